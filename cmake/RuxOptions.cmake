@@ -1,0 +1,36 @@
+# Build options shared by every target.
+
+option(RUX_BUILD_TESTS "Build the unit tests" ON)
+option(RUX_BUILD_BENCH "Build the benchmarks" ON)
+set(RUX_SANITIZE "" CACHE STRING "Comma-separated sanitizers for every target (address,undefined or thread)")
+set(RUX_TEST_DISPLAY ":99" CACHE STRING "X display used by tests that need one")
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+endif()
+
+find_program(RUX_CCACHE ccache)
+if(RUX_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${RUX_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${RUX_CCACHE})
+endif()
+
+# Results must not depend on contraction or fast-math rewrites.
+add_compile_options(-ffp-contract=off)
+
+if(RUX_SANITIZE)
+  add_compile_options(-fsanitize=${RUX_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${RUX_SANITIZE})
+  if(RUX_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined -fno-sanitize=vptr)
+  endif()
+  if(RUX_SANITIZE MATCHES "address")
+    add_compile_definitions(RUX_ASAN=1)
+  endif()
+  if(RUX_SANITIZE MATCHES "thread")
+    add_compile_definitions(RUX_TSAN=1)
+  endif()
+endif()
+
+# Warnings for our own code (the toolkit keeps its own settings).
+set(RUX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror=format -Werror=return-type)

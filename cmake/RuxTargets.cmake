@@ -1,0 +1,44 @@
+# Targets of the runtime: one object library fed by every subsystem folder, the exported
+# shared library libRuxAPI.so made from it, a static twin used by white-box tests, and the
+# program ruxrt.
+
+add_library(ruxapi_objects OBJECT)
+target_include_directories(ruxapi_objects
+  PUBLIC
+    ${PROJECT_SOURCE_DIR}/include
+    ${PROJECT_SOURCE_DIR})
+target_compile_options(ruxapi_objects PRIVATE ${RUX_WARNINGS})
+set_target_properties(ruxapi_objects PROPERTIES
+  C_VISIBILITY_PRESET hidden
+  CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(ruxapi_objects PUBLIC rux_toolkit)
+
+# Adds every C and C++ source of the calling folder (not its sub-folders) to the runtime.
+function(rux_add_folder_sources)
+  file(GLOB _src CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  list(FILTER _src EXCLUDE REGEX "/ruxrt_main\\.cpp$")
+  target_sources(ruxapi_objects PRIVATE ${_src})
+endfunction()
+
+function(rux_finish_runtime)
+  add_library(RuxAPI SHARED)
+  target_link_libraries(RuxAPI PRIVATE ruxapi_objects rux_toolkit)
+  target_include_directories(RuxAPI PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  target_link_options(RuxAPI PRIVATE -Wl,--no-undefined -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
+  set_target_properties(RuxAPI PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
+
+  add_library(rux_static STATIC)
+  target_link_libraries(rux_static PUBLIC ruxapi_objects rux_toolkit)
+
+  add_executable(ruxrt ${PROJECT_SOURCE_DIR}/app/ruxrt_main.cpp)
+  target_link_libraries(ruxrt PRIVATE RuxAPI)
+  target_compile_options(ruxrt PRIVATE ${RUX_WARNINGS})
+  target_include_directories(ruxrt PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(ruxrt PRIVATE RUXRT_VERSION_TEXT="${PROJECT_VERSION}")
+  set_target_properties(ruxrt PROPERTIES
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN")
+endfunction()

@@ -1,0 +1,58 @@
+# The GUI toolkit, compiled once into a static library that the runtime links.
+# Every translation unit that includes a toolkit header sees the same settings through
+# the interface of this target.
+
+find_package(JUCE 7.0.5 EXACT CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+pkg_check_modules(RUX_GTK REQUIRED IMPORTED_TARGET gtk+-x11-3.0 webkit2gtk-4.0)
+pkg_check_modules(RUX_X11 REQUIRED IMPORTED_TARGET x11 xext xrandr xinerama xcursor freetype2 fontconfig)
+
+add_library(rux_toolkit STATIC)
+set_target_properties(rux_toolkit PROPERTIES
+  POSITION_INDEPENDENT_CODE ON
+  CXX_VISIBILITY_PRESET hidden
+  C_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
+
+target_link_libraries(rux_toolkit
+  PRIVATE
+    juce::juce_core
+    juce::juce_events
+    juce::juce_data_structures
+    juce::juce_graphics
+    juce::juce_gui_basics
+    juce::juce_gui_extra
+    juce::juce_opengl
+  PUBLIC
+    PkgConfig::RUX_GTK
+    PkgConfig::RUX_X11
+    ZLIB::ZLIB PNG::PNG JPEG::JPEG
+    OpenGL::GL OpenGL::EGL
+    ${CMAKE_DL_LIBS} pthread rt)
+
+target_compile_definitions(rux_toolkit
+  PUBLIC
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_STANDALONE_APPLICATION=1
+    JUCE_USE_CURL=0
+    JUCE_WEB_BROWSER=1
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_INCLUDE_ZLIB_CODE=0
+    JUCE_INCLUDE_PNGLIB_CODE=0
+    JUCE_INCLUDE_JPEGLIB_CODE=0
+    JUCE_DONT_DECLARE_PROJECTINFO=1
+    $<IF:$<CONFIG:Debug>,DEBUG=1;_DEBUG=1,NDEBUG=1>
+  INTERFACE
+    $<TARGET_PROPERTY:rux_toolkit,COMPILE_DEFINITIONS>)
+
+target_include_directories(rux_toolkit
+  INTERFACE
+    $<TARGET_PROPERTY:rux_toolkit,INCLUDE_DIRECTORIES>)
+
+# The toolkit's own sources are not ours to warn about.
+target_compile_options(rux_toolkit PRIVATE -w)

@@ -1,0 +1,277 @@
+// The symbol table. Names the kernel uses most live in a fixed static table; every other
+// name goes into a bucket array of singly linked records. Records and texts are carved from
+// large blocks and never freed, so a symbol's address is valid for the life of the process.
+//
+// Look-ups of existing names take no lock: records are published at the head of their bucket
+// with release semantics and never change afterwards. Creating a record, and every name that
+// goes through the context rewrite (which uses a shared buffer), runs under the symbol lock.
+#include "kernel/symbol.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+
+#include "rux_critical.h"
+#include "rux_post.h"
+#include "rux_sysmem.h"
+#include "rux_utils.h"
+#include "kernel/critical.h"
+#include "kernel/symbol_names.h"
+#include "kernel/sysmem.h"
+
+namespace rux {
+
+ShortcutSymbols g_syms;
+
+namespace {
+
+struct SymRecord {
+    t_symbol sym;
+    SymRecord *next;  // next record of the same bucket
+};
+
+constexpr uint32_t kBucketSlots = 32768;
+constexpr uint32_t kBucketModulus = 32749;
+constexpr size_t kRecordsPerBlock = 160;
+constexpr size_t kArenaBytes = 32768;
+constexpr size_t kMaxNameLength = kArenaBytes - 1;
+constexpr size_t kContextBytes = 32768;
+constexpr size_t kContextDigits = 3;
+
+std::atomic<bool> g_ready{false};
+t_critical g_symbol_lock = nullptr;
+
+t_symbol *g_static_records = nullptr;  // one per static name, in list order
+t_symbol **g_static_slots = nullptr;   // kStaticSymbolSlots, open addressing
+std::atomic<SymRecord *> *g_buckets = nullptr;
+
+SymRecord *g_block_next = nullptr;
+SymRecord *g_block_end = nullptr;
+char *g_arena_next = nullptr;
+char *g_arena_end = nullptr;
+
+char g_context[kContextBytes] = "000";
+std::atomic<char> g_use_context{0};
+
+std::atomic<t_common_symbols_table *> g_common_table{nullptr};
+
+t_critical symbol_lock() { return critical_slot(&g_symbol_lock); }
+
+inline bool names_equal(const char *stored, const char *name) {
+    return stored[0] == name[0] && std::strncmp(stored, name, kMaxNameLength) == 0;
+}
+
+t_symbol *static_lookup(const char *name, uint32_t h) {
+    if (!g_static_slots) return nullptr;
+    for (uint32_t i = h % kStaticSymbolSlots;; i = (i + 1) % kStaticSymbolSlots) {
+        t_symbol *s = g_static_slots[i];
+        if (!s) return nullptr;
+        if (names_equal(s->name, name)) return s;
+    }
+}
+
+t_symbol *dynamic_lookup(SymRecord *head, const char *name) {
+    for (SymRecord *r = head; r; r = r->next)
+        if (names_equal(r->sym.name, name)) return &r->sym;
+    return nullptr;
+}
+
+bool block_take() {
+    size_t bytes = kRecordsPerBlock * sizeof(SymRecord);
+    auto *block = reinterpret_cast<SymRecord *>(getbytes_poolsready() ? sysmem_newptr(bytes) : sysmem_heapalloc(bytes));
+    if (!block) return false;
+    g_block_next = block;
+    g_block_end = block + kRecordsPerBlock;
+    return true;
+}
+
+bool arena_take() {
+    char *arena = sysmem_newptr(kArenaBytes);
+    if (!arena) return false;
+    g_arena_next = arena;
+    g_arena_end = arena + kArenaBytes;
+    return true;
+}
+
+// Under the symbol lock: the record for `name`, made when missing.
+t_symbol *lookup_or_create(const char *name) {
+    uint32_t h = symbol_hash(name);
+    if (t_symbol *s = static_lookup(name, h)) return s;
+    std::atomic<SymRecord *> &bucket = g_buckets[h % kBucketModulus];
+    SymRecord *head = bucket.load(std::memory_order_acquire);
+    if (t_symbol *s = dynamic_lookup(head, name)) return s;
+
+    size_t length = std::strlen(name);
+    if (length > kMaxNameLength) length = kMaxNameLength;
+    if (g_block_next == g_block_end && !block_take()) return nullptr;
+    if (static_cast<size_t>(g_arena_end - g_arena_next) < length + 1 && !arena_take()) return nullptr;
+
+    char *text = g_arena_next;
+    std::memcpy(text, name, length);
+    text[length] = 0;
+    g_arena_next += length + 1;
+
+    SymRecord *record = g_block_next++;
+    record->sym.name = text;
+    record->sym.thing = nullptr;
+    record->next = head;
+    bucket.store(record, std::memory_order_release);
+    return &record->sym;
+}
+
+// Names that begin with exactly three dashes take the context digits in place of the dashes.
+bool wants_context(const char *name) {
+    return name[0] == '-' && name[1] == '-' && name[2] == '-' && name[3] != '-' &&
+           g_use_context.load(std::memory_order_relaxed);
+}
+
+long static_index(const char *name) {
+    for (size_t i = 0; i < kStaticSymbolCount; ++i)
+        if (std::strcmp(kStaticSymbolNames[i], name) == 0) return static_cast<long>(i);
+    return -1;
+}
+
+t_symbol *static_record(const char *name) {
+    long i = static_index(name);
+    return i < 0 ? nullptr : &g_static_records[i];
+}
+
+void common_table_build() {
+    if (g_common_table.load(std::memory_order_acquire)) return;
+    size_t bytes = sizeof(t_common_symbols_table);
+    auto *table = reinterpret_cast<t_common_symbols_table *>(getbytes_poolsready() ? sysmem_newptr(bytes)
+                                                                                   : sysmem_heapalloc(bytes));
+    if (!table) return;
+    table->version = RUX_COMMONSYMS_VERSION;
+    auto **entries = reinterpret_cast<t_symbol **>(reinterpret_cast<char *>(table) + sizeof(void *));
+    for (size_t i = 0; i < kCommonSymbolCount; ++i) entries[i] = gensym(kCommonSymbolNames[i]);
+    g_common_table.store(table, std::memory_order_release);
+}
+
+void symbol_build() {
+    arena_take();
+    block_take();
+    size_t bucket_bytes = kBucketSlots * sizeof(std::atomic<SymRecord *>);
+    auto *buckets = reinterpret_cast<std::atomic<SymRecord *> *>(sysmem_heapalloc(bucket_bytes));
+    for (uint32_t i = 0; i < kBucketSlots; ++i) new (&buckets[i]) std::atomic<SymRecord *>(nullptr);
+    g_buckets = buckets;
+
+    g_static_records = new t_symbol[kStaticSymbolCount];
+    for (size_t i = 0; i < kStaticSymbolCount; ++i) g_static_records[i] = t_symbol{kStaticSymbolNames[i], nullptr};
+    symbol_initstatics();
+    auto **slots = reinterpret_cast<t_symbol **>(sysmem_newptrclear(kStaticSymbolSlots * sizeof(t_symbol *)));
+    for (size_t i = 0; i < kStaticSymbolCount; ++i) {
+        uint32_t slot = symbol_hash(g_static_records[i].name) % kStaticSymbolSlots;
+        while (slots[slot]) slot = (slot + 1) % kStaticSymbolSlots;
+        slots[slot] = &g_static_records[i];
+    }
+    g_static_slots = slots;
+    g_syms.s_a = static_lookup("a", symbol_hash("a"));
+    g_syms.s_b = static_lookup("b", symbol_hash("b"));
+    g_syms.s_c = static_lookup("c", symbol_hash("c"));
+    g_syms.s_d = static_lookup("d", symbol_hash("d"));
+    g_syms.s_e = static_lookup("e", symbol_hash("e"));
+    g_syms.s_f = static_lookup("f", symbol_hash("f"));
+    g_ready.store(true, std::memory_order_release);
+    common_table_build();
+}
+
+inline void symbol_ensure() {
+    if (!g_ready.load(std::memory_order_acquire)) symbol_init();
+}
+
+}  // namespace
+
+uint32_t symbol_hash(const char *name) {
+    uint32_t h = 1;
+    for (int i = 0; i < 8 && name[i]; ++i) {
+        uint32_t c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(name[i])));
+        h = (h + c) * c;
+    }
+    return h;
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void symbol_init(void) {
+    static std::once_flag once;
+    std::call_once(once, symbol_build);
+}
+
+RUX_API void symbol_initstatics(void) {
+    g_syms.s_int = static_record("int");
+    g_syms.s_bang = static_record("bang");
+    g_syms.s_float = static_record("float");
+    g_syms.s_list = static_record("list");
+    g_syms.s_set = static_record("set");
+    g_syms.s_in1 = static_record("in1");
+    g_syms.s_in2 = static_record("in2");
+    g_syms.s_ft1 = static_record("ft1");
+    g_syms.s_ft2 = static_record("ft2");
+    g_syms.s_assist = static_record("assist");
+    g_syms.s_anything = static_record("anything");
+    g_syms.s_dblclick = static_record("dblclick");
+    g_syms.s_click = static_record("click");
+    g_syms.s_enable = static_record("enable");
+    g_syms.s_update = static_record("update");
+    g_syms.s_nothing = static_record("");
+    g_syms.s_symbol = static_record("symbol");
+    g_syms.s_monitor = static_record("monitor");
+}
+
+RUX_API t_symbol *gensym(const char *name) {
+    symbol_ensure();
+    if (wants_context(name)) {
+        CriticalGuard guard(symbol_lock());
+        size_t rest = std::strlen(name + 3);
+        // A name too long for the context buffer is left as it is.
+        if (rest <= kContextBytes - kContextDigits - 1) {
+            std::memcpy(g_context + kContextDigits, name + 3, rest + 1);
+            return lookup_or_create(g_context);
+        }
+        return lookup_or_create(name);
+    }
+    uint32_t h = symbol_hash(name);
+    if (t_symbol *s = static_lookup(name, h)) return s;
+    if (t_symbol *s = dynamic_lookup(g_buckets[h % kBucketModulus].load(std::memory_order_acquire), name)) return s;
+    CriticalGuard guard(symbol_lock());
+    return lookup_or_create(name);
+}
+
+RUX_API t_common_symbols_table *common_symbols_gettable(void) {
+    symbol_ensure();
+    if (t_common_symbols_table *table = g_common_table.load(std::memory_order_acquire)) return table;
+    static std::mutex build;
+    std::lock_guard<std::mutex> lock(build);
+    common_table_build();
+    return g_common_table.load(std::memory_order_acquire);
+}
+
+RUX_API void utils_setcontext(t_object *, long n) {
+    unsigned long u = n < 0 ? 0ul - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    CriticalGuard guard(symbol_lock());
+    g_context[0] = static_cast<char>('0' + (u / 100) % 10);
+    g_context[1] = static_cast<char>('0' + (u / 10) % 10);
+    g_context[2] = static_cast<char>('0' + u % 10);
+}
+
+RUX_API char utils_usecontext(short flag) {
+    return g_use_context.exchange(flag ? 1 : 0);
+}
+
+RUX_API long symbol_stats(void) {
+    symbol_ensure();
+    CriticalGuard guard(symbol_lock());
+    post("%ld static symbols", kStaticSymbolSlots);
+    long count = 0;
+    for (uint32_t i = 0; i < kBucketSlots; ++i)
+        for (SymRecord *r = g_buckets[i].load(std::memory_order_acquire); r; r = r->next) ++count;
+    return kStaticSymbolSlots + count;
+}
+
+}  // extern "C"

@@ -1,0 +1,63 @@
+// The shared library exports the interface and hides everything else.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void *library() {
+    static void *handle = dlopen(RUXAPI_PATH, RTLD_NOW | RTLD_LOCAL);
+    return handle;
+}
+
+TEST(Exports, LibraryLoads) { ASSERT_NE(library(), nullptr) << dlerror(); }
+
+TEST(Exports, InterfaceFunctionsAreExported) {
+    const char *names[] = {
+        // memory and critical regions
+        "sysmem_newptr", "sysmem_newptrclear", "sysmem_resizeptr", "sysmem_resizeptrclear", "sysmem_ptrsize",
+        "sysmem_freeptr", "sysmem_copyptr", "sysmem_newhandle", "sysmem_newhandleclear", "sysmem_resizehandle",
+        "sysmem_handlesize", "sysmem_freehandle", "sysmem_lockhandle", "sysmem_ptrandhand", "sysmem_ptrbeforehand",
+        "sysmem_nullterminatehandle", "sysmem_handlecatstring", "getbytes", "freebytes", "getbytes_init",
+        "getbytes_refill", "critical_new", "critical_enter", "critical_exit", "critical_tryenter", "critical_free",
+        // symbols
+        "gensym", "symbol_init", "symbol_initstatics", "common_symbols_gettable", "utils_setcontext",
+        "utils_usecontext", "symbol_stats",
+        // posting
+        "post", "error", "cpost", "object_post", "object_error", "object_warn", "object_bug",
+        "object_error_obtrusive", "poststring", "postatom", "xsetpost", "post_displayrecent", "errorcount_get",
+        "errorcount_set", "debug_print", "debug_breakpoint", "object_poststring",
+        // data
+        "inISR",
+    };
+    ASSERT_NE(library(), nullptr);
+    for (const char *name : names) EXPECT_NE(dlsym(library(), name), nullptr) << name;
+}
+
+TEST(Exports, InternalFunctionsAreHidden) {
+    ASSERT_NE(library(), nullptr);
+    for (const char *name : {"post_warning", "post_bug", "main_debugswitch", "g_rux_memislow"})
+        EXPECT_EQ(dlsym(library(), name), nullptr) << name;
+}
+
+// Neither the toolkit nor the runtime's C++ internals leak into the dynamic symbol table.
+TEST(Exports, NoCppOrToolkitSymbols) {
+    std::string command = std::string("nm -D --defined-only ") + RUXAPI_PATH;
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096];
+    int defined = 0;
+    while (std::fgets(line, sizeof(line), pipe)) {
+        std::string text(line);
+        ++defined;
+        EXPECT_EQ(text.find("juce"), std::string::npos) << text;
+        EXPECT_EQ(text.find(" _Z"), std::string::npos) << text;
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_GT(defined, 40);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The console's intake before its window exists.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "rux.h"
+#include "tools/console.h"
+
+namespace {
+
+class ConsoleIntake : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rux::console_pending_clear();
+        rux::console_setecho(true);
+    }
+    void TearDown() override { rux::console_setecho(false); }
+};
+
+TEST_F(ConsoleIntake, KeepsLinesInOrderWithTheirAttribution) {
+    auto *x = reinterpret_cast<t_object *>(0x2000);
+    object_poststring(nullptr, 0, 7, "first");
+    object_poststring(x, 1, 7, "second");
+    object_poststring(x, 0x102, 0x107, "third");  // only the low eight bits are kept
+    auto lines = rux::console_pending();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, "first");
+    EXPECT_EQ(lines[1].object, x);
+    EXPECT_EQ(lines[1].kind, 1);
+    EXPECT_EQ(lines[2].kind, 2);
+    EXPECT_EQ(lines[2].flags, 7);
+}
+
+TEST_F(ConsoleIntake, EchoesFinishedLinesAssembledFromTheFlags) {
+    auto *a = reinterpret_cast<t_object *>(0x3000);
+    auto *b = reinterpret_cast<t_object *>(0x4000);
+    testing::internal::CaptureStdout();
+    object_poststring(nullptr, 0, 7, "whole line");
+    object_poststring(nullptr, 0, 1 | 2, "begun");
+    object_poststring(nullptr, 0, 2, "continued");
+    object_poststring(nullptr, 0, 4, "");
+    object_poststring(a, 0, 2, "from a");
+    object_poststring(b, 0, 8 | 2 | 4, "from b");  // a new poster starts a new line
+    object_poststring(nullptr, 0, 7, std::string(3000, 'y').c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "whole line\nbegun continued\nfrom a\nfrom b\n" + std::string(2049, 'y') + "\n");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "tools/console.h"
+
+#include <cstdio>
+#include <mutex>
+
+#include "rux_post.h"
+#include "system/post.h"
+#include "platform/plat_debugout.h"
+
+namespace rux {
+
+namespace {
+
+constexpr int kFlagBegin = 1;
+constexpr int kFlagAppend = 2;
+constexpr int kFlagEnd = 4;
+constexpr int kFlagBeginOnNewPoster = 8;
+constexpr size_t kLineChars = 2049;
+
+// Assembles lines from the flags of each post, as the console window does with its rows,
+// and writes each finished line to standard output.
+class LineEcho {
+public:
+    void take(t_object *x, int flags, const char *text) {
+        if ((flags & kFlagBegin) || ((flags & kFlagBeginOnNewPoster) && x != current_)) flush();
+        if (flags & kFlagAppend) {
+            if (!line_.empty()) line_ += ' ';
+            line_ += text;
+            if (line_.size() > kLineChars) line_.resize(kLineChars);
+            current_ = x;
+        }
+        if (flags & kFlagEnd) flush();
+    }
+
+    bool on = true;
+
+private:
+    void flush() {
+        if (!line_.empty() && on) {
+            std::fwrite(line_.data(), 1, line_.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        }
+        line_.clear();
+    }
+
+    std::string line_;
+    t_object *current_ = nullptr;
+};
+
+std::mutex g_console_mutex;
+std::vector<PendingPost> g_pending;
+LineEcho g_echo;
+
+}  // namespace
+
+std::vector<PendingPost> console_pending() {
+    std::lock_guard<std::mutex> lock(g_console_mutex);
+    return g_pending;
+}
+
+void console_pending_clear() {
+    std::lock_guard<std::mutex> lock(g_console_mutex);
+    g_pending.clear();
+}
+
+void console_setecho(bool on) {
+    std::lock_guard<std::mutex> lock(g_console_mutex);
+    g_echo.on = on;
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" RUX_API void object_poststring(t_object *x, long kind, long flags, const char *text) {
+    if (!text) text = "";
+    int k = static_cast<int>(static_cast<signed char>(kind & 0xff));
+    int f = static_cast<int>(flags & 0xff);
+    {
+        std::lock_guard<std::mutex> lock(g_console_mutex);
+        g_pending.push_back(PendingPost{x, k, f, text});
+        g_echo.take(x, f, text);
+    }
+    if (post_mirrortoconsole()) {
+        plat::debug_output(text);
+        plat::debug_output("\n");
+    }
+}
