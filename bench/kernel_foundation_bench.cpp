@@ -9,16 +9,32 @@
 
 namespace {
 
-std::vector<std::string> make_names(size_t n, const char *prefix) {
+// Only the first eight characters of a name are hashed, so names are made to differ early, as
+// selectors and attribute names mostly do.
+std::vector<std::string> make_names(size_t n, const char *suffix) {
     std::vector<std::string> names;
     names.reserve(n);
-    for (size_t i = 0; i < n; ++i) names.push_back(prefix + std::to_string(i));
+    for (size_t i = 0; i < n; ++i) names.push_back(std::to_string(i * 7919) + suffix);
     return names;
 }
 
-// Names already in the table, as message selectors and dictionary keys usually are.
-void BM_GensymHit(benchmark::State &state) {
-    auto names = make_names(4096, "hit_name_");
+// The names of the common symbols table: the kernel's own everyday names.
+void BM_GensymHitCommonNames(benchmark::State &state) {
+    t_common_symbols_table *table = common_symbols_gettable();
+    auto **entries = reinterpret_cast<t_symbol **>(reinterpret_cast<char *>(table) + sizeof(void *));
+    std::vector<std::string> names;
+    for (int i = 0; i < RUX_COMMONSYMS_COUNT; ++i) names.emplace_back(entries[i]->name);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gensym(names[i].c_str()));
+        if (++i == names.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GensymHitCommonNames);
+
+void BM_GensymHitGenerated(benchmark::State &state) {
+    auto names = make_names(4096, "_hit");
     for (auto &n : names) gensym(n.c_str());
     size_t i = 0;
     for (auto _ : state) {
@@ -27,7 +43,22 @@ void BM_GensymHit(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_GensymHit);
+BENCHMARK(BM_GensymHitGenerated);
+
+// Names that agree in their first eight characters share one bucket: the cost grows with the
+// number of such names.
+void BM_GensymHitSharedPrefix(benchmark::State &state) {
+    std::vector<std::string> names;
+    for (int i = 0; i < state.range(0); ++i) names.push_back("sharedpfx_" + std::to_string(i));
+    for (auto &n : names) gensym(n.c_str());
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gensym(names[i].c_str()));
+        if (++i == names.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GensymHitSharedPrefix)->Arg(16)->Arg(256);
 
 void BM_GensymStaticHit(benchmark::State &state) {
     const char *names[] = {"int", "float", "bang", "list", "set", "patcher", "loadbang", "anything"};
@@ -44,7 +75,7 @@ void BM_GensymNewName(benchmark::State &state) {
     static long serial = 0;
     char name[64];
     for (auto _ : state) {
-        std::snprintf(name, sizeof(name), "fresh_symbol_%ld", serial++);
+        std::snprintf(name, sizeof(name), "%ld_fresh", serial++ * 7919);
         benchmark::DoNotOptimize(gensym(name));
     }
     state.SetItemsProcessed(state.iterations());
