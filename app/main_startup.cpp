@@ -4,6 +4,8 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
+#include "rux_object.h"
+#include "app/objmaker.h"
 #include "kernel/critical.h"
 
 extern "C" {
@@ -15,6 +17,8 @@ RUX_API void main_startup(void) {
     rux::critical_global();
     symbol_init();
     getbytes_init();
+    object_init();
+    rux::objmaker_init();
 }
 
 }

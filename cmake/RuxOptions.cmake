@@ -33,4 +33,4 @@ if(RUX_SANITIZE)
 endif()
 
 # Warnings for our own code (the toolkit keeps its own settings).
-set(RUX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Werror=format -Werror=return-type)
+set(RUX_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-cast-function-type -Werror=format -Werror=return-type)

@@ -1,10 +1,122 @@
-// Objects.
+// Objects: allocation, creation by class name, freeing and class queries.
+#include <cstdarg>
+#include <cstring>
+
+#include "rux_class.h"
+#include "rux_mess.h"
+#include "rux_obex.h"
 #include "rux_object.h"
+#include "rux_oldclass.h"
+#include "rux_post.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "app/objmaker.h"
+#include "kernel/object_internal.h"
+#include "patcher/newobj.h"
+
+namespace rux {
+
+namespace {
+
+// Copies up to sixteen words and eight doubles of a variable argument list; doubles travel
+// apart from the words on this platform, so both sequences are read.
+struct ForwardedArgs {
+    intptr_t words[16];
+    double doubles[8];
+};
+
+}  // namespace
+
+}  // namespace rux
+
+using namespace rux;
 
 extern "C" {
 
-// No class system exists in this build, so no pointer is known to be an object of a class.
-RUX_API t_symbol *object_classname(void *) { return gensym(""); }
-
+RUX_API void *object_alloc(t_class *c) {
+    if (!c) return nullptr;
+    auto *x = reinterpret_cast<t_object *>(sysmem_newptr(static_cast<t_ptr_size>(c->size)));
+    if (!x) return nullptr;
+    x->messlist = c->messlist + 1;
+    x->magic = OBJ_MAGIC;
+    if (!c->tiny) {
+        x->inlets = nullptr;
+        x->outlets = nullptr;
+    }
+    if (!(c->flags & CLASS_FLAG_DO_NOT_ZERO)) object_zero(x);
+    objects_live_insert(x);
+    if (!object_system_ready()) {
+        cpost("trying to do this too early\n");
+        return x;
+    }
+    if (c->tiny && c->obexoffset <= 0) return x;
+    if (c->obexoffset > 0) object_obex_enforce(x);
+    if (c->flags & CLASS_FLAG_BOX) {
+        if (void *patcher = gensym("#P")->thing) object_obex_store(x, gensym("#P"), static_cast<t_object *>(patcher));
+        if (newobj_constructing && !(c->flags & CLASS_FLAG_UIOBJECT))
+            if (void *box = gensym("#B")->thing) object_obex_store(x, gensym("#B"), static_cast<t_object *>(box));
+        newobj_constructing = 0;
+    }
+    return x;
 }
+
+RUX_API void object_zero(void *x) {
+    if (!object_valid(x)) return;
+    t_class *c = object_class_of(x);
+    size_t from = c->tiny ? sizeof(t_tinyobject) : sizeof(t_object);
+    if (static_cast<size_t>(c->size) > from) std::memset(static_cast<char *>(x) + from, 0, static_cast<size_t>(c->size) - from);
+}
+
+__attribute__((no_sanitize_address)) RUX_API void *object_new(t_symbol *name_space, t_symbol *classname, ...) {
+    t_class *c = class_findbyname(name_space, classname);
+    if (!c || !c->ctor || !c->ctor->fun) return nullptr;
+    ForwardedArgs args;
+    va_list ap, aq;
+    va_start(ap, classname);
+    va_copy(aq, ap);
+    for (intptr_t &w : args.words) w = va_arg(ap, intptr_t);
+    for (double &d : args.doubles) d = va_arg(aq, double);
+    va_end(aq);
+    va_end(ap);
+    return call_method_words(c->ctor->fun, nullptr, false, args.words, 16, args.doubles, 8);
+}
+
+RUX_API void *object_new_typed(t_symbol *name_space, t_symbol *classname, long ac, t_atom *av) {
+    return object_new_fromatoms(classname, name_space, ac, av, 0);
+}
+
+RUX_API void *object_new_fromatoms(t_symbol *classname, t_symbol *name_space, long ac, t_atom *av, long) {
+    t_class *c = class_findbyname(name_space, classname);
+    if (!c || !c->ctor) return nullptr;
+    t_messlist *ctor = c->ctor;
+    if (ctor->types[0] == A_CANT)
+        if (t_messlist *wrapper = class_typedwrapper_get(c, gensym("new"))) ctor = wrapper;
+    // Constructors that take one dictionary need the dictionary class.
+    if (c->flags & CLASS_FLAG_NEWDICTIONARY) return nullptr;
+    return typedmess_callmethod(objmaker(), ctor, classname, ac, av);
+}
+
+// Externals are found through the search path and loaded by the application's loader; this
+// build locates no files, so no external is ever loaded.
+RUX_API t_rux_err class_loadexternal(t_symbol *) { return RUX_ERR_GENERIC; }
+
+RUX_API t_rux_err object_free(void *x) {
+    if (!x || !static_cast<t_object *>(x)->messlist) return RUX_ERR_INVALID_PTR;
+    freeobject(x);
+    return RUX_ERR_NONE;
+}
+
+RUX_API t_symbol *object_classname(void *x) {
+    if (!object_valid(x)) return gensym("");
+    t_class *c = object_class_of(x);
+    return c && c->name ? c->name : gensym("");
+}
+
+RUX_API t_class *object_class(void *x) { return object_valid(x) ? object_class_of(x) : nullptr; }
+
+RUX_API t_symbol *object_namespace(void *x) {
+    t_class *c = object_class(x);
+    return c ? class_namespace(c) : gensym("");
+}
+
+}  // extern "C"

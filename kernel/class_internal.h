@@ -1,0 +1,32 @@
+// The class registry's internals shared with the older class interface.
+#pragma once
+
+#include <cstdarg>
+
+#include "rux_class.h"
+
+namespace rux {
+
+// The namespace table of classes (made on first use), or null before object_init.
+t_hashtab *class_namespace_table(t_symbol *name_space, bool make);
+// Files a class under its name in a namespace: the last step of class_register.
+t_rux_err class_file(t_symbol *name_space, t_class *c);
+// Makes the registry of namespaces (object_init).
+t_rux_err class_registry_init();
+// A fresh record with all fields zero.
+t_class *class_record_new();
+// A copy of a record (aliases share the method list and tables of the original).
+t_class *class_record_copy(const t_class *c);
+// Adds an entry to the class's method list (or overwrites the entry of the same selector when
+// `replace` is set and one exists).
+void class_messlist_add(t_class *c, const t_messlist &entry, bool replace);
+// Reads type codes, at most `max_types`, ending at the first 0; `first` is the first code.
+void read_types(char out[8], long first, va_list ap, int max_types);
+
+// The "method_object" class (made on first use).
+t_class *method_object_class();
+t_object *method_object_new(const t_messlist &entry);
+t_messlist *method_object_entry(t_object *mo);
+void method_object_registerclass();
+
+}  // namespace rux

@@ -1,0 +1,171 @@
+// Method and attribute look-up on classes.
+#include <cstring>
+#include <string>
+
+#include "rux_class.h"
+#include "rux_hashtab.h"
+#include "rux_mess.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "kernel/class_internal.h"
+#include "kernel/object_internal.h"
+
+namespace rux {
+
+namespace {
+
+// Lists up to this many slots are scanned; longer ones are searched through the table of
+// method objects.
+constexpr int32_t kScanSlots = 20;
+
+t_messlist g_free_entry{};
+t_messlist g_nonmethod_entry{};
+
+t_messlist *free_entry() {
+    if (!g_free_entry.sym) {
+        g_free_entry.fun = reinterpret_cast<t_method>(object_free);
+        g_free_entry.sym = gensym("free");
+    }
+    return &g_free_entry;
+}
+
+t_messlist *nonmethod_entry() {
+    if (!g_nonmethod_entry.sym) {
+        g_nonmethod_entry.fun = nothing_method();
+        g_nonmethod_entry.sym = gensym("nonmethod");
+    }
+    return &g_nonmethod_entry;
+}
+
+// Splits an attribute message: "getfoo" asks for the getter of foo, anything else for the setter.
+t_symbol *attr_name_of(t_symbol *sel, long *get) {
+    const char *n = sel->name;
+    if (std::strncmp(n, "get", 3) == 0) {
+        *get = 1;
+        return gensym(n + 3);
+    }
+    *get = 0;
+    return sel;
+}
+
+void *dumpout_getter(t_object *x, t_symbol *s, long, t_atom *) {
+    if (!s || std::strlen(s->name) <= 3 || std::strncmp(s->name, "get", 3) != 0) return reinterpret_cast<void *>(-1);
+    t_symbol *name = gensym(s->name + 3);
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (object_attr_getvalueof(x, name, &ac, &av) != RUX_ERR_NONE) return reinterpret_cast<void *>(-1);
+    object_method(x, gensym("dumpout"), name, ac, av);
+    sysmem_freeptr(av);
+    return nullptr;
+}
+
+struct DumpoutWrap {
+    t_class *c;
+};
+
+void *wrap_one(t_hashtab_entry *e, DumpoutWrap *w) {
+    if (!e->value || !object_method(e->value, gensym("usercanget"))) return nullptr;
+    std::string sel = std::string("get") + e->key->name;
+    class_addmethod(w->c, reinterpret_cast<t_method>(dumpout_getter), sel.c_str(), A_GIMME, 0);
+    return nullptr;
+}
+
+struct AttrApply {
+    t_object *x;
+};
+
+void *apply_one(t_hashtab_entry *e, AttrApply *a) {
+    if (!e->value) return nullptr;
+    auto *copy = static_cast<t_object *>(object_method(e->value, gensym("object_clone")));
+    if (copy) object_addattr(a->x, copy);
+    return nullptr;
+}
+
+}  // namespace
+
+t_messlist *class_findmethod(t_class *c, t_symbol *s) {
+    if (!c || !s) return nullptr;
+    if (c->methods && c->messcount > kScanSlots) {
+        t_object *mo = nullptr;
+        if (hashtab_lookup(c->methods, s, &mo) != RUX_ERR_NONE || !mo) return nullptr;
+        return method_object_entry(mo);
+    }
+    if (!c->messlist) return nullptr;
+    for (t_messlist *m = c->messlist + 1; m->sym; ++m)
+        if (m->sym == s) return m;
+    return nullptr;
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API t_method class_method(t_class *c, t_symbol *methodname) {
+    if (methodname == gensym("free")) return reinterpret_cast<t_method>(object_free);
+    t_messlist *m = class_findmethod(c, methodname);
+    return m ? m->fun : nothing_method();
+}
+
+RUX_API t_messlist *class_mess(t_class *c, t_symbol *methodname) {
+    if (methodname == gensym("free")) return free_entry();
+    if (!c || !c->messlist) return nonmethod_entry();
+    return class_findmethod(c, methodname);
+}
+
+RUX_API t_object *class_getmethod_object(t_class *c, t_symbol *methodname) {
+    if (!c) return nullptr;
+    t_hashtab *table = c->methods ? c->methods : static_cast<t_hashtab *>(class_extra_lookup(c, gensym("methods")));
+    t_object *mo = nullptr;
+    if (table) hashtab_lookup(table, methodname, &mo);
+    return mo;
+}
+
+RUX_API t_object *class_attr_get(t_class *c, t_symbol *attrname) {
+    if (!c || !c->attributes || !attrname) return nullptr;
+    t_object *attr = nullptr;
+    hashtab_lookup(c->attributes, attrname, &attr);
+    return attr;
+}
+
+RUX_API t_method class_attr_method(t_class *c, t_symbol *methodname, void **attr, long *get) {
+    if (attr) *attr = nullptr;
+    if (get) *get = 0;
+    if (!c || !methodname || !attr || !get) return nullptr;
+    long want_get = 0;
+    t_symbol *name = attr_name_of(methodname, &want_get);
+    t_object *a = class_attr_get(c, name);
+    if (!a) return nullptr;
+    *attr = a;
+    *get = want_get;
+    return reinterpret_cast<t_method>(object_method(a, gensym("getmethod"), gensym(want_get ? "get" : "set")));
+}
+
+// Prototype dictionaries are made from the attributes' defaults; classes have none while the
+// dictionary class is absent.
+RUX_API t_rux_err class_buildprototype(t_class *c) { return c ? RUX_ERR_NONE : RUX_ERR_INVALID_PTR; }
+
+RUX_API t_object *class_cloneprototype(t_class *) { return nullptr; }
+
+RUX_API t_rux_err class_dumpout_wrap(t_class *c) {
+    if (!c) return RUX_ERR_INVALID_PTR;
+    if (!c->attributes) return RUX_ERR_NONE;
+    DumpoutWrap w{c};
+    hashtab_funall(c->attributes, reinterpret_cast<t_method>(wrap_one), &w);
+    return RUX_ERR_NONE;
+}
+
+RUX_API long object_classname_compare(void *x, t_symbol *name) {
+    if (!name) return 0;
+    return object_classname(x) == name ? 1 : 0;
+}
+
+RUX_API t_rux_err object_attrhash_apply(t_object *x, t_hashtab *attrhash) {
+    if (!x || !attrhash) return RUX_ERR_INVALID_PTR;
+    AttrApply a{x};
+    hashtab_funall(attrhash, reinterpret_cast<t_method>(apply_one), &a);
+    return RUX_ERR_NONE;
+}
+
+}  // extern "C"

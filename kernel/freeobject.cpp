@@ -1,0 +1,47 @@
+// Freeing objects of both class interfaces.
+#include <atomic>
+
+#include "rux_class.h"
+#include "rux_critical.h"
+#include "rux_obex.h"
+#include "rux_oldclass.h"
+#include "rux_post.h"
+#include "rux_sysmem.h"
+#include "kernel/obex.h"
+#include "kernel/object_internal.h"
+
+namespace {
+std::atomic<long> g_depth{0};
+}
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void freeobject(void *x) {
+    // The pointer may be stale: ask the registry of live objects before reading it.
+    if (!object_isalive_valid(x)) {
+        post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
+        return;
+    }
+    auto *o = static_cast<t_object *>(x);
+    t_class *c = object_class_of(o);
+    critical_enter(nullptr);
+    ++g_depth;
+    if (!object_release_nofree(o)) {
+        --g_depth;
+        critical_exit(nullptr);
+        return;
+    }
+    if (c->freefun) c->freefun(o);
+    if (!c->tiny) object_obex_free(o);
+    --g_depth;
+    critical_exit(nullptr);
+    o->magic = 0;
+    objects_live_erase(o);
+    sysmem_freeptr(o);
+}
+
+RUX_API long freeobject_depth(void) { return g_depth.load(); }
+
+}  // extern "C"

@@ -1,0 +1,32 @@
+// The obex record: registration state, the four slot values and the retain count of an object.
+#pragma once
+
+#include <atomic>
+
+#include "rux_obex.h"
+
+namespace rux {
+
+struct t_obex_record {
+    int32_t regflags;          // bit 0 attached to itself, bit 1 registered, bit 2 clients attached
+    t_symbol *regnamespace;
+    t_symbol *regname;
+    void *notifymethod;        // kNotifyUnresolved until looked up
+    t_object *attributes_slot;
+    t_object *patcher_slot;
+    t_object *box_slot;
+    t_object *time_slot;
+    std::atomic<int32_t> retaincount;
+};
+
+constexpr intptr_t kNotifyUnresolved = 74;
+
+t_hashtab *obex_new();
+t_obex_record *obex_record(void *x);
+
+// Takes one reference without freeing; answers whether the count is now below 1.
+bool object_release_nofree(void *x);
+// Whether an object's count is below 1 (objects without storage count as released).
+bool object_released(void *x);
+
+}  // namespace rux

@@ -1,0 +1,42 @@
+// Start-up of the object system: the static method entries, the class registry and the kernel's
+// own classes.
+#include <atomic>
+
+#include "rux_class.h"
+#include "rux_object.h"
+#include "rux_symbol.h"
+#include "kernel/class_internal.h"
+#include "kernel/hashtab.h"
+#include "kernel/object_internal.h"
+
+namespace rux {
+
+namespace {
+std::atomic<bool> g_ready{false};
+bool g_started = false;
+}  // namespace
+
+bool object_system_ready() { return g_ready.load(std::memory_order_acquire); }
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" RUX_API t_rux_err object_init(void) {
+    if (g_started) return RUX_ERR_NONE;
+    g_started = true;
+    // The kernel's own start-up makes objects (its tables) before the last step.
+    g_ready.store(true, std::memory_order_release);
+
+    mess_attr_getdump();
+    mess_attr_setvalueof();
+    const char *names[] = {"runtime_architecture", "CFM", "default", "object_clone", "methods", "stdargs", "all", "time"};
+    for (const char *n : names) gensym(n);
+
+    hashtab_initclass();
+    if (class_registry_init() != RUX_ERR_NONE) return RUX_ERR_GENERIC;
+    class_register(gensym("nobox"), hashtab_class());
+
+    method_object_registerclass();
+    return RUX_ERR_NONE;
+}

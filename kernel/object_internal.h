@@ -1,0 +1,56 @@
+// Kernel internals shared by the class registry, the object core, dispatch and the older class
+// interface.
+#pragma once
+
+#include <cstdint>
+
+#include "rux_class.h"
+#include "rux_object.h"
+
+namespace rux {
+
+// The slot before an object's first method entry holds the class and its tag.
+inline t_messlist_header *messlist_header(const t_messlist *first) {
+    return reinterpret_cast<t_messlist_header *>(const_cast<t_messlist *>(first) - 1);
+}
+
+// The class of an object whose header has been checked.
+inline t_class *object_class_of(const void *x) {
+    return messlist_header(static_cast<const t_object *>(x)->messlist)->cls;
+}
+
+// A pointer that looks like a live object: not null, aligned, with a method list and the magic
+// word. Reads the header: use object_isalive first when the object may have been freed.
+inline bool object_valid(const void *x) {
+    if (!x || (reinterpret_cast<uintptr_t>(x) & (alignof(void *) - 1))) return false;
+    const t_object *o = static_cast<const t_object *>(x);
+    return o->magic == OBJ_MAGIC && o->messlist != nullptr;
+}
+
+// The registry of live objects: every object between object_alloc and its freeing. It answers
+// whether a pointer that may have been freed still is an object, without reading it.
+void objects_live_insert(const void *x);
+void objects_live_erase(const void *x);
+bool object_isalive(const void *x);
+// Alive and carrying the magic word.
+inline bool object_isalive_valid(const void *x) { return object_isalive(x) && object_valid(x); }
+
+// The method entry for a selector among the class's own methods, or null.
+t_messlist *class_findmethod(t_class *c, t_symbol *s);
+
+// Set once object_init has run.
+bool object_system_ready();
+
+// The static method entries answered for attribute messages.
+t_messlist *mess_attr_getdump();
+t_messlist *mess_attr_setvalueof();
+
+// The do-nothing method (nullfn).
+t_method nothing_method();
+
+// Calls `fun` with the receiver (unless null-receiver), then `nwords` words and `ndoubles`
+// doubles, as the platform passes mixed arguments.
+void *call_method_words(t_method fun, void *receiver, bool with_receiver, const intptr_t *words, int nwords,
+                        const double *doubles, int ndoubles);
+
+}  // namespace rux

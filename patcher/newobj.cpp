@@ -1,0 +1,5 @@
+#include "patcher/newobj.h"
+
+extern "C" {
+char newobj_constructing = 0;
+}
