@@ -11,5 +11,14 @@
 #include "rux_post.h"
 #include "rux_object.h"
 #include "rux_systhread.h"
+#include "rux_ouchstring.h"
+#include "rux_class.h"
+#include "rux_mess.h"
+#include "rux_oldclass.h"
+#include "rux_hashtab.h"
+#include "rux_obex.h"
+#include "rux_notify.h"
+#include "rux_quittask.h"
+#include "rux_fileformat.h"
 
 #endif
