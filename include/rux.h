@@ -20,5 +20,8 @@
 #include "rux_notify.h"
 #include "rux_quittask.h"
 #include "rux_fileformat.h"
+#include "rux_outlet.h"
+#include "rux_inlet.h"
+#include "rux_classic.h"
 
 #endif

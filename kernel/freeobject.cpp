@@ -9,6 +9,7 @@
 #include "rux_sysmem.h"
 #include "kernel/obex.h"
 #include "kernel/object_internal.h"
+#include "kernel/outlet.h"
 
 namespace {
 std::atomic<long> g_depth{0};
@@ -37,6 +38,7 @@ RUX_API void freeobject(void *x) {
     if (!c->tiny) object_obex_free(o);
     --g_depth;
     critical_exit(nullptr);
+    if (!c->tiny) object_free_inlets_outlets(o);
     o->magic = 0;
     objects_live_erase(o);
     sysmem_freeptr(o);

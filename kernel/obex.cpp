@@ -11,6 +11,7 @@
 #include "rux_sysmem.h"
 #include "kernel/hashtab.h"
 #include "kernel/object_internal.h"
+#include "kernel/outlet.h"
 
 namespace rux {
 
@@ -42,10 +43,36 @@ t_object **slot_of(t_obex_record *r, SlotKey k) {
     }
 }
 
+// Where an object keeps its storage: at its class's obex offset, or, for an object of a class
+// without one, in the first element of its inlet list (its first inlet, or an obex container).
 t_hashtab **obex_word(void *x) {
     t_class *c = object_class_of(x);
     if (c->obexoffset > 0) return reinterpret_cast<t_hashtab **>(static_cast<char *>(x) + c->obexoffset);
     return nullptr;
+}
+
+bool keeps_obex_in_inlets(void *x) {
+    t_class *c = object_class_of(x);
+    return c->obexoffset <= 0 && !c->tiny;
+}
+
+t_hashtab **inlet_obex_word(void *x) {
+    t_inlet *first = static_cast<t_object *>(x)->inlets;
+    return first ? &first->obexholder : nullptr;
+}
+
+t_rux_err obex_set_sneaky(void *x, t_hashtab *obex) {
+    auto *o = static_cast<t_object *>(x);
+    if (!o->inlets && obex) o->inlets = obex_container_new(o);
+    t_hashtab **word = inlet_obex_word(x);
+    if (!word) return obex ? RUX_ERR_GENERIC : RUX_ERR_NONE;
+    if (*word && obex && *word != obex) {
+        error("object_obex_set_sneaky: already existing outlet object %s for %s", object_classname(*word)->name,
+              object_classname(x)->name);
+        return RUX_ERR_GENERIC;
+    }
+    *word = obex;
+    return RUX_ERR_NONE;
 }
 
 }  // namespace
@@ -88,24 +115,33 @@ extern "C" {
 
 RUX_API t_hashtab *object_obex_get(void *x) {
     if (!object_valid(x)) return nullptr;
-    t_hashtab **word = obex_word(x);
-    return word ? *word : nullptr;
+    if (t_hashtab **word = obex_word(x)) return *word;
+    if (keeps_obex_in_inlets(x)) {
+        t_hashtab **word = inlet_obex_word(x);
+        return word ? *word : nullptr;
+    }
+    return nullptr;
 }
 
 RUX_API t_rux_err object_obex_set(void *x, t_hashtab *obex) {
     if (!object_valid(x)) return RUX_ERR_GENERIC;
-    t_hashtab **word = obex_word(x);
-    if (!word) return RUX_ERR_GENERIC;
-    *word = obex;
-    return RUX_ERR_NONE;
+    if (t_hashtab **word = obex_word(x)) {
+        *word = obex;
+        return RUX_ERR_NONE;
+    }
+    if (keeps_obex_in_inlets(x)) return obex_set_sneaky(x, obex);
+    return RUX_ERR_GENERIC;
 }
 
 RUX_API t_hashtab *object_obex_enforce(void *x) {
     if (!object_valid(x)) return nullptr;
     if (t_hashtab *h = object_obex_get(x)) return h;
-    if (!obex_word(x)) return nullptr;
+    if (!obex_word(x) && !keeps_obex_in_inlets(x)) return nullptr;
     t_hashtab *h = obex_new();
-    if (h) object_obex_set(x, h);
+    if (h && object_obex_set(x, h) != RUX_ERR_NONE) {
+        freeobject(h);
+        return nullptr;
+    }
     return h;
 }
 

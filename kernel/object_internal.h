@@ -27,6 +27,13 @@ inline bool object_valid(const void *x) {
     return o->magic == OBJ_MAGIC && o->messlist != nullptr;
 }
 
+// A float truncated toward zero to a 32-bit long. Values outside the 32-bit range and NaN give
+// the integer-indefinite value, as the processor's conversion does.
+inline t_atom_long float_to_long(double d) {
+    if (!(d > -2147483649.0 && d < 2147483648.0)) return INT32_MIN;
+    return static_cast<t_atom_long>(d);
+}
+
 // The registry of live objects: every object between object_alloc and its freeing. It answers
 // whether a pointer that may have been freed still is an object, without reading it.
 void objects_live_insert(const void *x);

@@ -144,7 +144,7 @@ RUX_API void *typedmess_callmethod(t_object *x, t_messlist *mp, t_symbol *s, lon
             if (a.a_type == A_LONG)
                 add_word(c, a.a_w.w_long, A_LONG);
             else if (a.a_type == A_FLOAT)
-                add_word(c, static_cast<t_atom_long>(a.a_w.w_float), A_LONG);
+                add_word(c, float_to_long(a.a_w.w_float), A_LONG);
             else if (is_pound_symbol(a))
                 add_word(c, 0, A_LONG);
             else {

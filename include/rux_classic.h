@@ -1,0 +1,24 @@
+/* The short calls through which classes of the older interface make objects and drive small
+ * process-wide values. */
+#ifndef RUX_CLASSIC_H
+#define RUX_CLASSIC_H
+
+#include "rux_types.h"
+#include "rux_oldclass.h"
+
+RUX_BEGIN_DECLS
+
+RUX_API void *newobject(t_classhandle *handle);
+RUX_API void *newinstance(t_symbol *s, short ac, t_atom *av);
+
+RUX_API long getexttime(void);
+RUX_API short clock_getextfmt(void);
+
+RUX_API void evnum_incr(void);
+RUX_API long evnum_get(void);
+RUX_API short ruxversion(void);
+RUX_API char lockout_set(char flag);
+
+RUX_END_DECLS
+
+#endif

@@ -1,0 +1,82 @@
+// The outlet and inlet records.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "rux_inlet.h"
+#include "rux_outlet.h"
+#include "rux_object.h"
+#include "kernel/dll.h"
+
+namespace rux {
+
+// What sends in progress on an outlet share with the code that changes its connections: while
+// a send walks the connections, removed records are only marked, and the last walker frees
+// them; an outlet freed during a send leaves this state to that walker.
+struct OutletWalkState {
+    std::atomic<int> walkers{0};
+    bool outlet_freed = false;
+    std::vector<t_dll *> removed;
+};
+
+}  // namespace rux
+
+struct t_outlet {
+    t_tinyobject ob;
+    t_dll *connections;
+    t_object *owner;
+    t_symbol *type;
+    t_inlet *chainedinlet;
+    t_outlet *next;
+    char flags;
+    void *cache[2];
+    rux::OutletWalkState *walk;
+};
+
+struct t_inlet {
+    t_tinyobject ob;
+    void *receiver;
+    t_object *owner;
+    t_symbol *type;
+    t_method method;
+    t_inlet *next;
+    t_dll *incoming;
+    char flags;
+    t_hashtab *obexholder;
+};
+
+namespace rux {
+
+constexpr char kChained = 0x1;
+
+t_class *outlet_class();
+t_class *inlet_class();
+// The "obex_container": an inlet-shaped record that holds the obex of an object without inlets.
+t_class *obex_container_class();
+t_inlet *obex_container_new(t_object *owner);
+
+bool is_outlet(const void *x);
+bool is_inlet(const void *x);
+bool is_obex_container(const void *x);
+
+// Makes an inlet in front of the owner's inlet list.
+t_inlet *inlet_alloc(t_symbol *selector, void *owner, void *receiver, t_symbol *type);
+// Keeps an inlet's incoming list: with a record a new entry goes in front; with null the entry
+// naming the outlet is removed.
+void inlet_notify(t_outlet *outlet, t_inlet *inlet, t_dll *record);
+void inlet_dump(t_inlet *inlet);
+// Whether one of the outlet's connections leads to the object or one of its inlets.
+bool outlet_isconnectedto(void *object, t_outlet *outlet);
+
+// Frees the outlets and then the inlets of an object that is being freed.
+void object_free_inlets_outlets(t_object *x);
+
+}  // namespace rux
+
+extern "C" {
+// The owner of the outlet at which a stack overflow was found; read and cleared by the alert.
+extern t_object *stackoverflow_object;
+// Shows the stack-overflow alert and stops the scheduler.
+long sched_stackoverflow_alert(void);
+}

@@ -1,0 +1,239 @@
+// Sending out of an outlet. Every receiver runs nested inside the send, on the calling thread.
+// A receiver may remove any connection of the outlet, or free the outlet's owner, while it runs:
+// removed records stay readable until the last send walking the outlet has finished (see
+// OutletWalkState), and the walk itself reads nothing of the outlet after it starts.
+#include <cstddef>
+
+#include "rux_critical.h"
+#include "rux_inlet.h"
+#include "rux_mess.h"
+#include "rux_obex.h"
+#include "rux_oldclass.h"
+#include "rux_post.h"
+#include "rux_symbol.h"
+#include "kernel/object_internal.h"
+#include "kernel/outlet.h"
+#include "platform/plat_thread.h"
+
+namespace rux {
+
+namespace {
+
+// Nested sends on this thread.
+thread_local long t_depth = 0;
+
+constexpr long kCheckFromDepth = 24;
+#if defined(RUX_ASAN)
+constexpr size_t kStackMargin = 1024 * 1024;  // instrumented frames are much larger
+#else
+constexpr size_t kStackMargin = 256 * 1024;
+#endif
+
+bool stack_exhausted() { return plat::thread_stackleft() < kStackMargin; }
+
+// One send in progress on an outlet.
+class Walk {
+public:
+    explicit Walk(t_outlet *x) : x_(x), state_(x->walk), owner_(x->owner), type_(x->type) {}
+
+    // Steps 1 to 3 of a send: depth, stack check. False when the send is cut off.
+    bool begin() {
+        ++t_depth;
+        if (t_depth >= kCheckFromDepth && t_depth % 4 == 0 && stack_exhausted()) {
+            stackoverflow_object = owner_;
+            t_depth = 0;
+            sched_stackoverflow_alert();
+            return false;
+        }
+        state_->walkers.fetch_add(1);
+        walking_ = true;
+        return true;
+    }
+
+    ~Walk() {
+        if (walking_) finish();
+        if (t_depth > 0) --t_depth;
+    }
+
+    t_dll *first() const { return x_->connections; }
+    t_symbol *type() const { return type_; }
+    t_object *owner() const { return owner_; }
+
+private:
+    void finish() {
+        if (state_->walkers.fetch_sub(1) - 1 != 0) return;
+        critical_enter(nullptr);
+        if (state_->walkers.load() == 0) {
+            for (t_dll *d : state_->removed) {
+                d->next = d->prev = nullptr;  // already unlinked
+                freeobject(d);
+            }
+            state_->removed.clear();
+            if (state_->outlet_freed) {
+                critical_exit(nullptr);
+                delete state_;
+                return;
+            }
+        }
+        critical_exit(nullptr);
+    }
+
+    t_outlet *x_;
+    OutletWalkState *state_;
+    t_object *owner_;
+    t_symbol *type_;
+    bool walking_ = false;
+};
+
+inline t_dll *next_live(t_dll *d) {
+    while (d && (d->flags & kDllRemoved)) d = d->next;
+    return d;
+}
+
+void report_missing(void *receiver, t_symbol *s) {
+    if (!object_valid(receiver))
+        error("bad receiver");
+    else if (!s)
+        error("bad message");
+    else
+        object_error(static_cast<t_object *>(receiver), "doesn't understand \"%s\"", s->name);
+}
+
+void monitor(t_dll *d, t_symbol *s, long ac, t_atom *av) {
+    if (!(d->flags & kDllMonitored)) return;
+    t_object *mon = nullptr;
+    object_obex_lookup(d, gensym("monitor"), &mon);
+    if (mon) object_method(mon, gensym("monitor"), s, ac, av);
+}
+
+// The receiver's method for a fixed selector: the one recorded in the connection when the
+// message is the outlet's own type, else a search of the receiver's methods.
+t_method fixed_method(const Walk &w, t_dll *d, t_symbol *s) {
+    if (w.type() == s) return reinterpret_cast<t_method>(d->data2 ? d->data2 : reinterpret_cast<void *>(nothing_method()));
+    if (!object_valid(d->data1)) return nullptr;
+    t_messlist *m = class_findmethod(object_class_of(d->data1), s);
+    return m ? m->fun : nullptr;
+}
+
+t_atom atom_of(t_symbol *s) {
+    t_atom a;
+    a.a_type = A_SYM;
+    a.a_w.w_sym = s;
+    return a;
+}
+
+}  // namespace
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void *outlet_bang(t_outlet *x) {
+    if (!x) return nullptr;
+    Walk w(x);
+    if (!w.begin()) return nullptr;
+    t_symbol *s = gensym("bang");
+    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+        t_method m = fixed_method(w, d, s);
+        if (!m) {
+            report_missing(d->data1, s);
+            continue;
+        }
+        t_atom a = atom_of(s);
+        monitor(d, s, 1, &a);
+        m(d->data1);
+    }
+    return reinterpret_cast<void *>(1);
+}
+
+RUX_API void *outlet_int(t_outlet *x, t_atom_long n) {
+    if (!x) return nullptr;
+    Walk w(x);
+    if (!w.begin()) return nullptr;
+    t_symbol *s = gensym("int");
+    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+        t_method m = fixed_method(w, d, s);
+        if (!m) {
+            report_missing(d->data1, s);
+            continue;
+        }
+        t_atom a;
+        a.a_type = A_LONG;
+        a.a_w.w_long = n;
+        monitor(d, s, 1, &a);
+        m(d->data1, static_cast<long>(n));
+    }
+    return reinterpret_cast<void *>(1);
+}
+
+RUX_API void *outlet_float(t_outlet *x, double f) {
+    if (!x) return nullptr;
+    Walk w(x);
+    if (!w.begin()) return nullptr;
+    t_symbol *s = gensym("float");
+    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+        t_method m = fixed_method(w, d, s);
+        if (!m) {
+            report_missing(d->data1, s);
+            continue;
+        }
+        t_atom a;
+        a.a_type = A_FLOAT;
+        a.a_w.w_float = static_cast<float>(f);
+        monitor(d, s, 1, &a);
+        m(d->data1, f);
+    }
+    return reinterpret_cast<void *>(1);
+}
+
+RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
+    if (!x) return nullptr;
+    Walk w(x);
+    if (!w.begin()) return nullptr;
+    t_symbol *list = gensym("list");
+    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+        monitor(d, list, ac, av);
+        stdlist(static_cast<t_object *>(d->data1), list, ac, av);
+    }
+    return reinterpret_cast<void *>(1);
+}
+
+RUX_API void *outlet_anything(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
+    if (!x) return nullptr;
+    Walk w(x);
+    if (!w.begin()) return nullptr;
+    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+        auto *receiver = static_cast<t_object *>(d->data1);
+        if (!object_valid(receiver) || !s) {
+            report_missing(receiver, s);
+            continue;
+        }
+        t_messlist *m = typedmess_findmethod(receiver, s, 0);
+        if (!m) continue;  // the search has reported it
+        monitor(d, s, ac, av);
+        typedmess_callmethod(receiver, m, s, ac, av);
+    }
+    return reinterpret_cast<void *>(1);
+}
+
+RUX_API void *outlet_sendselector(t_outlet *x, t_symbol *s) {
+    if (!x) return nullptr;
+    Walk w(x);
+    if (!w.begin()) return nullptr;
+    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+        auto *receiver = static_cast<t_object *>(d->data1);
+        if (!object_valid(receiver) || !s) {
+            report_missing(receiver, s);
+            continue;
+        }
+        t_messlist *m = typedmess_findmethod(receiver, s, 1);
+        if (!m) continue;
+        monitor(d, s, 0, nullptr);
+        typedmess_callmethod(receiver, m, s, 0, nullptr);
+    }
+    return reinterpret_cast<void *>(1);
+}
+
+}  // extern "C"
