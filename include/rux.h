@@ -19,6 +19,7 @@
 #include "rux_obex.h"
 #include "rux_notify.h"
 #include "rux_quittask.h"
+#include "rux_random.h"
 #include "rux_fileformat.h"
 #include "rux_outlet.h"
 #include "rux_inlet.h"

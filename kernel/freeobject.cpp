@@ -3,6 +3,7 @@
 
 #include "rux_class.h"
 #include "rux_critical.h"
+#include "rux_notify.h"
 #include "rux_obex.h"
 #include "rux_oldclass.h"
 #include "rux_post.h"
@@ -29,7 +30,8 @@ RUX_API void freeobject(void *x) {
     t_class *c = object_class_of(o);
     critical_enter(nullptr);
     ++g_depth;
-    if (!object_release_nofree(o)) {
+    object_release_nofree(o);
+    if (object_unregister(o) != RUX_ERR_NONE || !object_released(o)) {
         --g_depth;
         critical_exit(nullptr);
         return;

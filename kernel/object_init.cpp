@@ -8,8 +8,12 @@
 #include "kernel/class_internal.h"
 #include "kernel/hashtab.h"
 #include "kernel/object_internal.h"
+#include "kernel/registry.h"
+#include "platform/plat_clock.h"
 
 namespace rux {
+
+void random_seed(int32_t seed);
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -28,6 +32,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     // The kernel's own start-up makes objects (its tables) before the last step.
     g_ready.store(true, std::memory_order_release);
 
+    random_seed(static_cast<int32_t>(plat::clock_monotonic_ns() / 1000000));
     mess_attr_getdump();
     mess_attr_setvalueof();
     const char *names[] = {"runtime_architecture", "CFM", "default", "object_clone", "methods", "stdargs", "all", "time"};
@@ -36,6 +41,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     hashtab_initclass();
     if (class_registry_init() != RUX_ERR_NONE) return RUX_ERR_GENERIC;
     class_register(gensym("nobox"), hashtab_class());
+    if (registry_init() != RUX_ERR_NONE) return RUX_ERR_GENERIC;
 
     method_object_registerclass();
     return RUX_ERR_NONE;
