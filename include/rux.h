@@ -20,6 +20,7 @@
 #include "rux_notify.h"
 #include "rux_quittask.h"
 #include "rux_random.h"
+#include "rux_method_object.h"
 #include "rux_fileformat.h"
 #include "rux_outlet.h"
 #include "rux_inlet.h"

@@ -3,6 +3,7 @@
 #define RUX_OBEX_H
 
 #include "rux_types.h"
+#include "rux_object.h"
 
 RUX_BEGIN_DECLS
 
@@ -13,8 +14,26 @@ RUX_API t_rux_err object_obex_lookup(void *x, t_symbol *key, t_object **val);
 RUX_API t_rux_err object_obex_store(void *x, t_symbol *key, t_object *val);
 RUX_API t_rux_err object_obex_storeflags(void *x, t_symbol *key, t_object *val, long flags);
 RUX_API void object_obex_free(void *x);
+RUX_API t_rux_err object_obex_dumpout(void *x, t_symbol *s, long argc, t_atom *argv);
 RUX_API t_rux_err object_retain(t_object *x);
 RUX_API t_rux_err object_release(t_object *x);
+
+/* Per-object values by category and name. */
+RUX_API t_rux_err object_sticky(t_object *x, t_symbol *stickyname, t_symbol *s, t_object *o);
+RUX_API t_rux_err object_sticky_clear(t_object *x, t_symbol *stickyname, t_symbol *s);
+
+/* Cloning. */
+RUX_API t_object *object_clone(t_object *x);
+RUX_API long class_clonable(t_class *c);
+RUX_API long object_clonable(t_object *x);
+RUX_API t_object *object_clone_generic(t_object *x);
+
+/* The first atom when it is an object of class "dictionary", else null. */
+RUX_API t_object *object_dictionaryarg(long ac, t_atom *av);
+RUX_API long class_is_box(t_class *c);
+RUX_API long class_is_ui(t_class *c);
+/* Sorts symbols in place by their names, byte by byte. */
+RUX_API t_rux_err symbolarray_sort(long ac, t_symbol **av);
 
 RUX_END_DECLS
 

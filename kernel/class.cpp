@@ -140,7 +140,7 @@ RUX_API t_rux_err class_addmethod(t_class *c, t_method m, const char *name, ...)
     if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY))
         class_messlist_add(c, entry, has_registered_methods(c, entry.sym));
 
-    t_object *mo = method_object_new(entry);
+    t_object *mo = method_object_from(entry);
     if (mo) {
         t_hashtab *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, gensym("sticky_method")));
         if (sticky && hashtab_getsize(sticky) > 0) object_attrhash_apply(mo, sticky);

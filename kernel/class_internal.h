@@ -25,7 +25,7 @@ void read_types(char out[8], long first, va_list ap, int max_types);
 
 // The "method_object" class (made on first use).
 t_class *method_object_class();
-t_object *method_object_new(const t_messlist &entry);
+t_object *method_object_from(const t_messlist &entry);
 t_messlist *method_object_entry(t_object *mo);
 void method_object_registerclass();
 

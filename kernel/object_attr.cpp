@@ -145,7 +145,7 @@ RUX_API t_rux_err object_addmethod(void *x, t_method fun, const char *selector, 
     long first = va_arg(ap, int);
     read_types(entry.types, first, ap, 7);
     va_end(ap);
-    t_object *mo = method_object_new(entry);
+    t_object *mo = method_object_from(entry);
     if (!mo) return RUX_ERR_NONE;
     t_symbol *key = gensym("methods");
     t_hashtab *table = instance_table(x, key);

@@ -14,6 +14,7 @@
 namespace rux {
 
 void random_seed(int32_t seed);
+void object_reference_initclass();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -44,5 +45,6 @@ extern "C" RUX_API t_rux_err object_init(void) {
     if (registry_init() != RUX_ERR_NONE) return RUX_ERR_GENERIC;
 
     method_object_registerclass();
+    object_reference_initclass();
     return RUX_ERR_NONE;
 }
