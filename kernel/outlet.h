@@ -69,6 +69,10 @@ void inlet_dump(t_inlet *inlet);
 // Whether one of the outlet's connections leads to the object or one of its inlets.
 bool outlet_isconnectedto(void *object, t_outlet *outlet);
 
+// The grab object's redirection of another object's output to its own outlets.
+void outlet_grab(t_outlet *x, t_outlet *first, t_symbol *s, short ac, t_atom *av);
+void outlet_grabconnected(t_outlet *x, t_outlet *first, t_symbol *s, short ac, t_atom *av);
+
 // Frees the outlets and then the inlets of an object that is being freed.
 void object_free_inlets_outlets(t_object *x);
 

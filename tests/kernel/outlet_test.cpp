@@ -12,6 +12,7 @@
 #include "kernel/kernel_test_util.h"
 #include "kernel/object_internal.h"
 #include "kernel/oldclass_context.h"
+#include "kernel/outlet.h"
 #include "platform/plat_thread.h"
 
 namespace {
@@ -374,6 +375,33 @@ TEST_F(Outlets, ProxyThreadStackPop) {
     EXPECT_EQ(stack[3], 12345);
     long empty[10] = {8, 0};
     EXPECT_EQ(proxy_popthread(empty), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Outlets, GrabRedirectsTheTargetsOutput) {
+    // The target doubles what it gets and sends it out of its outlet; the grabbing object's
+    // first outlet leads to a sink, its second to the target.
+    std::function<void(t_node *, long)> doubler = [](t_node *x, long n) { outlet_int(x->out, 2 * n); };
+    t_node *target = make_node(1), *own_sink = make_node(2), *grab_sink = make_node(3);
+    target->on_int = &doubler;
+    outlet_add(target->out, own_sink);
+    auto *grabber = static_cast<t_node *>(object_alloc(node_class()));
+    grabber->id = 9;
+    t_outlet *to_target = outlet_new(grabber, nullptr);  // right
+    t_outlet *result = intout(grabber);                   // left
+    outlet_add(result, grab_sink);
+    outlet_add(to_target, target);
+    t_atom a;
+    set_long(&a, 21);
+    rux::outlet_grab(to_target, result, gensym("int"), 1, &a);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"1:int 21", "3:int 42"}));
+    g_log.clear();
+    outlet_int(target->out, 5);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"2:int 5"})) << "the target's own connections are back";
+    for (t_node *n : {target, own_sink, grab_sink, grabber}) freeobject(n);
 }
 
 }  // namespace
