@@ -1,0 +1,198 @@
+// libpxmlib.so exports the vector kernels, the inert _altivec entries and the scalar math, and
+// nothing of its internals.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pxm_op_vector.h"
+
+namespace {
+
+const std::vector<std::string> kKernels = {
+    "pxm_op_vector_pass_char", "pxm_op_vector_pass_long", "pxm_op_vector_pass_float32",
+    "pxm_op_vector_pass_float64", "pxm_op_vector_add_char", "pxm_op_vector_add_long",
+    "pxm_op_vector_add_float32", "pxm_op_vector_add_float64", "pxm_op_vector_sub_char",
+    "pxm_op_vector_sub_long", "pxm_op_vector_sub_float32", "pxm_op_vector_sub_float64",
+    "pxm_op_vector_mult_char", "pxm_op_vector_mult_long", "pxm_op_vector_mult_float32",
+    "pxm_op_vector_mult_float64", "pxm_op_vector_div_char", "pxm_op_vector_div_long",
+    "pxm_op_vector_div_float32", "pxm_op_vector_div_float64", "pxm_op_vector_avg_char",
+    "pxm_op_vector_avg_long", "pxm_op_vector_avg_float32", "pxm_op_vector_avg_float64",
+    "pxm_op_vector_min_char", "pxm_op_vector_min_long", "pxm_op_vector_min_float32",
+    "pxm_op_vector_min_float64", "pxm_op_vector_max_char", "pxm_op_vector_max_long",
+    "pxm_op_vector_max_float32", "pxm_op_vector_max_float64", "pxm_op_vector_absdiff_char",
+    "pxm_op_vector_absdiff_long", "pxm_op_vector_absdiff_float32", "pxm_op_vector_absdiff_float64",
+    "pxm_op_vector_adds_char", "pxm_op_vector_subs_char", "pxm_op_vector_mod_char",
+    "pxm_op_vector_mod_long", "pxm_op_vector_abs_long", "pxm_op_vector_abs_float32",
+    "pxm_op_vector_abs_float64", "pxm_op_vector_bitand_char", "pxm_op_vector_bitand_long",
+    "pxm_op_vector_bitor_char", "pxm_op_vector_bitor_long", "pxm_op_vector_bitxor_char",
+    "pxm_op_vector_bitxor_long", "pxm_op_vector_bitnot_char", "pxm_op_vector_bitnot_long",
+    "pxm_op_vector_lshift_char", "pxm_op_vector_lshift_long", "pxm_op_vector_rshift_char",
+    "pxm_op_vector_rshift_long", "pxm_op_vector_flipsub_char", "pxm_op_vector_flipsub_long",
+    "pxm_op_vector_flipsub_float32", "pxm_op_vector_flipsub_float64", "pxm_op_vector_flipdiv_char",
+    "pxm_op_vector_flipdiv_long", "pxm_op_vector_flipdiv_float32", "pxm_op_vector_flipdiv_float64",
+    "pxm_op_vector_flippass_char", "pxm_op_vector_flippass_long", "pxm_op_vector_flippass_float32",
+    "pxm_op_vector_flippass_float64", "pxm_op_vector_flipmod_char", "pxm_op_vector_flipmod_long",
+    "pxm_op_vector_eq_char", "pxm_op_vector_eq_long", "pxm_op_vector_eq_float32",
+    "pxm_op_vector_eq_float64", "pxm_op_vector_neq_char", "pxm_op_vector_neq_long",
+    "pxm_op_vector_neq_float32", "pxm_op_vector_neq_float64", "pxm_op_vector_gt_char",
+    "pxm_op_vector_gt_long", "pxm_op_vector_gt_float32", "pxm_op_vector_gt_float64",
+    "pxm_op_vector_gte_char", "pxm_op_vector_gte_long", "pxm_op_vector_gte_float32",
+    "pxm_op_vector_gte_float64", "pxm_op_vector_lt_char", "pxm_op_vector_lt_long",
+    "pxm_op_vector_lt_float32", "pxm_op_vector_lt_float64", "pxm_op_vector_lte_char",
+    "pxm_op_vector_lte_long", "pxm_op_vector_lte_float32", "pxm_op_vector_lte_float64",
+    "pxm_op_vector_and_char", "pxm_op_vector_and_long", "pxm_op_vector_and_float32",
+    "pxm_op_vector_and_float64", "pxm_op_vector_or_char", "pxm_op_vector_or_long",
+    "pxm_op_vector_or_float32", "pxm_op_vector_or_float64", "pxm_op_vector_not_char",
+    "pxm_op_vector_not_long", "pxm_op_vector_not_float32", "pxm_op_vector_not_float64",
+    "pxm_op_vector_eqp_char", "pxm_op_vector_eqp_long", "pxm_op_vector_eqp_float32",
+    "pxm_op_vector_eqp_float64", "pxm_op_vector_neqp_char", "pxm_op_vector_neqp_long",
+    "pxm_op_vector_neqp_float32", "pxm_op_vector_neqp_float64", "pxm_op_vector_gtp_char",
+    "pxm_op_vector_gtp_long", "pxm_op_vector_gtp_float32", "pxm_op_vector_gtp_float64",
+    "pxm_op_vector_gtep_char", "pxm_op_vector_gtep_long", "pxm_op_vector_gtep_float32",
+    "pxm_op_vector_gtep_float64", "pxm_op_vector_ltp_char", "pxm_op_vector_ltp_long",
+    "pxm_op_vector_ltp_float32", "pxm_op_vector_ltp_float64", "pxm_op_vector_ltep_char",
+    "pxm_op_vector_ltep_long", "pxm_op_vector_ltep_float32", "pxm_op_vector_ltep_float64",
+    "pxm_op_vector_floor_float32", "pxm_op_vector_floor_float64", "pxm_op_vector_ceil_float32",
+    "pxm_op_vector_ceil_float64", "pxm_op_vector_round_float32", "pxm_op_vector_round_float64",
+    "pxm_op_vector_trunc_float32", "pxm_op_vector_trunc_float64", "pxm_op_vector_sqrt_float32",
+    "pxm_op_vector_sqrt_float64", "pxm_op_vector_exp_float32", "pxm_op_vector_exp_float64",
+    "pxm_op_vector_exp2_float32", "pxm_op_vector_exp2_float64", "pxm_op_vector_log_float32",
+    "pxm_op_vector_log_float64", "pxm_op_vector_log2_float32", "pxm_op_vector_log2_float64",
+    "pxm_op_vector_log10_float32", "pxm_op_vector_log10_float64", "pxm_op_vector_sin_float32",
+    "pxm_op_vector_sin_float64", "pxm_op_vector_cos_float32", "pxm_op_vector_cos_float64",
+    "pxm_op_vector_tan_float32", "pxm_op_vector_tan_float64", "pxm_op_vector_asin_float32",
+    "pxm_op_vector_asin_float64", "pxm_op_vector_acos_float32", "pxm_op_vector_acos_float64",
+    "pxm_op_vector_atan_float32", "pxm_op_vector_atan_float64", "pxm_op_vector_sinh_float32",
+    "pxm_op_vector_sinh_float64", "pxm_op_vector_cosh_float32", "pxm_op_vector_cosh_float64",
+    "pxm_op_vector_tanh_float32", "pxm_op_vector_tanh_float64", "pxm_op_vector_asinh_float32",
+    "pxm_op_vector_asinh_float64", "pxm_op_vector_acosh_float32", "pxm_op_vector_acosh_float64",
+    "pxm_op_vector_atanh_float32", "pxm_op_vector_atanh_float64", "pxm_op_vector_pow_float32",
+    "pxm_op_vector_pow_float64", "pxm_op_vector_atan2_float32", "pxm_op_vector_atan2_float64",
+    "pxm_op_vector_hypot_float32", "pxm_op_vector_hypot_float64",
+};
+
+const std::vector<std::string> kAltivec = {
+    "pxm_op_vector_abs_float32_altivec", "pxm_op_vector_abs_long_altivec", "pxm_op_vector_add_char_altivec",
+    "pxm_op_vector_add_float32_altivec", "pxm_op_vector_add_long_altivec",
+    "pxm_op_vector_adds_char_altivec", "pxm_op_vector_and_char_altivec", "pxm_op_vector_avg_char_altivec",
+    "pxm_op_vector_avg_float32_altivec", "pxm_op_vector_avg_long_altivec",
+    "pxm_op_vector_bitand_char_altivec", "pxm_op_vector_bitand_long_altivec",
+    "pxm_op_vector_bitnot_char_altivec", "pxm_op_vector_bitnot_long_altivec",
+    "pxm_op_vector_bitor_char_altivec", "pxm_op_vector_bitor_long_altivec",
+    "pxm_op_vector_bitxor_char_altivec", "pxm_op_vector_bitxor_long_altivec",
+    "pxm_op_vector_div_char_altivec", "pxm_op_vector_div_float32_altivec", "pxm_op_vector_div_long_altivec",
+    "pxm_op_vector_eq_char_altivec", "pxm_op_vector_gt_char_altivec", "pxm_op_vector_gte_char_altivec",
+    "pxm_op_vector_lshift_char_altivec", "pxm_op_vector_lshift_long_altivec",
+    "pxm_op_vector_lt_char_altivec", "pxm_op_vector_lte_char_altivec", "pxm_op_vector_max_char_altivec",
+    "pxm_op_vector_max_float32_altivec", "pxm_op_vector_max_long_altivec", "pxm_op_vector_min_char_altivec",
+    "pxm_op_vector_min_float32_altivec", "pxm_op_vector_min_long_altivec", "pxm_op_vector_mod_char_altivec",
+    "pxm_op_vector_mod_long_altivec", "pxm_op_vector_mult_char_altivec",
+    "pxm_op_vector_mult_float32_altivec", "pxm_op_vector_mult_long_altivec",
+    "pxm_op_vector_neq_char_altivec", "pxm_op_vector_not_char_altivec", "pxm_op_vector_or_char_altivec",
+    "pxm_op_vector_pass_char_altivec", "pxm_op_vector_pass_float32_altivec",
+    "pxm_op_vector_pass_long_altivec", "pxm_op_vector_rshift_char_altivec",
+    "pxm_op_vector_rshift_long_altivec", "pxm_op_vector_sub_char_altivec",
+    "pxm_op_vector_sub_float32_altivec", "pxm_op_vector_sub_long_altivec",
+    "pxm_op_vector_subs_char_altivec",
+};
+
+const std::vector<std::string> kMath = {
+    "pxm_math_fast_sin", "pxm_math_fast_cos", "pxm_math_fast_tan", "pxm_math_fast_atan",
+    "pxm_math_fast_acos", "pxm_math_fast_asin", "pxm_math_fast_invsqrt", "pxm_math_fast_sqrt",
+    "pxm_math_wrap", "pxm_math_fold", "pxm_math_fmod", "pxm_math_is_poweroftwo",
+    "pxm_math_roundup_poweroftwo", "pxm_math_is_nan", "pxm_math_is_finite", "pxm_math_is_valid",
+    "pxm_math_trunc", "pxm_math_round", "pxm_math_floor", "pxm_math_ceil", "pxm_math_sqrt", "pxm_math_pow",
+    "pxm_math_hypot", "pxm_math_log", "pxm_math_log10", "pxm_math_log2", "pxm_math_exp", "pxm_math_exp2",
+    "pxm_math_expm1", "pxm_math_sin", "pxm_math_cos", "pxm_math_tan", "pxm_math_asin", "pxm_math_acos",
+    "pxm_math_atan", "pxm_math_atan2", "pxm_math_sinh", "pxm_math_cosh", "pxm_math_tanh", "pxm_math_asinh",
+    "pxm_math_acosh", "pxm_math_atanh", "pxm_math_j1", "pxm_math_project_to_sphere",
+};
+
+const char *const kInternal[] = {
+    "pxm_op_vector_mod_float32", "pxm_op_vector_mod_float64", "pxm_op_vector_fold_float32",
+    "pxm_op_vector_fold_float64", "pxm_op_vector_wrap_float32", "pxm_op_vector_wrap_float64",
+    "pxm_op_vector_flipmod_float32", "pxm_op_vector_flipmod_float64",
+};
+
+void *library() {
+    static void *handle = dlopen(PXMLIB_PATH, RTLD_NOW | RTLD_LOCAL);
+    return handle;
+}
+
+// The defined dynamic symbols of the library, as the dynamic linker sees them.
+std::set<std::string> dynamic_symbols() {
+    std::set<std::string> names;
+    const std::string command = std::string("nm -D --defined-only '") + PXMLIB_PATH + "'";
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return names;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        const size_t space = text.rfind(' ');
+        names.insert(space == std::string::npos ? text : text.substr(space + 1));
+    }
+    pclose(pipe);
+    return names;
+}
+
+bool has_prefix(const std::string &s, const char *p) { return s.compare(0, std::strlen(p), p) == 0; }
+
+TEST(PxmExports, LibraryLoads) { ASSERT_NE(library(), nullptr) << dlerror(); }
+
+TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
+    ASSERT_EQ(kKernels.size(), 179u);
+    ASSERT_EQ(kAltivec.size(), 51u);
+    const std::set<std::string> exported = dynamic_symbols();
+    ASSERT_FALSE(exported.empty()) << "nm -D gave nothing";
+    for (const auto *list : {&kKernels, &kAltivec, &kMath}) {
+        for (const std::string &name : *list) EXPECT_EQ(exported.count(name), 1u) << name << " is not exported";
+    }
+    for (const char *name : kInternal) EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
+    for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
+}
+
+TEST(PxmExports, InternalKernelsAreHidden) {
+    ASSERT_NE(library(), nullptr);
+    for (const char *name : kInternal) EXPECT_EQ(dlsym(library(), name), nullptr) << name;
+}
+
+TEST(PxmExports, EveryKernelResolves) {
+    ASSERT_NE(library(), nullptr);
+    for (const auto *list : {&kKernels, &kAltivec, &kMath}) {
+        for (const std::string &name : *list) EXPECT_NE(dlsym(library(), name.c_str()), nullptr) << name;
+    }
+}
+
+TEST(PxmExports, AltivecEntriesLeaveMemoryUnchanged) {
+    ASSERT_NE(library(), nullptr);
+    unsigned char a[64], b[64], o[64];
+    for (int i = 0; i < 64; ++i) {
+        a[i] = static_cast<unsigned char>(i);
+        b[i] = static_cast<unsigned char>(200 - i);
+        o[i] = 0x5A;
+    }
+    unsigned char a0[64], b0[64], o0[64];
+    std::memcpy(a0, a, 64);
+    std::memcpy(b0, b, 64);
+    std::memcpy(o0, o, 64);
+    t_pxm_vector_arg ra{a, 1}, rb{b, 1}, ro{o, 1};
+    for (const std::string &name : kAltivec) {
+        auto *fn = reinterpret_cast<t_pxm_op_vector_fn>(dlsym(library(), name.c_str()));
+        ASSERT_NE(fn, nullptr) << name;
+        fn(8, nullptr, &ra, &rb, &ro);
+        fn(8, nullptr, &ra, &rb, &ra);  // even "in place"
+        fn(1000, nullptr, nullptr, nullptr, nullptr);  // arguments are not looked at
+        EXPECT_TRUE(std::memcmp(a, a0, 64) == 0 && std::memcmp(b, b0, 64) == 0 && std::memcmp(o, o0, 64) == 0)
+            << name << " changed memory";
+        EXPECT_TRUE(ra.data == a && ra.stride == 1 && ro.data == o && ro.stride == 1) << name;
+    }
+}
+
+}  // namespace
