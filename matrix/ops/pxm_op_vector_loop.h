@@ -13,11 +13,11 @@
 
 namespace pxm {
 
-template <class TIn, class TOut, class Op>
+template <class T, class Op>
 inline void vector_run1(int32_t n, const t_pxm_vector_arg *in1, const t_pxm_vector_arg *out, Op op) {
     if (n <= 0) return;
-    const TIn *a = static_cast<const TIn *>(in1->data);
-    TOut *o = static_cast<TOut *>(out->data);
+    const T *a = static_cast<const T *>(in1->data);
+    T *o = static_cast<T *>(out->data);
     const std::ptrdiff_t sa = in1->stride;
     const std::ptrdiff_t so = out->stride;
     if (sa == 1 && so == 1) {
@@ -27,13 +27,13 @@ inline void vector_run1(int32_t n, const t_pxm_vector_arg *in1, const t_pxm_vect
     for (std::ptrdiff_t i = 0; i < n; ++i) o[i * so] = op(a[i * sa]);
 }
 
-template <class TIn, class TOut, class Op>
+template <class T, class Op>
 inline void vector_run2(int32_t n, const t_pxm_vector_arg *in1, const t_pxm_vector_arg *in2,
                         const t_pxm_vector_arg *out, Op op) {
     if (n <= 0) return;
-    const TIn *a = static_cast<const TIn *>(in1->data);
-    const TIn *b = static_cast<const TIn *>(in2->data);
-    TOut *o = static_cast<TOut *>(out->data);
+    const T *a = static_cast<const T *>(in1->data);
+    const T *b = static_cast<const T *>(in2->data);
+    T *o = static_cast<T *>(out->data);
     const std::ptrdiff_t sa = in1->stride;
     const std::ptrdiff_t sb = in2->stride;
     const std::ptrdiff_t so = out->stride;
@@ -52,13 +52,13 @@ inline void vector_run2(int32_t n, const t_pxm_vector_arg *in1, const t_pxm_vect
 #define PXM_VECTOR_KERNEL1(name, T, op)                                                                         \
     void pxm_op_vector_##name(int32_t n, void *, const t_pxm_vector_arg *in1, const t_pxm_vector_arg *,         \
                               const t_pxm_vector_arg *out) {                                                    \
-        pxm::vector_run1<T, T>(n, in1, out, [](T a) { return op(a); });                                         \
+        pxm::vector_run1<T>(n, in1, out, [](T a) { return op(a); });                                         \
     }
 
 #define PXM_VECTOR_KERNEL2(name, T, op)                                                                         \
     void pxm_op_vector_##name(int32_t n, void *, const t_pxm_vector_arg *in1, const t_pxm_vector_arg *in2,      \
                               const t_pxm_vector_arg *out) {                                                    \
-        pxm::vector_run2<T, T>(n, in1, in2, out, [](T a, T b) { return op(a, b); });                            \
+        pxm::vector_run2<T>(n, in1, in2, out, [](T a, T b) { return op(a, b); });                            \
     }
 
 #endif

@@ -173,6 +173,18 @@ TEST(MathFast, SquareRootCutsTheMantissaTo15Bits) {
     }
 }
 
+TEST(MathFast, BitFormulasTakeAnyArgument) {
+    // Negative values, infinities and NaN give whatever the bit formulas give, without
+    // overflowing signed arithmetic.
+    const float odd[] = {-4.0f, -1e-30f, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN(), -0.0f, std::numeric_limits<float>::denorm_min()};
+    for (float x : odd) {
+        (void)pxm_math_fast_sqrt(x);
+        (void)pxm_math_fast_invsqrt(x);
+    }
+    EXPECT_EQ(pxm_math_fast_sqrt(-4.0f), 0.0f);
+}
+
 TEST(MathFast, SquareRootTableIsBuiltOnceAcrossThreads) {
     std::vector<std::thread> threads;
     std::vector<float> results(8);

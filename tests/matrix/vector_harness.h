@@ -124,7 +124,7 @@ public:
     static constexpr size_t kGuard = 64;
     static constexpr unsigned char kFill = 0xA5;
 
-    Guarded(int32_t n, int32_t stride) : n_(n), stride_(stride) {
+    Guarded(int32_t n, int32_t stride) : stride_(stride) {
         const int64_t span = (n <= 0 || stride == 0) ? 1 : static_cast<int64_t>(n - 1) * std::llabs(stride) + 1;
         cells_ = static_cast<size_t>(span);
         bytes_.assign(kGuard * 2 + cells_ * sizeof(T), kFill);
@@ -159,7 +159,6 @@ public:
     bool same_as(const std::vector<unsigned char> &s) const { return s == bytes_; }
 
 private:
-    int32_t n_;
     int32_t stride_;
     size_t cells_ = 0;
     size_t first_ = 0;
