@@ -1,6 +1,7 @@
 // Vector kernels over a 1920 x 1080 matrix of 4 planes, row by row as the operator class calls
-// them: contiguous (the 4 planes of a row as one run of 7680 cells) and plane by plane with a
-// stride of 4. Rates are in cells per second, beside memcpy of the same output bytes.
+// them: contiguous (the 4 planes of a row as one run of 7680 cells), plane by plane with a
+// stride of 4, and contiguous over one cache-resident row. Rates are in cells per second,
+// beside memcpy of the same output bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -67,6 +68,33 @@ void planes(benchmark::State &state, t_pxm_op_vector_kernel *k) {
     state.SetItemsProcessed(state.iterations() * kCells);
 }
 
+// The same number of cells through one row that stays in cache: the kernel's own speed, apart
+// from memory bandwidth.
+template <class T>
+void cached(benchmark::State &state, t_pxm_op_vector_kernel *k) {
+    Frame<T> &f = frame<T>();
+    const int row = kWidth * kPlanes;
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) {
+            t_pxm_vector_arg a{f.a.data(), 1}, b{f.b.data(), 1}, o{f.out.data(), 1};
+            k(row, nullptr, &a, &b, &o);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCells);
+}
+
+template <class T>
+void copy_cached(benchmark::State &state) {
+    Frame<T> &f = frame<T>();
+    const int row = kWidth * kPlanes;
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y) std::memcpy(f.out.data(), f.a.data(), row * sizeof(T));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCells);
+}
+
 template <class T>
 void copy_bytes(benchmark::State &state) {
     Frame<T> &f = frame<T>();
@@ -82,11 +110,15 @@ void add_pair(const char *name, t_pxm_op_vector_kernel *k) {
     benchmark::RegisterBenchmark((std::string(name) + "/contiguous").c_str(), contiguous<T>, k)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string(name) + "/planes").c_str(), planes<T>, k)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(name) + "/cached_row").c_str(), cached<T>, k)
+        ->Unit(benchmark::kMillisecond);
 }
 
 template <class T>
 void add_copy(const char *name) {
     benchmark::RegisterBenchmark(name, copy_bytes<T>)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string(name) + "/cached_row").c_str(), copy_cached<T>)
+        ->Unit(benchmark::kMillisecond);
 }
 
 const bool kRegistered = [] {
