@@ -175,7 +175,7 @@ t_inlet *obex_container_new(t_object *owner) {
     return x;
 }
 
-bool is_inlet(const void *x) { return g_inlet_class && object_valid(x) && object_class_of(x) == g_inlet_class; }
+bool is_inlet(const void *x) { return g_inlet_class && object_isalive_valid(x) && object_class_of(x) == g_inlet_class; }
 
 bool is_obex_container(const void *x) {
     return g_container_class && object_valid(x) && object_class_of(x) == g_container_class;

@@ -194,7 +194,8 @@ t_class *outlet_class() {
                              {"anything", reinterpret_cast<t_method>(outlet_anything), "\x08"}});
 }
 
-bool is_outlet(const void *x) { return g_outlet_class && object_valid(x) && object_class_of(x) == g_outlet_class; }
+// Destinations may have been freed before their connections were removed: ask the registry.
+bool is_outlet(const void *x) { return g_outlet_class && object_isalive_valid(x) && object_class_of(x) == g_outlet_class; }
 
 bool outlet_isconnectedto(void *object, t_outlet *outlet) {
     for (t_dll *d = outlet->connections; d; d = d->next) {

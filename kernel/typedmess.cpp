@@ -247,8 +247,11 @@ RUX_API void *method_true(void *) { return reinterpret_cast<void *>(1); }
 
 RUX_API void *nullfn(void) { return nullptr; }
 
-// One do-nothing method under two names.
+// One do-nothing method under two names (the signatures differ only in an ignored argument).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattribute-alias"
 RUX_API void *method_false(void *) __attribute__((alias("nullfn")));
+#pragma GCC diagnostic pop
 
 }  // extern "C"
 
