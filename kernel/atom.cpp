@@ -93,7 +93,12 @@ RUX_API t_atom_long atom_getlong(const t_atom *a) {
     }
     case A_SYM: {
         long value = 0;
-        if (std::sscanf(symbol_name(a), "%ld", &value) == 1) return static_cast<t_atom_long>(value);
+        if (std::sscanf(symbol_name(a), "%ld", &value) == 1) {
+            // Numbers past the 32-bit range read as its nearest end, as the tokenizer reads them.
+            if (value > INT32_MAX) return INT32_MAX;
+            if (value < INT32_MIN) return INT32_MIN;
+            return static_cast<t_atom_long>(value);
+        }
         post_warning("%s: bad number", symbol_name(a));
         return 0;
     }

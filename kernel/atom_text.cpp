@@ -17,14 +17,14 @@ thread_local char t_value_text[kAtomTextSize];
 
 const char *symname(const t_symbol *s) { return s && s->name ? s->name : ""; }
 
-// Appends `piece` (of `len` characters) to `text`, whose current length is `at`; false when it
+// Appends `chunk` (of `len` characters) to `text`, whose current length is `at`; false when it
 // had to be cut.
-bool append(char *text, size_t size, size_t &at, const char *piece, size_t len) {
+bool append(char *text, size_t size, size_t &at, const char *chunk, size_t len) {
     if (at + 1 >= size) return len == 0;
     size_t room = size - 1 - at;
     bool whole = len <= room;
     if (!whole) len = room;
-    std::memcpy(text + at, piece, len);
+    std::memcpy(text + at, chunk, len);
     at += len;
     text[at] = 0;
     return whole;
@@ -77,26 +77,26 @@ namespace {
 // buffer holds, its space included.
 bool append_atom(char *text, size_t size, size_t &at, const t_atom *a) {
     char number[64];  // "%f" of the largest float takes 46 characters
-    const char *piece = number;
+    const char *chunk = number;
     const char *prefix = "";
     switch (a->a_type) {
     case A_LONG: std::snprintf(number, sizeof(number), "%ld", static_cast<long>(a->a_w.w_long)); break;
     case A_FLOAT: std::snprintf(number, sizeof(number), "%f", static_cast<double>(a->a_w.w_float)); break;
-    case A_SYM: piece = symname(a->a_w.w_sym); break;
-    case A_OBJ: piece = a->a_w.w_obj ? atom_objectname(a->a_w.w_obj) : "NULL"; break;
+    case A_SYM: chunk = symname(a->a_w.w_sym); break;
+    case A_OBJ: chunk = a->a_w.w_obj ? atom_objectname(a->a_w.w_obj) : "NULL"; break;
     case A_DOLLAR: std::snprintf(number, sizeof(number), "$%ld", static_cast<long>(a->a_w.w_long)); break;
     case A_DOLLSYM:
         prefix = "$";
-        piece = symname(a->a_w.w_sym);
+        chunk = symname(a->a_w.w_sym);
         break;
     default: return true;  // nothing, separators and unknown codes vanish from this form
     }
     const size_t budget = kAtomTextSize - 1;
     size_t plen = std::strlen(prefix);
-    size_t len = std::strlen(piece);
+    size_t len = std::strlen(chunk);
     if (plen + len > budget) len = budget - plen;
     bool whole = append(text, size, at, prefix, plen);
-    whole = append(text, size, at, piece, len) && whole;
+    whole = append(text, size, at, chunk, len) && whole;
     if (plen + len < budget) whole = append(text, size, at, " ", 1) && whole;
     return whole;
 }

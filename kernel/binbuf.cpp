@@ -129,8 +129,10 @@ void convert_dollar(t_atom &a) {
 }  // namespace
 
 bool binbuf_valid(const t_binbuf *x) {
-    return x && g_binbuf_class && object_isalive_valid(x) && x->b_ob.messlist == g_binbuf_class + 1 && x->b_data;
+    return x && g_binbuf_class && object_valid(x) && x->b_ob.messlist == g_binbuf_class + 1 && x->b_data;
 }
+
+bool binbuf_alive(const t_binbuf *x) { return object_isalive(x) && binbuf_valid(x); }
 
 t_atom binbuf_unpack(unsigned char type, const char *value) {
     t_atom a;

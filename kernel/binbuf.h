@@ -38,8 +38,10 @@ inline int32_t binbuf_valuesize(int type) {
 // Reads the atom whose type byte is `type` from the value bytes at `value`.
 t_atom binbuf_unpack(unsigned char type, const char *value);
 
-// True for a binbuf made by binbuf_new that has not been freed.
+// True for a pointer whose header is that of a binbuf.
 bool binbuf_valid(const t_binbuf *x);
+// The same for a binbuf that may have been freed: the registry of live objects is asked first.
+bool binbuf_alive(const t_binbuf *x);
 
 // Empties the binbuf (type size 4, nothing used, first byte 0).
 void binbuf_clear(t_binbuf *x);

@@ -28,7 +28,7 @@ public:
         if (gone_) return false;
         if (check_alive_) {
             check_alive_ = false;
-            if (!binbuf_valid(x_)) {
+            if (!binbuf_alive(x_)) {
                 gone_ = true;
                 return false;
             }

@@ -58,6 +58,7 @@ TEST(Atom, GetLongConvertsAndWarnsOnSymbolsWithoutNumber) {
         {F(-1e20), INT32_MIN, nullptr},
         {S("12abc"), 12, nullptr},
         {S("-40"), -40, nullptr},
+        {S("5000000000"), INT32_MAX, nullptr},
         {S("abc"), 0, "abc: bad number"},
         {O(nullptr), 0, nullptr},
         {T(A_DOLLAR), 0, nullptr},

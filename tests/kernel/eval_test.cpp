@@ -63,12 +63,21 @@ void *listener_grow(t_listener *x) {
     return nullptr;
 }
 
+// Frees the binbuf being evaluated.
+void *listener_drop(t_listener *x) {
+    g_heard.push_back(std::string(x->name) + ": drop");
+    freeobject(g_growing);
+    g_growing = nullptr;
+    return nullptr;
+}
+
 t_class *listener_class() {
     static t_class *c = [] {
         t_class *k = class_new("eval_listener", nullptr, nullptr, sizeof(t_listener), nullptr, 0);
         class_addmethod(k, reinterpret_cast<t_method>(listener_anything), "anything", A_GIMME, 0);
         class_addmethod(k, reinterpret_cast<t_method>(listener_die), "die", 0);
         class_addmethod(k, reinterpret_cast<t_method>(listener_grow), "grow", 0);
+        class_addmethod(k, reinterpret_cast<t_method>(listener_drop), "drop", 0);
         return k;
     }();
     return c;
@@ -297,6 +306,15 @@ TEST_F(Eval, MessagesAppendedWhileEvaluatingAreEvaluatedInTurn) {
     EXPECT_EQ(g_heard[2], "eval_b: appended 1:42");
     freeobject(g_growing);
     g_growing = nullptr;
+}
+
+TEST_F(Eval, ABinbufFreedByItsOwnMessageEndsItsEvaluation) {
+    g_growing = binbuf_new();
+    t_atom stream[] = {S("eval_a"), S("drop"), COMMA(), S("never")};
+    binbuf_append(g_growing, nullptr, 4, stream);
+    binbuf_eval(g_growing, 0, nullptr, nullptr);
+    EXPECT_EQ(g_heard, std::vector<std::string>{"eval_a: drop"});
+    EXPECT_EQ(g_growing, nullptr);
 }
 
 TEST_F(Eval, AReceiverFreedByItsMessageIsNotSentTheNextOne) {
