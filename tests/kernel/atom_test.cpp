@@ -246,7 +246,7 @@ TEST(AtomAlloc, CopyOutIntoCallersRoomOrANewBlock) {
 }
 
 TEST(AtomAlloc, DynamicListsStayLocalWhenTheyFit) {
-    t_atom local[4];
+    t_atom local[4] = {};
     EXPECT_EQ(atom_dynamic_start(local, 4, 4), local);
     EXPECT_EQ(atom_dynamic_start(local, 4, 0), local);
     t_atom *big = atom_dynamic_start(local, 4, 100);

@@ -32,7 +32,9 @@ std::string gettext(std::vector<t_atom> atoms, long flags) {
     char *text = nullptr;
     EXPECT_EQ(atom_gettext(static_cast<long>(atoms.size()), atoms.data(), &size, &text, flags), 0);
     std::string out = text ? text : "<null>";
-    if (text) EXPECT_EQ(size, static_cast<long>(out.size() + 1));
+    if (text) {
+        EXPECT_EQ(size, static_cast<long>(out.size() + 1));
+    }
     sysmem_freeptr(text);
     return out;
 }
