@@ -14,6 +14,8 @@
 #include "rux_ouchstring.h"
 #include "rux_class.h"
 #include "rux_mess.h"
+#include "rux_atom.h"
+#include "rux_binbuf.h"
 #include "rux_oldclass.h"
 #include "rux_hashtab.h"
 #include "rux_obex.h"

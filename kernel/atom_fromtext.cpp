@@ -1,0 +1,42 @@
+// Reading the atoms of a text with the binbuf tokenizer, in whichever mode is in force.
+#include <climits>
+#include <cstring>
+
+#include "rux_atom.h"
+#include "rux_binbuf.h"
+#include "kernel/atom_internal.h"
+
+namespace rux {
+
+namespace {
+thread_local char t_token[kAtomTextSize];
+}
+
+bool atoms_fromtext_bounded(const char *text, long *ac, t_atom *av, long capacity) {
+    if (ac) *ac = 0;
+    if (!text || !ac) return true;
+    char *cursor = const_cast<char *>(text);
+    long length = static_cast<long>(std::strlen(text));
+    long position = 0;
+    long count = 0;
+    t_atom atom;
+    while (readatom(t_token, &cursor, &position, length, &atom)) {
+        if (count >= capacity || !av) {
+            *ac = count;
+            return false;
+        }
+        av[count++] = atom;
+    }
+    *ac = count;
+    return true;
+}
+
+}  // namespace rux
+
+extern "C" RUX_API void atoms_fromtext(const char *text, short *ac, t_atom *av) {
+    if (!ac) return;
+    // The count holds no more than SHRT_MAX atoms; the rest of a longer text is not read.
+    long count = 0;
+    rux::atoms_fromtext_bounded(text, &count, av, SHRT_MAX);
+    *ac = static_cast<short>(count);
+}
