@@ -20,5 +20,8 @@
 #include "rux_notify.h"
 #include "rux_quittask.h"
 #include "rux_fileformat.h"
+#include "rux_sched.h"
+#include "rux_qelem.h"
+#include "rux_sysinfo.h"
 
 #endif

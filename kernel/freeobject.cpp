@@ -9,6 +9,7 @@
 #include "rux_sysmem.h"
 #include "kernel/obex.h"
 #include "kernel/object_internal.h"
+#include "system/sched.h"
 
 namespace {
 std::atomic<long> g_depth{0};
@@ -35,6 +36,10 @@ RUX_API void freeobject(void *x) {
     }
     if (c->freefun) c->freefun(o);
     if (!c->tiny) object_obex_free(o);
+    if (c->flags & CLASS_FLAG_DO_NOT_PURGE) {
+        sched_purgeclocks(o);
+        sched_purgequeue(o);
+    }
     --g_depth;
     critical_exit(nullptr);
     o->magic = 0;
