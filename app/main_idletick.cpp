@@ -78,9 +78,11 @@ void SchedHarness::reset() {
 }
 
 void SchedHarness::advance(double ms) {
-    relaxed_store(&g_manual_now, manual_now() + ms);
+    move(ms);
     systimer_callback(systimer_generation());
 }
+
+void SchedHarness::move(double ms) { relaxed_store(&g_manual_now, manual_now() + ms); }
 
 void SchedHarness::tick() { main_idletick(); }
 

@@ -26,6 +26,8 @@ public:
 
     // Moves the clock by ms and runs one timer callback, as the timer thread would.
     void advance(double ms);
+    // Moves the clock only.
+    void move(double ms);
     // One main tick.
     void tick();
     // Runs `n` rounds of advance(ms) and tick().

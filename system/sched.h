@@ -71,6 +71,8 @@ void sched_takeover_poll();
 double sched_interval();
 void sched_setinterval(double ms);
 bool systimer_running();
+// The period of the running timer event, 0 when none.
+double systimer_period();
 uint32_t systimer_generation();
 
 // Tests and the headless harness replace the monotonic clock (null restores it).

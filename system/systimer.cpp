@@ -48,6 +48,11 @@ void sched_setinterval(double ms) { relaxed_store(&g_interval, ms < 1.0 ? 1.0 : 
 
 bool systimer_running() { return relaxed_load(&g_running) != 0; }
 
+double systimer_period() {
+    std::lock_guard<std::recursive_mutex> lock(timer_mutex());
+    return g_period;
+}
+
 uint32_t systimer_generation() { return relaxed_load(&g_generation); }
 
 void systimer_start() {
