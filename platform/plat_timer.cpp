@@ -1,6 +1,7 @@
 #include "platform/plat_timer.h"
 
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <time.h>
 
 #include <atomic>
@@ -31,6 +32,7 @@ Registry &registry() {
 }
 
 thread_local Timer *t_current = nullptr;
+thread_local int64_t t_lateness = 0;
 
 constexpr int64_t kNsPerMs = 1000000;
 
@@ -49,6 +51,9 @@ bool before(const timespec &a, const timespec &b) {
 
 void run(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback, uintptr_t user) {
     t_current = timer.get();
+    // The kernel may defer a sleeping thread's wake-up by its timer slack (50 us by default);
+    // a 1 ms timer wants the least.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     add_ns(next, period_ns);
@@ -56,11 +61,13 @@ void run(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
         }
         if (timer->stop.load(std::memory_order_acquire)) break;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        t_lateness = (now.tv_sec - next.tv_sec) * 1000000000LL + (now.tv_nsec - next.tv_nsec);
         callback(user);
         add_ns(next, period_ns);
         // After a stall (a long callback, a suspended process) skip the missed ticks instead
         // of firing them back to back.
-        timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         if (before(next, now)) {
             next = now;
@@ -71,6 +78,8 @@ void run(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback
 }
 
 }  // namespace
+
+int64_t timer_lateness_ns() { return t_lateness; }
 
 uint32_t timer_start(uint32_t period_ms, TimerCallback callback, uintptr_t user) {
     if (period_ms < 1) period_ms = 1;
