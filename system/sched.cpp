@@ -97,7 +97,11 @@ void sched_dopoll() {
     }
     if (sched_overdrive()) {
         uint32_t self = plat::thread_currentid();
-        if (relaxed_load(&g_sched_threadid) != self) relaxed_store(&g_sched_threadid, self);
+        if (relaxed_load(&g_sched_threadid) != self) {
+            relaxed_store(&g_sched_threadid, self);
+            const char *low = nullptr;
+            if (plat::thread_stackbounds(&low, nullptr)) relaxed_store(&g_sched_stacklimit, low);
+        }
     }
     relaxed_store(&g_sched_inpoll, static_cast<char>(1));
     const SchedMidiInput *midi = g_midi;

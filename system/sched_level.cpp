@@ -16,6 +16,7 @@ char g_sched_overdrive = 0;
 char g_sched_inpoll = 0;
 char g_sched_inqueue = 0;
 uint32_t g_sched_threadid = 0;
+const char *g_sched_stacklimit = nullptr;
 
 bool sched_onmainthread() { return systhread_ismainthread() != 0; }
 

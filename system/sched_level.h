@@ -36,8 +36,10 @@ extern char g_sched_overdrive;
 extern char g_sched_inpoll;
 // Set while a queue service runs.
 extern char g_sched_inqueue;
-// The thread that last ran an overdrive poll (0 until one has run).
+// The thread that last ran an overdrive poll (0 until one has run), and the low end of its
+// stack, for the stack checks of sends made from its polls.
 extern uint32_t g_sched_threadid;
+extern const char *g_sched_stacklimit;
 
 inline bool sched_atinterruptlevel() { return relaxed_load(&g_sched_pollbusy) || relaxed_load(&inISR); }
 inline bool sched_overdrive() { return relaxed_load(&g_sched_overdrive) != 0; }
