@@ -7,6 +7,8 @@
 #include "rux_object.h"
 #include "app/objmaker.h"
 #include "kernel/critical.h"
+#include "system/sched.h"
+#include "system/setclock.h"
 
 extern "C" {
 
@@ -15,10 +17,17 @@ short main_debugswitch = 0;
 RUX_API void main_startup(void) {
     systhread_initmain();
     rux::critical_global();
+    rux::sched_makeclocklock();
     symbol_init();
     getbytes_init();
     object_init();
     rux::objmaker_init();
+    rux::setclock_register();
+    rux::sched_takeover_init();
+    gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
+    rux::sysqelem_initclass();
+    rux::sched_setschedulertime(0);
+    rux::systimer_start();
 }
 
 }

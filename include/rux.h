@@ -27,5 +27,8 @@
 #include "rux_outlet.h"
 #include "rux_inlet.h"
 #include "rux_classic.h"
+#include "rux_sched.h"
+#include "rux_qelem.h"
+#include "rux_sysinfo.h"
 
 #endif

@@ -11,6 +11,7 @@
 #include "kernel/obex.h"
 #include "kernel/object_internal.h"
 #include "kernel/outlet.h"
+#include "system/sched.h"
 
 namespace {
 std::atomic<long> g_depth{0};
@@ -38,6 +39,10 @@ RUX_API void freeobject(void *x) {
     }
     if (c->freefun) c->freefun(o);
     if (!c->tiny) object_obex_free(o);
+    if (c->flags & CLASS_FLAG_DO_NOT_PURGE) {
+        sched_purgeclocks(o);
+        sched_purgequeue(o);
+    }
     --g_depth;
     critical_exit(nullptr);
     if (!c->tiny) object_free_inlets_outlets(o);

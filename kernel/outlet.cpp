@@ -14,10 +14,6 @@
 #include "kernel/tinyclass.h"
 #include "system/post.h"
 
-extern "C" {
-t_object *stackoverflow_object = nullptr;
-}
-
 namespace rux {
 
 namespace {

@@ -78,9 +78,4 @@ void object_free_inlets_outlets(t_object *x);
 
 }  // namespace rux
 
-extern "C" {
-// The owner of the outlet at which a stack overflow was found; read and cleared by the alert.
-extern t_object *stackoverflow_object;
-// Shows the stack-overflow alert and stops the scheduler.
-long sched_stackoverflow_alert(void);
-}
+

@@ -12,6 +12,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
+#include "app/sched_control.h"
 #include "kernel/outlet.h"
 #include "platform/plat_thread.h"
 
@@ -40,7 +41,7 @@ public:
     bool begin() {
         ++t_depth;
         if (t_depth >= kCheckFromDepth && t_depth % 4 == 0 && stack_exhausted()) {
-            stackoverflow_object = owner_;
+            sched_stackoverflow_setobject(owner_);
             t_depth = 0;
             sched_stackoverflow_alert();
             return false;

@@ -1,0 +1,98 @@
+#include "app/main_idletick.h"
+
+#include "rux_sched.h"
+#include "rux_sysmem.h"
+#include "app/ouchstring.h"
+#include "system/qelem.h"
+#include "system/sched.h"
+#include "system/sched_level.h"
+#include "system/sysinfo_keys.h"
+
+namespace {
+
+int32_t g_serial = 0;
+bool g_inside = false;
+double g_manual_now = 0;
+
+double manual_now() { return rux::relaxed_load(&g_manual_now); }
+
+}  // namespace
+
+extern "C" {
+
+void main_idletick(void) {
+    if (g_inside) return;
+    ++g_serial;
+    g_inside = true;
+    // The message-trace debugger never holds execution in this build.
+    rux::sched_synctime();
+    rux::sched_runqueue();
+    rux::sysqelem_run();
+    getbytes_refill();
+    if (!rux::sched_overdrive()) rux::sched_poll();
+    g_inside = false;
+}
+
+int32_t serialno(void) { return g_serial; }
+
+}  // extern "C"
+
+namespace rux {
+
+SchedHarness::SchedHarness() : saved_start_(systimer_starttime()) {
+    systimer_stop();
+    relaxed_store(&g_manual_now, 0.0);
+    systimer_setnowfunction(manual_now);
+    systimer_setstarttime(0);
+    reset();
+}
+
+SchedHarness::~SchedHarness() {
+    systimer_stop();
+    reset();
+    systimer_setnowfunction(nullptr);
+    systimer_setstarttime(saved_start_);
+    systimer_start();
+}
+
+void SchedHarness::reset() {
+    sched_dropclocks();
+    qelem_clearqueue();
+    sched_setstopped(false);
+    sched_resume();
+    sched_setstopdisable(false);
+    sched_setpollthrottle(30, nullptr);
+    sched_setqueuethrottle(10, nullptr);
+    sched_setslop(25.0);
+    sched_setinterval(1.0);
+    sysqelem_setrefreshperiod(1000.0 / 30.0);
+    sysqelem_resettime();
+    relaxed_store(&g_sched_overdrive, static_cast<char>(0));
+    relaxed_store(&g_sched_pollbusy, static_cast<char>(0));
+    relaxed_store(&inISR, static_cast<char>(0));
+    if (sched_takeoverinforce()) sched_set_takeover(0);
+    sched_setlogicaltime(0);
+    sched_setschedulertime(0);
+    sysinfo_setkeysource(nullptr);
+    scheduler_set(nullptr);
+}
+
+void SchedHarness::advance(double ms) {
+    move(ms);
+    systimer_callback(systimer_generation());
+}
+
+void SchedHarness::move(double ms) { relaxed_store(&g_manual_now, manual_now() + ms); }
+
+void SchedHarness::tick() { main_idletick(); }
+
+void SchedHarness::run(int n, double ms) {
+    for (int i = 0; i < n; ++i) {
+        advance(ms);
+        tick();
+    }
+}
+
+double SchedHarness::now() const { return manual_now(); }
+
+}  // namespace rux

@@ -1,0 +1,85 @@
+// The control object's scheduler messages, overdrive and the stack-overflow alert.
+#include "app/sched_control.h"
+
+#include "rux_ouchstring.h"
+#include "rux_post.h"
+#include "rux_sched.h"
+#include "system/sched.h"
+#include "system/sched_level.h"
+
+namespace rux {
+
+namespace {
+t_object *g_overflow_object = nullptr;
+}
+
+void schedctl_resume() { sched_setstopped(false); }
+bool schedctl_stopped() { return sched_stopped(); }
+void schedctl_set(double time) { sched_setschedulertime(time); }
+void schedctl_takedump() { sched_printclocks(); }
+
+void schedctl_setslop(double ms) {
+    if (ms >= 1) sched_setslop(ms);
+}
+double schedctl_getslop() { return sched_slop(); }
+
+void schedctl_setpollthrottle(long n) {
+    if (n > 0) sched_setpollthrottle(static_cast<t_atom_long>(n > INT32_MAX ? INT32_MAX : n), nullptr);
+}
+long schedctl_getpollthrottle() { return sched_pollthrottle(); }
+
+void schedctl_setqueuethrottle(long n) {
+    if (n > 0) sched_setqueuethrottle(static_cast<t_atom_long>(n > INT32_MAX ? INT32_MAX : n), nullptr);
+}
+long schedctl_getqueuethrottle() { return sched_queuethrottle(); }
+
+void schedctl_interval(double ms) {
+    if (ms >= 1 && ms <= 20) sched_setinterval(ms);
+}
+double schedctl_getinterval() { return sched_interval(); }
+
+void schedctl_refreshrate(double hz) {
+    if (hz != 0) sysqelem_setrefreshperiod(1000.0 / hz);
+}
+double schedctl_getrefreshrate() {
+    double period = sysqelem_refreshperiod();
+    return period == 0 ? 0 : 1000.0 / period;
+}
+
+void sched_stackoverflow_setobject(t_object *x) { g_overflow_object = x; }
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+long sched_setoverdrive(t_atom_long state) {
+    bool on = state != 0;
+    bool was = sched_overdrive();
+    if (sched_takeoverinforce() && on != was) {
+        if (on) {
+            systimer_stop();
+        } else {
+            systimer_start();
+            sched_setschedulertime(sched_logicaltime());
+        }
+    }
+    relaxed_store(&g_sched_overdrive, static_cast<char>(on));
+    return 0;
+}
+
+long sched_stackoverflow_alert(void) {
+    if (t_object *x = g_overflow_object) {
+        object_error(x, "this object was involved in a stack overflow");
+        ouchstring("Stack overflow. Objects are probably connected in a loop. Choose Resume to restart the scheduler.");
+        g_overflow_object = nullptr;
+    } else {
+        ouchstring("Stack overflow. Choose Resume to restart the scheduler");
+    }
+    sched_dropclocks();
+    sched_setstopped(true);
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,118 @@
+#include "platform/plat_timer.h"
+
+#include <pthread.h>
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace plat {
+
+namespace {
+
+struct Timer {
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+struct Registry {
+    std::mutex mutex;
+    std::map<uint32_t, std::shared_ptr<Timer>> timers;
+    uint32_t next_id = 1;
+};
+
+// Never destroyed: a timer thread may still look at it while the process exits.
+Registry &registry() {
+    static auto *r = new Registry;
+    return *r;
+}
+
+thread_local Timer *t_current = nullptr;
+thread_local int64_t t_lateness = 0;
+
+constexpr int64_t kNsPerMs = 1000000;
+
+void add_ns(timespec &ts, int64_t ns) {
+    ts.tv_nsec += ns % 1000000000;
+    ts.tv_sec += ns / 1000000000;
+    if (ts.tv_nsec >= 1000000000) {
+        ts.tv_nsec -= 1000000000;
+        ++ts.tv_sec;
+    }
+}
+
+bool before(const timespec &a, const timespec &b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+void run(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback, uintptr_t user) {
+    t_current = timer.get();
+    // The kernel may defer a sleeping thread's wake-up by its timer slack (50 us by default);
+    // a 1 ms timer wants the least.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    add_ns(next, period_ns);
+    while (!timer->stop.load(std::memory_order_acquire)) {
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
+        }
+        if (timer->stop.load(std::memory_order_acquire)) break;
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        t_lateness = (now.tv_sec - next.tv_sec) * 1000000000LL + (now.tv_nsec - next.tv_nsec);
+        callback(user);
+        add_ns(next, period_ns);
+        // After a stall (a long callback, a suspended process) skip the missed ticks instead
+        // of firing them back to back.
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (before(next, now)) {
+            next = now;
+            add_ns(next, period_ns);
+        }
+    }
+    t_current = nullptr;
+}
+
+}  // namespace
+
+int64_t timer_lateness_ns() { return t_lateness; }
+
+uint32_t timer_start(uint32_t period_ms, TimerCallback callback, uintptr_t user) {
+    if (period_ms < 1) period_ms = 1;
+    auto timer = std::make_shared<Timer>();
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    uint32_t id = r.next_id++;
+    if (r.next_id == 0) r.next_id = 1;
+    try {
+        timer->thread = std::thread(run, timer, static_cast<int64_t>(period_ms) * kNsPerMs, callback, user);
+    } catch (...) {
+        return 0;
+    }
+    pthread_setname_np(timer->thread.native_handle(), "rux-timer");
+    r.timers[id] = timer;
+    return id;
+}
+
+void timer_kill(uint32_t id) {
+    std::shared_ptr<Timer> timer;
+    {
+        Registry &r = registry();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        auto it = r.timers.find(id);
+        if (it == r.timers.end()) return;
+        timer = it->second;
+        r.timers.erase(it);
+    }
+    timer->stop.store(true, std::memory_order_release);
+    if (timer.get() == t_current)
+        timer->thread.detach();
+    else if (timer->thread.joinable())
+        timer->thread.join();
+}
+
+}  // namespace plat

@@ -1,0 +1,111 @@
+// The scheduler timer: a periodic timer thread that keeps the scheduler time and, in
+// overdrive, runs the poll. Callbacks of a stopped timer carry an old generation and do nothing.
+#include <cmath>
+#include <mutex>
+
+#include "rux_critical.h"
+#include "rux_sched.h"
+#include "platform/plat_clock.h"
+#include "platform/plat_timer.h"
+#include "system/sched.h"
+#include "system/sched_level.h"
+
+namespace rux {
+
+namespace {
+
+// Start, stop and period changes come from the main thread, a takeover engine and the timer
+// thread itself; this lock keeps them from crossing. Callbacks never wait for it.
+std::recursive_mutex &timer_mutex() {
+    static auto *m = new std::recursive_mutex;
+    return *m;
+}
+
+double g_interval = 0;       // the interval setting
+double g_period = 0;         // the period of the running timer event, 0 when none
+double g_starttime = 0;
+uint32_t g_timerid = 0;
+uint32_t g_generation = 0;
+char g_running = 0;
+SysTimerNow g_nowfn = nullptr;
+
+void callback_trampoline(uintptr_t generation) { systimer_callback(generation); }
+
+}  // namespace
+
+double systimer_now() {
+    SysTimerNow fn = relaxed_load(&g_nowfn);
+    return fn ? fn() : plat::clock_monotonic_ms();
+}
+
+void systimer_setnowfunction(SysTimerNow fn) { relaxed_store(&g_nowfn, fn); }
+void systimer_setstarttime(double t) { relaxed_store(&g_starttime, t); }
+double systimer_starttime() { return relaxed_load(&g_starttime); }
+
+double sched_interval() { return relaxed_load(&g_interval); }
+
+void sched_setinterval(double ms) { relaxed_store(&g_interval, ms < 1.0 ? 1.0 : ms); }
+
+bool systimer_running() { return relaxed_load(&g_running) != 0; }
+
+double systimer_period() {
+    std::lock_guard<std::recursive_mutex> lock(timer_mutex());
+    return g_period;
+}
+
+uint32_t systimer_generation() { return relaxed_load(&g_generation); }
+
+void systimer_start() {
+    std::lock_guard<std::recursive_mutex> lock(timer_mutex());
+    if (g_timerid) return;
+    if (sched_interval() == 0) sched_setinterval(1.0);
+    if (relaxed_load(&g_starttime) == 0) relaxed_store(&g_starttime, systimer_now());
+    relaxed_store(&g_running, static_cast<char>(1));
+    systimer_setperiod();
+}
+
+void systimer_setperiod() {
+    std::unique_lock<std::recursive_mutex> lock(timer_mutex(), std::try_to_lock);
+    // Another thread is starting or stopping the timer: the next tick looks again.
+    if (!lock.owns_lock() || !relaxed_load(&g_running)) return;
+    double interval = sched_interval();
+    if (interval == g_period) return;
+    if (g_timerid) plat::timer_kill(g_timerid);
+    g_timerid = 0;
+    g_period = interval;
+    double whole = std::trunc(interval);
+    uint32_t delay = whole < 1.0 ? 1u : (whole > 1.0e6 ? 1000000u : static_cast<uint32_t>(whole));
+    g_timerid = plat::timer_start(delay, callback_trampoline, relaxed_load(&g_generation));
+}
+
+void systimer_callback(uintptr_t generation) {
+    if (generation != relaxed_load(&g_generation)) return;
+    sched_setschedulertime(systimer_now() - relaxed_load(&g_starttime));
+    if (sched_overdrive() && !relaxed_load(&g_sched_pollbusy)) sched_timerpoll();
+    systimer_setperiod();
+}
+
+void sched_timerpoll() {
+    if (critical_tryenter(nullptr) != 0) return;
+    relaxed_store(&g_sched_pollbusy, static_cast<char>(1));
+    sched_poll();
+    critical_exit(nullptr);
+    relaxed_store(&g_sched_pollbusy, static_cast<char>(0));
+}
+
+void systimer_stop() {
+    std::lock_guard<std::recursive_mutex> lock(timer_mutex());
+    if (!relaxed_load(&g_running)) return;
+    // The generation moves first, so that a callback already under way does nothing more.
+    __atomic_add_fetch(&g_generation, 1, __ATOMIC_RELAXED);
+    if (g_timerid) plat::timer_kill(g_timerid);
+    g_period = 0;
+    g_timerid = 0;
+    relaxed_store(&g_running, static_cast<char>(0));
+}
+
+}  // namespace rux
+
+extern "C" RUX_API double systimer_gettime(void) {
+    return rux::systimer_now() - rux::relaxed_load(&rux::g_starttime);
+}
