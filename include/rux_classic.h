@@ -11,6 +11,14 @@ RUX_BEGIN_DECLS
 RUX_API void *newobject(t_classhandle *handle);
 RUX_API void *newinstance(t_symbol *s, short ac, t_atom *av);
 
+/* Clocks in whole milliseconds. */
+struct t_clock;
+RUX_API void clock_xdelay(struct t_clock *c, long delay);
+RUX_API void clock_xset(struct t_clock *c, long time);
+RUX_API void clock_xunset(struct t_clock *c);
+/* The current logical time (of the current scheduler object when one is current) as a long. */
+RUX_API long gettime(void);
+RUX_API long getschedtime(void);
 RUX_API long getexttime(void);
 RUX_API short clock_getextfmt(void);
 

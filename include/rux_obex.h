@@ -35,6 +35,10 @@ RUX_API long class_is_ui(t_class *c);
 /* Sorts symbols in place by their names, byte by byte. */
 RUX_API t_rux_err symbolarray_sort(long ac, t_symbol **av);
 
+/* Post the symbol's name as an error or a message of the object, on the main thread. */
+RUX_API void error_sym(void *x, t_symbol *s);
+RUX_API void post_sym(void *x, t_symbol *s);
+
 RUX_END_DECLS
 
 #endif

@@ -9,6 +9,7 @@
 #include "rux_oldclass.h"
 #include "rux_outlet.h"
 #include "rux_post.h"
+#include "rux_sched.h"
 #include "rux_symbol.h"
 #include "rux_systhread.h"
 #include "app/objmaker.h"
@@ -98,6 +99,20 @@ RUX_API void *outlet_atoms(t_outlet *x, short ac, t_atom *av) {
     }
 }
 
+RUX_API void clock_xdelay(t_clock *c, long delay) { clock_fdelay(c, delay < 0 ? 0.0 : static_cast<double>(delay)); }
+
+RUX_API void clock_xset(t_clock *c, long time) { clock_fset(c, static_cast<double>(time)); }
+
+RUX_API void clock_xunset(t_clock *c) { clock_unset(c); }
+
+RUX_API long gettime(void) { return rux_clock_gettime(); }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattribute-alias"
+RUX_API long getschedtime(void) __attribute__((alias("gettime")));
+#pragma GCC diagnostic pop
+
+// No part of the system writes the external time or its format.
 RUX_API long getexttime(void) { return 0; }
 
 RUX_API short clock_getextfmt(void) { return 0; }

@@ -9,9 +9,12 @@
 #include "rux_obex.h"
 #include "rux_oldclass.h"
 #include "rux_outlet.h"
+#include "rux_post.h"
+#include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "kernel/obex.h"
 #include "kernel/object_internal.h"
+#include "system/sched_level.h"
 
 namespace rux {
 
@@ -40,6 +43,17 @@ void *add_clone(t_hashtab_entry *e, AddClone *a) {
     if (!e->value) return nullptr;
     if (auto *copy = static_cast<t_object *>(object_method(e->value, gensym("object_clone")))) object_addattr(a->to, copy);
     return nullptr;
+}
+
+void posted_error(void *x, t_symbol *s, short, t_atom *) { object_error(static_cast<t_object *>(x), "%s", s->name); }
+void posted_message(void *x, t_symbol *s, short, t_atom *) { object_post(static_cast<t_object *>(x), "%s", s->name); }
+
+void post_on_main(void *x, t_symbol *s, t_defer_fun fun) {
+    if (!s) return;
+    if (sched_atinterruptlevel())
+        defer_low(x, fun, s, 0, nullptr);
+    else
+        defer(x, fun, s, 0, nullptr);
 }
 
 }  // namespace
@@ -130,6 +144,10 @@ RUX_API t_object *object_dictionaryarg(long ac, t_atom *av) {
     if (ac <= 0 || !av || av[0].a_type != A_OBJ) return nullptr;
     return object_classname(av[0].a_w.w_obj) == gensym("dictionary") ? av[0].a_w.w_obj : nullptr;
 }
+
+RUX_API void error_sym(void *x, t_symbol *s) { post_on_main(x, s, posted_error); }
+
+RUX_API void post_sym(void *x, t_symbol *s) { post_on_main(x, s, posted_message); }
 
 RUX_API long class_is_box(t_class *c) { return c && (c->flags & CLASS_FLAG_BOX) ? 1 : 0; }
 

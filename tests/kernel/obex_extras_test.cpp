@@ -6,6 +6,7 @@
 
 #include "rux.h"
 #include "kernel/object_internal.h"
+#include "tools/console.h"
 
 namespace {
 
@@ -112,6 +113,22 @@ TEST(ObexExtras, SmallTests) {
     EXPECT_EQ(class_is_box(thing_class()), 0);
     EXPECT_EQ(class_is_box(nullptr), 0);
     EXPECT_EQ(class_is_ui(thing_class()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObexExtras, SymbolPostsReachTheConsoleFromTheMainThread) {
+    rux::console_pending_clear();
+    error_sym(nullptr, gensym("an error by symbol"));
+    post_sym(nullptr, gensym("a message by symbol"));
+    auto lines = rux::console_pending();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, "an error by symbol");
+    EXPECT_EQ(lines[0].kind, 1);
+    EXPECT_EQ(lines[1].text, "a message by symbol");
+    EXPECT_EQ(lines[1].kind, 0);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// The classic clock calls over the scheduler.
+#include <gtest/gtest.h>
+
+#include "rux.h"
+#include "app/main_idletick.h"
+
+namespace {
+
+int g_fired = 0;
+double g_fired_at = -1;
+
+void fire(void *) {
+    ++g_fired;
+    g_fired_at = static_cast<double>(gettime());
+}
+
+TEST(ClassicClock, NegativeDelaysCountAsZeroAndTimesAreWhole) {
+    rux::SchedHarness harness;
+    g_fired = 0;
+    t_clock *c = clock_new(nullptr, reinterpret_cast<t_clock_fun>(fire));
+    harness.run(1, 10);
+    long start = gettime();
+    EXPECT_EQ(getschedtime(), start);
+    clock_xdelay(c, -5);
+    harness.run(1, 1);
+    EXPECT_EQ(g_fired, 1);
+    clock_xset(c, start + 50);
+    harness.run(10, 4);
+    EXPECT_EQ(g_fired, 1);
+    clock_xunset(c);
+    harness.run(10, 4);
+    EXPECT_EQ(g_fired, 1) << "unset before it was due";
+    clock_xset(c, gettime() + 3);
+    harness.run(2, 2);
+    EXPECT_EQ(g_fired, 2);
+    EXPECT_EQ(getexttime(), 0);
+    EXPECT_EQ(clock_getextfmt(), 0);
+    freeobject(c);
+}
+
+}  // namespace
