@@ -12,6 +12,7 @@
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
 #include "kernel/tinyclass.h"
+#include "kernel/walk_guard.h"
 #include "system/post.h"
 
 namespace rux {
@@ -32,7 +33,6 @@ t_outlet *outlet_make(void *owner, t_symbol *type) {
     x->next = nullptr;
     x->flags = 0;
     x->cache[0] = x->cache[1] = nullptr;
-    x->walk = new OutletWalkState;
     return x;
 }
 
@@ -121,17 +121,13 @@ long make_pair(t_outlet *x, void *dest, bool) {
     return 0;
 }
 
-// Unlinks a connection record; while sends walk the outlet it is only marked and kept for them.
+// Unlinks a connection record and retires it: a send may be standing on it.
 void release_record(t_outlet *x, t_dll *d) {
+    d->flags |= kDllRemoved;
     if (x->connections == d) x->connections = d->next;
-    if (x->walk->walkers.load() > 0) {
-        if (d->next) d->next->prev = d->prev;
-        if (d->prev) d->prev->next = d->next;
-        d->flags |= kDllRemoved;
-        x->walk->removed.push_back(d);
-        return;
-    }
-    freeobject(d);
+    if (d->next) d->next->prev = d->prev;
+    if (d->prev) d->prev->next = d->next;
+    walk_retire(d);
 }
 
 long remove_pair(t_outlet *x, void *dest, bool) {
@@ -169,12 +165,6 @@ void *outlet_free(t_outlet *x) {
         else
             post_bug("outlet: %s: didn't find it", object_classname(x->owner)->name);
     }
-    OutletWalkState *walk = x->walk;
-    x->walk = nullptr;
-    if (walk->walkers.load() > 0)
-        walk->outlet_freed = true;  // the last send in progress frees it
-    else
-        delete walk;
     return nullptr;
 }
 
@@ -275,7 +265,8 @@ RUX_API long outlet_canadd(t_outlet *x, void *dest) {
 RUX_API void outlet_rm(t_outlet *x, void *dest) {
     critical_enter(nullptr);
     chainapply(x, dest, remove_pair, false);
-    if (is_outlet(x) && (x->flags & kChained)) remove_record_naming(&x->connections, dest, true);
+    if (is_outlet(x) && (x->flags & kChained))
+        if (t_dll *d = find_connection(x, dest)) release_record(x, d);
     if (is_inlet(dest) && (static_cast<t_inlet *>(dest)->flags & kChained))
         remove_record_naming(&static_cast<t_inlet *>(dest)->incoming, x, false);
     critical_exit(nullptr);

@@ -9,19 +9,6 @@
 #include "rux_object.h"
 #include "kernel/dll.h"
 
-namespace rux {
-
-// What sends in progress on an outlet share with the code that changes its connections: while
-// a send walks the connections, removed records are only marked, and the last walker frees
-// them; an outlet freed during a send leaves this state to that walker.
-struct OutletWalkState {
-    std::atomic<int> walkers{0};
-    bool outlet_freed = false;
-    std::vector<t_dll *> removed;
-};
-
-}  // namespace rux
-
 struct t_outlet {
     t_tinyobject ob;
     t_dll *connections;
@@ -31,7 +18,6 @@ struct t_outlet {
     t_outlet *next;
     char flags;
     void *cache[2];
-    rux::OutletWalkState *walk;
 };
 
 struct t_inlet {

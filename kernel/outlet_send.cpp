@@ -1,7 +1,7 @@
 // Sending out of an outlet. Every receiver runs nested inside the send, on the calling thread.
 // A receiver may remove any connection of the outlet, or free the outlet's owner, while it runs:
-// removed records stay readable until the last send walking the outlet has finished (see
-// OutletWalkState), and the walk itself reads nothing of the outlet after it starts.
+// removed records stay readable until no send can reach them (see walk_guard.h), and the walk
+// itself reads nothing of the outlet after it starts.
 #include <cstddef>
 
 #include "rux_critical.h"
@@ -14,14 +14,20 @@
 #include "kernel/object_internal.h"
 #include "app/sched_control.h"
 #include "kernel/outlet.h"
+#include "kernel/symbol.h"
+#include "kernel/walk_guard.h"
 #include "platform/plat_thread.h"
 
 namespace rux {
 
 namespace {
 
-// Nested sends on this thread.
-thread_local long t_depth = 0;
+// Nested sends on this thread, and the lowest stack address a send may reach on it.
+struct ThreadSends {
+    long depth;
+    const char *stack_limit;
+};
+__thread ThreadSends t_sends __attribute__((tls_model("initial-exec"))) = {0, nullptr};
 
 constexpr long kCheckFromDepth = 24;
 #if defined(RUX_ASAN)
@@ -30,30 +36,41 @@ constexpr size_t kStackMargin = 1024 * 1024;  // instrumented frames are much la
 constexpr size_t kStackMargin = 256 * 1024;
 #endif
 
-bool stack_exhausted() { return plat::thread_stackleft() < kStackMargin; }
+bool stack_exhausted() {
+    if (!t_sends.stack_limit) {
+        const char *low = nullptr, *high = nullptr;
+        if (plat::thread_stackbounds(&low, &high) && static_cast<size_t>(high - low) > kStackMargin)
+            t_sends.stack_limit = low + kStackMargin;
+        else
+            t_sends.stack_limit = reinterpret_cast<const char *>(1);  // unknown: never exhausted
+    }
+    return plat::thread_stackpointer() < t_sends.stack_limit;
+}
 
-// One send in progress on an outlet.
+// One send in progress on an outlet: the nesting depth for the stack check, and the thread's
+// walk count, which keeps removed connection records alive while this send may reach them.
+// Nothing of the outlet is read after the walk starts: a receiver may free it.
 class Walk {
 public:
-    explicit Walk(t_outlet *x) : x_(x), state_(x->walk), owner_(x->owner), type_(x->type) {}
+    explicit Walk(t_outlet *x) : x_(x), owner_(x->owner), type_(x->type) {}
 
     // Steps 1 to 3 of a send: depth, stack check. False when the send is cut off.
     bool begin() {
-        ++t_depth;
-        if (t_depth >= kCheckFromDepth && t_depth % 4 == 0 && stack_exhausted()) {
+        ++t_sends.depth;
+        if (t_sends.depth >= kCheckFromDepth && t_sends.depth % 4 == 0 && stack_exhausted()) {
             sched_stackoverflow_setobject(owner_);
-            t_depth = 0;
+            t_sends.depth = 0;
             sched_stackoverflow_alert();
             return false;
         }
-        state_->walkers.fetch_add(1);
-        walking_ = true;
+        slot_ = &walk_slot();
+        walk_enter(*slot_);
         return true;
     }
 
     ~Walk() {
-        if (walking_) finish();
-        if (t_depth > 0) --t_depth;
+        if (slot_ && walk_leave(*slot_) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+        if (t_sends.depth > 0) --t_sends.depth;
     }
 
     t_dll *first() const { return x_->connections; }
@@ -61,29 +78,10 @@ public:
     t_object *owner() const { return owner_; }
 
 private:
-    void finish() {
-        if (state_->walkers.fetch_sub(1) - 1 != 0) return;
-        critical_enter(nullptr);
-        if (state_->walkers.load() == 0) {
-            for (t_dll *d : state_->removed) {
-                d->next = d->prev = nullptr;  // already unlinked
-                freeobject(d);
-            }
-            state_->removed.clear();
-            if (state_->outlet_freed) {
-                critical_exit(nullptr);
-                delete state_;
-                return;
-            }
-        }
-        critical_exit(nullptr);
-    }
-
     t_outlet *x_;
-    OutletWalkState *state_;
     t_object *owner_;
     t_symbol *type_;
-    bool walking_ = false;
+    WalkSlot *slot_ = nullptr;
 };
 
 inline t_dll *next_live(t_dll *d) {
@@ -135,15 +133,17 @@ RUX_API void *outlet_bang(t_outlet *x) {
     if (!x) return nullptr;
     Walk w(x);
     if (!w.begin()) return nullptr;
-    t_symbol *s = gensym("bang");
+    t_symbol *s = g_syms.s_bang;
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         t_method m = fixed_method(w, d, s);
         if (!m) {
             report_missing(d->data1, s);
             continue;
         }
-        t_atom a = atom_of(s);
-        monitor(d, s, 1, &a);
+        if (d->flags & kDllMonitored) {
+            t_atom a = atom_of(s);
+            monitor(d, s, 1, &a);
+        }
         m(d->data1);
     }
     return reinterpret_cast<void *>(1);
@@ -153,17 +153,19 @@ RUX_API void *outlet_int(t_outlet *x, t_atom_long n) {
     if (!x) return nullptr;
     Walk w(x);
     if (!w.begin()) return nullptr;
-    t_symbol *s = gensym("int");
+    t_symbol *s = g_syms.s_int;
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         t_method m = fixed_method(w, d, s);
         if (!m) {
             report_missing(d->data1, s);
             continue;
         }
-        t_atom a;
-        a.a_type = A_LONG;
-        a.a_w.w_long = n;
-        monitor(d, s, 1, &a);
+        if (d->flags & kDllMonitored) {
+            t_atom a;
+            a.a_type = A_LONG;
+            a.a_w.w_long = n;
+            monitor(d, s, 1, &a);
+        }
         m(d->data1, static_cast<long>(n));
     }
     return reinterpret_cast<void *>(1);
@@ -173,17 +175,19 @@ RUX_API void *outlet_float(t_outlet *x, double f) {
     if (!x) return nullptr;
     Walk w(x);
     if (!w.begin()) return nullptr;
-    t_symbol *s = gensym("float");
+    t_symbol *s = g_syms.s_float;
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         t_method m = fixed_method(w, d, s);
         if (!m) {
             report_missing(d->data1, s);
             continue;
         }
-        t_atom a;
-        a.a_type = A_FLOAT;
-        a.a_w.w_float = static_cast<float>(f);
-        monitor(d, s, 1, &a);
+        if (d->flags & kDllMonitored) {
+            t_atom a;
+            a.a_type = A_FLOAT;
+            a.a_w.w_float = static_cast<float>(f);
+            monitor(d, s, 1, &a);
+        }
         m(d->data1, f);
     }
     return reinterpret_cast<void *>(1);
@@ -193,7 +197,7 @@ RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     if (!x) return nullptr;
     Walk w(x);
     if (!w.begin()) return nullptr;
-    t_symbol *list = gensym("list");
+    t_symbol *list = g_syms.s_list;
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         monitor(d, list, ac, av);
         stdlist(static_cast<t_object *>(d->data1), list, ac, av);

@@ -1,0 +1,53 @@
+// Safe reclamation of connection records. Sends walk an outlet's connections without a lock
+// while other code, on the same thread (a receiver) or another, may remove connections. A removed
+// record is unlinked at once but freed only when no thread is walking any outlet: each thread
+// counts its walks in a slot of its own (plain stores and compiler barriers on the hot path), and
+// the rare reclaimer issues a process-wide barrier before it reads the slots.
+#pragma once
+
+#include <atomic>
+
+#include "kernel/dll.h"
+
+namespace rux {
+
+struct WalkSlot {
+    std::atomic<long> walking{0};
+};
+
+// The calling thread's slot (made on first use). The pointer is kept in initial-exec
+// thread-local storage so that the hot path reads it without a call; the runtime library is
+// therefore loaded with the program, never first by dlopen.
+extern __thread WalkSlot *t_walk_slot __attribute__((tls_model("initial-exec")));
+WalkSlot &walk_slot_make();
+inline WalkSlot &walk_slot() { return t_walk_slot ? *t_walk_slot : walk_slot_make(); }
+
+// Whether walkers must order their slot store with a full fence themselves (no process-wide
+// barrier on this system).
+extern bool g_walk_needs_fence;
+// Set while removed records wait to be freed.
+extern std::atomic<bool> g_walk_limbo;
+
+inline void walk_enter(WalkSlot &slot) {
+    slot.walking.store(slot.walking.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (g_walk_needs_fence)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// Answers whether the thread has no walk in progress any more.
+inline bool walk_leave(WalkSlot &slot) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    long left = slot.walking.load(std::memory_order_relaxed) - 1;
+    slot.walking.store(left, std::memory_order_release);
+    return left == 0;
+}
+
+// Hands an unlinked connection record over to be freed once no walk can reach it. Under the
+// global lock.
+void walk_retire(t_dll *record);
+// Frees the retired records when no thread is walking.
+void walk_reclaim();
+
+}  // namespace rux
