@@ -7,6 +7,7 @@
 #include "rux_object.h"
 #include "app/objmaker.h"
 #include "kernel/critical.h"
+#include "patcher/ui_initclasses.h"
 
 extern "C" {
 
@@ -19,6 +20,7 @@ RUX_API void main_startup(void) {
     getbytes_init();
     object_init();
     rux::objmaker_init();
+    ui_initclasses();
 }
 
 }

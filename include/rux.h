@@ -27,5 +27,7 @@
 #include "rux_outlet.h"
 #include "rux_inlet.h"
 #include "rux_classic.h"
+#include "rux_jrgba.h"
+#include "rux_jgraphics.h"
 
 #endif

@@ -1,0 +1,31 @@
+// The shared patterns: index 0 is the checkerboard that boxes draw to show transparency, made
+// once at start-up and kept for the life of the process.
+#include "graphics/jgraphics_internal.h"
+
+namespace {
+
+t_jpattern *g_checkerboard = nullptr;
+
+t_jpattern *make_checkerboard() {
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 8, 8);
+    if (!s) return nullptr;
+    const t_jrgba white{1, 1, 1, 1};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if ((x + y) % 2 == 1) jgraphics_image_surface_set_pixel(s, x, y, white);
+    t_jpattern *p = jgraphics_pattern_create_for_surface(s);
+    jgraphics_surface_destroy(s);  // the pattern holds the surface
+    return p;
+}
+
+}  // namespace
+
+namespace rux::graphics {
+
+void shared_patterns_init() {
+    if (!g_checkerboard) g_checkerboard = make_checkerboard();
+}
+
+t_jpattern *shared_pattern(long index) { return index == JGRAPHICS_SHARED_CHECKERBOARD ? g_checkerboard : nullptr; }
+
+}  // namespace rux::graphics
