@@ -23,7 +23,16 @@ t_jpattern *make_checkerboard() {
 namespace rux::graphics {
 
 void shared_patterns_init() {
-    if (!g_checkerboard) g_checkerboard = make_checkerboard();
+    if (g_checkerboard) return;
+    g_checkerboard = make_checkerboard();
+    // The pattern lives as long as the process. It is let go at exit, before the toolkit counts
+    // its images (this static is made after them, so it goes first), so that the count is clean.
+    static struct AtExit {
+        ~AtExit() {
+            pattern_release(g_checkerboard);
+            g_checkerboard = nullptr;
+        }
+    } at_exit;
 }
 
 t_jpattern *shared_pattern(long index) { return index == JGRAPHICS_SHARED_CHECKERBOARD ? g_checkerboard : nullptr; }
