@@ -26,7 +26,9 @@ void shared_patterns_init() {
     if (g_checkerboard) return;
     g_checkerboard = make_checkerboard();
     // The pattern lives as long as the process. It is let go at exit, before the toolkit counts
-    // its images (this static is made after them, so it goes first), so that the count is clean.
+    // its images and brushes (this static is made after their counters, so it goes first), so
+    // that the count is clean; the brush it will keep has its counter made here.
+    { juce::FillType counted; }
     static struct AtExit {
         ~AtExit() {
             pattern_release(g_checkerboard);
