@@ -28,6 +28,16 @@ void apply_source(t_jgraphics *g, double opacity) {
         jgraphics_target(g).setFillType(st->source->make_brush(st->pattern.followedBy(st->device), opacity));
 }
 
+// Fills a path through a transform. The toolkit rasterises a path over its whole clip region,
+// so the clip is narrowed to the path first: small shapes on a large surface stay cheap.
+void fill_device_path(juce::Graphics &gfx, const juce::Path &path, const juce::AffineTransform &t) {
+    if (path.isEmpty()) return;
+    const juce::Rectangle<int> area = path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
+    gfx.saveState();
+    if (gfx.reduceClipRegion(area)) gfx.fillPath(path, t);
+    gfx.restoreState();
+}
+
 void use_fill_rule(t_jgraphics *g) { g->path.setUsingNonZeroWinding(g->state->fill_rule == JGRAPHICS_FILL_RULE_WINDING); }
 
 void stroke_solid(t_jgraphics *g) {
@@ -36,7 +46,11 @@ void stroke_solid(t_jgraphics *g) {
         static_cast<float>(st->line_width * scale_factor(st->user.followedBy(st->device)));
     use_fill_rule(g);
     apply_source(g, 1.0);
-    jgraphics_target(g).strokePath(g->path, stroke_type(st, thickness), st->device);
+    juce::Graphics &gfx = jgraphics_target(g);
+    juce::Path outline;
+    stroke_type(st, thickness)
+        .createStrokedPath(outline, g->path, st->device, gfx.getInternalContext().getPhysicalPixelScaleFactor());
+    fill_device_path(gfx, outline, juce::AffineTransform());
 }
 
 // Whether the toolkit's dashing walk ends for these lengths along this path: some length must be
@@ -64,7 +78,7 @@ extern "C" {
 RUX_API void jgraphics_fill_preserve(t_jgraphics *g) {
     use_fill_rule(g);
     apply_source(g, 1.0);
-    jgraphics_target(g).fillPath(g->path, g->state->device);
+    fill_device_path(jgraphics_target(g), g->path, g->state->device);
 }
 
 RUX_API void jgraphics_fill(t_jgraphics *g) {
@@ -88,7 +102,7 @@ RUX_API void jgraphics_stroke_preserve(t_jgraphics *g) {
         juce::Path outline;
         stroke_type(st, thickness).createDashedStroke(outline, g->path, lengths, count);
         apply_source(g, 1.0);
-        jgraphics_target(g).fillPath(outline, st->device);
+        fill_device_path(jgraphics_target(g), outline, st->device);
     } else {
         stroke_solid(g);
     }

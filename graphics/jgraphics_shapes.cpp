@@ -60,9 +60,22 @@ void add_arc(t_jgraphics *g, double xc, double yc, double rx, double ry, double 
     if (transformed) g->path.applyTransform(st->user);
 }
 
+// A clockwise quarter of the ellipse centred on (cx, cy) from the toolkit angle a (0 at the top),
+// as one cubic curve: the corner looks the same as the toolkit's arc, in far fewer segments.
+void quarter(juce::Path &p, double cx, double cy, double rx, double ry, double a) {
+    constexpr double k = 0.5522847498307936;
+    auto px = [&](double t) { return cx + rx * std::sin(t); };
+    auto py = [&](double t) { return cy - ry * std::cos(t); };
+    const double b = a + kHalfPi;
+    auto f = [](double v) { return static_cast<float>(v); };
+    p.lineTo(f(px(a)), f(py(a)));
+    p.cubicTo(f(px(a) + k * rx * std::cos(a)), f(py(a) + k * ry * std::sin(a)), f(px(b) - k * rx * std::cos(b)),
+              f(py(b) - k * ry * std::sin(b)), f(px(b)), f(py(b)));
+}
+
 // Shapes are built in user space and appended through the user transform.
 void append_user(t_jgraphics *g, juce::Path &shape) {
-    shape.applyTransform(g->state->user);
+    if (!g->state->user.isIdentity()) shape.applyTransform(g->state->user);
     g->path.addPath(shape);
 }
 
@@ -101,13 +114,14 @@ RUX_API void jgraphics_rectangle_rounded(t_jgraphics *g, double x, double y, dou
     auto f = [](double v) { return static_cast<float>(v); };
     juce::Path p;
     p.startNewSubPath(f(x), f(y + oh / 2));
-    if (corners) p.addArc(f(x), f(y), f(ow), f(oh), f(3 * kHalfPi), f(4 * kHalfPi), false);
-    if (w - ow > 0) p.lineTo(f(x + w - ow / 2), f(y));
-    if (corners) p.addArc(f(x + w - ow), f(y), f(ow), f(oh), 0.0f, f(kHalfPi), false);
-    if (h - oh > 0) p.lineTo(f(x + w), f(y + h - oh / 2));
-    if (corners) p.addArc(f(x + w - ow), f(y + h - oh), f(ow), f(oh), f(kHalfPi), f(2 * kHalfPi), false);
-    if (w - ow > 0) p.lineTo(f(x + ow / 2), f(y + h));
-    if (corners) p.addArc(f(x), f(y + h - oh), f(ow), f(oh), f(2 * kHalfPi), f(3 * kHalfPi), false);
+    const double rx = ow / 2, ry = oh / 2;
+    if (corners) quarter(p, x + rx, y + ry, rx, ry, 3 * kHalfPi);
+    if (w - ow > 0) p.lineTo(f(x + w - rx), f(y));
+    if (corners) quarter(p, x + w - rx, y + ry, rx, ry, 0);
+    if (h - oh > 0) p.lineTo(f(x + w), f(y + h - ry));
+    if (corners) quarter(p, x + w - rx, y + h - ry, rx, ry, kHalfPi);
+    if (w - ow > 0) p.lineTo(f(x + rx), f(y + h));
+    if (corners) quarter(p, x + rx, y + h - ry, rx, ry, 2 * kHalfPi);
     p.closeSubPath();
     append_user(g, p);
 }
