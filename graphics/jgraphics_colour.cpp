@@ -2,6 +2,7 @@
 // atoms and attributes.
 #include <cstdint>
 
+#include "rux_atom.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
@@ -11,22 +12,9 @@ namespace {
 
 double clamp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-// Atom values read as the kernel's getters read them: numbers convert, anything else is 0.
-double atom_number(const t_atom &a) {
-    if (a.a_type == A_LONG) return a.a_w.w_long;
-    if (a.a_type == A_FLOAT) return a.a_w.w_float;
-    return 0;
-}
+double atom_number(const t_atom &a) { return atom_getfloat(&a); }
 
-double atom_integer(const t_atom &a) {
-    if (a.a_type == A_LONG) return a.a_w.w_long;
-    if (a.a_type == A_FLOAT) {
-        double f = a.a_w.w_float;
-        if (!(f > -2147483648.0 && f < 2147483648.0)) return 0;
-        return static_cast<double>(static_cast<int32_t>(f));
-    }
-    return 0;
-}
+double atom_integer(const t_atom &a) { return atom_getlong(&a); }
 
 void set_float(t_atom &a, double v) {
     a.a_type = A_FLOAT;
