@@ -7,6 +7,7 @@
 #include "rux_object.h"
 #include "app/objmaker.h"
 #include "kernel/critical.h"
+#include "patcher/ui_initclasses.h"
 #include "system/sched.h"
 #include "system/setclock.h"
 
@@ -26,6 +27,7 @@ RUX_API void main_startup(void) {
     rux::sched_takeover_init();
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
+    ui_initclasses();
     rux::sched_setschedulertime(0);
     rux::systimer_start();
 }

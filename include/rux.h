@@ -30,5 +30,7 @@
 #include "rux_sched.h"
 #include "rux_qelem.h"
 #include "rux_sysinfo.h"
+#include "rux_jrgba.h"
+#include "rux_jgraphics.h"
 
 #endif

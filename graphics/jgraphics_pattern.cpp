@@ -1,0 +1,173 @@
+// Patterns: solid colours, linear and radial gradients and tiled images, each making the
+// toolkit brush that fills, strokes and paints use.
+#include <cmath>
+
+#include "graphics/jgraphics_pattern.h"
+
+namespace {
+
+// A transformed tile larger than this on a side is not made: the allocation would fail.
+constexpr float kMaxTileSide = 8192;
+
+}  // namespace
+
+t_jpattern_solid::t_jpattern_solid(const t_jrgba &c) : t_jpattern(JGRAPHICS_EXTEND_NONE), colour(c) {}
+
+t_jgraphics_pattern_type t_jpattern_solid::type() const { return JGRAPHICS_PATTERN_TYPE_SOLID; }
+
+const juce::FillType &t_jpattern_solid::make_brush(const juce::AffineTransform &, double opacity) {
+    if (!brush) {
+        clamped = jrgba_to_colour(&colour);
+        brush = std::make_unique<juce::FillType>(clamped);
+    }
+    brush->setColour(clamped.withMultipliedAlpha(static_cast<float>(opacity)));
+    return *brush;
+}
+
+t_jpattern_gradient::t_jpattern_gradient(float x1, float y1, float x2, float y2, bool radial)
+    : t_jpattern(JGRAPHICS_EXTEND_PAD) {
+    gradient.point1 = {x1, y1};
+    gradient.point2 = {x2, y2};
+    gradient.isRadial = radial;
+}
+
+t_jgraphics_pattern_type t_jpattern_gradient::type() const {
+    return gradient.isRadial ? JGRAPHICS_PATTERN_TYPE_RADIAL : JGRAPHICS_PATTERN_TYPE_LINEAR;
+}
+
+// Every request makes a new brush: the transform differs from one fill to the next.
+const juce::FillType &t_jpattern_gradient::make_brush(const juce::AffineTransform &t, double opacity) {
+    const float alpha = static_cast<float>(opacity);
+    const int stops = gradient.getNumColours();
+    // The toolkit needs two stops to interpolate: with none a gradient paints nothing, with one
+    // it paints that colour.
+    if (stops == 0) {
+        brush = std::make_unique<juce::FillType>(juce::Colours::transparentBlack);
+    } else if (stops == 1) {
+        brush = std::make_unique<juce::FillType>(gradient.getColour(0).withMultipliedAlpha(alpha));
+    } else {
+        brush = std::make_unique<juce::FillType>(gradient);
+        brush->transform = matrix.inverted().followedBy(t);
+        brush->setOpacity(alpha);
+    }
+    return *brush;
+}
+
+t_jpattern_image::t_jpattern_image(t_jsurface *s)
+    : t_jpattern(JGRAPHICS_EXTEND_NONE), surface(jgraphics_surface_reference(s)), source(s->image) {}
+
+t_jpattern_image::~t_jpattern_image() {
+    transformed = juce::Image();
+    jgraphics_surface_destroy(surface);
+}
+
+t_jgraphics_pattern_type t_jpattern_image::type() const { return JGRAPHICS_PATTERN_TYPE_SURFACE; }
+
+// The first request makes the brush; later ones reuse it whatever transform they bring.
+const juce::FillType &t_jpattern_image::make_brush(const juce::AffineTransform &t, double opacity) {
+    if (!brush) brush = std::make_unique<juce::FillType>(build(t));
+    brush->setOpacity(static_cast<float>(opacity));
+    return *brush;
+}
+
+juce::FillType t_jpattern_image::build(const juce::AffineTransform &t) {
+    if (!source.isValid()) return juce::FillType(juce::Colours::transparentBlack);
+    const juce::AffineTransform m = matrix.inverted().followedBy(t);
+    if (m.isIdentity())
+        return juce::FillType(source, juce::AffineTransform::translation(static_cast<float>(anchor_x),
+                                                                          static_cast<float>(anchor_y)));
+    cached = m;
+    juce::Image argb = source;
+    if (argb.getFormat() != juce::Image::ARGB) {
+        argb = juce::Image(juce::Image::ARGB, source.getWidth(), source.getHeight(), true);
+        juce::Graphics(argb).drawImageAt(source, 0, 0, false);
+    }
+    const float w0 = static_cast<float>(argb.getWidth()), h0 = static_cast<float>(argb.getHeight());
+    const juce::Rectangle<float> box = juce::Rectangle<float>(0, 0, w0, h0).transformedBy(m);
+    if (!std::isfinite(box.getX()) || !std::isfinite(box.getY()) || !std::isfinite(box.getWidth()) ||
+        !std::isfinite(box.getHeight()) || box.getWidth() > kMaxTileSide || box.getHeight() > kMaxTileSide) {
+        // Too large to draw beforehand: the toolkit transforms the tiles while it fills.
+        return juce::FillType(argb, m);
+    }
+    anchor_x = box.getX();
+    anchor_y = box.getY();
+    const int w = juce::jmax(1, static_cast<int>(box.getWidth()));
+    const int h = juce::jmax(1, static_cast<int>(box.getHeight()));
+    transformed = juce::Image(juce::Image::ARGB, w, h, true);
+    {
+        juce::Graphics tg(transformed);
+        const juce::AffineTransform place = m.translated(-box.getX(), -box.getY());
+        // The tile and its four neighbours, so that the tile's seams are filled.
+        const float offsets[5][2] = {{0, 0}, {w0, 0}, {-w0, 0}, {0, h0}, {0, -h0}};
+        for (const auto &o : offsets)
+            tg.drawImageTransformed(argb, juce::AffineTransform::translation(o[0], o[1]).followedBy(place), false);
+    }
+    return juce::FillType(transformed, juce::AffineTransform::translation(static_cast<float>(anchor_x),
+                                                                          static_cast<float>(anchor_y)));
+}
+
+namespace rux::graphics {
+
+void pattern_release(t_jpattern *p) {
+    if (p && --p->refcount <= 0) delete p;
+}
+
+}  // namespace rux::graphics
+
+extern "C" {
+
+RUX_API t_jpattern *jgraphics_pattern_create_rgba(double red, double green, double blue, double alpha) {
+    return new t_jpattern_solid(t_jrgba{red, green, blue, alpha});
+}
+
+RUX_API t_jpattern *jgraphics_pattern_create_for_surface(t_jsurface *surface) {
+    if (!surface) return nullptr;
+    return new t_jpattern_image(surface);
+}
+
+RUX_API t_jpattern *jgraphics_pattern_create_linear(double x0, double y0, double x1, double y1) {
+    return new t_jpattern_gradient(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                                   static_cast<float>(y1), false);
+}
+
+RUX_API t_jpattern *jgraphics_pattern_create_radial(double cx0, double cy0, double radius0, double cx1, double cy1,
+                                                    double radius1) {
+    auto *p = new t_jpattern_gradient(static_cast<float>(cx0), static_cast<float>(cy0), static_cast<float>(cx1),
+                                      static_cast<float>(cy1), true);
+    p->radius0 = static_cast<float>(radius0);
+    p->radius1 = static_cast<float>(radius1);
+    return p;
+}
+
+RUX_API void jgraphics_pattern_add_color_stop_rgba(t_jpattern *pattern, double offset, double red, double green,
+                                                   double blue, double alpha) {
+    auto *gp = dynamic_cast<t_jpattern_gradient *>(pattern);
+    if (!gp || std::isnan(offset)) return;
+    gp->gradient.addColour(offset, jgraphics_rgba_to_colour(red, green, blue, alpha));
+    gp->brush.reset();
+}
+
+RUX_API t_jpattern *jgraphics_pattern_reference(t_jpattern *pattern) {
+    if (pattern) ++pattern->refcount;
+    return pattern;
+}
+
+RUX_API void jgraphics_pattern_destroy(t_jpattern *pattern) { rux::graphics::pattern_release(pattern); }
+
+RUX_API t_jgraphics_pattern_type jgraphics_pattern_get_type(t_jpattern *pattern) { return pattern->type(); }
+
+RUX_API void jgraphics_pattern_set_extend(t_jpattern *pattern, t_jgraphics_extend extend) { pattern->extend = extend; }
+
+RUX_API t_jgraphics_extend jgraphics_pattern_get_extend(t_jpattern *pattern) {
+    return static_cast<t_jgraphics_extend>(pattern->extend);
+}
+
+RUX_API void jgraphics_pattern_set_matrix(t_jpattern *pattern, const t_jmatrix *matrix) {
+    pattern->matrix = jgraphics_matrix_to_transform(matrix);
+}
+
+RUX_API void jgraphics_pattern_get_matrix(t_jpattern *pattern, t_jmatrix *matrix) {
+    jgraphics_transform_to_matrix(pattern->matrix, matrix);
+}
+
+}  // extern "C"

@@ -1,0 +1,40 @@
+// The pattern classes: a solid colour, a linear or radial gradient, a tiled image.
+#pragma once
+
+#include "graphics/jgraphics_internal.h"
+
+struct t_jpattern_solid final : t_jpattern {
+    t_jrgba colour;          // as given, not clamped
+    juce::Colour clamped;    // made with the first brush
+
+    explicit t_jpattern_solid(const t_jrgba &c);
+    t_jgraphics_pattern_type type() const override;
+    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity) override;
+};
+
+struct t_jpattern_gradient final : t_jpattern {
+    juce::ColourGradient gradient;
+    double radius0 = 0;
+    double radius1 = 0;
+
+    t_jpattern_gradient(float x1, float y1, float x2, float y2, bool radial);
+    t_jgraphics_pattern_type type() const override;
+    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity) override;
+};
+
+struct t_jpattern_image final : t_jpattern {
+    t_jsurface *surface;             // one reference held
+    juce::Image source;              // the surface's image at creation
+    juce::Image transformed;         // the source drawn through the brush transform, or none
+    juce::AffineTransform cached;    // the brush transform of the transformed image
+    double anchor_x = 0;
+    double anchor_y = 0;
+
+    explicit t_jpattern_image(t_jsurface *s);
+    ~t_jpattern_image() override;
+    t_jgraphics_pattern_type type() const override;
+    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity) override;
+
+private:
+    juce::FillType build(const juce::AffineTransform &t);
+};

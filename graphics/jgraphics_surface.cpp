@@ -1,0 +1,230 @@
+// Image surfaces: creation, reference counting, pixel access, scrolling and drawing through a
+// context.
+#include <cstdint>
+#include <limits>
+#include <new>
+
+#include "rux_sysmem.h"
+#include "graphics/external_data_image.h"
+#include "graphics/jgraphics_internal.h"
+#include "graphics/surface_table.h"
+
+namespace {
+
+bool valid_format(int32_t format) { return format >= JGRAPHICS_FORMAT_ARGB32 && format <= JGRAPHICS_FORMAT_A8; }
+
+juce::Image::PixelFormat toolkit_format(int32_t format) {
+    switch (format) {
+        case JGRAPHICS_FORMAT_RGB24: return juce::Image::RGB;
+        case JGRAPHICS_FORMAT_A8: return juce::Image::SingleChannel;
+        default: return juce::Image::ARGB;
+    }
+}
+
+// The toolkit computes a row's byte count as an int.
+constexpr int32_t kMaxSide = (std::numeric_limits<int>::max() - 3) / 4;
+
+bool has_image(t_jsurface *s) { return s && s->image.isValid(); }
+
+// Whether the rectangle lies inside the image.
+bool inside(const juce::Image &image, int32_t x, int32_t y, int32_t w, int32_t h) {
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 && int64_t{x} + w <= image.getWidth() &&
+           int64_t{y} + h <= image.getHeight();
+}
+
+unsigned char *lock(t_jsurface *s, int32_t x, int32_t y, int32_t w, int32_t h, int32_t *linestride,
+                    int32_t *pixelstride, juce::Image::BitmapData::ReadWriteMode mode) {
+    if (!has_image(s) || !inside(s->image, x, y, w, h)) return nullptr;
+    // Software pixel data stays where it is for the life of the image.
+    juce::Image::BitmapData bitmap(s->image, x, y, w, h, mode);
+    if (linestride) *linestride = bitmap.lineStride;
+    if (pixelstride) *pixelstride = bitmap.pixelStride;
+    return bitmap.data;
+}
+
+void surface_free(t_jsurface *s) {
+    if (s->ownsgraphics) delete s->graphics;
+    s->graphics = nullptr;
+    s->image = juce::Image();  // pixel data over caller memory calls its free function here
+    if (s->name) rux::graphics::surface_table_remove(s->name, s);
+    delete s;
+}
+
+}  // namespace
+
+t_jsurface *jsurface_new_for_image(const juce::Image &image) {
+    auto *s = new (std::nothrow) t_jsurface;
+    if (s) s->image = image;
+    return s;
+}
+
+t_jsurface *jsurface_new_for_graphics(juce::Graphics &graphics, double width, double height) {
+    auto *s = new (std::nothrow) t_jsurface;
+    if (!s) return nullptr;
+    s->graphics = &graphics;
+    s->extent_width = width;
+    s->extent_height = height;
+    return s;
+}
+
+void jsurface_ensure_graphics(t_jsurface *s) {
+    if (s->graphics || !s->image.isValid()) return;
+    s->graphics = new juce::Graphics(s->image);
+    s->ownsgraphics = 1;
+}
+
+extern "C" {
+
+RUX_API t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, int32_t width, int32_t height) {
+    if (!valid_format(format)) return nullptr;
+    if (width <= 0) width = 1;
+    if (height <= 0) height = 1;
+    if (width > kMaxSide || height > kMaxSide) return nullptr;
+    juce::Image image(toolkit_format(format), width, height, true);
+    if (!juce::Image::BitmapData(image, juce::Image::BitmapData::readOnly).data) return nullptr;
+    return jsurface_new_for_image(image);
+}
+
+RUX_API t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgraphics_format format,
+                                                            int32_t width, int32_t height, int32_t stride,
+                                                            t_jsurface_freefun freefun, void *freearg) {
+    if (!data || !valid_format(format) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
+        return nullptr;
+    juce::ImagePixelData::Ptr pixels =
+        new rux::graphics::ExternalDataImage(toolkit_format(format), width, height, data, stride, freefun, freearg);
+    t_jsurface *s = jsurface_new_for_image(juce::Image(pixels));
+    return s;
+}
+
+t_jsurface *jgraphics_image_surface_create_for_data_premultiply(int32_t height, unsigned char *data, int32_t width,
+                                                               int32_t stride, t_jsurface_freefun freefun,
+                                                               void *freearg) {
+    if (data) rux::graphics::premultiply_pixels(data, width, height, stride);
+    return jgraphics_image_surface_create_for_data(data, JGRAPHICS_FORMAT_ARGB32, width, height, stride, freefun,
+                                                   freearg);
+}
+
+RUX_API t_jsurface *jgraphics_surface_reference(t_jsurface *s) {
+    if (s) ++s->refcount;
+    return s;
+}
+
+RUX_API t_rux_err jgraphics_surface_destroy(t_jsurface *s) {
+    if (s && --s->refcount <= 0) surface_free(s);
+    return 0;
+}
+
+RUX_API void jgraphics_surface_set_device_offset(t_jsurface *s, double x_offset, double y_offset) {
+    if (!s) return;
+    double dx = x_offset - s->device_offset_x;
+    double dy = y_offset - s->device_offset_y;
+    s->device_offset_x = x_offset;
+    s->device_offset_y = y_offset;
+    if (s->graphics) {
+        // Whole pixels, truncated toward zero; offsets beyond the int range are not moves.
+        if (dx > -2147483648.0 && dx < 2147483648.0 && dy > -2147483648.0 && dy < 2147483648.0)
+            s->graphics->setOrigin(static_cast<int>(dx), static_cast<int>(dy));
+    }
+}
+
+RUX_API void jgraphics_surface_get_device_offset(t_jsurface *s, double *x_offset, double *y_offset) {
+    if (!s) return;
+    if (x_offset) *x_offset = s->device_offset_x;
+    if (y_offset) *y_offset = s->device_offset_y;
+}
+
+RUX_API int32_t jgraphics_image_surface_get_width(t_jsurface *s) { return has_image(s) ? s->image.getWidth() : 0; }
+
+RUX_API int32_t jgraphics_image_surface_get_height(t_jsurface *s) {
+    return has_image(s) ? s->image.getHeight() : 0;
+}
+
+RUX_API void jgraphics_image_surface_set_pixel(t_jsurface *s, int32_t x, int32_t y, t_jrgba color) {
+    if (!has_image(s)) return;
+    s->image.setPixelAt(x, y, jrgba_to_colour(&color));
+}
+
+RUX_API void jgraphics_image_surface_get_pixel(t_jsurface *s, int32_t x, int32_t y, t_jrgba *color) {
+    if (!has_image(s) || !color) return;
+    jrgba_from_colour(s->image.getPixelAt(x, y), color);
+}
+
+RUX_API unsigned char *jgraphics_image_surface_lockpixels(t_jsurface *s, int32_t x, int32_t y, int32_t width,
+                                                         int32_t height, int32_t *linestride,
+                                                         int32_t *pixelstride) {
+    return lock(s, x, y, width, height, linestride, pixelstride, juce::Image::BitmapData::readWrite);
+}
+
+RUX_API void jgraphics_image_surface_unlockpixels(t_jsurface *, unsigned char *) {}
+
+RUX_API const unsigned char *jgraphics_image_surface_lockpixels_readonly(t_jsurface *s, int32_t x, int32_t y,
+                                                                        int32_t width, int32_t height,
+                                                                        int32_t *linestride,
+                                                                        int32_t *pixelstride) {
+    return lock(s, x, y, width, height, linestride, pixelstride, juce::Image::BitmapData::readOnly);
+}
+
+RUX_API void jgraphics_image_surface_unlockpixels_readonly(t_jsurface *, const unsigned char *) {}
+
+RUX_API void jgraphics_image_surface_scroll(t_jsurface *s, int32_t x, int32_t y, int32_t width, int32_t height,
+                                            int32_t dx, int32_t dy, t_jpath **path) {
+    if (!has_image(s)) return;
+    if (path) {
+        juce::RectangleList<int> uncovered(juce::Rectangle<int>(x, y, width, height));
+        uncovered.subtract(juce::Rectangle<int>(x + dx, y + dy, width, height));
+        auto *p = new t_jpath;
+        p->path = uncovered.toPath();
+        *path = p;
+    }
+    s->image.moveImageSection(x + dx, y + dy, x, y, width, height);
+}
+
+RUX_API void jgraphics_image_surface_clear(t_jsurface *s, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!has_image(s)) return;
+    s->image.clear(juce::Rectangle<int>(x, y, width, height));
+}
+
+RUX_API void jgraphics_image_surface_draw(t_jgraphics *g, t_jsurface *s, t_rect srcRect, t_rect destRect) {
+    if (!has_image(s)) return;
+    t_jgraphics_state *st = g->state.get();
+    const juce::AffineTransform t = st->user.followedBy(st->device);
+    float x1 = static_cast<float>(destRect.x), y1 = static_cast<float>(destRect.y);
+    float x2 = static_cast<float>(destRect.x + destRect.width), y2 = static_cast<float>(destRect.y + destRect.height);
+    t.transformPoint(x1, y1);
+    t.transformPoint(x2, y2);
+    juce::Graphics &gfx = jgraphics_target(g);
+    gfx.setColour(st->source_colour);  // its alpha is the image's opacity
+    gfx.drawImage(s->image, jgraphics_round(x1), jgraphics_round(y1), jgraphics_round(double{x2} - x1),
+                  jgraphics_round(double{y2} - y1), jgraphics_round(srcRect.x), jgraphics_round(srcRect.y),
+                  jgraphics_round(srcRect.width), jgraphics_round(srcRect.height), false);
+}
+
+void jgraphics_image_surface_draw_at_origin(t_jgraphics *g, t_jsurface *s) {
+    if (!has_image(s)) return;
+    t_jgraphics_state *st = g->state.get();
+    float x = 0, y = 0;
+    st->user.followedBy(st->device).transformPoint(x, y);
+    juce::Graphics &gfx = jgraphics_target(g);
+    gfx.setColour(st->source_colour);
+    gfx.drawImageAt(s->image, jgraphics_round(x), jgraphics_round(y), false);
+}
+
+RUX_API void jgraphics_write_image_surface_to_filedata(t_jsurface *surf, long fmt, void **data, long *size) {
+    juce::MemoryOutputStream stream;
+    if (has_image(surf)) {
+        if (fmt == JGRAPHICS_FILEFORMAT_PNG) {
+            juce::PNGImageFormat png;
+            png.writeImageToStream(surf->image, stream);
+        } else if (fmt == JGRAPHICS_FILEFORMAT_JPEG) {
+            juce::JPEGImageFormat jpeg;
+            jpeg.writeImageToStream(surf->image, stream);
+        }
+    }
+    const size_t bytes = stream.getDataSize();
+    void *block = sysmem_newptr(static_cast<t_ptr_size>(bytes));
+    if (block && bytes) std::memcpy(block, stream.getData(), bytes);
+    if (data) *data = block;
+    if (size) *size = block ? static_cast<long>(bytes) : 0;
+}
+
+}  // extern "C"

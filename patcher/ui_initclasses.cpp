@@ -1,0 +1,13 @@
+// Registration of the user-interface classes, in the order in which one depends on another.
+// This build has no user-interface classes yet; what exists is the graphics layer's shared
+// checkerboard.
+#include "patcher/ui_initclasses.h"
+
+#include "graphics/jgraphics_internal.h"
+
+void ui_initclasses() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    rux::graphics::shared_patterns_init();
+}

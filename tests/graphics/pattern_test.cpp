@@ -1,0 +1,220 @@
+// Patterns and sources: solid colours through the colour transform, gradients, tiled images
+// and the shared checkerboard.
+#include "graphics/graphics_test_util.h"
+#include "graphics/jgraphics_pattern.h"
+
+namespace {
+
+using gtest_graphics::Canvas;
+
+TEST(Source, ColourTransformScalesUntilRestore) {
+    Canvas c(4, 4);
+    jgraphics_save(c.g);
+    jgraphics_scale_source_rgba(c.g, 0.5, 0.5, 0.5, 1);
+    jgraphics_set_source_rgb(c.g, 1, 1, 1);
+    jgraphics_rectangle(c.g, 0, 0, 4, 4);
+    jgraphics_fill(c.g);
+    EXPECT_EQ(c.argb(1, 1), 0xff808080u) << "mid grey";
+    jgraphics_restore(c.g);
+    jgraphics_set_source_rgb(c.g, 1, 1, 1);
+    jgraphics_paint(c.g);
+    EXPECT_EQ(c.argb(1, 1), 0xffffffffu);
+}
+
+TEST(Source, OffsetColourIsClampedOnlyInTheSourceColour) {
+    Canvas c(2, 2);
+    jgraphics_translate_source_rgba(c.g, 1, 0, 0, 0);
+    jgraphics_set_source_rgba(c.g, 0.5, 0, 0, 1);
+    EXPECT_EQ(c.g->state->source_colour.getARGB(), 0xffff0000u);
+    auto *solid = dynamic_cast<t_jpattern_solid *>(c.g->state->source);
+    ASSERT_NE(solid, nullptr);
+    EXPECT_EQ(solid->colour.red, 1.5);
+    EXPECT_EQ(jgraphics_pattern_get_type(c.g->state->source), JGRAPHICS_PATTERN_TYPE_SOLID);
+}
+
+TEST(Source, SettingTheCurrentSourceAgainKeepsThePatternTransform) {
+    Canvas c(2, 2);
+    t_jpattern *p = jgraphics_pattern_create_rgba(0, 1, 0, 1);
+    jgraphics_set_source(c.g, p);
+    EXPECT_EQ(p->refcount, 2);
+    jgraphics_translate(c.g, 5, 5);
+    jgraphics_set_source(c.g, p);
+    EXPECT_TRUE(c.g->state->pattern.isIdentity());
+    EXPECT_EQ(p->refcount, 2);
+    jgraphics_set_source(c.g, nullptr);
+    EXPECT_EQ(c.g->state->source, nullptr);
+    EXPECT_EQ(p->refcount, 1);
+    jgraphics_pattern_destroy(p);
+    jgraphics_set_source_jrgba(c.g, nullptr);
+    jgraphics_set_source_jrgba(nullptr, nullptr);
+}
+
+TEST(Source, ImageDrawingKeepsTheLastSourceColour) {
+    Canvas c(2, 2);
+    jgraphics_set_source_rgba(c.g, 0, 0, 1, 1);
+    jgraphics_set_source_shared(c.g, JGRAPHICS_SHARED_CHECKERBOARD);
+    EXPECT_EQ(c.g->state->source_colour.getARGB(), 0xff0000ffu);
+    jgraphics_rectangle_fill_fast(c.g, 0, 0, 2, 2);
+    EXPECT_EQ(c.argb(0, 0), 0xff0000ffu);
+}
+
+TEST(Gradient, LinearShowsItsEndColoursBeyondItsEndPoints) {
+    Canvas c(30, 2);
+    t_jpattern *p = jgraphics_pattern_create_linear(10, 0, 20, 0);
+    EXPECT_EQ(jgraphics_pattern_get_type(p), JGRAPHICS_PATTERN_TYPE_LINEAR);
+    EXPECT_EQ(jgraphics_pattern_get_extend(p), JGRAPHICS_EXTEND_PAD);
+    jgraphics_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1);
+    jgraphics_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
+    jgraphics_set_source(c.g, p);
+    jgraphics_pattern_destroy(p);
+    jgraphics_rectangle(c.g, 0, 0, 30, 2);
+    jgraphics_fill(c.g);
+    EXPECT_EQ(c.argb(2, 1), 0xffff0000u);
+    EXPECT_EQ(c.argb(28, 1), 0xff0000ffu);
+    const uint32_t mid = c.argb(15, 1);
+    EXPECT_NEAR(static_cast<int>((mid >> 16) & 0xff), 128, 16);
+    EXPECT_NEAR(static_cast<int>(mid & 0xff), 128, 16);
+}
+
+TEST(Gradient, RadialReachesItsLastColourAtTheSecondPoint) {
+    Canvas c(40, 40);
+    t_jpattern *p = jgraphics_pattern_create_radial(20, 20, 1, 30, 20, 7);
+    EXPECT_EQ(jgraphics_pattern_get_type(p), JGRAPHICS_PATTERN_TYPE_RADIAL);
+    auto *gp = dynamic_cast<t_jpattern_gradient *>(p);
+    EXPECT_EQ(gp->radius1, 7);
+    jgraphics_pattern_add_color_stop_rgba(p, 0, 1, 1, 1, 1);
+    jgraphics_pattern_add_color_stop_rgba(p, 1, 0, 0, 0, 1);
+    jgraphics_set_source(c.g, p);
+    jgraphics_pattern_destroy(p);
+    jgraphics_paint(c.g);
+    EXPECT_GT(c.argb(20, 20) & 0xff, 220u);
+    EXPECT_EQ(c.argb(20, 33), 0xff000000u);
+    EXPECT_EQ(c.argb(2, 2), 0xff000000u);
+}
+
+// A gradient needs two stops to interpolate; fewer paint nothing or one colour.
+TEST(Gradient, FewerThanTwoStops) {
+    Canvas c(4, 4);
+    t_jpattern *p = jgraphics_pattern_create_linear(0, 0, 4, 0);
+    jgraphics_set_source(c.g, p);
+    jgraphics_paint(c.g);
+    EXPECT_EQ(c.alpha(1, 1), 0);
+    jgraphics_pattern_add_color_stop_rgba(p, 0.5, 0, 1, 0, 1);
+    jgraphics_pattern_add_color_stop_rgba(p, std::nan(""), 1, 0, 0, 1);
+    jgraphics_paint(c.g);
+    EXPECT_EQ(c.argb(1, 1), 0xff00ff00u);
+    jgraphics_pattern_destroy(p);
+}
+
+TEST(Pattern, StopsOnOtherPatternsAreIgnoredAndMatricesRoundTrip) {
+    t_jpattern *solid = jgraphics_pattern_create_rgba(1, 1, 1, 1);
+    jgraphics_pattern_add_color_stop_rgba(solid, 0, 1, 0, 0, 1);
+    t_jmatrix m, back;
+    jgraphics_matrix_init(&m, 2, 0.1, 0.2, 3, 4.1, 5);
+    jgraphics_pattern_set_matrix(solid, &m);
+    jgraphics_pattern_get_matrix(solid, &back);
+    EXPECT_EQ(back.x0, static_cast<double>(4.1f));
+    EXPECT_EQ(back.yx, static_cast<double>(0.1f));
+    jgraphics_pattern_set_extend(solid, JGRAPHICS_EXTEND_REPEAT);
+    EXPECT_EQ(jgraphics_pattern_get_extend(solid), JGRAPHICS_EXTEND_REPEAT);
+    EXPECT_EQ(jgraphics_pattern_reference(solid), solid);
+    EXPECT_EQ(solid->refcount, 2);
+    jgraphics_pattern_destroy(solid);
+    jgraphics_pattern_destroy(solid);
+}
+
+t_jsurface *opaque_red(int w, int h) {
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, w, h);
+    t_jgraphics *g = jgraphics_create(s);
+    jgraphics_set_source_rgb(g, 1, 0, 0);
+    jgraphics_paint(g);
+    jgraphics_destroy(g);
+    return s;
+}
+
+TEST(ImagePattern, PaintWithAlphaThenPaintAtFullOpacity) {
+    t_jsurface *red = opaque_red(4, 4);
+    Canvas c(4, 4);
+    jgraphics_set_source_surface(c.g, red);
+    EXPECT_EQ(c.g->state->source->refcount, 1) << "the context's reference is the only one";
+    jgraphics_paint_with_alpha(c.g, 0.5);
+    EXPECT_NEAR(c.alpha(1, 1), 128, 1);
+    jgraphics_image_surface_clear(c.surface, 0, 0, 4, 4);
+    jgraphics_paint(c.g);
+    EXPECT_EQ(c.argb(1, 1), 0xffff0000u);
+    jgraphics_surface_destroy(red);
+}
+
+TEST(ImagePattern, CheckerboardIsTheSharedPattern) {
+    t_jpattern *board = rux::graphics::shared_pattern(JGRAPHICS_SHARED_CHECKERBOARD);
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(jgraphics_pattern_get_type(board), JGRAPHICS_PATTERN_TYPE_SURFACE);
+    EXPECT_EQ(jgraphics_pattern_get_extend(board), JGRAPHICS_EXTEND_NONE);
+    EXPECT_EQ(rux::graphics::shared_pattern(1), nullptr);
+    Canvas c(16, 8);
+    jgraphics_set_source_shared(c.g, JGRAPHICS_SHARED_CHECKERBOARD);
+    jgraphics_paint(c.g);
+    EXPECT_EQ(c.argb(0, 0), 0u);
+    EXPECT_EQ(c.argb(1, 0), 0xffffffffu);
+    EXPECT_EQ(c.argb(0, 1), 0xffffffffu);
+    EXPECT_EQ(c.argb(9, 0), 0xffffffffu) << "tiled";
+    EXPECT_EQ(c.argb(9, 1), 0u);
+}
+
+TEST(ImagePattern, ScaledTilesAreDrawnBeforehand) {
+    t_jpattern *board = rux::graphics::shared_pattern(JGRAPHICS_SHARED_CHECKERBOARD);
+    auto *own = static_cast<t_jpattern_image *>(
+        jgraphics_pattern_create_for_surface(static_cast<t_jpattern_image *>(board)->surface));
+    t_jmatrix m;
+    jgraphics_matrix_init_scale(&m, 0.25, 0.25);
+    jgraphics_pattern_set_matrix(own, &m);
+    Canvas c(64, 64);
+    jgraphics_set_source(c.g, own);
+    jgraphics_paint(c.g);
+    EXPECT_EQ(own->transformed.getWidth(), 32);
+    EXPECT_GT(c.alpha(6, 2), 150) << "source pixel (1, 0), four times larger";
+    EXPECT_LT(c.alpha(2, 2), 100) << "source pixel (0, 0)";
+    EXPECT_GT(c.alpha(38, 2), 150) << "the next tile";
+    jgraphics_pattern_destroy(own);
+}
+
+// A tiny pattern scale would ask for an enormous tile: the toolkit transforms while filling.
+TEST(ImagePattern, HugeTransformedTilesAreNotMade) {
+    t_jpattern *board = rux::graphics::shared_pattern(JGRAPHICS_SHARED_CHECKERBOARD);
+    auto *own = static_cast<t_jpattern_image *>(
+        jgraphics_pattern_create_for_surface(static_cast<t_jpattern_image *>(board)->surface));
+    t_jmatrix m;
+    jgraphics_matrix_init_scale(&m, 1 / 10000.0, 1 / 10000.0);
+    jgraphics_pattern_set_matrix(own, &m);
+    Canvas c(16, 16);
+    jgraphics_set_source(c.g, own);
+    jgraphics_paint(c.g);
+    EXPECT_FALSE(own->transformed.isValid()) << "no 80,000 x 80,000 tile";
+    ASSERT_NE(own->brush, nullptr);
+    EXPECT_TRUE(own->brush->isTiledImage());
+    EXPECT_NEAR(own->brush->transform.mat00, 10000.0f, 0.5f) << "the toolkit transforms the source image itself";
+    jgraphics_pattern_destroy(own);
+}
+
+TEST(ImagePattern, RotatedTilesFillWithoutGaps) {
+    t_jsurface *red = opaque_red(8, 8);
+    t_jpattern *p = jgraphics_pattern_create_for_surface(red);
+    t_jmatrix m;
+    jgraphics_matrix_init_rotate(&m, 0.3);
+    jgraphics_pattern_set_matrix(p, &m);
+    Canvas c(32, 32);
+    jgraphics_set_source(c.g, p);
+    jgraphics_paint(c.g);
+    int empty = 0, sum = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            empty += c.alpha(x, y) < 64;
+            sum += c.alpha(x, y);
+        }
+    EXPECT_EQ(empty, 0) << "the neighbouring tiles fill the seams";
+    EXPECT_GT(sum / 1024, 220);
+    jgraphics_pattern_destroy(p);
+    jgraphics_surface_destroy(red);
+}
+
+}  // namespace
