@@ -29,6 +29,9 @@
 #include "rux_classic.h"
 #include "rux_sched.h"
 #include "rux_qelem.h"
+#include "rux_charset.h"
+#include "rux_sysfile.h"
+#include "rux_path.h"
 #include "rux_sysinfo.h"
 
 #endif
