@@ -44,7 +44,7 @@ RUX_API t_rux_err sysfile_write(t_sysfile *f, t_ptr_size *count, const void *buf
 RUX_API t_rux_err sysfile_geteof(t_sysfile *f, t_ptr_size *length);
 RUX_API t_rux_err sysfile_seteof(t_sysfile *f, t_ptr_size length);
 RUX_API t_rux_err sysfile_getpos(t_sysfile *f, t_ptr_size *position);
-RUX_API t_rux_err sysfile_setpos(t_sysfile *f, e_sysfile_pos mode, long offset);
+RUX_API t_rux_err sysfile_setpos(t_sysfile *f, long mode, long offset);
 RUX_API t_rux_err sysfile_close(t_sysfile *f);
 /* Copies count bytes (0: the source's whole length) from the source's position to dst. */
 RUX_API t_rux_err sysfile_spoolcopy(t_sysfile *src, t_sysfile *dst, t_ptr_size count);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <unordered_map>
 
 #include "rux_critical.h"
 #include "rux_post.h"
@@ -21,6 +22,8 @@ bool g_lock_made = false;
 t_pathspec **g_slots = nullptr;
 long g_count = 0;    // slots, slot 0 included
 long g_highest = 0;  // highest slot in use
+// The slot of each folder name, so that a lookup need not scan the whole table.
+std::unordered_map<const t_symbol *, long> g_byname;
 std::atomic<bool> g_full_reported{false};
 
 struct Lock {
@@ -56,19 +59,24 @@ bool grow_locked() {
 
 // Answers -slot of the record that denotes the same folder, writing it into `spec`, or 0.
 short lookup_locked(t_pathspec *spec) {
-    for (long i = 1; i <= g_highest && i < g_count; ++i)
-        if (g_slots[i] && same_folder(g_slots[i], spec)) {
-            spec->id = static_cast<short>(-i);
-            return spec->id;
-        }
-    return 0;
+    long slot = 0;
+    if (spec->id < 0 && -static_cast<long>(spec->id) < g_count && g_slots[-static_cast<long>(spec->id)])
+        slot = -static_cast<long>(spec->id);
+    if (!slot) {
+        auto found = g_byname.find(spec->name);
+        if (found != g_byname.end()) slot = found->second;
+    }
+    if (!slot || !same_folder(g_slots[slot], spec)) return 0;
+    spec->id = static_cast<short>(-slot);
+    return spec->id;
 }
 
 // Copies the record into a new slot; answers its id, or 0 when the table cannot take it.
 short enter_locked(t_pathspec *spec) {
     if (!make_table_locked()) return 0;
     for (;;) {
-        for (long i = 1; i < g_count; ++i) {
+        // Records are never freed, so the slots up to the highest one in use are all taken.
+        for (long i = g_highest + 1; i < g_count; ++i) {
             if (g_slots[i]) continue;
             auto *record = reinterpret_cast<t_pathspec *>(getbytes(sizeof(t_pathspec)));
             if (!record) return 0;
@@ -76,6 +84,7 @@ short enter_locked(t_pathspec *spec) {
             record->id = static_cast<short>(-i);
             spec->id = record->id;
             g_slots[i] = record;
+            g_byname.emplace(record->name, i);
             if (i > g_highest) g_highest = i;
             return record->id;
         }

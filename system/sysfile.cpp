@@ -193,7 +193,7 @@ RUX_API t_rux_err sysfile_getpos(t_sysfile *f, t_ptr_size *position) {
     return 0;
 }
 
-RUX_API t_rux_err sysfile_setpos(t_sysfile *f, e_sysfile_pos mode, long offset) {
+RUX_API t_rux_err sysfile_setpos(t_sysfile *f, long mode, long offset) {
     if (!f) return RUX_ERR_GENERIC;
     if (!is_memory(f) && !is_window(f)) {
         if (mode == SYSFILE_POS_NONE) return 0;
