@@ -5,7 +5,7 @@
 
 #include "rux_quittask.h"
 #include "rux_symbol.h"
-#include "kernel/symbol_unique.h"
+#include "rux_notify.h"
 #include "platform/plat_file.h"
 #include "system/fileops.h"
 #include "system/path.h"

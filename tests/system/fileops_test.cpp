@@ -267,6 +267,7 @@ TEST_F(FileOps, OpenAndCreate) {
 }
 
 TEST_F(FileOps, CreateWithAFullNameInTheDefaultPath) {
+    ruxtest::DefaultPathGuard guard;
     path_setdefaultsingle(tree_.id("dir/sub"));
     t_sysfile *f = nullptr;
     ASSERT_EQ(path_createsysfile(tree_.at("dir/elsewhere.txt").c_str(), 0, kText, &f), 0);
@@ -347,6 +348,7 @@ TEST(TempCopies, UniqueNamesKeepTheSuffixInAPrivateFolder) {
 }
 
 TEST(FileUrl, FoundFilesBecomeUrlsWithEscapedBlanks) {
+    ruxtest::DefaultPathGuard guard;
     TempTree tree;
     tree.file("a b.txt", "x");
     path_setdefaultsingle(tree.id());

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,7 @@ TEST(PathTable, AFolderKeepsItsIdAndPositiveIdsResolveToNothing) {
 }
 
 TEST(PathTable, DefaultIdResolvesToTheFirstDefaultFolder) {
+    ruxtest::DefaultPathGuard guard;
     TempTree tree;
     short root = tree.id();
     path_setdefaultsingle(root);
@@ -64,28 +67,39 @@ TEST(PathTable, DefaultIdResolvesToTheFirstDefaultFolder) {
 // Names of folders that need not exist, differing early (symbols are hashed by their start).
 std::string fake(int n) { return "/" + std::to_string(n) + "/no/such/folder"; }
 
-TEST(PathTable, GrowsBy512WhenFullAndReportsWhenIdsRunOut) {
+// Checked in a process of its own, since a full table stays full.
+std::string table_growth_and_exhaustion() {
     ruxtest::ConsoleCapture console;
-    long slots = rux::pathtable_slotcount();
-    ASSERT_EQ(slots, 1024);
+    if (rux::pathtable_slotcount() != 1024) return "the table does not start with 1024 slots";
     short id = 0;
     int n = 0;
     while (rux::pathtable_slotcount() == 1024) id = rux::pathtable_idfor(fake(n++));
-    EXPECT_EQ(id, -1024);
-    EXPECT_EQ(rux::pathtable_slotcount(), 1536);
+    if (id != -1024) return "the folder that grows the table gets " + std::to_string(id);
+    if (rux::pathtable_slotcount() != 1536) return "the table grows to " + std::to_string(rux::pathtable_slotcount());
     // Earlier ids stay valid after the growth.
-    EXPECT_STREQ(path_indexlookup(-1023)->name->name, fake(n - 2).c_str());
-
+    t_pathspec *spec = path_indexlookup(-1023);
+    if (!spec || spec->name != gensym(fake(n - 2).c_str())) return "id -1023 changed";
     while (id != 0 && id > -32767) id = rux::pathtable_idfor(fake(n++));
-    ASSERT_EQ(id, -32767);
-    EXPECT_EQ(rux::pathtable_idfor("/one/too/many"), 0);
-    EXPECT_EQ(rux::pathtable_idfor("/two/too/many"), 0);
+    if (id != -32767) return "the last id is " + std::to_string(id);
+    if (rux::pathtable_idfor("/one/too/many") != 0 || rux::pathtable_idfor("/two/too/many") != 0)
+        return "ids wrap";
     int reports = 0;
     for (const std::string &line : console.lines())
         if (line.find("path: no path ids left") == 0) ++reports;
-    EXPECT_EQ(reports, 1);
-    // Known folders are still found.
-    EXPECT_LT(rux::pathtable_idfor(fake(5)), 0);
+    if (reports != 1) return "reported " + std::to_string(reports) + " times";
+    if (rux::pathtable_idfor(fake(5)) >= 0) return "known folders are lost";
+    return "";
+}
+
+TEST(PathTableDeathTest, GrowsBy512WhenFullAndReportsWhenIdsRunOut) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string failure = table_growth_and_exhaustion();
+            std::fprintf(stderr, "%s", failure.c_str());
+            std::exit(failure.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 class PathLists : public ::testing::Test {
@@ -155,6 +169,7 @@ TEST_F(PathLists, GetNext) {
 }
 
 TEST_F(PathLists, DefaultSetters) {
+    ruxtest::DefaultPathGuard guard;
     path_setdefault(tree_.id(), 1);
     EXPECT_EQ(path_getdefault(), tree_.id());
     EXPECT_EQ(list_names(rux::pathlist_default(), tree_).size(), 7u);
@@ -343,6 +358,7 @@ TEST(PathMessages, SetSearchPathAndTheListing) {
 }
 
 TEST(PathMessages, PathTest) {
+    ruxtest::DefaultPathGuard guard;
     TempTree tree;
     tree.file("here.txt", "x");
     path_setdefaultsingle(tree.id());

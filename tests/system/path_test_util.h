@@ -51,6 +51,21 @@ private:
     std::string root_;
 };
 
+// Puts the default path back as it was (a single folder) when the test ends.
+class DefaultPathGuard {
+public:
+    DefaultPathGuard() : saved_(path_getdefault()) {}
+    ~DefaultPathGuard() {
+        if (saved_) path_setdefaultsingle(saved_);
+        else rux::pathlist_cleardefault();
+    }
+    DefaultPathGuard(const DefaultPathGuard &) = delete;
+    DefaultPathGuard &operator=(const DefaultPathGuard &) = delete;
+
+private:
+    short saved_;
+};
+
 inline std::string read_all(const std::string &name) {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
