@@ -6,8 +6,11 @@
 #include "rux_systhread.h"
 #include "rux_object.h"
 #include "app/objmaker.h"
+#include "kernel/charset.h"
 #include "kernel/critical.h"
 #include "patcher/ui_initclasses.h"
+#include "rux_sysinfo.h"
+#include "system/path.h"
 #include "system/sched.h"
 #include "system/setclock.h"
 
@@ -21,12 +24,15 @@ RUX_API void main_startup(void) {
     rux::sched_makeclocklock();
     symbol_init();
     getbytes_init();
+    sysinfo_initappname();
     object_init();
     rux::objmaker_init();
     rux::setclock_register();
+    path_init();
     rux::sched_takeover_init();
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
+    charset_init();
     ui_initclasses();
     rux::sched_setschedulertime(0);
     rux::systimer_start();

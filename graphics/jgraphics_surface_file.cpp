@@ -9,7 +9,7 @@
 #include "rux_sysmem.h"
 #include "graphics/jgraphics_internal.h"
 #include "graphics/surface_table.h"
-#include "system/path.h"
+#include "rux_path.h"
 #include "system/qtimage.h"
 
 namespace {
@@ -84,15 +84,15 @@ extern "C" {
 
 RUX_API t_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short path) {
     if (!filename) return nullptr;
-    char name[RUX_PATH_MAX_CHARS];
-    std::strncpy(name, filename, RUX_PATH_MAX_CHARS - 1);
-    name[RUX_PATH_MAX_CHARS - 1] = 0;
+    char name[MAX_PATH_CHARS];
+    std::strncpy(name, filename, MAX_PATH_CHARS - 1);
+    name[MAX_PATH_CHARS - 1] = 0;
 
     bool temporary = false;
     if (path > 0) {
         // A picture inside a collective is read from a temporary copy.
         short tmppath = 0;
-        char tmpname[RUX_PATH_MAX_CHARS] = {0};
+        char tmpname[MAX_PATH_CHARS] = {0};
         if (path_copytotempfile(path, name, &tmppath, tmpname) != 0) {
             post("jgraphics_image_surface_create_from_file: unable to write temp file");
             return nullptr;
@@ -103,7 +103,7 @@ RUX_API t_jsurface *jgraphics_image_surface_create_from_file(const char *filenam
     }
 
     t_jsurface *s = nullptr;
-    char full[RUX_PATH_MAX_CHARS];
+    char full[MAX_PATH_CHARS];
     if (path_topathname(path, name, full) != 0) {
         error("jgraphics_image_surface_create_from_file: can't get pathname");
     } else {

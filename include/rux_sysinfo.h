@@ -56,6 +56,9 @@ enum {
 /* Date-format flag: "Today" or "Yesterday" for the date when it is one of them. */
 #define SYSDATEFORMAT_RELATIVE 0x10
 
+/* Records the executable's file name and the application's name (start-up). */
+RUX_API void sysinfo_initappname(void);
+
 RUX_API long sysinfo_get_osversion(short *kind, short *unused);
 RUX_API long sysinfo_iswinxp(void);
 RUX_API long sysinfo_iswin2k(void);

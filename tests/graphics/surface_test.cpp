@@ -228,11 +228,24 @@ TEST(Surface, FileDataThatIsNoPictureGivesNull) {
     EXPECT_EQ(jgraphics_image_surface_create_from_filedata(junk, 0), nullptr);
 }
 
+// A file is named by the path id of its folder and its name in that folder.
+struct FileRef {
+    short path = 0;
+    char name[MAX_FILENAME_CHARS] = {};
+};
+
+FileRef file_ref(const std::string &fullname) {
+    FileRef ref;
+    EXPECT_EQ(path_frompathname(fullname.c_str(), &ref.path, ref.name), 0) << fullname;
+    return ref;
+}
+
 TEST(SurfaceFile, TwentyFourBitPngGivesAnOpaqueArgbSurface) {
     TempFolder folder;
     const std::string name = folder.file("rgb.png");
     write_png(solid_rgb(5, 3, juce::Colour(0xff336699)), name);
-    t_jsurface *s = jgraphics_image_surface_create_from_file(name.c_str(), 0);
+    FileRef ref = file_ref(name);
+    t_jsurface *s = jgraphics_image_surface_create_from_file(ref.name, ref.path);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->image.getFormat(), juce::Image::ARGB);
     for (int y = 0; y < 3; ++y)
@@ -244,16 +257,17 @@ TEST(SurfaceFile, ReferencedSurfacesAreSharedUntilTheLastDestroy) {
     TempFolder folder;
     const std::string name = folder.file("shared.png");
     write_png(solid_rgb(2, 2, juce::Colour(0xffff0000)), name);
-    t_jsurface *a = jgraphics_image_surface_create_referenced(name.c_str(), 0);
-    t_jsurface *b = jgraphics_image_surface_create_referenced(name.c_str(), 0);
+    FileRef ref = file_ref(name);
+    t_jsurface *a = jgraphics_image_surface_create_referenced(ref.name, ref.path);
+    t_jsurface *b = jgraphics_image_surface_create_referenced(ref.name, ref.path);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     EXPECT_EQ(a->refcount, 2);
-    EXPECT_EQ(a->name, gensym((name + "_0").c_str()));
+    EXPECT_EQ(a->name, gensym((std::string(ref.name) + "_" + std::to_string(ref.path)).c_str()));
     jgraphics_surface_destroy(a);
     jgraphics_surface_destroy(b);
     write_png(solid_rgb(2, 2, juce::Colour(0xff0000ff)), name);
-    t_jsurface *c = jgraphics_image_surface_create_referenced(name.c_str(), 0);
+    t_jsurface *c = jgraphics_image_surface_create_referenced(ref.name, ref.path);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->refcount, 1);
     EXPECT_EQ(c->image.getPixelAt(0, 0).getARGB(), 0xff0000ffu) << "loaded again";
@@ -271,9 +285,10 @@ TEST(SurfaceFile, FailuresReportAndGiveNull) {
     TempFolder folder;
     const std::string name = folder.file("text.png");
     juce::File(name).replaceWithText("not a picture");
-    EXPECT_EQ(jgraphics_image_surface_create_from_file(name.c_str(), 0), nullptr);
+    FileRef ref = file_ref(name);
+    EXPECT_EQ(jgraphics_image_surface_create_from_file(ref.name, ref.path), nullptr);
     EXPECT_TRUE(console.contains("qtimage_open: quicktime is not installed")) << "the fallback importer was asked";
-    EXPECT_EQ(jgraphics_image_surface_create_referenced(name.c_str(), 0), nullptr);
+    EXPECT_EQ(jgraphics_image_surface_create_referenced(ref.name, ref.path), nullptr);
 }
 
 TEST(SurfaceFile, TypeListIsStatic) {

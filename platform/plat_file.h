@@ -1,0 +1,49 @@
+// Files and folders of the platform: POSIX calls on absolute UTF-8 names. Every function that
+// can fail answers 0 for success or the platform's error number (errno).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct FileStat {
+    bool exists = false;
+    bool folder = false;
+    uint64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified = 0;  // seconds since 1970-01-01 UTC
+    int64_t created = 0;   // the file's birth time where the file system keeps one, else `modified`
+};
+
+// Information on the named file or folder, following symbolic links.
+FileStat file_stat(const std::string &name);
+
+// The names of a folder's entries, "." and ".." left out; false when it cannot be listed.
+bool folder_list(const std::string &folder, std::vector<std::string> &names);
+
+// Opens a file: `read` and `write` choose the access, `create` makes a missing file (mode
+// 0666 less the umask). Answers the descriptor, or -1 with `err` set.
+int file_open(const std::string &name, bool read, bool write, bool create, int &err);
+int file_close(int fd);
+
+// Copies the contents of `src` to `dst`, replacing it: the copy is written beside `dst` under a
+// temporary name and renamed over it when complete, so a failure leaves `dst` as it was.
+int file_copy(const std::string &src, const std::string &dst);
+// Renames, refusing to replace an existing file (EEXIST).
+int file_rename_noreplace(const std::string &from, const std::string &to);
+int file_delete(const std::string &name);
+// Creates a folder; an existing folder counts as success.
+int folder_create(const std::string &name);
+// Removes a folder and everything in it (symbolic links are removed, not followed).
+int folder_remove_all(const std::string &name);
+
+// The full name of the running program, or empty when the platform cannot tell.
+std::string executable_path();
+// A new folder that only this user can enter (mode 0700), made with mkdtemp inside $TMPDIR or
+// /tmp, its name starting with `prefix`; empty when it cannot be made.
+std::string private_temp_folder(const std::string &prefix);
+
+}  // namespace plat

@@ -1,0 +1,158 @@
+// Text files: reading with encoding and line-ending conversion, writing with line-ending
+// conversion.
+#include <cstring>
+#include <string>
+
+#include "rux_object.h"
+#include "rux_symbol.h"
+#include "rux_sysfile.h"
+#include "kernel/charset.h"
+
+namespace {
+
+const long kLineEndingBits = SYSFILE_TEXT_LB_NATIVE | SYSFILE_TEXT_LB_CR | SYSFILE_TEXT_LB_CRLF | SYSFILE_TEXT_LB_LF;
+
+// The line ending chosen by the flags: the first of 0x1, 0x2, 0x4, 0x8 that is set.
+const char *line_ending(long flags) {
+    if (flags & SYSFILE_TEXT_LB_NATIVE) return "\r\n";
+    if (flags & SYSFILE_TEXT_LB_CR) return "\r";
+    if (flags & SYSFILE_TEXT_LB_CRLF) return "\r\n";
+    if (flags & SYSFILE_TEXT_LB_LF) return "\n";
+    return "\r\n";
+}
+
+// Every CR, LF and CR LF becomes `eol`.
+std::string convert_line_endings(const std::string &in, const char *eol) {
+    std::string out;
+    out.reserve(in.size() + in.size() / 16);
+    for (size_t i = 0; i < in.size(); ++i) {
+        char c = in[i];
+        if (c == '\r') {
+            out += eol;
+            if (i + 1 < in.size() && in[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += eol;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool has_utf8_mark(const std::string &s) { return s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0; }
+
+// Reads up to `count` bytes (or, with `all`, until the file gives no more) from the position.
+bool read_raw(t_sysfile *f, t_ptr_size count, bool all, std::string &out) {
+    char buffer[1024];
+    if (!all) {
+        out.resize(count);
+        t_ptr_size n = count;
+        t_rux_err err = count ? sysfile_read(f, &n, &out[0]) : 0;
+        if (err && err != SYSFILE_ERR_EOF) return false;
+        out.resize(n);
+        return true;
+    }
+    for (;;) {
+        t_ptr_size n = sizeof(buffer);
+        t_rux_err err = sysfile_read(f, &n, buffer);
+        if (err && err != SYSFILE_ERR_EOF) return false;
+        if (n == 0) return true;
+        out.append(buffer, n);
+    }
+}
+
+// Turns the text into UTF-8 from the encoding it most likely has; false when it cannot.
+bool decode_to_utf8(std::string &text) {
+    if (text.empty()) return true;
+    t_symbol *encoding = charset_guessencoding(text.data(), static_cast<long>(text.size()));
+    if (encoding == gensym("utf-8")) {
+        if (text.size() > 2 && has_utf8_mark(text)) text.erase(0, 3);
+        return true;
+    }
+    void *conv = object_new(gensym("nobox"), gensym("charset_converter"), encoding, gensym("utf-8"));
+    if (!conv) return false;
+    char *out = nullptr;
+    long outlen = 0;
+    auto err = reinterpret_cast<intptr_t>(
+        object_method(conv, gensym("convert"), text.data(), static_cast<long>(text.size()), &out, &outlen));
+    object_free(conv);
+    if (err != 0 || !out) return false;
+    text.assign(out, static_cast<size_t>(outlen));
+    sysmem_freeptr(out);
+    if (has_utf8_mark(text)) text.erase(0, 3);
+    return true;
+}
+
+// Puts the text into the handle (with a terminating zero when asked); false when the handle
+// cannot take it.
+bool fill_handle(t_handle handle, const std::string &text, bool nullterm) {
+    t_ptr_size size = text.size() + (nullterm ? 1 : 0);
+    sysmem_lockhandle(handle, 0);
+    if (sysmem_resizehandle(handle, size) != RUX_ERR_NONE) return false;
+    sysmem_lockhandle(handle, 1);
+    if (!text.empty()) std::memcpy(*handle, text.data(), text.size());
+    if (nullterm) (*handle)[text.size()] = 0;
+    return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+RUX_API t_rux_err sysfile_readtextfile(t_sysfile *f, t_handle handle, t_ptr_size maxlength, long flags) {
+    if (!f || !handle) return RUX_ERR_GENERIC;
+    t_ptr_size count = 0;
+    if (sysfile_geteof(f, &count) != 0) count = 0;
+    if (maxlength > 0 && maxlength < count) count = maxlength;
+    const bool convert_lines = (flags & kLineEndingBits) != 0;
+    const bool nullterm = (flags & SYSFILE_TEXT_NULLTERM) != 0;
+    long was_locked = sysmem_lockhandle(handle, 0);
+
+    std::string text;
+    t_rux_err result = RUX_ERR_NONE;
+    if (!read_raw(f, count, convert_lines, text)) {
+        result = RUX_ERR_GENERIC;
+    } else {
+        // The encoding is decided on the file's own bytes; line endings are converted in UTF-8,
+        // where CR and LF are single bytes whatever the file's encoding was.
+        std::string decoded = text;
+        bool decoded_ok = (flags & SYSFILE_TEXT_NOCONVERT) || decode_to_utf8(decoded);
+        if (decoded_ok) {
+            if (convert_lines) decoded = convert_line_endings(decoded, line_ending(flags));
+            if (!fill_handle(handle, decoded, nullterm)) result = RUX_ERR_GENERIC;
+        } else {
+            // The handle keeps the text as it was read.
+            fill_handle(handle, text, nullterm);
+            result = RUX_ERR_GENERIC;
+        }
+    }
+    sysmem_lockhandle(handle, was_locked);
+    return result;
+}
+
+RUX_API t_rux_err sysfile_writetextfile(t_sysfile *f, t_handle handle, long flags) {
+    if (!f || !handle) return RUX_ERR_GENERIC;
+    long was_locked = sysmem_lockhandle(handle, 1);
+    t_ptr_size size = sysmem_handlesize(handle);
+    std::string text(*handle ? *handle : "", *handle ? size : 0);
+    if (!text.empty() && text.back() == 0) text.pop_back();
+    if (flags != 0) text = convert_line_endings(text, line_ending(flags));
+
+    t_rux_err result = RUX_ERR_NONE;
+    size_t done = 0;
+    while (done < text.size() && result == RUX_ERR_NONE) {
+        // Written in pieces of at most 1024 bytes.
+        t_ptr_size n = text.size() - done < 1024 ? text.size() - done : 1024;
+        t_ptr_size count = n;
+        if (sysfile_write(f, &count, text.data() + done) != 0 || count != n) result = RUX_ERR_GENERIC;
+        done += n;
+    }
+    if (result == RUX_ERR_NONE) {
+        t_ptr_size pos = 0;
+        if (sysfile_getpos(f, &pos) != 0 || sysfile_seteof(f, pos) != 0) result = RUX_ERR_GENERIC;
+    }
+    sysmem_lockhandle(handle, was_locked);
+    return result;
+}
+
+}  // extern "C"
