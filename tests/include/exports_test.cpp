@@ -4,6 +4,11 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -35,6 +40,31 @@ TEST(Exports, InterfaceFunctionsAreExported) {
     };
     ASSERT_NE(library(), nullptr);
     for (const char *name : names) EXPECT_NE(dlsym(library(), name), nullptr) << name;
+}
+
+// Every name declared with RUX_API in the exported headers.
+std::set<std::string> declared_names() {
+    std::set<std::string> names;
+    std::regex function(R"(RUX_API[^;(]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*\()");
+    std::regex data(R"(RUX_API\s+extern[^;(]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*;)");
+    for (const auto &entry : std::filesystem::directory_iterator(RUX_INCLUDE_DIR)) {
+        if (entry.path().extension() != ".h") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string body = text.str();
+        for (const std::regex &re : {function, data})
+            for (auto it = std::sregex_iterator(body.begin(), body.end(), re); it != std::sregex_iterator(); ++it)
+                if ((*it)[1] != "__attribute__") names.insert((*it)[1]);
+    }
+    return names;
+}
+
+TEST(Exports, EveryDeclaredNameIsExported) {
+    ASSERT_NE(library(), nullptr);
+    std::set<std::string> names = declared_names();
+    EXPECT_GT(names.size(), 300u);
+    for (const std::string &name : names) EXPECT_NE(dlsym(library(), name.c_str()), nullptr) << name;
 }
 
 TEST(Exports, InternalFunctionsAreHidden) {
