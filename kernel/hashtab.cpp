@@ -4,6 +4,7 @@
 // has no lock.
 #include "kernel/hashtab.h"
 
+#include <atomic>
 #include <climits>
 
 #include "rux_notify.h"
@@ -15,10 +16,12 @@ namespace rux {
 
 namespace {
 
+std::atomic<t_hashtab_notifyfn> g_notifyfn{object_notify};
+
 bool silent(int32_t flags) { return (flags & ITEM_FLAG_SILENT) != 0; }
 
 void notify(t_hashtab *x, int32_t flags, t_symbol *message, void *data) {
-    if (!silent(hashtab_flags_of(x) | flags)) object_notify(x, message, data);
+    if (!silent(hashtab_flags_of(x) | flags)) g_notifyfn.load(std::memory_order_acquire)(x, message, data);
 }
 
 // The slot list of a key, made when missing. Two threads may make it at once: the first to
@@ -123,6 +126,10 @@ void free_slots(t_hashtab *x) {
 }
 
 }  // namespace
+
+t_hashtab_notifyfn hashtab_set_notifyfn(t_hashtab_notifyfn fn) {
+    return g_notifyfn.exchange(fn ? fn : object_notify, std::memory_order_acq_rel);
+}
 
 void hashtab_slot_free(t_linklist *slot) {
     {

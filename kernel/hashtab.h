@@ -48,6 +48,11 @@ void hashtab_slot_free(t_linklist *slot);
 // Whether a value may be read as an object: a live object with the magic word.
 bool hashtab_value_is_object(const void *value);
 
+// Where a table's notifications go: object_notify, unless a watcher (tests) takes them. Answers
+// the function that was set before.
+using t_hashtab_notifyfn = t_rux_err (*)(void *x, t_symbol *message, void *data);
+t_hashtab_notifyfn hashtab_set_notifyfn(t_hashtab_notifyfn fn);
+
 // The notification messages.
 t_symbol *sym_hashtab_entry_new();
 t_symbol *sym_hashtab_entry_free();
