@@ -352,20 +352,25 @@ TEST(Linklist, DeletingFreesObjectItemsByTheFlags) {
 }
 
 TEST(Linklist, MemoryItemsAreFreedAsBlocks) {
-    // A list with 0x4 owns memory blocks: deleting and freeing the list returns them (the leak
-    // checker sees any that stay); with 0x1 as well they are left to the caller.
     t_linklist *x = linklist_new();
     linklist_flags(x, ITEM_FLAG_MEMORY);
-    for (int i = 0; i < 3; ++i) linklist_append(x, sysmem_newptr(32));
+    char *blocks[3];
+    for (char *&b : blocks) linklist_append(x, b = pooled_block());
     linklist_deleteindex(x, 1);
+    EXPECT_TRUE(block_freed(blocks[1]));
+    EXPECT_FALSE(block_freed(blocks[0]));
     object_free(x);
+    EXPECT_TRUE(block_freed(blocks[0]));
+    EXPECT_TRUE(block_freed(blocks[2]));
 
+    // With 0x1 as well the blocks are left to the caller.
     t_linklist *kept = linklist_new();
     linklist_flags(kept, ITEM_FLAG_MEMORY | ITEM_FLAG_REFERENCE);
-    char *block = sysmem_newptr(32);
+    char *block = pooled_block();
     linklist_append(kept, block);
     linklist_clear(kept);
-    sysmem_freeptr(block);  // still ours: a second free would be reported
+    EXPECT_FALSE(block_freed(block));
+    sysmem_freeptr(block);
     object_free(kept);
 }
 

@@ -7,6 +7,8 @@
 
 #include "rux.h"
 #include "rux_class.h"
+#include "kernel/object_internal.h"
+#include "kernel/sysmem.h"
 
 namespace ruxtest {
 
@@ -87,5 +89,10 @@ inline t_linklist *data_list(long n) {
     for (long i = 1; i <= n; ++i) linklist_append(x, item(i));
     return x;
 }
+
+// A pooled memory block freed with sysmem_freeptr loses its guard word (the header of a pooled
+// block stays readable), until the block is handed out again.
+inline char *pooled_block() { return sysmem_newptr(200); }
+inline bool block_freed(const void *p) { return rux::memblock_header(p)->guard != rux::kMemGuardGood; }
 
 }  // namespace ruxtest
