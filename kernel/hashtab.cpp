@@ -100,6 +100,7 @@ t_rux_err remove_key(t_hashtab *x, t_symbol *key, bool keep_value) {
     if (!slot) return RUX_ERR_GENERIC;
     t_hashtab_entry *e = nullptr;
     int32_t all = 0;
+    bool visited = false;
     {
         ListLock lock(slot);
         t_linklist_node *n = node_bykey(slot, key);
@@ -109,10 +110,11 @@ t_rux_err remove_key(t_hashtab *x, t_symbol *key, bool keep_value) {
         if (keep_value || (all & (ITEM_FLAG_REFERENCE | ITEM_FLAG_DATA))) e->value = nullptr;
         unlink_node(slot, n);
         node_free(n);
+        // The entry goes whatever the flags of its node say (its free method applies the value
+        // rules); a visit whose callback holds it frees it once the callback returns.
+        visited = defer_free_to_visit(slot, e, 0, 0);
     }
-    // The entry goes whatever the flags of its node say; its free method applies the value
-    // rules.
-    freeobject(e);
+    if (!visited) freeobject(e);
     notify(x, all, sym_hashtab_entry_free(), key);
     return RUX_ERR_NONE;
 }

@@ -95,6 +95,21 @@ void free_item(int32_t list_flags, int32_t node_flags, void *item) {
     else freeobject(item);
 }
 
+bool defer_free_to_visit(t_linklist *x, void *item, int32_t list_flags, int32_t node_flags) {
+    if (!item) return false;
+    ListVisit *holder = nullptr;
+    for (ListVisit *v = x->visits; v; v = v->outer)
+        if (v->current == item) holder = v;
+    if (!holder) return false;
+    // Freed once, however often it was taken out meanwhile.
+    if (!holder->free_current) {
+        holder->free_current = true;
+        holder->current_list_flags = list_flags;
+        holder->current_node_flags = node_flags;
+    }
+    return true;
+}
+
 t_linklist_node *node_bykey(t_linklist *x, const void *key) {
     for (t_linklist_node *n = x->head; n; n = n->next) {
         if (!n->item) continue;
@@ -162,6 +177,8 @@ RUX_API void linklist_clear(t_linklist *x) {
         ListLock lock(x);
         list_flags = x->flags;
         n = detach_all(x);
+        for (t_linklist_node *d = n; d; d = d->next)
+            if (defer_free_to_visit(x, d->item, list_flags, d->flags)) d->item = nullptr;
     }
     // The list is empty before any item is freed, and the items are freed with its lock
     // released: freeing takes the global region, which is always taken before a list's lock.

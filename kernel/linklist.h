@@ -35,11 +35,17 @@ struct t_linklist {
 
 namespace rux {
 
-// One visit in progress: what the enclosing visit will go to next once the inner one ends.
-// Removals keep every saved position valid, so visits nest on one thread.
+// One visit in progress: what the enclosing visit will go to next once the inner one ends
+// (removals keep every saved position valid, so visits nest on one thread), and the item its
+// callback holds. An item removed while a callback holds it is freed by the visit once the
+// callback returns, not under the callback's feet.
 struct ListVisit {
     t_linklist_node *saved_next;
     ListVisit *outer;
+    void *current = nullptr;
+    bool free_current = false;
+    int32_t current_list_flags = 0;
+    int32_t current_node_flags = 0;
 };
 
 inline int32_t linklist_count(const t_linklist *x) { return __atomic_load_n(&x->count, __ATOMIC_RELAXED); }
@@ -85,6 +91,10 @@ void link_before(t_linklist *x, t_linklist_node *node, t_linklist_node *where); 
 void unlink_node(t_linklist *x, t_linklist_node *node);
 // The item freeing rule of the list for a node's item (lock held or not).
 void free_item(int32_t list_flags, int32_t node_flags, void *item);
+// With the lock held, for an item just taken out of the list that is to be freed: when a visit's
+// callback holds it, leaves the freeing to that visit (the outermost one holding it) and answers
+// true; otherwise answers false and the caller frees it.
+bool defer_free_to_visit(t_linklist *x, void *item, int32_t list_flags, int32_t node_flags);
 
 // The first node whose item's first word after the object header equals `key`.
 t_linklist_node *node_bykey(t_linklist *x, const void *key);

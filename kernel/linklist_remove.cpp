@@ -17,6 +17,7 @@ long remove_index(t_linklist *x, long index, bool free_it) {
         if (!n) return -1;
         unlink_node(x, n);
         list_flags = x->flags;
+        if (free_it && defer_free_to_visit(x, n->item, list_flags, n->flags)) free_it = false;
     }
     void *item = n->item;
     int32_t node_flags = n->flags;
@@ -80,6 +81,7 @@ void linklist_deleterun(t_linklist *x, void **items) {
         for (long i = 0; items[i] && n; ++i) {
             t_linklist_node *next = n->next;
             unlink_node(x, n);
+            if (defer_free_to_visit(x, n->item, list_flags, n->flags)) n->item = nullptr;
             n->next = nullptr;
             *tail = n;
             tail = &n->next;

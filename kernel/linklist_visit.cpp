@@ -1,6 +1,7 @@
 // Linked lists: visiting every item with a callback or a message, and finding items by test.
 // Callbacks of the visits run with the lock released; the list keeps the node each visit goes
-// to next valid through every removal, so a callback may remove items of the same list.
+// to next valid through every removal, so a callback may remove items of the same list, and an
+// item the callback holds is not freed before the callback returns.
 #include <cstdarg>
 
 #include "kernel/linklist.h"
@@ -30,7 +31,9 @@ bool flags_forbid_messages(int32_t flags) { return (flags & (ITEM_FLAG_DATA | IT
 template <class Skip, class Call>
 long visit(t_linklist *x, Skip skip, Call call) {
     ListLock lock(x);
-    ListVisit frame{x->iternext, x->visits};
+    ListVisit frame;
+    frame.saved_next = x->iternext;
+    frame.outer = x->visits;
     x->visits = &frame;
     long stopped = 0;
     t_linklist_node *n = x->head;
@@ -41,9 +44,18 @@ long visit(t_linklist *x, Skip skip, Call call) {
             continue;
         }
         x->iternext = n->next;
+        frame.current = item;
         lock.unlock();
         bool stop = call(item);
         lock.lock();
+        frame.current = nullptr;
+        if (frame.free_current) {
+            // Taken out and to be freed while the callback held it.
+            frame.free_current = false;
+            lock.unlock();
+            free_item(frame.current_list_flags, frame.current_node_flags, item);
+            lock.lock();
+        }
         if (stop) {
             stopped = 1;
             break;

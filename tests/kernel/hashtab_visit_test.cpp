@@ -96,6 +96,31 @@ TEST(HashtabVisit, FunallCallbackMayDeleteEntries) {
     }
 }
 
+struct AfterDelete {
+    t_hashtab *table;
+    Ids keys_read_after;
+};
+
+void *delete_then_read(t_hashtab_entry *e, AfterDelete *a) {
+    t_symbol *k = e->key;
+    hashtab_delete(a->table, k);
+    // The entry stays readable until the callback returns.
+    a->keys_read_after.push_back(key_id(e->key));
+    return nullptr;
+}
+
+TEST(HashtabVisit, EntryDeletedByItsCallbackStaysReadableUntilTheCallbackReturns) {
+    probes_reset();
+    t_hashtab *x = hashtab_new(5);
+    for (long k : {1, 6, 2}) hashtab_store(x, key(k), reinterpret_cast<t_object *>(probe_new(k)));
+    AfterDelete a{x, {}};
+    hashtab_funall(x, reinterpret_cast<t_method>(delete_then_read), &a);
+    EXPECT_EQ(a.keys_read_after, (Ids{1, 6, 2}));
+    EXPECT_EQ(hashtab_getsize(x), 0);
+    EXPECT_EQ(probes_freed(), (Ids{1, 6, 2}));
+    object_free(x);
+}
+
 long by_key_descending(t_hashtab_entry *a, t_hashtab_entry *b) { return key_id(a->key) >= key_id(b->key); }
 
 TEST(HashtabVisit, SortedVisitFollowsTheComparisonAndSurvivesDeletions) {

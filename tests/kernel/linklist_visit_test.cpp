@@ -96,9 +96,30 @@ TEST(LinklistVisit, DeletingOwnedItemsDuringAVisitFreesThemSafely) {
     for (long id = 1; id <= 4; ++id) linklist_append(x, probe_new(id));
     linklist_funall(x, reinterpret_cast<t_method>(delete_self_and_next), x);
     EXPECT_EQ(probes_heard(), (std::vector<std::string>{"1", "2", "4"}));
-    EXPECT_EQ(probes_freed(), (Ids{2, 3}));
+    // The item the callback held went once the callback returned.
+    EXPECT_EQ(probes_freed(), (Ids{3, 2}));
     object_free(x);
-    EXPECT_EQ(probes_freed(), (Ids{2, 3, 1, 4}));
+    EXPECT_EQ(probes_freed(), (Ids{3, 2, 1, 4}));
+}
+
+void *clear_at_two(t_probe *p, t_linklist *x) {
+    probes_heard().push_back(std::to_string(p->id));
+    if (p->id == 2) {
+        linklist_clear(x);
+        probes_heard().push_back("still " + std::to_string(p->id));
+    }
+    return nullptr;
+}
+
+TEST(LinklistVisit, ClearingFromACallbackEndsTheVisitAndFreesTheHeldItemLast) {
+    probes_reset();
+    t_linklist *x = linklist_new();
+    for (long id = 1; id <= 4; ++id) linklist_append(x, probe_new(id));
+    linklist_funall(x, reinterpret_cast<t_method>(clear_at_two), x);
+    EXPECT_EQ(probes_heard(), (std::vector<std::string>{"1", "2", "still 2"}));
+    EXPECT_EQ(probes_freed(), (Ids{1, 3, 4, 2}));
+    EXPECT_EQ(linklist_getsize(x), 0);
+    object_free(x);
 }
 
 struct Nested {
