@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "kernel/hashtab.h"
@@ -35,6 +36,12 @@ TEST(Hashtab, SlotCountIsOddWithTheDefaultForNone) {
         for (long i = 0; i < x->slotcount; ++i) ASSERT_EQ(x->slots[i], nullptr);
         object_free(x);
     }
+}
+
+TEST(Hashtab, SlotArrayThatCannotBeMadeGivesNoTable) {
+    ConsoleCapture console;
+    EXPECT_EQ(hashtab_new(INT32_MAX), nullptr);  // more slots than a block can hold
+    EXPECT_EQ(hashtab_new(LONG_MAX), nullptr);
 }
 
 TEST(Hashtab, StoreLookupAndDeleteByKey) {
