@@ -253,6 +253,42 @@ TEST(HashtabVisit, PrintPostsTheStatistics) {
     object_free(x);
 }
 
+// A client attached to a registered table hears its stores and removals.
+struct t_listener {
+    t_object ob;
+    Texts *heard;
+};
+
+void *listener_notify(t_listener *x, t_symbol *sender_name, t_symbol *message, void *sender, void *data) {
+    x->heard->push_back(std::string(sender_name->name) + " " + message->name + " " +
+                        (data ? static_cast<t_symbol *>(data)->name : "null"));
+    return nullptr;
+}
+
+TEST(HashtabVisit, AttachedClientsHearStoresAndRemovals) {
+    static t_class *c = [] {
+        t_class *k = class_new("hashtab_listener", nullptr, nullptr, sizeof(t_listener), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(listener_notify), "notify", A_CANT, 0);
+        return k;
+    }();
+    Texts heard;
+    auto *client = static_cast<t_listener *>(object_alloc(c));
+    client->heard = &heard;
+    t_hashtab *x = hashtab_new(0);
+    hashtab_flags(x, ITEM_FLAG_DATA);
+    ASSERT_EQ(object_register(gensym("nobox"), gensym("watched_table"), x), x);
+    ASSERT_EQ(object_attach(gensym("nobox"), gensym("watched_table"), client), x);
+    hashtab_store(x, gensym("a"), value(1));
+    hashtab_delete(x, gensym("a"));
+    hashtab_clear(x);
+    EXPECT_EQ(heard, (Texts{"watched_table hashtab_entry_new a", "watched_table hashtab_entry_free a",
+                            "watched_table hashtab_free null"}));
+    object_detach(gensym("nobox"), gensym("watched_table"), client);
+    object_unregister(x);
+    object_free(x);
+    object_free(client);
+}
+
 // The notifications of one table, as "message key".
 struct Watch {
     static t_hashtab *&table() {
