@@ -17,6 +17,7 @@
 #include "rux_atom.h"
 #include "rux_binbuf.h"
 #include "rux_oldclass.h"
+#include "rux_linklist.h"
 #include "rux_hashtab.h"
 #include "rux_obex.h"
 #include "rux_notify.h"

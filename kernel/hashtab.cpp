@@ -1,104 +1,156 @@
-// Hash tables: an odd number of slots, each an ordered list of entries, keyed by pointer-sized
-// values compared by value. Values are freed by the item-flag rules of the containers.
+// Hash tables: an odd number of slots, each a linked list of entries made on the first store
+// into the slot, keyed by pointer-sized values compared by value. Each slot list carries its
+// own lock, so finding, storing and removing a key are atomic within its slot; the table itself
+// has no lock.
 #include "kernel/hashtab.h"
 
-#include <cstring>
+#include <atomic>
+#include <climits>
 
-#include "rux_class.h"
-#include "rux_mess.h"
 #include "rux_notify.h"
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
-#include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/linklist.h"
 
 namespace rux {
 
 namespace {
 
-struct Entry {
-    t_hashtab_entry e;
-};
+std::atomic<t_hashtab_notifyfn> g_notifyfn{object_notify};
 
-// The slot lists, kept behind the record's slot array.
-struct Slots {
-    std::recursive_mutex mutex;
-    std::vector<std::vector<Entry>> lists;
-};
+bool silent(int32_t flags) { return (flags & ITEM_FLAG_SILENT) != 0; }
 
-t_class *g_hashtab_class = nullptr;
-
-Slots *slots_of(t_hashtab *x) { return reinterpret_cast<Slots *>(x->slots); }
-
-inline size_t slot_index(const t_hashtab *x, t_symbol *key) {
-    return static_cast<size_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key)) %
-                               static_cast<uint32_t>(x->slotcount));
+void notify(t_hashtab *x, int32_t flags, t_symbol *message, void *data) {
+    if (!silent(hashtab_flags_of(x) | flags)) g_notifyfn.load(std::memory_order_acquire)(x, message, data);
 }
 
-Entry *find(t_hashtab *x, t_symbol *key) {
-    for (Entry &en : slots_of(x)->lists[slot_index(x, key)])
-        if (en.e.key == key) return &en;
-    return nullptr;
+// The slot list of a key, made when missing. Two threads may make it at once: the first to
+// publish it wins and the other's list is dropped.
+t_linklist *slot_for_store(t_hashtab *x, long index) {
+    if (t_linklist *slot = hashtab_slot(x, index)) return slot;
+    t_linklist *made = linklist_new();
+    if (!made) return nullptr;
+    if (__atomic_load_n(&x->readonly, __ATOMIC_RELAXED)) linklist_readonly(made, 1);
+    t_linklist *expected = nullptr;
+    if (!__atomic_compare_exchange_n(&x->slots[index], &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        linklist_chuck(made);
+        return expected;
+    }
+    return made;
 }
 
-bool freeing_allowed(long table_flags, long entry_flags) {
-    return !((table_flags | entry_flags) & (ITEM_FLAG_REFERENCE | ITEM_FLAG_DATA));
+t_linklist *slot_of_key(t_hashtab *x, const void *key) {
+    if (!x || !x->slots) return nullptr;
+    return hashtab_slot(x, hashtab_slot_index(x, key));
 }
 
-void free_value(long table_flags, long entry_flags, t_object *value) {
+inline t_hashtab_entry *entry_of(t_linklist_node *n) { return static_cast<t_hashtab_entry *>(n->item); }
+
+// The value that a store replaces is freed unless the table or the entry marks it as a
+// reference or plain data.
+void free_replaced(int32_t table_flags, int32_t entry_flags, t_object *value) {
     if (!value) return;
-    long all = table_flags | entry_flags;
-    if (all & ITEM_FLAG_MEMORY) {
-        sysmem_freeptr(value);
-        return;
-    }
-    if (!(all & (ITEM_FLAG_REFERENCE | ITEM_FLAG_DATA)) && object_isalive_valid(value)) freeobject(value);
+    int32_t all = table_flags | entry_flags;
+    if (all & (ITEM_FLAG_REFERENCE | ITEM_FLAG_DATA)) return;
+    if (all & ITEM_FLAG_MEMORY) sysmem_freeptr(value);
+    else if (hashtab_value_is_object(value)) freeobject(value);
 }
 
-void notify(t_hashtab *x, long flags, const char *message, void *data) {
-    if ((x->flags | flags) & ITEM_FLAG_SILENT) return;
-    object_notify(x, gensym(message), data);
-}
+enum class Replace { FreeOld, KeepOld };
 
-void *hashtab_free_method(t_hashtab *x) {
-    if (!x->slots) return nullptr;
-    Slots *s = slots_of(x);
-    std::vector<std::vector<Entry>> lists;
+t_rux_err store(t_hashtab *x, t_symbol *key, t_object *val, long flags, Replace how) {
+    if (!x || !x->slots) return RUX_ERR_GENERIC;
+    t_linklist *slot = slot_for_store(x, hashtab_slot_index(x, key));
+    if (!slot) return RUX_ERR_NONE;  // nothing could be stored
+    t_object *old = nullptr;
+    int32_t old_flags = 0;
+    int32_t entry_flags = 0;
+    bool replaced = false;
     {
-        std::lock_guard<std::recursive_mutex> lock(s->mutex);
-        lists.swap(s->lists);
+        ListLock lock(slot);
+        if (t_linklist_node *n = node_bykey(slot, key)) {
+            t_hashtab_entry *e = entry_of(n);
+            old = e->value;
+            old_flags = static_cast<int32_t>(e->flags);
+            e->value = val;
+            if (how == Replace::FreeOld) e->flags = flags;
+            entry_flags = static_cast<int32_t>(e->flags);
+            replaced = true;
+        } else {
+            t_hashtab_entry *e = hashtab_entry_create(key, val);
+            if (!e) return RUX_ERR_GENERIC;
+            e->flags = (how == Replace::FreeOld) ? flags : 0;
+            e->owner = x;
+            entry_flags = static_cast<int32_t>(e->flags);
+            if (linklist_append(slot, e) < 0) {
+                e->value = nullptr;
+                freeobject(e);
+                return RUX_ERR_GENERIC;
+            }
+        }
     }
-    for (auto &list : lists)
-        for (Entry &en : list) free_value(x->flags, en.e.flags, en.e.value);
-    delete s;
-    x->slots = nullptr;
-    notify(x, 0, "hashtab_free", nullptr);
-    return nullptr;
+    // The table never keeps a freed value: storing the value it already holds frees nothing.
+    if (replaced && how == Replace::FreeOld && old != val) free_replaced(hashtab_flags_of(x), old_flags, old);
+    notify(x, entry_flags, sym_hashtab_entry_new(), key);
+    return RUX_ERR_NONE;
+}
+
+t_rux_err remove_key(t_hashtab *x, t_symbol *key, bool keep_value) {
+    t_linklist *slot = slot_of_key(x, key);
+    if (!slot) return RUX_ERR_GENERIC;
+    t_hashtab_entry *e = nullptr;
+    int32_t all = 0;
+    bool visited = false;
+    {
+        ListLock lock(slot);
+        t_linklist_node *n = node_bykey(slot, key);
+        if (!n) return RUX_ERR_GENERIC;
+        e = entry_of(n);
+        all = hashtab_flags_of(x) | static_cast<int32_t>(e->flags);
+        if (keep_value || (all & (ITEM_FLAG_REFERENCE | ITEM_FLAG_DATA))) e->value = nullptr;
+        unlink_node(slot, n);
+        node_free(n);
+        // The entry goes whatever the flags of its node say (its free method applies the value
+        // rules); a visit whose callback holds it frees it once the callback returns.
+        visited = defer_free_to_visit(slot, e, 0, 0);
+    }
+    if (!visited) freeobject(e);
+    notify(x, all, sym_hashtab_entry_free(), key);
+    return RUX_ERR_NONE;
+}
+
+// Frees every slot list with its entries and leaves the slot array empty.
+void free_slots(t_hashtab *x) {
+    for (long i = 0; i < x->slotcount; ++i) {
+        t_linklist *slot = __atomic_exchange_n(&x->slots[i], nullptr, __ATOMIC_ACQ_REL);
+        if (slot) hashtab_slot_free(slot);
+    }
 }
 
 }  // namespace
 
-t_class *hashtab_class() { return g_hashtab_class; }
+t_hashtab_notifyfn hashtab_set_notifyfn(t_hashtab_notifyfn fn) {
+    return g_notifyfn.exchange(fn ? fn : object_notify, std::memory_order_acq_rel);
+}
 
-void hashtab_initclass() {
-    if (g_hashtab_class) return;
-    t_class *c = class_new("hashtab", reinterpret_cast<t_method>(hashtab_new),
-                           reinterpret_cast<t_method>(hashtab_free_method), sizeof(t_hashtab), nullptr, A_CANT, 0);
-    c->flags |= CLASS_FLAG_DO_NOT_ZERO;
-    g_hashtab_class = c;
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_store), "store", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_lookup), "lookup", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_delete), "delete", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_clear), "clear", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_chuckkey), "chuckkey", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_getsize), "getsize", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_getkeys), "getkeys", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_readonly), "readonly", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_funall), "funall", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_flags), "flags", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_getflags), "getflags", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_storeflags), "storeflags", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(hashtab_lookupflags), "lookupflags", A_CANT, 0);
+void hashtab_slot_free(t_linklist *slot) {
+    {
+        // Entries always go with their list, also those whose keys were marked as references:
+        // the marks protect the values, which the entries' free method respects.
+        ListLock lock(slot);
+        for (t_linklist_node *n = slot->head; n; n = n->next) n->flags = 0;
+        slot->flags = 0;
+    }
+    freeobject(slot);
+}
+
+void *hashtab_free(t_hashtab *x) {
+    if (!x->slots) return nullptr;  // a table whose slot array could not be made
+    free_slots(x);
+    sysmem_freeptr(x->slots);
+    x->slots = nullptr;
+    notify(x, 0, sym_hashtab_free(), nullptr);
+    return nullptr;
 }
 
 }  // namespace rux
@@ -108,66 +160,47 @@ using namespace rux;
 extern "C" {
 
 RUX_API t_hashtab *hashtab_new(long slotcount) {
-    if (!g_hashtab_class) hashtab_initclass();
+    t_class *c = hashtab_class();
+    if (!c) return nullptr;
     if (slotcount <= 0) slotcount = HASHTAB_DEFAULT_SLOTS;
+    if (slotcount > INT32_MAX) return nullptr;
     if (!(slotcount & 1)) ++slotcount;
-    auto *x = static_cast<t_hashtab *>(object_alloc(g_hashtab_class));
+    auto *x = static_cast<t_hashtab *>(object_alloc(c));
     if (!x) return nullptr;
     x->slotcount = static_cast<int32_t>(slotcount);
+    x->slots = nullptr;
     x->readonly = 0;
     x->flags = 0;
     x->obexrecord = nullptr;
-    auto *s = new (std::nothrow) Slots;
-    if (s) s->lists.resize(static_cast<size_t>(slotcount));
-    x->slots = reinterpret_cast<void **>(s);
-    if (!s) {
+    x->slots = reinterpret_cast<t_linklist **>(sysmem_newptrclear(sizeof(t_linklist *) * static_cast<size_t>(slotcount)));
+    if (!x->slots) {
         freeobject(x);
         return nullptr;
     }
     return x;
 }
 
-RUX_API t_rux_err hashtab_store(t_hashtab *x, t_symbol *key, t_object *val) { return hashtab_storeflags(x, key, val, 0); }
+RUX_API t_rux_err hashtab_store(t_hashtab *x, t_symbol *key, t_object *val) {
+    return store(x, key, val, 0, Replace::FreeOld);
+}
 
 RUX_API t_rux_err hashtab_storeflags(t_hashtab *x, t_symbol *key, t_object *val, long flags) {
-    if (!x || !x->slots) return RUX_ERR_GENERIC;
-    Slots *s = slots_of(x);
-    t_object *old = nullptr;
-    long old_flags = 0;
-    bool replaced = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(s->mutex);
-        if (Entry *existing = find(x, key)) {
-            old = existing->e.value;
-            old_flags = existing->e.flags;
-            existing->e.value = val;
-            existing->e.flags = flags;
-            replaced = true;
-        } else {
-            Entry en{};
-            en.e.key = key;
-            en.e.value = val;
-            en.e.flags = flags;
-            en.e.owner = x;
-            s->lists[slot_index(x, key)].push_back(en);
-        }
-    }
-    // The table never keeps a freed value: storing the value it already holds frees nothing.
-    if (replaced && old != val) free_value(x->flags, old_flags, old);
-    notify(x, flags, "hashtab_entry_new", key);
-    return RUX_ERR_NONE;
+    return store(x, key, val, flags, Replace::FreeOld);
+}
+
+RUX_API t_rux_err hashtab_store_safe(t_hashtab *x, t_symbol *key, t_object *val) {
+    return store(x, key, val, 0, Replace::KeepOld);
 }
 
 RUX_API t_rux_err hashtab_lookup(t_hashtab *x, t_symbol *key, t_object **val) {
     if (!val) return RUX_ERR_GENERIC;
     *val = nullptr;
-    if (!x || !x->slots) return RUX_ERR_GENERIC;
-    Slots *s = slots_of(x);
-    std::unique_lock<std::recursive_mutex> lock(s->mutex, std::defer_lock);
-    if (!x->readonly) lock.lock();
-    Entry *en = find(x, key);
-    if (!en) return RUX_ERR_GENERIC;
-    *val = en->e.value;
+    t_linklist *slot = slot_of_key(x, key);
+    if (!slot) return RUX_ERR_GENERIC;
+    ListLock lock(slot);
+    t_linklist_node *n = node_bykey(slot, key);
+    if (!n) return RUX_ERR_GENERIC;
+    *val = entry_of(n)->value;
     return RUX_ERR_NONE;
 }
 
@@ -175,121 +208,93 @@ RUX_API t_rux_err hashtab_lookupflags(t_hashtab *x, t_symbol *key, t_object **va
     if (!val || !flags) return RUX_ERR_GENERIC;
     *val = nullptr;
     *flags = 0;
-    if (!x || !x->slots) return RUX_ERR_GENERIC;
-    Slots *s = slots_of(x);
-    std::lock_guard<std::recursive_mutex> lock(s->mutex);
-    Entry *en = find(x, key);
-    if (!en) return RUX_ERR_GENERIC;
-    *val = en->e.value;
-    *flags = en->e.flags;
+    t_linklist *slot = slot_of_key(x, key);
+    if (!slot) return RUX_ERR_GENERIC;
+    ListLock lock(slot);
+    t_linklist_node *n = node_bykey(slot, key);
+    if (!n) return RUX_ERR_GENERIC;
+    *val = entry_of(n)->value;
+    *flags = entry_of(n)->flags;
     return RUX_ERR_NONE;
 }
 
-namespace {
-
-t_rux_err remove_key(t_hashtab *x, t_symbol *key, bool free_it) {
-    if (!x || !x->slots) return RUX_ERR_GENERIC;
-    Slots *s = slots_of(x);
-    t_hashtab_entry removed{};
-    {
-        std::lock_guard<std::recursive_mutex> lock(s->mutex);
-        auto &list = s->lists[slot_index(x, key)];
-        auto it = list.begin();
-        while (it != list.end() && it->e.key != key) ++it;
-        if (it == list.end()) return RUX_ERR_GENERIC;
-        removed = it->e;
-        list.erase(it);
-    }
-    notify(x, removed.flags, "hashtab_entry_free", key);
-    if (free_it) free_value(x->flags, removed.flags, removed.value);
+RUX_API t_rux_err hashtab_lookupentry(t_hashtab *x, t_symbol *key, t_hashtab_entry **entry) {
+    if (!entry) return RUX_ERR_GENERIC;
+    *entry = nullptr;
+    t_linklist *slot = slot_of_key(x, key);
+    if (!slot) return RUX_ERR_GENERIC;
+    ListLock lock(slot);
+    t_linklist_node *n = node_bykey(slot, key);
+    if (!n) return RUX_ERR_GENERIC;
+    *entry = entry_of(n);
     return RUX_ERR_NONE;
 }
 
-}  // namespace
+RUX_API t_rux_err hashtab_delete(t_hashtab *x, t_symbol *key) { return remove_key(x, key, false); }
 
-RUX_API t_rux_err hashtab_delete(t_hashtab *x, t_symbol *key) { return remove_key(x, key, true); }
-
-RUX_API t_rux_err hashtab_chuckkey(t_hashtab *x, t_symbol *key) { return remove_key(x, key, false); }
+RUX_API t_rux_err hashtab_chuckkey(t_hashtab *x, t_symbol *key) { return remove_key(x, key, true); }
 
 RUX_API t_rux_err hashtab_clear(t_hashtab *x) {
     if (!x || !x->slots) return RUX_ERR_GENERIC;
-    Slots *s = slots_of(x);
-    std::vector<std::vector<Entry>> lists(static_cast<size_t>(x->slotcount));
-    {
-        std::lock_guard<std::recursive_mutex> lock(s->mutex);
-        lists.swap(s->lists);
+    free_slots(x);
+    notify(x, 0, sym_hashtab_free(), nullptr);
+    return RUX_ERR_GENERIC;
+}
+
+RUX_API t_rux_err hashtab_chuck(t_hashtab *x) {
+    if (!x) return RUX_ERR_GENERIC;
+    if (x->slots) {
+        for (long i = 0; i < x->slotcount; ++i) {
+            t_linklist *slot = hashtab_slot(x, i);
+            if (!slot) continue;
+            ListLock lock(slot);
+            for (t_linklist_node *n = slot->head; n; n = n->next) entry_of(n)->value = nullptr;
+        }
     }
-    for (auto &list : lists)
-        for (Entry &en : list) free_value(x->flags, en.e.flags, en.e.value);
-    notify(x, 0, "hashtab_free", nullptr);
+    notify(x, 0, sym_hashtab_free(), nullptr);
+    freeobject(x);
     return RUX_ERR_GENERIC;
 }
 
 RUX_API long hashtab_getsize(t_hashtab *x) {
     if (!x || !x->slots) return 0;
-    Slots *s = slots_of(x);
-    std::lock_guard<std::recursive_mutex> lock(s->mutex);
-    long n = 0;
-    for (auto &list : s->lists) n += static_cast<long>(list.size());
-    return n;
-}
-
-RUX_API t_rux_err hashtab_getkeys(t_hashtab *x, long *kc, t_symbol ***kv) {
-    if (!kc || !kv) return RUX_ERR_GENERIC;
-    if (!x || !x->slots) {
-        *kc = 0;
-        *kv = nullptr;
-        return RUX_ERR_GENERIC;
-    }
-    Slots *s = slots_of(x);
-    std::lock_guard<std::recursive_mutex> lock(s->mutex);
     long size = 0;
-    for (auto &list : s->lists) size += static_cast<long>(list.size());
-    if (size == 0) {
-        *kc = 0;
-        *kv = nullptr;
-        return RUX_ERR_NONE;
-    }
-    long room = size;
-    if (*kc == 0 || !*kv) {
-        *kv = reinterpret_cast<t_symbol **>(sysmem_newptr(sizeof(t_symbol *) * static_cast<size_t>(size)));
-        if (!*kv) {
-            *kc = 0;
-            return RUX_ERR_NONE;
-        }
-    } else if (*kc < room) {
-        room = *kc;
-    }
-    long n = 0;
-    for (auto &list : s->lists)
-        for (Entry &en : list)
-            if (n < room) (*kv)[n++] = en.e.key;
-    *kc = n;
-    return RUX_ERR_NONE;
+    for (long i = 0; i < x->slotcount; ++i)
+        if (t_linklist *slot = hashtab_slot(x, i)) size += linklist_getsize(slot);
+    return size;
 }
 
 RUX_API void hashtab_readonly(t_hashtab *x, long readonly) {
-    if (x) x->readonly = readonly ? 1 : 0;
-}
-
-RUX_API t_rux_err hashtab_funall(t_hashtab *x, t_method fun, void *arg) {
-    if (!x || !x->slots || !fun) return RUX_ERR_NONE;
-    Slots *s = slots_of(x);
-    // Callbacks run on a snapshot, so they may change the table.
-    std::vector<t_hashtab_entry> snapshot;
-    {
-        std::lock_guard<std::recursive_mutex> lock(s->mutex);
-        for (auto &list : s->lists)
-            for (Entry &en : list) snapshot.push_back(en.e);
-    }
-    for (t_hashtab_entry &e : snapshot) fun(&e, arg);
-    return RUX_ERR_NONE;
+    if (!x) return;
+    __atomic_store_n(&x->readonly, readonly ? 1 : 0, __ATOMIC_RELAXED);
+    if (!x->slots) return;
+    for (long i = 0; i < x->slotcount; ++i)
+        if (t_linklist *slot = hashtab_slot(x, i)) linklist_readonly(slot, readonly);
 }
 
 RUX_API void hashtab_flags(t_hashtab *x, long flags) {
-    if (x) x->flags = static_cast<int32_t>(flags);
+    if (x) __atomic_store_n(&x->flags, static_cast<int32_t>(flags), __ATOMIC_RELAXED);
 }
 
-RUX_API long hashtab_getflags(t_hashtab *x) { return x ? x->flags : 0; }
+RUX_API long hashtab_getflags(t_hashtab *x) { return x ? hashtab_flags_of(x) : 0; }
+
+RUX_API t_rux_err hashtab_keyflags(t_hashtab *x, t_symbol *key, long flags) {
+    t_linklist *slot = slot_of_key(x, key);
+    if (!slot) return RUX_ERR_GENERIC;
+    ListLock lock(slot);
+    t_linklist_node *n = node_bykey(slot, key);
+    if (!n) return RUX_ERR_GENERIC;
+    entry_of(n)->flags = flags;
+    if (flags & (ITEM_FLAG_REFERENCE | ITEM_FLAG_DATA)) n->flags = static_cast<int32_t>(flags);
+    return RUX_ERR_NONE;
+}
+
+RUX_API long hashtab_getkeyflags(t_hashtab *x, t_symbol *key) {
+    t_linklist *slot = slot_of_key(x, key);
+    if (!slot) return 0;
+    ListLock lock(slot);
+    t_linklist_node *n = node_bykey(slot, key);
+    return n ? entry_of(n)->flags : 0;
+}
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 #include "kernel/obex.h"
 
 #include <cstring>
+#include <new>
 
 #include "rux_hashtab.h"
 #include "rux_oldclass.h"

@@ -7,6 +7,7 @@
 #include "rux_symbol.h"
 #include "kernel/class_internal.h"
 #include "kernel/hashtab.h"
+#include "kernel/linklist.h"
 #include "kernel/object_internal.h"
 #include "kernel/registry.h"
 #include "platform/plat_clock.h"
@@ -39,9 +40,13 @@ extern "C" RUX_API t_rux_err object_init(void) {
     const char *names[] = {"runtime_architecture", "CFM", "default", "object_clone", "methods", "stdargs", "all", "time"};
     for (const char *n : names) gensym(n);
 
+    linklist_initclass();
     hashtab_initclass();
+    hashtab_entry_initclass();
     if (class_registry_init() != RUX_ERR_NONE) return RUX_ERR_GENERIC;
+    class_register(gensym("nobox"), linklist_class());
     class_register(gensym("nobox"), hashtab_class());
+    class_register(gensym("nobox"), hashtab_entry_class());
     if (registry_init() != RUX_ERR_NONE) return RUX_ERR_GENERIC;
 
     method_object_registerclass();

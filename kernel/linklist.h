@@ -1,0 +1,118 @@
+// The record of a linked list and the internals that the kernel's other containers (hash
+// tables, dictionaries) build on.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "rux_critical.h"
+#include "rux_linklist.h"
+
+struct t_linklist_node {
+    void *item;
+    t_linklist_node *next;
+    t_linklist_node *prev;
+    int32_t flags;          // per-item flags
+    t_linklist *owner;      // the list the node is linked into, null once unlinked
+};
+
+namespace rux {
+struct ListVisit;
+}
+
+struct t_linklist {
+    t_object ob;
+    int32_t count;          // read without the lock: use linklist_count / set_count
+    t_linklist_node *head;
+    t_linklist_node *tail;
+    int32_t readonly;       // nonzero: no locking at all (read atomically)
+    t_critical lock;        // null or -1: the global region
+    t_linklist_node *cache; // the node last handed out by next, prev or last
+    int32_t flags;
+    t_linklist_node *iternext;  // the node the innermost visit goes to next
+    rux::ListVisit *visits;     // the visits in progress on this list, innermost first
+};
+
+namespace rux {
+
+// One visit in progress: what the enclosing visit will go to next once the inner one ends
+// (removals keep every saved position valid, so visits nest on one thread), and the item its
+// callback holds. An item removed while a callback holds it is freed by the visit once the
+// callback returns, not under the callback's feet.
+struct ListVisit {
+    t_linklist_node *saved_next;
+    ListVisit *outer;
+    void *current = nullptr;
+    bool free_current = false;
+    int32_t current_list_flags = 0;
+    int32_t current_node_flags = 0;
+};
+
+inline int32_t linklist_count(const t_linklist *x) { return __atomic_load_n(&x->count, __ATOMIC_RELAXED); }
+inline void set_count(t_linklist *x, int32_t n) { __atomic_store_n(&x->count, n, __ATOMIC_RELAXED); }
+inline bool linklist_lockfree(const t_linklist *x) { return __atomic_load_n(&x->readonly, __ATOMIC_RELAXED) != 0; }
+
+// Holds a list's lock for a scope, unless the list runs lock-free. unlock()/lock() release and
+// take it again inside the scope (visits call back with the lock released).
+class ListLock {
+public:
+    explicit ListLock(t_linklist *x, bool always = false) : x_(x), locking_(always || !linklist_lockfree(x)) { lock(); }
+    ~ListLock() { unlock(); }
+    void lock() {
+        if (locking_ && !held_) {
+            critical_enter(x_->lock);
+            held_ = true;
+        }
+    }
+    void unlock() {
+        if (held_) {
+            critical_exit(x_->lock);
+            held_ = false;
+        }
+    }
+    ListLock(const ListLock &) = delete;
+    ListLock &operator=(const ListLock &) = delete;
+
+private:
+    t_linklist *x_;
+    bool locking_;
+    bool held_ = false;
+};
+
+// Node primitives. All of them expect the list's lock to be held by the caller.
+t_linklist_node *node_new(void *item);          // before the lock is taken
+void node_free(t_linklist_node *node);
+t_linklist_node *node_at(t_linklist *x, long index);
+t_linklist_node *node_of(t_linklist *x, void *item);   // tests the cache first
+long node_index(t_linklist *x, t_linklist_node *node);
+void link_after(t_linklist *x, t_linklist_node *node, t_linklist_node *where);   // null: at the head
+void link_before(t_linklist *x, t_linklist_node *node, t_linklist_node *where);  // null: at the tail
+// Takes a node out of the chain, keeping the cache and every visit's next node valid.
+void unlink_node(t_linklist *x, t_linklist_node *node);
+// The item freeing rule of the list for a node's item (lock held or not).
+void free_item(int32_t list_flags, int32_t node_flags, void *item);
+// With the lock held, for an item just taken out of the list that is to be freed: when a visit's
+// callback holds it, leaves the freeing to that visit (the outermost one holding it) and answers
+// true; otherwise answers false and the caller frees it.
+bool defer_free_to_visit(t_linklist *x, void *item, int32_t list_flags, int32_t node_flags);
+
+// The first node whose item's first word after the object header equals `key`.
+t_linklist_node *node_bykey(t_linklist *x, const void *key);
+
+// The free method of the class: clears the list (items freed by the rule), then drops its lock.
+void *linklist_free(t_linklist *x);
+
+// The class, made on first use; the mutex guards the making of the container classes.
+t_class *linklist_class();
+std::recursive_mutex &container_class_mutex();
+void linklist_initclass();
+
+}  // namespace rux
+
+// Internal functions of the list interface, not exported.
+extern "C" {
+long linklist_findbykey(t_linklist *x, void **item, const void *key);
+void linklist_deleterun(t_linklist *x, void **items);
+t_rux_err linklist_setitemflags(t_linklist *x, void *item, long flags);
+long linklist_getitemflags(t_linklist *x, void *item);
+}
