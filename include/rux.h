@@ -30,5 +30,6 @@
 #include "rux_sched.h"
 #include "rux_qelem.h"
 #include "rux_sysinfo.h"
+#include "rux_sysmenu.h"
 
 #endif
