@@ -67,7 +67,8 @@ RUX_API long sysmenu_copyitems(t_hmenu src, long first, long count, t_hmenu dst,
 /* Shows the menu with its top-left corner at the screen point and waits; answers the chosen
  * command id, 0 when nothing was chosen. Without a display it answers 0 at once. The Alt key
  * held when the popup opens neither closes it nor repeats into it, and pressing Alt again
- * does not close it either: only the menu keys (arrows, Return, Escape) and the mouse act. */
+ * does not close it either: only the menu keys (arrows, Return, Space, Escape) and the mouse
+ * act on it. */
 RUX_API long sysmenu_cmdid_popup(t_hmenu menu, long top, long left, long ignored);
 
 /* Puts the menu into the shared menu bar under its title: position 0 appends, a positive

@@ -56,7 +56,8 @@ bool menu_removeitem(MenuHandle menu, int index);
 int menu_findid(MenuHandle menu, uint32_t id);
 
 // The menu bar of a native window (the toolkit's desktop component, as a pointer-sized word).
-// A window has at most one; null removes it. Windows are never read through these calls.
+// A window has at most one; null removes it. Windows are never read through these calls. A
+// window's bar holds the submenus of the shared bar: remove its items before destroying it.
 void window_setmenu(void *window, MenuHandle bar);
 MenuHandle window_getmenu(void *window);
 
