@@ -36,5 +36,6 @@
 #include "rux_sysinfo.h"
 #include "rux_jrgba.h"
 #include "rux_jgraphics.h"
+#include "rux_sysmenu.h"
 
 #endif
