@@ -16,6 +16,7 @@
 
 extern "C" {
 
+extern short g_ruxversion;
 short main_debugswitch = 0;
 
 RUX_API void main_startup(void) {
@@ -29,6 +30,7 @@ RUX_API void main_startup(void) {
     rux::objmaker_init();
     rux::setclock_register();
     path_init();
+    g_ruxversion = rux::path_isstandalone() ? 0x4508 : 0x0508;
     rux::sched_takeover_init();
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
