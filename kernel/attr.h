@@ -82,6 +82,10 @@ t_class *attr_filter_proc_class();
 // The object is one of the three attribute classes.
 bool attr_isattr(const void *x);
 
+// What the attribute's "getmethod" answers for "get" (or "set"): read straight from the record
+// for the attribute classes, asked by message for any other attribute object.
+t_method attr_accessor(t_object *attr, bool get);
+
 // The get and set paths of an attribute (filters included), and its calling-style code.
 t_rux_err attr_get_path(t_attr *attr, void *owner, long *ac, t_atom **av);
 t_rux_err attr_set_path(t_attr *attr, void *owner, long ac, t_atom *av);

@@ -346,6 +346,16 @@ bool attr_isattr(const void *x) {
     return c && (c == g_attribute || c == g_offset || c == g_offset_array);
 }
 
+t_method attr_accessor(t_object *attr, bool get) {
+    const AttrSyms &sy = attr_syms();
+    if (object_valid(attr)) {
+        t_class *c = object_class_of(attr);
+        if (c && (c == g_attribute || c == g_offset || c == g_offset_array))
+            return reinterpret_cast<t_method>(m_getmethod(reinterpret_cast<t_attr *>(attr), get ? sy.get : sy.set));
+    }
+    return reinterpret_cast<t_method>(object_method(attr, sy.getmethod, get ? sy.get : sy.set));
+}
+
 void attr_initclasses() {
     make_classes();
     attr_filter_initclasses();
