@@ -303,3 +303,45 @@ TEST(AtomConv, ParseAndBinbuf) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string text_of(std::vector<t_atom> av, long flags) {
+    long size = 0;
+    char *text = nullptr;
+    EXPECT_EQ(atom_gettext(static_cast<long>(av.size()), av.data(), &size, &text, flags), 0);
+    std::string s = text ? text : "<null>";
+    sysmem_freeptr(text);
+    return s;
+}
+
+TEST(AtomConv, GetText) {
+    t_atom comma;
+    comma.a_type = A_COMMA;
+    comma.a_w.w_long = 0;
+    struct Case {
+        std::vector<t_atom> atoms;
+        long flags;
+        const char *text;
+    } cases[] = {
+        {{along(1), afloat(2.5f), asym("hello")}, 0, "1 2.5 hello"},
+        {{asym("a b")}, 0, "\"a b\""},
+        {{asym("a,b")}, 0, "a\\,b"},
+        {{asym("a,b")}, ATOM_TEXT_UNQUOTED, "a,b"},
+        {{along(1), comma, along(2)}, 0, "1, 2"},
+        {{afloat(3.0f)}, 0, "3."},
+        {{afloat(3.0f)}, ATOM_TEXT_FULLFLOAT, "3.000000"},
+        {{along(1), along(2)}, ATOM_TEXT_COMMASEP, "1, 2"},
+        {{}, 0, ""},
+    };
+    for (const Case &c : cases) EXPECT_EQ(text_of(c.atoms, c.flags), c.text) << c.text;
+
+    char room[4];
+    long size = sizeof(room);
+    char *text = room;
+    t_atom five = asym("abcde");
+    atom_gettext(1, &five, &size, &text, 0);
+    EXPECT_STREQ(room, "abc");
+}
+
+}  // namespace
