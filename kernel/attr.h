@@ -79,9 +79,6 @@ t_class *attr_offset_array_class();
 t_class *attr_filter_clip_class();
 t_class *attr_filter_proc_class();
 
-// The object is one of the three attribute classes.
-bool attr_isattr(const void *x);
-
 // What the attribute's "getmethod" answers for "get" (or "set"): read straight from the record
 // for the attribute classes, asked by message for any other attribute object.
 t_method attr_accessor(t_object *attr, bool get);

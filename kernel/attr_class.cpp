@@ -340,12 +340,6 @@ t_class *attr_offset_array_class() {
     return g_offset_array;
 }
 
-bool attr_isattr(const void *x) {
-    if (!object_isalive_valid(x)) return false;
-    t_class *c = object_class_of(x);
-    return c && (c == g_attribute || c == g_offset || c == g_offset_array);
-}
-
 t_method attr_accessor(t_object *attr, bool get) {
     const AttrSyms &sy = attr_syms();
     if (object_valid(attr)) {
