@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rux_atom.h"
+#include "rux_charset.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/attr.h"
@@ -11,18 +12,6 @@
 namespace rux {
 
 namespace {
-
-// Byte offset of UTF-8 character `n` in `text` of `len` bytes, or `len` when it has fewer.
-size_t utf8_offset(const char *text, size_t len, size_t n) {
-    size_t chars = 0;
-    for (size_t i = 0; i < len; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == n) return i;
-            ++chars;
-        }
-    }
-    return len;
-}
 
 bool produces_text(ElemType t) {
     switch (t) {
@@ -74,13 +63,12 @@ void *attr_gettext_method(t_attr *x, void *owner, long *textsize, char **text, l
         return nullptr;
     }
     size_t len = std::strlen(work);
-    if (charlimit > 0) {
-        size_t cut = utf8_offset(work, len, static_cast<size_t>(charlimit));
-        if (cut < len) {
-            len = cut;
-            work[len] = 0;
-            truncated = true;
-        }
+    if (charlimit > 0 && charset_utf8_count(work, nullptr) > charlimit) {
+        long cut = 0;
+        charset_utf8_offset(work, charlimit, &cut);
+        len = static_cast<size_t>(cut);
+        work[len] = 0;
+        truncated = true;
     }
     if (!*text || *textsize == 0) {
         size_t size = len + 1 + (truncated ? 4 : 0);
