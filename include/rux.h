@@ -37,5 +37,11 @@
 #include "rux_jrgba.h"
 #include "rux_jgraphics.h"
 #include "rux_sysmenu.h"
+#include "rux_attr.h"
+#include "rux_typedcall.h"
+#include "rux_atombuf.h"
+#include "rux_atomarray.h"
+#include "rux_string.h"
+#include "rux_quickmap.h"
 
 #endif
