@@ -1,0 +1,25 @@
+// Thread internals shared with the scheduler and the tests.
+#pragma once
+
+#include <cstddef>
+
+#include "rux_systhread.h"
+
+namespace rux {
+
+// Records the calling thread as the scheduler's thread (the poll does this when it runs in
+// overdrive on a thread other than the recorded one) and prepares its stack check.
+void systhread_settimerthread();
+
+// The safety margin that systhread_checkstack keeps on the calling thread's stack.
+size_t systhread_stackmargin();
+
+}  // namespace rux
+
+namespace rux {
+
+// The number of threads waiting on a condition (released ones that have not yet returned
+// included).
+long systhread_cond_waiting(t_systhread_cond cond);
+
+}  // namespace rux
