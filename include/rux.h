@@ -38,5 +38,7 @@
 #include "rux_jgraphics.h"
 #include "rux_sysmenu.h"
 #include "rux_systime.h"
+#include "rux_sysparallel.h"
+#include "rux_resource.h"
 
 #endif
