@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include "rux_post.h"
 #include "platform/plat_thread.h"
@@ -35,8 +36,11 @@ StackCheck make_stackcheck() {
     const char *high = nullptr;
     if (plat::thread_stackbounds(&low, &high)) {
         c.known = true;
-        // A small stack keeps three quarters of itself usable.
-        c.margin = std::min(kStackMargin, static_cast<size_t>(high - low) / 4);
+        // What is left below the first frame that asks (thread-local storage may take a large
+        // part of a stack's top); a small stack keeps three quarters of that usable.
+        size_t left = plat::thread_stackleft();
+        if (left == SIZE_MAX) left = static_cast<size_t>(high - low);
+        c.margin = std::min(kStackMargin, left / 4);
     } else {
         error("Error querying stack base.");
         uintptr_t here = reinterpret_cast<uintptr_t>(plat::thread_stackpointer());
@@ -54,6 +58,8 @@ const StackCheck &this_thread_stackcheck() {
 }  // namespace
 
 namespace rux {
+
+void systhread_preparestackcheck() { this_thread_stackcheck(); }
 
 void systhread_settimerthread() {
     g_timer_thread.store(plat::thread_currentid(), std::memory_order_relaxed);

@@ -11,6 +11,10 @@ namespace rux {
 // overdrive on a thread other than the recorded one) and prepares its stack check.
 void systhread_settimerthread();
 
+// Measures the calling thread's stack for systhread_checkstack; done best near the top of the
+// thread (the first check does it otherwise).
+void systhread_preparestackcheck();
+
 // The safety margin that systhread_checkstack keeps on the calling thread's stack.
 size_t systhread_stackmargin();
 

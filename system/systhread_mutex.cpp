@@ -34,15 +34,17 @@ RUX_API long systhread_mutex_newlock(t_systhread_mutex *slot) {
     auto *atomic_slot = reinterpret_cast<std::atomic<t_systhread_mutex> *>(slot);
     t_systhread_mutex current = atomic_slot->load(std::memory_order_acquire);
     if (!current) {
-        t_systhread_mutex made = nullptr;
-        critical_new(&made);
-        if (!made) return 1;
-        // Several threads may make the first lock at once: one wins, the others lock its mutex.
-        if (atomic_slot->compare_exchange_strong(current, made, std::memory_order_acq_rel)) {
-            current = made;
-        } else {
-            critical_free(made);
+        // Several threads may ask for the first lock at once: the global lock lets one make it
+        // and the others find it made. The slot is only ever read by the losers, so callers
+        // may go on reading it without atomics.
+        critical_enter(nullptr);
+        current = atomic_slot->load(std::memory_order_acquire);
+        if (!current) {
+            critical_new(&current);
+            if (current) atomic_slot->store(current, std::memory_order_release);
         }
+        critical_exit(nullptr);
+        if (!current) return 1;
     }
     critical_enter(current);
     return 0;

@@ -16,6 +16,7 @@
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
 #include "platform/plat_thread.h"
+#include "system/systhread.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void *systhread_trampoline(void *p) {
         rec->cv.notify_all();
     }
     EndMarker marker(rec);
+    rux::systhread_preparestackcheck();
     void *result = proc(arg);
     rec->exitcode = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(result));
     return nullptr;

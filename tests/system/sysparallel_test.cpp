@@ -82,6 +82,7 @@ TEST(Sysparallel, WorkerCountsFollowTheProcessorsAndTheCap) {
 
 TEST(Sysparallel, EveryWorkerRunsOnceAndTheCallerRunsTheLast) {
     for (char priority : {char(0), char(4), char(8), char(2)}) {
+        int had_threads = rux::sysparallel_pool_threadcount(priority);
         Record rec;
         TaskPtr task(sysparallel_task_new(&rec, record_proc, 6));
         task->priority = priority;
@@ -102,7 +103,8 @@ TEST(Sysparallel, EveryWorkerRunsOnceAndTheCallerRunsTheLast) {
             EXPECT_EQ(ids.size(), 6u);
             EXPECT_EQ(threads.size(), 6u) << "one thread a worker";
         }
-        EXPECT_EQ(rux::sysparallel_pool_threadcount(priority), 5) << "threads are made once and kept";
+        EXPECT_EQ(rux::sysparallel_pool_threadcount(priority), std::max(had_threads, 5))
+            << "threads are made once and kept";
     }
 }
 
@@ -222,9 +224,9 @@ long fail_maker(t_systhread_proc, void *, t_systhread *thread) {
 
 TEST(Sysparallel, WithoutPoolThreadsTheCallerRunsTheirWorkers) {
     // Slots that already have a thread keep it; the others cannot get one.
-    const int workers = 8;
     int had_threads = rux::sysparallel_pool_threadcount(3);
-    ASSERT_LT(had_threads, workers - 1);
+    const int workers = had_threads + 4;
+    ASSERT_LE(workers, SYSPARALLEL_MAX_WORKERS);
     rux::sysparallel_pool_setthreadmaker(fail_maker);
     rux::console_pending_clear();
     Record rec;

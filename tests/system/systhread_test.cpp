@@ -297,7 +297,7 @@ TEST(Systhread, CheckstackTripsBeforeTheStackRunsOut) {
     ASSERT_EQ(systhread_create([](void *) -> void * {
                   return reinterpret_cast<void *>(uintptr_t(depth_until_checkstack(0, 1000000)));
               },
-                               nullptr, 256 * 1024, 0, 0, &t),
+                               nullptr, 1024 * 1024, 0, 0, &t),
               0);
     unsigned int depth = 0;
     ASSERT_EQ(systhread_join(t, &depth), 0);
