@@ -1,10 +1,15 @@
 /* Parallel tasks: one job split over a pool of worker threads. Every worker of a task gets the
  * same data and its own id (0 to workercount-1); the worker procedure divides the work by
- * them. The calling thread runs the last worker itself. */
+ * them. The calling thread runs the last worker itself.
+ *
+ * Tasks and workers are objects of the classes "sysparallel_task" and "sysparallel_worker" in
+ * the "nobox" namespace; free them with object_free (a task frees its workers with it). A
+ * task answers the messages "execute" and "cancel". */
 #ifndef RUX_SYSPARALLEL_H
 #define RUX_SYSPARALLEL_H
 
 #include "rux_types.h"
+#include "rux_object.h"
 
 RUX_BEGIN_DECLS
 
@@ -22,6 +27,7 @@ typedef struct t_sysparallel_worker t_sysparallel_worker;
 typedef long (*t_sysparallel_workerproc)(t_sysparallel_worker *worker);
 
 struct t_sysparallel_worker {
+    t_object ob;
     void *data;
     t_sysparallel_workerproc workerproc;
     t_sysparallel_task *task;
@@ -31,6 +37,7 @@ struct t_sysparallel_worker {
 };
 
 struct t_sysparallel_task {
+    t_object ob;
     void *data;
     t_sysparallel_workerproc workerproc;
     int32_t workercount;
@@ -61,12 +68,14 @@ RUX_API void sysparallel_task_cancel(t_sysparallel_task *task);
 /* Set the data or the procedure on the task and on every worker. */
 RUX_API void sysparallel_task_data(t_sysparallel_task *task, void *data);
 RUX_API void sysparallel_task_workerproc(t_sysparallel_task *task, t_sysparallel_workerproc workerproc);
-/* Frees the task with its workers. Not while it executes. */
+/* The class's free method: frees the task's workers and their table (object_free(task)
+ * calls it and then frees the task). Not while the task executes. */
 RUX_API void sysparallel_task_free(t_sysparallel_task *task);
 /* Posts the times of the last run (benchmark on). */
 RUX_API void sysparallel_task_benchprint(t_sysparallel_task *task);
 
-/* A worker on its own; null when the procedure or the task is null. */
+/* A worker on its own, freed with object_free; null when the procedure or the task is
+ * null. */
 RUX_API t_sysparallel_worker *sysparallel_worker_new(void *data, t_sysparallel_workerproc workerproc,
                                                      t_sysparallel_task *task);
 /* Calls the procedure with the worker, recording begin and end times while the task's

@@ -6,16 +6,20 @@
 
 RUX_BEGIN_DECLS
 
-/* A date and time of the calendar. */
+/* A date and time of the calendar: month 1 to 12, day 1 to 31, hour 0 to 23. The same record
+ * as the system information's dates. */
+#ifndef RUX_T_DATETIME_DEFINED
+#define RUX_T_DATETIME_DEFINED
 typedef struct t_datetime {
-    uint32_t year;
-    uint32_t month;       /* 1 to 12 */
-    uint32_t day;         /* 1 to 31 */
-    uint32_t hour;        /* 0 to 23 */
-    uint32_t minute;
-    uint32_t second;
-    uint32_t millisecond;
+    int32_t year;
+    int32_t month;
+    int32_t day;
+    int32_t hour;
+    int32_t minute;
+    int32_t second;
+    int32_t millisecond;
 } t_datetime;
+#endif
 
 /* Milliseconds of a monotonic clock, wrapping at 32 bits (about 49.7 days). */
 RUX_API uint32_t systime_ms(void);

@@ -36,6 +36,13 @@ void thread_yield();
 // Sleeps the calling thread for the given milliseconds (0 yields).
 void thread_sleep_ms(uint32_t ms);
 
+// Tells the processor that the caller is polling (a pause between polls).
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // Raises the calling thread to the highest priority that an ordinary process may ask for.
 // Best effort: answers false when the platform refuses, and nothing changes then.
 bool thread_raisepriority();

@@ -25,18 +25,18 @@ FourChars fourchars(int32_t code) {
 
 extern "C" {
 
-RUX_API short rescopy(int32_t restype, short resid) {
+RUX_API long rescopy(int32_t restype, short resid) {
     if (restype != kStringListType)
         post_bug("rescopy is no longer supported (called with %s %d)", fourchars(restype).text, resid);
     return 0;
 }
 
-RUX_API short resnamecopy(int32_t restype, const char *name) {
+RUX_API long resnamecopy(int32_t restype, const char *name) {
     post_bug("resnamecopy is no longer supported (called with %s %s)", fourchars(restype).text, name ? name : "");
     return 0;
 }
 
-RUX_API short stringlist_getitem(short id, short index, char *text) {
+RUX_API long stringlist_getitem(short id, short index, char *text) {
     // No string list is ever registered, so every lookup fails.
     if (text) text[0] = 0;
     return -1;

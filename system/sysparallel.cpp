@@ -1,25 +1,53 @@
-// Parallel tasks and their workers.
+// Parallel tasks and their workers: objects of the "nobox" classes "sysparallel_task" and
+// "sysparallel_worker".
 #include <algorithm>
+#include <mutex>
 
+#include "rux_class.h"
+#include "rux_mess.h"
 #include "rux_post.h"
+#include "rux_sched.h"
+#include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_sysparallel.h"
 #include "platform/plat_thread.h"
 #include "system/sysparallel_pool.h"
-#include "system/systime.h"
 
 namespace {
 
-double bench_now(const t_sysparallel_task *task) {
-    return task && task->benchmark ? rux::systime_monotonic_ms() : 0.0;
+t_class *g_task_class = nullptr;
+t_class *g_worker_class = nullptr;
+
+// The worker's free method: a worker owns nothing.
+void sysparallel_worker_free(t_sysparallel_worker *) {}
+
+void register_classes() {
+    t_class *task = class_new("sysparallel_task", reinterpret_cast<t_method>(sysparallel_task_new),
+                              reinterpret_cast<t_method>(sysparallel_task_free),
+                              static_cast<long>(sizeof(t_sysparallel_task)), nullptr, A_CANT, 0);
+    class_addmethod(task, reinterpret_cast<t_method>(sysparallel_task_execute), "execute", 0);
+    class_addmethod(task, reinterpret_cast<t_method>(sysparallel_task_cancel), "cancel", 0);
+    class_addmethod(task, reinterpret_cast<t_method>(sysparallel_task_workerproc), "workerproc", A_CANT, 0);
+    class_addmethod(task, reinterpret_cast<t_method>(sysparallel_task_data), "data", A_CANT, 0);
+    class_register(gensym("nobox"), task);
+
+    t_class *worker = class_new("sysparallel_worker", reinterpret_cast<t_method>(sysparallel_worker_new),
+                                reinterpret_cast<t_method>(sysparallel_worker_free),
+                                static_cast<long>(sizeof(t_sysparallel_worker)), nullptr, A_CANT, 0);
+    class_addmethod(worker, reinterpret_cast<t_method>(sysparallel_worker_execute), "execute", 0);
+    class_register(gensym("nobox"), worker);
+
+    g_task_class = task;
+    g_worker_class = worker;
 }
 
-void free_workers(t_sysparallel_task *task) {
-    if (!task->workers) return;
-    for (int i = 0; i < SYSPARALLEL_MAX_WORKERS; ++i) sysmem_freeptr(task->workers[i]);
-    sysmem_freeptr(task->workers);
-    task->workers = nullptr;
+// Registers the classes on first use, from whichever thread comes first.
+void ensure_classes() {
+    static std::once_flag once;
+    std::call_once(once, register_classes);
 }
+
+double bench_now(const t_sysparallel_task *task) { return task && task->benchmark ? systimer_gettime() : 0.0; }
 
 }  // namespace
 
@@ -30,11 +58,15 @@ RUX_API long sysparallel_processorcount(void) { return static_cast<long>(plat::p
 RUX_API t_sysparallel_worker *sysparallel_worker_new(void *data, t_sysparallel_workerproc workerproc,
                                                      t_sysparallel_task *task) {
     if (!workerproc || !task) return nullptr;
-    auto *worker = reinterpret_cast<t_sysparallel_worker *>(sysmem_newptrclear(sizeof(t_sysparallel_worker)));
+    ensure_classes();
+    auto *worker = static_cast<t_sysparallel_worker *>(object_alloc(g_worker_class));
     if (!worker) return nullptr;
     worker->data = data;
     worker->workerproc = workerproc;
     worker->task = task;
+    worker->id = 0;
+    worker->begintime = 0;
+    worker->endtime = 0;
     return worker;
 }
 
@@ -48,9 +80,10 @@ RUX_API void sysparallel_worker_execute(t_sysparallel_worker *worker) {
 RUX_API t_sysparallel_task *sysparallel_task_new(void *data, t_sysparallel_workerproc workerproc,
                                                  long workercount) {
     if (!workerproc) return nullptr;
+    ensure_classes();
     long count = workercount > 0 ? workercount : sysparallel_processorcount();
     count = std::min<long>(std::max<long>(count, 1), SYSPARALLEL_MAX_WORKERS);
-    auto *task = reinterpret_cast<t_sysparallel_task *>(sysmem_newptrclear(sizeof(t_sysparallel_task)));
+    auto *task = static_cast<t_sysparallel_task *>(object_alloc(g_task_class));
     if (!task) return nullptr;
     task->data = data;
     task->workerproc = workerproc;
@@ -60,14 +93,15 @@ RUX_API t_sysparallel_task *sysparallel_task_new(void *data, t_sysparallel_worke
     bool complete = task->workers != nullptr;
     for (long i = 0; complete && i < count; ++i) {
         t_sysparallel_worker *worker = sysparallel_worker_new(data, workerproc, task);
-        if (!worker) complete = false;
-        else {
+        if (!worker) {
+            complete = false;
+        } else {
             worker->id = static_cast<int32_t>(i);
             task->workers[i] = worker;
         }
     }
     if (!complete) {
-        sysparallel_task_free(task);
+        object_free(task);
         return nullptr;
     }
     return task;
@@ -99,9 +133,11 @@ RUX_API void sysparallel_task_workerproc(t_sysparallel_task *task, t_sysparallel
 }
 
 RUX_API void sysparallel_task_free(t_sysparallel_task *task) {
-    if (!task) return;
-    free_workers(task);
-    sysmem_freeptr(task);
+    if (!task || !task->workers) return;
+    for (int i = 0; i < SYSPARALLEL_MAX_WORKERS; ++i)
+        if (task->workers[i]) object_free(task->workers[i]);
+    sysmem_freeptr(task->workers);
+    task->workers = nullptr;
 }
 
 RUX_API void sysparallel_task_benchprint(t_sysparallel_task *task) {

@@ -7,6 +7,7 @@
 
 #include "rux_post.h"
 #include "platform/plat_thread.h"
+#include "system/sched_level.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ constexpr size_t kStackMargin = 256 * 1024;
 constexpr uintptr_t kFallbackDepth = 249997;
 
 std::atomic<uint32_t> g_main_thread{0};
-std::atomic<uint32_t> g_timer_thread{0};
 
 struct StackCheck {
     bool known = false;
@@ -61,11 +61,6 @@ namespace rux {
 
 void systhread_preparestackcheck() { this_thread_stackcheck(); }
 
-void systhread_settimerthread() {
-    g_timer_thread.store(plat::thread_currentid(), std::memory_order_relaxed);
-    this_thread_stackcheck();
-}
-
 size_t systhread_stackmargin() { return this_thread_stackcheck().margin; }
 
 }  // namespace rux
@@ -82,7 +77,8 @@ RUX_API long systhread_ismainthread(void) {
 }
 
 RUX_API long systhread_istimerthread(void) {
-    return plat::thread_currentid() == g_timer_thread.load(std::memory_order_relaxed);
+    // The scheduler records its thread when it polls in overdrive.
+    return plat::thread_currentid() == rux::relaxed_load(&rux::g_sched_threadid);
 }
 
 RUX_API t_systhread systhread_self(void) { return plat::thread_currentid(); }

@@ -7,10 +7,6 @@
 
 namespace rux {
 
-// Records the calling thread as the scheduler's thread (the poll does this when it runs in
-// overdrive on a thread other than the recorded one) and prepares its stack check.
-void systhread_settimerthread();
-
 // Measures the calling thread's stack for systhread_checkstack; done best near the top of the
 // thread (the first check does it otherwise).
 void systhread_preparestackcheck();

@@ -46,8 +46,6 @@ uint64_t monotonic_ms() { return plat::clock_monotonic_ns() / 1000000u; }
 
 namespace rux {
 
-double systime_monotonic_ms() { return plat::clock_monotonic_ms(); }
-
 uint32_t systime_ticks_from_ms(uint64_t ms) { return static_cast<uint32_t>(ms * 60u / 1000u); }
 
 }  // namespace rux
@@ -65,19 +63,19 @@ RUX_API void systime_datetime(t_datetime *d) {
     time_t now = tv.tv_sec;
     tm local;
     localtime_r(&now, &local);
-    d->year = static_cast<uint32_t>(local.tm_year + 1900);
-    d->month = static_cast<uint32_t>(local.tm_mon + 1);
-    d->day = static_cast<uint32_t>(local.tm_mday);
-    d->hour = static_cast<uint32_t>(local.tm_hour);
-    d->minute = static_cast<uint32_t>(local.tm_min);
+    d->year = local.tm_year + 1900;
+    d->month = local.tm_mon + 1;
+    d->day = local.tm_mday;
+    d->hour = local.tm_hour;
+    d->minute = local.tm_min;
     // A leap second reads as the last second of its minute.
-    d->second = static_cast<uint32_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
-    d->millisecond = static_cast<uint32_t>(tv.tv_usec / 1000);
+    d->second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    d->millisecond = static_cast<int32_t>(tv.tv_usec / 1000);
 }
 
 RUX_API uint32_t systime_datetoseconds(const t_datetime *d) {
     if (!d) return 0;
-    // Every field is below 2^32, so the sum stays far inside 64 bits.
+    // Every field is a 32-bit value, so the sum stays far inside 64 bits.
     int64_t days = days_from_civil(d->year, d->month, d->day) - kDays1904;
     int64_t seconds = days * kSecondsPerDay + int64_t(d->hour) * 3600 + int64_t(d->minute) * 60 + int64_t(d->second);
     if (seconds < 0) return 0;
@@ -91,12 +89,12 @@ RUX_API void systime_secondstodate(uint32_t seconds, t_datetime *d) {
     int64_t rest = seconds % kSecondsPerDay;
     int64_t y, m, day;
     civil_from_days(kDays1904 + days, &y, &m, &day);
-    d->year = static_cast<uint32_t>(y);
-    d->month = static_cast<uint32_t>(m);
-    d->day = static_cast<uint32_t>(day);
-    d->hour = static_cast<uint32_t>(rest / 3600);
-    d->minute = static_cast<uint32_t>(rest / 60 % 60);
-    d->second = static_cast<uint32_t>(rest % 60);
+    d->year = static_cast<int32_t>(y);
+    d->month = static_cast<int32_t>(m);
+    d->day = static_cast<int32_t>(day);
+    d->hour = static_cast<int32_t>(rest / 3600);
+    d->minute = static_cast<int32_t>(rest / 60 % 60);
+    d->second = static_cast<int32_t>(rest % 60);
     d->millisecond = 0;
 }
 

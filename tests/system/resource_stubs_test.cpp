@@ -9,7 +9,7 @@ namespace {
 TEST(ResourceStubs, RescopyAndResnamecopyReportThemselvesAsBugs) {
     struct Case {
         const char *what;
-        short (*call)();
+        long (*call)();
         const char *text;  // null: nothing posted
     } cases[] = {
         {"rescopy TEXT", [] { return rescopy(0x54455854, 128); }, "rescopy is no longer supported (called with TEXT 128)"},

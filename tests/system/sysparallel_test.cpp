@@ -42,7 +42,7 @@ long record_proc(t_sysparallel_worker *w) {
 long other_proc(t_sysparallel_worker *) { return 0; }
 
 struct TaskDeleter {
-    void operator()(t_sysparallel_task *t) const { sysparallel_task_free(t); }
+    void operator()(t_sysparallel_task *t) const { object_free(t); }
 };
 using TaskPtr = std::unique_ptr<t_sysparallel_task, TaskDeleter>;
 
@@ -343,7 +343,7 @@ TEST(Sysparallel, StandaloneWorkers) {
     ASSERT_EQ(rec.runs.size(), 1u);
     EXPECT_EQ(rec.runs[0].second, systhread_self());
     sysparallel_worker_execute(nullptr);
-    sysmem_freeptr(w);
+    object_free(w);
     EXPECT_EQ(sysparallel_task_execute(nullptr), -1);
     sysparallel_task_free(nullptr);
 }
@@ -365,6 +365,31 @@ TEST(Sysparallel, AWorkerMayRunATaskOfAnotherPool) {
     outer->priority = 4;
     ASSERT_EQ(sysparallel_task_execute(outer.get()), 0);
     EXPECT_EQ(count.load(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Sysparallel, TasksAndWorkersAreObjectsThatAnswerMessages) {
+    Record rec;
+    TaskPtr task(sysparallel_task_new(&rec, record_proc, 3));
+    EXPECT_EQ(object_classname(task.get()), gensym("sysparallel_task"));
+    EXPECT_EQ(object_classname(task->workers[0]), gensym("sysparallel_worker"));
+    EXPECT_NE(class_findbyname(gensym("nobox"), gensym("sysparallel_task")), nullptr);
+    EXPECT_NE(class_findbyname(gensym("nobox"), gensym("sysparallel_worker")), nullptr);
+
+    EXPECT_EQ(object_method(task.get(), gensym("execute")), nullptr) << "0: ran";
+    EXPECT_EQ(rec.runs.size(), 3u);
+    object_method(task->workers[1], gensym("execute"));
+    EXPECT_EQ(rec.runs.size(), 4u);
+    EXPECT_EQ(rec.runs.back().first, 1);
+    object_method(task.get(), gensym("cancel"));
+    EXPECT_EQ(task->cancel, 1);
+    // The procedure and data are set through methods that messages cannot reach.
+    Record other;
+    object_method(task.get(), gensym("data"), &other);
+    EXPECT_EQ(task->workers[2]->data, &other);
 }
 
 }  // namespace

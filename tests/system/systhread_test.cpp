@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "rux.h"
+#include "system/sched_level.h"
 #include "system/systhread.h"
 #include "tools/console.h"
 
@@ -242,14 +243,17 @@ TEST(Systhread, IdentitiesOfMainAndTimerThreads) {
     EXPECT_TRUE(systhread_ismainthread()) << "the tests start the runtime on their main thread";
     EXPECT_FALSE(std::async(std::launch::async, systhread_ismainthread).get());
     EXPECT_FALSE(systhread_istimerthread());
+    uint32_t recorded = rux::relaxed_load(&rux::g_sched_threadid);
     t_systhread timer = std::async(std::launch::async, [] {
-                            rux::systhread_settimerthread();
+                            // What the scheduler's poll records when it runs in overdrive.
+                            rux::relaxed_store(&rux::g_sched_threadid, uint32_t(systhread_self()));
                             EXPECT_TRUE(systhread_istimerthread());
                             EXPECT_FALSE(systhread_ismainthread());
                             return systhread_self();
                         }).get();
     EXPECT_NE(timer, systhread_self());
     EXPECT_FALSE(systhread_istimerthread());
+    rux::relaxed_store(&rux::g_sched_threadid, recorded);
 }
 
 // Recurses with sizeable frames until the stack check trips (or the limit is reached) and

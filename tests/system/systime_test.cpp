@@ -4,18 +4,19 @@
 #include <time.h>
 
 #include "rux.h"
+#include "platform/plat_clock.h"
 #include "system/systime.h"
 
 namespace {
 
-t_datetime date(uint32_t y, uint32_t mo, uint32_t d, uint32_t h = 0, uint32_t mi = 0, uint32_t s = 0,
-                uint32_t ms = 0) {
+t_datetime date(int32_t y, int32_t mo, int32_t d, int32_t h = 0, int32_t mi = 0, int32_t s = 0,
+                int32_t ms = 0) {
     return t_datetime{y, mo, d, h, mi, s, ms};
 }
 
 std::string text(const t_datetime &d) {
     char buf[64];
-    snprintf(buf, sizeof(buf), "%04u-%02u-%02u %02u:%02u:%02u.%03u", d.year, d.month, d.day, d.hour, d.minute,
+    snprintf(buf, sizeof(buf), "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year, d.month, d.day, d.hour, d.minute,
              d.second, d.millisecond);
     return buf;
 }
@@ -43,7 +44,8 @@ TEST(Systime, DateToSeconds) {
         {date(2040, 2, 6, 6, 28, 15), 0xFFFFFFFFu},
         {date(2040, 2, 6, 6, 28, 16), 0xFFFFFFFFu},
         {date(2100, 1, 1), 0xFFFFFFFFu},
-        {date(4000000000u, 1, 1), 0xFFFFFFFFu},
+        {date(2000000000, 1, 1), 0xFFFFFFFFu},
+        {date(-2000000000, 1, 1), 0},
         // Fields beyond their range carry into the next unit.
         {date(1904, 13, 1), 366u * 86400},
         {date(1904, 1, 32), 31u * 86400},
@@ -51,6 +53,9 @@ TEST(Systime, DateToSeconds) {
         {date(1904, 1, 1, 0, 0, 60), 60},
         {date(1904, 1, 0), 0},
         {date(1904, 0, 1), 0},
+        {date(1905, -10, 1), 31u * 86400},
+        {date(1904, 1, 2, -1), 23u * 3600},
+        {date(1904, 1, 1, 0, 0, -1), 0},
     };
     for (const Case &c : cases) EXPECT_EQ(systime_datetoseconds(&c.date), c.seconds) << text(c.date);
     EXPECT_EQ(systime_datetoseconds(nullptr), 0u);
@@ -140,12 +145,12 @@ TEST(Systime, TicksAreSixtiethsComputedWithoutOverflow) {
 TEST(Systime, MillisecondsAndTicksFollowTheMonotonicClock) {
     uint32_t ms0 = systime_ms();
     uint32_t t0 = systime_ticks();
-    double mono0 = rux::systime_monotonic_ms();
+    double mono0 = plat::clock_monotonic_ms();
     struct timespec pause = {0, 50 * 1000 * 1000};
     nanosleep(&pause, nullptr);
     uint32_t ms1 = systime_ms();
     uint32_t t1 = systime_ticks();
-    double mono1 = rux::systime_monotonic_ms();
+    double mono1 = plat::clock_monotonic_ms();
     EXPECT_GE(uint32_t(ms1 - ms0), 50u);
     EXPECT_GE(uint32_t(t1 - t0), 2u);
     EXPECT_GE(mono1 - mono0, 50.0);
