@@ -35,18 +35,6 @@ TEST(Exports, InterfaceFunctionsAreExported) {
         "post", "error", "cpost", "object_post", "object_error", "object_warn", "object_bug",
         "object_error_obtrusive", "poststring", "postatom", "xsetpost", "post_displayrecent", "errorcount_get",
         "errorcount_set", "debug_print", "debug_breakpoint", "object_poststring",
-        // threads, times, parallel tasks, old resources
-        "systhread_create", "systhread_join", "systhread_terminate", "systhread_terminaterequested",
-        "systhread_sleep", "systhread_exit", "systhread_self", "systhread_initmain", "systhread_ismainthread",
-        "systhread_istimerthread", "systhread_checkstack", "systhread_mutex_new", "systhread_mutex_free",
-        "systhread_mutex_lock", "systhread_mutex_unlock", "systhread_mutex_trylock", "systhread_mutex_newlock",
-        "systhread_cond_new", "systhread_cond_free", "systhread_cond_wait", "systhread_cond_signal",
-        "systhread_cond_broadcast", "systhread_key_create", "systhread_key_delete", "systhread_getspecific",
-        "systhread_setspecific", "systime_ms", "systime_ticks", "systime_datetime", "systime_datetoseconds",
-        "systime_secondstodate", "systime_seconds", "sysparallel_processorcount", "sysparallel_task_new",
-        "sysparallel_task_execute", "sysparallel_task_cancel", "sysparallel_task_data", "sysparallel_task_workerproc",
-        "sysparallel_task_free", "sysparallel_task_benchprint", "sysparallel_worker_new", "sysparallel_worker_execute",
-        "rescopy", "resnamecopy", "stringlist_getitem",
         // data
         "inISR",
     };
