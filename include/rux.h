@@ -43,5 +43,8 @@
 #include "rux_atomarray.h"
 #include "rux_string.h"
 #include "rux_quickmap.h"
+#include "rux_systime.h"
+#include "rux_sysparallel.h"
+#include "rux_resource.h"
 
 #endif
