@@ -1,8 +1,10 @@
 // Parallel tasks and their workers: objects of the "nobox" classes "sysparallel_task" and
 // "sysparallel_worker".
+#include <cstddef>
 #include <algorithm>
 #include <mutex>
 
+#include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_mess.h"
 #include "rux_post.h"
@@ -21,6 +23,10 @@ t_class *g_worker_class = nullptr;
 // The worker's free method: a worker owns nothing.
 void sysparallel_worker_free(t_sysparallel_worker *) {}
 
+void add_offset_attr(t_class *c, const char *name, const char *type, size_t offset) {
+    class_addattr(c, attr_offset_new(name, gensym(type), 0, nullptr, nullptr, static_cast<long>(offset)));
+}
+
 void register_classes() {
     t_class *task = class_new("sysparallel_task", reinterpret_cast<t_method>(sysparallel_task_new),
                               reinterpret_cast<t_method>(sysparallel_task_free),
@@ -29,12 +35,20 @@ void register_classes() {
     class_addmethod(task, reinterpret_cast<t_method>(sysparallel_task_cancel), "cancel", 0);
     class_addmethod(task, reinterpret_cast<t_method>(sysparallel_task_workerproc), "workerproc", A_CANT, 0);
     class_addmethod(task, reinterpret_cast<t_method>(sysparallel_task_data), "data", A_CANT, 0);
+    add_offset_attr(task, "priority", "char", offsetof(t_sysparallel_task, priority));
+    add_offset_attr(task, "benchmark", "char", offsetof(t_sysparallel_task, benchmark));
+    add_offset_attr(task, "iteration", "long", offsetof(t_sysparallel_task, iteration));
+    add_offset_attr(task, "begintime", "float64", offsetof(t_sysparallel_task, begintime));
+    add_offset_attr(task, "endtime", "float64", offsetof(t_sysparallel_task, endtime));
     class_register(gensym("nobox"), task);
 
     t_class *worker = class_new("sysparallel_worker", reinterpret_cast<t_method>(sysparallel_worker_new),
                                 reinterpret_cast<t_method>(sysparallel_worker_free),
                                 static_cast<long>(sizeof(t_sysparallel_worker)), nullptr, A_CANT, 0);
     class_addmethod(worker, reinterpret_cast<t_method>(sysparallel_worker_execute), "execute", 0);
+    add_offset_attr(worker, "id", "long", offsetof(t_sysparallel_worker, id));
+    add_offset_attr(worker, "begintime", "float64", offsetof(t_sysparallel_worker, begintime));
+    add_offset_attr(worker, "endtime", "float64", offsetof(t_sysparallel_worker, endtime));
     class_register(gensym("nobox"), worker);
 
     g_task_class = task;

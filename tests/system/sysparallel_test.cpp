@@ -393,3 +393,23 @@ TEST(Sysparallel, TasksAndWorkersAreObjectsThatAnswerMessages) {
 }
 
 }  // namespace
+
+namespace {
+
+long noop_worker(t_sysparallel_worker *) { return 0; }
+
+TEST(SysparallelAttributes, TaskAndWorkerFieldsAreAttributes) {
+    t_sysparallel_task *task = sysparallel_task_new(nullptr, noop_worker, 2);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(object_attr_setlong(task, gensym("priority"), 8), 0);
+    EXPECT_EQ(task->priority, 8);
+    object_attr_setlong(task, gensym("benchmark"), 1);
+    object_attr_setlong(task, gensym("iteration"), 17);
+    EXPECT_EQ(task->iteration, 17);
+    EXPECT_EQ(sysparallel_task_execute(task), 0);
+    EXPECT_GE(object_attr_getfloat(task, gensym("endtime")), object_attr_getfloat(task, gensym("begintime")));
+    EXPECT_EQ(object_attr_getlong(task->workers[1], gensym("id")), 1);
+    object_free(task);
+}
+
+}  // namespace
