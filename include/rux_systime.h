@@ -6,10 +6,7 @@
 
 RUX_BEGIN_DECLS
 
-/* A date and time of the calendar: month 1 to 12, day 1 to 31, hour 0 to 23. The same record
- * as the system information's dates. */
-#ifndef RUX_T_DATETIME_DEFINED
-#define RUX_T_DATETIME_DEFINED
+/* A date and time of the calendar: month 1 to 12, day 1 to 31, hour 0 to 23. */
 typedef struct t_datetime {
     int32_t year;
     int32_t month;
@@ -19,7 +16,6 @@ typedef struct t_datetime {
     int32_t second;
     int32_t millisecond;
 } t_datetime;
-#endif
 
 /* Milliseconds of a monotonic clock, wrapping at 32 bits (about 49.7 days). */
 RUX_API uint32_t systime_ms(void);
