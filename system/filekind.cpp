@@ -1,10 +1,13 @@
 // File kinds and the table that maps formats (suffix and type) to kinds.
 #include "system/filekind.h"
 
+#include <cstddef>
 #include <new>
 #include <string>
 #include <utility>
 
+#include "rux_atom.h"
+#include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_hashtab.h"
 #include "rux_object.h"
@@ -50,11 +53,53 @@ void filekind_free(t_filekind *x) {
     delete x->formats;
 }
 
+// Answers one atom, in the caller's room or in a new block.
+t_rux_err answer_one(long *count, t_atom **atoms, const t_atom &value) {
+    if (!count || !atoms) return RUX_ERR_INVALID_PTR;
+    if (!*count || !*atoms) {
+        *atoms = reinterpret_cast<t_atom *>(sysmem_newptr(sizeof(t_atom)));
+        if (!*atoms) return RUX_ERR_OUT_OF_MEMORY;
+    }
+    (*atoms)[0] = value;
+    *count = 1;
+    return RUX_ERR_NONE;
+}
+
+t_rux_err parent_get(t_filekind *x, t_object *, long *count, t_atom **atoms) {
+    t_atom a;
+    atom_setsym(&a, x->parent ? x->parent->name : empty());
+    return answer_one(count, atoms, a);
+}
+
+t_rux_err definedpath_get(t_filekind *x, t_object *, long *count, t_atom **atoms) {
+    t_atom a;
+    atom_setlong(&a, rux::filekind_definedpath(&x->ob));
+    return answer_one(count, atoms, a);
+}
+
+// Read-only attributes refuse every value, whoever sets them.
+t_rux_err readonly_set(t_filekind *, t_object *, long, t_atom *) { return RUX_ERR_GENERIC; }
+
+void add_attributes(t_class *c) {
+    const long readonly = ATTRFLAG_NOSET | ATTRFLAG_USER_NOSET;
+    class_addattr(c, attr_offset_new("name", gensym("symbol"), 0, nullptr, nullptr, offsetof(t_filekind, name)));
+    class_addattr(c, attr_offset_new("parent", gensym("symbol"), readonly, reinterpret_cast<t_method>(parent_get),
+                                     reinterpret_cast<t_method>(readonly_set), 0));
+    class_addattr(c, attr_offset_new("showextension", gensym("char"), 0, nullptr, nullptr,
+                                     offsetof(t_filekind, showextension)));
+    class_addattr(c, attr_offset_new("definedfoldername", gensym("symbol"), 0, nullptr, nullptr,
+                                     offsetof(t_filekind, definedfoldername)));
+    class_addattr(c, attr_offset_new("definedpath", gensym("long"), readonly,
+                                     reinterpret_cast<t_method>(definedpath_get),
+                                     reinterpret_cast<t_method>(readonly_set), 0));
+}
+
 bool setup() {
     if (g_class) return true;
     t_class *c = class_new("filekind", reinterpret_cast<t_method>(filekind_new), reinterpret_cast<t_method>(filekind_free),
                            sizeof(t_filekind), nullptr, 0);
     if (!c) return false;
+    add_attributes(c);
     class_register(gensym("nobox"), c);
     g_kinds = hashtab_new(0);
     g_formats = hashtab_new(0);

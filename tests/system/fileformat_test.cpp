@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "rux_attr.h"
 #include "path_test_util.h"
 #include "../kernel/kernel_test_util.h"
 #include "system/fileformat.h"
@@ -320,6 +321,37 @@ TEST(FileKind, FileTypesOfAKind) {
     EXPECT_EQ(filekind_getfiletypes(gensym("zqempty"), &count, &types, &allocated), 0);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(allocated, 0);
+}
+
+TEST(FileKind, KindsAnswerTheirAttributes) {
+    TempTree tree;
+    tree.folder("zqkindfolder");
+    t_atom args[7];
+    atom_setsym(args, gensym("zqattrkind"));
+    atom_setsym(args + 1, gensym("@parent"));
+    atom_setsym(args + 2, gensym("patcher"));
+    atom_setsym(args + 3, gensym("@showextension"));
+    atom_setlong(args + 4, 1);
+    atom_setsym(args + 5, gensym("@folder"));
+    atom_setsym(args + 6, gensym("zqkindfolder"));
+    rux::filekind_msg_definekind(7, args);
+    t_object *kind = rux::filekind_find(gensym("zqattrkind"));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_STREQ(object_classname(kind)->name, "filekind");
+    EXPECT_STREQ(object_attr_getsym(kind, gensym("name"))->name, "zqattrkind");
+    EXPECT_STREQ(object_attr_getsym(kind, gensym("parent"))->name, "patcher");
+    EXPECT_EQ(object_attr_getchar(kind, gensym("showextension")), 1);
+    EXPECT_STREQ(object_attr_getsym(kind, gensym("definedfoldername"))->name, "zqkindfolder");
+    EXPECT_EQ(object_attr_getlong(kind, gensym("definedpath")), 0);  // not in the search path
+    path_build(rux::pathlist_search(), tree.id(), 1);
+    EXPECT_EQ(object_attr_getlong(kind, gensym("definedpath")), tree.id("zqkindfolder"));
+    path_removepath(tree.id());
+    EXPECT_STREQ(object_attr_getsym(rux::filekind_find(gensym("patcher")), gensym("parent"))->name, "");
+    // Read-only attributes stay as they are.
+    object_attr_setsym(kind, gensym("parent"), gensym("helpfile"));
+    EXPECT_STREQ(object_attr_getsym(kind, gensym("parent"))->name, "patcher");
+    object_attr_setchar(kind, gensym("showextension"), 0);
+    EXPECT_EQ(rux::filekind_showextension(kind), 0);
 }
 
 TEST(FileKind, DumpListsEveryFormatMapping) {
