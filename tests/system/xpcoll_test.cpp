@@ -102,6 +102,22 @@ TEST_F(Collectives, EntriesAreFoundByNameAndReadThroughWindows) {
     EXPECT_EQ(x->refcount, 1);
 }
 
+TEST_F(Collectives, TheReaderTracesTheDirectoryWhenAsked) {
+    rux::xpcoll_setdump(1);
+    ::testing::internal::CaptureStderr();
+    t_xpcoll *x = open(ruxtest::collective({{"Traced.txt", "TEXT", "abc", 1}}));
+    std::string trace = ::testing::internal::GetCapturedStderr();
+    rux::xpcoll_setdump(0);
+    ASSERT_NE(x, nullptr);
+    for (const char *line : {"reading directory: starts at offset 19", "--- chunk type dire:", "  filename: Traced.txt",
+                             "  filetype: TEXT", "  offset: 16", "  size: 3", "  item flags: 1", "-------",
+                             "---- end of directory for "})
+        EXPECT_NE(trace.find(line), std::string::npos) << line;
+    ::testing::internal::CaptureStderr();
+    open(ruxtest::collective({}), "quiet.vqf");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(Collectives, HiddenAndNamelessEntriesAreNotFound) {
     t_xpcoll *x = open(ruxtest::collective({{"secret.txt", "TEXT", "s", 2}, {"", "TEXT", "anonymous"}}));
     ASSERT_NE(x, nullptr);
