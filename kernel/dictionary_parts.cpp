@@ -1,0 +1,80 @@
+// The values dictionaries hold besides plain atoms: atom arrays and strings, reached through
+// their classes and messages, and the clone of an owned value.
+#include "kernel/dictionary.h"
+#include "kernel/object_internal.h"
+#include "rux_atom.h"
+#include "rux_symbol.h"
+
+namespace rux {
+
+namespace {
+
+t_symbol *sym_nobox() {
+    static t_symbol *const s = gensym("nobox");
+    return s;
+}
+
+}  // namespace
+
+t_object *atomarray_make(long ac, const t_atom *av) {
+    static t_symbol *const name = gensym("atomarray");
+    return static_cast<t_object *>(object_new(sym_nobox(), name, ac, av));
+}
+
+t_rux_err atomarray_atoms(t_object *aa, long *ac, t_atom **av) {
+    static t_symbol *const getatoms = gensym("getatoms");
+    *ac = 0;
+    *av = nullptr;
+    if (!is_atomarray(aa)) return RUX_ERR_GENERIC;
+    object_method(aa, getatoms, ac, av);
+    return RUX_ERR_NONE;
+}
+
+bool is_atomarray(const t_object *o) {
+    static t_symbol *const name = gensym("atomarray");
+    return object_valid(o) && object_class_of(o)->name == name;
+}
+
+bool is_dictionary(const t_object *o) {
+    static t_symbol *const name = gensym("dictionary");
+    return object_valid(o) && object_class_of(o)->name == name;
+}
+
+t_object *string_make(const char *text) {
+    static t_symbol *const name = gensym("string");
+    return static_cast<t_object *>(object_new(sym_nobox(), name, text));
+}
+
+const char *string_text(t_object *s) {
+    static t_symbol *const getptr = gensym("getptr");
+    return static_cast<const char *>(object_method(s, getptr));
+}
+
+t_object *dictionary_clone_value(t_object *o) {
+    static t_symbol *const clone = gensym("object_clone");
+    if (!object_valid(o)) return nullptr;
+    return static_cast<t_object *>(object_method(o, clone));
+}
+
+void dictionary_convert_string(t_atom *a, bool owned) {
+    if (!atomisstring(a)) return;
+    if (owned) {
+        atom_stringtosym(a);
+        return;
+    }
+    const char *text = string_text(a->a_w.w_obj);
+    atom_setsym(a, gensym(text ? text : ""));
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" void atom_stringtosym(t_atom *a) {
+    if (!a || !atomisstring(a)) return;
+    t_object *s = a->a_w.w_obj;
+    const char *text = string_text(s);
+    t_symbol *sym = gensym(text ? text : "");
+    object_free(s);
+    atom_setsym(a, sym);
+}
