@@ -7,6 +7,7 @@
 
 #include "rux_types.h"
 #include "rux_dictionary.h"
+#include "rux_atomarray.h"
 
 RUX_BEGIN_DECLS
 
@@ -16,7 +17,7 @@ RUX_API t_rux_err binarydata_appendtodictionary(t_dictionary *d, t_symbol *key, 
 /* Decodes such an array into a new zero-filled block that the caller frees with sysmem_freeptr:
  * 0, or -1 (outputs null and 0) for a bad argument, a short or malformed array, or a character
  * outside the alphabet. */
-RUX_API t_rux_err atomarray_decodebinarydata(t_object *array, char **data, long *count, t_symbol **type);
+RUX_API t_rux_err atomarray_decodebinarydata(t_atomarray *array, char **data, long *count, t_symbol **type);
 
 RUX_END_DECLS
 

@@ -52,7 +52,7 @@ inline bool dictionary_owns(const t_dictionary_entry *e) {
 // The entry of a key, or null (the table's lock only).
 t_dictionary_entry *dictionary_findentry(t_dictionary *d, t_symbol *key);
 
-// Atom arrays and strings are reached through their classes and messages.
+// Atom arrays and strings as the dictionary holds them: objects of their classes.
 t_object *atomarray_make(long ac, const t_atom *av);
 t_rux_err atomarray_atoms(t_object *aa, long *ac, t_atom **av);
 bool is_atomarray(const t_object *o);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/attr_meta.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "rux_atom.h"
@@ -70,22 +71,10 @@ void *apply_entry(t_dictionary_entry *e, Apply *ap) {
 }  // namespace
 
 t_rux_err dictionary_attr_value(t_object *obj, t_symbol *attrname, long frozen, long *ac, t_atom **av) {
-    static t_symbol *const sym_frozen = gensym("frozen");
-    static t_symbol *const sym_freezevalue = gensym("freezevalue");
     *ac = 0;
     *av = nullptr;
-    if (frozen) {
-        // A frozen attribute keeps the value of the moment it was frozen in its "freezevalue".
-        t_object *attr = object_attr_get(obj, attrname);
-        long fc = 0;
-        t_atom *fv = nullptr;
-        if (attr && object_attr_get(attr, sym_frozen) &&
-            object_attr_getvalueof(attr, sym_frozen, &fc, &fv) == RUX_ERR_NONE) {
-            bool on = fc > 0 && fv && atom_getlong(fv) != 0;
-            if (fv) sysmem_freeptr(fv);
-            if (on) return object_attr_getvalueof(attr, sym_freezevalue, ac, av);
-        }
-    }
+    // A frozen attribute keeps the value of the moment it was frozen.
+    if (frozen && object_attr_getfrozenvalue(obj, attrname, 1, ac, av) == RUX_ERR_NONE) return RUX_ERR_NONE;
     return object_attr_getvalueof(obj, attrname, ac, av);
 }
 

@@ -1,33 +1,21 @@
-// The values dictionaries hold besides plain atoms: atom arrays and strings, reached through
-// their classes and messages, and the clone of an owned value.
+// The values dictionaries hold besides plain atoms: atom arrays and strings, and the clone of
+// an owned value.
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "rux_atom.h"
+#include "rux_atomarray.h"
+#include "rux_string.h"
 #include "rux_symbol.h"
 
 namespace rux {
 
-namespace {
-
-t_symbol *sym_nobox() {
-    static t_symbol *const s = gensym("nobox");
-    return s;
-}
-
-}  // namespace
-
-t_object *atomarray_make(long ac, const t_atom *av) {
-    static t_symbol *const name = gensym("atomarray");
-    return static_cast<t_object *>(object_new(sym_nobox(), name, ac, av));
-}
+t_object *atomarray_make(long ac, const t_atom *av) { return reinterpret_cast<t_object *>(atomarray_new(ac, av)); }
 
 t_rux_err atomarray_atoms(t_object *aa, long *ac, t_atom **av) {
-    static t_symbol *const getatoms = gensym("getatoms");
     *ac = 0;
     *av = nullptr;
     if (!is_atomarray(aa)) return RUX_ERR_GENERIC;
-    object_method(aa, getatoms, ac, av);
-    return RUX_ERR_NONE;
+    return atomarray_getatoms(reinterpret_cast<t_atomarray *>(aa), ac, av);
 }
 
 bool is_atomarray(const t_object *o) {
@@ -40,15 +28,9 @@ bool is_dictionary(const t_object *o) {
     return object_valid(o) && object_class_of(o)->name == name;
 }
 
-t_object *string_make(const char *text) {
-    static t_symbol *const name = gensym("string");
-    return static_cast<t_object *>(object_new(sym_nobox(), name, text));
-}
+t_object *string_make(const char *text) { return reinterpret_cast<t_object *>(string_new(text)); }
 
-const char *string_text(t_object *s) {
-    static t_symbol *const getptr = gensym("getptr");
-    return static_cast<const char *>(object_method(s, getptr));
-}
+const char *string_text(t_object *s) { return string_getptr(reinterpret_cast<t_string *>(s)); }
 
 t_object *dictionary_clone_value(t_object *o) {
     static t_symbol *const clone = gensym("object_clone");

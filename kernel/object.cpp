@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rux_atom.h"
+#include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_dictionary.h"
 #include "rux_mess.h"
@@ -28,15 +29,6 @@ struct ForwardedArgs {
     double doubles[8];
 };
 
-// The number of atoms before the first attribute word ("@name"), counted in 16 bits.
-long attr_words_offset(long ac, const t_atom *av) {
-    auto n = static_cast<short>(ac);
-    if (!av || n <= 0) return n > 0 ? n : 0;
-    for (short i = 0; i < n; ++i)
-        if (av[i].a_type == A_SYM && av[i].a_w.w_sym && av[i].a_w.w_sym->name[0] == '@') return i;
-    return n;
-}
-
 // Constructors that take one dictionary: a dictionary given as the first atom, completed from
 // the class prototype, or a clone of the prototype that holds the patcher being built; the
 // remaining atoms go to the class's "stdargs" and, as attribute arguments, into the dictionary.
@@ -57,7 +49,7 @@ void *new_from_dictionary(t_class *c, t_messlist *ctor, t_symbol *classname, lon
     }
     if (ac > 0) {
         if (t_messlist *m = class_findmethod(c, sym_stdargs); m && m->fun) {
-            long n = ((c->flags & CLASS_FLAG_STDARGS_ALL) || (flags & 2)) ? ac : attr_words_offset(ac, av);
+            long n = ((c->flags & CLASS_FLAG_STDARGS_ALL) || (flags & 2)) ? ac : attr_args_offset(static_cast<short>(ac), av);
             using t_stdargs = void *(*)(t_dictionary *, t_symbol *, long, t_atom *);
             reinterpret_cast<t_stdargs>(m->fun)(d, classname, n, av);
         }

@@ -87,12 +87,12 @@ RUX_API t_rux_err binarydata_appendtodictionary(t_dictionary *d, t_symbol *key, 
     atom_setlong(av, static_cast<t_atom_long>(count));
     atom_setsym(av + 1, type);
     atom_setobj(av + 2, s);
-    t_object *array = atomarray_make(3, av);
+    t_atomarray *array = atomarray_new(3, av);
     if (!array) {
         object_free(s);
         return RUX_ERR_GENERIC;
     }
-    t_rux_err err = dictionary_appendatomarray(d, key, array);
+    t_rux_err err = dictionary_appendatomarray(d, key, reinterpret_cast<t_object *>(array));
     if (err != RUX_ERR_NONE) {
         object_free(s);
         object_free(array);
@@ -100,11 +100,11 @@ RUX_API t_rux_err binarydata_appendtodictionary(t_dictionary *d, t_symbol *key, 
     return err;
 }
 
-RUX_API t_rux_err atomarray_decodebinarydata(t_object *array, char **data, long *count, t_symbol **type) {
+RUX_API t_rux_err atomarray_decodebinarydata(t_atomarray *array, char **data, long *count, t_symbol **type) {
     if (!array || !data || !count || !type) return fail(data, count, type);
     long ac = 0;
     t_atom *av = nullptr;
-    if (atomarray_atoms(array, &ac, &av) != RUX_ERR_NONE || ac < 3 || !av) return fail(data, count, type);
+    if (atomarray_atoms(reinterpret_cast<t_object *>(array), &ac, &av) != RUX_ERR_NONE || ac < 3 || !av) return fail(data, count, type);
     t_atom_long n = atom_getlong(av);
     if (n <= 0) return fail(data, count, type);
     // The text is a string object; a string already turned into a symbol by a fetch reads the same.

@@ -2,12 +2,15 @@
 // attribute defaults.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "kernel/attr_meta.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "rux_atom.h"
+#include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_symbol.h"
 
@@ -15,7 +18,6 @@ namespace {
 
 t_symbol *S(const char *s) { return gensym(s); }
 
-bool have_class(const char *name) { return class_findbyname(gensym("nobox"), gensym(name)) != nullptr; }
 
 // What the constructor and "stdargs" saw.
 struct Seen {
@@ -71,7 +73,6 @@ std::vector<std::string> order_of(t_dictionary *d) {
 class FromDictionary : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!have_class("atomarray")) GTEST_SKIP() << "atom arrays are not built";
         reset_seen();
     }
     void TearDown() override { reset_seen(); }
@@ -147,29 +148,114 @@ TEST_F(FromDictionary, StdargsGetsEveryAtomWhenTheClassAsks) {
 
 // An attribute whose own attribute "default" holds the value the prototype takes.
 TEST(ClassPrototype, RegisteringAClassStoresItsAttributeDefaults) {
-    if (!have_class("attribute")) GTEST_SKIP() << "attribute objects are not built";
     struct Obj {
         t_object ob;
         t_atom_long value;
+        t_atom_long plain;
     };
     t_class *c = class_new("dicttest_withdefaults", nullptr, nullptr, sizeof(Obj), nullptr, 0);
-    t_object *attr = static_cast<t_object *>(
-        object_new(gensym("nobox"), gensym("attr_offset"), S("value"), S("long"), 0L, nullptr, nullptr,
-                   static_cast<long>(offsetof(Obj, value))));
-    ASSERT_NE(attr, nullptr);
-    t_atom def;
-    atom_setlong(&def, 0);
-    t_object *meta = static_cast<t_object *>(
-        object_new(gensym("nobox"), gensym("attribute"), S("default"), S("long"), 0L, nullptr, nullptr));
-    ASSERT_NE(meta, nullptr);
-    object_addattr(attr, meta);
-    atom_setlong(&def, 42);
-    object_attr_setvalueof(attr, S("default"), 1, &def);
-    class_addattr(c, attr);
+    class_addattr(c, attr_offset_new("value", S("long"), 0, nullptr, nullptr, static_cast<long>(offsetof(Obj, value))));
+    class_addattr(c, attr_offset_new("plain", S("long"), 0, nullptr, nullptr, static_cast<long>(offsetof(Obj, plain))));
+    ASSERT_EQ(class_attr_addattr_parse(c, "value", "default", S("long"), 0, "42"), 0);
     class_register(gensym("nobox"), c);
+    t_dictionary *proto = dictionary_prototypefromclass(c);
     t_atom_long v = 0;
-    EXPECT_EQ(dictionary_getlong(dictionary_prototypefromclass(c), S("value"), &v), 0);
+    EXPECT_EQ(dictionary_getlong(proto, S("value"), &v), 0);
     EXPECT_EQ(v, 42);
+    EXPECT_EQ(dictionary_hasentry(proto, S("plain")), 0);  // no default, no entry
+}
+
+// An object with a long, an array of two longs, and an attribute not taken from dictionaries.
+struct AttrObj {
+    t_object ob;
+    t_atom_long value;
+    t_atom_long pair[2];
+    t_atom_long pair_count;
+    t_atom_long guarded;
+};
+
+t_class *attrobj_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("dicttest_attrobj", nullptr, nullptr, sizeof(AttrObj), nullptr, 0);
+        class_addattr(k, attr_offset_new("value", S("long"), 0, nullptr, nullptr, static_cast<long>(offsetof(AttrObj, value))));
+        class_addattr(k, attr_offset_array_new("pair", S("long"), 2, 0, nullptr, nullptr,
+                                               static_cast<long>(offsetof(AttrObj, pair_count)),
+                                               static_cast<long>(offsetof(AttrObj, pair))));
+        class_addattr(k, attr_offset_new("guarded", S("long"), ATTRFLAG_NOT_FROM_DICT, nullptr, nullptr,
+                                         static_cast<long>(offsetof(AttrObj, guarded))));
+        class_attr_addattr_parse(k, "value", "default", S("long"), 0, "7");
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST(DictionaryAttributes, AppendattributeStoresOneAtomOrAnArray) {
+    auto *x = static_cast<AttrObj *>(object_alloc(attrobj_class()));
+    x->value = 5;
+    t_atom_long pair[2] = {3, 4};
+    object_attr_setlong_array(x, S("pair"), 2, pair);
+    t_dictionary *d = dictionary_new();
+    EXPECT_EQ(dictionary_appendattribute(d, S("v"), S("value"), &x->ob), 0);
+    EXPECT_EQ(dictionary_appendattribute(d, S("p"), S("pair"), &x->ob), 0);
+    EXPECT_EQ(dictionary_appendattribute(d, S("none"), S("nosuch"), &x->ob), -1);
+    t_atom a;
+    dictionary_getatom(d, S("v"), &a);
+    EXPECT_EQ(a.a_type, A_LONG);
+    EXPECT_EQ(a.a_w.w_long, 5);
+    EXPECT_EQ(dictionary_entryisatomarray(d, S("p")), 1);
+    long ac = 0;
+    t_atom *av = nullptr;
+    dictionary_getatoms(d, S("p"), &ac, &av);
+    ASSERT_EQ(ac, 2);
+    EXPECT_EQ(atom_getlong(av + 1), 4);
+    object_free(d);
+    object_free(x);
+}
+
+TEST(DictionaryAttributes, FrozenAttributesGiveTheirFrozenValue) {
+    auto *x = static_cast<AttrObj *>(object_alloc(attrobj_class()));
+    object_attr_setlong(x, S("value"), 3);
+    ASSERT_EQ(rux::object_attr_freeze(x, S("value"), 1), 0);
+    object_attr_setlong(x, S("value"), 5);
+    t_dictionary *d = dictionary_new();
+    t_atom_long v = 0;
+    dictionary_appendattribute_frozen(d, S("frozen"), S("value"), &x->ob, 1);
+    dictionary_appendattribute_frozen(d, S("live"), S("value"), &x->ob, 0);
+    dictionary_getlong(d, S("frozen"), &v);
+    EXPECT_EQ(v, 3);
+    dictionary_getlong(d, S("live"), &v);
+    EXPECT_EQ(v, 5);
+    object_free(d);
+    object_free(x);
+}
+
+TEST(DictionaryAttributes, GetattributeFallsBackToThePrototype) {
+    auto *x = static_cast<AttrObj *>(object_alloc(attrobj_class()));
+    t_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, S("value"), 11);
+    EXPECT_EQ(dictionary_getattribute(d, S("value"), S("value"), &x->ob), 0);
+    EXPECT_EQ(x->value, 11);
+    EXPECT_EQ(dictionary_getattribute(nullptr, S("value"), S("value"), &x->ob), 0);
+    EXPECT_EQ(x->value, 7);  // the class default
+    x->value = 1;
+    EXPECT_EQ(dictionary_getattribute(d, S("absent"), S("value"), &x->ob), -1);
+    EXPECT_EQ(x->value, 1);
+    EXPECT_EQ(dictionary_getattribute(d, S("value"), S("value"), nullptr), -1);
+    object_free(d);
+    object_free(x);
+}
+
+TEST(DictionaryAttributes, ProcessingADictionarySetsTheAttributesItNames) {
+    auto *x = static_cast<AttrObj *>(object_alloc(attrobj_class()));
+    t_dictionary *d = dictionary_sprintf("@value 9 @pair 1 2 @guarded 5 @unknown 3");
+    EXPECT_EQ(attr_dictionary_process(x, d), 0);
+    EXPECT_EQ(x->value, 9);
+    EXPECT_EQ(x->pair_count, 2);
+    EXPECT_EQ(x->pair[1], 2);
+    EXPECT_EQ(x->guarded, 0);  // not taken from dictionaries
+    object_free(d);
+    object_free(x);
 }
 
 }  // namespace

@@ -46,9 +46,6 @@ t_class *plain_class() {
 }
 t_object *plain_new() { return static_cast<t_object *>(object_alloc(plain_class())); }
 
-bool have_class(const char *name) { return class_findbyname(gensym("nobox"), gensym(name)) != nullptr; }
-#define NEED_ARRAYS_AND_STRINGS()                                                   \
-    if (!have_class("atomarray") || !have_class("string")) GTEST_SKIP() << "atom arrays and strings are not built"
 
 // The keys of a dictionary in key order.
 std::vector<std::string> order_of(t_dictionary *d) {
@@ -537,10 +534,9 @@ TEST(Dictionary, CopyclassdefaultsFillsMissingKeysFromThePrototype) {
     EXPECT_NE(copied, reinterpret_cast<t_object *>(inner));
 }
 
-// Strings and atom arrays: these need their classes.
+// Strings and atom arrays.
 
 TEST(DictionaryValues, AStringFetchedAsAnAtomBecomesASymbolForGood) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     ASSERT_EQ(dictionary_appendstring(d, S("t"), "two words"), 0);
     EXPECT_EQ(dictionary_entryisstring(d, S("t")), 1);
@@ -559,7 +555,6 @@ TEST(DictionaryValues, AStringFetchedAsAnAtomBecomesASymbolForGood) {
 }
 
 TEST(DictionaryValues, AHeldStringIsReadButNotFreedByAFetch) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     t_object *s = rux::string_make("mine");
     dictionary_appendobject_flags(d, S("t"), s, DICTIONARY_ENTRY_REFERENCE);
@@ -571,7 +566,6 @@ TEST(DictionaryValues, AHeldStringIsReadButNotFreedByAFetch) {
 }
 
 TEST(DictionaryValues, ReadersSharingADictionaryConvertEachStringOnce) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     dictionary_readonly(d, 1);
     const int keys = 200;
@@ -591,7 +585,6 @@ TEST(DictionaryValues, ReadersSharingADictionaryConvertEachStringOnce) {
 }
 
 TEST(DictionaryValues, AtomListsAreAtomArraysEvenOfOneAtom) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     t_atom one;
     atom_setlong(&one, 5);
@@ -619,7 +612,6 @@ TEST(DictionaryValues, AtomListsAreAtomArraysEvenOfOneAtom) {
 }
 
 TEST(DictionaryValues, StringsInsideAnArrayTurnIntoSymbolsWhenFetched) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     t_atom av[2];
     atom_setobj(av, rux::string_make("a b"));
@@ -633,7 +625,6 @@ TEST(DictionaryValues, StringsInsideAnArrayTurnIntoSymbolsWhenFetched) {
 }
 
 TEST(DictionaryValues, FreeingAnArrayFreesTheObjectsItHolds) {
-    NEED_ARRAYS_AND_STRINGS();
     t_dictionary *d = dictionary_new();
     t_dictionary *inner = dictionary_new();
     t_object *plain = plain_new();
@@ -650,7 +641,6 @@ TEST(DictionaryValues, FreeingAnArrayFreesTheObjectsItHolds) {
 }
 
 TEST(DictionaryValues, BinbufAtomsAreStoredAsOneArray) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     t_binbuf *b = binbuf_new();
     EXPECT_EQ(dictionary_appendbinbuf(d, S("b"), b), -1);  // no atoms
@@ -669,7 +659,6 @@ TEST(DictionaryValues, BinbufAtomsAreStoredAsOneArray) {
 }
 
 TEST(DictionaryValues, DumpListsArrayItemsAndTheirDictionaries) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     t_dictionary *inner = dictionary_new();
     dictionary_appendlong(inner, S("n"), 1);
@@ -690,7 +679,6 @@ TEST(DictionaryValues, DumpListsArrayItemsAndTheirDictionaries) {
 }
 
 TEST(DictionaryValues, CloneCopiesArraysAndStrings) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     dictionary_appendstring(d, S("s"), "text");
     t_atom av[2];
@@ -710,7 +698,6 @@ TEST(DictionaryValues, CloneCopiesArraysAndStrings) {
 }
 
 TEST(DictionaryValues, AttributeArgumentsGoIntoTheDictionary) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     t_atom av[7];
     atom_setlong(av, 99);  // an ordinary argument: ignored

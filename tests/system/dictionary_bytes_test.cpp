@@ -16,9 +16,6 @@ namespace {
 
 t_symbol *S(const char *s) { return gensym(s); }
 
-bool have_class(const char *name) { return class_findbyname(gensym("nobox"), gensym(name)) != nullptr; }
-#define NEED_ARRAYS_AND_STRINGS()                                                   \
-    if (!have_class("atomarray") || !have_class("string")) GTEST_SKIP() << "atom arrays and strings are not built"
 
 struct Dict {
     t_dictionary *d = dictionary_new();
@@ -53,7 +50,6 @@ std::string encode(const std::vector<unsigned char> &bytes) {
 }
 
 TEST(BinaryData, KnownBlocksHaveTheirExactText) {
-    NEED_ARRAYS_AND_STRINGS();
     struct Case {
         std::vector<unsigned char> bytes;
         const char *text;
@@ -68,7 +64,6 @@ TEST(BinaryData, KnownBlocksHaveTheirExactText) {
 }
 
 TEST(BinaryData, TheArrayHoldsCountTypeAndText) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     const char bytes[] = "hello";
     ASSERT_EQ(binarydata_appendtodictionary(d.d, S("state"), bytes, 5, S("mytype")), 0);
@@ -79,7 +74,6 @@ TEST(BinaryData, TheArrayHoldsCountTypeAndText) {
 }
 
 TEST(BinaryData, EveryLengthRoundTrips) {
-    NEED_ARRAYS_AND_STRINGS();
     for (long n = 1; n <= 64; ++n) {
         std::vector<unsigned char> bytes(static_cast<size_t>(n));
         for (long i = 0; i < n; ++i) bytes[static_cast<size_t>(i)] = static_cast<unsigned char>((i * 37 + n * 11) ^ 0xA5);
@@ -90,7 +84,7 @@ TEST(BinaryData, EveryLengthRoundTrips) {
         char *out = nullptr;
         long count = 0;
         t_symbol *type = nullptr;
-        ASSERT_EQ(atomarray_decodebinarydata(s.array, &out, &count, &type), 0) << n;
+        ASSERT_EQ(atomarray_decodebinarydata(reinterpret_cast<t_atomarray *>(s.array), &out, &count, &type), 0) << n;
         EXPECT_EQ(count, n);
         EXPECT_EQ(type, S("t"));
         EXPECT_EQ(std::vector<unsigned char>(out, out + count), bytes) << n;
@@ -117,7 +111,7 @@ Decoded decode(t_object *array) {
     char *out = reinterpret_cast<char *>(1);
     long count = 99;
     t_symbol *type = S("x");
-    Decoded d{atomarray_decodebinarydata(array, &out, &count, &type), {}, false};
+    Decoded d{atomarray_decodebinarydata(reinterpret_cast<t_atomarray *>(array), &out, &count, &type), {}, false};
     if (d.err == 0) {
         d.bytes.assign(out, out + count);
         sysmem_freeptr(out);
@@ -128,7 +122,6 @@ Decoded decode(t_object *array) {
 }
 
 TEST(BinaryData, ShortTextLeavesZerosAndExtraCharactersAreIgnored) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;  // keeps the arrays: the dictionary frees them and their strings
     t_object *shorter = array_of(3, "+C");
     t_object *longer = array_of(1, "+C+++");
@@ -139,7 +132,6 @@ TEST(BinaryData, ShortTextLeavesZerosAndExtraCharactersAreIgnored) {
 }
 
 TEST(BinaryData, MalformedArraysAreRefused) {
-    NEED_ARRAYS_AND_STRINGS();
     Dict d;
     t_object *badchar = array_of(2, "+C-A");
     t_object *zero = array_of(0, "+C");
@@ -165,7 +157,7 @@ TEST(BinaryData, MalformedArraysAreRefused) {
     long count = 0;
     t_symbol *type = nullptr;
     EXPECT_EQ(atomarray_decodebinarydata(nullptr, &out, &count, &type), -1);
-    EXPECT_EQ(atomarray_decodebinarydata(badchar, nullptr, &count, &type), -1);
+    EXPECT_EQ(atomarray_decodebinarydata(reinterpret_cast<t_atomarray *>(badchar), nullptr, &count, &type), -1);
 }
 
 TEST(BinaryData, BadArgumentsStoreNothing) {
