@@ -210,8 +210,8 @@ t_rux_err dictionary_storeatom(t_dictionary *d, t_symbol *key, const t_atom *a, 
     linklist_append(d->order, entry);
     if (old) {
         linklist_chuckobject(d->order, old);
-        // The old value goes unless it is the very object stored anew.
-        const t_object *keep = dictionary_owns(entry) ? entry->value.a_w.w_obj : nullptr;
+        // The old value goes unless it is the very object stored anew, owned or merely held.
+        const t_object *keep = entry->value.a_type == A_OBJ ? entry->value.a_w.w_obj : nullptr;
         if (dictionary_owns(old)) release_value(old->value.a_w.w_obj, keep);
         old->value.a_type = A_NOTHING;
         object_free(old);

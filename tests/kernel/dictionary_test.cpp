@@ -232,6 +232,17 @@ TEST(Dictionary, StoringTheOwnedObjectAgainUnderItsKeyKeepsIt) {
     EXPECT_EQ(g_plain_frees, before + 1);  // freed once, with the dictionary
 }
 
+TEST(Dictionary, HoldingTheOwnedObjectAgainLeavesItAliveForItsOwner) {
+    Dict d;
+    t_object *o = plain_new();
+    dictionary_appendobject(d, S("k"), o);
+    ASSERT_EQ(dictionary_appendobject_flags(d, S("k"), o, DICTIONARY_ENTRY_REFERENCE), 0);
+    ASSERT_TRUE(rux::object_isalive(o));
+    d.d = (object_free(d.d), nullptr);
+    EXPECT_TRUE(rux::object_isalive(o));  // held, no longer owned
+    object_free(o);
+}
+
 TEST(Dictionary, AFailedStoreKeepsTheOldEntry) {
     Dict d;
     t_object *o = plain_new();
