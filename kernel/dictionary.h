@@ -60,10 +60,10 @@ bool is_dictionary(const t_object *o);
 t_object *string_make(const char *text);
 const char *string_text(t_object *s);
 
-// Turns a string atom into the symbol of its text in place. The string is freed only when its
-// holder owns it; a string merely held stays alive for its owner. Callers hold the
-// dictionary's convert_lock.
-void dictionary_convert_string(t_atom *a, bool owned);
+// Turns a string atom into the symbol of its text in place and answers the string when its
+// holder owns it (null otherwise): the caller frees it once it has let go of the dictionary's
+// convert_lock, so that no lock is taken inside that guard.
+t_object *dictionary_convert_string(t_atom *a, bool owned);
 
 // The clone of an owned value by its "object_clone" method, or null.
 t_object *dictionary_clone_value(t_object *o);

@@ -51,10 +51,13 @@ void *apply_entry(t_dictionary_entry *e, Apply *ap) {
         long ac = 0;
         t_atom *av = nullptr;
         atomarray_atoms(a.a_w.w_obj, &ac, &av);
+        std::vector<t_object *> dead;
         {
             std::lock_guard<std::mutex> guard(ap->d->convert_lock);
-            for (long i = 0; i < ac && av; ++i) dictionary_convert_string(av + i, dictionary_owns(e));
+            for (long i = 0; i < ac && av; ++i)
+                if (t_object *s = dictionary_convert_string(av + i, dictionary_owns(e))) dead.push_back(s);
         }
+        for (t_object *s : dead) object_free(s);
         object_attr_setvalueof(x, e->key, ac, av);
         return nullptr;
     }

@@ -1,6 +1,7 @@
 // Fetching from dictionaries: single atoms with their conversions, atom lists, defaults and the
 // tests of what an entry holds.
 #include <string>
+#include <vector>
 
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
@@ -15,9 +16,13 @@ namespace {
 t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
     t_dictionary_entry *e = dictionary_findentry(d, key);
     if (!e || !out) return RUX_ERR_GENERIC;
-    std::lock_guard<std::mutex> guard(d->convert_lock);
-    dictionary_convert_string(&e->value, dictionary_owns(e));
-    *out = e->value;
+    t_object *dead;
+    {
+        std::lock_guard<std::mutex> guard(d->convert_lock);
+        dead = dictionary_convert_string(&e->value, dictionary_owns(e));
+        *out = e->value;
+    }
+    if (dead) object_free(dead);
     return RUX_ERR_NONE;
 }
 
@@ -131,8 +136,13 @@ RUX_API t_rux_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *argc
     if (err != RUX_ERR_NONE) return err;
     t_dictionary_entry *e = dictionary_findentry(d, key);
     bool owned = e && dictionary_owns(e);
-    std::lock_guard<std::mutex> guard(d->convert_lock);
-    for (long i = 0; i < *argc && *argv; ++i) dictionary_convert_string(*argv + i, owned);
+    std::vector<t_object *> dead;
+    {
+        std::lock_guard<std::mutex> guard(d->convert_lock);
+        for (long i = 0; i < *argc && *argv; ++i)
+            if (t_object *s = dictionary_convert_string(*argv + i, owned)) dead.push_back(s);
+    }
+    for (t_object *s : dead) object_free(s);
     return RUX_ERR_NONE;
 }
 

@@ -38,14 +38,12 @@ t_object *dictionary_clone_value(t_object *o) {
     return static_cast<t_object *>(object_method(o, clone));
 }
 
-void dictionary_convert_string(t_atom *a, bool owned) {
-    if (!atomisstring(a)) return;
-    if (owned) {
-        atom_stringtosym(a);
-        return;
-    }
-    const char *text = string_text(a->a_w.w_obj);
+t_object *dictionary_convert_string(t_atom *a, bool owned) {
+    if (!atomisstring(a)) return nullptr;
+    t_object *s = a->a_w.w_obj;
+    const char *text = string_text(s);
     atom_setsym(a, gensym(text ? text : ""));
+    return owned ? s : nullptr;
 }
 
 }  // namespace rux
