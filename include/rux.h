@@ -50,5 +50,7 @@
 #include "rux_systime.h"
 #include "rux_sysparallel.h"
 #include "rux_resource.h"
+#include "rux_dictionary.h"
+#include "rux_binarydata.h"
 
 #endif

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "rux_class.h"
+#include "rux_dictionary.h"
 #include "rux_hashtab.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/class_internal.h"
 #include "kernel/object_internal.h"
+#include "system/defaults.h"
 
 namespace rux {
 
@@ -67,6 +69,22 @@ void *wrap_one(t_hashtab_entry *e, DumpoutWrap *w) {
     if (!e->value || !object_method(e->value, gensym("usercanget"))) return nullptr;
     std::string sel = std::string("get") + e->key->name;
     class_addmethod(w->c, reinterpret_cast<t_method>(dumpout_getter), sel.c_str(), A_GIMME, 0);
+    return nullptr;
+}
+
+// Adds an attribute's default to the class prototype, under the attribute's name: the value of
+// its own attribute "default", else of "defaultname", which the object defaults also learn of.
+void *prototype_add(t_hashtab_entry *e, t_class *c) {
+    static t_symbol *const sym_default = gensym("default");
+    static t_symbol *const sym_defaultname = gensym("defaultname");
+    t_object *attr = e->value;
+    if (!attr) return nullptr;
+    t_symbol *key = object_attr_get(attr, sym_default) ? sym_default
+                    : object_attr_get(attr, sym_defaultname) ? sym_defaultname
+                                                              : nullptr;
+    if (!key) return nullptr;
+    if (t_dictionary *proto = dictionary_prototypefromclass(c)) dictionary_appendattribute(proto, e->key, key, attr);
+    if (key == sym_defaultname) defaults_classaddattr(c, attr);
     return nullptr;
 }
 
@@ -142,11 +160,18 @@ RUX_API t_method class_attr_method(t_class *c, t_symbol *methodname, void **attr
     return reinterpret_cast<t_method>(object_method(a, gensym("getmethod"), gensym(want_get ? "get" : "set")));
 }
 
-// Prototype dictionaries are made from the attributes' defaults; classes have none while the
-// dictionary class is absent.
-RUX_API t_rux_err class_buildprototype(t_class *c) { return c ? RUX_ERR_NONE : RUX_ERR_INVALID_PTR; }
+RUX_API t_rux_err class_buildprototype(t_class *c) {
+    if (!c) return RUX_ERR_INVALID_PTR;
+    if (c->attributes) hashtab_funall(c->attributes, reinterpret_cast<t_method>(prototype_add), c);
+    return RUX_ERR_NONE;
+}
 
-RUX_API t_object *class_cloneprototype(t_class *) { return nullptr; }
+RUX_API t_object *class_cloneprototype(t_class *c) {
+    auto *proto = c ? static_cast<t_dictionary *>(class_extra_lookup(c, gensym("prototype"))) : nullptr;
+    t_dictionary *d = proto ? dictionary_clone(proto) : dictionary_new();
+    if (d) dictionary_readonly(d, 1);
+    return reinterpret_cast<t_object *>(d);
+}
 
 RUX_API t_rux_err class_dumpout_wrap(t_class *c) {
     if (!c) return RUX_ERR_INVALID_PTR;

@@ -2,7 +2,10 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "rux_atom.h"
+#include "rux_attr.h"
 #include "rux_class.h"
+#include "rux_dictionary.h"
 #include "rux_mess.h"
 #include "rux_obex.h"
 #include "rux_object.h"
@@ -11,6 +14,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "app/objmaker.h"
+#include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "patcher/newobj.h"
 
@@ -24,6 +28,39 @@ struct ForwardedArgs {
     intptr_t words[16];
     double doubles[8];
 };
+
+// Constructors that take one dictionary: a dictionary given as the first atom, completed from
+// the class prototype, or a clone of the prototype that holds the patcher being built; the
+// remaining atoms go to the class's "stdargs" and, as attribute arguments, into the dictionary.
+void *new_from_dictionary(t_class *c, t_messlist *ctor, t_symbol *classname, long ac, t_atom *av, long flags) {
+    static t_symbol *const sym_p = gensym("#P");
+    static t_symbol *const sym_stdargs = gensym("stdargs");
+    t_dictionary *d = reinterpret_cast<t_dictionary *>(object_dictionaryarg(ac, av));
+    const bool cloned = d == nullptr;
+    if (d) {
+        dictionary_copyclassdefaults(c, d);
+        ++av;
+        --ac;
+    } else {
+        d = reinterpret_cast<t_dictionary *>(class_cloneprototype(c));
+        if (!d) return nullptr;
+        if (void *patcher = sym_p->thing)
+            dictionary_appendobject_flags(d, sym_p, static_cast<t_object *>(patcher), DICTIONARY_ENTRY_REFERENCE);
+    }
+    if (ac > 0) {
+        if (t_messlist *m = class_findmethod(c, sym_stdargs); m && m->fun) {
+            long n = ((c->flags & CLASS_FLAG_STDARGS_ALL) || (flags & 2)) ? ac : attr_args_offset(static_cast<short>(ac), av);
+            using t_stdargs = void *(*)(t_dictionary *, t_symbol *, long, t_atom *);
+            reinterpret_cast<t_stdargs>(m->fun)(d, classname, n, av);
+        }
+        attr_args_dictionary(d, static_cast<short>(ac), av);
+    }
+    t_atom a;
+    atom_setobj(&a, d);
+    void *result = typedmess_callmethod(objmaker(), ctor, classname, 1, &a);
+    if (cloned) object_free(d);
+    return result;
+}
 
 }  // namespace
 
@@ -85,14 +122,13 @@ RUX_API void *object_new_typed(t_symbol *name_space, t_symbol *classname, long a
     return object_new_fromatoms(classname, name_space, ac, av, 0);
 }
 
-RUX_API void *object_new_fromatoms(t_symbol *classname, t_symbol *name_space, long ac, t_atom *av, long) {
+RUX_API void *object_new_fromatoms(t_symbol *classname, t_symbol *name_space, long ac, t_atom *av, long flags) {
     t_class *c = class_findbyname(name_space, classname);
     if (!c || !c->ctor) return nullptr;
     t_messlist *ctor = c->ctor;
     if (ctor->types[0] == A_CANT)
         if (t_messlist *wrapper = class_typedwrapper_get(c, gensym("new"))) ctor = wrapper;
-    // Constructors that take one dictionary need the dictionary class.
-    if (c->flags & CLASS_FLAG_NEWDICTIONARY) return nullptr;
+    if (c->flags & CLASS_FLAG_NEWDICTIONARY) return new_from_dictionary(c, ctor, classname, ac, av, flags);
     return typedmess_callmethod(objmaker(), ctor, classname, ac, av);
 }
 

@@ -20,6 +20,7 @@ void atomarray_initclass();
 void attr_initclasses();
 void string_initclass();
 void quickmap_initclass();
+void dictionary_initclass();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -58,6 +59,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     method_object_registerclass();
     object_reference_initclass();
     string_initclass();
+    dictionary_initclass();
     quickmap_initclass();
     return RUX_ERR_NONE;
 }

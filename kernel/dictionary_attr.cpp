@@ -1,0 +1,120 @@
+// Dictionaries and attributes: an attribute's value for storing, attribute arguments stored in
+// a box dictionary, and a dictionary's entries applied to an object's attributes.
+#include <cstdint>
+#include <vector>
+
+#include "kernel/attr_meta.h"
+#include "kernel/dictionary.h"
+#include "kernel/object_internal.h"
+#include "rux_atom.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+
+namespace rux {
+
+namespace {
+
+// Attributes carrying this flag are not set from box dictionaries.
+constexpr intptr_t kAttrNotFromDict = 0x10000000;
+
+bool is_attribute_word(const t_atom &a) { return a.a_type == A_SYM && a.a_w.w_sym && a.a_w.w_sym->name[0] == '@'; }
+
+// Whether the attribute object says its value is kept as one atom-array object.
+bool wants_atomarray(t_object *attr) {
+    static t_symbol *const atomarray = gensym("atomarray");
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (!object_attr_get(attr, atomarray) || object_attr_getvalueof(attr, atomarray, &ac, &av) != RUX_ERR_NONE)
+        return false;
+    bool on = ac > 0 && av && atom_getlong(av) != 0;
+    if (av) sysmem_freeptr(av);
+    return on;
+}
+
+struct Apply {
+    t_object *x;
+    t_dictionary *d;
+};
+
+void *apply_entry(t_dictionary_entry *e, Apply *ap) {
+    static t_symbol *const getflags = gensym("getflags");
+    t_object *x = ap->x;
+    t_object *attr = object_attr_get(x, e->key);
+    if (!attr) return nullptr;
+    if (reinterpret_cast<intptr_t>(object_method(attr, getflags)) & kAttrNotFromDict) return nullptr;
+    t_atom a = e->value;
+    if (a.a_type == A_OBJ && is_atomarray(a.a_w.w_obj)) {
+        if (wants_atomarray(attr)) {
+            object_attr_setvalueof(x, e->key, 1, &a);
+            return nullptr;
+        }
+        long ac = 0;
+        t_atom *av = nullptr;
+        atomarray_atoms(a.a_w.w_obj, &ac, &av);
+        std::vector<t_object *> dead;
+        {
+            std::lock_guard<std::mutex> guard(ap->d->convert_lock);
+            for (long i = 0; i < ac && av; ++i)
+                if (t_object *s = dictionary_convert_string(av + i, dictionary_owns(e))) dead.push_back(s);
+        }
+        for (t_object *s : dead) object_free(s);
+        object_attr_setvalueof(x, e->key, ac, av);
+        return nullptr;
+    }
+    if (atomisstring(&a)) {
+        const char *text = string_text(a.a_w.w_obj);
+        atom_setsym(&a, gensym(text ? text : ""));
+    } else if (a.a_type == A_SYM && !a.a_w.w_sym) {
+        atom_setsym(&a, gensym(""));
+    }
+    object_attr_setvalueof(x, e->key, 1, &a);
+    return nullptr;
+}
+
+}  // namespace
+
+t_rux_err dictionary_attr_value(t_object *obj, t_symbol *attrname, long frozen, long *ac, t_atom **av) {
+    *ac = 0;
+    *av = nullptr;
+    // A frozen attribute keeps the value of the moment it was frozen.
+    if (frozen && object_attr_getfrozenvalue(obj, attrname, 1, ac, av) == RUX_ERR_NONE) return RUX_ERR_NONE;
+    return object_attr_getvalueof(obj, attrname, ac, av);
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API t_rux_err attr_args_dictionary(t_dictionary *x, short ac, t_atom *av) {
+    if (!x || !av || ac <= 0) return RUX_ERR_GENERIC;
+    long i = 0;
+    while (i < ac && !is_attribute_word(av[i])) ++i;
+    while (i < ac) {
+        t_symbol *name = gensym(av[i].a_w.w_sym->name + 1);
+        long start = ++i;
+        while (i < ac && !is_attribute_word(av[i])) ++i;
+        long n = i - start;
+        // An attribute word that ends the list is not stored; one directly followed by another
+        // stores nothing either.
+        if (n == 1) {
+            dictionary_storeatom(x, name, av + start, 0);
+        } else if (n > 1) {
+            t_object *aa = atomarray_make(n, av + start);
+            t_atom a;
+            atom_setobj(&a, aa);
+            if (aa && dictionary_storeatom(x, name, &a, 0) != RUX_ERR_NONE) object_free(aa);
+        }
+    }
+    return RUX_ERR_NONE;
+}
+
+RUX_API t_rux_err attr_dictionary_process(void *x, t_dictionary *d) {
+    if (!x || !d) return RUX_ERR_GENERIC;
+    Apply ap{static_cast<t_object *>(x), d};
+    linklist_funall(d->order, reinterpret_cast<t_method>(apply_entry), &ap);
+    return RUX_ERR_NONE;
+}
+
+}  // extern "C"

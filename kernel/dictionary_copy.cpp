@@ -1,0 +1,141 @@
+// Copying dictionaries: clones, unique copies, chosen entries, and the class prototype with its
+// defaults.
+#include <mutex>
+
+#include "kernel/dictionary.h"
+#include "kernel/object_internal.h"
+#include "rux_atom.h"
+#include "rux_class.h"
+#include "rux_post.h"
+#include "rux_symbol.h"
+#include "system/defaults.h"
+
+namespace rux {
+
+namespace {
+
+t_rux_err store_object(t_dictionary *d, t_symbol *key, t_object *o, long flags) {
+    t_atom a;
+    atom_setobj(&a, o);
+    return dictionary_storeatom(d, key, &a, flags);
+}
+
+// Stores a clone of an owned object; an object without a clone leaves a null object and a
+// line on the debugger output naming the caller.
+void store_clone(t_dictionary *dst, t_symbol *key, t_object *o, const char *who) {
+    t_object *copy = dictionary_clone_value(o);
+    if (!copy)
+        cpost("%s: non-clonable entity for key %s; class is %s", who, key->name,
+              object_valid(o) ? object_classname(o)->name : "<NULL>");
+    if (store_object(dst, key, copy, 0) != RUX_ERR_NONE && copy) object_free(copy);
+}
+
+// Stores an entry as a clone of its dictionary would hold it.
+void store_as_clone(t_dictionary *dst, const t_dictionary_entry *e, const char *who) {
+    if (e->value.a_type != A_OBJ)
+        dictionary_storeatom(dst, e->key, &e->value, 0);
+    else if (!dictionary_owns(e))
+        dictionary_storeatom(dst, e->key, &e->value, e->flags);
+    else
+        store_clone(dst, e->key, e->value.a_w.w_obj, who);
+}
+
+bool lacks(t_dictionary *d, t_symbol *key) { return dictionary_findentry(d, key) == nullptr; }
+
+void *clone_cb(t_dictionary_entry *e, t_dictionary *dst) {
+    store_as_clone(dst, e, "dictionary_clone_cb");
+    return nullptr;
+}
+
+void *copyunique_cb(t_dictionary_entry *e, t_dictionary *dst) {
+    if (lacks(dst, e->key)) store_as_clone(dst, e, "dictionary_copyunique_cb");
+    return nullptr;
+}
+
+struct ClassDefaults {
+    t_class *c;
+    t_dictionary *dst;
+};
+
+void *classdefaults_cb(t_dictionary_entry *e, ClassDefaults *cd) {
+    if (!lacks(cd->dst, e->key)) return nullptr;
+    t_atom value = e->value;
+    t_atom user;
+    if (defaults_getclassattr(cd->c->name, e->key, &user) == RUX_ERR_NONE) value = user;
+    if (value.a_type == A_OBJ)
+        store_clone(cd->dst, e->key, value.a_w.w_obj, "dictionary_copyunique_defaults_cb");
+    else
+        dictionary_storeatom(cd->dst, e->key, &value, 0);
+    return nullptr;
+}
+
+struct Chosen {
+    t_symbol **keys;
+    t_dictionary *dst;
+};
+
+void *copyentries_cb(t_dictionary_entry *e, Chosen *ch) {
+    for (t_symbol **k = ch->keys; *k; ++k)
+        if (*k == e->key) {
+            store_as_clone(ch->dst, e, "dictionary_clone_cb");
+            break;
+        }
+    return nullptr;
+}
+
+std::mutex g_prototype_mutex;
+
+}  // namespace
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API t_dictionary *dictionary_clone(t_dictionary *d) {
+    if (!d) return nullptr;
+    t_dictionary *copy = dictionary_new();
+    if (!copy) return nullptr;
+    linklist_funall(d->order, reinterpret_cast<t_method>(clone_cb), copy);
+    return copy;
+}
+
+RUX_API t_rux_err dictionary_copyunique(t_dictionary *dst, t_dictionary *src) {
+    if (!dst || !src) return RUX_ERR_GENERIC;
+    linklist_funall(src->order, reinterpret_cast<t_method>(copyunique_cb), dst);
+    return RUX_ERR_NONE;
+}
+
+RUX_API t_rux_err dictionary_copyentries(t_dictionary *src, t_dictionary *dst, t_symbol **keys) {
+    if (!src || !dst || !keys) return RUX_ERR_GENERIC;
+    Chosen ch{keys, dst};
+    linklist_funall(src->order, reinterpret_cast<t_method>(copyentries_cb), &ch);
+    return RUX_ERR_NONE;
+}
+
+t_rux_err dictionary_copyclassdefaults(t_class *c, t_dictionary *dst) {
+    if (!c || !dst) return RUX_ERR_GENERIC;
+    t_dictionary *proto = dictionary_prototypefromclass(c);
+    if (!proto) return RUX_ERR_GENERIC;
+    ClassDefaults cd{c, dst};
+    linklist_funall(proto->order, reinterpret_cast<t_method>(classdefaults_cb), &cd);
+    return RUX_ERR_NONE;
+}
+
+RUX_API t_dictionary *dictionary_prototypefromclass(t_class *c) {
+    static t_symbol *const prototype = gensym("prototype");
+    if (!c) return nullptr;
+    std::lock_guard<std::mutex> guard(g_prototype_mutex);
+    if (auto *d = static_cast<t_dictionary *>(class_extra_lookup(c, prototype))) return d;
+    t_dictionary *d = dictionary_new();
+    if (!d) return nullptr;
+    dictionary_readonly(d, 1);
+    if (class_extra_storeflags(c, prototype, reinterpret_cast<t_object *>(d), 0) != RUX_ERR_NONE) {
+        object_free(d);
+        return nullptr;
+    }
+    return d;
+}
+
+}  // extern "C"

@@ -1,0 +1,229 @@
+// Fetching from dictionaries: single atoms with their conversions, atom lists, defaults and the
+// tests of what an entry holds.
+#include <string>
+#include <vector>
+
+#include "kernel/dictionary.h"
+#include "kernel/object_internal.h"
+#include "rux_atom.h"
+#include "rux_symbol.h"
+
+namespace rux {
+
+namespace {
+
+// Copies the entry's atom, turning a string into a symbol first.
+t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
+    t_dictionary_entry *e = dictionary_findentry(d, key);
+    if (!e || !out) return RUX_ERR_GENERIC;
+    t_object *dead;
+    {
+        std::lock_guard<std::mutex> guard(d->convert_lock);
+        dead = dictionary_convert_string(&e->value, dictionary_owns(e));
+        *out = e->value;
+    }
+    if (dead) object_free(dead);
+    return RUX_ERR_NONE;
+}
+
+// The entry's atom as stored, read under the conversion guard.
+t_rux_err peek(t_dictionary *d, t_symbol *key, t_atom *out) {
+    t_dictionary_entry *e = dictionary_findentry(d, key);
+    if (!e) return RUX_ERR_GENERIC;
+    std::lock_guard<std::mutex> guard(d->convert_lock);
+    *out = e->value;
+    return RUX_ERR_NONE;
+}
+
+t_rux_err fetch_object_of(t_dictionary *d, t_symbol *key, t_object **value, bool (*test)(const t_object *)) {
+    t_atom a;
+    t_rux_err err = fetch(d, key, &a);
+    if (err != RUX_ERR_NONE || !value) return err != RUX_ERR_NONE ? err : static_cast<t_rux_err>(RUX_ERR_GENERIC);
+    *value = a.a_w.w_obj;
+    return a.a_type == A_OBJ && test(a.a_w.w_obj) ? RUX_ERR_NONE : RUX_ERR_GENERIC;
+}
+
+bool any_object(const t_object *) { return true; }
+
+const char *dollar_text(t_atom_long n) {
+    static const char *const texts[] = {"$0", "$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9"};
+    return n >= 0 && n <= 9 ? texts[n] : texts[0];
+}
+
+}  // namespace
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API t_rux_err dictionary_getatom(t_dictionary *d, t_symbol *key, t_atom *value) { return fetch(d, key, value); }
+
+RUX_API t_rux_err dictionary_getlong(t_dictionary *d, t_symbol *key, t_atom_long *value) {
+    t_atom a;
+    t_rux_err err = fetch(d, key, &a);
+    if (err == RUX_ERR_NONE && value) *value = atom_getlong(&a);
+    return value ? err : static_cast<t_rux_err>(RUX_ERR_GENERIC);
+}
+
+RUX_API t_rux_err dictionary_getfloat(t_dictionary *d, t_symbol *key, double *value) {
+    t_atom a;
+    t_rux_err err = fetch(d, key, &a);
+    if (err == RUX_ERR_NONE && value) *value = atom_getfloat(&a);
+    return value ? err : static_cast<t_rux_err>(RUX_ERR_GENERIC);
+}
+
+RUX_API t_rux_err dictionary_getsym(t_dictionary *d, t_symbol *key, t_symbol **value) {
+    t_atom a;
+    t_rux_err err = fetch(d, key, &a);
+    if (err != RUX_ERR_NONE || !value) return RUX_ERR_GENERIC;
+    if (a.a_type == A_SYM) {
+        *value = a.a_w.w_sym;
+        return RUX_ERR_NONE;
+    }
+    *value = gensym("");
+    return RUX_ERR_GENERIC;
+}
+
+RUX_API t_rux_err dictionary_getobject(t_dictionary *d, t_symbol *key, t_object **value) {
+    return fetch_object_of(d, key, value, any_object);
+}
+
+RUX_API t_rux_err dictionary_getatomarray(t_dictionary *d, t_symbol *key, t_object **value) {
+    return fetch_object_of(d, key, value, is_atomarray);
+}
+
+RUX_API t_rux_err dictionary_getdictionary(t_dictionary *d, t_symbol *key, t_object **value) {
+    return fetch_object_of(d, key, value, is_dictionary);
+}
+
+RUX_API t_rux_err dictionary_getstring(t_dictionary *d, t_symbol *key, const char **value) {
+    t_atom a;
+    if (!value || peek(d, key, &a) != RUX_ERR_NONE) return RUX_ERR_GENERIC;
+    switch (a.a_type) {
+    case A_SYM: *value = a.a_w.w_sym ? a.a_w.w_sym->name : ""; break;
+    case A_SEMI: *value = ";"; break;
+    case A_COMMA: *value = ","; break;
+    case A_DOLLAR: *value = dollar_text(a.a_w.w_long); break;
+    case A_DOLLSYM: *value = gensym((std::string("$") + (a.a_w.w_sym ? a.a_w.w_sym->name : "")).c_str())->name; break;
+    case A_OBJ:
+        if (atomisstring(&a)) {
+            const char *text = string_text(a.a_w.w_obj);
+            *value = text ? text : "";
+        } else {
+            *value = "";
+        }
+        break;
+    default: *value = ""; break;
+    }
+    return RUX_ERR_NONE;
+}
+
+RUX_API t_rux_err dictionary_lookupatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
+    if (!argc || !argv) return RUX_ERR_GENERIC;
+    t_dictionary_entry *e = dictionary_findentry(d, key);
+    if (!e) return RUX_ERR_GENERIC;
+    if (e->value.a_type == A_OBJ && is_atomarray(e->value.a_w.w_obj))
+        return atomarray_atoms(e->value.a_w.w_obj, argc, argv);
+    *argc = 1;
+    *argv = &e->value;
+    return RUX_ERR_NONE;
+}
+
+RUX_API t_rux_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
+    t_rux_err err = dictionary_lookupatoms(d, key, argc, argv);
+    if (err != RUX_ERR_NONE) return err;
+    t_dictionary_entry *e = dictionary_findentry(d, key);
+    bool owned = e && dictionary_owns(e);
+    std::vector<t_object *> dead;
+    {
+        std::lock_guard<std::mutex> guard(d->convert_lock);
+        for (long i = 0; i < *argc && *argv; ++i)
+            if (t_object *s = dictionary_convert_string(*argv + i, owned)) dead.push_back(s);
+    }
+    for (t_object *s : dead) object_free(s);
+    return RUX_ERR_NONE;
+}
+
+RUX_API t_rux_err dictionary_copyatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
+    if (!argc || !argv) return RUX_ERR_GENERIC;
+    long n = 0;
+    t_atom *src = nullptr;
+    t_rux_err err = dictionary_getatoms(d, key, &n, &src);
+    if (err != RUX_ERR_NONE) return err;
+    return atoms_copyout(argc, argv, n, src);
+}
+
+RUX_API t_rux_err dictionary_getattribute(t_dictionary *d, t_symbol *key, t_symbol *attrname, t_object *obj) {
+    if (!obj) return RUX_ERR_GENERIC;
+    long ac = 0;
+    t_atom *av = nullptr;
+    t_rux_err err = d ? dictionary_getatoms(d, key, &ac, &av) : static_cast<t_rux_err>(RUX_ERR_GENERIC);
+    if (!d || err != RUX_ERR_NONE) err = dictionary_getatoms(dictionary_prototypefromclass(object_class(obj)), key, &ac, &av);
+    if (err != RUX_ERR_NONE) return err;
+    return object_attr_setvalueof(obj, attrname, ac, av);
+}
+
+RUX_API t_rux_err dictionary_getdeflong(t_dictionary *d, t_symbol *key, t_atom_long *value, t_atom_long def) {
+    t_rux_err err = dictionary_getlong(d, key, value);
+    if (err != RUX_ERR_NONE && value) *value = def;
+    return err;
+}
+
+RUX_API t_rux_err dictionary_getdeffloat(t_dictionary *d, t_symbol *key, double *value, double def) {
+    t_rux_err err = dictionary_getfloat(d, key, value);
+    if (err != RUX_ERR_NONE && value) *value = def;
+    return err;
+}
+
+RUX_API t_rux_err dictionary_getdefsym(t_dictionary *d, t_symbol *key, t_symbol **value, t_symbol *def) {
+    t_rux_err err = dictionary_getsym(d, key, value);
+    if (err != RUX_ERR_NONE && value) *value = def;
+    return err;
+}
+
+RUX_API t_rux_err dictionary_getdefatom(t_dictionary *d, t_symbol *key, t_atom *value, t_atom *def) {
+    t_rux_err err = dictionary_getatom(d, key, value);
+    if (err != RUX_ERR_NONE && value && def) *value = *def;
+    return err;
+}
+
+RUX_API t_rux_err dictionary_getdefstring(t_dictionary *d, t_symbol *key, const char **value, const char *def) {
+    t_rux_err err = dictionary_getstring(d, key, value);
+    if (err != RUX_ERR_NONE && value) *value = def;
+    return err;
+}
+
+RUX_API t_rux_err dictionary_getdefatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv, t_atom *def) {
+    t_rux_err err = dictionary_getatoms(d, key, argc, argv);
+    if (err != RUX_ERR_NONE && argv) *argv = def;
+    return err;
+}
+
+// One body under two names: the list is the dictionary's own, not a copy.
+RUX_API t_rux_err dictionary_copydefatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv, t_atom *def) {
+    return dictionary_getdefatoms(d, key, argc, argv, def);
+}
+
+RUX_API long dictionary_hasentry(t_dictionary *d, t_symbol *key) {
+    t_atom a;
+    return fetch(d, key, &a) == RUX_ERR_NONE ? 1 : 0;
+}
+
+RUX_API long dictionary_entryisstring(t_dictionary *d, t_symbol *key) {
+    t_atom a;
+    return peek(d, key, &a) == RUX_ERR_NONE && atomisstring(&a) ? 1 : 0;
+}
+
+RUX_API long dictionary_entryisatomarray(t_dictionary *d, t_symbol *key) {
+    t_atom a;
+    return peek(d, key, &a) == RUX_ERR_NONE && a.a_type == A_OBJ && is_atomarray(a.a_w.w_obj) ? 1 : 0;
+}
+
+RUX_API long dictionary_entryisdictionary(t_dictionary *d, t_symbol *key) {
+    t_atom a;
+    return peek(d, key, &a) == RUX_ERR_NONE && a.a_type == A_OBJ && is_dictionary(a.a_w.w_obj) ? 1 : 0;
+}
+
+}  // extern "C"
