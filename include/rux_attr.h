@@ -165,6 +165,13 @@ RUX_API void *object_handlecommand(void *x, t_symbol *cmdname, void *varg1, void
  * the patcher that holds the object: 0, or -1 when the object is in no patcher. */
 RUX_API t_rux_err object_replaceargs(void *x, long argc, t_atom *argv, char match, char poundfill);
 
+/* Attribute arguments and box dictionaries: attr_args_dictionary stores each "@name values"
+ * group of an argument list under its name (one value as that atom, several as an atom array,
+ * none not at all); attr_dictionary_process sets the object's attributes from the entries, in
+ * key order. */
+RUX_API t_rux_err attr_args_dictionary(t_dictionary *x, short ac, t_atom *av);
+RUX_API t_rux_err attr_dictionary_process(void *x, t_dictionary *d);
+
 RUX_END_DECLS
 
 #endif

@@ -22,7 +22,7 @@
 
 RUX_BEGIN_DECLS
 
-typedef struct t_dictionary t_dictionary;
+
 typedef struct t_dictionary_entry t_dictionary_entry;
 
 /* Entry flags: with either bit set the dictionary only holds the object (never frees or
@@ -109,12 +109,6 @@ RUX_API t_rux_err dictionary_copyentries(t_dictionary *src, t_dictionary *dst, t
 RUX_API t_dictionary *dictionary_sprintf(const char *fmt, ...) RUX_PRINTF(1, 2);
 RUX_API t_rux_err dictionary_dump(t_dictionary *d, long recurse, long todebugger);
 
-/* Attribute arguments and box dictionaries: attr_args_dictionary stores each "@name values"
- * group of an argument list under its name (one value as that atom, several as an atom array,
- * none not at all); attr_dictionary_process sets the object's attributes from the entries, in
- * key order. */
-RUX_API t_rux_err attr_args_dictionary(t_dictionary *x, short ac, t_atom *av);
-RUX_API t_rux_err attr_dictionary_process(void *x, t_dictionary *d);
 
 /* The older store. */
 typedef t_linklist t_dict;

@@ -29,6 +29,7 @@ typedef struct t_object t_object;
 typedef struct t_class t_class;
 typedef struct t_hashtab t_hashtab;
 typedef struct t_linklist t_linklist;
+typedef struct t_dictionary t_dictionary;
 
 /* An interned name. Two symbols are equal exactly when their pointers are equal. The text is
  * owned by the symbol table and never changes; `thing` is whatever an owner of the name bound

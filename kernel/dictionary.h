@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "rux_attr.h"
 #include "rux_dictionary.h"
 #include "rux_hashtab.h"
 #include "rux_linklist.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kernel/attr_meta.h"
+#include "rux_attr.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "rux_atom.h"

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "rux_attr.h"
 #include "kernel/dictionary.h"
 #include "rux_sysmem.h"
 #include "rux_typedcall.h"
