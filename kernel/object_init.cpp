@@ -16,6 +16,7 @@ namespace rux {
 
 void random_seed(int32_t seed);
 void object_reference_initclass();
+void obex_tester_initclass();
 void atomarray_initclass();
 void attr_initclasses();
 void string_initclass();
@@ -60,6 +61,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     object_reference_initclass();
     string_initclass();
     dictionary_initclass();
+    obex_tester_initclass();
     quickmap_initclass();
     return RUX_ERR_NONE;
 }
