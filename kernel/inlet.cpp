@@ -228,6 +228,15 @@ void inlet_dump(t_inlet *inlet) {
     }
 }
 
+void *float_as_int(t_object *x, double f) {
+    egetfn(x, gensym("int"))(x, static_cast<long>(float_to_long(f)));
+    return nullptr;
+}
+
+void record_callback(t_callback_record *record) {
+    if (record && record->callback) record->callback(record->userdata, record, 4L);
+}
+
 }  // namespace rux
 
 using namespace rux;

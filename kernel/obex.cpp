@@ -97,6 +97,12 @@ t_obex_record *obex_record(void *x) {
     return h ? static_cast<t_obex_record *>(h->obexrecord) : nullptr;
 }
 
+t_rux_err object_obex_remove(void *x, t_symbol *key) {
+    t_hashtab *h = object_obex_get(x);
+    if (!h) return RUX_ERR_GENERIC;
+    return hashtab_chuckkey(h, key);
+}
+
 bool object_release_nofree(void *x) {
     t_obex_record *r = obex_record(x);
     if (!r) return true;

@@ -22,6 +22,9 @@ struct t_obex_record {
 constexpr intptr_t kNotifyUnresolved = 74;
 
 t_hashtab *obex_new();
+// Removes a key from the storage's table without freeing its value (slots are not touched);
+// -1 without storage.
+t_rux_err object_obex_remove(void *x, t_symbol *key);
 t_obex_record *obex_record(void *x);
 
 // Takes one reference without freeing; answers whether the count is now below 1.

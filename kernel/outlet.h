@@ -55,6 +55,17 @@ void inlet_dump(t_inlet *inlet);
 // Whether one of the outlet's connections leads to the object or one of its inlets.
 bool outlet_isconnectedto(void *object, t_outlet *outlet);
 
+// The standard "float" method of classes that take ints: the value truncated toward zero goes
+// to the object's "int" method.
+void *float_as_int(t_object *x, double f);
+
+// A record whose callback word is called with its user-data word.
+struct t_callback_record {
+    t_method callback;
+    void *userdata;
+};
+void record_callback(t_callback_record *record);
+
 // The grab object's redirection of another object's output to its own outlets.
 void outlet_grab(t_outlet *x, t_outlet *first, t_symbol *s, short ac, t_atom *av);
 void outlet_grabconnected(t_outlet *x, t_outlet *first, t_symbol *s, short ac, t_atom *av);

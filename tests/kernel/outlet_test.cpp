@@ -405,3 +405,28 @@ TEST_F(Outlets, GrabRedirectsTheTargetsOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Outlets, FloatAsIntTruncatesTowardZero) {
+    t_node *x = make_node(6);
+    rux::float_as_int(&x->ob, -2.9);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"6:int -2"}));
+    freeobject(x);
+}
+
+long g_called_with = 0;
+void callback_probe(void *userdata, rux::t_callback_record *, long kind) {
+    g_called_with = reinterpret_cast<long>(userdata) * 10 + kind;
+}
+
+TEST_F(Outlets, RecordCallbacks) {
+    rux::t_callback_record r{reinterpret_cast<t_method>(callback_probe), reinterpret_cast<void *>(3)};
+    rux::record_callback(&r);
+    EXPECT_EQ(g_called_with, 34);
+    rux::t_callback_record empty{nullptr, nullptr};
+    rux::record_callback(&empty);
+    rux::record_callback(nullptr);
+}
+
+}  // namespace
