@@ -8,11 +8,13 @@
 #include "app/objmaker.h"
 #include "kernel/charset.h"
 #include "kernel/critical.h"
+#include "objects/midi_classic_least.h"
 #include "patcher/ui_initclasses.h"
 #include "rux_sysinfo.h"
 #include "system/path.h"
 #include "system/sched.h"
 #include "system/setclock.h"
+#include "system/sysmidi.h"
 
 extern "C" {
 
@@ -28,12 +30,14 @@ RUX_API void main_startup(void) {
     object_init();
     rux::objmaker_init();
     rux::setclock_register();
+    rux::classic_objects_setup_midi();
     path_init();
     rux::sched_takeover_init();
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
     charset_init();
     ui_initclasses();
+    sysmidi_init();
     rux::sched_setschedulertime(0);
     rux::systimer_start();
 }

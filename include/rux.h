@@ -37,5 +37,6 @@
 #include "rux_jrgba.h"
 #include "rux_jgraphics.h"
 #include "rux_sysmenu.h"
+#include "rux_sysmidi.h"
 
 #endif
