@@ -39,9 +39,9 @@ void add_port_lines(t_binbuf *b, t_linklist *ports, t_object *driver, bool input
         if (!p || p->driver != driver || !p->saved) continue;
         t_symbol *name = p->name ? p->name : gensym("");
         if (p->dynamic) binbuf_vinsert(b, "ssss", sm, gensym("createport"), which, name);
-        binbuf_vinsert(b, "sssl", sm, gensym("portabbrev"), which, name, static_cast<long>(p->abbrev));
-        binbuf_vinsert(b, "sssl", sm, gensym("portoffset"), which, name, static_cast<long>(p->offset));
-        binbuf_vinsert(b, "ssll", sm, gensym("portenable"), name, static_cast<long>(p->enabled), input ? 0L : 1L);
+        binbuf_vinsert(b, "ssssl", sm, gensym("portabbrev"), which, name, static_cast<long>(p->abbrev));
+        binbuf_vinsert(b, "ssssl", sm, gensym("portoffset"), which, name, static_cast<long>(p->offset));
+        binbuf_vinsert(b, "sssll", sm, gensym("portenable"), name, static_cast<long>(p->enabled), input ? 0L : 1L);
     }
 }
 
