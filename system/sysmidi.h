@@ -8,6 +8,7 @@
 #include "rux_critical.h"
 #include "rux_fileformat.h"
 #include "rux_linklist.h"
+#include "rux_sysmenu.h"
 
 namespace rux {
 
@@ -96,6 +97,10 @@ SysmidiFound sysmidi_findport(short isinput, t_symbol *name);
 // The port popup menu. Bit 0 of flags leaves out "All Devices by Channel". 1 when the user
 // chose an item (the port is then updated), else 0.
 long sysmidi_portmenu(long flags, t_sysmidi_port **port, short isinput);
+// Shows a popup menu at a screen point and answers the chosen command id (0 for none); tests
+// replace the toolkit's popup (null restores it).
+using SysmidiPopup = long (*)(t_hmenu menu, long top, long left);
+void sysmidi_setpopup(SysmidiPopup popup);
 // Posts the port lists ("info" of midiout).
 void sysmidi_printports();
 // The port of the list with that channel offset, or null.

@@ -20,6 +20,10 @@ juce::Point<int> mouse_position() {
     return juce::Desktop::getMousePosition();
 }
 
+long toolkit_popup(t_hmenu menu, long top, long left) { return sysmenu_cmdid_popup(menu, top, left, 0); }
+
+SysmidiPopup g_popup = toolkit_popup;
+
 t_symbol *driver_name(t_object *driver) {
     t_symbol *s = driver ? reinterpret_cast<t_mididriver *>(driver)->name : nullptr;
     return s ? s : gensym("");
@@ -95,7 +99,7 @@ long sysmidi_portmenu(long flags, t_sysmidi_port **port, short isinput) {
     juce::Point<int> mouse = mouse_position();
     long top = mouse.y;
     if (current >= 0) top -= 12 * (all ? current + 1 : current);
-    long chosen = sysmenu_cmdid_popup(menu, top, mouse.x - 50, 0);
+    long chosen = g_popup(menu, top, mouse.x - 50);
     sysmenu_dispose(menu);
     if (chosen <= 0) return 0;
     if (all && chosen == 1) {
@@ -107,6 +111,8 @@ long sysmidi_portmenu(long flags, t_sysmidi_port **port, short isinput) {
     *port = p;
     return 1;
 }
+
+void sysmidi_setpopup(SysmidiPopup popup) { g_popup = popup ? popup : toolkit_popup; }
 
 void sysmidi_printports() {
     post("input ports");

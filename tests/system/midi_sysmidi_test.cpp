@@ -2,6 +2,8 @@
 // name or letter, ports made and deleted on request, port descriptions and the settings files.
 #include "system/midi_test_util.h"
 
+#include <cstring>
+
 #include "app/loader_least.h"
 #include "app/objmaker.h"
 #include "system/sysmidi_textprefs.h"
@@ -266,6 +268,64 @@ TEST_F(Sysmidi, UniqueIdsCountUpAndRevertOnlyPosts) {
     EXPECT_EQ(sysmidi_uniqueid(), a + 1);
     tell("revert", {});
     EXPECT_TRUE(console.contains("sysmidi: revert"));
+}
+
+// The menu the port popup showed: its items ("-" a separator, "*" marks the check mark, then the
+// command id), and the point it was shown at.
+std::vector<std::string> g_menu;
+long g_menu_top = 0, g_menu_left = 0, g_menu_choice = 0;
+
+long fake_popup(t_hmenu menu, long top, long left) {
+    g_menu.clear();
+    g_menu_top = top;
+    g_menu_left = left;
+    for (long i = 1; i <= sysmenu_itemcount(menu); ++i) {
+        char text[1600] = "";
+        long check = 0;
+        sysmenu_getcheck(menu, i, &check);
+        if (sysmenu_gettext(menu, i, text) == 0) std::strcpy(text, "-");
+        g_menu.push_back(std::string(check ? "*" : "") + text);
+    }
+    return g_menu_choice;
+}
+
+TEST_F(Sysmidi, ThePortMenuOffersThePortsAndTakesTheChoice) {
+    ASSERT_NE(ruxtest::midi_loopback(), nullptr);
+    rux::sysmidi_setpopup(fake_popup);
+    t_sysmidi_port *port = inport(1);
+    g_menu_choice = 3;
+    EXPECT_EQ(rux::sysmidi_portmenu(0, &port, 1), 1);
+    EXPECT_EQ(g_menu, (std::vector<std::string>{"All Devices by Channel", "-", "loopback 1", "*loopback 2"}));
+    EXPECT_EQ(g_menu_top, -24) << "the checked item comes up at the pointer";
+    EXPECT_EQ(g_menu_left, -50);
+    EXPECT_EQ(port, inport(0));
+    g_menu_choice = 1;
+    EXPECT_EQ(rux::sysmidi_portmenu(0, &port, 1), 1);
+    EXPECT_EQ(port, nullptr) << "All Devices by Channel";
+    g_menu_choice = 0;
+    port = inport(0);
+    EXPECT_EQ(rux::sysmidi_portmenu(0, &port, 1), 0);
+    EXPECT_EQ(port, inport(0));
+    port = nullptr;
+    g_menu_choice = 2;
+    EXPECT_EQ(rux::sysmidi_portmenu(1, &port, 0), 1);
+    EXPECT_EQ(g_menu, (std::vector<std::string>{"*loopback 1", "loopback 2"}));
+    EXPECT_EQ(g_menu_top, 0);
+    EXPECT_EQ(port, outport(1));
+    rux::sysmidi_setpopup(nullptr);
+}
+
+TEST_F(Sysmidi, ThePortMenuNeedsPortsAndADisplay) {
+    t_sysmidi_port *port = nullptr;
+    EXPECT_EQ(rux::sysmidi_portmenu(0, &port, 1), 0) << "no ports";
+    ASSERT_NE(ruxtest::midi_loopback(), nullptr);
+    port = inport(1);
+    EXPECT_EQ(rux::sysmidi_portmenu(0, &port, 1), 0) << "nothing chosen without a display";
+    EXPECT_EQ(port, inport(1));
+    // The setup window opens on the main thread's next tick; there is no window to show yet.
+    tell("open", {});
+    poll();
+    EXPECT_TRUE(console.lines().empty());
 }
 
 TEST_F(Sysmidi, SettingsTextQuotesWhatWouldReadBackDifferently) {
