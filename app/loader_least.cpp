@@ -1,6 +1,11 @@
-// The external loader: shared objects opened by full path, their "main" run in a definition
-// context whose constructor entry becomes the object maker's constructor of the object name.
+// The external loader: a library is opened by its full name, never through the library search
+// path (an entry of a collective is first written into the collectives' private folder), and
+// its "main" is run inside a class-definition context whose constructor entry becomes the
+// object maker's constructor of the object name. A name that failed is not tried again before
+// the next idle tick. The name table comes with the whole loader.
 #include "app/loader_least.h"
+
+#include "app/loader.h"
 
 #include <sys/stat.h>
 
@@ -20,6 +25,7 @@
 #include "platform/plat_dl.h"
 #include "system/locatefile.h"
 #include "system/path.h"
+#include "system/xpcoll.h"
 
 namespace {
 
@@ -34,7 +40,7 @@ void clear_failed(void *, t_symbol *, short, t_atom *) {
     g_clearpending = false;
 }
 
-long remember_failure(const char *filename) {
+short remember_failure(const char *filename) {
     g_failed.insert(filename);
     if (!g_clearpending) {
         g_clearpending = true;
@@ -58,8 +64,9 @@ void loader_setpath(short path, t_fourcc type) {
     g_loadtype = type;
 }
 
-long loader_loadexternal(const char *filename, short path, t_symbol *objname) {
+short loader_loadexternal(const char *filename, short path, t_symbol *objname) {
     if (!filename || !*filename) return -1;
+    if (path > 0) return rux::xpcoll_loadexternal(path, filename, objname);
     if (g_failed.count(filename)) return -1;
     std::string full;
     if (!rux::path_joinname(path, filename, full)) {
@@ -98,10 +105,9 @@ void loader_runmain(t_extmain entry, void *module, const char *filename, short p
     entry(module);
     if (filename) class_filenamealias(filename, objname->name);
     // The constructor that "setup" put into the entry is the object maker's constructor of the
-    // object name.
+    // object name. The entry itself lives as long as the class it starts.
     if (block->fun) objmaker_addconstructor(objname, block->fun, block->types);
     oldclass_finish(nullptr);
-    sysmem_freeptr(block);
 }
 
 void *loader_newbyname(t_symbol *name, short ac, t_atom *av) {

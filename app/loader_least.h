@@ -5,9 +5,9 @@
 #include "rux_fileformat.h"
 #include "rux_object.h"
 
+#include "app/loader.h"
+
 extern "C" {
-// Loads the external file of that folder and runs its "main"; 0, or -1 with an error posted.
-long loader_loadexternal(const char *filename, short path, t_symbol *objname);
 // The folder and file type in which the next creation by name looks for an external's file.
 void loader_setpath(short path, t_fourcc type);
 }

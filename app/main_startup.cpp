@@ -5,19 +5,24 @@
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
 #include "rux_object.h"
+#include "app/appinfo.h"
 #include "app/objmaker.h"
 #include "kernel/charset.h"
 #include "kernel/critical.h"
 #include "objects/midi_classic_least.h"
 #include "patcher/ui_initclasses.h"
 #include "rux_sysinfo.h"
+#include "rux_xpcoll.h"
+#include "system/fileformat.h"
 #include "system/path.h"
+#include "system/pathcache.h"
 #include "system/sched.h"
 #include "system/setclock.h"
 #include "system/sysmidi.h"
 
 extern "C" {
 
+extern short g_ruxversion;
 short main_debugswitch = 0;
 
 RUX_API void main_startup(void) {
@@ -31,15 +36,27 @@ RUX_API void main_startup(void) {
     rux::objmaker_init();
     rux::setclock_register();
     rux::classic_objects_setup_midi();
+    fileformat_init();
     path_init();
+    collectives_init();
+    g_ruxversion = rux::path_isstandalone() ? 0x4508 : 0x0508;
     rux::sched_takeover_init();
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
     charset_init();
     ui_initclasses();
+    // A standalone carries its application in its own collective beside the program.
+    t_xpcoll *own = nullptr;
+    if (rux::path_isstandalone()) {
+        char name[MAX_FILENAME_CHARS];
+        collective_getappname(name);
+        own = xpcoll_open(name, path_getapppath(), FOURCC('v', 'q', '@', 'c'), 0, 0, 0);
+    }
+    pathcache_init();
     sysmidi_init();
     rux::sched_setschedulertime(0);
     rux::systimer_start();
+    if (own) xpcoll_load(own, 0, 0);
 }
 
 }

@@ -26,6 +26,8 @@ RUX_API void evnum_incr(void);
 RUX_API long evnum_get(void);
 RUX_API short ruxversion(void);
 RUX_API char lockout_set(char flag);
+/* The first path id of the default path list, 0 when there is none. */
+RUX_API short defvolume(void);
 
 RUX_END_DECLS
 

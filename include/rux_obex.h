@@ -34,6 +34,13 @@ RUX_API long class_is_box(t_class *c);
 RUX_API long class_is_ui(t_class *c);
 /* Sorts symbols in place by their names, byte by byte. */
 RUX_API t_rux_err symbolarray_sort(long ac, t_symbol **av);
+/* The object's quick reference: its attributes and messages, one line a symbol, into the
+ * caller's array of 256 symbols; *numitems is set to the number of lines. */
+RUX_API t_rux_err object_obex_quickref(void *x, long *numitems, t_symbol **items);
+
+/* The setter of attributes set through a typed method: the attribute's own attribute "typedfun"
+ * holds the method object whose entry is called on the object. */
+RUX_API t_rux_err attr_typedfun_set(void *x, t_object *attr, long ac, t_atom *av);
 
 /* Post the symbol's name as an error or a message of the object, on the main thread. */
 RUX_API void error_sym(void *x, t_symbol *s);

@@ -111,7 +111,7 @@ RUX_API short path_getprefstring(long kind, long index, t_symbol **path);
 RUX_API short nameinpath(const char *name, short *path);
 RUX_API short path_nameinpath(const char *name, short parent, short *path);
 RUX_API short path_sysnameinpath(const char *name, short *path);
-RUX_API void path_namefromspec(const t_fsspec *spec, char *name);
+RUX_API void path_namefromspec(const t_fsspec *rec, char *name);
 
 /* Names. Buffers for full names hold MAX_PATH_CHARS bytes, for file names MAX_FILENAME_CHARS. */
 RUX_API short path_nameconform(const char *src, char *dst, long style, long type);

@@ -5,22 +5,11 @@
 #define RUX_SYSINFO_H
 
 #include "rux_types.h"
+#include "rux_systime.h"
 
 RUX_BEGIN_DECLS
 
-/* A date and time (shared with the thread services' system time). */
-#ifndef RUX_T_DATETIME_DEFINED
-#define RUX_T_DATETIME_DEFINED
-typedef struct t_datetime {
-    int32_t year;
-    int32_t month;
-    int32_t day;
-    int32_t hour;
-    int32_t minute;
-    int32_t second;
-    int32_t millisecond;
-} t_datetime;
-#endif
+/* Dates use t_datetime of the system time services. */
 
 /* A point: vertical, then horizontal. Passed packed in 32 bits, vertical in the low half. */
 typedef struct t_syspoint {

@@ -8,6 +8,7 @@
 #include "rux_mess.h"
 #include "rux_oldclass.h"
 #include "rux_outlet.h"
+#include "rux_path.h"
 #include "rux_post.h"
 #include "rux_sched.h"
 #include "rux_symbol.h"
@@ -125,6 +126,13 @@ RUX_API void evnum_incr(void) {
 RUX_API long evnum_get(void) { return (systhread_ismainthread() ? g_evnum_main : g_evnum_other).load(); }
 
 RUX_API short ruxversion(void) { return g_ruxversion; }
+
+RUX_API short defvolume(void) {
+    auto **list = static_cast<t_pathlistnode **>(gensym("__pathlist_default__")->thing);
+    short path = 0;
+    if (!list || path_getnext(list, &path) != 0) return 0;
+    return path;
+}
 
 RUX_API char lockout_set(char flag) {
     char previous = g_lockout;

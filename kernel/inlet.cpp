@@ -7,19 +7,13 @@
 #include "rux_mess.h"
 #include "rux_oldclass.h"
 #include "rux_post.h"
+#include "rux_resource.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
 #include "kernel/outlet.h"
 #include "kernel/tinyclass.h"
 #include "platform/plat_thread.h"
 #include "system/post.h"
-
-// No string list is ever registered: every item is missing. The resource layer of the thread
-// module provides the real lookup; this definition only stands in while it is absent.
-extern "C" __attribute__((weak)) long stringlist_getitem(short, short, char *buffer) {
-    if (buffer) *buffer = 0;
-    return -1;
-}
 
 namespace rux {
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "rux_attr.h"
 #include "rux_class.h"
+#include "rux_method_object.h"
 #include "rux_hashtab.h"
 #include "rux_mess.h"
 #include "rux_obex.h"
@@ -143,6 +145,18 @@ RUX_API t_object *object_clone_generic(t_object *x) {
 RUX_API t_object *object_dictionaryarg(long ac, t_atom *av) {
     if (ac <= 0 || !av || av[0].a_type != A_OBJ) return nullptr;
     return object_classname(av[0].a_w.w_obj) == gensym("dictionary") ? av[0].a_w.w_obj : nullptr;
+}
+
+RUX_API t_rux_err attr_typedfun_set(void *x, t_object *attr, long ac, t_atom *av) {
+    if (!attr) return RUX_ERR_INVALID_PTR;
+    t_object *mo = object_attr_getobj(attr, gensym("typedfun"));
+    t_messlist *entry = mo ? method_object_getmesslist(mo) : nullptr;
+    if (!entry) {
+        error("attr_typedfun_set: no method object");
+        return RUX_ERR_NONE;
+    }
+    object_method_typedfun(x, entry, entry->sym, ac, av, nullptr);
+    return RUX_ERR_NONE;
 }
 
 RUX_API void error_sym(void *x, t_symbol *s) { post_on_main(x, s, posted_error); }

@@ -13,6 +13,7 @@
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/attr.h"
 #include "kernel/class_internal.h"
 #include "kernel/object_internal.h"
 
@@ -64,7 +65,8 @@ t_rux_err remove_from_table(void *x, t_symbol *key, t_symbol *name, bool free_it
 t_object *attr_search(void *x, t_symbol *name, void **target) {
     *target = x;
     t_object *attr = object_attr_get(x, name);
-    if (!attr && object_classname(x) == gensym("newobj")) {
+    static t_symbol *const newobj = gensym("newobj");
+    if (!attr && object_classname(x) == newobj) {
         void *inner = object_method(x, gensym("getobject"));
         *target = inner ? inner : x;
         attr = object_attr_get(*target, name);
@@ -248,7 +250,7 @@ RUX_API t_rux_err object_attr_getvalueof(void *x, t_symbol *s, long *argc, t_ato
     t_object *attr = attr_search(x, s, &owner);
     if (!attr) return RUX_ERR_GENERIC;
     void *target = object_attr_gettarget(owner);
-    auto getter = reinterpret_cast<t_method>(object_method(attr, gensym("getmethod"), gensym("get")));
+    t_method getter = attr_accessor(attr, true);
     if (!getter) return RUX_ERR_GENERIC;
     return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(getter(target, attr, argc, argv)));
 }
@@ -259,10 +261,11 @@ RUX_API t_rux_err object_attr_setvalueof(void *x, t_symbol *s, long argc, t_atom
     t_object *attr = attr_search(x, s, &owner);
     if (!attr) return RUX_ERR_GENERIC;
     void *target = object_attr_gettarget(owner);
-    auto setter = reinterpret_cast<t_method>(object_method(attr, gensym("getmethod"), gensym("set")));
+    t_method setter = attr_accessor(attr, false);
     if (!setter) return RUX_ERR_GENERIC;
     auto result = static_cast<t_rux_err>(reinterpret_cast<intptr_t>(setter(target, attr, argc, argv)));
-    object_notify(x, gensym("attr_modified"), attr);
+    static t_symbol *const attr_modified = gensym("attr_modified");
+    object_notify(x, attr_modified, attr);
     return result;
 }
 

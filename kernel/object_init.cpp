@@ -16,6 +16,10 @@ namespace rux {
 
 void random_seed(int32_t seed);
 void object_reference_initclass();
+void atomarray_initclass();
+void attr_initclasses();
+void string_initclass();
+void quickmap_initclass();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -49,7 +53,11 @@ extern "C" RUX_API t_rux_err object_init(void) {
     class_register(gensym("nobox"), hashtab_entry_class());
     if (registry_init() != RUX_ERR_NONE) return RUX_ERR_GENERIC;
 
+    atomarray_initclass();
+    attr_initclasses();
     method_object_registerclass();
     object_reference_initclass();
+    string_initclass();
+    quickmap_initclass();
     return RUX_ERR_NONE;
 }

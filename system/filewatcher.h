@@ -1,13 +1,30 @@
-// File watchers: tell an owner object "filechanged" when a file or folder changes.
+// File watchers and the folder watch that they share, one per watched folder.
 #pragma once
 
-#include "rux_types.h"
+#include "rux_filewatcher.h"
+#include "rux_qelem.h"
+#include "rux_sched.h"
 
-extern "C" {
-// A watcher of `name` in `path` (of the folder itself when `name` is empty or a folder) for
-// `owner`; not started. Null when watching is not available.
-t_object *filewatcher_new(t_object *owner, short path, const char *name);
-// Starts watching; 1 when started.
-long filewatcher_start(t_object *watcher);
-void filewatcher_stop(t_object *watcher);
-}
+#include "rux_object.h"
+
+struct t_filewatcher {
+    t_object ob;
+    t_object *owner;     // hears "filechanged"
+    short path;
+    char name[256];      // empty when a whole folder is watched
+    uint32_t date;       // the last known modification date
+    t_clock *clock;      // its task sets the qelem
+    t_qelem *qelem;      // its task is the change handler
+    char started;
+};
+
+namespace rux {
+
+// Registers the watcher with the watch of its folder (made when it is the first); ends the
+// folder's watch when the last watcher leaves. Main thread.
+void folderwatch_begin(short path, t_filewatcher *watcher);
+void folderwatch_end(short path, t_filewatcher *watcher);
+// The number of folders watched (tests).
+long folderwatch_count();
+
+}  // namespace rux

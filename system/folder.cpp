@@ -36,7 +36,7 @@ bool caseblind_less(const std::string &a, const std::string &b) {
 
 struct t_folderiter {
     Entry current;
-    t_pathspec spec;
+    t_pathspec rec;
     long counter = 1;
     long subfolders = 0;
     std::mutex lock;  // guards the entries not yet handed out
@@ -48,13 +48,13 @@ extern "C" {
 
 RUX_API t_folderiter *path_openfolder(short path) {
     if (path > 0) return nullptr;
-    t_pathspec *spec = path_indexlookup(path);
-    if (!spec || !spec->name) return nullptr;
-    std::string folder = spec->name->name;
+    t_pathspec *rec = path_indexlookup(path);
+    if (!rec || !rec->name) return nullptr;
+    std::string folder = rec->name->name;
     std::vector<std::string> names;
     if (!plat::folder_list(folder, names)) return nullptr;
     auto *iter = new t_folderiter;
-    iter->spec = *spec;
+    iter->rec = *rec;
     for (const std::string &n : names) {
         if (n == ".DS_Store") continue;
         Entry e;
@@ -80,7 +80,7 @@ RUX_API short path_foldernextfile(t_folderiter *iter, t_fourcc *type, char *name
     }
     if (!entry.typed) {
         if (entry.folder) entry.type = kFolderType;
-        else fileformat_gettype(&entry.type, entry.leaf.c_str(), iter->spec.id, nullptr, 0, (flags & 2) ? 1 : 0);
+        else fileformat_gettype(&entry.type, entry.leaf.c_str(), iter->rec.id, nullptr, 0, (flags & 2) ? 1 : 0);
         entry.typed = true;
     }
     if (entry.folder) ++iter->subfolders;

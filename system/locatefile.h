@@ -1,10 +1,16 @@
-// Finding files by name: folders named in the name, the default path and the search path.
+// Finding files by name, and the control object's settings that steer it.
 #pragma once
 
-#include "rux_fileformat.h"
+#include "rux_locatefile.h"
 
-extern "C" {
-// Finds `name` (a buffer of MAX_PATH_CHARS bytes); 0 with the folder, the type and the name as
-// found, 1 when not found (the name is then as it was). numtypes <= 0 accepts any type.
-short locatefile_extended(char *name, short *path, t_fourcc *type, const t_fourcc *typelist, short numtypes);
-}
+namespace rux {
+
+// "searchformissingfiles" (on at start): off stops the lookups after the collectives and the
+// standalone support list.
+void locatefile_setsearchformissingfiles(long on);
+bool locatefile_searchformissingfiles();
+// "useslowbutcompletesearching" (off at start): on walks the search path on disk after the
+// cache.
+void locatefile_setuseslowbutcompletesearching(long on);
+
+}  // namespace rux

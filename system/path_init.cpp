@@ -143,13 +143,13 @@ RUX_API short path_sysnameinpath(const char *name, short *path) {
     return nameinpath(name, path);
 }
 
-RUX_API void path_namefromspec(const t_fsspec *spec, char *name) {
+RUX_API void path_namefromspec(const t_fsspec *rec, char *name) {
     if (!name) return;
     name[0] = 0;
-    if (!spec) return;
-    size_t len = spec->name[0];
+    if (!rec) return;
+    size_t len = rec->name[0];
     if (len > 63) len = 63;
-    std::memcpy(name, spec->name + 1, len);
+    std::memcpy(name, rec->name + 1, len);
     name[len] = 0;
 }
 

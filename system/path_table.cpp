@@ -57,22 +57,22 @@ bool grow_locked() {
     return true;
 }
 
-// Answers -slot of the record that denotes the same folder, writing it into `spec`, or 0.
-short lookup_locked(t_pathspec *spec) {
+// Answers -slot of the record that denotes the same folder, writing it into `rec`, or 0.
+short lookup_locked(t_pathspec *rec) {
     long slot = 0;
-    if (spec->id < 0 && -static_cast<long>(spec->id) < g_count && g_slots[-static_cast<long>(spec->id)])
-        slot = -static_cast<long>(spec->id);
+    if (rec->id < 0 && -static_cast<long>(rec->id) < g_count && g_slots[-static_cast<long>(rec->id)])
+        slot = -static_cast<long>(rec->id);
     if (!slot) {
-        auto found = g_byname.find(spec->name);
+        auto found = g_byname.find(rec->name);
         if (found != g_byname.end()) slot = found->second;
     }
-    if (!slot || !same_folder(g_slots[slot], spec)) return 0;
-    spec->id = static_cast<short>(-slot);
-    return spec->id;
+    if (!slot || !same_folder(g_slots[slot], rec)) return 0;
+    rec->id = static_cast<short>(-slot);
+    return rec->id;
 }
 
 // Copies the record into a new slot; answers its id, or 0 when the table cannot take it.
-short enter_locked(t_pathspec *spec) {
+short enter_locked(t_pathspec *rec) {
     if (!make_table_locked()) return 0;
     for (;;) {
         // Records are never freed, so the slots up to the highest one in use are all taken.
@@ -80,9 +80,9 @@ short enter_locked(t_pathspec *spec) {
             if (g_slots[i]) continue;
             auto *record = reinterpret_cast<t_pathspec *>(getbytes(sizeof(t_pathspec)));
             if (!record) return 0;
-            record->name = spec->name;
+            record->name = rec->name;
             record->id = static_cast<short>(-i);
-            spec->id = record->id;
+            rec->id = record->id;
             g_slots[i] = record;
             g_byname.emplace(record->name, i);
             if (i > g_highest) g_highest = i;
@@ -108,14 +108,14 @@ void pathtable_init() {
 short pathtable_idfor(const std::string &fullname) {
     t_symbol *name = gensym(fullname.c_str());
     if (!name) return 0;
-    t_pathspec spec{0, name};
+    t_pathspec rec{0, name};
     short id;
     bool table_full = false;
     {
         Lock lock;
-        id = lookup_locked(&spec);
+        id = lookup_locked(&rec);
         if (!id) {
-            id = enter_locked(&spec);
+            id = enter_locked(&rec);
             table_full = !id && g_count > kMaxSlot;
         }
     }
@@ -126,9 +126,9 @@ short pathtable_idfor(const std::string &fullname) {
 }
 
 bool pathtable_fullname(short path, std::string &fullname) {
-    t_pathspec *spec = path_indexlookup(path);
-    if (!spec || !spec->name) return false;
-    fullname = spec->name->name;
+    t_pathspec *rec = path_indexlookup(path);
+    if (!rec || !rec->name) return false;
+    fullname = rec->name->name;
     return true;
 }
 
@@ -143,12 +143,12 @@ extern "C" RUX_API t_pathspec *path_indexlookup(short path) {
     if (path == 0) path = path_getdefault();
     if (path >= 0) return nullptr;
     long slot = -static_cast<long>(path);
-    t_pathspec *spec = nullptr;
+    t_pathspec *rec = nullptr;
     {
         Lock lock;
         if (slot >= g_count || !g_slots) return nullptr;
-        spec = g_slots[slot];
+        rec = g_slots[slot];
     }
-    if (!spec) cpost("path_indexlookup: NULL pointer at %ld", slot);
-    return spec;
+    if (!rec) cpost("path_indexlookup: NULL pointer at %ld", slot);
+    return rec;
 }

@@ -1,19 +1,120 @@
-// The "path_watch" class: hears "filechanged" from the watchers of the search list's folders.
-// Rescanning a changed folder is not built yet: the method does nothing.
+// The "path_watch" object: owner of the watchers of the search list's folders. A change in a
+// watched folder makes the main thread rescan that folder: a folder that vanished leaves the
+// search list with everything below it, new subfolders of a recursive folder join it, vanished
+// ones leave it, and the folder's files are cached anew.
 #include "system/pathwatch.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "rux_class.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
+#include "platform/plat_file.h"
+#include "system/path.h"
+#include "system/pathcache.h"
 
 namespace {
 
 t_class *g_class = nullptr;
 t_object *g_object = nullptr;
 
+const t_fourcc kFolderType = FOURCC('f', 'o', 'l', 'd');
+
 void *pathwatch_new() { return object_alloc(g_class); }
 
-void *pathwatch_filechanged(t_object *, const char *, long) { return nullptr; }
+t_pathlistnode *search_node(short path) {
+    for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next)
+        if (n->pathid == path) return n;
+    return nullptr;
+}
+
+bool folder_exists(short path) {
+    std::string full;
+    return rux::pathtable_fullname(path, full) && plat::file_stat(full).folder;
+}
+
+void mark_below(short path) {
+    for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next)
+        if (n->parentid == path && n->pathid != path && !n->rescan) {
+            n->rescan = 1;
+            mark_below(n->pathid);
+        }
+}
+
+std::vector<std::string> subfolders(short folder) {
+    std::vector<std::string> names;
+    t_folderiter *iter = path_openfolder(folder);
+    if (!iter) return names;
+    t_fourcc type = 0;
+    char name[MAX_FILENAME_CHARS];
+    while (path_foldernextfile(iter, &type, name, 0))
+        if (type == kFolderType && name[0] != '.') names.emplace_back(name);
+    path_closefolder(iter);
+    return names;
+}
+
+using FolderKey = std::pair<uint64_t, uint64_t>;
+
+bool folder_key(short folder, FolderKey &key) {
+    std::string full;
+    if (!rux::pathtable_fullname(folder, full)) return false;
+    plat::FileStat st = plat::file_stat(full);
+    if (!st.exists) return false;
+    key = {st.device, st.inode};
+    return true;
+}
+
+// Depth first: new subfolders are appended (with a watcher and their files cached), known ones
+// are unmarked; both are descended into. A folder met twice (through a link) is not followed.
+void rescan(short folder, short root, std::set<FolderKey> &visited) {
+    for (const std::string &name : subfolders(folder)) {
+        std::string full;
+        if (!rux::path_joinname(folder, name.c_str(), full)) continue;
+        short id = rux::pathtable_idfor(full);
+        FolderKey key;
+        if (!id || !folder_key(id, key) || !visited.insert(key).second) continue;
+        if (t_pathlistnode *known = search_node(id)) {
+            known->rescan = 0;
+        } else {
+            t_pathlistnode *node = rux::pathlist_newnode(id, root, folder, 1);
+            if (!node || !rux::pathlist_append(rux::pathlist_search(), node)) continue;
+        }
+        rescan(id, root, visited);
+    }
+}
+
+void *pathwatch_filechanged(t_object *, const char *, long pathword) {
+    short path = static_cast<short>(pathword);
+    if (!folder_exists(path)) {
+        rux::path_removedisappeared(path);
+        return nullptr;
+    }
+    t_pathlistnode *node = search_node(path);
+    if (node && node->recursive) {
+        for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next) n->rescan = 0;
+        node->rescan = 1;
+        mark_below(path);
+        std::set<FolderKey> visited;
+        FolderKey key;
+        if (folder_key(path, key)) visited.insert(key);
+        rescan(path, node->rootid, visited);
+        if ((node = search_node(path))) node->rescan = 0;
+        // Whatever is still marked has vanished.
+        std::vector<short> vanished;
+        for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next)
+            if (n->rescan) vanished.push_back(n->pathid);
+        for (short id : vanished)
+            if (search_node(id)) rux::path_removedisappeared(id);
+    }
+    if (rux::pathcache_exists()) {
+        rux::pathcache_removefolder(path);
+        rux::pathcache_addfolder(path);
+    }
+    return nullptr;
+}
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 // the reader: a packet that does not fit is dropped whole and counted.
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "rux_post.h"
@@ -59,14 +60,21 @@ struct Taken {
     unsigned char data[kSysmidiRingSpare];
     long length = 0;
 };
-thread_local Taken t_taken;
+// The copy of the packet being parsed, one per polling thread. Only a pointer lives in
+// thread-local storage, which threads with small stacks share.
+thread_local std::unique_ptr<Taken> t_taken_ptr;
+Taken &taken() {
+    if (!t_taken_ptr) t_taken_ptr.reset(new Taken);
+    return *t_taken_ptr;
+}
 
 bool input_possible() { return sysmidi_hasdrivers(); }
 
 bool input_take(void **packet, double *stamp) {
+    Taken &t = taken();
     unsigned char *data = nullptr;
-    if (sysmidi_dequeuepacket(&t_taken.port, &data, stamp, &t_taken.length) != 0) return false;
-    *packet = &t_taken;
+    if (sysmidi_dequeuepacket(&t.port, &data, stamp, &t.length) != 0) return false;
+    *packet = &t;
     return true;
 }
 
@@ -129,7 +137,8 @@ long sysmidi_dequeuepacket(t_sysmidi_port **port, unsigned char **data, double *
             x->readpos = x->writepos = 0;
             return -1;
         }
-        std::memcpy(t_taken.data, at + header, static_cast<size_t>(len));
+        Taken &copy = taken();
+        std::memcpy(copy.data, at + header, static_cast<size_t>(len));
         int32_t next = r + header + len;
         x->readpos = next >= size ? 0 : next;
         if (main_debugswitch) post("got data %ld bytes port %ld", static_cast<long>(len), reinterpret_cast<long>(p));
@@ -140,7 +149,7 @@ long sysmidi_dequeuepacket(t_sysmidi_port **port, unsigned char **data, double *
             if (ack) ack(reinterpret_cast<t_mididriver *>(p->driver), p);
         }
         *port = p;
-        *data = t_taken.data;
+        *data = copy.data;
         *stamp = t;
         *length = len;
     }

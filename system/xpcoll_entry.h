@@ -1,15 +1,20 @@
-// Entries of open collectives, reached through positive path ids.
+// Entries of open collectives, reached through positive path ids: lookup by name and opening
+// as file handles.
 #pragma once
 
 #include "rux_fileformat.h"
 #include "rux_sysfile.h"
+#include "rux_xpcoll.h"
 
 namespace rux {
 
-// The type of the visible entry `name` in the collective `path` (0: the first collective that
-// holds it), which must be in the type list when numtypes > 0. 0 when found, else -1.
+// The visible entry `name` (0: in the first collective holding one of that name), whose type
+// must be in the list when numtypes > 0; 0 with the collective's path id and the type, else -1.
 short xpcoll_entryinfo(const char *name, short path, t_fourcc *type, const t_fourcc *types, short numtypes);
-// Opens the visible entry `name` of the collective `path` for reading. 0 or an error.
+short xpcoll_lookup(const char *name, short *path, t_fourcc *type, const t_fourcc *types, short numtypes);
+// Opens the visible entry `name` of the collective `path` for reading. 0 or -1.
 short xpcoll_openentry(const char *name, short path, t_sysfile **file);
+// Opens an entry: a window onto the collective's file, or a memory file. 0 or -1.
+short xpcentry_open(t_xpcentry *e, t_sysfile **file);
 
 }  // namespace rux

@@ -39,3 +39,25 @@ TEST(ClassicClock, NegativeDelaysCountAsZeroAndTimesAreWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Classic, DefvolumeIsTheFirstFolderOfTheDefaultList) {
+    auto **list = static_cast<t_pathlistnode **>(gensym("__pathlist_default__")->thing);
+    short first = 0;
+    if (list && path_getnext(list, &first) == 0)
+        EXPECT_EQ(defvolume(), first);
+    else
+        EXPECT_EQ(defvolume(), 0);
+}
+
+TEST(Classic, VersionLockoutAndEventNumbers) {
+    EXPECT_EQ(ruxversion() & 0x0fff, 0x0508);
+    char old = lockout_set(1);
+    EXPECT_EQ(lockout_set(old), 1);
+    long before = evnum_get();
+    evnum_incr();
+    EXPECT_EQ(evnum_get(), before + 1);
+}
+
+}  // namespace

@@ -132,3 +132,37 @@ TEST(ObexExtras, SymbolPostsReachTheConsoleFromTheMainThread) {
 }
 
 }  // namespace
+
+namespace {
+
+long g_level = 0;
+void *set_level(t_thing *, long n) {
+    g_level = n;
+    return nullptr;
+}
+
+TEST(ObexExtras, TypedFunctionSetter) {
+    t_class *c = class_new("obex_extras_typedfun", nullptr, nullptr, sizeof(t_thing), nullptr, 0);
+    class_obexoffset_set(c, offsetof(t_thing, obex));
+    t_object *attr = attribute_new("level", gensym("long"), 0, nullptr, reinterpret_cast<t_method>(attr_typedfun_set));
+    object_addattr(attr, attribute_new("typedfun", gensym("object"), 0, nullptr, nullptr));
+    t_object *mo = method_object_new(reinterpret_cast<t_method>(set_level), "setlevel", A_LONG, 0);
+    object_attr_setobj(attr, gensym("typedfun"), mo);
+    class_addattr(c, attr);
+    class_register(gensym("nobox"), c);
+    auto *x = static_cast<t_thing *>(object_alloc(c));
+    object_attr_setlong(x, gensym("level"), 5);
+    EXPECT_EQ(g_level, 5);
+
+    rux::console_pending_clear();
+    EXPECT_EQ(attr_typedfun_set(x, nullptr, 0, nullptr), RUX_ERR_INVALID_PTR);
+    t_object *bare = attribute_new("bare", gensym("long"), 0, nullptr, nullptr);
+    t_atom a;
+    atom_setlong(&a, 1);
+    EXPECT_EQ(attr_typedfun_set(x, bare, 1, &a), 0);
+    EXPECT_EQ(rux::console_pending().back().text, "attr_typedfun_set: no method object");
+    freeobject(bare);
+    freeobject(x);
+}
+
+}  // namespace

@@ -23,8 +23,8 @@ std::vector<std::string> list_names(t_pathlistnode **list, const TempTree &tree)
     std::vector<std::string> names;
     short id = 0;
     while (path_getnext(list, &id) == 0) {
-        t_pathspec *spec = path_indexlookup(id);
-        std::string full = spec ? spec->name->name : "?";
+        t_pathspec *rec = path_indexlookup(id);
+        std::string full = rec ? rec->name->name : "?";
         names.push_back(full.compare(0, tree.root().size(), tree.root()) == 0 ? full.substr(tree.root().size()) : full);
     }
     return names;
@@ -38,10 +38,10 @@ TEST(PathTable, AFolderKeepsItsIdAndPositiveIdsResolveToNothing) {
     short a = tree.id("a");
     ASSERT_LT(a, 0);
     EXPECT_EQ(tree.id("a"), a);
-    t_pathspec *spec = path_indexlookup(a);
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->id, a);
-    EXPECT_STREQ(spec->name->name, tree.at("a").c_str());
+    t_pathspec *rec = path_indexlookup(a);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_EQ(rec->id, a);
+    EXPECT_STREQ(rec->name->name, tree.at("a").c_str());
     EXPECT_EQ(path_indexlookup(10), nullptr);
     EXPECT_EQ(path_indexlookup(0x7fff), nullptr);
     EXPECT_EQ(path_indexlookup(-32000), nullptr);  // beyond the table
@@ -77,8 +77,8 @@ std::string table_growth_and_exhaustion() {
     if (id != -1024) return "the folder that grows the table gets " + std::to_string(id);
     if (rux::pathtable_slotcount() != 1536) return "the table grows to " + std::to_string(rux::pathtable_slotcount());
     // Earlier ids stay valid after the growth.
-    t_pathspec *spec = path_indexlookup(-1023);
-    if (!spec || spec->name != gensym(fake(n - 2).c_str())) return "id -1023 changed";
+    t_pathspec *rec = path_indexlookup(-1023);
+    if (!rec || rec->name != gensym(fake(n - 2).c_str())) return "id -1023 changed";
     while (id != 0 && id > -32767) id = rux::pathtable_idfor(fake(n++));
     if (id != -32767) return "the last id is " + std::to_string(id);
     if (rux::pathtable_idfor("/one/too/many") != 0 || rux::pathtable_idfor("/two/too/many") != 0)

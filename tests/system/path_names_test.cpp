@@ -168,15 +168,15 @@ TEST(PathNameHelpers, AddSlash) {
 }
 
 TEST(PathNameHelpers, NameFromOldSpecification) {
-    t_fsspec spec{};
-    spec.name[0] = 5;
-    std::memcpy(spec.name + 1, "hello", 5);
+    t_fsspec rec{};
+    rec.name[0] = 5;
+    std::memcpy(rec.name + 1, "hello", 5);
     char name[64];
-    path_namefromspec(&spec, name);
+    path_namefromspec(&rec, name);
     EXPECT_STREQ(name, "hello");
-    std::memset(spec.name + 1, 'x', 63);
-    spec.name[0] = 200;  // longer than the record holds
-    path_namefromspec(&spec, name);
+    std::memset(rec.name + 1, 'x', 63);
+    rec.name[0] = 200;  // longer than the record holds
+    path_namefromspec(&rec, name);
     EXPECT_EQ(std::strlen(name), 63u);
 }
 
