@@ -188,8 +188,8 @@ const t_method kDefiners[kNumClasses] = {
 void *chanin_new(int index, long ac, t_atom *av) {
     const ChanInClass &spec = kClasses[index];
     MidiArgs args;
-    if (!midi_readargs(spec.name, 1, ac, av, &args)) return nullptr;
     sysmidi_openports();
+    if (!midi_readargs(spec.name, 1, ac, av, &args)) return nullptr;
     CriticalGuard guard(critical_global());
     auto *x = static_cast<t_midichanin *>(oldclass_newobject(&g_handles[index], kDefiners[index]));
     if (!x) return nullptr;

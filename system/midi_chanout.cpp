@@ -136,8 +136,8 @@ void midi_chanout_int(t_midichanout *x, long v) {
 
 void *midi_chanout_new(const MidiOutClass &spec, t_classhandle *handle, t_method define, long ac, t_atom *av) {
     MidiArgs args;
-    if (!midi_readargs(spec.name, 0, ac, av, &args)) return nullptr;
     sysmidi_openports();
+    if (!midi_readargs(spec.name, 0, ac, av, &args)) return nullptr;
     auto *x = static_cast<t_midichanout *>(oldclass_newobject(handle, define));
     if (!x) return nullptr;
     x->spec = &spec;
