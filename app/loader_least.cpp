@@ -1,55 +1,147 @@
-// The external loader in the least form the collectives need: a library is opened by its full
-// name, never through the library search path, and its "main" is run inside a
-// class-definition context. The name table and the retry of failed names come with the whole
-// loader.
+// The external loader: a library is opened by its full name, never through the library search
+// path (an entry of a collective is first written into the collectives' private folder), and
+// its "main" is run inside a class-definition context whose constructor entry becomes the
+// object maker's constructor of the object name. A name that failed is not tried again before
+// the next idle tick. The name table comes with the whole loader.
+#include "app/loader_least.h"
+
 #include "app/loader.h"
 
-#include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
+#include <set>
+#include <string>
 
+#include "rux_classic.h"
 #include "rux_oldclass.h"
 #include "rux_path.h"
 #include "rux_post.h"
+#include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "app/objmaker.h"
+#include "platform/plat_dl.h"
+#include "system/locatefile.h"
+#include "system/path.h"
 #include "system/xpcoll.h"
+
+namespace {
+
+short g_loadpath = 0;
+t_fourcc g_loadtype = 0;
+// Names that failed to load are not tried again before the next idle tick.
+std::set<std::string> g_failed;
+bool g_clearpending = false;
+
+void clear_failed(void *, t_symbol *, short, t_atom *) {
+    g_failed.clear();
+    g_clearpending = false;
+}
+
+short remember_failure(const char *filename) {
+    g_failed.insert(filename);
+    if (!g_clearpending) {
+        g_clearpending = true;
+        defer_low(nullptr, clear_failed, nullptr, 0, nullptr);
+    }
+    return -1;
+}
+
+bool file_in(short path, const std::string &name) {
+    std::string full;
+    struct stat st;
+    return rux::path_joinname(path, name.c_str(), full) && ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
 
 extern "C" {
 
+void loader_setpath(short path, t_fourcc type) {
+    g_loadpath = path;
+    g_loadtype = type;
+}
+
 short loader_loadexternal(const char *filename, short path, t_symbol *objname) {
-    if (!filename) return -1;
+    if (!filename || !*filename) return -1;
     if (path > 0) return rux::xpcoll_loadexternal(path, filename, objname);
-    char full[MAX_PATH_CHARS];
-    if (path_topathname(path, filename, full) != 0) {
+    if (g_failed.count(filename)) return -1;
+    std::string full;
+    if (!rux::path_joinname(path, filename, full)) {
         error("Error %d loading external %s", ENOENT, filename);
-        return -1;
+        return remember_failure(filename);
     }
-    void *handle = dlopen(full, RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void *handle = plat::dl_open(full, &why);
     if (!handle) {
-        const char *why = dlerror();
-        error("Error %d loading external %s", errno ? errno : ENOEXEC, filename);
-        if (why) error("%s", why);
-        return -1;
+        struct stat st;
+        int code = ::stat(full.c_str(), &st) == 0 ? ENOEXEC : ENOENT;
+        error("Error %d loading external %s", code, filename);
+        error("%s", why.c_str());
+        return remember_failure(filename);
     }
-    auto entry = reinterpret_cast<void (*)(void *)>(dlsym(handle, "main"));
+    auto entry = reinterpret_cast<rux::t_extmain>(plat::dl_symbol(handle, "main", &why));
     if (!entry) {
         error("invalid external %s, undefined main", filename);
-        dlclose(handle);
-        return -1;
+        plat::dl_close(handle);
+        return remember_failure(filename);
     }
-    // The constructor entry lives as long as the class it starts.
-    auto *ctor = reinterpret_cast<t_messlist *>(sysmem_newptrclear(sizeof(t_messlist)));
-    if (!ctor) {
-        dlclose(handle);
-        return -1;
-    }
-    ctor->sym = objname;
-    oldclass_begin(ctor, objname, path, gensym(filename));
-    entry(handle);
-    if (objname) class_filenamealias(filename, objname->name);
-    oldclass_finish(nullptr);
+    rux::loader_runmain(entry, handle, filename, path, objname ? objname : gensym(filename));
     return 0;
 }
 
 }  // extern "C"
+
+namespace rux {
+
+void loader_runmain(t_extmain entry, void *module, const char *filename, short path, t_symbol *objname) {
+    if (!entry || !objname) return;
+    auto *block = reinterpret_cast<t_messlist *>(sysmem_newptrclear(sizeof(t_messlist)));
+    if (!block) return;
+    block->sym = objname;
+    oldclass_begin(block, objname, path, filename ? gensym(filename) : nullptr);
+    entry(module);
+    if (filename) class_filenamealias(filename, objname->name);
+    // The constructor that "setup" put into the entry is the object maker's constructor of the
+    // object name. The entry itself lives as long as the class it starts.
+    if (block->fun) objmaker_addconstructor(objname, block->fun, block->types);
+    oldclass_finish(nullptr);
+}
+
+void *loader_newbyname(t_symbol *name, short ac, t_atom *av) {
+    if (!name || !*name->name) return nullptr;
+    short path = g_loadpath;
+    g_loadpath = 0;
+    if (!objmaker_constructor(name)) {
+        // The file: the name itself, else the name with the suffix of external code.
+        const std::string candidates[] = {name->name, std::string(name->name) + ".vqe"};
+        std::string file;
+        if (path) {
+            for (const std::string &c : candidates)
+                if (file_in(path, c)) {
+                    file = c;
+                    break;
+                }
+        } else {
+            const t_fourcc type = FOURCC('i', 'L', 'a', 'F');
+            for (const std::string &c : candidates) {
+                char buffer[MAX_PATH_CHARS];
+                std::strncpy(buffer, c.c_str(), sizeof(buffer) - 1);
+                buffer[sizeof(buffer) - 1] = 0;
+                short found = 0;
+                if (locatefile_extended(buffer, &found, nullptr, &type, 1) == 0) {
+                    file = buffer;
+                    path = found;
+                    break;
+                }
+            }
+        }
+        if (file.empty() || loader_loadexternal(file.c_str(), path, name) != 0) return nullptr;
+        if (!objmaker_constructor(name)) return nullptr;
+    }
+    return newinstance(name, ac, av);
+}
+
+}  // namespace rux

@@ -9,6 +9,7 @@
 #include "app/objmaker.h"
 #include "kernel/charset.h"
 #include "kernel/critical.h"
+#include "objects/midi_classic_least.h"
 #include "patcher/ui_initclasses.h"
 #include "rux_sysinfo.h"
 #include "rux_xpcoll.h"
@@ -17,6 +18,7 @@
 #include "system/pathcache.h"
 #include "system/sched.h"
 #include "system/setclock.h"
+#include "system/sysmidi.h"
 
 extern "C" {
 
@@ -33,6 +35,7 @@ RUX_API void main_startup(void) {
     object_init();
     rux::objmaker_init();
     rux::setclock_register();
+    rux::classic_objects_setup_midi();
     fileformat_init();
     path_init();
     collectives_init();
@@ -50,6 +53,7 @@ RUX_API void main_startup(void) {
         own = xpcoll_open(name, path_getapppath(), FOURCC('v', 'q', '@', 'c'), 0, 0, 0);
     }
     pathcache_init();
+    sysmidi_init();
     rux::sched_setschedulertime(0);
     rux::systimer_start();
     if (own) xpcoll_load(own, 0, 0);

@@ -52,5 +52,6 @@
 #include "rux_resource.h"
 #include "rux_dictionary.h"
 #include "rux_binarydata.h"
+#include "rux_sysmidi.h"
 
 #endif

@@ -1,6 +1,7 @@
 #include "platform/plat_thread.h"
 
 #include <limits.h>
+#include <link.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -35,10 +36,29 @@ StackBounds query_bounds() {
     return b;
 }
 
+// The thread-local storage of the program and the libraries loaded with it, which the C library
+// places on every new thread's stack: a requested stack smaller than that could not even start.
+size_t static_tls_size() {
+    static const size_t total = [] {
+        size_t sum = 0;
+        dl_iterate_phdr(
+            [](dl_phdr_info *info, size_t, void *data) {
+                for (int i = 0; i < info->dlpi_phnum; ++i)
+                    if (info->dlpi_phdr[i].p_type == PT_TLS)
+                        *static_cast<size_t *>(data) += info->dlpi_phdr[i].p_memsz + info->dlpi_phdr[i].p_align;
+                return 0;
+            },
+            &sum);
+        return sum;
+    }();
+    return total;
+}
+
 size_t round_stacksize(size_t size) {
     long page = sysconf(_SC_PAGESIZE);
     size_t p = page > 0 ? static_cast<size_t>(page) : 4096;
-    if (size < static_cast<size_t>(PTHREAD_STACK_MIN)) size = PTHREAD_STACK_MIN;
+    const size_t least = static_cast<size_t>(PTHREAD_STACK_MIN) + static_tls_size();
+    if (size < least) size = least;
     return (size + p - 1) / p * p;
 }
 

@@ -12,6 +12,7 @@
 #include "system/clock.h"
 #include "system/sched_level.h"
 #include "system/sysinfo_keys.h"
+#include "system/sysmidi.h"
 
 namespace rux {
 
@@ -181,7 +182,7 @@ void sched_takeover_init() {
 
 void sched_shutdown() {
     systimer_stop();
-    // The MIDI drivers save their settings and stop here once the MIDI layer exists.
+    sysmidi_shutdown();
 }
 
 }  // namespace rux

@@ -28,7 +28,8 @@ RunResult run_ruxrt(const std::string &args) {
 TEST(Ruxrt, StartsPostsAndExits) {
     RunResult r = run_ruxrt("");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Rux Runtime ", 0), 0u) << r.out;
+    // Start-up may post before it: a program without MIDI drivers beside it says so.
+    EXPECT_TRUE(r.out.rfind("Rux Runtime ", 0) == 0 || r.out.find("\nRux Runtime ") != std::string::npos) << r.out;
 }
 
 TEST(Ruxrt, NamesTheFileItWasGiven) {

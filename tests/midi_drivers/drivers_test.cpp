@@ -1,0 +1,153 @@
+// The driver plug-ins as the program loads them at start-up from the "mididrivers" folder beside
+// it: the loopback driver's ports and a round trip through them, and the platform driver, which
+// loads with no ports where no sequencer is present. Only the exported interface is used.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rux.h"
+
+extern "C" void main_startup(void);
+
+namespace {
+
+std::mutex g_lock;
+std::vector<std::string> g_heard;
+
+struct t_probe {
+    t_object ob;
+    long id;
+};
+
+void *probe_int(t_probe *x, long v) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_heard.push_back(std::to_string(x->id) + ":" + std::to_string(v));
+    return nullptr;
+}
+
+t_class *probe_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("drivers_test_probe", nullptr, nullptr, sizeof(t_probe), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(probe_int), "int", A_LONG, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+std::vector<std::string> heard() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_heard;
+}
+
+void *make(const char *name, std::vector<t_atom> args) {
+    return newinstance(gensym(name), static_cast<short>(args.size()), args.empty() ? nullptr : args.data());
+}
+
+t_atom num(long v) {
+    t_atom a;
+    atom_setlong(&a, static_cast<t_atom_long>(v));
+    return a;
+}
+
+t_atom sym(const char *s) {
+    t_atom a;
+    atom_setsym(&a, gensym(s));
+    return a;
+}
+
+// The console's lines written while `fn` runs (the program echoes them to standard output).
+template <typename F>
+std::string console_of(F fn) {
+    std::fflush(stdout);
+    char name[] = "/tmp/rux-drivers-test-XXXXXX";
+    int fd = mkstemp(name);
+    int saved = dup(1);
+    dup2(fd, 1);
+    fn();
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    close(fd);
+    std::ifstream in(name);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    unlink(name);
+    return ss.str();
+}
+
+TEST(MidiDrivers, TheLoopbackDriverLoadsWithItsPorts) {
+    EXPECT_EQ(sysmidi_indextoname(0, 1), gensym("loopback 1"));
+    EXPECT_EQ(sysmidi_indextoname(1, 1), gensym("loopback 2"));
+    EXPECT_EQ(sysmidi_indextoname(0, 0), gensym("loopback 1"));
+    if (access("/dev/snd/seq", F_OK) != 0) {
+        EXPECT_EQ(sysmidi_numinports(), 2) << "no sequencer: the platform driver has no ports";
+        EXPECT_EQ(sysmidi_numoutports(), 2);
+    }
+}
+
+TEST(MidiDrivers, ThePlatformDriverIsLoadedUnderItsName) {
+    auto *sm = static_cast<t_object *>(gensym("#SM")->thing);
+    ASSERT_NE(sm, nullptr);
+    std::string out = console_of([&] {
+        t_atom a = sym("new port");
+        typedmess(sm, gensym("createinport"), 1, &a);
+    });
+    EXPECT_NE(out.find("sysmidi: createinport: midi_mme does not support dynamic port creation"), std::string::npos)
+        << out;
+}
+
+TEST(MidiDrivers, NotesGoRoundThroughTheLoopback) {
+    typedmess(static_cast<t_object *>(gensym("#SM")->thing), gensym("autosetup"), 0, nullptr);
+    void *in = make("notein", {});
+    ASSERT_NE(in, nullptr);
+    for (long n = 0; n < 3; ++n) {
+        auto *p = static_cast<t_probe *>(object_alloc(probe_class()));
+        p->id = n;
+        ASSERT_EQ(outlet_add(outlet_nth(in, n), p), 0);
+    }
+    void *out = make("noteout", {num(18)});
+    ASSERT_NE(out, nullptr);
+    t_atom v = num(99);
+    typedmess(static_cast<t_object *>(out), gensym("in1"), 1, &v);
+    v = num(64);
+    typedmess(static_cast<t_object *>(out), gensym("int"), 1, &v);
+
+    // Let the scheduler poll from the timer thread, as overdrive does, until the note arrives.
+    auto *takeover = static_cast<t_sched_takeover *>(gensym("__takeover")->thing);
+    ASSERT_NE(takeover, nullptr);
+    *takeover->overdrive = 1;
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (heard().size() < 3 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    *takeover->overdrive = 0;
+    EXPECT_EQ(heard(), (std::vector<std::string>{"2:18", "1:99", "0:64"}));
+    freeobject(out);
+    freeobject(in);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // Settings files go to a private folder, never to the user's.
+    char folder[] = "/tmp/rux-drivers-config-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    main_startup();
+    int result = RUN_ALL_TESTS();
+    std::string cleanup = std::string("rm -rf '") + folder + "'";
+    if (std::system(cleanup.c_str()) != 0) return result ? result : 1;
+    return result;
+}
