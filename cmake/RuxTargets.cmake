@@ -38,7 +38,10 @@ function(rux_finish_runtime)
   target_compile_options(ruxrt PRIVATE ${RUX_WARNINGS})
   target_include_directories(ruxrt PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(ruxrt PRIVATE RUXRT_VERSION_TEXT="${PROJECT_VERSION}")
+  # The program has a folder of its own, with its support folders (the MIDI drivers) beside it;
+  # test programs in bin/ never see those plug-ins.
   set_target_properties(ruxrt PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${RUX_PROGRAM_DIR}
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
 endfunction()
