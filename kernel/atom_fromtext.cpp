@@ -1,4 +1,5 @@
 // Reading the atoms of a text with the binbuf tokenizer, in whichever mode is in force.
+#include <memory>
 #include <climits>
 #include <cstring>
 
@@ -9,7 +10,8 @@
 namespace rux {
 
 namespace {
-thread_local char t_token[kAtomTextSize];
+// The token buffer of each thread, on the heap so that the thread-local block stays small.
+thread_local std::unique_ptr<char[]> t_token;
 }
 
 bool atoms_fromtext_bounded(const char *text, long *ac, t_atom *av, long capacity) {
@@ -20,7 +22,8 @@ bool atoms_fromtext_bounded(const char *text, long *ac, t_atom *av, long capacit
     long position = 0;
     long count = 0;
     t_atom atom;
-    while (readatom(t_token, &cursor, &position, length, &atom)) {
+    if (!t_token) t_token.reset(new char[kAtomTextSize]);
+    while (readatom(t_token.get(), &cursor, &position, length, &atom)) {
         if (count >= capacity || !av) {
             *ac = count;
             return false;

@@ -1,5 +1,6 @@
 // The plain text forms of atoms: one atom for messages and displays, a list for display, and a
 // packed value for the evaluator's messages. No form quotes or escapes a symbol.
+#include <memory>
 #include <cstdio>
 #include <cstring>
 
@@ -12,8 +13,14 @@ namespace {
 
 // Each thread formats into its own buffers, so a result is only overwritten by the same
 // thread's next call.
-thread_local char t_string_text[kAtomTextSize];
-thread_local char t_value_text[kAtomTextSize];
+// Per-thread result buffers, on the heap so that the library's thread-local block stays small.
+char *thread_buffer(std::unique_ptr<char[]> &buffer) {
+    if (!buffer) buffer.reset(new char[kAtomTextSize]);
+    return buffer.get();
+}
+
+thread_local std::unique_ptr<char[]> t_string_text;
+thread_local std::unique_ptr<char[]> t_value_text;
 
 const char *symname(const t_symbol *s) { return s && s->name ? s->name : ""; }
 
@@ -33,8 +40,8 @@ bool append(char *text, size_t size, size_t &at, const char *chunk, size_t len) 
 }  // namespace
 
 const char *atom_valuetext(short type, const void *value) {
-    char *out = t_value_text;
-    const size_t size = sizeof(t_value_text);
+    char *out = thread_buffer(t_value_text);
+    const size_t size = kAtomTextSize;
     int32_t number = 0;
     const t_symbol *sym = nullptr;
     const void *ptr = nullptr;
@@ -126,8 +133,8 @@ using namespace rux;
 extern "C" {
 
 RUX_API char *atom_string(const t_atom *a) {
-    char *out = t_string_text;
-    const size_t size = sizeof(t_string_text);
+    char *out = thread_buffer(t_string_text);
+    const size_t size = kAtomTextSize;
     if (!a) {
         std::snprintf(out, size, "(end)");
         return out;
