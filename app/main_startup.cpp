@@ -6,6 +6,7 @@
 #include "rux_systhread.h"
 #include "rux_object.h"
 #include "app/appinfo.h"
+#include "rux_globalsymbol.h"
 #include "app/objmaker.h"
 #include "kernel/charset.h"
 #include "kernel/critical.h"
@@ -56,6 +57,7 @@ RUX_API void main_startup(void) {
     sysmidi_init();
     rux::sched_setschedulertime(0);
     rux::systimer_start();
+    globalsymbol_init();
     if (own) xpcoll_load(own, 0, 0);
 }
 
