@@ -7,6 +7,7 @@
 #include "rux_object.h"
 #include "app/appinfo.h"
 #include "rux_globalsymbol.h"
+#include "rux_itm.h"
 #include "app/objmaker.h"
 #include "kernel/charset.h"
 #include "kernel/critical.h"
@@ -46,6 +47,7 @@ RUX_API void main_startup(void) {
     rux::sysqelem_initclass();
     charset_init();
     ui_initclasses();
+    itm_initclass();
     // A standalone carries its application in its own collective beside the program.
     t_xpcoll *own = nullptr;
     if (rux::path_isstandalone()) {

@@ -56,5 +56,7 @@
 #include "rux_globalsymbol.h"
 #include "rux_connection.h"
 #include "rux_symobject.h"
+#include "rux_itm.h"
+#include "rux_timevalue.h"
 
 #endif
