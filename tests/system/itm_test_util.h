@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,17 @@ inline t_taskowner *new_taskowner(const char *label, t_itm *transport) {
     o->label = label;
     o->transport = transport;
     return o;
+}
+
+// The text of an atom as the console shows it: longs whole, floats with two decimals.
+inline std::string atom_text(const t_atom &a) {
+    char buf[64];
+    switch (a.a_type) {
+    case A_LONG: std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(a.a_w.w_long)); return buf;
+    case A_FLOAT: std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(a.a_w.w_float)); return buf;
+    case A_SYM: return a.a_w.w_sym ? a.a_w.w_sym->name : "";
+    default: return "<nothing>";
+    }
 }
 
 // A fresh transport (its own name) on a clean scheduler at time 0.

@@ -187,8 +187,7 @@ std::string text_of(long ac, t_atom *av) {
     std::string out;
     for (long i = 0; i < ac; ++i) {
         if (i) out += " ";
-        if (av[i].a_type == A_NOTHING) out += "<nothing>";
-        else out += atom_string(av + i);
+        out += ruxtest::atom_text(av[i]);
     }
     return out;
 }

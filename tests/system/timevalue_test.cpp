@@ -101,7 +101,7 @@ protected:
         t_atom *av = nullptr;
         object_attr_getvalueof(obj(), gensym(attr), &ac, &av);
         std::string out;
-        for (long i = 0; i < ac; ++i) out += (i ? " " : "") + std::string(atom_string(av + i));
+        for (long i = 0; i < ac; ++i) out += (i ? " " : "") + ruxtest::atom_text(av[i]);
         if (av) sysmem_freeptr(av);
         return out;
     }
