@@ -62,11 +62,15 @@ t_connection *make(t_symbol *channel) {
     return x;
 }
 
+// The link field of a client that was freed without leaving is gone with it: the chain ends
+// there.
+bool alive(void *client) { return object_isalive_valid(client); }
+
 // Calls selector (client, server, arg) on every client in chain order.
 void tell_clients(t_connection *x, t_symbol *selector, t_object *server, void *arg) {
     if (!x->link) return;
     void *client = x->first;
-    while (client) {
+    while (client && alive(client)) {
         void **slot = nullptr;
         void *next = x->link(client, &slot);
         t_method m = getfn(static_cast<t_object *>(client), selector);
@@ -104,11 +108,11 @@ RUX_API void *connection_client(t_object *x, t_symbol *name, t_symbol *classname
     if (!c) c = make(channel);
     if (!c) return nullptr;
     c->link = link;
-    if (!c->first) {
+    if (!alive(c->first)) {
         c->first = x;
     } else if (link) {
         void *client = c->first;
-        for (;;) {
+        while (alive(client)) {
             if (client == x) break;  // already in the chain
             void **slot = nullptr;
             void *next = link(client, &slot);
@@ -132,7 +136,7 @@ RUX_API void connection_delete(t_object *x, t_symbol *name) {
     t_connection *c = find(channel_of(name));
     if (!c || !x) return;
     if (c->server == x) {
-        if (!c->first) {
+        if (!alive(c->first)) {
             freeobject(c);
             return;
         }
@@ -142,17 +146,18 @@ RUX_API void connection_delete(t_object *x, t_symbol *name) {
     }
     if (c->first == x) {
         void **slot = nullptr;
-        c->first = c->link ? c->link(x, &slot) : nullptr;
+        void *next = c->link && alive(x) ? c->link(x, &slot) : nullptr;
+        c->first = alive(next) ? next : nullptr;
         return;
     }
     if (!c->link) return;
     void *client = c->first;
-    while (client) {
+    while (client && alive(client)) {
         void **slot = nullptr;
         void *next = c->link(client, &slot);
         if (next == x) {
             void **own = nullptr;
-            void *after = c->link(x, &own);
+            void *after = alive(x) ? c->link(x, &own) : nullptr;
             if (slot) *slot = after;
             return;
         }

@@ -154,7 +154,7 @@ RUX_API void globalsymbol_unbind(t_object *x, const char *name) {
 
 RUX_API void globalsymbol_notify(t_object *, const char *name, t_symbol *message, void *data) {
     t_symbol *n = name_or_null(name);
-    if (!n) return;
+    if (!n || !message) return;
     if (t_globalsymbol *entry = lookup(n)) object_notify(entry, message, data);
 }
 

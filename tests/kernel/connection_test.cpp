@@ -243,6 +243,25 @@ TEST_F(ConnectionTest, LongNamesAreCutAndForeignThingsAreReplaced) {
     freeobject(server);
 }
 
+TEST_F(ConnectionTest, AClientFreedWithoutLeavingEndsTheChain) {
+    t_symbol *name = gensym("conn_h");
+    t_object *server = new_server();
+    connection_server(server, name);
+    t_client *a = new_client("a"), *b = new_client("b"), *c = new_client("c");
+    for (t_client *k : {a, b}) connection_client(obj(k), name, gensym("conntest_server"), client_link);
+    freeobject(b);  // never left
+    connection_send(server, name, gensym("ping"), nullptr);
+    EXPECT_EQ(seen(), (Seen{"a:ping"}));
+    connection_client(obj(c), name, gensym("conntest_server"), client_link);  // cannot reach the end
+    connection_delete(obj(c), name);
+    connection_delete(obj(a), name);
+    connection_delete(server, name);
+    EXPECT_EQ(gensym("conn_h.connect")->thing, nullptr);
+    freeobject(a);
+    freeobject(c);
+    freeobject(server);
+}
+
 TEST_F(ConnectionTest, AClientWithoutTheMethodIsReported) {
     ruxtest::ConsoleCapture console;
     t_symbol *name = gensym("conn_g");
