@@ -5,6 +5,8 @@
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
 #include "rux_object.h"
+#include "rux_globalsymbol.h"
+#include "rux_itm.h"
 #include "app/appinfo.h"
 #include "app/objmaker.h"
 #include "kernel/charset.h"
@@ -45,6 +47,7 @@ RUX_API void main_startup(void) {
     rux::sysqelem_initclass();
     charset_init();
     ui_initclasses();
+    itm_initclass();
     // A standalone carries its application in its own collective beside the program.
     t_xpcoll *own = nullptr;
     if (rux::path_isstandalone()) {
@@ -56,6 +59,7 @@ RUX_API void main_startup(void) {
     sysmidi_init();
     rux::sched_setschedulertime(0);
     rux::systimer_start();
+    globalsymbol_init();
     if (own) xpcoll_load(own, 0, 0);
 }
 

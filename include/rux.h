@@ -53,5 +53,10 @@
 #include "rux_dictionary.h"
 #include "rux_binarydata.h"
 #include "rux_sysmidi.h"
+#include "rux_globalsymbol.h"
+#include "rux_connection.h"
+#include "rux_symobject.h"
+#include "rux_itm.h"
+#include "rux_timevalue.h"
 
 #endif

@@ -22,6 +22,7 @@ void attr_initclasses();
 void string_initclass();
 void quickmap_initclass();
 void dictionary_initclass();
+void symobject_initclass();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -63,5 +64,6 @@ extern "C" RUX_API t_rux_err object_init(void) {
     dictionary_initclass();
     obex_tester_initclass();
     quickmap_initclass();
+    symobject_initclass();
     return RUX_ERR_NONE;
 }
