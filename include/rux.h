@@ -53,5 +53,6 @@
 #include "rux_dictionary.h"
 #include "rux_binarydata.h"
 #include "rux_sysmidi.h"
+#include "rux_sndfile.h"
 
 #endif
