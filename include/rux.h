@@ -54,5 +54,6 @@
 #include "rux_binarydata.h"
 #include "rux_sysmidi.h"
 #include "rux_sndfile.h"
+#include "rux_asyncfile.h"
 
 #endif
