@@ -55,5 +55,6 @@
 #include "rux_sysmidi.h"
 #include "rux_sndfile.h"
 #include "rux_asyncfile.h"
+#include "rux_graph.h"
 
 #endif

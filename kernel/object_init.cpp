@@ -22,6 +22,8 @@ void attr_initclasses();
 void string_initclass();
 void quickmap_initclass();
 void dictionary_initclass();
+void graph_initclasses();
+void astar_initclasses();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -63,5 +65,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     dictionary_initclass();
     obex_tester_initclass();
     quickmap_initclass();
+    graph_initclasses();
+    astar_initclasses();
     return RUX_ERR_NONE;
 }
