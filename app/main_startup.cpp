@@ -10,6 +10,7 @@
 #include "kernel/charset.h"
 #include "kernel/critical.h"
 #include "objects/midi_classic_least.h"
+#include "kernel/msgstack.h"
 #include "patcher/ui_initclasses.h"
 #include "rux_sysinfo.h"
 #include "rux_xpcoll.h"
@@ -33,6 +34,7 @@ RUX_API void main_startup(void) {
     getbytes_init();
     sysinfo_initappname();
     object_init();
+    rux::msg_stack_initclasses();
     rux::objmaker_init();
     rux::setclock_register();
     rux::classic_objects_setup_midi();

@@ -56,5 +56,6 @@
 #include "rux_sndfile.h"
 #include "rux_asyncfile.h"
 #include "rux_graph.h"
+#include "rux_msgstack.h"
 
 #endif
