@@ -1,8 +1,6 @@
 // Least form of the file-dialog module: only the type lookup by name.
 #include "system/filedialog_least.h"
 
-#include <cstring>
-
 #include "system/fileformat.h"
 #include "system/xpcoll_entry.h"
 
@@ -11,7 +9,5 @@ extern "C" short fileformat_typeinpath(short path, const char *name, t_fourcc *t
     *type = 0;
     if (!name) return 1;
     if (path > 0) return rux::xpcoll_entryinfo(name, path, type, nullptr, 0) == 0 ? 0 : 1;
-    if (!std::strrchr(name, '.')) return 1;
-    fileformat_gettype(type, name, path, nullptr, 0, 0);
-    return 0;
+    return fileformat_typeforname(name, type) ? 0 : 1;
 }
