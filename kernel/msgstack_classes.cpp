@@ -1,8 +1,11 @@
 // The classes "msg_stack", "msg_stack_node" and "msg_stack_stats": their methods, the node's
 // read-only attributes and their free methods.
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "rux_atom.h"
+#include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_linklist.h"
 #include "rux_obex.h"
@@ -60,6 +63,73 @@ void node_free(t_msg_stack_node *x) {
     x->args = nullptr;
 }
 
+// The node's attributes: read-only, each with the label the inspector shows.
+// Atoms go into the caller's room when it gives some, else into a new block.
+t_rux_err answer(long *count, t_atom **atoms, const t_atom *values, long n) {
+    if (!count || !atoms) return RUX_ERR_INVALID_PTR;
+    if (*count > 0 && *atoms) {
+        n = std::min(n, *count);
+    } else {
+        *atoms = n ? reinterpret_cast<t_atom *>(sysmem_newptr(sizeof(t_atom) * static_cast<size_t>(n))) : nullptr;
+        if (n && !*atoms) return RUX_ERR_OUT_OF_MEMORY;
+    }
+    if (n) std::memcpy(*atoms, values, sizeof(t_atom) * static_cast<size_t>(n));
+    *count = n;
+    return RUX_ERR_NONE;
+}
+t_rux_err answer_sym(long *count, t_atom **atoms, t_symbol *s) {
+    t_atom a;
+    atom_setsym(&a, s);
+    return answer(count, atoms, &a, 1);
+}
+t_symbol *none() { return gensym("<none>"); }
+
+t_rux_err node_classsym(t_msg_stack_node *x, t_object *, long *count, t_atom **atoms) {
+    return answer_sym(count, atoms, object_valid(x->destination) ? object_classname(x->destination) : none());
+}
+t_rux_err node_messagesym(t_msg_stack_node *x, t_object *, long *count, t_atom **atoms) {
+    return answer_sym(count, atoms, x->selector ? x->selector : gensym(""));
+}
+t_rux_err node_arguments(t_msg_stack_node *x, t_object *, long *count, t_atom **atoms) {
+    return answer(count, atoms, x->args, x->args ? x->argcount : 0);
+}
+t_rux_err node_patchersym(t_msg_stack_node *x, t_object *, long *count, t_atom **atoms) {
+    t_object *patcher = msg_stack_patcherof(x->destination);
+    t_symbol *name = patcher ? object_attr_getsym(patcher, gensym("name")) : nullptr;
+    return answer_sym(count, atoms, name ? name : none());
+}
+t_rux_err node_breakpoint(t_msg_stack_node *x, t_object *, long *count, t_atom **atoms) {
+    t_atom a;
+    if (x->watchpoint) atom_setlong(&a, x->watchpoint);
+    else atom_setsym(&a, gensym(""));
+    return answer(count, atoms, &a, 1);
+}
+t_rux_err node_senderclasssym(t_msg_stack_node *x, t_object *, long *count, t_atom **atoms) {
+    return answer_sym(count, atoms, object_valid(x->source) ? object_classname(x->source) : gensym(""));
+}
+t_rux_err readonly_set(void *, t_object *, long, t_atom *) { return RUX_ERR_GENERIC; }
+
+void add_node_attributes(t_class *c) {
+    const struct {
+        const char *name;
+        const char *type;
+        t_method get;
+        const char *label;
+    } attrs[] = {
+        {"classsym", "symbol", m(node_classsym), "Target Class"},
+        {"messagesym", "symbol", m(node_messagesym), "Message Name"},
+        {"arguments", "atom", m(node_arguments), "Message Arguments"},
+        {"patchersym", "symbol", m(node_patchersym), "Patcher Name"},
+        {"breakpoint", "atom", m(node_breakpoint), "Watchpoint Number"},
+        {"senderclasssym", "symbol", m(node_senderclasssym), "Sender Class"},
+    };
+    for (const auto &a : attrs) {
+        class_addattr(c, attribute_new(a.name, gensym(a.type), ATTRFLAG_NOSET | ATTRFLAG_USER_NOSET, a.get,
+                                       m(readonly_set)));
+        class_attr_addattr_format(c, a.name, "label", gensym("symbol"), 0, "z", a.label);
+    }
+}
+
 // --- msg_stack_stats
 void stats_free(t_msg_stack_stats *x) {
     if (x->children) object_free(x->children);
@@ -68,23 +138,9 @@ void stats_free(t_msg_stack_stats *x) {
 
 }  // namespace
 
-t_object *msg_stack_attr_obj(void *x, t_symbol *name) {
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (!object_valid(x) || object_attr_getvalueof(x, name, &ac, &av) != RUX_ERR_NONE) return nullptr;
-    t_object *o = ac > 0 && av[0].a_type == A_OBJ ? av[0].a_w.w_obj : nullptr;
-    if (av) sysmem_freeptr(av);
-    return o;
-}
+t_object *msg_stack_attr_obj(void *x, t_symbol *name) { return object_valid(x) ? object_attr_getobj(x, name) : nullptr; }
 
-long msg_stack_attr_long(void *x, t_symbol *name) {
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (!object_valid(x) || object_attr_getvalueof(x, name, &ac, &av) != RUX_ERR_NONE) return 0;
-    long v = ac > 0 ? atom_getlong(av) : 0;
-    if (av) sysmem_freeptr(av);
-    return v;
-}
+long msg_stack_attr_long(void *x, t_symbol *name) { return object_valid(x) ? object_attr_getlong(x, name) : 0; }
 
 t_object *msg_stack_patcherof(t_object *x) {
     if (!object_valid(x)) return nullptr;
@@ -107,6 +163,7 @@ void msg_stack_initclasses() {
         class_addmethod(g_node, m(node_getindex), "getindex", A_CANT, 0);
         class_addmethod(g_node, m(node_getsrc), "getsrc", A_CANT, 0);
         class_addmethod(g_node, m(node_getdst), "getdst", A_CANT, 0);
+        add_node_attributes(g_node);
         class_register(gensym("nobox"), g_node);
 
         g_stats = class_new("msg_stack_stats", nullptr, m(stats_free), sizeof(t_msg_stack_stats), nullptr, 0);

@@ -2,6 +2,7 @@
 // breakpoints and in step mode, abandoning an event, clients, timing trees and the switches.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
@@ -35,6 +36,9 @@ struct t_probe {
     std::function<void(t_probe *, long)> *on_int;
     std::vector<std::string> *log;
     t_object *cord;  // what "linefromobjects" answers
+    t_object *wiretap;  // attribute "wiretap" of a patch cord
+    t_atom_long id;     // attribute "id" of a watchpoint
+    t_symbol *name;     // attribute "name" of a patcher
 };
 
 void note(t_probe *x, const std::string &s) {
@@ -95,6 +99,9 @@ t_class *probe_class() {
         class_addmethod(k, m(probe_linefromobjects), "linefromobjects", A_CANT, 0);
         class_addmethod(k, m(probe_pulsate), "pulsate", A_CANT, 0);
         class_addmethod(k, m(probe_notify), "notify", A_CANT, 0);
+        class_addattr(k, attr_offset_new("wiretap", gensym("object"), 0, nullptr, nullptr, offsetof(t_probe, wiretap)));
+        class_addattr(k, attr_offset_new("id", gensym("long"), 0, nullptr, nullptr, offsetof(t_probe, id)));
+        class_addattr(k, attr_offset_new("name", gensym("symbol"), 0, nullptr, nullptr, offsetof(t_probe, name)));
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -284,18 +291,53 @@ TEST_F(MsgStackTest, AQuitDuringABreakAbandonsTheEvent) {
     EXPECT_EQ(msgstack_step.load(), 0);
 }
 
-TEST_F(MsgStackTest, TheBreakHighlightsThePatchCord) {
-    t_probe *a = probe(), *b = probe(), *patcher = probe(), *cord = probe();
+TEST_F(MsgStackTest, TheBreakHighlightsThePatchCordAndNodesDescribeTheirSend) {
+    t_probe *a = probe(), *b = probe(), *patcher = probe(), *cord = probe(), *watchpoint = probe();
     Debugger d{probe(), probe(), {}};
     gensym("ruxapplication")->thing = d.app;
     patcher->cord = &cord->ob;
+    patcher->name = gensym("main.ruxpat");
+    cord->wiretap = &watchpoint->ob;
+    watchpoint->id = 3;
     object_obex_store(b, gensym("#P"), &patcher->ob);
     outlet_add(a->out1, b);
     msgstack_step = 1;
+    std::vector<std::string> seen;
+    d.run = [&](t_probe *, long) {
+        t_msg_stack_node *n = stack()->top;
+        EXPECT_EQ(n->watchpoint, 3);
+        seen.push_back(object_attr_getsym(n, gensym("classsym"))->name);
+        seen.push_back(object_attr_getsym(n, gensym("messagesym"))->name);
+        seen.push_back(object_attr_getsym(n, gensym("patchersym"))->name);
+        seen.push_back(object_attr_getsym(n, gensym("senderclasssym"))->name);
+        seen.push_back(std::to_string(object_attr_getlong(n, gensym("breakpoint"))));
+        t_atom_long args[4] = {};
+        const long nargs = object_attr_getlong_array(n, gensym("arguments"), 4, args);
+        seen.push_back(std::to_string(nargs) + ":" + std::to_string(args[0]));
+        EXPECT_NE(object_attr_setlong(n, gensym("breakpoint"), 9), 0);  // read-only
+        long ac = 0;
+        t_atom *av = nullptr;
+        ASSERT_EQ(object_attr_attr_getvalueof(n, gensym("patchersym"), gensym("label"), &ac, &av), 0);
+        ASSERT_EQ(ac, 1);
+        seen.push_back(atom_getsym(av)->name);
+        sysmem_freeptr(av);
+    };
+    d.app->on_int = &d.run;
     log.clear();
     outlet_int(a->out1, 4);
     EXPECT_EQ(log, (std::vector<std::string>{"linefromobjects 1 0 objects", "pulsate 1", "run", "pulsate 0", "int 4"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"msgstack_probe", "int", "main.ruxpat", "msgstack_probe", "3", "1:4",
+                                              "Patcher Name"}));
     object_obex_store(b, gensym("#P"), nullptr);
+
+    // Without a receiver, a patcher, a sender or a watchpoint.
+    msg_stack_beginsend(gensym("x"), 0, nullptr, nullptr);
+    t_msg_stack_node *n = stack()->top;
+    EXPECT_STREQ(object_attr_getsym(n, gensym("classsym"))->name, "<none>");
+    EXPECT_STREQ(object_attr_getsym(n, gensym("patchersym"))->name, "<none>");
+    EXPECT_STREQ(object_attr_getsym(n, gensym("senderclasssym"))->name, "");
+    EXPECT_STREQ(object_attr_getsym(n, gensym("breakpoint"))->name, "");
+    msg_stack_clear();
 }
 
 TEST_F(MsgStackTest, EndingDebuggingRemovesTheWatchpoints) {
