@@ -13,6 +13,7 @@
 #include "kernel/msgstack.h"
 #include "patcher/ui_initclasses.h"
 #include "rux_sysinfo.h"
+#include "rux_xmltree.h"
 #include "rux_xpcoll.h"
 #include "system/fileformat.h"
 #include "system/path.h"
@@ -46,6 +47,7 @@ RUX_API void main_startup(void) {
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
     charset_init();
+    xmltree_init();
     ui_initclasses();
     // A standalone carries its application in its own collective beside the program.
     t_xpcoll *own = nullptr;

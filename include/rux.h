@@ -57,5 +57,6 @@
 #include "rux_asyncfile.h"
 #include "rux_graph.h"
 #include "rux_msgstack.h"
+#include "rux_xmltree.h"
 
 #endif
