@@ -3,6 +3,7 @@
 #include "rux_sched.h"
 #include "rux_sysmem.h"
 #include "app/ouchstring.h"
+#include "kernel/msgstack.h"
 #include "system/qelem.h"
 #include "system/sched.h"
 #include "system/sched_level.h"
@@ -24,12 +25,16 @@ void main_idletick(void) {
     if (g_inside) return;
     ++g_serial;
     g_inside = true;
-    // The message-trace debugger never holds execution in this build.
-    rux::sched_synctime();
-    rux::sched_runqueue();
+    // While the message-trace debugger holds execution, time stands still for the patchers.
+    const bool held = rux::msgstack_flag(rux::msgstack_hold);
+    if (!held) {
+        rux::sched_synctime();
+        rux::sched_runqueue();
+    }
     rux::sysqelem_run();
     getbytes_refill();
-    if (!rux::sched_overdrive()) rux::sched_poll();
+    if (!held && !rux::sched_overdrive()) rux::sched_poll();
+    rux::msg_stack_idlecheck();
     g_inside = false;
 }
 

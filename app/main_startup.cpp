@@ -12,8 +12,10 @@
 #include "kernel/charset.h"
 #include "kernel/critical.h"
 #include "objects/midi_classic_least.h"
+#include "kernel/msgstack.h"
 #include "patcher/ui_initclasses.h"
 #include "rux_sysinfo.h"
+#include "rux_xmltree.h"
 #include "rux_xpcoll.h"
 #include "system/fileformat.h"
 #include "system/path.h"
@@ -35,6 +37,7 @@ RUX_API void main_startup(void) {
     getbytes_init();
     sysinfo_initappname();
     object_init();
+    rux::msg_stack_initclasses();
     rux::objmaker_init();
     rux::setclock_register();
     rux::classic_objects_setup_midi();
@@ -46,6 +49,7 @@ RUX_API void main_startup(void) {
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
     charset_init();
+    xmltree_init();
     ui_initclasses();
     itm_initclass();
     // A standalone carries its application in its own collective beside the program.

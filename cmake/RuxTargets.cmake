@@ -12,7 +12,8 @@ set_target_properties(ruxapi_objects PROPERTIES
   C_VISIBILITY_PRESET hidden
   CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(ruxapi_objects PUBLIC rux_toolkit)
+find_package(EXPAT REQUIRED)
+target_link_libraries(ruxapi_objects PUBLIC rux_toolkit EXPAT::EXPAT)
 
 # Adds every C and C++ source of the calling folder (not its sub-folders) to the runtime.
 function(rux_add_folder_sources)

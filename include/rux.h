@@ -58,5 +58,10 @@
 #include "rux_symobject.h"
 #include "rux_itm.h"
 #include "rux_timevalue.h"
+#include "rux_sndfile.h"
+#include "rux_asyncfile.h"
+#include "rux_graph.h"
+#include "rux_msgstack.h"
+#include "rux_xmltree.h"
 
 #endif

@@ -23,6 +23,8 @@ void string_initclass();
 void quickmap_initclass();
 void dictionary_initclass();
 void symobject_initclass();
+void graph_initclasses();
+void astar_initclasses();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -65,5 +67,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     obex_tester_initclass();
     quickmap_initclass();
     symobject_initclass();
+    graph_initclasses();
+    astar_initclasses();
     return RUX_ERR_NONE;
 }

@@ -13,6 +13,7 @@
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
 #include "app/sched_control.h"
+#include "kernel/msgstack.h"
 #include "kernel/outlet.h"
 #include "kernel/symbol.h"
 #include "kernel/walk_guard.h"
@@ -47,17 +48,33 @@ bool stack_exhausted() {
     return plat::thread_stackpointer() < t_sends.stack_limit;
 }
 
-// One send in progress on an outlet: the nesting depth for the stack check, and the thread's
-// walk count, which keeps removed connection records alive while this send may reach them.
-// Nothing of the outlet is read after the walk starts: a receiver may free it.
+// One send in progress on an outlet: the nesting depth for the stack check, the thread's walk
+// count, which keeps removed connection records alive while this send may reach them, and the
+// message-stack node of the send while tracing. Nothing of the outlet is read after the walk
+// starts: a receiver may free it.
 class Walk {
 public:
     explicit Walk(t_outlet *x) : x_(x), owner_(x->owner), type_(x->type) {}
 
-    // Steps 1 to 3 of a send: depth, stack check. False when the send is cut off.
-    bool begin() {
-        ++t_sends.depth;
-        if (t_sends.depth >= kCheckFromDepth && t_sends.depth % 4 == 0 && stack_exhausted()) {
+    // Steps 1 to 3 of a send: depth, tracing, stack check. False when the send is cut off.
+    bool begin(t_symbol *s, long ac, t_atom *av) {
+        const long depth = ++t_sends.depth;
+        if (__builtin_expect(msgstack_on(), 0) && !trace_begin(s, ac, av)) return false;
+        return check_and_enter(depth);
+    }
+    // The same for a send of one number, whose atom is made only when the send is traced.
+    bool begin_number(t_symbol *s, short type, double v) {
+        const long depth = ++t_sends.depth;
+        if (__builtin_expect(msgstack_on(), 0) && !trace_begin_number(s, type, v)) return false;
+        return check_and_enter(depth);
+    }
+
+    bool check_and_enter(long depth) {
+        if (depth >= kCheckFromDepth && depth % 4 == 0 && stack_exhausted()) {
+            if (traced_) {
+                msg_stack_clear();
+                traced_ = false;
+            }
             sched_stackoverflow_setobject(owner_);
             t_sends.depth = 0;
             sched_stackoverflow_alert();
@@ -68,7 +85,22 @@ public:
         return true;
     }
 
+    // Whether this send has a message-stack node. The sends copy it into a local before their
+    // walk, so that the receivers' calls do not make them read it again.
+    bool traced() const { return traced_; }
+    // Step 4.4, before a receiver is called: false when the event is being abandoned.
+    static bool before(t_dll *d) {
+        msg_stack_beforecall(d);
+        return !msgstack_flag(msgstack_abandon);
+    }
+    // Step 4.6, after it returned.
+    static void after() {
+        if (msgstack_timing.load(std::memory_order_relaxed) > 1 && !msgstack_flag(msgstack_abandon))
+            msg_stack_aftercall();
+    }
+
     ~Walk() {
+        if (traced_) msg_stack_endsend();  // step 5
         if (slot_ && walk_leave(*slot_) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
         if (t_sends.depth > 0) --t_sends.depth;
     }
@@ -78,10 +110,34 @@ public:
     t_object *owner() const { return owner_; }
 
 private:
+    // While the debugger holds execution or an event is being abandoned, sends do nothing;
+    // otherwise the send gets its node.
+    __attribute__((noinline)) bool trace_begin(t_symbol *s, long ac, t_atom *av) {
+        if (msgstack_flag(msgstack_abandon) || msgstack_flag(msgstack_hold)) {
+            // The destructor takes this send's level off the depth.
+            if (t_sends.depth <= 1) msgstack_abandon.store(0, std::memory_order_relaxed);
+            t_msg_stack *stack = msg_stack_find();
+            if (stack && stack->top && stack->top->source == owner_) msg_stack_endsend();
+            return false;
+        }
+        msg_stack_beginsend(s, ac, av, x_);
+        traced_ = true;
+        return true;
+    }
+
+    __attribute__((noinline)) bool trace_begin_number(t_symbol *s, short type, double v) {
+        t_atom a;
+        a.a_type = type;
+        if (type == A_LONG) a.a_w.w_long = static_cast<t_atom_long>(v);
+        else a.a_w.w_float = static_cast<float>(v);
+        return trace_begin(s, 1, &a);
+    }
+
     t_outlet *x_;
     t_object *owner_;
     t_symbol *type_;
     WalkSlot *slot_ = nullptr;
+    bool traced_ = false;
 };
 
 inline t_dll *next_live(t_dll *d) {
@@ -132,8 +188,9 @@ extern "C" {
 RUX_API void *outlet_bang(t_outlet *x) {
     if (!x) return nullptr;
     Walk w(x);
-    if (!w.begin()) return nullptr;
     t_symbol *s = g_syms.s_bang;
+    if (!w.begin(s, 0, nullptr)) return nullptr;
+    const bool traced = w.traced();
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         t_method m = fixed_method(w, d, s);
         if (!m) {
@@ -144,7 +201,9 @@ RUX_API void *outlet_bang(t_outlet *x) {
             t_atom a = atom_of(s);
             monitor(d, s, 1, &a);
         }
+        if (traced && !Walk::before(d)) break;
         m(d->data1);
+        if (traced) Walk::after();
     }
     return reinterpret_cast<void *>(1);
 }
@@ -152,8 +211,9 @@ RUX_API void *outlet_bang(t_outlet *x) {
 RUX_API void *outlet_int(t_outlet *x, t_atom_long n) {
     if (!x) return nullptr;
     Walk w(x);
-    if (!w.begin()) return nullptr;
     t_symbol *s = g_syms.s_int;
+    if (!w.begin_number(s, A_LONG, n)) return nullptr;
+    const bool traced = w.traced();
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         t_method m = fixed_method(w, d, s);
         if (!m) {
@@ -166,7 +226,9 @@ RUX_API void *outlet_int(t_outlet *x, t_atom_long n) {
             a.a_w.w_long = n;
             monitor(d, s, 1, &a);
         }
+        if (traced && !Walk::before(d)) break;
         m(d->data1, static_cast<long>(n));
+        if (traced) Walk::after();
     }
     return reinterpret_cast<void *>(1);
 }
@@ -174,8 +236,9 @@ RUX_API void *outlet_int(t_outlet *x, t_atom_long n) {
 RUX_API void *outlet_float(t_outlet *x, double f) {
     if (!x) return nullptr;
     Walk w(x);
-    if (!w.begin()) return nullptr;
     t_symbol *s = g_syms.s_float;
+    if (!w.begin_number(s, A_FLOAT, f)) return nullptr;
+    const bool traced = w.traced();
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         t_method m = fixed_method(w, d, s);
         if (!m) {
@@ -188,7 +251,9 @@ RUX_API void *outlet_float(t_outlet *x, double f) {
             a.a_w.w_float = static_cast<float>(f);
             monitor(d, s, 1, &a);
         }
+        if (traced && !Walk::before(d)) break;
         m(d->data1, f);
+        if (traced) Walk::after();
     }
     return reinterpret_cast<void *>(1);
 }
@@ -196,11 +261,14 @@ RUX_API void *outlet_float(t_outlet *x, double f) {
 RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     if (!x) return nullptr;
     Walk w(x);
-    if (!w.begin()) return nullptr;
     t_symbol *list = g_syms.s_list;
+    if (!w.begin(s ? s : list, ac, av)) return nullptr;
+    const bool traced = w.traced();
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         monitor(d, list, ac, av);
+        if (traced && !Walk::before(d)) break;
         stdlist(static_cast<t_object *>(d->data1), list, ac, av);
+        if (traced) Walk::after();
     }
     return reinterpret_cast<void *>(1);
 }
@@ -208,7 +276,8 @@ RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
 RUX_API void *outlet_anything(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     if (!x) return nullptr;
     Walk w(x);
-    if (!w.begin()) return nullptr;
+    if (!w.begin(s, ac, av)) return nullptr;
+    const bool traced = w.traced();
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         auto *receiver = static_cast<t_object *>(d->data1);
         if (!object_valid(receiver) || !s) {
@@ -218,7 +287,9 @@ RUX_API void *outlet_anything(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
         t_messlist *m = typedmess_findmethod(receiver, s, 0);
         if (!m) continue;  // the search has reported it
         monitor(d, s, ac, av);
+        if (traced && !Walk::before(d)) break;
         typedmess_callmethod(receiver, m, s, ac, av);
+        if (traced) Walk::after();
     }
     return reinterpret_cast<void *>(1);
 }
@@ -226,7 +297,8 @@ RUX_API void *outlet_anything(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
 RUX_API void *outlet_sendselector(t_outlet *x, t_symbol *s) {
     if (!x) return nullptr;
     Walk w(x);
-    if (!w.begin()) return nullptr;
+    if (!w.begin(s, 0, nullptr)) return nullptr;
+    const bool traced = w.traced();
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         auto *receiver = static_cast<t_object *>(d->data1);
         if (!object_valid(receiver) || !s) {
@@ -236,7 +308,9 @@ RUX_API void *outlet_sendselector(t_outlet *x, t_symbol *s) {
         t_messlist *m = typedmess_findmethod(receiver, s, 1);
         if (!m) continue;
         monitor(d, s, 0, nullptr);
+        if (traced && !Walk::before(d)) break;
         typedmess_callmethod(receiver, m, s, 0, nullptr);
+        if (traced) Walk::after();
     }
     return reinterpret_cast<void *>(1);
 }
