@@ -177,6 +177,46 @@ t_atom atom_of(t_symbol *s) {
     return a;
 }
 
+// The walk of bang, int and float: each receiver's method for the fixed selector, called with
+// the value. The monitor's atom is made only for monitored connections.
+template <typename MonitorAtom, typename Call>
+inline void walk_fixed(Walk &w, t_symbol *s, MonitorAtom monitor_atom, Call call) {
+    const bool traced = w.traced();
+    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+        t_method m = fixed_method(w, d, s);
+        if (!m) {
+            report_missing(d->data1, s);
+            continue;
+        }
+        if (d->flags & kDllMonitored) {
+            t_atom a = monitor_atom();
+            monitor(d, s, 1, &a);
+        }
+        if (traced && !Walk::before(d)) break;
+        call(m, d->data1);
+        if (traced) Walk::after();
+    }
+}
+
+// The walk of a message with any selector: each receiver's method found as typed dispatch finds
+// it (with or without its "anything" method), which reports a missing one itself.
+void walk_typed(Walk &w, t_symbol *s, short ac, t_atom *av, long noanything) {
+    const bool traced = w.traced();
+    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+        auto *receiver = static_cast<t_object *>(d->data1);
+        if (!object_valid(receiver) || !s) {
+            report_missing(receiver, s);
+            continue;
+        }
+        t_messlist *m = typedmess_findmethod(receiver, s, noanything);
+        if (!m) continue;
+        monitor(d, s, ac, av);
+        if (traced && !Walk::before(d)) break;
+        typedmess_callmethod(receiver, m, s, ac, av);
+        if (traced) Walk::after();
+    }
+}
+
 }  // namespace
 
 }  // namespace rux
@@ -190,21 +230,7 @@ RUX_API void *outlet_bang(t_outlet *x) {
     Walk w(x);
     t_symbol *s = g_syms.s_bang;
     if (!w.begin(s, 0, nullptr)) return nullptr;
-    const bool traced = w.traced();
-    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
-        t_method m = fixed_method(w, d, s);
-        if (!m) {
-            report_missing(d->data1, s);
-            continue;
-        }
-        if (d->flags & kDllMonitored) {
-            t_atom a = atom_of(s);
-            monitor(d, s, 1, &a);
-        }
-        if (traced && !Walk::before(d)) break;
-        m(d->data1);
-        if (traced) Walk::after();
-    }
+    walk_fixed(w, s, [s] { return atom_of(s); }, [](t_method m, void *r) { m(r); });
     return reinterpret_cast<void *>(1);
 }
 
@@ -213,23 +239,15 @@ RUX_API void *outlet_int(t_outlet *x, t_atom_long n) {
     Walk w(x);
     t_symbol *s = g_syms.s_int;
     if (!w.begin_number(s, A_LONG, n)) return nullptr;
-    const bool traced = w.traced();
-    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
-        t_method m = fixed_method(w, d, s);
-        if (!m) {
-            report_missing(d->data1, s);
-            continue;
-        }
-        if (d->flags & kDllMonitored) {
+    walk_fixed(
+        w, s,
+        [n] {
             t_atom a;
             a.a_type = A_LONG;
             a.a_w.w_long = n;
-            monitor(d, s, 1, &a);
-        }
-        if (traced && !Walk::before(d)) break;
-        m(d->data1, static_cast<long>(n));
-        if (traced) Walk::after();
-    }
+            return a;
+        },
+        [n](t_method m, void *r) { m(r, static_cast<long>(n)); });
     return reinterpret_cast<void *>(1);
 }
 
@@ -238,23 +256,15 @@ RUX_API void *outlet_float(t_outlet *x, double f) {
     Walk w(x);
     t_symbol *s = g_syms.s_float;
     if (!w.begin_number(s, A_FLOAT, f)) return nullptr;
-    const bool traced = w.traced();
-    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
-        t_method m = fixed_method(w, d, s);
-        if (!m) {
-            report_missing(d->data1, s);
-            continue;
-        }
-        if (d->flags & kDllMonitored) {
+    walk_fixed(
+        w, s,
+        [f] {
             t_atom a;
             a.a_type = A_FLOAT;
             a.a_w.w_float = static_cast<float>(f);
-            monitor(d, s, 1, &a);
-        }
-        if (traced && !Walk::before(d)) break;
-        m(d->data1, f);
-        if (traced) Walk::after();
-    }
+            return a;
+        },
+        [f](t_method m, void *r) { m(r, f); });
     return reinterpret_cast<void *>(1);
 }
 
@@ -277,20 +287,7 @@ RUX_API void *outlet_anything(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     if (!x) return nullptr;
     Walk w(x);
     if (!w.begin(s, ac, av)) return nullptr;
-    const bool traced = w.traced();
-    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
-        auto *receiver = static_cast<t_object *>(d->data1);
-        if (!object_valid(receiver) || !s) {
-            report_missing(receiver, s);
-            continue;
-        }
-        t_messlist *m = typedmess_findmethod(receiver, s, 0);
-        if (!m) continue;  // the search has reported it
-        monitor(d, s, ac, av);
-        if (traced && !Walk::before(d)) break;
-        typedmess_callmethod(receiver, m, s, ac, av);
-        if (traced) Walk::after();
-    }
+    walk_typed(w, s, ac, av, 0);
     return reinterpret_cast<void *>(1);
 }
 
@@ -298,20 +295,7 @@ RUX_API void *outlet_sendselector(t_outlet *x, t_symbol *s) {
     if (!x) return nullptr;
     Walk w(x);
     if (!w.begin(s, 0, nullptr)) return nullptr;
-    const bool traced = w.traced();
-    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
-        auto *receiver = static_cast<t_object *>(d->data1);
-        if (!object_valid(receiver) || !s) {
-            report_missing(receiver, s);
-            continue;
-        }
-        t_messlist *m = typedmess_findmethod(receiver, s, 1);
-        if (!m) continue;
-        monitor(d, s, 0, nullptr);
-        if (traced && !Walk::before(d)) break;
-        typedmess_callmethod(receiver, m, s, 0, nullptr);
-        if (traced) Walk::after();
-    }
+    walk_typed(w, s, 0, nullptr, 1);
     return reinterpret_cast<void *>(1);
 }
 
