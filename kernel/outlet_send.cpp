@@ -163,7 +163,7 @@ void monitor(t_dll *d, t_symbol *s, long ac, t_atom *av) {
 
 // The receiver's method for a fixed selector: the one recorded in the connection when the
 // message is the outlet's own type, else a search of the receiver's methods.
-t_method fixed_method(const Walk &w, t_dll *d, t_symbol *s) {
+inline __attribute__((always_inline)) t_method fixed_method(const Walk &w, t_dll *d, t_symbol *s) {
     if (w.type() == s) return reinterpret_cast<t_method>(d->data2 ? d->data2 : reinterpret_cast<void *>(nothing_method()));
     if (!object_valid(d->data1)) return nullptr;
     t_messlist *m = class_findmethod(object_class_of(d->data1), s);
