@@ -37,6 +37,7 @@
 #include "rux_locatefile.h"
 #include "rux_xpcoll.h"
 #include "rux_filewatcher.h"
+#include "rux_toolfile.h"
 #include "rux_sysinfo.h"
 #include "rux_jrgba.h"
 #include "rux_jgraphics.h"

@@ -58,17 +58,26 @@ bool read_number(const char *token, size_t len, t_atom *ap) {
         ap->a_w.w_float = std::strtof(token, nullptr);
         return true;
     }
-    ap->a_type = A_LONG;
+    // An integer beyond 32 bits keeps its magnitude as a float rather than wrapping.
     if (hex) {
-        // Values past 32 bits read as the largest 32-bit pattern, as a 32-bit scanner gives.
         unsigned long long v = std::strtoull(token, nullptr, 16);
-        if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull;
-        ap->a_w.w_long = static_cast<t_atom_long>(static_cast<uint32_t>(v));
+        if (v > 0xFFFFFFFFull) {
+            ap->a_type = A_FLOAT;
+            ap->a_w.w_float = std::strtof(token, nullptr);
+        } else {
+            // Up to 32 bits the value is the bit pattern, as "%lx" reads it.
+            ap->a_type = A_LONG;
+            ap->a_w.w_long = static_cast<t_atom_long>(static_cast<uint32_t>(v));
+        }
     } else {
         long long v = std::strtoll(token, nullptr, 10);
-        if (v > INT32_MAX) v = INT32_MAX;
-        if (v < INT32_MIN) v = INT32_MIN;
-        ap->a_w.w_long = static_cast<t_atom_long>(v);
+        if (v > INT32_MAX || v < INT32_MIN) {
+            ap->a_type = A_FLOAT;
+            ap->a_w.w_float = std::strtof(token, nullptr);
+        } else {
+            ap->a_type = A_LONG;
+            ap->a_w.w_long = static_cast<t_atom_long>(v);
+        }
     }
     return true;
 }

@@ -1,0 +1,217 @@
+// The text form of a binbuf: atoms separated by blanks, a line break after every semicolon,
+// symbols escaped and quoted so that the tokenizer reads them back as the same symbols, and
+// floats in their shortest "%f" form.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "rux_atom.h"
+#include "rux_binbuf.h"
+#include "rux_object.h"
+#include "rux_sysmem.h"
+#include "kernel/binbuf.h"
+#include "kernel/object_internal.h"
+
+namespace rux {
+
+namespace {
+
+std::atomic<bool> g_floatcorrection{true};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_xdigit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// True when the tokenizer would read the text as a number: an optional "-", digits with at
+// most one point and at least one digit, or "0x" and hexadecimal digits.
+bool looks_like_number(const std::string &t) {
+    if (t.size() > 2 && t[0] == '0' && t[1] == 'x') {
+        for (size_t i = 2; i < t.size(); ++i)
+            if (!is_xdigit(t[i])) return false;
+        return true;
+    }
+    size_t i = t[0] == '-' ? 1 : 0;
+    bool digit = false;
+    int points = 0;
+    for (; i < t.size(); ++i) {
+        if (is_digit(t[i])) digit = true;
+        else if (t[i] == '.' && ++points == 1) continue;
+        else return false;
+    }
+    return digit;
+}
+
+// Corrects the digits of a "%f" text whose integer part is at least 2 in magnitude, so that
+// 2.4999 reads 2.5 and 2.50001 reads 2.5.
+void correct_digits(std::string &t) {
+    size_t point = t.find('.');
+    if (point == std::string::npos || point == 0) return;
+    const char *d = t.c_str() + point + 1;
+    if (std::strlen(d) < 5) return;
+    if (d[1] == '9' && d[2] == '9') {
+        if (d[0] == '9') {
+            // Carry into the integer part.
+            long whole = std::strtol(t.c_str(), nullptr, 10);
+            whole += t[0] == '-' ? -1 : 1;
+            t = std::to_string(whole) + ".";
+        } else {
+            t[point + 1] = static_cast<char>(d[0] + 1);
+            t.resize(point + 2);
+        }
+    } else if (d[2] == '9' && (d[3] == '9' || d[3] == '8')) {
+        t[point + 2] = static_cast<char>(d[1] + 1);
+        t.resize(point + 3);
+    } else if ((d[2] == '0' && d[3] == '0') || (d[1] == '0' && d[2] == '0')) {
+        if (d[1] == '0') t.resize(d[0] == '0' ? point + 1 : point + 2);
+        else t.resize(point + 3);
+    }
+}
+
+// The text being written, in the caller's handle, which doubles its room as it grows.
+class TextOut {
+public:
+    explicit TextOut(t_handle h) : h_(h) {}
+    bool put(const char *s, size_t n) {
+        if (!ok_) return false;
+        if (used_ + n > room_) {
+            size_t room = room_ ? room_ : 256;
+            while (room < used_ + n) room *= 2;
+            if (room > UINT32_MAX / 2 || sysmem_resizehandle(h_, static_cast<t_ptr_size>(room)) != RUX_ERR_NONE) {
+                ok_ = false;
+                return false;
+            }
+            room_ = room;
+        }
+        std::memcpy(*h_ + used_, s, n);
+        used_ += n;
+        return true;
+    }
+    bool put(const std::string &s) { return put(s.data(), s.size()); }
+    bool put(const char *s) { return put(s, std::strlen(s)); }
+    // Shrinks the handle's logical size to the text written.
+    bool finish() {
+        if (!ok_) return false;
+        return sysmem_resizehandle(h_, static_cast<t_ptr_size>(used_)) == RUX_ERR_NONE;
+    }
+    size_t size() const { return used_; }
+
+private:
+    t_handle h_;
+    size_t used_ = 0;
+    size_t room_ = 0;
+    bool ok_ = true;
+};
+
+}  // namespace
+
+bool binbuf_setfloatdisplaycorrection(bool on) { return g_floatcorrection.exchange(on); }
+bool binbuf_floatdisplaycorrection() { return g_floatcorrection.load(); }
+
+std::string binbuf_floattext(double value) {
+    char buf[512];
+    std::snprintf(buf, sizeof(buf), "%f", value);
+    std::string t = buf;
+    size_t point = t.find('.');
+    if (point == std::string::npos) return t;  // "inf", "nan"
+    size_t end = t.size();
+    while (end > point + 1 && t[end - 1] == '0') --end;
+    t.resize(end);
+    // Truncated toward zero at least 2 or at most -2.
+    if (binbuf_floatdisplaycorrection() && (value >= 2.0 || value <= -2.0)) correct_digits(t);
+    return t;
+}
+
+std::string binbuf_escapename(const char *name) {
+    std::string out;
+    // "$" and a digit would read as a dollar argument.
+    if (name[0] == '$' && is_digit(name[1])) {
+        out = "\\";
+        out += name;
+        return out;
+    }
+    for (const char *p = name; *p; ++p) {
+        if (*p == '"' || *p == ',' || *p == ';' || *p == '\\') out += '\\';
+        out += *p;
+    }
+    return out;
+}
+
+std::string binbuf_symboltext(const char *name) {
+    std::string escaped = binbuf_escapename(name);
+    // The empty symbol would vanish; two quotes read back as the empty symbol.
+    if (escaped.empty()) return "\"\"";
+    bool space = false;
+    for (char c : escaped)
+        if (is_space(c)) space = true;
+    if (!space && !looks_like_number(escaped)) return escaped;
+    // Inside quotes only an escaped backslash or double quote keeps its backslash.
+    std::string out = "\"";
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == '\\' && i + 1 < escaped.size()) {
+            char next = escaped[++i];
+            if (next == '\\' || next == '"') out += '\\';
+            out += next;
+        } else {
+            out += escaped[i];
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" RUX_API short binbuf_totext(t_binbuf *x, t_handle h, t_ptr_size *size) {
+    if (size) *size = 0;
+    if (!h || !binbuf_valid(x)) return 1;
+    TextOut out(h);
+    long was_locked = sysmem_lockhandle(x->b_data, 1);
+    long t = 0, v = 0;
+    t_atom a;
+    bool first = true, after_semicolon = false;
+    char num[64];
+    while (binbuf_getatom(x, &t, &v, &a) == 0) {
+        const bool separator = a.a_type == A_SEMI || a.a_type == A_COMMA;
+        if (!first && !separator && !after_semicolon) out.put(" ", 1);
+        first = false;
+        after_semicolon = false;
+        switch (a.a_type) {
+        case A_LONG:
+            std::snprintf(num, sizeof(num), "%ld", static_cast<long>(a.a_w.w_long));
+            out.put(num);
+            break;
+        case A_FLOAT: out.put(binbuf_floattext(a.a_w.w_float)); break;
+        case A_SYM: out.put(binbuf_symboltext(a.a_w.w_sym ? a.a_w.w_sym->name : "")); break;
+        case A_OBJ: {
+            t_object *o = a.a_w.w_obj;
+            const char *name = !o ? "NULL" : object_valid(o) ? object_classname(o)->name : "?";
+            out.put("(");
+            out.put(name);
+            out.put(")");
+            break;
+        }
+        case A_SEMI:
+            out.put(";\r\n", 3);
+            after_semicolon = true;
+            break;
+        case A_COMMA: out.put(",", 1); break;
+        case A_DOLLAR:
+            std::snprintf(num, sizeof(num), "$%ld", static_cast<long>(a.a_w.w_long));
+            out.put(num);
+            break;
+        case A_DOLLSYM:
+            out.put("$");
+            out.put(binbuf_escapename(a.a_w.w_sym ? a.a_w.w_sym->name : ""));
+            break;
+        default: out.put("???", 3); break;
+        }
+    }
+    sysmem_lockhandle(x->b_data, was_locked);
+    if (!out.finish()) return 1;
+    if (size) *size = static_cast<t_ptr_size>(out.size());
+    return 0;
+}
