@@ -203,10 +203,17 @@ extern "C" RUX_API short binbuf_totext(t_binbuf *x, t_handle h, t_ptr_size *size
             std::snprintf(num, sizeof(num), "$%ld", static_cast<long>(a.a_w.w_long));
             out.put(num);
             break;
-        case A_DOLLSYM:
-            out.put("$");
-            out.put(binbuf_escapename(a.a_w.w_sym ? a.a_w.w_sym->name : ""));
+        case A_DOLLSYM: {
+            // Not quoted: white space in the name keeps a backslash so the name stays whole.
+            std::string name = binbuf_escapename(a.a_w.w_sym ? a.a_w.w_sym->name : "");
+            std::string text = "$";
+            for (char c : name) {
+                if (is_space(c)) text += '\\';
+                text += c;
+            }
+            out.put(text);
             break;
+        }
         default: out.put("???", 3); break;
         }
     }
