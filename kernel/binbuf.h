@@ -81,6 +81,9 @@ void binbuf_setlastreadformat(int format);
 // The binary form ('ruxb'): the binbuf's atoms into a file, and the file into the binbuf.
 short binbuf_writebinary(t_binbuf *x, const char *filename, short path);
 short binbuf_readbinaryfile(t_binbuf *x, const char *filename, short path);
+// The binary form from `length` bytes of a handle into the binbuf (emptied first): 0, -1 for a
+// version word that is not accepted, 1 when the binbuf could not grow.
+short binbuf_readbinaryhandle(t_binbuf *x, t_handle h, long length);
 
 }  // namespace rux
 

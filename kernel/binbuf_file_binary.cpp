@@ -232,7 +232,40 @@ bool is_table(const std::vector<t_atom> &atoms) {
     return true;
 }
 
+// Appends every record to the binbuf until the end, a malformed record or a failed growth.
+void read_into(t_binbuf *x, t_toolfile *f) {
+    binbuf_error = false;
+    Reader reader(f);
+    t_atom batch[kBatch];
+    size_t n = 0;
+    bool more = true;
+    while (more && !binbuf_error) {
+        more = reader.next(batch[n]);
+        if (more) ++n;
+        if (n == kBatch || (!more && n)) {
+            binbuf_addatoms(x, static_cast<long>(n), batch, true, true);
+            n = 0;
+        }
+    }
+}
+
 }  // namespace
+
+short binbuf_readbinaryhandle(t_binbuf *x, t_handle h, long length) {
+    if (!binbuf_valid(x)) return 1;
+    binbuf_clear(x);
+    t_toolfile *f = toolfile_newhandle(h, length);
+    if (!f) return 1;
+    bool ok = version_accepted(f);
+    if (ok) read_into(x, f);
+    freeobject(f);
+    if (!ok) return -1;
+    if (binbuf_error) {
+        binbuf_clear(x);
+        return 1;
+    }
+    return 0;
+}
 
 short binbuf_writebinary(t_binbuf *x, const char *filename, short path) {
     SafeSave save;
@@ -284,21 +317,7 @@ short binbuf_readbinaryfile(t_binbuf *x, const char *filename, short path) {
         freeobject(f);
         return -1;
     }
-    binbuf_error = false;
-    {
-        Reader reader(f);
-        t_atom batch[kBatch];
-        size_t n = 0;
-        bool more = true;
-        while (more && !binbuf_error) {
-            more = reader.next(batch[n]);
-            if (more) ++n;
-            if (n == kBatch || (!more && n)) {
-                binbuf_addatoms(x, static_cast<long>(n), batch, true, true);
-                n = 0;
-            }
-        }
-    }
+    read_into(x, f);
     freeobject(f);
     binbuf_setlastreadformat(BINBUF_READ_BINARY);
     if (binbuf_error) {

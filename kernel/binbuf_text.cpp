@@ -46,7 +46,7 @@ bool convert_macroman(const char *src, long size, Converted &out) {
             converted[k++] = converted[i];
         }
     }
-    converted[k] = 0;
+    // No terminator: the tokenizer reads by length, and the block may hold no byte for it.
     out.text = converted;
     out.size = k;
     return true;

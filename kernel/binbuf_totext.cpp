@@ -126,11 +126,7 @@ std::string binbuf_floattext(double value) {
 std::string binbuf_escapename(const char *name) {
     std::string out;
     // "$" and a digit would read as a dollar argument.
-    if (name[0] == '$' && is_digit(name[1])) {
-        out = "\\";
-        out += name;
-        return out;
-    }
+    if (name[0] == '$' && is_digit(name[1])) out = "\\";
     for (const char *p = name; *p; ++p) {
         if (*p == '"' || *p == ',' || *p == ';' || *p == '\\') out += '\\';
         out += *p;

@@ -173,7 +173,8 @@ TEST_F(BinbufText, TextRoundTrips) {
 TEST_F(BinbufText, AtomsRoundTripThroughText) {
     std::vector<t_atom> atoms = {S("a b"), S("12"), S(";"), S(","), S("$1"), S("$0"), S("0x10"), S(""), S("\\"),
                                  S("\"q\""), S("-"), S("."), L(-2147483647 - 1), L(2147483647), F(1e-3f),
-                                 F(123456.0f), D(3), DS("2-x"), SEMI(), COMMA(), S("tail")};
+                                 F(123456.0f), D(3), DS("2-x"), DS("1 2"), S("$1,x"), S("$2;"), SEMI(), COMMA(),
+                                 S("tail")};
     fill(b, atoms);
     std::string text = totext(b);
     t_binbuf *c = binbuf_new();
