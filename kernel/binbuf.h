@@ -72,6 +72,11 @@ std::string binbuf_escapename(const char *name);
 // The text of a symbol as the writer puts it: escaped, and quoted when it would otherwise read
 // back as something else.
 std::string binbuf_symboltext(const char *name);
+// Appends one atom's text as the writer makes it.
+void binbuf_atomtext(std::string &out, const t_atom &a);
+// Appends atoms as the writer puts them: one space between atoms, none before a semicolon or a
+// comma and none after a semicolon, which ends with CR LF.
+void binbuf_atomstext(std::string &out, long ac, const t_atom *av);
 
 // Formats of the last binbuf_read: 0 text, 1 the older binary format (refused), 2 binary.
 enum { BINBUF_READ_TEXT = 0, BINBUF_READ_OLDBINARY = 1, BINBUF_READ_BINARY = 2 };

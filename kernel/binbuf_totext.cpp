@@ -69,41 +69,6 @@ void correct_digits(std::string &t) {
     }
 }
 
-// The text being written, in the caller's handle, which doubles its room as it grows.
-class TextOut {
-public:
-    explicit TextOut(t_handle h) : h_(h) {}
-    bool put(const char *s, size_t n) {
-        if (!ok_) return false;
-        if (used_ + n > room_) {
-            size_t room = room_ ? room_ : 256;
-            while (room < used_ + n) room *= 2;
-            if (room > UINT32_MAX / 2 || sysmem_resizehandle(h_, static_cast<t_ptr_size>(room)) != RUX_ERR_NONE) {
-                ok_ = false;
-                return false;
-            }
-            room_ = room;
-        }
-        std::memcpy(*h_ + used_, s, n);
-        used_ += n;
-        return true;
-    }
-    bool put(const std::string &s) { return put(s.data(), s.size()); }
-    bool put(const char *s) { return put(s, std::strlen(s)); }
-    // Shrinks the handle's logical size to the text written.
-    bool finish() {
-        if (!ok_) return false;
-        return sysmem_resizehandle(h_, static_cast<t_ptr_size>(used_)) == RUX_ERR_NONE;
-    }
-    size_t size() const { return used_; }
-
-private:
-    t_handle h_;
-    size_t used_ = 0;
-    size_t room_ = 0;
-    bool ok_ = true;
-};
-
 }  // namespace
 
 bool binbuf_setfloatdisplaycorrection(bool on) { return g_floatcorrection.exchange(on); }
@@ -157,6 +122,48 @@ std::string binbuf_symboltext(const char *name) {
     return out;
 }
 
+void binbuf_atomtext(std::string &out, const t_atom &a) {
+    char num[64];
+    switch (a.a_type) {
+    case A_LONG:
+        std::snprintf(num, sizeof(num), "%ld", static_cast<long>(a.a_w.w_long));
+        out += num;
+        break;
+    case A_FLOAT: out += binbuf_floattext(a.a_w.w_float); break;
+    case A_SYM: out += binbuf_symboltext(a.a_w.w_sym && a.a_w.w_sym->name ? a.a_w.w_sym->name : ""); break;
+    case A_OBJ: {
+        t_object *o = a.a_w.w_obj;
+        out += '(';
+        out += !o ? "NULL" : object_valid(o) ? object_classname(o)->name : "?";
+        out += ')';
+        break;
+    }
+    case A_SEMI: out += ";\r\n"; break;
+    case A_COMMA: out += ','; break;
+    case A_DOLLAR:
+        std::snprintf(num, sizeof(num), "$%ld", static_cast<long>(a.a_w.w_long));
+        out += num;
+        break;
+    case A_DOLLSYM:
+        // Not quoted: white space in the name keeps a backslash so the name stays whole.
+        out += '$';
+        for (char c : binbuf_escapename(a.a_w.w_sym && a.a_w.w_sym->name ? a.a_w.w_sym->name : "")) {
+            if (is_space(c)) out += '\\';
+            out += c;
+        }
+        break;
+    default: out += "???"; break;
+    }
+}
+
+void binbuf_atomstext(std::string &out, long ac, const t_atom *av) {
+    for (long i = 0; av && i < ac; ++i) {
+        const bool separator = av[i].a_type == A_SEMI || av[i].a_type == A_COMMA;
+        if (i > 0 && !separator && av[i - 1].a_type != A_SEMI) out += ' ';
+        binbuf_atomtext(out, av[i]);
+    }
+}
+
 }  // namespace rux
 
 using namespace rux;
@@ -164,57 +171,21 @@ using namespace rux;
 extern "C" RUX_API short binbuf_totext(t_binbuf *x, t_handle h, t_ptr_size *size) {
     if (size) *size = 0;
     if (!h || !binbuf_valid(x)) return 1;
-    TextOut out(h);
     long was_locked = sysmem_lockhandle(x->b_data, 1);
+    std::string out;
     long t = 0, v = 0;
     t_atom a;
     bool first = true, after_semicolon = false;
-    char num[64];
     while (binbuf_getatom(x, &t, &v, &a) == 0) {
         const bool separator = a.a_type == A_SEMI || a.a_type == A_COMMA;
-        if (!first && !separator && !after_semicolon) out.put(" ", 1);
+        if (!first && !separator && !after_semicolon) out += ' ';
         first = false;
-        after_semicolon = false;
-        switch (a.a_type) {
-        case A_LONG:
-            std::snprintf(num, sizeof(num), "%ld", static_cast<long>(a.a_w.w_long));
-            out.put(num);
-            break;
-        case A_FLOAT: out.put(binbuf_floattext(a.a_w.w_float)); break;
-        case A_SYM: out.put(binbuf_symboltext(a.a_w.w_sym ? a.a_w.w_sym->name : "")); break;
-        case A_OBJ: {
-            t_object *o = a.a_w.w_obj;
-            const char *name = !o ? "NULL" : object_valid(o) ? object_classname(o)->name : "?";
-            out.put("(");
-            out.put(name);
-            out.put(")");
-            break;
-        }
-        case A_SEMI:
-            out.put(";\r\n", 3);
-            after_semicolon = true;
-            break;
-        case A_COMMA: out.put(",", 1); break;
-        case A_DOLLAR:
-            std::snprintf(num, sizeof(num), "$%ld", static_cast<long>(a.a_w.w_long));
-            out.put(num);
-            break;
-        case A_DOLLSYM: {
-            // Not quoted: white space in the name keeps a backslash so the name stays whole.
-            std::string name = binbuf_escapename(a.a_w.w_sym ? a.a_w.w_sym->name : "");
-            std::string text = "$";
-            for (char c : name) {
-                if (is_space(c)) text += '\\';
-                text += c;
-            }
-            out.put(text);
-            break;
-        }
-        default: out.put("???", 3); break;
-        }
+        after_semicolon = a.a_type == A_SEMI;
+        binbuf_atomtext(out, a);
     }
     sysmem_lockhandle(x->b_data, was_locked);
-    if (!out.finish()) return 1;
+    if (out.size() > UINT32_MAX / 2 || sysmem_resizehandle(h, static_cast<t_ptr_size>(out.size())) != RUX_ERR_NONE) return 1;
+    if (!out.empty()) std::memcpy(*h, out.data(), out.size());
     if (size) *size = static_cast<t_ptr_size>(out.size());
     return 0;
 }
