@@ -37,6 +37,24 @@ std::string atoms_of(t_binbuf *b) {
     return out;
 }
 
+// The same atoms; floats need only agree to the text's six decimals and the writer's display
+// correction (2.9999 is written 3.).
+bool same_atoms(t_binbuf *x, t_binbuf *y) {
+    long tx = 0, vx = 0, ty = 0, vy = 0;
+    t_atom a, b;
+    for (;;) {
+        bool endx = binbuf_getatom(x, &tx, &vx, &a) != 0, endy = binbuf_getatom(y, &ty, &vy, &b) != 0;
+        if (endx || endy) return endx && endy;
+        if (a.a_type != b.a_type) return false;
+        if (a.a_type == A_FLOAT) {
+            double fa = a.a_w.w_float, fb = b.a_w.w_float;
+            if (std::fabs(fa - fb) > 1e-3 * std::fmax(1.0, std::fabs(fa))) return false;
+        } else if (std::string(atom_string(&a)) != atom_string(&b)) {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -65,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string out(*h, written);
         char *q = out.data();
         if (binbuf_text(again, &q, static_cast<long>(out.size())) != 0) std::abort();
-        if (all_finite(b) && atoms_of(again) != atoms_of(b)) {
+        if (all_finite(b) && !same_atoms(again, b)) {
             std::fprintf(stderr, "text:\n%s\nread back:\n%s\nexpected:\n%s\n", out.c_str(), atoms_of(again).c_str(),
                          atoms_of(b).c_str());
             std::abort();
