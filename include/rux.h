@@ -52,6 +52,7 @@
 #include "rux_sysparallel.h"
 #include "rux_resource.h"
 #include "rux_dictionary.h"
+#include "rux_json.h"
 #include "rux_binarydata.h"
 #include "rux_sysmidi.h"
 #include "rux_globalsymbol.h"
