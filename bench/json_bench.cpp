@@ -82,6 +82,36 @@ void BM_RapidJsonRead(benchmark::State &state) {
 }
 BENCHMARK(BM_RapidJsonRead)->Unit(benchmark::kMillisecond);
 
+// The reader's own pace, without containers to build: one array of numbers.
+void BM_JsonReadNumbers(benchmark::State &state) {
+    std::string doc = "[ ";
+    for (int i = 0; doc.size() < (2u << 20); ++i) doc += std::to_string(i) + ", " + std::to_string(i) + ".25, ";
+    doc += "0 ]";
+    t_jsonreader *reader = jsonreader_new();
+    for (auto _ : state) {
+        t_atom out;
+        out.a_type = A_NOTHING;
+        if (jsonreader_parse(reader, doc.data(), static_cast<long>(doc.size()), &out) != 0) state.SkipWithError("parse failed");
+        free_value(out);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+    object_free(reader);
+}
+BENCHMARK(BM_JsonReadNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_RapidJsonReadNumbers(benchmark::State &state) {
+    std::string doc = "[ ";
+    for (int i = 0; doc.size() < (2u << 20); ++i) doc += std::to_string(i) + ", " + std::to_string(i) + ".25, ";
+    doc += "0 ]";
+    for (auto _ : state) {
+        rapidjson::Document d;
+        d.Parse(doc.data(), doc.size());
+        benchmark::DoNotOptimize(d);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+BENCHMARK(BM_RapidJsonReadNumbers)->Unit(benchmark::kMillisecond);
+
 void BM_JsonWrite(benchmark::State &state) {
     const std::string &doc = document();
     t_jsonreader *reader = jsonreader_new();

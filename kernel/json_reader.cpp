@@ -1,6 +1,7 @@
 // The JSON reader: one pass over the bytes through a table of states by character class,
 // building dictionaries, atom arrays and atoms on a stack of open containers while it reads.
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +58,9 @@ bool is_number_state(int s) { return s >= kMinusState && s <= kExpDigits; }
 struct Tables {
     int8_t cls[256];
     int8_t next[kStates][kClasses];
+    // Bytes that a string takes as they are: not a quote, a backslash, white space, a control
+    // byte, a zero or 0xA0 (which depends on the bytes before it).
+    bool plain[256];
 
     Tables() {
         for (int c = 0; c < 256; ++c) cls[c] = kNone;
@@ -73,6 +77,8 @@ struct Tables {
         for (int i = 0; letters[i]; ++i) cls[static_cast<unsigned char>(letters[i])] = static_cast<int8_t>(kLl + i);
         for (char c : {'A', 'B', 'C', 'D', 'F'}) cls[static_cast<unsigned char>(c)] = kUpperHex;
         cls['E'] = kUpperE;
+        for (int c = 0; c < 256; ++c)
+            plain[c] = cls[c] != kNone && cls[c] != kWhite && cls[c] != kQuote && cls[c] != kBackslash && c != 0xA0;
 
         for (auto &row : next)
             for (auto &n : row) n = kError;
@@ -348,6 +354,20 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
 
 t_atom number_atom(const std::string &token, bool integer) {
     t_atom a;
+    if (integer && token.size() <= 10) {
+        // Up to ten digits: no overflow of 64 bits, so the range test below is exact.
+        const char *p = token.c_str();
+        bool negative = *p == '-';
+        if (negative) ++p;
+        int64_t v = 0;
+        while (*p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+        if (negative) v = -v;
+        if (v >= INT32_MIN && v <= INT32_MAX) {
+            atom_setlong(&a, static_cast<t_atom_long>(v));
+            return a;
+        }
+        integer = false;
+    }
     if (integer) {
         errno = 0;
         long long v = std::strtoll(token.c_str(), nullptr, 10);
@@ -357,7 +377,10 @@ t_atom number_atom(const std::string &token, bool integer) {
             return a;
         }
     }
-    atom_setfloat(&a, std::strtod(token.c_str(), nullptr));
+    // Read straight as a 32-bit float, as "%f" reads it.
+    float f = 0;
+    if (std::from_chars(token.data(), token.data() + token.size(), f).ec != std::errc()) f = std::strtof(token.c_str(), nullptr);
+    atom_setfloat(&a, f);
     return a;
 }
 
@@ -491,6 +514,19 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     bool failed = false;
     long i = 0;
     for (; i < length; ++i) {
+        // Runs of ordinary string bytes and of digits go into the token at once.
+        if (x->state == kInString || x->state == kInteger || x->state == kFraction || x->state == kExpDigits) {
+            const bool in_string = x->state == kInString;
+            long j = i;
+            while (j < length && (in_string ? tab.plain[s[j]] : (s[j] >= '0' && s[j] <= '9'))) ++j;
+            if (j > i) {
+                if (in_string) flush_pending(x);
+                token.append(reinterpret_cast<const char *>(s + i), static_cast<size_t>(j - i));
+                x->column += static_cast<int32_t>(j - i);
+                i = j;
+                if (i >= length) break;
+            }
+        }
         x->position = static_cast<int32_t>(i);
         unsigned char c = s[i];
         ++x->column;

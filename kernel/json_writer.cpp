@@ -72,7 +72,17 @@ void put_quoted(t_jsonwriter *x, const char *text) {
         case '\t': out += "\\t"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
-        default: out += *p; break;
+        // The reader skips raw control bytes: they are written as escapes so they come back.
+        case '\f': out += "\\f"; break;
+        default:
+            if (static_cast<unsigned char>(*p) < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof(esc), "\\u%.4x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+                out += esc;
+            } else {
+                out += *p;
+            }
+            break;
         }
     }
     out += '"';

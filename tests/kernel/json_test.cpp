@@ -253,7 +253,7 @@ TEST_F(Json, WriterBytes) {
     t_dictionary *d = dictionary_new();
     dictionary_appendlong(d, gensym("a"), 1);
     dictionary_appendfloat(d, gensym("b"), 2.0);
-    dictionary_appendsym(d, gensym("c"), gensym("te\"xt\\\t\r\n\b\f\xC3\xA9"));
+    dictionary_appendsym(d, gensym("c"), gensym("te\"xt\\\t\r\n\b\f\x01\xC3\xA9"));
     t_dictionary *inner = dictionary_new();
     t_atom items[3];
     atom_setlong(items, 1);
@@ -267,7 +267,7 @@ TEST_F(Json, WriterBytes) {
               "{\r\n"
               "\t\"a\" : 1,\r\n"
               "\t\"b\" : 2.0,\r\n"
-              "\t\"c\" : \"te\\\"xt\\\\\\t\\r\\n\\b\f\xC3\xA9\",\r\n"
+              "\t\"c\" : \"te\\\"xt\\\\\\t\\r\\n\\b\\f\\u0001\xC3\xA9\",\r\n"
               "\t\"d\" : \t{\r\n"
               "\t\t\"e\" : [ 1, 0.1, \"x\" ]\r\n"
               "\t}\r\n"
