@@ -55,20 +55,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     char message[JSONREADER_ERRORSTRING_SIZE];
     jsonreader_errorstring(reader, text.c_str(), message);
     if (r == 0 && out.a_type == A_OBJ && object_classname(out.a_w.w_obj) == gensym("dictionary")) {
-        auto *d = reinterpret_cast<t_dictionary *>(out.a_w.w_obj);
-        std::string first = write(d);
-        t_atom again;
-        again.a_type = A_NOTHING;
-        if (jsonreader_parsestring(reader, first.c_str(), &again) != 0) {
-            std::fprintf(stderr, "written text does not read back:\n%s\n", first.c_str());
+        // The first writing may normalise (an infinite float is written 0.); after that the
+        // text must stay the same through every read and write.
+        std::string text_in = write(reinterpret_cast<t_dictionary *>(out.a_w.w_obj));
+        std::string texts[2];
+        for (std::string &t : texts) {
+            t_atom again;
+            again.a_type = A_NOTHING;
+            if (jsonreader_parsestring(reader, text_in.c_str(), &again) != 0 || again.a_type != A_OBJ) {
+                std::fprintf(stderr, "written text does not read back:\n%s\n", text_in.c_str());
+                std::abort();
+            }
+            t = write(reinterpret_cast<t_dictionary *>(again.a_w.w_obj));
+            free_value(again);
+            text_in = t;
+        }
+        if (texts[0] != texts[1]) {
+            std::fprintf(stderr, "first:\n%s\nsecond:\n%s\n", texts[0].c_str(), texts[1].c_str());
             std::abort();
         }
-        std::string second = write(reinterpret_cast<t_dictionary *>(again.a_w.w_obj));
-        if (second != first) {
-            std::fprintf(stderr, "first:\n%s\nsecond:\n%s\n", first.c_str(), second.c_str());
-            std::abort();
-        }
-        free_value(again);
     }
     free_value(out);
     object_free(reader);
