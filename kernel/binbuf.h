@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "rux_binbuf.h"
 #include "rux_object.h"
@@ -58,4 +59,55 @@ extern bool binbuf_error;
 bool readatom_setlegacymode(bool legacy);
 bool readatom_legacymode();
 
+// The text writer's correction of floats such as 2.4999 to 2.5 (the preference
+// "floatdisplaycorrection", on by default). Answers the setting in force before.
+bool binbuf_setfloatdisplaycorrection(bool on);
+bool binbuf_floatdisplaycorrection();
+
+// The text form of one float as the writer makes it ("2.", "0.25").
+std::string binbuf_floattext(double value);
+// A name with the writer's escapes: "\" before a leading "$" and a digit, otherwise before
+// every double quote, comma, semicolon and backslash.
+std::string binbuf_escapename(const char *name);
+// The text of a symbol as the writer puts it: escaped, and quoted when it would otherwise read
+// back as something else.
+std::string binbuf_symboltext(const char *name);
+// Appends one atom's text as the writer makes it.
+void binbuf_atomtext(std::string &out, const t_atom &a);
+// Appends atoms as the writer puts them: one space between atoms, none before a semicolon or a
+// comma and none after a semicolon, which ends with CR LF.
+void binbuf_atomstext(std::string &out, long ac, const t_atom *av);
+
+// Formats of the last binbuf_read: 0 text, 1 the older binary format (refused), 2 binary.
+enum { BINBUF_READ_TEXT = 0, BINBUF_READ_OLDBINARY = 1, BINBUF_READ_BINARY = 2 };
+int binbuf_lastreadformat();
+void binbuf_setlastreadformat(int format);
+
+// The binary form ('ruxb'): the binbuf's atoms into a file, and the file into the binbuf.
+short binbuf_writebinary(t_binbuf *x, const char *filename, short path);
+short binbuf_readbinaryfile(t_binbuf *x, const char *filename, short path);
+// The binary form from `length` bytes of a handle into the binbuf (emptied first): 0, -1 for a
+// version word that is not accepted, 1 when the binbuf could not grow.
+short binbuf_readbinaryhandle(t_binbuf *x, t_handle h, long length);
+
 }  // namespace rux
+
+extern "C" {
+// The next atom's long value (0) or 1 when the next atom is no long (or the end).
+short binbuf_getlong(t_binbuf *x, long *typeindex, long *valueoffset, t_atom_long *value);
+// Evaluates a file's binbuf with the caller's arguments as they are (argv[0] the instance
+// atom) and no receiver; a table is not evaluated (null).
+void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv);
+// Evaluates with the arguments padded to ten (argv[0] becomes $1).
+void *binbuf_evalargs(t_binbuf *x, long argc, t_atom *argv, t_object *receiver);
+// True when the first atom is one of the symbols "rux", "#N", "new" or "table".
+long binbuf_ispatchertext(t_binbuf *x);
+// Reads a binary file and evaluates it as messages with the arguments; null for a table or a
+// failure.
+void *binbuf_readbinary(short path, const char *filename, long argc, t_atom *argv);
+// Reads the first four bytes: *binary is 1 unless they mark the older binary format. 0, or 1
+// when the file cannot be opened or read.
+short binbuf_readfileheader(short path, const char *filename, short *binary);
+// The IEEE double whose high and low words are the byte-swapped words given.
+double double_frombigendian(uint32_t hi, uint32_t lo);
+}

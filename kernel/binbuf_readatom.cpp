@@ -23,6 +23,18 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' |
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_xdigit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+// Characters that need no decision inside a token: everything but backslash, double quote,
+// separators, white space and the terminating zero.
+struct PlainTable {
+    bool plain[256];
+    constexpr PlainTable() : plain() {
+        for (int c = 0; c < 256; ++c)
+            plain[c] = !(c == 0 || c == '\\' || c == '"' || c == ';' || c == ',' || c == ' ' || c == '\t' ||
+                         c == '\n' || c == '\v' || c == '\f' || c == '\r');
+    }
+};
+constexpr PlainTable kPlain;
+
 void set_symbol(t_atom *ap, const char *text) {
     ap->a_type = A_SYM;
     ap->a_w.w_sym = gensym(text);
@@ -35,8 +47,17 @@ bool read_number(const char *token, size_t len, t_atom *ap) {
     if (k >= len) return false;
     bool hex = false, digits = false;
     int points = 0;
+    // Decimal integers are accumulated here; the value only has to tell whether it fits 32 bits.
+    constexpr int64_t kDecimalCap = 100000000000LL;
+    int64_t value = 0;
     for (; k < len; ++k) {
         char c = token[k];
+        if (!hex && is_digit(c)) {
+            value = value * 10 + (c - '0');
+            if (value > kDecimalCap) value = kDecimalCap;  // far beyond 32 bits, and no overflow
+            digits = true;
+            continue;
+        }
         if (hex) {
             if (!is_xdigit(c)) return false;
             digits = true;
@@ -58,17 +79,26 @@ bool read_number(const char *token, size_t len, t_atom *ap) {
         ap->a_w.w_float = std::strtof(token, nullptr);
         return true;
     }
-    ap->a_type = A_LONG;
+    // An integer beyond 32 bits keeps its magnitude as a float rather than wrapping.
     if (hex) {
-        // Values past 32 bits read as the largest 32-bit pattern, as a 32-bit scanner gives.
         unsigned long long v = std::strtoull(token, nullptr, 16);
-        if (v > 0xFFFFFFFFull) v = 0xFFFFFFFFull;
-        ap->a_w.w_long = static_cast<t_atom_long>(static_cast<uint32_t>(v));
+        if (v > 0xFFFFFFFFull) {
+            ap->a_type = A_FLOAT;
+            ap->a_w.w_float = std::strtof(token, nullptr);
+        } else {
+            // Up to 32 bits the value is the bit pattern, as "%lx" reads it.
+            ap->a_type = A_LONG;
+            ap->a_w.w_long = static_cast<t_atom_long>(static_cast<uint32_t>(v));
+        }
     } else {
-        long long v = std::strtoll(token, nullptr, 10);
-        if (v > INT32_MAX) v = INT32_MAX;
-        if (v < INT32_MIN) v = INT32_MIN;
-        ap->a_w.w_long = static_cast<t_atom_long>(v);
+        long long v = token[0] == '-' ? -value : value;
+        if (v > INT32_MAX || v < INT32_MIN) {
+            ap->a_type = A_FLOAT;
+            ap->a_w.w_float = std::strtof(token, nullptr);
+        } else {
+            ap->a_type = A_LONG;
+            ap->a_w.w_long = static_cast<t_atom_long>(v);
+        }
     }
     return true;
 }
@@ -105,8 +135,15 @@ extern "C" RUX_API short readatom(char *token, char **text, long *n, long length
     bool just_opened = false;   // the last character taken was an opening quote
     bool put_back = false;      // quotes were put back into this token
     bool add_space = false;
-    while (i < length && s[i] && len < kTokenMax) {
+    while (i < length && len < kTokenMax) {
         char c = s[i];
+        if (kPlain.plain[static_cast<unsigned char>(c)]) {
+            token[len++] = c;
+            ++i;
+            just_opened = false;
+            continue;
+        }
+        if (!c) break;
         if (c == '\\') {
             if (i + 1 >= length || !s[i + 1]) {
                 ++i;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rux_types.h"
+#include "kernel/binbuf.h"
 
 namespace rux {
 
@@ -13,10 +14,7 @@ namespace rux {
 std::string binbuf_escapedname(const char *name);
 // True when the escaped name differs from the name.
 bool binbuf_needsescape(const char *name);
-// The float as binbuf text ("%f", trailing zeros removed, display correction applied).
-std::string binbuf_floattext(double value);
-// Appends the atoms as binbuf text: one space between atoms, none before a semicolon or a comma
-// and none after a semicolon, which ends with CR LF.
-void binbuf_atomstext(std::string &out, long ac, const t_atom *av);
+// The float text and the text of atom lists are those of kernel/binbuf.h: binbuf_floattext,
+// binbuf_atomstext.
 
 }  // namespace rux

@@ -25,6 +25,7 @@ void dictionary_initclass();
 void symobject_initclass();
 void graph_initclasses();
 void astar_initclasses();
+void obfile_initclass();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -65,6 +66,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     string_initclass();
     dictionary_initclass();
     obex_tester_initclass();
+    obfile_initclass();
     quickmap_initclass();
     symobject_initclass();
     graph_initclasses();

@@ -49,7 +49,10 @@ TEST(ReadAtom, TokensOfBothModes) {
         {"1.5 .5 5.", "f:1.500000 f:0.500000 f:5.000000", nullptr},
         {"1e5 +5 1.2.3 12abc", "s:[1e5] s:[+5] s:[1.2.3] s:[12abc]", nullptr},
         {"0x - . -.", "s:[0x] s:[-] s:[.] s:[-.]", nullptr},
-        {"4294967296 -4294967296 0xffffffff 0x1ffffffff", "l:2147483647 l:-2147483648 l:-1 l:-1", nullptr},
+        // integers beyond 32 bits keep their magnitude as floats; hexadecimal up to 32 bits is
+        // the bit pattern
+        {"2147483647 -2147483648 0xffffffff", "l:2147483647 l:-2147483648 l:-1", nullptr},
+        {"2147483648 -4294967296 0x1ffffffff", "f:2147483648.000000 f:-4294967296.000000 f:8589934592.000000", nullptr},
         // separators end tokens and stand alone
         {"a;b,c", "s:[a] ; s:[b] , s:[c]", nullptr},
         {" ;, ", "; ,", nullptr},

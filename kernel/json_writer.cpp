@@ -1,0 +1,286 @@
+// The JSON writer: dictionaries as indented text (tabs, " : ", CR LF), atom arrays on one line,
+// and the text forms of atoms.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "rux_atom.h"
+#include "rux_atomarray.h"
+#include "rux_class.h"
+#include "rux_dictionary.h"
+#include "rux_json.h"
+#include "rux_object.h"
+#include "rux_post.h"
+#include "rux_string.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "kernel/json.h"
+#include "kernel/object_internal.h"
+
+using namespace rux;
+
+struct t_jsonwriter {
+    t_object ob;
+    int32_t depth;
+    t_handle output;
+    int32_t used;
+    int32_t entrywritten;
+    int32_t detached;
+};
+
+namespace rux {
+
+namespace {
+
+constexpr int kMaxIndent = 512;
+
+t_class *g_writer_class = nullptr;
+std::once_flag g_writer_once;
+
+bool writer_valid(t_jsonwriter *x) { return x && g_writer_class && object_valid(x) && object_class_of(x) == g_writer_class; }
+
+// Appends text, keeping the output zero-terminated; the handle grows to twice what it needs.
+void put(t_jsonwriter *x, const char *text, size_t n) {
+    if (!n) return;
+    size_t need = static_cast<size_t>(x->used) + n + 1;
+    if (sysmem_handlesize(x->output) < need) {
+        if (need * 2 > UINT32_MAX / 2 || sysmem_resizehandle(x->output, static_cast<t_ptr_size>(need * 2)) != 0) return;
+    }
+    std::memcpy(*x->output + x->used, text, n);
+    x->used += static_cast<int32_t>(n);
+    (*x->output)[x->used] = 0;
+}
+
+void put(t_jsonwriter *x, const char *text) { put(x, text, std::strlen(text)); }
+void put(t_jsonwriter *x, const std::string &text) { put(x, text.data(), text.size()); }
+
+void indent(t_jsonwriter *x, int depth) {
+    static const std::string tabs(kMaxIndent, '\t');
+    if (depth > kMaxIndent) depth = kMaxIndent;
+    if (depth > 0) put(x, tabs.data(), static_cast<size_t>(depth));
+}
+
+void put_quoted(t_jsonwriter *x, const char *text) {
+    std::string out = "\"";
+    for (const char *p = text; *p; ++p) {
+        switch (*p) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        // The reader skips raw control bytes: they are written as escapes so they come back.
+        case '\f': out += "\\f"; break;
+        default:
+            if (static_cast<unsigned char>(*p) < 0x20) {
+                char esc[8];
+                std::snprintf(esc, sizeof(esc), "\\u%.4x", static_cast<unsigned>(static_cast<unsigned char>(*p)));
+                out += esc;
+            } else {
+                out += *p;
+            }
+            break;
+        }
+    }
+    out += '"';
+    put(x, out);
+}
+
+// A text that would read back as a separator or a dollar sign alone is written as an escape.
+void put_text(t_jsonwriter *x, const char *text) {
+    if ((text[0] == ';' || text[0] == ',' || text[0] == '$') && !text[1]) {
+        char buf[16];
+        std::snprintf(buf, sizeof(buf), "\"\\u%.4x\"", static_cast<unsigned>(static_cast<unsigned char>(text[0])));
+        put(x, buf);
+    } else {
+        put_quoted(x, text);
+    }
+}
+
+std::string float_text(double v) {
+    if (!std::isfinite(v)) {
+        object_warn(nullptr, "detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0");
+        return "0.";
+    }
+    char buf[512];
+    std::snprintf(buf, sizeof(buf), "%f", v);
+    std::string t = buf;
+    size_t point = t.find('.');
+    if (point != std::string::npos) {
+        size_t end = t.size();
+        while (end > point + 2 && t[end - 1] == '0') --end;
+        t.resize(end);
+    }
+    return t;
+}
+
+t_rux_err write_atomarray(t_jsonwriter *x, t_object *array) {
+    put(x, "[ ");
+    ++x->depth;
+    long n = 0;
+    t_atom *av = nullptr;
+    atomarray_getatoms(reinterpret_cast<t_atomarray *>(array), &n, &av);
+    t_rux_err result = 0;
+    for (long i = 0; i < n; ++i) {
+        if (i) put(x, ", ");
+        if (jsonwriter_writeatom(x, av + i) != 0) result = -1;
+    }
+    --x->depth;
+    put(x, " ]");
+    return result;
+}
+
+void *writer_writedictionary(t_jsonwriter *x, t_dictionary *d) {
+    return reinterpret_cast<void *>(static_cast<intptr_t>(jsonwriter_writedictionary(x, d)));
+}
+void *writer_writeatomarray(t_jsonwriter *x, t_object *a) {
+    return reinterpret_cast<void *>(static_cast<intptr_t>(write_atomarray(x, a)));
+}
+void *writer_writeatom(t_jsonwriter *x, t_atom *a) {
+    return reinterpret_cast<void *>(static_cast<intptr_t>(jsonwriter_writeatom(x, a)));
+}
+void *writer_getoutput(t_jsonwriter *x, t_handle *out) {
+    if (!out) return reinterpret_cast<void *>(-1);
+    sysmem_resizehandle(x->output, static_cast<t_ptr_size>(x->used) + 1);
+    *out = x->output;
+    return nullptr;
+}
+void *writer_detachoutput(t_jsonwriter *x, long flag) {
+    x->detached = flag ? 1 : 0;
+    return nullptr;
+}
+void writer_free(t_jsonwriter *x) {
+    if (!x->detached && x->output) sysmem_freehandle(x->output);
+    x->output = nullptr;
+}
+
+}  // namespace
+
+void jsonwriter_initclass() {
+    std::call_once(g_writer_once, [] {
+        t_class *c = class_new("jsonwriter", reinterpret_cast<t_method>(jsonwriter_new), reinterpret_cast<t_method>(writer_free),
+                               static_cast<long>(sizeof(t_jsonwriter)), nullptr, 0);
+        if (!c) return;
+        class_addmethod(c, reinterpret_cast<t_method>(writer_writedictionary), "writedictionary", A_CANT, 0);
+        class_addmethod(c, reinterpret_cast<t_method>(writer_writeatomarray), "writeatomarray", A_CANT, 0);
+        class_addmethod(c, reinterpret_cast<t_method>(writer_writeatom), "writeatom", A_CANT, 0);
+        class_addmethod(c, reinterpret_cast<t_method>(writer_getoutput), "getoutput", A_CANT, 0);
+        class_addmethod(c, reinterpret_cast<t_method>(writer_detachoutput), "detachoutput", A_CANT, 0);
+        class_register(gensym("nobox"), c);
+        g_writer_class = c;
+    });
+}
+
+}  // namespace rux
+
+extern "C" {
+
+RUX_API t_jsonwriter *jsonwriter_new(void) {
+    jsonwriter_initclass();
+    if (!g_writer_class) return nullptr;
+    auto *x = static_cast<t_jsonwriter *>(object_alloc(g_writer_class));
+    if (!x) return nullptr;
+    x->depth = 0;
+    x->used = 0;
+    x->entrywritten = 0;
+    x->detached = 0;
+    x->output = sysmem_newhandleclear(1);
+    if (!x->output) {
+        object_free(x);
+        return nullptr;
+    }
+    return x;
+}
+
+RUX_API t_rux_err jsonwriter_writedictionary(t_jsonwriter *x, t_dictionary *d) {
+    if (!writer_valid(x) || !d) return -1;
+    const int depth = x->depth;
+    indent(x, depth);
+    put(x, "{\r\n");
+    int32_t saved = x->entrywritten;
+    x->entrywritten = 0;
+    x->depth = depth + 1;
+    struct Visit {
+        t_jsonwriter *x;
+        t_dictionary *d;
+        int depth;
+        t_rux_err result;
+    } visit{x, d, depth, 0};
+    dictionary_funall(d, reinterpret_cast<t_method>(+[](t_dictionary_entry *e, Visit *v) {
+                          t_symbol *key = dictionary_entry_getkey(e);
+                          // Fetched as any reader fetches it: a string becomes its symbol.
+                          t_atom value;
+                          if (dictionary_getatom(v->d, key, &value) != 0) dictionary_entry_getvalue(e, &value);
+                          if (v->x->entrywritten) put(v->x, ",\r\n");
+                          v->x->entrywritten = 1;
+                          indent(v->x, v->depth + 1);
+                          put_quoted(v->x, key && key->name ? key->name : "");
+                          put(v->x, " : ");
+                          if (jsonwriter_writeatom(v->x, &value) != 0) v->result = -1;
+                      }),
+                      &visit);
+    t_rux_err result = visit.result;
+    x->depth = depth;
+    x->entrywritten = saved;
+    put(x, "\r\n");
+    indent(x, depth);
+    put(x, "}\r\n");
+    return result;
+}
+
+RUX_API t_rux_err jsonwriter_writeatom(t_jsonwriter *x, const t_atom *a) {
+    if (!writer_valid(x) || !a) return -1;
+    char buf[64];
+    switch (a->a_type) {
+    case A_NOTHING: put(x, "null"); return 0;
+    case A_LONG:
+        std::snprintf(buf, sizeof(buf), "%ld", static_cast<long>(a->a_w.w_long));
+        put(x, buf);
+        return 0;
+    case A_FLOAT: put(x, float_text(a->a_w.w_float)); return 0;
+    case A_SYM: {
+        t_symbol *s = a->a_w.w_sym;
+        if (!s || !s->name) {
+            put(x, "\"\"");
+        } else {
+            put_text(x, s->name);
+        }
+        return 0;
+    }
+    case A_OBJ: {
+        t_object *o = a->a_w.w_obj;
+        if (!o || !object_valid(o)) return -1;
+        t_symbol *cls = object_classname(o);
+        if (cls == gensym("dictionary")) return jsonwriter_writedictionary(x, reinterpret_cast<t_dictionary *>(o));
+        if (cls == gensym("atomarray")) return write_atomarray(x, o);
+        if (cls == gensym("string")) {
+            const char *text = string_getptr(reinterpret_cast<t_string *>(o));
+            put_text(x, text ? text : "");
+            return 0;
+        }
+        return -1;
+    }
+    case A_SEMI: put(x, "\";\""); return 0;
+    case A_COMMA: put(x, "\",\""); return 0;
+    case A_DOLLAR:
+        std::snprintf(buf, sizeof(buf), "\"$%ld\"", static_cast<long>(a->a_w.w_long));
+        put(x, buf);
+        return 0;
+    case A_DOLLSYM: {
+        std::string t = "$";
+        t += a->a_w.w_sym && a->a_w.w_sym->name ? a->a_w.w_sym->name : "";
+        if (!a->a_w.w_sym) t.clear();
+        put_quoted(x, t.c_str());
+        return 0;
+    }
+    default:
+        post("jsonwriter_writeatom: unsupported atom type: %d", static_cast<int>(a->a_type));
+        put(x, "null");
+        return 0;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,72 @@
+// Fuzz target: the reader of the binary binbuf form. Whatever it reads must write back and read
+// again as the same atoms.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "rux.h"
+#include "app/main.h"
+#include "kernel/binbuf.h"
+#include "platform/plat_file.h"
+#include "system/path.h"
+#include "tools/console.h"
+
+namespace {
+
+// A private folder for the written files.
+std::string g_folder;
+short g_path = 0;
+
+std::string atoms_of(t_binbuf *b) {
+    long t = 0, v = 0;
+    t_atom a;
+    std::string out;
+    while (binbuf_getatom(b, &t, &v, &a) == 0) {
+        out += std::to_string(a.a_type);
+        if (a.a_type == A_FLOAT) {
+            uint32_t bits;
+            std::memcpy(&bits, &a.a_w.w_float, 4);
+            out += std::to_string(bits);
+        } else {
+            out += atom_string(&a);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    main_startup();
+    rux::console_setecho(false);
+    g_folder = plat::private_temp_folder("ruxb-fuzz");
+    std::atexit([] { plat::folder_remove_all(g_folder); });
+    g_path = rux::pathtable_idfor(g_folder);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 1 << 16) return 0;
+    t_handle h = sysmem_newhandle(static_cast<t_ptr_size>(size));
+    if (size) std::memcpy(*h, data, size);
+    t_binbuf *b = binbuf_new();
+    short result = rux::binbuf_readbinaryhandle(b, h, static_cast<long>(size));
+    if (result == 0 && !g_folder.empty()) {
+        t_binbuf *back = binbuf_new();
+        if (binbuf_write(b, "f.ruxb", g_path, 1) != 0) std::abort();
+        if (binbuf_read(back, "f.ruxb", g_path, 1) != 0) std::abort();
+        if (atoms_of(back) != atoms_of(b)) std::abort();
+        freeobject(back);
+    }
+    // The length given bounds the reader: a shorter view reads a prefix of the atoms.
+    t_binbuf *prefix = binbuf_new();
+    rux::binbuf_readbinaryhandle(prefix, h, static_cast<long>(size / 2));
+    sysmem_freehandle(h);
+    freeobject(prefix);
+    freeobject(b);
+    rux::console_pending_clear();
+    return 0;
+}
