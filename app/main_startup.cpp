@@ -9,12 +9,15 @@
 #include "rux_itm.h"
 #include "app/appinfo.h"
 #include "app/objmaker.h"
+#include "app/rux_control.h"
 #include "kernel/charset.h"
 #include "kernel/critical.h"
 #include "objects/midi_classic_least.h"
 #include "kernel/msgstack.h"
 #include "patcher/ui_initclasses.h"
+#include "rux_dialog.h"
 #include "rux_sysinfo.h"
+#include "rux_textprefs.h"
 #include "rux_xmltree.h"
 #include "rux_xpcoll.h"
 #include "system/fileformat.h"
@@ -39,6 +42,7 @@ RUX_API void main_startup(void) {
     object_init();
     rux::msg_stack_initclasses();
     rux::objmaker_init();
+    rux::rux_init();
     rux::setclock_register();
     rux::classic_objects_setup_midi();
     fileformat_init();
@@ -48,6 +52,9 @@ RUX_API void main_startup(void) {
     rux::sched_takeover_init();
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
+    gensym("dialog_setkey")->thing = reinterpret_cast<void *>(dialog_setkey);
+    textpreferences_read("ruxdialogpaths.txt", 0, 0);
+    textpreferences_read("ruxboxcolors.txt", 0, 0);
     charset_init();
     xmltree_init();
     ui_initclasses();
@@ -61,6 +68,7 @@ RUX_API void main_startup(void) {
     }
     pathcache_init();
     sysmidi_init();
+    rux::rux_setsleepinterval(2);
     rux::sched_setschedulertime(0);
     rux::systimer_start();
     globalsymbol_init();
