@@ -22,8 +22,12 @@ void expect_atoms(t_binbuf *b, std::vector<t_atom> expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].a_type, expected[i].a_type) << i;
-        if (got[i].a_type == A_LONG) EXPECT_EQ(got[i].a_w.w_long, expected[i].a_w.w_long) << i;
-        if (got[i].a_type == A_SYM) EXPECT_EQ(got[i].a_w.w_sym, expected[i].a_w.w_sym) << i;
+        if (got[i].a_type == A_LONG) {
+            EXPECT_EQ(got[i].a_w.w_long, expected[i].a_w.w_long) << i;
+        }
+        if (got[i].a_type == A_SYM) {
+            EXPECT_EQ(got[i].a_w.w_sym, expected[i].a_w.w_sym) << i;
+        }
     }
 }
 

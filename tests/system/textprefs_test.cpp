@@ -117,7 +117,9 @@ TEST(TextPreferences, ReadSendsEachMessageToTheControlObject) {
     }
     EXPECT_TRUE(Recorder::messages()[0].reading) << "the reading flag is set while the file is evaluated";
     EXPECT_FALSE(rux::textpreferences_reading());
-    if (before < 0) EXPECT_EQ(path_getdefault(), before) << "the default path is put back";
+    if (before < 0) {
+        EXPECT_EQ(path_getdefault(), before) << "the default path is put back";
+    }
 }
 
 TEST(TextPreferences, ReadsOnlyFromThePreferencesFolder) {
