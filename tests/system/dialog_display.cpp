@@ -95,7 +95,7 @@ TEST_F(DialogDisplay, SaveDialogNameComesBackWithTheTypeAndItsFolderIsRemembered
         auto *browser = find_child<juce::FileBrowserComponent>(box);
         if (!box || !browser) return;
         shown = true;
-        browser->setFileName("song.txt");
+        browser->setFileName("song");
         box->exitModalState(1);
     }});
     char name[MAX_FILENAME_CHARS] = "untitled.txt";
@@ -103,7 +103,7 @@ TEST_F(DialogDisplay, SaveDialogNameComesBackWithTheTypeAndItsFolderIsRemembered
     t_fourcc type = 0;
     EXPECT_EQ(saveasdialog_extended(name, &path, &type, nullptr, 0), 0);
     ASSERT_TRUE(shown);
-    EXPECT_STREQ(name, "song.txt");
+    EXPECT_STREQ(name, "song.txt") << "the selected type's extension is added to a bare name";
     EXPECT_EQ(path, tree.id());
     EXPECT_EQ(type, FOURCC('T', 'E', 'X', 'T'));
     short remembered = 0;

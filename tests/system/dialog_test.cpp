@@ -50,6 +50,15 @@ TEST(DialogFilters, OpenListForPatchers) {
     EXPECT_EQ(f[4].description, "TEXT Files (*.txt, *.pat, *.help)");
 }
 
+TEST(DialogFilters, TheRegistryDescribesPatchers) {
+    const t_fourcc types[] = {kJSON, kRuxb, kText};
+    std::vector<rux::DialogFilter> f = rux::dialog_makefilters(rux::dialog_formats(), types, 3, true);
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f[1].description, "All Documents (*.ruxpat, .ruxhelp, .pat, .vqb, .help, .txt, .pat, .help)");
+    EXPECT_EQ(f[2].description, "Rux 5 patcher (*.ruxpat, *.ruxhelp)");
+    EXPECT_EQ(f[2].pattern, "*.ruxpat;*.ruxhelp");
+}
+
 TEST(DialogFilters, SaveListsAndSelection) {
     const t_fourcc text[] = {kText};
     std::vector<rux::DialogFilter> f = rux::dialog_makefilters(registry(), text, 1, false);
