@@ -14,7 +14,9 @@
 #include "rux_symbol.h"
 #include "system/dialog.h"
 #include "system/fileusage.h"
+#include "system/locatefile.h"
 #include "system/path.h"
+#include "system/xpcoll.h"
 #include "system/preferences.h"
 #include "system/preferences_editors.h"
 
@@ -27,6 +29,7 @@ struct t_rux {
 
 t_class *g_class = nullptr;
 int32_t g_sleepinterval = 2;
+bool g_noloadbangdisable = false;
 
 void *rux_new() {
     auto *x = static_cast<t_rux *>(object_alloc(g_class));
@@ -44,7 +47,16 @@ void *rux_setoption(t_object *, t_symbol *, long argc, t_atom *argv) {
     if (argc < 2 || argv[0].a_type != A_SYM) return nullptr;
     t_symbol *name = argv[0].a_w.w_sym;
     t_atom_long value = atom_getlong(argv + 1);
-    if (name == gensym("overdrive") || name == gensym("allwindowsactive")) {
+    if (name == gensym("cantclosetoplevelpatchers")) {
+        rux::xpcoll_setcantclosetoplevelpatchers(value);
+    } else if (name == gensym("noloadbangdisable")) {
+        g_noloadbangdisable = value != 0;
+    } else if (name == gensym("searchformissingfiles")) {
+        // The flag kept is that of the collective-only mode, the inverse of the value.
+        rux::locatefile_setsearchformissingfiles(value);
+    } else if (name == gensym("usesearchpath")) {
+        if (value) rux::path_setusesearchpath(1);
+    } else if (name == gensym("overdrive") || name == gensym("allwindowsactive")) {
         object_attr_setlong(rux::rux_control(), name, value);
     } else if (name == gensym("ruxwindowvisible")) {
         // The console window opens with the application shell once it exists.
@@ -99,6 +111,7 @@ t_method m(F f) {
 namespace rux {
 
 int32_t rux_sleepinterval() { return g_sleepinterval; }
+bool rux_noloadbangdisable() { return g_noloadbangdisable; }
 void rux_setsleepinterval(int32_t ms) { g_sleepinterval = ms; }
 
 void rux_init() {

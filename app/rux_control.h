@@ -15,6 +15,8 @@ void rux_init();
 // The sleep interval of the main loop in ms (2 at start).
 int32_t rux_sleepinterval();
 void rux_setsleepinterval(int32_t ms);
+// The option "noloadbangdisable" of the text preference files (off at start).
+bool rux_noloadbangdisable();
 
 }  // namespace rux
 

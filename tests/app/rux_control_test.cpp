@@ -5,7 +5,9 @@
 #include "rux.h"
 #include "rux_dialog.h"
 #include "rux_preferences.h"
+#include "app/rux_control.h"
 #include "system/dialog.h"
+#include "system/locatefile.h"
 
 namespace {
 
@@ -36,6 +38,18 @@ TEST(RuxControl, SetOptionSetsTheNamedPreference) {
     atom_setlong(av + 1, 0);
     typedmess(rux_object(), gensym("setoption"), 2, av);
     EXPECT_EQ(preferences_getchar("allwindowsactive"), 0);
+    atom_setsym(av, gensym("searchformissingfiles"));
+    typedmess(rux_object(), gensym("setoption"), 2, av);
+    EXPECT_FALSE(rux::locatefile_searchformissingfiles()) << "0: the lookups stop after the collectives";
+    atom_setlong(av + 1, 1);
+    typedmess(rux_object(), gensym("setoption"), 2, av);
+    EXPECT_TRUE(rux::locatefile_searchformissingfiles());
+    atom_setsym(av, gensym("noloadbangdisable"));
+    typedmess(rux_object(), gensym("setoption"), 2, av);
+    EXPECT_TRUE(rux::rux_noloadbangdisable());
+    atom_setlong(av + 1, 0);
+    typedmess(rux_object(), gensym("setoption"), 2, av);
+    EXPECT_FALSE(rux::rux_noloadbangdisable());
     atom_setsym(av, gensym("nosuchoption"));
     typedmess(rux_object(), gensym("setoption"), 2, av);  // ignored
 }
