@@ -8,6 +8,7 @@
 #include "app/rux_control.h"
 #include "system/dialog.h"
 #include "system/locatefile.h"
+#include "view/jwind_least.h"
 
 namespace {
 
@@ -65,6 +66,40 @@ TEST(RuxControl, SetDialogPathRemembersAFolder) {
     EXPECT_EQ(rux::dialogpaths_lookup(&path), 0);
     EXPECT_NE(path, 0);
     rux::dialogpaths_clear();
+}
+
+}  // namespace
+
+namespace {
+
+int g_refreshed = 0;
+
+TEST(TopLevelWindows, RefreshReachesEveryWindowOwner) {
+    static t_class *c = [] {
+        t_class *k = class_new("prefs_test_window", reinterpret_cast<t_method>(+[]() -> void * {
+                                   return object_alloc(class_findbyname(gensym("nobox"), gensym("prefs_test_window")));
+                               }),
+                               nullptr, sizeof(t_object), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_object *) -> void * {
+                            ++g_refreshed;
+                            return nullptr;
+                        }),
+                        "refresh", 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    (void)c;
+    auto *a = static_cast<t_object *>(object_new(gensym("nobox"), gensym("prefs_test_window")));
+    auto *b = static_cast<t_object *>(object_new(gensym("nobox"), gensym("prefs_test_window")));
+    rux::jwind_toplevel_add(a);
+    rux::jwind_toplevel_add(b);
+    g_refreshed = 0;
+    toplevelwindows_refresh();
+    EXPECT_EQ(g_refreshed, 2);
+    rux::jwind_toplevel_remove(a);
+    rux::jwind_toplevel_remove(b);
+    object_free(a);
+    object_free(b);
 }
 
 }  // namespace
