@@ -115,7 +115,9 @@ long import_file(const std::string &full, t_qti_gworld **world, const t_qti_extr
         g.drawImageTransformed(picture, p.transform, false);
     }
     store_image(canvas, target, order);
-    // A picture without a real alpha channel is opaque.
+    // In the formats of the movie framework's own byte orders, a picture without a real alpha
+    // channel is opaque.
+    if (format != QTI_PIXELFORMAT_ARGB && format != QTI_PIXELFORMAT_BGRA) return 0;
     bool alpha_real = false;
     if (picture.hasAlphaChannel()) {
         juce::Image::BitmapData data(picture, juce::Image::BitmapData::readOnly);
