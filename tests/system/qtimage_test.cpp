@@ -2,7 +2,7 @@
 // options, and the options record itself.
 #include <gtest/gtest.h>
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string>
 
@@ -14,6 +14,12 @@
 namespace {
 
 using ruxtest::TempTree;
+
+// The toolkit's drawing keeps caches that its initialiser clears when the test ends.
+class QtImage : public ::testing::Test {
+protected:
+    juce::ScopedJuceInitialiser_GUI gui_;
+};
 
 // A picture whose left half is opaque red and right half transparent (or half-transparent blue).
 juce::Image two_halves(int w, int h, juce::Colour right) {
@@ -43,7 +49,7 @@ struct Extra {
     ~Extra() { qti_extra_free(x); }
 };
 
-TEST(QtImage, JpegWithDefaultOptionsIsOpaqueArgb) {
+TEST_F(QtImage, JpegWithDefaultOptionsIsOpaqueArgb) {
     TempTree tree;
     juce::JPEGImageFormat jpeg;
     write(jpeg, two_halves(8, 4, juce::Colours::blue), tree.at("p.jpg"));
@@ -59,7 +65,7 @@ TEST(QtImage, JpegWithDefaultOptionsIsOpaqueArgb) {
     EXPECT_GT(world.at(7, 0)[3], 200) << "blue";
 }
 
-TEST(QtImage, PngAlphaIsKeptWhenRealAndMadeOpaqueWhenEmpty) {
+TEST_F(QtImage, PngAlphaIsKeptWhenRealAndMadeOpaqueWhenEmpty) {
     TempTree tree;
     juce::PNGImageFormat png;
     write(png, two_halves(4, 2, juce::Colours::blue.withAlpha(0.5f)), tree.at("half.png"));
@@ -82,7 +88,7 @@ TEST(QtImage, PngAlphaIsKeptWhenRealAndMadeOpaqueWhenEmpty) {
         for (int x = 0; x < 3; ++x) EXPECT_EQ(empty.at(x, y)[3], 255) << "an empty alpha channel is no alpha";
 }
 
-TEST(QtImage, GifFilesAreRead) {
+TEST_F(QtImage, GifFilesAreRead) {
 #ifdef RUX_ASAN
     // The toolkit's GIF reader reads two bytes before its buffer when it starts, which the
     // undefined-behaviour checker stops.
@@ -101,7 +107,7 @@ TEST(QtImage, GifFilesAreRead) {
     EXPECT_EQ(world.at(0, 0)[1], 255);
 }
 
-TEST(QtImage, ScaleModesPlaceThePicture) {
+TEST_F(QtImage, ScaleModesPlaceThePicture) {
     TempTree tree;
     juce::PNGImageFormat png;
     write(png, two_halves(4, 2, juce::Colours::blue), tree.at("p.png"));
@@ -137,7 +143,7 @@ TEST(QtImage, ScaleModesPlaceThePicture) {
     EXPECT_GT(given.at(8, 8)[3], 200);
 }
 
-TEST(QtImage, FailuresAnswerTheirCodes) {
+TEST_F(QtImage, FailuresAnswerTheirCodes) {
     TempTree tree;
     tree.file("text.png", "not a picture");
     World w;
@@ -150,7 +156,7 @@ TEST(QtImage, FailuresAnswerTheirCodes) {
     EXPECT_EQ(qtimage_open(nullptr, tree.id(), &w.w, nullptr), -50);
 }
 
-TEST(QtImage, OptionsRecordAndItsAccessors) {
+TEST_F(QtImage, OptionsRecordAndItsAccessors) {
     Extra e;
     long v = -1;
     ASSERT_EQ(qti_extra_scalemode_get(e.x, &v), 0);
@@ -179,7 +185,7 @@ TEST(QtImage, OptionsRecordAndItsAccessors) {
     qti_extra_free(nullptr);
 }
 
-TEST(QtImage, MissingEntriesSaySo) {
+TEST_F(QtImage, MissingEntriesSaySo) {
     ruxtest::ConsoleCapture console;
     EXPECT_EQ(qtimage_getrect(), -1);
     EXPECT_EQ(handle2tempfile(), -1);
