@@ -20,7 +20,10 @@
 #include "rux_textprefs.h"
 #include "rux_xmltree.h"
 #include "rux_xpcoll.h"
+#include "rux_prototypes.h"
+#include "system/defaults.h"
 #include "system/fileformat.h"
+#include "system/preferences.h"
 #include "system/path.h"
 #include "system/pathcache.h"
 #include "system/sched.h"
@@ -58,6 +61,7 @@ RUX_API void main_startup(void) {
     charset_init();
     xmltree_init();
     ui_initclasses();
+    rux::preferences_readfile();
     itm_initclass();
     // A standalone carries its application in its own collective beside the program.
     t_xpcoll *own = nullptr;
@@ -67,10 +71,12 @@ RUX_API void main_startup(void) {
         own = xpcoll_open(name, path_getapppath(), FOURCC('v', 'q', '@', 'c'), 0, 0, 0);
     }
     pathcache_init();
+    rux::defaults_init();
     sysmidi_init();
     rux::rux_setsleepinterval(2);
     rux::sched_setschedulertime(0);
     rux::systimer_start();
+    prototypes_init();
     globalsymbol_init();
     if (own) xpcoll_load(own, 0, 0);
 }

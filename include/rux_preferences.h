@@ -11,6 +11,7 @@
 
 #include "rux_types.h"
 #include "rux_object.h"
+#include "rux_dictionary.h"
 
 RUX_BEGIN_DECLS
 
@@ -54,6 +55,11 @@ RUX_API t_rux_err preferences_setatoms(const char *name, long argc, t_atom *argv
 /* The value stored under the key in the preferences file read at start-up: 0 when found, -1
  * when no file was loaded, else the dictionary's error. */
 RUX_API t_rux_err preferences_getatomforkey(t_symbol *key, t_atom *value);
+
+/* A dictionary as a JSON file in the preferences folder, and back: 0, the folder's error, or
+ * the file's error. */
+RUX_API t_rux_err preferences_writedictionary(t_dictionary *d, const char *filename);
+RUX_API t_rux_err preferences_readdictionary(const char *filename, t_dictionary **d);
 
 /* The preferences folder (name: "" for the program's own): 0 with its path id, or -1. */
 RUX_API short preferences_path(const char *name, short create, short *path);

@@ -55,3 +55,11 @@ namespace rux {
 // Adds the store's file messages ("loadskin", "saveskin", "dumpclass") to its class.
 void defaults_addfilemethods(t_class *c);
 }  // namespace rux
+
+namespace rux {
+// Start-up: the definitions of "default-definitions" and the user's defaults file.
+void defaults_init();
+// Quit: writes the defaults that differ from the built-in ones, when a default changed during
+// the run. 0, or -1 when the folder or the file could not be had.
+short defaults_write();
+}  // namespace rux

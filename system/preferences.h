@@ -6,6 +6,7 @@
 
 #include "rux_fileformat.h"
 #include "rux_types.h"
+#include "rux_dictionary.h"
 
 namespace rux {
 
@@ -21,6 +22,21 @@ std::string preferences_foldername(const char *name);
 // it, then renamed over it, so a failure leaves the old file as it was. 0, or the platform's
 // error number.
 int preferences_replacefile(short path, const char *name, const std::string &text);
+
+// Reads a JSON file of attribute values into the object: each entry of the dictionary under
+// `key` sets the attribute of its name (a missing attribute gets a placeholder, an instance
+// attribute of type atom marked "instanceattr"). 0 with the file's dictionary and its entry
+// (both kept by the caller), or -1 with nothing kept.
+long object_readattributesfile(short path, const char *filename, t_object *x, t_symbol *key,
+                               t_dictionary **file, t_dictionary **entry);
+// Writes the object's attributes as {key: {name: value}} into the file: with flags bit 0 every
+// attribute, else those with "save"; with bit 1 those that differ from the class prototype. 0,
+// or the error (posted as "error %d writing %s").
+long object_writeattributesfile(long flags, const char *filename, t_symbol *key, t_object *x, short path);
+
+// Start-up and quit: the preferences file "ruxpreferences.ruxpref".
+void preferences_readfile();
+void preferences_writefile();
 
 // The control object (the thing of "rux"), or null before it exists.
 t_object *rux_control();
