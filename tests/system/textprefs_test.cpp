@@ -122,6 +122,20 @@ TEST(TextPreferences, ReadSendsEachMessageToTheControlObject) {
     }
 }
 
+TEST(TextPreferences, BinaryFilesAreReadToo) {
+    ConfigFolder config;
+    short folder = config.prefs_id();
+    t_binbuf *b = binbuf_new();
+    textpreferences_addrect(b, "binrect", 1, 2, 3, 4);
+    ASSERT_EQ(binbuf_write(b, "settings.bin", folder, 1), 0);
+    freeobject(b);
+    Recorder rec;
+    EXPECT_EQ(textpreferences_read("settings.bin", 0, 0), 0);
+    ASSERT_EQ(Recorder::messages().size(), 1u);
+    EXPECT_EQ(Recorder::messages()[0].selector, gensym("binrect"));
+    EXPECT_EQ(Recorder::messages()[0].atoms.size(), 4u);
+}
+
 TEST(TextPreferences, ReadsOnlyFromThePreferencesFolder) {
     ConfigFolder config;
     ruxtest::ConsoleCapture console;
