@@ -12,6 +12,7 @@
 #include "app/rux_control.h"
 #include "app/sched_control.h"
 #include "graphics/jgraphics_nativetext.h"
+#include "kernel/binbuf.h"
 #include "system/preferences.h"
 #include "system/sched.h"
 
@@ -197,6 +198,7 @@ t_rux_err set_queuethrottle(t_object *, t_object *, long ac, t_atom *av) {
 }
 
 void overdrive_changed(t_object *, long value) { sched_setoverdrive(value != 0); }
+void floatdisplay_changed(t_object *, long value) { rux::binbuf_setfloatdisplaycorrection(value != 0); }
 
 // ---- definitions ----
 t_object *define(t_class *c, const char *name, const char *type, const char *label, const char *style,
@@ -279,7 +281,8 @@ void preferences_definebuiltins(t_class *c) {
     option(c, "layoutbubbles", "Layout Bubbles", "Assistance", &o.layoutbubbles);
     option(c, "ruxatstartup", "Rux Window at Startup", "Windows", &o.ruxatstartup, nullptr, 1);
     option(c, "filebrowseratstartup", "File Browser at Startup", "Browser", &o.filebrowseratstartup, nullptr, 1);
-    option(c, "floatdisplaycorrection", "Float Display Correction", "Interface", &o.floatdisplaycorrection);
+    option(c, "floatdisplaycorrection", "Float Display Correction", "Interface", &o.floatdisplaycorrection,
+           floatdisplay_changed);
     option(c, "helpinlockedpatchers", "Help In Locked Patchers", "Assistance", &o.helpinlockedpatchers);
     option(c, "savedialogshowsfilelocation", "Save Dialog Shows File Location", "Interface",
            &g_savedialogshowsfilelocation);

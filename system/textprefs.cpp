@@ -116,7 +116,7 @@ RUX_API short textpreferences_close(t_binbuf *b, const char *name, short path) {
     if (!b) return -1;
     std::string text = binbuf_text(b);
     freeobject(b);
-    if (!name || !*name || path > 0) return -1;
+    if (!name || !*name) return -1;
     // Written through a temporary file: a failed write keeps the settings of the last run.
     if (int err = rux::preferences_replacefile(path, name, text)) {
         error("textpreferences_close: error %d writing %s", err, name);

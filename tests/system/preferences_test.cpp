@@ -8,6 +8,7 @@
 
 #include "rux.h"
 #include "rux_preferences.h"
+#include "kernel/binbuf.h"
 #include "system/preferences.h"
 
 namespace {
@@ -88,6 +89,14 @@ TEST(Preferences, ValueRulesOfTheBuiltIns) {
     EXPECT_EQ(preferences_getlong("setpollthrottle"), 12);
     EXPECT_EQ(preferences_setatoms("setslop", 0, nullptr), 0) << "a set without atoms changes nothing";
     EXPECT_EQ(floats_of("setslop"), std::vector<double>{25});
+}
+
+TEST(Preferences, OptionsReachTheModulesThatReadThem) {
+    Restore correction("floatdisplaycorrection");
+    ASSERT_EQ(preferences_setchar("floatdisplaycorrection", 0), 0);
+    EXPECT_FALSE(rux::binbuf_floatdisplaycorrection()) << "binbuf text writes floats uncorrected";
+    ASSERT_EQ(preferences_setchar("floatdisplaycorrection", 1), 0);
+    EXPECT_TRUE(rux::binbuf_floatdisplaycorrection());
 }
 
 TEST(Preferences, FontNamesAndEncodingTakeSymbolsOnly) {

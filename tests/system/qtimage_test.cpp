@@ -89,11 +89,6 @@ TEST_F(QtImage, PngAlphaIsKeptWhenRealAndMadeOpaqueWhenEmpty) {
 }
 
 TEST_F(QtImage, GifFilesAreRead) {
-#ifdef RUX_ASAN
-    // The toolkit's GIF reader reads two bytes before its buffer when it starts, which the
-    // undefined-behaviour checker stops.
-    GTEST_SKIP() << "the toolkit's GIF reader does not pass the sanitizers";
-#endif
     TempTree tree;
     // A 1 x 1 GIF of one white pixel.
     const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xff,
