@@ -12,6 +12,11 @@
 
 namespace {
 
+// The store holds nothing of its own: its defaults are its attributes.
+struct t_defaults {
+    t_object ob;
+};
+
 t_class *g_class = nullptr;
 t_object *g_store = nullptr;
 
@@ -72,7 +77,7 @@ namespace rux {
 t_object *defaults_get() {
     if (g_store) return g_store;
     if (!g_class) {
-        t_class *c = class_new("defaults", m(defaults_new), nullptr, sizeof(t_object), nullptr, 0);
+        t_class *c = class_new("defaults", m(defaults_new), nullptr, sizeof(t_defaults), nullptr, 0);
         if (!c) return nullptr;
         class_addmethod(c, m(m_title), "inspector_title", A_CANT, 0);
         class_addmethod(c, m(m_color), "inspector_color", A_CANT, 0);
