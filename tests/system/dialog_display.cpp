@@ -13,26 +13,14 @@
 #undef KeyPress
 
 #include "path_test_util.h"
+#include "modal_steps_util.h"
 #include "rux.h"
 #include "rux_dialog.h"
 #include "system/dialog.h"
 
 namespace {
 
-// Runs the steps one after another, one per timer tick, while a dialog runs its modal loop.
-class Steps : public juce::Timer {
-public:
-    explicit Steps(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) { startTimer(300); }
-    ~Steps() override { stopTimer(); }
-    void timerCallback() override {
-        if (next_ < steps_.size()) steps_[next_++]();
-        if (next_ == steps_.size()) stopTimer();
-    }
-
-private:
-    std::vector<std::function<void()>> steps_;
-    size_t next_ = 0;
-};
+using Steps = ruxtest::ModalSteps;
 
 juce::FileChooserDialogBox *open_chooser() {
     auto &desktop = juce::Desktop::getInstance();
