@@ -10,5 +10,8 @@ extern short main_debugswitch;
 
 // The start-up sequence of the runtime (the parts of it that exist in this build).
 RUX_API void main_startup(void);
+// The quit sequence: writes the preferences, the object defaults and the remembered dialog
+// folders, stops the scheduler, runs the quit tasks and removes temporary files. Runs once.
+RUX_API void main_quitcleanup(void);
 
 }

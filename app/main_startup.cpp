@@ -9,15 +9,21 @@
 #include "rux_itm.h"
 #include "app/appinfo.h"
 #include "app/objmaker.h"
+#include "app/rux_control.h"
 #include "kernel/charset.h"
 #include "kernel/critical.h"
 #include "objects/midi_classic_least.h"
 #include "kernel/msgstack.h"
 #include "patcher/ui_initclasses.h"
+#include "rux_dialog.h"
 #include "rux_sysinfo.h"
+#include "rux_textprefs.h"
 #include "rux_xmltree.h"
 #include "rux_xpcoll.h"
+#include "rux_prototypes.h"
+#include "system/defaults.h"
 #include "system/fileformat.h"
+#include "system/preferences.h"
 #include "system/path.h"
 #include "system/pathcache.h"
 #include "system/sched.h"
@@ -39,6 +45,7 @@ RUX_API void main_startup(void) {
     object_init();
     rux::msg_stack_initclasses();
     rux::objmaker_init();
+    rux::rux_init();
     rux::setclock_register();
     rux::classic_objects_setup_midi();
     fileformat_init();
@@ -48,9 +55,13 @@ RUX_API void main_startup(void) {
     rux::sched_takeover_init();
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
+    gensym("dialog_setkey")->thing = reinterpret_cast<void *>(dialog_setkey);
+    textpreferences_read("ruxdialogpaths.txt", 0, 0);
+    textpreferences_read("ruxboxcolors.txt", 0, 0);
     charset_init();
     xmltree_init();
     ui_initclasses();
+    rux::preferences_readfile();
     itm_initclass();
     // A standalone carries its application in its own collective beside the program.
     t_xpcoll *own = nullptr;
@@ -60,9 +71,12 @@ RUX_API void main_startup(void) {
         own = xpcoll_open(name, path_getapppath(), FOURCC('v', 'q', '@', 'c'), 0, 0, 0);
     }
     pathcache_init();
+    rux::defaults_init();
     sysmidi_init();
+    rux::rux_setsleepinterval(2);
     rux::sched_setschedulertime(0);
     rux::systimer_start();
+    prototypes_init();
     globalsymbol_init();
     if (own) xpcoll_load(own, 0, 0);
 }

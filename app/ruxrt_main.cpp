@@ -1,4 +1,4 @@
-// The program: runs the start-up sequence, then opens the file named on the command line.
+// The program: runs the start-up sequence, opens the file named on the command line, and quits.
 #include <cstdio>
 
 #include "rux.h"
@@ -8,5 +8,6 @@ int main(int argc, char **argv) {
     main_startup();
     post("Rux Runtime %s", RUXRT_VERSION_TEXT);
     if (argc > 1) post("%s: loading patcher documents is not available yet", argv[1]);
+    main_quitcleanup();
     return 0;
 }

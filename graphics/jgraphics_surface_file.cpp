@@ -10,7 +10,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "graphics/surface_table.h"
 #include "rux_path.h"
-#include "system/qtimage.h"
+#include "rux_qtimage.h"
 
 namespace {
 
@@ -25,28 +25,28 @@ juce::Image as_argb(const juce::Image &decoded) {
     return argb;
 }
 
-void dispose_picture(void *picture) { qtimage_dispose(static_cast<t_qtimage_picture *>(picture)); }
+void dispose_world(void *world) { qti_gworld_dispose(static_cast<t_qti_gworld *>(world)); }
 
-// Imports through the movie framework: 32-bit B, G, R, A pixels, premultiplied here.
+// Imports through the image importer: 32-bit B, G, R, A pixels, premultiplied here.
 t_jsurface *fallback_import(const char *name, short path) {
     t_qti_extra *extra = qti_extra_new();
     if (!extra) return nullptr;
     extra->flags |= 1;
-    extra->pixelformat = FOURCC('B', 'G', 'R', 'A');
-    t_qtimage_picture *picture = nullptr;
+    extra->pixelformat = QTI_PIXELFORMAT_BGRA;
+    t_qti_gworld *world = nullptr;
     t_jsurface *s = nullptr;
-    if (qtimage_open(name, path, &picture, extra) == 0 && picture) {
-        const int32_t width = picture->right - picture->left;
-        const int32_t height = picture->bottom - picture->top;
-        const int32_t stride = static_cast<int32_t>(picture->rowbytes);
-        rux::graphics::premultiply_pixels(picture->pixels, width, height, stride);
-        s = jgraphics_image_surface_create_for_data(picture->pixels, JGRAPHICS_FORMAT_ARGB32, width, height, stride,
-                                                    dispose_picture, picture);
-        if (!s) qtimage_dispose(picture);
+    if (qtimage_open(name, path, &world, extra) == 0 && world) {
+        const int32_t width = world->bounds.right - world->bounds.left;
+        const int32_t height = world->bounds.bottom - world->bounds.top;
+        const int32_t stride = static_cast<int32_t>(world->rowbytes);
+        rux::graphics::premultiply_pixels(world->pixels, width, height, stride);
+        s = jgraphics_image_surface_create_for_data(world->pixels, JGRAPHICS_FORMAT_ARGB32, width, height, stride,
+                                                    dispose_world, world);
+        if (!s) qti_gworld_dispose(world);
+    } else {
+        qti_gworld_dispose(world);
     }
-    sysmem_freeptr(extra->buffer1);
-    sysmem_freeptr(extra->buffer2);
-    sysmem_freeptr(extra);
+    qti_extra_free(extra);
     return s;
 }
 

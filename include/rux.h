@@ -65,5 +65,10 @@
 #include "rux_graph.h"
 #include "rux_msgstack.h"
 #include "rux_xmltree.h"
+#include "rux_textprefs.h"
+#include "rux_preferences.h"
+#include "rux_dialog.h"
+#include "rux_fileusage.h"
+#include "rux_qtimage.h"
 
 #endif

@@ -12,7 +12,8 @@
 #include "rux_symbol.h"
 #include "app/loader_least.h"
 #include "system/sysmidi.h"
-#include "system/sysmidi_textprefs.h"
+#include "rux_textprefs.h"
+#include "system/preferences.h"
 
 namespace rux {
 
@@ -98,14 +99,16 @@ void sysmidi_readsettings(t_object *driver) {
     t_symbol *md = gensym("#MD");
     md->thing = driver;
     t_symbol *name = reinterpret_cast<t_mididriver *>(driver)->name;
-    if (midiprefs_read(settings_name(driver).c_str()) != 0 && name && std::strcmp(name->name, "midi_mme") == 0)
-        midiprefs_read("ruxmidiprefs.txt");
+    if (textpreferences_read(settings_name(driver).c_str(), 0, 0) != 0 && name &&
+        std::strcmp(name->name, "midi_mme") == 0)
+        textpreferences_read("ruxmidiprefs.txt", 0, 0);
     md->thing = nullptr;
 }
 
 long sysmidi_savesettings(t_object *driver, t_sysmidi *x) {
     if (!driver || !x) return -1;
-    if (midiprefs_folder().empty()) return -1;
+    short folder = 0;
+    if (preferences_getpath("", true, &folder) != 0) return -1;
     t_binbuf *b = binbuf_new();
     if (!b) return -1;
     binbuf_vinsert(b, "sss", gensym("midi"), gensym("driverselect"), gensym(""));
@@ -113,7 +116,7 @@ long sysmidi_savesettings(t_object *driver, t_sysmidi *x) {
     add_port_lines(b, x->outports, driver, false);
     using SaveFn = void *(*)(t_object *, t_symbol *, t_binbuf *);
     if (t_method m = zgetfn(driver, gensym("saveprefs"))) reinterpret_cast<SaveFn>(m)(driver, gensym("#MD"), b);
-    return midiprefs_write(b, settings_name(driver).c_str());
+    return textpreferences_close(b, settings_name(driver).c_str(), folder);
 }
 
 }  // namespace rux

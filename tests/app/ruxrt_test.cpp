@@ -1,12 +1,37 @@
-// The program starts, posts to its console and ends cleanly.
+// The program starts, posts to its console, writes the user's settings at quit and ends cleanly.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
+
+// A private settings folder for the program, removed with everything in it afterwards.
+class ConfigHome {
+public:
+    ConfigHome() {
+        char name[] = "/tmp/ruxrt_config_XXXXXX";
+        if (mkdtemp(name)) path_ = name;
+    }
+    ~ConfigHome() {
+        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Every run gets its own settings folder, so the tests never touch the user's own settings.
+ConfigHome &config_home() {
+    static ConfigHome home;
+    return home;
+}
 
 struct RunResult {
     int status;
@@ -14,7 +39,8 @@ struct RunResult {
 };
 
 RunResult run_ruxrt(const std::string &args) {
-    std::string command = std::string(RUXRT_PATH) + " " + args + " 2>/dev/null";
+    std::string command =
+        "XDG_CONFIG_HOME='" + config_home().path() + "' " + std::string(RUXRT_PATH) + " " + args + " 2>/dev/null";
     RunResult r{-1, ""};
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe) return r;
@@ -36,6 +62,22 @@ TEST(Ruxrt, NamesTheFileItWasGiven) {
     RunResult r = run_ruxrt("some-patcher.ruxpat");
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("some-patcher.ruxpat"), std::string::npos) << r.out;
+}
+
+TEST(Ruxrt, WritesThePreferencesAtQuit) {
+    ASSERT_FALSE(config_home().path().empty());
+    RunResult r = run_ruxrt("");
+    ASSERT_EQ(r.status, 0);
+    const std::string folder = config_home().path() + "/Orvane/Rux 5 Preferences Files/";
+    std::ifstream prefs(folder + "ruxpreferences.ruxpref", std::ios::binary);
+    ASSERT_TRUE(prefs.good()) << "no preferences file in " << folder;
+    std::stringstream text;
+    text << prefs.rdbuf();
+    EXPECT_EQ(text.str().rfind("{\r\n\t\"preferences\" : ", 0), 0u) << text.str();
+    EXPECT_NE(text.str().find("\"default_fontname\" : \"Arial\""), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("setsleep"), std::string::npos) << "a preference without \"save\"";
+    EXPECT_TRUE(std::ifstream(folder + "ruxdialogpaths.txt").good());
+    EXPECT_FALSE(std::ifstream(folder + "defaults.ruxdefaults").good()) << "no default changed";
 }
 
 }  // namespace

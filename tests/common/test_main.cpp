@@ -1,7 +1,11 @@
 // Entry point of the test programs: starts the runtime once for the whole program.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "app/main.h"
+#include "platform/plat_file.h"
 #include "tools/console.h"
 
 namespace {
@@ -9,9 +13,18 @@ namespace {
 class RuntimeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        // Settings files are read and written in a private folder, never in the user's own.
+        config_ = plat::private_temp_folder("rux-config");
+        if (!config_.empty()) setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         main_startup();
         rux::console_setecho(false);
     }
+    void TearDown() override {
+        if (!config_.empty()) plat::folder_remove_all(config_);
+    }
+
+private:
+    std::string config_;
 };
 
 }  // namespace

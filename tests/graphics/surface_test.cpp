@@ -287,7 +287,7 @@ TEST(SurfaceFile, FailuresReportAndGiveNull) {
     juce::File(name).replaceWithText("not a picture");
     FileRef ref = file_ref(name);
     EXPECT_EQ(jgraphics_image_surface_create_from_file(ref.name, ref.path), nullptr);
-    EXPECT_TRUE(console.contains("qtimage_open: quicktime is not installed")) << "the fallback importer was asked";
+    EXPECT_TRUE(console.lines().empty()) << "a file that is no picture is refused without a message";
     EXPECT_EQ(jgraphics_image_surface_create_referenced(ref.name, ref.path), nullptr);
 }
 

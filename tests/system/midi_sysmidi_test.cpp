@@ -6,7 +6,8 @@
 
 #include "app/loader_least.h"
 #include "app/objmaker.h"
-#include "system/sysmidi_textprefs.h"
+#include "rux_preferences.h"
+#include "rux_textprefs.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST_F(Sysmidi, AutosetupNumbersThePortsAndTheSettingsFileOverridesIt) {
     t_object *driver = inport(0)->driver;
     ASSERT_EQ(rux::sysmidi_savesettings(driver, rux::sysmidi_object()), 0);
     const std::string expected =
-        "midi driverselect ;\r\n"
+        "midi driverselect \"\";\r\n"
         "#SM portabbrev innum \"loopback 1\" 1;\r\n"
         "#SM portoffset innum \"loopback 1\" 0;\r\n"
         "#SM portenable \"loopback 1\" 1 0;\r\n"
@@ -337,8 +338,10 @@ TEST_F(Sysmidi, SettingsTextQuotesWhatWouldReadBackDifferently) {
     atom_setlong(a + 3, -3);
     atom_setsym(a + 4, gensym("x\"y"));
     binbuf_insert(b, nullptr, 5, a);
-    EXPECT_EQ(rux::midiprefs_text(b), "\"12\" a\\;b 2.5 -3 x\\\"y;\r\n");
-    freeobject(b);
+    short folder = 0;
+    ASSERT_EQ(preferences_path("", 1, &folder), 0);
+    ASSERT_EQ(textpreferences_close(b, "quoting.txt", folder), 0);
+    EXPECT_EQ(ruxtest::read_all(settings_file("quoting.txt")), "\"12\" a\\;b 2.5 -3 x\\\"y;\r\n");
 }
 
 TEST(Loader, FailuresAreReportedOnceUntilTheNextTick) {

@@ -12,25 +12,13 @@
 
 #include "app/jmenu_least.h"
 #include "platform/plat_menu_render.h"
+#include "modal_steps_util.h"
 #include "rux.h"
 #include "system/sysmenu_test_util.h"
 
 namespace {
 
-// Runs the steps one after another, one per timer tick, while a popup runs its modal loop.
-class Steps : public juce::Timer {
-public:
-    explicit Steps(std::vector<std::function<void()>> steps) : steps_(std::move(steps)) { startTimer(300); }
-    ~Steps() override { stopTimer(); }
-    void timerCallback() override {
-        if (next_ < steps_.size()) steps_[next_++]();
-        if (next_ == steps_.size()) stopTimer();
-    }
-
-private:
-    std::vector<std::function<void()>> steps_;
-    size_t next_ = 0;
-};
+using Steps = ruxtest::ModalSteps;
 
 void press_in_menus(int key) {
     auto &desktop = juce::Desktop::getInstance();

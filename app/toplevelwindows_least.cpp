@@ -1,0 +1,18 @@
+// Least forms of the window services that the preferences call.
+#include "app/rux_control.h"
+
+#include "rux_object.h"
+#include "rux_symbol.h"
+#include "view/jwind_least.h"
+
+extern "C" {
+
+// No system window animation to switch here.
+void main_setwindowanimation(void) {}
+
+void toplevelwindows_refresh(void) {
+    for (t_object *owner : rux::jwind_toplevelowners())
+        if (owner) object_method(owner, gensym("refresh"));
+}
+
+}  // extern "C"

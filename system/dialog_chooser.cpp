@@ -1,0 +1,55 @@
+// The toolkit's file chooser behind the file dialogs. The toolkit's own chooser is used (not a
+// helper program of the desktop), so that dialogs look and behave the same everywhere.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "system/dialog.h"
+
+namespace {
+
+bool can_show() {
+    auto *mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (!mm || !mm->isThisTheMessageThread()) return false;
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+const char *default_title(rux::ChooserKind kind) {
+    switch (kind) {
+    case rux::ChooserKind::Save: return "Save As";
+    case rux::ChooserKind::Folder: return "Choose a Folder";
+    default: return "Open";
+    }
+}
+
+}  // namespace
+
+namespace rux {
+
+ChooserResult dialog_runchooser(const ChooserRequest &request, std::string &chosen) {
+    chosen.clear();
+    if (!can_show()) return ChooserResult::Failed;
+    juce::String title = juce::String::fromUTF8(request.title.empty() ? default_title(request.kind)
+                                                                      : request.title.c_str());
+    juce::File start;
+    if (!request.folder.empty()) start = juce::File(juce::String::fromUTF8(request.folder.c_str()));
+    if (!request.proposed.empty()) {
+        juce::String leaf = juce::String::fromUTF8(request.proposed.c_str());
+        start = start.getFullPathName().isEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile(leaf)
+                                                  : start.getChildFile(leaf);
+    }
+    juce::String pattern = juce::String::fromUTF8(request.pattern.empty() ? "*.*" : request.pattern.c_str());
+    // The toolkit's chooser takes its patterns separated by semicolons, as the filter text has them.
+    juce::FileChooser chooser(title, start, pattern, false);
+    bool ok = false;
+    switch (request.kind) {
+    case ChooserKind::Open: ok = chooser.browseForFileToOpen(); break;
+    case ChooserKind::Save: ok = chooser.browseForFileToSave(true); break;
+    case ChooserKind::Folder: ok = chooser.browseForDirectory(); break;
+    }
+    if (!ok) return ChooserResult::Cancelled;
+    juce::File result = chooser.getResult();
+    if (result.getFullPathName().isEmpty()) return ChooserResult::Cancelled;
+    chosen = result.getFullPathName().toStdString();
+    return ChooserResult::Chosen;
+}
+
+}  // namespace rux

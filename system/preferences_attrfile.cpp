@@ -1,0 +1,150 @@
+// Attribute values of an object in a JSON file: the preferences file of the control object and
+// the defaults file of the defaults store share this form.
+#include <string>
+#include <vector>
+
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_dictionary.h"
+#include "rux_hashtab.h"
+#include "rux_json.h"
+#include "rux_obex.h"
+#include "rux_object.h"
+#include "rux_oldclass.h"
+#include "rux_post.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "kernel/dictionary.h"
+#include "system/preferences.h"
+
+namespace {
+
+struct WriteContext {
+    long flags;
+    t_object *x;
+    t_dictionary *inner;
+    t_dictionary *proto;
+};
+
+bool atoms_equal(const t_atom *a, const t_atom *b, long n) {
+    for (long i = 0; i < n; ++i) {
+        if (a[i].a_type != b[i].a_type) return false;
+        if (a[i].a_type == A_FLOAT ? a[i].a_w.w_float != b[i].a_w.w_float
+                                   : a[i].a_type == A_LONG ? a[i].a_w.w_long != b[i].a_w.w_long
+                                                           : a[i].a_w.w_obj != b[i].a_w.w_obj)
+            return false;
+    }
+    return true;
+}
+
+bool same_as_prototype(WriteContext *w, t_symbol *name) {
+    if (!w->proto) return false;
+    long pc = 0, vc = 0;
+    t_atom *pv = nullptr, *vv = nullptr;
+    bool same = dictionary_getatoms(w->proto, name, &pc, &pv) == RUX_ERR_NONE &&
+                object_attr_getvalueof(w->x, name, &vc, &vv) == RUX_ERR_NONE && pc == vc && atoms_equal(pv, vv, pc);
+    sysmem_freeptr(vv);
+    return same;
+}
+
+void *write_one(t_hashtab_entry *e, WriteContext *w) {
+    t_symbol *name = e->key;
+    t_object *attr = e->value;
+    if (!name || !attr) return nullptr;
+    if (!(w->flags & 1) && !object_attr_getlong(attr, gensym("save"))) return nullptr;
+    if ((w->flags & 2) && same_as_prototype(w, name)) return nullptr;
+    // An attribute of the object itself stands for a class attribute of the same name.
+    if (dictionary_hasentry(w->inner, name)) dictionary_deleteentry(w->inner, name);
+    dictionary_appendattribute_frozen(w->inner, name, name, w->x, 1);
+    return nullptr;
+}
+
+void *collect_key(t_dictionary_entry *e, std::vector<t_symbol *> *keys) {
+    keys->push_back(dictionary_entry_getkey(e));
+    return nullptr;
+}
+
+// An attribute for a key that no preference has defined yet, holding the value read.
+void add_placeholder(t_object *x, t_symbol *name) {
+    t_object *placeholder = attribute_new(name->name, gensym("atom"), 0, nullptr, nullptr);
+    if (!placeholder) return;
+    if (object_addattr(x, placeholder) != RUX_ERR_NONE) {
+        freeobject(placeholder);
+        return;
+    }
+    t_atom one;
+    atom_setlong(&one, 1);
+    t_object *meta = attribute_new_atoms("instanceattr", gensym("long"), 0, 1, &one);
+    if (meta && object_addattr(placeholder, meta) != RUX_ERR_NONE) freeobject(meta);
+}
+
+}  // namespace
+
+namespace rux {
+
+long object_readattributesfile(short path, const char *filename, t_object *x, t_symbol *key, t_dictionary **file,
+                               t_dictionary **entry) {
+    if (file) *file = nullptr;
+    if (entry) *entry = nullptr;
+    t_dictionary *d = nullptr;
+    if (!x || !key || dictionary_read(filename, path, &d) != RUX_ERR_NONE || !d) {
+        if (d) object_free(d);
+        return -1;
+    }
+    t_object *inner = nullptr;
+    if (dictionary_getdictionary(d, key, &inner) != RUX_ERR_NONE || !inner) {
+        object_free(d);
+        return -1;
+    }
+    auto *values = reinterpret_cast<t_dictionary *>(inner);
+    // In the file's order: the keys are collected first, as a setter may change the dictionary.
+    std::vector<t_symbol *> keys;
+    dictionary_funall(values, reinterpret_cast<t_method>(collect_key), &keys);
+    for (t_symbol *name : keys) {
+        if (!object_attr_get(x, name)) add_placeholder(x, name);
+        dictionary_getattribute(values, name, name, x);
+    }
+    if (file) *file = d;
+    else object_free(d);
+    if (entry) *entry = file ? values : nullptr;
+    return 0;
+}
+
+long object_writeattributesfile(long flags, const char *filename, t_symbol *key, t_object *x, short path) {
+    if (!x || !key || !filename) return -1;
+    t_dictionary *outer = dictionary_new();
+    t_dictionary *inner = dictionary_new();
+    if (!outer || !inner) {
+        if (outer) object_free(outer);
+        if (inner) object_free(inner);
+        return -1;
+    }
+    dictionary_appenddictionary(outer, key, reinterpret_cast<t_object *>(inner));
+    t_class *c = object_class(x);
+    WriteContext w{flags, x, inner, (flags & 2) ? dictionary_prototypefromclass(c) : nullptr};
+    if (c && c->attributes) hashtab_funall(c->attributes, reinterpret_cast<t_method>(write_one), &w);
+    t_object *own = nullptr;
+    object_obex_lookup(x, gensym("attributes"), &own);
+    if (own) hashtab_funall(reinterpret_cast<t_hashtab *>(own), reinterpret_cast<t_method>(write_one), &w);
+
+    t_jsonwriter *writer = jsonwriter_new();
+    t_handle text = nullptr;
+    if (writer) {
+        object_method(writer, gensym("writedictionary"), outer);
+        object_method(writer, gensym("getoutput"), &text);
+        object_method(writer, gensym("detachoutput"), 1L);
+        object_free(writer);
+    }
+    object_free(outer);
+    if (!text) return -1;
+    std::string body(*text, std::char_traits<char>::length(*text));
+    sysmem_freehandle(text);
+    if (int err = preferences_replacefile(path, filename, body)) {
+        error("error %d writing %s", err, filename);
+        return err;
+    }
+    return 0;
+}
+
+}  // namespace rux

@@ -1,0 +1,191 @@
+// Image import: decoding PNG, JPEG and GIF files into worlds of 32-bit pixels with the import
+// options, and the options record itself.
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+
+#include "kernel/kernel_test_util.h"
+#include "path_test_util.h"
+#include "rux.h"
+#include "rux_qtimage.h"
+
+namespace {
+
+using ruxtest::TempTree;
+
+// The toolkit's drawing keeps caches that its initialiser clears when the test ends.
+class QtImage : public ::testing::Test {
+protected:
+    juce::ScopedJuceInitialiser_GUI gui_;
+};
+
+// A picture whose left half is opaque red and right half transparent (or half-transparent blue).
+juce::Image two_halves(int w, int h, juce::Colour right) {
+    juce::Image img(juce::Image::ARGB, w, h, true);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img.setPixelAt(x, y, x < w / 2 ? juce::Colours::red : right);
+    return img;
+}
+
+void write(juce::ImageFileFormat &format, const juce::Image &img, const std::string &name) {
+    juce::File file(name);
+    file.deleteFile();
+    juce::FileOutputStream out(file);
+    ASSERT_TRUE(format.writeImageToStream(img, out));
+}
+
+struct World {
+    t_qti_gworld *w = nullptr;
+    ~World() { qti_gworld_dispose(w); }
+    int width() const { return w->bounds.right - w->bounds.left; }
+    int height() const { return w->bounds.bottom - w->bounds.top; }
+    const unsigned char *at(int x, int y) const { return w->pixels + y * w->rowbytes + x * 4; }
+};
+
+struct Extra {
+    t_qti_extra *x = qti_extra_new();
+    ~Extra() { qti_extra_free(x); }
+};
+
+TEST_F(QtImage, JpegWithDefaultOptionsIsOpaqueArgb) {
+    TempTree tree;
+    juce::JPEGImageFormat jpeg;
+    write(jpeg, two_halves(8, 4, juce::Colours::blue), tree.at("p.jpg"));
+    World world;
+    ASSERT_EQ(qtimage_open("p.jpg", tree.id(), &world.w, nullptr), 0);
+    ASSERT_NE(world.w, nullptr);
+    EXPECT_EQ(world.width(), 8);
+    EXPECT_EQ(world.height(), 4);
+    EXPECT_EQ(world.w->pixelformat, QTI_PIXELFORMAT_ARGB);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(world.at(x, y)[0], 255) << x << "," << y;
+    EXPECT_GT(world.at(0, 0)[1], 200) << "red in A, R, G, B order";
+    EXPECT_GT(world.at(7, 0)[3], 200) << "blue";
+}
+
+TEST_F(QtImage, PngAlphaIsKeptWhenRealAndMadeOpaqueWhenEmpty) {
+    TempTree tree;
+    juce::PNGImageFormat png;
+    write(png, two_halves(4, 2, juce::Colours::blue.withAlpha(0.5f)), tree.at("half.png"));
+    Extra extra;
+    ASSERT_EQ(qti_extra_pixelformat_set(extra.x, QTI_PIXELFORMAT_BGRA), 0);
+    World world;
+    ASSERT_EQ(qtimage_open("half.png", tree.id(), &world.w, extra.x), 0);
+    const unsigned char *red = world.at(0, 0), *blue = world.at(3, 1);
+    EXPECT_EQ(red[0], 0);
+    EXPECT_EQ(red[2], 255) << "B, G, R, A order";
+    EXPECT_EQ(red[3], 255);
+    EXPECT_NEAR(blue[3], 128, 1) << "straight alpha";
+    EXPECT_GT(blue[0], 250) << "not premultiplied";
+
+    juce::Image clear(juce::Image::ARGB, 3, 3, true);
+    write(png, clear, tree.at("clear.png"));
+    World empty;
+    ASSERT_EQ(qtimage_open("clear.png", tree.id(), &empty.w, extra.x), 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(empty.at(x, y)[3], 255) << "an empty alpha channel is no alpha";
+}
+
+TEST_F(QtImage, GifFilesAreRead) {
+    TempTree tree;
+    // A 1 x 1 GIF of one white pixel.
+    const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xff,
+                                 0xff, 0xff, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00,
+                                 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3b};
+    tree.file("one.gif", std::string(reinterpret_cast<const char *>(gif), sizeof(gif)));
+    World world;
+    ASSERT_EQ(qtimage_open("one.gif", tree.id(), &world.w, nullptr), 0);
+    EXPECT_EQ(world.width(), 1);
+    EXPECT_EQ(world.at(0, 0)[0], 255);
+    EXPECT_EQ(world.at(0, 0)[1], 255);
+}
+
+TEST_F(QtImage, ScaleModesPlaceThePicture) {
+    TempTree tree;
+    juce::PNGImageFormat png;
+    write(png, two_halves(4, 2, juce::Colours::blue), tree.at("p.png"));
+    Extra extra;
+    qti_extra_scalemode_set(extra.x, QTI_SCALEMODE_RECT);
+    t_qti_rect rect = {10, 20, 30, 60};  // top, left, bottom, right
+    qti_extra_rect_set(extra.x, &rect);
+    World placed;
+    ASSERT_EQ(qtimage_open("p.png", tree.id(), &placed.w, extra.x), 0);
+    EXPECT_EQ(placed.width(), 60) << "the world reaches from the origin to the rectangle's corner";
+    EXPECT_EQ(placed.height(), 30);
+    EXPECT_GT(placed.at(25, 15)[1], 200) << "red inside the rectangle's left half";
+    EXPECT_GT(placed.at(55, 25)[3], 200) << "blue in its right half";
+
+    qti_extra_scalemode_set(extra.x, QTI_SCALEMODE_MATRIX);
+    t_qti_matrix m{};
+    m.m[0][0] = 2 << 16;
+    m.m[1][1] = 3 << 16;
+    m.m[2][2] = 1 << 30;
+    qti_extra_matrix_set(extra.x, &m);
+    World scaled;
+    ASSERT_EQ(qtimage_open("p.png", tree.id(), &scaled.w, extra.x), 0);
+    EXPECT_EQ(scaled.width(), 8);
+    EXPECT_EQ(scaled.height(), 6);
+
+    qti_extra_scalemode_set(extra.x, QTI_SCALEMODE_WORLD);
+    World given;
+    given.w = qti_gworld_new(10, 10, QTI_PIXELFORMAT_ARGB);
+    t_qti_gworld *before = given.w;
+    ASSERT_EQ(qtimage_open("p.png", tree.id(), &given.w, extra.x), 0);
+    EXPECT_EQ(given.w, before) << "drawn into the caller's world";
+    EXPECT_GT(given.at(1, 8)[1], 200);
+    EXPECT_GT(given.at(8, 8)[3], 200);
+}
+
+TEST_F(QtImage, FailuresAnswerTheirCodes) {
+    TempTree tree;
+    tree.file("text.png", "not a picture");
+    World w;
+    EXPECT_EQ(qtimage_open("missing.png", tree.id(), &w.w, nullptr), -43);
+    EXPECT_EQ(qtimage_open("text.png", tree.id(), &w.w, nullptr), -2048);
+    EXPECT_EQ(w.w, nullptr);
+    Extra extra;
+    extra.x->pixelformat = FOURCC('y', 'u', 'v', '2');
+    EXPECT_EQ(qtimage_open("text.png", tree.id(), &w.w, extra.x), -50);
+    EXPECT_EQ(qtimage_open(nullptr, tree.id(), &w.w, nullptr), -50);
+}
+
+TEST_F(QtImage, OptionsRecordAndItsAccessors) {
+    Extra e;
+    long v = -1;
+    ASSERT_EQ(qti_extra_scalemode_get(e.x, &v), 0);
+    EXPECT_EQ(v, 0);
+    ASSERT_EQ(qti_extra_pixelformat_get(e.x, &v), 0);
+    EXPECT_EQ(v, 32);
+    EXPECT_EQ(qti_extra_pixelformat_set(e.x, 0), -1);
+    t_qti_matrix m{};
+    ASSERT_EQ(qti_extra_matrix_get(e.x, &m), 0);
+    EXPECT_EQ(m.m[0][0], 0x10000) << "the identity";
+    EXPECT_EQ(m.m[1][1], 0x10000);
+    EXPECT_EQ(m.m[2][2], 0x40000000);
+    t_qti_rect r{1, 2, 3, 4};
+    ASSERT_EQ(qti_extra_rect_get(e.x, &r), 0);
+    EXPECT_EQ(r.right, 0);
+    double t = -1;
+    qti_extra_time_set(e.x, 500);
+    ASSERT_EQ(qti_extra_time_get(e.x, &t), 0);
+    EXPECT_EQ(t, 500);
+    qti_extra_flags_set(e.x, 3);
+    ASSERT_EQ(qti_extra_flags_get(e.x, &v), 0);
+    EXPECT_EQ(v, 3);
+    EXPECT_EQ(qti_extra_scalemode_get(nullptr, &v), -1);
+    EXPECT_EQ(qti_extra_time_get(e.x, nullptr), -1);
+    EXPECT_EQ(qti_extra_rect_set(nullptr, &r), -1);
+    qti_extra_free(nullptr);
+}
+
+TEST_F(QtImage, MissingEntriesSaySo) {
+    ruxtest::ConsoleCapture console;
+    EXPECT_EQ(qtimage_getrect(), -1);
+    EXPECT_EQ(handle2tempfile(), -1);
+    EXPECT_TRUE(console.contains("qtimage_getrect: need to fix for windows"));
+    EXPECT_TRUE(console.contains("handle2tempfile: needs to be done for windows"));
+}
+
+}  // namespace
