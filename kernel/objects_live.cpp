@@ -2,12 +2,17 @@
 // used (freeing, purging clocks and queued calls, deferred calls) asks here instead of reading
 // memory that may already be back in the allocator.
 //
-// Each shard is an open-addressing set of pointers under its own lock: no allocation per
-// object, short critical sections.
-#include <array>
+// The registry is a bitmap over the address space, one bit per 8-byte word, kept in a two-level
+// radix table of 16 MB windows: an object is live while the bit of its first word is set. Setting,
+// clearing and testing a bit are single atomic operations, so no lock is taken, and objects made
+// together share cache lines of the bitmap. A window's bitmap is made the first time an object
+// lies in it and stays for the run (1/64 of the heap it covers, zero pages until touched).
+// Addresses beyond the radix table's reach go to a small locked set.
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
-#include <vector>
+#include <unordered_set>
 
 #include "kernel/object_internal.h"
 
@@ -15,113 +20,95 @@ namespace rux {
 
 namespace {
 
-const void *const kTombstone = reinterpret_cast<const void *>(uintptr_t{1});
+constexpr unsigned kWordShift = 3;     // one bit per 8-byte word
+constexpr unsigned kWindowShift = 24;  // 16 MB per bitmap
+constexpr unsigned kMiddleBits = 12;   // windows per middle node
+constexpr unsigned kTopBits = 12;      // middle nodes: 2^48 bytes in all
+constexpr unsigned kAddressBits = kWindowShift + kMiddleBits + kTopBits;
+constexpr size_t kWindowWords = (size_t{1} << (kWindowShift - kWordShift)) / 64;
 
-class PointerSet {
-public:
-    void insert(const void *p) {
-        if ((used_ + 1) * 2 > slots_.size()) grow();
-        size_t i = probe_start(p);
-        size_t tomb = SIZE_MAX;
-        for (;; i = (i + 1) & mask()) {
-            const void *s = slots_[i];
-            if (s == p) return;
-            if (s == kTombstone && tomb == SIZE_MAX) tomb = i;
-            if (!s) break;
-        }
-        if (tomb != SIZE_MAX) {
-            slots_[tomb] = p;
-        } else {
-            slots_[i] = p;
-            ++used_;
-        }
-        ++count_;
-    }
+using Bitmap = std::atomic<uint64_t>;  // kWindowWords of them
+using Middle = std::atomic<Bitmap *>;  // 2^kMiddleBits of them
 
-    void erase(const void *p) {
-        if (slots_.empty()) return;
-        for (size_t i = probe_start(p);; i = (i + 1) & mask()) {
-            const void *s = slots_[i];
-            if (!s) return;
-            if (s == p) {
-                slots_[i] = kTombstone;
-                --count_;
-                return;
-            }
-        }
-    }
+std::atomic<Middle *> g_top[size_t{1} << kTopBits];
 
-    bool contains(const void *p) const {
-        if (slots_.empty()) return false;
-        for (size_t i = probe_start(p);; i = (i + 1) & mask()) {
-            const void *s = slots_[i];
-            if (!s) return false;
-            if (s == p) return true;
-        }
-    }
-
-private:
-    size_t mask() const { return slots_.size() - 1; }
-    size_t probe_start(const void *p) const {
-        uintptr_t v = reinterpret_cast<uintptr_t>(p) >> 4;
-        v ^= v >> 17;
-        v *= 0x9E3779B97F4A7C15ull;
-        return static_cast<size_t>(v >> 20) & mask();
-    }
-
-    // Rebuilds the table, dropping tombstones; doubles it when live entries need the room.
-    void grow() {
-        size_t size = slots_.empty() ? 64 : slots_.size();
-        while ((count_ + 1) * 2 > size) size *= 2;
-        std::vector<const void *> old;
-        old.swap(slots_);
-        slots_.assign(size, nullptr);
-        used_ = 0;
-        count_ = 0;
-        for (const void *s : old)
-            if (s && s != kTombstone) insert(s);
-    }
-
-    std::vector<const void *> slots_;
-    size_t used_ = 0;   // live entries and tombstones
-    size_t count_ = 0;  // live entries
-};
-
-struct Shard {
-    std::mutex mutex;
-    PointerSet objects;
-};
-
-constexpr size_t kShards = 64;
-
-std::array<Shard, kShards> &shards() {
-    static auto *all = new std::array<Shard, kShards>;  // outlives every static destructor
-    return *all;
+// Makes a zeroed block and publishes it in the slot, unless another thread was first.
+template <typename T>
+T *publish(std::atomic<T *> &slot, size_t count) {
+    T *mine = static_cast<T *>(std::calloc(count, sizeof(T)));
+    if (!mine) return nullptr;
+    T *expected = nullptr;
+    if (slot.compare_exchange_strong(expected, mine, std::memory_order_acq_rel, std::memory_order_acquire))
+        return mine;
+    std::free(mine);
+    return expected;
 }
 
-Shard &shard_of(const void *x) {
-    return shards()[(reinterpret_cast<uintptr_t>(x) >> 4) % kShards];
+struct Bit {
+    Bitmap *word;
+    uint64_t mask;
+};
+
+// The bit of an address, or a null word when the address has none (not 8-aligned, beyond the
+// table, or in a window never made and `make` false).
+Bit bit_of(uintptr_t p, bool make) {
+    if (p & ((uintptr_t{1} << kWordShift) - 1) || p >> kAddressBits) return {nullptr, 0};
+    std::atomic<Middle *> &top = g_top[p >> (kWindowShift + kMiddleBits)];
+    Middle *middle = top.load(std::memory_order_acquire);
+    if (!middle && (!make || !(middle = publish(top, size_t{1} << kMiddleBits)))) return {nullptr, 0};
+    Middle &window = middle[(p >> kWindowShift) & ((size_t{1} << kMiddleBits) - 1)];
+    Bitmap *bitmap = window.load(std::memory_order_acquire);
+    if (!bitmap && (!make || !(bitmap = publish(window, kWindowWords)))) return {nullptr, 0};
+    size_t index = (p & ((uintptr_t{1} << kWindowShift) - 1)) >> kWordShift;
+    return {bitmap + index / 64, uint64_t{1} << (index % 64)};
+}
+
+// Addresses the bitmap cannot hold (and windows whose bitmap could not be made).
+struct Overflow {
+    std::mutex mutex;
+    std::unordered_set<uintptr_t> objects;
+    std::atomic<bool> used{false};
+};
+
+Overflow &overflow() {
+    static auto *o = new Overflow;  // outlives every static destructor
+    return *o;
 }
 
 }  // namespace
 
 void objects_live_insert(const void *x) {
-    Shard &s = shard_of(x);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.objects.insert(x);
+    auto p = reinterpret_cast<uintptr_t>(x);
+    Bit b = bit_of(p, true);
+    if (b.word) {
+        b.word->fetch_or(b.mask, std::memory_order_acq_rel);
+        return;
+    }
+    Overflow &o = overflow();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    o.objects.insert(p);
+    o.used.store(true, std::memory_order_release);
 }
 
 void objects_live_erase(const void *x) {
-    Shard &s = shard_of(x);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.objects.erase(x);
+    auto p = reinterpret_cast<uintptr_t>(x);
+    Bit b = bit_of(p, false);
+    if (b.word) b.word->fetch_and(~b.mask, std::memory_order_acq_rel);
+    Overflow &o = overflow();
+    if (!o.used.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(o.mutex);
+    o.objects.erase(p);
 }
 
 bool object_isalive(const void *x) {
     if (!x) return false;
-    Shard &s = shard_of(x);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.objects.contains(x);
+    auto p = reinterpret_cast<uintptr_t>(x);
+    Bit b = bit_of(p, false);
+    if (b.word && (b.word->load(std::memory_order_acquire) & b.mask)) return true;
+    Overflow &o = overflow();
+    if (!o.used.load(std::memory_order_acquire)) return false;
+    std::lock_guard<std::mutex> lock(o.mutex);
+    return o.objects.count(p) != 0;
 }
 
 }  // namespace rux

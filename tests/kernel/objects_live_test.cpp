@@ -32,6 +32,22 @@ TEST(ObjectsLive, FollowsInsertionsAndErasuresExactly) {
     EXPECT_FALSE(rux::object_isalive(nullptr));
 }
 
+TEST(ObjectsLive, NeighboursUnalignedAndFarAddressesAreKeptApart) {
+    // Neighbouring words, an address that is not word-aligned, one at a window's edge, and ones
+    // beyond the reach of the address bitmap.
+    const uintptr_t cases[] = {0x5e0000001000ull, 0x5e0000001008ull, 0x5e0000001004ull, 0x5e0000fffff8ull,
+                               0x5e0001000000ull, 0x1000000000000ull, 0xffff800000001000ull};
+    for (uintptr_t a : cases) {
+        SCOPED_TRACE(a);
+        auto *p = reinterpret_cast<const void *>(a);
+        rux::objects_live_insert(p);
+        for (uintptr_t other : cases)
+            EXPECT_EQ(rux::object_isalive(reinterpret_cast<const void *>(other)), other == a) << other;
+        rux::objects_live_erase(p);
+        EXPECT_FALSE(rux::object_isalive(p));
+    }
+}
+
 TEST(ObjectsLive, ThreadsInsertAndEraseTheirOwnPointers) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
