@@ -26,8 +26,9 @@ RUX_API void collectives_init(void);
  * xpcoll_load). Null on failure, and null too when the load ended with nobody holding the
  * collective (it is then already freed). */
 RUX_API t_xpcoll *xpcoll_open(const char *name, short path, t_fourcc type, long load, long first, long second);
-/* A collective over an open file, which it then owns: types 'ruxc', 'vq@c' and 'vqfr' are read
- * as collectives; any other type makes one entry of the whole file. */
+/* A collective over an open file, which it then owns, also when it fails (the file is then
+ * closed): types 'ruxc', 'vq@c' and 'vqfr' are read as collectives; any other type makes one entry
+ * of the whole file. */
 RUX_API t_xpcoll *xpcoll_opensysfile(const char *name, t_fourcc type, t_sysfile *file, long load, long first,
                                      long second);
 /* Writes the support libraries into the private temporary folder and loads them, then loads

@@ -35,7 +35,7 @@ const t_fourcc kBinary = FOURCC('r', 'u', 'x', 'b');
 
 void xpcoll_free(t_xpcoll *x) {
     linklist_chuckobject(g_collectives, x);
-    linklist_chuck(x->entries);  // frees the entries
+    object_free(x->entries);  // the list frees its entries with it
     x->entries = nullptr;
     if (x->file) sysfile_close(x->file);
     x->file = nullptr;
@@ -227,13 +227,17 @@ RUX_API t_xpcoll *xpcoll_open(const char *name, short path, t_fourcc type, long 
 
 RUX_API t_xpcoll *xpcoll_opensysfile(const char *name, t_fourcc type, t_sysfile *file, long load, long first,
                                      long second) {
+    // The file is ours from here on, also when the collective cannot be made: callers cannot
+    // tell which failure they got, so none of them closes it.
     if (!name || !file) {
         error("%s: error opening file", name ? name : "");
+        if (file) sysfile_close(file);
         return nullptr;
     }
     t_xpcoll *x = xpcoll_new(gensym(name), XPCOLL_MEMORY_PATH, file);
     if (!x) {
         error("%s: error opening file", name);
+        sysfile_close(file);
         return nullptr;
     }
     if (type == kCollectiveOld || type == kCollective || type == kFolderCollective)

@@ -16,6 +16,8 @@
 #include "app/fileload.h"
 #include "app/loader.h"
 #include "system/fileformat.h"
+#include "kernel/object_internal.h"
+#include "platform/plat_file.h"
 #include "system/xpcoll.h"
 
 namespace {
@@ -25,6 +27,13 @@ using ruxtest::CollEntry;
 using ruxtest::TempTree;
 
 const t_fourcc kColl = FOURCC('v', 'q', '@', 'c');
+
+// The number of descriptors this process has open.
+size_t open_descriptors() {
+    std::vector<std::string> names;
+    plat::folder_list("/proc/self/fd", names);
+    return names.size();
+}
 const t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
 const t_fourcc kJson = FOURCC('J', 'S', 'O', 'N');
 
@@ -329,6 +338,37 @@ TEST_F(Collectives, MemoryCollectivesAndSingleFiles) {
     g_record = nullptr;
     EXPECT_EQ(record.loads, (std::vector<std::string>{"Solo.txt TEXT 10 #3"}));
     EXPECT_EQ(rux::xpcoll_list().size(), before);
+}
+
+TEST_F(Collectives, FreeingACollectiveFreesItsEntries) {
+    std::string bytes = ruxtest::collective({{"a.txt", "TEXT", "one"}, {"b.txt", "TEXT", "two"}});
+    t_sysfile *file = nullptr;
+    ASSERT_EQ(sysfile_openptrsize(bytes.data(), bytes.size(), 0, &file), 0);
+    t_xpcoll *x = xpcoll_opensysfile("mem.vqf", kColl, file, 0, 0, 0);
+    ASSERT_NE(x, nullptr);
+    xpcoll_reference(x);
+    std::vector<t_xpcentry *> entries = rux::xpcoll_entries(x);
+    ASSERT_EQ(entries.size(), 2u);
+    xpcoll_dereference(x);
+    EXPECT_FALSE(rux::object_isalive(x));
+    for (t_xpcentry *e : entries) EXPECT_FALSE(rux::object_isalive(e));
+}
+
+TEST_F(Collectives, ARefusedCollectiveClosesItsFile) {
+    // The collective owns the file even when it is refused: a caller cannot tell the failures
+    // apart, so the file must not stay open whichever it was.
+    const std::string damaged[] = {std::string(), std::string("vq@c\0\0\0\x08", 8),
+                                   ruxtest::collective({{"a.txt", "TEXT", "data"}}).substr(0, 30)};
+    const char *names[] = {"bad.vqf", nullptr};
+    for (const std::string &bytes : damaged)
+        for (const char *name : names) {
+            tree_.file("bad.vqf", bytes);
+            t_sysfile *file = nullptr;
+            ASSERT_EQ(path_opensysfile("bad.vqf", tree_.id(), &file, PATH_READ_PERM), 0);
+            const size_t before = open_descriptors();
+            EXPECT_EQ(xpcoll_opensysfile(name, kColl, file, 0, 0, 0), nullptr) << bytes.size();
+            EXPECT_EQ(open_descriptors(), before - 1) << bytes.size() << (name ? " named" : " without a name");
+        }
 }
 
 // A decryptor class: its "decrypt" gives back the entry's bytes upper-cased, in a new handle.
