@@ -10,8 +10,8 @@ RUX_BEGIN_DECLS
 /* Converts `len` bytes of `text` from the encoding named `src` ("utf-8", "utf-16", "utf-16be",
  * "utf-16le", "iso-8859-1", "us-ascii", "ms-ansi", "macroman", "shift_jis") to the encoding
  * named `dst`. On success *out is a new zero-terminated block (free it with sysmem_freeptr)
- * and *outlen counts its bytes, the terminator included; answers 0, else an error code with
- * *out null. */
+ * and *outlen counts its bytes, the terminator included: one zero byte, or for the UTF-16
+ * encodings one zero unit of two bytes. Answers 0, else an error code with *out null. */
 RUX_API t_rux_err charset_convert(t_symbol *src, const char *text, long len, t_symbol *dst, char **out, long *outlen);
 
 /* The zero-terminated UTF-8 text as a new zero-terminated UTF-16 block; *outlen (when given)

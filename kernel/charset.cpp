@@ -144,14 +144,23 @@ RUX_API t_rux_err charset_convert(t_symbol *src, const char *text, long len, t_s
         *out = nullptr;
         return err;
     }
-    if (length > 0 && (*out)[length - 1] != 0) {
-        char *grown = sysmem_resizeptr(*out, static_cast<t_ptr_size>(length) + 1);
+    // The result ends with a terminator of its own width: one zero byte, or for the UTF-16
+    // encodings one whole zero unit (a last zero byte there may be half of a character, and a
+    // reader of wide text would run past a single zero byte).
+    const uint32_t code = rux::charset_codepage(dst);
+    const bool wide = code == plat::kCodePageUTF16BE || code == plat::kCodePageUTF16LE;
+    const long width = wide ? 2 : 1;
+    bool terminated = length >= width && (*out)[length - 1] == 0 && (!wide || ((*out)[length - 2] == 0 && length % 2 == 0));
+    if (length > 0 && !terminated) {
+        long pad = width;
+        if (wide && length % 2) ++pad;  // an odd byte count is completed first
+        char *grown = sysmem_resizeptr(*out, static_cast<t_ptr_size>(length + pad));
         if (!grown) {
             sysmem_freeptr(*out);
             *out = nullptr;
             return RUX_ERR_OUT_OF_MEMORY;
         }
-        grown[length++] = 0;
+        for (long i = 0; i < pad; ++i) grown[length++] = 0;
         *out = grown;
     }
     if (outlen) *outlen = length;

@@ -116,7 +116,7 @@ TEST(CharsetConvert, Table) {
         {"utf-8", "\xE6\x97\xA5\xE6\x9C\xAC", "shift_jis", "\x93\xFA\x96\x7B"},
         {"shift_jis", "\x93\xFA\x96\x7B", "utf-8", "\xE6\x97\xA5\xE6\x9C\xAC"},
         {"utf-8", "\xE2\x82\xAC", "ms-ansi", "\x80"},
-        {"utf-8", "hi", "utf-16le", std::string("h\0i", 3)},
+        {"utf-8", "hi", "utf-16le", std::string("h\0i\0", 4)},
         {"utf-8", "hi", "utf-16", std::string("\0h\0i", 4)},
         {"utf-8", "hi", "utf-16be", std::string("\0h\0i", 4)},
         {"iso-8859-1", "\xE9", "utf-8", "\xC3\xA9"},
@@ -133,9 +133,11 @@ TEST(CharsetConvert, Table) {
                   0)
             << c.src << " -> " << c.dst;
         ASSERT_NE(out, nullptr);
-        ASSERT_EQ(outlen, static_cast<long>(c.out.size()) + 1);
-        EXPECT_EQ(bytes(out, outlen - 1), c.out) << c.src << " -> " << c.dst;
-        EXPECT_EQ(out[outlen - 1], 0);
+        // UTF-16 text ends with a whole zero unit, other text with one zero byte.
+        const long width = std::string(c.dst).rfind("utf-16", 0) == 0 ? 2 : 1;
+        ASSERT_EQ(outlen, static_cast<long>(c.out.size()) + width) << c.src << " -> " << c.dst;
+        EXPECT_EQ(bytes(out, outlen - width), c.out) << c.src << " -> " << c.dst;
+        EXPECT_EQ(bytes(out + outlen - width, width), std::string(static_cast<size_t>(width), '\0'));
         sysmem_freeptr(out);
     }
 }
@@ -146,6 +148,10 @@ TEST(CharsetConvert, ATerminatedResultGrowsNoFurther) {
     ASSERT_EQ(charset_convert(gensym("macroman"), "ab", 3, gensym("utf-8"), &out, &outlen), 0);
     EXPECT_EQ(outlen, 3);
     EXPECT_STREQ(out, "ab");
+    sysmem_freeptr(out);
+    // A converted terminator is a whole zero unit in UTF-16: nothing more is added.
+    ASSERT_EQ(charset_convert(gensym("utf-8"), "hi", 3, gensym("utf-16le"), &out, &outlen), 0);
+    EXPECT_EQ(bytes(out, outlen), std::string("h\0i\0\0\0", 6));
     sysmem_freeptr(out);
 }
 

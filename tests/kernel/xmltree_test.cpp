@@ -133,6 +133,22 @@ TEST_F(XmlTreeTest, WrittenTextOfAnEditedDocument) {
     object_free(again);
 }
 
+TEST_F(XmlTreeTest, WideEncodingsAreWrittenWithoutAStrayByte) {
+    ASSERT_EQ(parse("<a/>"), 0);
+    const struct {
+        const char *encoding;
+        std::string bytes;
+    } cases[] = {
+        {"utf-16le", std::string("<\0a\0 \0/\0>\0\n\0", 12)},
+        {"utf-16be", std::string("\0<\0a\0 \0/\0>\0\n", 12)},
+        {"macroman", "<a />\n"},
+    };
+    for (const auto &c : cases) {
+        doc->encoding = S(c.encoding);
+        EXPECT_EQ(written(), c.bytes) << c.encoding;
+    }
+}
+
 TEST_F(XmlTreeTest, HeaderAndProcessingInstructionFollowTheDeclaration) {
     ASSERT_EQ(parse("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a/>"), 0);
     EXPECT_EQ(doc->encoding, S("utf-8"));
