@@ -7,6 +7,7 @@ find_package(PkgConfig REQUIRED)
 find_package(ZLIB REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
+find_package(GIF REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(RUX_GTK REQUIRED IMPORTED_TARGET gtk+-x11-3.0 webkit2gtk-4.0)
 pkg_check_modules(RUX_X11 REQUIRED IMPORTED_TARGET x11 xext xrandr xinerama xcursor freetype2 fontconfig)
@@ -30,7 +31,7 @@ target_link_libraries(rux_toolkit
   PUBLIC
     PkgConfig::RUX_GTK
     PkgConfig::RUX_X11
-    ZLIB::ZLIB PNG::PNG JPEG::JPEG
+    ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF
     OpenGL::GL OpenGL::EGL
     ${CMAKE_DL_LIBS} pthread rt)
 
@@ -56,9 +57,3 @@ target_include_directories(rux_toolkit
 
 # The toolkit's own sources are not ours to warn about.
 target_compile_options(rux_toolkit PRIVATE -w)
-
-# The toolkit's GIF decoder copies two bytes from before its code buffer when it starts a
-# picture and never uses them; the bounds check would stop every GIF on that.
-if(RUX_SANITIZE MATCHES "undefined")
-  target_compile_options(rux_toolkit PRIVATE -fno-sanitize=bounds)
-endif()

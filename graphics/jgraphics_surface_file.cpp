@@ -7,6 +7,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "graphics/image_decode.h"
 #include "graphics/jgraphics_internal.h"
 #include "graphics/surface_table.h"
 #include "rux_path.h"
@@ -108,7 +109,7 @@ RUX_API t_jsurface *jgraphics_image_surface_create_from_file(const char *filenam
         error("jgraphics_image_surface_create_from_file: can't get pathname");
     } else {
         const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(full));
-        juce::Image decoded = juce::ImageFileFormat::loadFrom(file);
+        juce::Image decoded = rux::graphics::image_decode_file(file);
         if (decoded.isValid())
             s = jsurface_new_for_image(as_argb(decoded));
         else
@@ -120,7 +121,7 @@ RUX_API t_jsurface *jgraphics_image_surface_create_from_file(const char *filenam
 
 RUX_API t_jsurface *jgraphics_image_surface_create_from_filedata(const void *data, unsigned long datalen) {
     if (!data || datalen == 0) return nullptr;
-    juce::Image decoded = juce::ImageFileFormat::loadFrom(data, static_cast<size_t>(datalen));
+    juce::Image decoded = rux::graphics::image_decode(data, static_cast<size_t>(datalen));
     return decoded.isValid() ? jsurface_new_for_image(decoded) : nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "rux_qtimage.h"
 #include "rux_textprefs.h"
 #include "rux_sysmem.h"
+#include "graphics/image_decode.h"
 #include "system/post.h"
 
 namespace {
@@ -96,7 +97,7 @@ long import_file(const std::string &full, t_qti_gworld **world, const t_qti_extr
     if (!byte_order(format, order)) return kParamErr;
     juce::File file(juce::String::fromUTF8(full.c_str()));
     if (!file.existsAsFile()) return kFileNotFound;
-    juce::Image picture = juce::ImageFileFormat::loadFrom(file);
+    juce::Image picture = rux::graphics::image_decode_file(file);
     if (!picture.isValid()) return kNoPicture;
     t_qti_gworld *given = *world;
     Placement p = place(picture, extra, given);

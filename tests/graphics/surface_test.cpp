@@ -228,6 +228,26 @@ TEST(Surface, FileDataThatIsNoPictureGivesNull) {
     EXPECT_EQ(jgraphics_image_surface_create_from_filedata(junk, 0), nullptr);
 }
 
+TEST(Surface, DamagedPictureDataGivesNull) {
+    Canvas c(6, 4);
+    jgraphics_set_source_rgba(c.g, 0.2, 0.4, 0.6, 1);
+    jgraphics_paint(c.g);
+    for (long format : {JGRAPHICS_FILEFORMAT_PNG, JGRAPHICS_FILEFORMAT_JPEG}) {
+        SCOPED_TRACE(format);
+        void *data = nullptr;
+        long size = 0;
+        jgraphics_write_image_surface_to_filedata(c.surface, format, &data, &size);
+        ASSERT_GT(size, 40);
+        std::string bytes(static_cast<char *>(data), static_cast<size_t>(size));
+        sysmem_freeptr(data);
+        // A damaged header, and a signature with nothing after it.
+        std::string damaged = bytes;
+        for (size_t i = 12; i < 40; ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0xA5);
+        EXPECT_EQ(jgraphics_image_surface_create_from_filedata(damaged.data(), damaged.size()), nullptr);
+        EXPECT_EQ(jgraphics_image_surface_create_from_filedata(bytes.data(), 4), nullptr);
+    }
+}
+
 // A file is named by the path id of its folder and its name in that folder.
 struct FileRef {
     short path = 0;

@@ -2,6 +2,7 @@
 // options, and the options record itself.
 #include <gtest/gtest.h>
 
+#include <gif_lib.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <string>
@@ -149,6 +150,94 @@ TEST_F(QtImage, FailuresAnswerTheirCodes) {
     extra.x->pixelformat = FOURCC('y', 'u', 'v', '2');
     EXPECT_EQ(qtimage_open("text.png", tree.id(), &w.w, extra.x), -50);
     EXPECT_EQ(qtimage_open(nullptr, tree.id(), &w.w, nullptr), -50);
+}
+
+// The bytes of a picture written by the toolkit.
+std::string encoded(juce::ImageFileFormat &format, const juce::Image &img) {
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE(format.writeImageToStream(img, out));
+    return std::string(static_cast<const char *>(out.getData()), out.getDataSize());
+}
+
+TEST_F(QtImage, DamagedPicturesAreRefusedOrReadWhole) {
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    const std::string good_png = encoded(png, two_halves(16, 8, juce::Colours::blue));
+    const std::string good_jpeg = encoded(jpeg, two_halves(16, 8, juce::Colours::blue));
+    std::string bad_crc = good_png;
+    bad_crc[29] = static_cast<char>(bad_crc[29] ^ 0x55);  // the header chunk's checksum
+    std::string huge = good_png;
+    huge[16] = 0x7f;  // a width of about two thousand million pixels
+    const struct {
+        const char *name;
+        std::string bytes;
+        bool may_read;  // libjpeg reads a picture cut short as far as it goes
+    } cases[] = {
+        {"crc.png", bad_crc, false},
+        {"cut.png", good_png.substr(0, good_png.size() / 2), false},
+        {"huge.png", huge, false},
+        {"cut.jpg", good_jpeg.substr(0, good_jpeg.size() / 2), true},
+        {"header.jpg", std::string("\xff\xd8\xff\xe0", 4) + std::string(60, '\0'), false},
+        {"signature.png", good_png.substr(0, 8), false},
+    };
+    TempTree tree;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        tree.file(c.name, c.bytes);
+        World world;
+        long err = qtimage_open(c.name, tree.id(), &world.w, nullptr);
+        if (c.may_read && err == 0) {
+            ASSERT_NE(world.w, nullptr);
+            EXPECT_EQ(world.width(), 16);
+        } else {
+            EXPECT_EQ(err, -2048);
+        }
+    }
+}
+
+// A GIF of a 2 x 2 screen with two colours (0 black, 1 white) and one frame of 2 x 2 pixels of
+// colour 1 at (left, top), which may lie partly or wholly off the screen.
+std::string gif_with_frame(int left, int top) {
+    std::string bytes;
+    auto write = [](GifFileType *g, const GifByteType *data, int n) {
+        static_cast<std::string *>(g->UserData)->append(reinterpret_cast<const char *>(data), static_cast<size_t>(n));
+        return n;
+    };
+    int error = 0;
+    GifFileType *g = EGifOpen(&bytes, write, &error);
+    GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
+    ColorMapObject *map = GifMakeMapObject(2, colours);
+    EXPECT_EQ(EGifPutScreenDesc(g, 2, 2, 1, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(g, left, top, 2, 2, false, nullptr), GIF_OK);
+    GifPixelType row[2] = {1, 1};
+    for (int y = 0; y < 2; ++y) EXPECT_EQ(EGifPutLine(g, row, 2), GIF_OK);
+    EXPECT_EQ(EGifCloseFile(g, &error), GIF_OK);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+TEST_F(QtImage, GifFramesAreClippedToTheScreen) {
+    TempTree tree;
+    const struct {
+        int left, top;
+        bool painted[2][2];  // [y][x]
+    } cases[] = {
+        {0, 0, {{true, true}, {true, true}}},
+        {1, 1, {{false, false}, {false, true}}},
+        {5, 0, {{false, false}, {false, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top);
+        tree.file("f.gif", gif_with_frame(c.left, c.top));
+        World world;
+        Extra extra;
+        qti_extra_pixelformat_set(extra.x, QTI_PIXELFORMAT_RGBA);  // keeps transparency
+        ASSERT_EQ(qtimage_open("f.gif", tree.id(), &world.w, extra.x), 0);
+        ASSERT_EQ(world.width(), 2);
+        ASSERT_EQ(world.height(), 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(world.at(x, y)[3], c.painted[y][x] ? 255 : 0) << x << "," << y;
+    }
 }
 
 TEST_F(QtImage, OptionsRecordAndItsAccessors) {
