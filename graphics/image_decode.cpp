@@ -65,32 +65,9 @@ struct JpegError {
 void jpeg_fail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError *>(info->err)->jump, 1); }
 void jpeg_quiet(j_common_ptr) {}
 
-// Reads the header: false when the bytes are no JPEG picture it can decode.
-bool jpeg_size(const unsigned char *bytes, size_t size, int *width, int *height) {
-    jpeg_decompress_struct info;
-    JpegError error;
-    info.err = jpeg_std_error(&error.manager);
-    error.manager.error_exit = jpeg_fail;
-    error.manager.output_message = jpeg_quiet;
-    jpeg_create_decompress(&info);
-    if (setjmp(error.jump)) {
-        jpeg_destroy_decompress(&info);
-        return false;
-    }
-    jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
-    const bool ok = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
-    if (ok) {
-        info.out_color_space = JCS_EXT_BGRA;
-        jpeg_calc_output_dimensions(&info);
-        *width = static_cast<int>(info.output_width);
-        *height = static_cast<int>(info.output_height);
-    }
-    jpeg_destroy_decompress(&info);
-    return ok;
-}
-
-// Decodes into rows of the given size and stride: false on any error.
-bool jpeg_pixels(const unsigned char *bytes, size_t size, unsigned char *pixels, int width, int height, int stride) {
+// Reads the header and, given rows to fill, the pixels: false on any error, and when the
+// picture is not of the size expected. The size is set from the header.
+bool jpeg_read(const unsigned char *bytes, size_t size, int *width, int *height, unsigned char *pixels, int stride) {
     jpeg_decompress_struct info;
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
@@ -107,8 +84,15 @@ bool jpeg_pixels(const unsigned char *bytes, size_t size, unsigned char *pixels,
         return false;
     }
     info.out_color_space = JCS_EXT_BGRA;
+    jpeg_calc_output_dimensions(&info);
+    if (!pixels) {
+        *width = static_cast<int>(info.output_width);
+        *height = static_cast<int>(info.output_height);
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
     jpeg_start_decompress(&info);
-    if (static_cast<int>(info.output_width) != width || static_cast<int>(info.output_height) != height ||
+    if (static_cast<int>(info.output_width) != *width || static_cast<int>(info.output_height) != *height ||
         info.output_components != 4) {
         jpeg_destroy_decompress(&info);
         return false;
@@ -125,10 +109,10 @@ bool jpeg_pixels(const unsigned char *bytes, size_t size, unsigned char *pixels,
 
 juce::Image decode_jpeg(const unsigned char *bytes, size_t size) {
     int width = 0, height = 0;
-    if (!jpeg_size(bytes, size, &width, &height) || !size_allowed(width, height)) return {};
+    if (!jpeg_read(bytes, size, &width, &height, nullptr, 0) || !size_allowed(width, height)) return {};
     juce::Image picture(juce::Image::ARGB, width, height, false, juce::SoftwareImageType());
     juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
-    if (data.pixelStride != 4 || !jpeg_pixels(bytes, size, data.data, width, height, data.lineStride)) return {};
+    if (data.pixelStride != 4 || !jpeg_read(bytes, size, &width, &height, data.data, data.lineStride)) return {};
     return picture;  // opaque: nothing to premultiply
 }
 

@@ -8,10 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_util.h"
 #include "rux.h"
-#include "app/main.h"
 #include "kernel/binbuf.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -58,8 +57,7 @@ bool same_atoms(t_binbuf *x, t_binbuf *y) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
+    ruxfuzz::start();
     return 0;
 }
 

@@ -7,10 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_util.h"
 #include "rux.h"
 #include "rux_charset.h"
-#include "app/main.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ bool there_and_back(const std::string &text, const char *encoding, std::string &
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
+    ruxfuzz::start();
     return 0;
 }
 

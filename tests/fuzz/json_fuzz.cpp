@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_util.h"
 #include "rux.h"
 #include "rux_atomarray.h"
 #include "rux_dictionary.h"
 #include "rux_json.h"
-#include "app/main.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -39,8 +38,7 @@ std::string write(t_dictionary *d) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
+    ruxfuzz::start();
     return 0;
 }
 

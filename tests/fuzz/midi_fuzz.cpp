@@ -8,13 +8,12 @@
 
 #include "midi_drivers/loopback/loopback_driver.cpp"
 
+#include "fuzz_util.h"
 #include "rux.h"
 #include "rux_sysmidi.h"
 #include "app/loader_least.h"
-#include "app/main.h"
 #include "app/objmaker.h"
 #include "system/sysmidi.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -24,8 +23,7 @@ void *g_parse = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
+    ruxfuzz::start();
     if (!rux::objmaker_constructor(gensym("midi_loopback")))
         rux::loader_runmain(midi_loopback_main, nullptr, "midi_loopback.vqe", 0, gensym("midi_loopback"));
     if (!rux::sysmidi_loaddriver(0, "midi_loopback.vqe", FOURCC('i', 'L', 'a', 'F'))) std::abort();

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_util.h"
 #include "rux.h"
 #include "rux_path.h"
-#include "app/main.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -28,8 +27,7 @@ struct Guarded {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
+    ruxfuzz::start();
     return 0;
 }
 

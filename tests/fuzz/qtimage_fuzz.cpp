@@ -8,26 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_util.h"
 #include "rux.h"
 #include "rux_qtimage.h"
-#include "app/main.h"
-#include "platform/plat_file.h"
-#include "system/path.h"
-#include "tools/console.h"
 
 namespace {
 
 constexpr size_t kOptionBytes = 16;
 
-std::string g_folder;
-short g_path = 0;
 
-bool write_file(const std::string &name, const uint8_t *data, size_t size) {
-    FILE *f = std::fopen(name.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
 
 int16_t s16(const uint8_t *p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
 
@@ -47,19 +36,15 @@ long stated_side(const uint8_t *p, size_t n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
-    g_folder = plat::private_temp_folder("qtimage-fuzz");
-    std::atexit([] { plat::folder_remove_all(g_folder); });
-    g_path = rux::pathtable_idfor(g_folder);
+    ruxfuzz::start();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size < kOptionBytes || size > 1 << 16 || g_folder.empty()) return 0;
+    if (size < kOptionBytes || size > 1 << 16 || ruxfuzz::folder().name.empty()) return 0;
     const uint8_t *o = data;
     if (stated_side(data + kOptionBytes, size - kOptionBytes) > 1024) return 0;
-    if (!write_file(g_folder + "/p", data + kOptionBytes, size - kOptionBytes)) std::abort();
+    if (!ruxfuzz::write_file("p", data + kOptionBytes, size - kOptionBytes)) std::abort();
 
     t_qti_extra *extra = qti_extra_new();
     const int32_t formats[] = {QTI_PIXELFORMAT_ARGB, QTI_PIXELFORMAT_BGRA, QTI_PIXELFORMAT_RGBA, QTI_PIXELFORMAT_ABGR, 7};
@@ -82,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     t_qti_gworld *world = nullptr;
     if (o[1] & 0x80) world = qti_gworld_new(static_cast<short>(1 + o[2] % 64), static_cast<short>(1 + o[3] % 64),
                                             formats[o[1] % 4]);
-    long err = qtimage_open("p", g_path, &world, extra);
+    long err = qtimage_open("p", ruxfuzz::folder().path, &world, extra);
     if (err == 0 && !world) std::abort();
     if (world) {
         long width = world->bounds.right - world->bounds.left, height = world->bounds.bottom - world->bounds.top;

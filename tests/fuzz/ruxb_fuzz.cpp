@@ -6,18 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_util.h"
 #include "rux.h"
-#include "app/main.h"
 #include "kernel/binbuf.h"
-#include "platform/plat_file.h"
-#include "system/path.h"
-#include "tools/console.h"
 
 namespace {
-
-// A private folder for the written files.
-std::string g_folder;
-short g_path = 0;
 
 std::string atoms_of(t_binbuf *b) {
     long t = 0, v = 0;
@@ -40,11 +33,7 @@ std::string atoms_of(t_binbuf *b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
-    g_folder = plat::private_temp_folder("ruxb-fuzz");
-    std::atexit([] { plat::folder_remove_all(g_folder); });
-    g_path = rux::pathtable_idfor(g_folder);
+    ruxfuzz::start();
     return 0;
 }
 
@@ -54,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size) std::memcpy(*h, data, size);
     t_binbuf *b = binbuf_new();
     short result = rux::binbuf_readbinaryhandle(b, h, static_cast<long>(size));
-    if (result == 0 && !g_folder.empty()) {
+    if (result == 0 && !ruxfuzz::folder().name.empty()) {
         t_binbuf *back = binbuf_new();
-        if (binbuf_write(b, "f.ruxb", g_path, 1) != 0) std::abort();
-        if (binbuf_read(back, "f.ruxb", g_path, 1) != 0) std::abort();
+        if (binbuf_write(b, "f.ruxb", ruxfuzz::folder().path, 1) != 0) std::abort();
+        if (binbuf_read(back, "f.ruxb", ruxfuzz::folder().path, 1) != 0) std::abort();
         if (atoms_of(back) != atoms_of(b)) std::abort();
         freeobject(back);
     }

@@ -5,11 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_util.h"
 #include "rux.h"
 #include "rux_xmltree.h"
-#include "app/main.h"
 #include "kernel/xmltree.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -26,8 +25,7 @@ bool round(const std::string &text, std::string &written) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
+    ruxfuzz::start();
     return 0;
 }
 

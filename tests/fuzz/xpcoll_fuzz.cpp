@@ -5,15 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_util.h"
 #include "rux.h"
 #include "rux_xpcoll.h"
-#include "app/main.h"
 #include "system/xpcoll.h"
-#include "tools/console.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    main_startup();
-    rux::console_setecho(false);
+    ruxfuzz::start();
     return 0;
 }
 
