@@ -23,6 +23,11 @@ if(RUX_SANITIZE)
   add_link_options(-fsanitize=${RUX_SANITIZE})
   if(RUX_SANITIZE MATCHES "undefined")
     add_compile_options(-fno-sanitize-recover=undefined -fno-sanitize=vptr)
+    # Methods are stored and called through one generic function type, as the method tables of
+    # the object model require; clang's check of the called function's type would stop them all.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      add_compile_options(-fno-sanitize=function)
+    endif()
   endif()
   if(RUX_SANITIZE MATCHES "address")
     add_compile_definitions(RUX_ASAN=1)

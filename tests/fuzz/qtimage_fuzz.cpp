@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // a world of thousands of pixels a side only slows the search down.
     matrix.m[0][0] = static_cast<int8_t>(o[10]) * 1024;
     matrix.m[1][1] = static_cast<int8_t>(o[12]) * 1024;
-    matrix.m[2][0] = static_cast<int8_t>(o[14]) << 16;
-    matrix.m[0][1] = static_cast<int8_t>(o[15]) << 10;
+    matrix.m[2][0] = static_cast<int8_t>(o[14]) * 65536;
+    matrix.m[0][1] = static_cast<int8_t>(o[15]) * 1024;
     matrix.m[2][2] = 1 << 30;
     qti_extra_matrix_set(extra, &matrix);
 
