@@ -31,7 +31,7 @@ struct ThreadSends {
 __thread ThreadSends t_sends __attribute__((tls_model("initial-exec"))) = {0, nullptr};
 
 constexpr long kCheckFromDepth = 24;
-#if defined(RUX_ASAN)
+#if defined(RUX_ASAN) || defined(RUX_TSAN)
 constexpr size_t kStackMargin = 1024 * 1024;  // instrumented frames are much larger
 #else
 constexpr size_t kStackMargin = 256 * 1024;
