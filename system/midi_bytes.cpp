@@ -126,14 +126,14 @@ const t_method kInDefiners[3] = {reinterpret_cast<t_method>(define_in_n<0>), rei
                                  reinterpret_cast<t_method>(define_in_n<2>)};
 
 void *bytesin_new(int index, long ac, t_atom *av) {
-    const BytesInClass &spec = kInClasses[index];
+    const BytesInClass &desc = kInClasses[index];
     MidiArgs args;
     sysmidi_openports();
-    if (!midi_readargs(spec.name, 1, ac, av, &args)) return nullptr;
+    if (!midi_readargs(desc.name, 1, ac, av, &args)) return nullptr;
     CriticalGuard guard(critical_global());
     auto *x = static_cast<t_midibytesin *>(oldclass_newobject(&g_inhandles[index], kInDefiners[index]));
     if (!x) return nullptr;
-    x->kind = static_cast<int8_t>(spec.list);
+    x->kind = static_cast<int8_t>(desc.list);
     x->enabled = 1;
     x->link = MidiLink{};
     x->number = static_cast<int16_t>(args.n1);
@@ -147,7 +147,7 @@ void *bytesin_new(int index, long ac, t_atom *av) {
         x->bynumber = 1;
     }
     x->out = intout(&x->ob);
-    midi_listen(spec.list, &x->ob, &x->link);
+    midi_listen(desc.list, &x->ob, &x->link);
     midi_portobject_add(&x->ob);
     return x;
 }

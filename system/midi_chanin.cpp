@@ -51,7 +51,7 @@ constexpr int kNumClasses = sizeof(kClasses) / sizeof(kClasses[0]);
 
 t_classhandle g_handles[kNumClasses] = {};
 
-const ChanInClass &spec_of(const t_midichanin *x) {
+const ChanInClass &desc_of(const t_midichanin *x) {
     for (const ChanInClass &c : kClasses)
         if (c.list == x->kind) return c;
     return kClasses[0];
@@ -135,7 +135,7 @@ void *chanin_portdeleted(t_midichanin *x, t_sysmidi_port *port) {
 }
 
 void *chanin_assist(t_midichanin *x, void *, long msg, long arg, char *dst) {
-    const ChanInClass &c = spec_of(x);
+    const ChanInClass &c = desc_of(x);
     if (msg == 1) {
         midi_assist(dst, " port Message Sets MIDI Input Port/Device");
         return nullptr;
@@ -157,15 +157,15 @@ void *chanin_free(t_midichanin *x) {
 void define_class(int index) {
     t_class *c = oldclass_context_class();
     if (!c) return;
-    const ChanInClass &spec = kClasses[index];
-    c->name = gensym(spec.name);
+    const ChanInClass &desc = kClasses[index];
+    c->name = gensym(desc.name);
     c->filename = c->name;
     c->freefun = reinterpret_cast<t_method>(chanin_free);
     c->size = sizeof(t_midichanin);
     c->flags |= CLASS_FLAG_NOATTRIBUTES;
-    t_method input = spec.twobytes ? reinterpret_cast<t_method>(chanin_input2) : reinterpret_cast<t_method>(chanin_input1);
+    t_method input = desc.twobytes ? reinterpret_cast<t_method>(chanin_input2) : reinterpret_cast<t_method>(chanin_input1);
     oldclass_addmess(input, gensym("input1"), A_CANT, 0);
-    if (spec.twobytes) oldclass_addmess(input, gensym("input2"), A_CANT, 0);
+    if (desc.twobytes) oldclass_addmess(input, gensym("input2"), A_CANT, 0);
     oldclass_addmess(reinterpret_cast<t_method>(chanin_anything), gensym("anything"), A_GIMME, 0);
     oldclass_addmess(reinterpret_cast<t_method>(chanin_enable), gensym("enable"), A_LONG, 0);
     oldclass_addmess(reinterpret_cast<t_method>(chanin_dblclick), gensym("dblclick"), A_CANT, 0);
@@ -186,19 +186,19 @@ const t_method kDefiners[kNumClasses] = {
 };
 
 void *chanin_new(int index, long ac, t_atom *av) {
-    const ChanInClass &spec = kClasses[index];
+    const ChanInClass &desc = kClasses[index];
     MidiArgs args;
     sysmidi_openports();
-    if (!midi_readargs(spec.name, 1, ac, av, &args)) return nullptr;
+    if (!midi_readargs(desc.name, 1, ac, av, &args)) return nullptr;
     CriticalGuard guard(critical_global());
     auto *x = static_cast<t_midichanin *>(oldclass_newobject(&g_handles[index], kDefiners[index]));
     if (!x) return nullptr;
-    x->kind = static_cast<int8_t>(spec.list);
+    x->kind = static_cast<int8_t>(desc.list);
     x->enabled = 1;
-    x->numberfirst = spec.numberfirst ? 1 : 0;
+    x->numberfirst = desc.numberfirst ? 1 : 0;
     x->link = MidiLink{};
     long ports = sysmidi_numinports();
-    long c = spec.numberfirst ? args.n2 : args.n1;
+    long c = desc.numberfirst ? args.n2 : args.n1;
     x->port = nullptr;
     x->abbrev = 0;
     if (args.found) {
@@ -209,15 +209,15 @@ void *chanin_new(int index, long ac, t_atom *av) {
     }
     x->channel = static_cast<int32_t>(c);
     x->filter = -1;
-    if (spec.numberfirst) {
+    if (desc.numberfirst) {
         if (args.n1 == 128) x->filter = 0;
         else if (args.count >= 1 && args.n1 >= 0 && args.n1 <= 127) x->filter = static_cast<int32_t>(args.n1);
     }
     x->chanout = (c < 1 || c > 16 * ports) ? intout(&x->ob) : nullptr;
-    bool second = !spec.numberfirst ? spec.twobytes : x->filter < 0;
+    bool second = !desc.numberfirst ? desc.twobytes : x->filter < 0;
     x->out2 = second ? intout(&x->ob) : nullptr;
     x->out = intout(&x->ob);
-    midi_listen(spec.list, &x->ob, &x->link);
+    midi_listen(desc.list, &x->ob, &x->link);
     midi_portobject_add(&x->ob);
     return x;
 }

@@ -15,7 +15,7 @@ namespace {
 
 long clamp7(long v) { return v < 0 ? 0 : v > 127 ? 127 : v; }
 
-const MidiOutClass *spec_of(t_midichanout *x);
+const MidiOutClass *desc_of(t_midichanout *x);
 
 void *out_int(t_midichanout *x, long v) {
     midi_chanout_int(x, v);
@@ -28,7 +28,7 @@ void *out_float(t_midichanout *x, double f) {
 }
 
 void *out_in1(t_midichanout *x, long v) {
-    if (spec_of(x)->secondinlet) x->stored = static_cast<int16_t>(clamp7(v));
+    if (desc_of(x)->secondinlet) x->stored = static_cast<int16_t>(clamp7(v));
     else midi_chanout_setchannel(x, v);
     return nullptr;
 }
@@ -77,8 +77,8 @@ void *out_portdeleted(t_midichanout *x, t_sysmidi_port *port) {
 }
 
 void *out_assist(t_midichanout *x, void *, long msg, long arg, char *dst) {
-    const MidiOutClass *spec = spec_of(x);
-    midi_assist(dst, msg == 1 && arg >= 0 && arg < 3 && spec->inlets[arg] ? spec->inlets[arg] : "");
+    const MidiOutClass *desc = desc_of(x);
+    midi_assist(dst, msg == 1 && arg >= 0 && arg < 3 && desc->inlets[arg] ? desc->inlets[arg] : "");
     return nullptr;
 }
 
@@ -87,14 +87,14 @@ void *out_free(t_midichanout *x) {
     return nullptr;
 }
 
-const MidiOutClass *spec_of(t_midichanout *x) { return x->spec; }
+const MidiOutClass *desc_of(t_midichanout *x) { return x->desc; }
 
 }  // namespace
 
-void midi_chanout_defineclass(const MidiOutClass &spec) {
+void midi_chanout_defineclass(const MidiOutClass &desc) {
     t_class *c = oldclass_context_class();
     if (!c) return;
-    c->name = gensym(spec.name);
+    c->name = gensym(desc.name);
     c->filename = c->name;
     c->freefun = reinterpret_cast<t_method>(out_free);
     c->size = sizeof(t_midichanout);
@@ -102,7 +102,7 @@ void midi_chanout_defineclass(const MidiOutClass &spec) {
     oldclass_addmess(reinterpret_cast<t_method>(out_int), gensym("int"), A_LONG, 0);
     oldclass_addmess(reinterpret_cast<t_method>(out_float), gensym("float"), A_FLOAT, 0);
     oldclass_addmess(reinterpret_cast<t_method>(out_in1), gensym("in1"), A_LONG, 0);
-    if (spec.secondinlet) oldclass_addmess(reinterpret_cast<t_method>(out_in2), gensym("in2"), A_LONG, 0);
+    if (desc.secondinlet) oldclass_addmess(reinterpret_cast<t_method>(out_in2), gensym("in2"), A_LONG, 0);
     oldclass_addmess(reinterpret_cast<t_method>(out_anything), gensym("anything"), A_GIMME, 0);
     oldclass_addmess(reinterpret_cast<t_method>(out_enable), gensym("enable"), A_LONG, 0);
     oldclass_addmess(reinterpret_cast<t_method>(out_dblclick), gensym("dblclick"), A_CANT, 0);
@@ -134,32 +134,32 @@ void midi_chanout_int(t_midichanout *x, long v) {
     midi_send(x->port, x->length, x->status, first, second);
 }
 
-void *midi_chanout_new(const MidiOutClass &spec, t_classhandle *handle, t_method define, long ac, t_atom *av) {
+void *midi_chanout_new(const MidiOutClass &desc, t_classhandle *handle, t_method define, long ac, t_atom *av) {
     MidiArgs args;
     sysmidi_openports();
-    if (!midi_readargs(spec.name, 0, ac, av, &args)) return nullptr;
+    if (!midi_readargs(desc.name, 0, ac, av, &args)) return nullptr;
     auto *x = static_cast<t_midichanout *>(oldclass_newobject(handle, define));
     if (!x) return nullptr;
-    x->spec = &spec;
+    x->desc = &desc;
     x->portnamed = args.found ? 1 : 0;
     x->port = args.found ? sysmidi_idtoport(args.id, 0) : nullptr;
     x->abbrev = static_cast<int8_t>(args.abbrev);
-    x->base = spec.base;
-    x->length = spec.length;
-    x->valuelast = spec.valuelast;
+    x->base = desc.base;
+    x->length = desc.length;
+    x->valuelast = desc.valuelast;
     x->enabled = 1;
     x->stored = 0;
-    if (spec.secondinlet) {
+    if (desc.secondinlet) {
         intin(&x->ob, 2);
         intin(&x->ob, 1);
     } else {
         intin(&x->ob, 1);
     }
     long channel = args.n1;
-    if (spec.base == 0xB0) {
+    if (desc.base == 0xB0) {
         x->stored = static_cast<int16_t>(args.count == 0 ? 1 : clamp7(args.n1));
         channel = args.n2;
-    } else if (spec.base == 0xA0) {
+    } else if (desc.base == 0xA0) {
         x->stored = static_cast<int16_t>(clamp7(args.n1));
         channel = args.n2;
     }

@@ -22,7 +22,7 @@ struct t_midichanout {
     uint8_t length;      // 3, or 2 for program and channel pressure
     uint8_t valuelast;   // the value is the second data byte, the stored byte the first
     int8_t abbrev;
-    const struct MidiOutClass *spec;
+    const struct MidiOutClass *desc;
 };
 
 struct MidiOutClass {
@@ -35,10 +35,10 @@ struct MidiOutClass {
 };
 
 // Defines the class in the open definition context.
-void midi_chanout_defineclass(const MidiOutClass &spec);
+void midi_chanout_defineclass(const MidiOutClass &desc);
 // Makes an object of the class (defined on first use through `define`) from the constructor
 // arguments; null after a bad argument.
-void *midi_chanout_new(const MidiOutClass &spec, t_classhandle *handle, t_method define, long ac, t_atom *av);
+void *midi_chanout_new(const MidiOutClass &desc, t_classhandle *handle, t_method define, long ac, t_atom *av);
 // Sets the channel, the status and, for an object without a named port, the port.
 void midi_chanout_setchannel(t_midichanout *x, long c);
 // Sends a value.
