@@ -8,19 +8,15 @@
 
 #include "rux.h"
 #include "kernel/binbuf.h"
+#include "kernel/binbuf_test_util.h"
 #include "kernel/kernel_test_util.h"
 
 namespace {
 
-t_atom L(t_atom_long v) { t_atom a; atom_setlong(&a, v); return a; }
-t_atom F(double v) { t_atom a; atom_setfloat(&a, v); return a; }
-t_atom S(const char *v) { t_atom a; atom_setsym(&a, gensym(v)); return a; }
-t_atom SEMI() { t_atom a; a.a_type = A_SEMI; a.a_w.w_obj = nullptr; return a; }
-t_atom COMMA() { t_atom a; a.a_type = A_COMMA; a.a_w.w_obj = nullptr; return a; }
-t_atom D(t_atom_long n) { t_atom a; atom_setlong(&a, n); a.a_type = A_DOLLAR; return a; }
-t_atom DS(const char *v) { t_atom a = S(v); a.a_type = A_DOLLSYM; return a; }
+using namespace binbuftest;
 
-std::string contents(t_binbuf *b) {
+// The binbuf's atoms as "type:text" words, floats as atom text.
+std::string texts(t_binbuf *b) {
     long t = 0, v = 0;
     t_atom a;
     std::string out;
@@ -29,11 +25,6 @@ std::string contents(t_binbuf *b) {
         out += std::to_string(a.a_type) + ":" + atom_string(&a);
     }
     return out;
-}
-
-void fill(t_binbuf *b, std::vector<t_atom> atoms) {
-    rux::binbuf_clear(b);
-    ASSERT_EQ(rux::binbuf_addatoms(b, static_cast<long>(atoms.size()), atoms.data(), true, false), 0);
 }
 
 // The iterator's positions before atom `index`.
@@ -56,7 +47,7 @@ TEST_F(BinbufEdit, DeleteTheFirstOfThreeLongs) {
     fill(b, {L(1), L(2), L(3)});
     int32_t typesize = b->b_typesize;
     ASSERT_EQ(binbuf_delete(b, 0, 1, 0, 4), 0);
-    EXPECT_EQ(contents(b), "1:2 1:3");
+    EXPECT_EQ(texts(b), "1:2 1:3");
     EXPECT_EQ(b->b_typesize, typesize);
     EXPECT_EQ(b->b_used, typesize + 8);
 }
@@ -80,14 +71,14 @@ TEST_F(BinbufEdit, DeleteRangesOfMixedAtoms) {
         cursor_at(b, c.from, ft, fv);
         cursor_at(b, c.to, tt, tv);
         ASSERT_EQ(binbuf_delete(b, ft, tt, fv, tv), 0) << c.from << ".." << c.to;
-        EXPECT_EQ(contents(b), c.left) << c.from << ".." << c.to;
+        EXPECT_EQ(texts(b), c.left) << c.from << ".." << c.to;
         EXPECT_EQ(b->b_typesize, typesize - ((c.to - c.from) & ~1L));
         EXPECT_GE(b->b_typesize, b->b_count + 1);
         EXPECT_GE(b->b_used, 4);
         // The binbuf still takes atoms after a deletion.
         t_atom more[] = {S("more")};
         ASSERT_EQ(binbuf_append(b, nullptr, 1, more), 0);
-        EXPECT_EQ(contents(b), std::string(c.left) + (*c.left ? " " : "") + "3:more");
+        EXPECT_EQ(texts(b), std::string(c.left) + (*c.left ? " " : "") + "3:more");
     }
 }
 
@@ -97,7 +88,7 @@ TEST_F(BinbufEdit, DeleteRefusesRangesThatDoNotMatch) {
     EXPECT_EQ(binbuf_delete(b, 1, 2, 0, 8), -1);   // the values of atom 1 start at 4
     EXPECT_EQ(binbuf_delete(b, 2, 1, 12, 4), -1);  // backwards
     EXPECT_EQ(binbuf_delete(b, 0, 4, 0, 16), -1);  // past the end
-    EXPECT_EQ(contents(b), "1:1 2:2.00 1:3");
+    EXPECT_EQ(texts(b), "1:1 2:2.00 1:3");
 }
 
 TEST_F(BinbufEdit, TablesOfIntegers) {
@@ -108,7 +99,7 @@ TEST_F(BinbufEdit, TablesOfIntegers) {
     binbuf_append(b, nullptr, 1, head);
     ASSERT_EQ(binbuf_inshandle(b, h, 3), 0);
     sysmem_freehandle(h);
-    EXPECT_EQ(contents(b), "3:table 1:5 1:-6 1:70000");
+    EXPECT_EQ(texts(b), "3:table 1:5 1:-6 1:70000");
     EXPECT_EQ(binbuf_ispatchertext(b), 1);
 
     t_handle out = nullptr;
@@ -149,7 +140,7 @@ TEST_F(BinbufEdit, SaveboxWritesABoxLine) {
     t_binbuf *src = binbuf_new();
     fill(src, {S("metro"), L(100), F(0.5), S("a;b"), SEMI(), COMMA(), D(2), DS("1x"), S("$1")});
     binbuf_savebox(src, b, gensym("newex"), 10, 20, 50, 196617, 1, 1);
-    EXPECT_EQ(contents(b),
+    EXPECT_EQ(texts(b),
               "3:#P 3:hidden 3:user 3:newex 1:10 1:20 1:50 1:196617 3:metro 1:100 2:0.50 3:a\\;b 3:; 3:, 3:$2 "
               "13:$\\$1x 3:\\$1 10:;");
     binbuf_savebox(src, b, gensym("message"), 1, 2, 3, 0, 0, 0);
@@ -163,7 +154,7 @@ TEST_F(BinbufEdit, SaveboxLeavesObjectsOutWithABugReport) {
     atom_setobj(&o, src);
     fill(src, {S("x"), o, L(1)});
     binbuf_savebox(src, b, gensym("newex"), 0, 0, 0, 0, 0, 0);
-    EXPECT_EQ(contents(b), "3:#P 3:newex 1:0 1:0 1:0 1:0 3:x 1:1 10:;");
+    EXPECT_EQ(texts(b), "3:#P 3:newex 1:0 1:0 1:0 1:0 3:x 1:1 10:;");
     EXPECT_TRUE(console.contains("binbuf_dump"));
     freeobject(src);
 }

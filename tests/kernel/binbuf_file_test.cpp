@@ -11,39 +11,17 @@
 
 #include "rux.h"
 #include "kernel/binbuf.h"
+#include "kernel/binbuf_test_util.h"
 #include "kernel/kernel_test_util.h"
 #include "platform/plat_file.h"
 #include "system/path_test_util.h"
 
 namespace {
 
+using namespace binbuftest;
+
 using ruxtest::read_all;
 using ruxtest::TempTree;
-
-t_atom L(t_atom_long v) { t_atom a; atom_setlong(&a, v); return a; }
-t_atom F(double v) { t_atom a; atom_setfloat(&a, v); return a; }
-t_atom S(const char *v) { t_atom a; atom_setsym(&a, gensym(v)); return a; }
-t_atom SEMI() { t_atom a; a.a_type = A_SEMI; a.a_w.w_obj = nullptr; return a; }
-t_atom COMMA() { t_atom a; a.a_type = A_COMMA; a.a_w.w_obj = nullptr; return a; }
-t_atom D(t_atom_long n) { t_atom a; atom_setlong(&a, n); a.a_type = A_DOLLAR; return a; }
-t_atom DS(const char *v) { t_atom a = S(v); a.a_type = A_DOLLSYM; return a; }
-
-std::string contents(t_binbuf *b) {
-    long t = 0, v = 0;
-    t_atom a;
-    std::string out;
-    while (binbuf_getatom(b, &t, &v, &a) == 0) {
-        if (!out.empty()) out += ' ';
-        out += std::to_string(a.a_type) + ":";
-        out += a.a_type == A_FLOAT ? std::to_string(a.a_w.w_float) : atom_string(&a);
-    }
-    return out;
-}
-
-void fill(t_binbuf *b, std::vector<t_atom> atoms) {
-    rux::binbuf_clear(b);
-    ASSERT_EQ(rux::binbuf_addatoms(b, static_cast<long>(atoms.size()), atoms.data(), true, false), 0);
-}
 
 std::string bytes(std::initializer_list<int> list) {
     std::string out;

@@ -8,18 +8,14 @@
 #include "rux.h"
 #include "app/ouchstring.h"
 #include "kernel/binbuf.h"
+#include "kernel/binbuf_test_util.h"
 #include "kernel/kernel_test_util.h"
 
 namespace {
 
-t_atom L(t_atom_long v) { t_atom a; atom_setlong(&a, v); return a; }
-t_atom F(double v) { t_atom a; atom_setfloat(&a, v); return a; }
-t_atom S(const char *v) { t_atom a; atom_setsym(&a, gensym(v)); return a; }
+using namespace binbuftest;
+
 t_atom O(void *v) { t_atom a; atom_setobj(&a, v); return a; }
-t_atom SEMI() { t_atom a; a.a_type = A_SEMI; a.a_w.w_obj = nullptr; return a; }
-t_atom COMMA() { t_atom a; a.a_type = A_COMMA; a.a_w.w_obj = nullptr; return a; }
-t_atom D(t_atom_long n) { t_atom a; atom_setlong(&a, n); a.a_type = A_DOLLAR; return a; }
-t_atom DS(const char *v) { t_atom a = S(v); a.a_type = A_DOLLSYM; return a; }
 
 // Every message a listener received, as "name: selector atom atom".
 std::vector<std::string> g_heard;
