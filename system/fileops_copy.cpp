@@ -22,17 +22,6 @@ bool plain_name(const char *name) {
     return n.find('/') == std::string::npos && n != "." && n != "..";
 }
 
-using FolderKey = std::pair<uint64_t, uint64_t>;
-
-bool folder_key(short path, FolderKey &key) {
-    std::string full;
-    if (!pathtable_fullname(path, full)) return false;
-    plat::FileStat st = plat::file_stat(full);
-    if (!st.folder) return false;
-    key = {st.device, st.inode};
-    return true;
-}
-
 // Copies the folder `src` as `name` into `dst`; folders already copied from or into are not
 // entered again, so a copy into its own tree or through a link loop ends.
 short copy_folder(short src, short dst, const char *name, long recursive, short *newpath, std::set<FolderKey> &seen) {
@@ -40,8 +29,8 @@ short copy_folder(short src, short dst, const char *name, long recursive, short 
     if (short err = path_createfolder(dst, name, &made)) return err;
     if (newpath) *newpath = made;
     FolderKey key;
-    if (folder_key(src, key)) seen.insert(key);
-    if (folder_key(made, key)) seen.insert(key);
+    if (path_folderkey(src, key)) seen.insert(key);
+    if (path_folderkey(made, key)) seen.insert(key);
     t_folderiter *iter = path_openfolder(src);
     if (!iter) return 0;
     t_fourcc type = 0;
@@ -51,7 +40,7 @@ short copy_folder(short src, short dst, const char *name, long recursive, short 
             path_copyfile(src, entry, made, entry);
         } else if (recursive) {
             short sub = 0;
-            if (path_getpath(src, entry, &sub) != 0 || !folder_key(sub, key) || seen.count(key)) continue;
+            if (path_getpath(src, entry, &sub) != 0 || !path_folderkey(sub, key) || seen.count(key)) continue;
             short ignored = 0;
             copy_folder(sub, made, entry, recursive, &ignored, seen);
         }

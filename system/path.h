@@ -2,7 +2,10 @@
 // operations and the watchers.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "rux_path.h"
 
@@ -65,6 +68,13 @@ short pathlist_append(t_pathlistnode **list, t_pathlistnode *node);
 // Frees every node of the list.
 void pathlist_clear(t_pathlistnode **list);
 void pathlist_cleardefault();
+// A folder's identity on disk (device, inode), so that scans enter each folder once whatever
+// links lead to it; false when the path is no folder.
+using FolderKey = std::pair<uint64_t, uint64_t>;
+bool path_folderkey(short folder, FolderKey &key);
+// The names of a folder's subfolders in iteration order, hidden ones left out, and a subfolder
+// named "images" too with `skip_images`.
+std::vector<std::string> path_subfolders(short folder, bool skip_images);
 // Scans the subfolders of `folder` into the list, depth first: nodes {id, root, folder, 1}.
 // With `skip_images` a subfolder named "images" is left out with everything below it.
 void pathlist_scan(t_pathlistnode **list, short folder, short root, bool skip_images);

@@ -26,8 +26,21 @@ t_pathlistnode *g_standalone = nullptr;
 
 const t_fourcc kFolderType = FOURCC('f', 'o', 'l', 'd');
 
-// The subfolders of a folder that a scan considers, in folder-iteration order.
-std::vector<std::string> candidate_subfolders(short folder, bool skip_images) {
+void remove_node(t_pathlistnode **list, t_pathlistnode *node) {
+    for (t_pathlistnode **p = list; *p; p = &(*p)->next)
+        if (*p == node) {
+            *p = node->next;
+            break;
+        }
+    rux::pathcache_removefolder(node->pathid);
+    rux::pathlist_freenode(node);
+}
+
+}  // namespace
+
+namespace rux {
+
+std::vector<std::string> path_subfolders(short folder, bool skip_images) {
     std::vector<std::string> names;
     t_folderiter *iter = path_openfolder(folder);
     if (!iter) return names;
@@ -42,30 +55,15 @@ std::vector<std::string> candidate_subfolders(short folder, bool skip_images) {
     return names;
 }
 
-using FolderKey = std::pair<uint64_t, uint64_t>;
-
-bool folder_key(short folder, FolderKey &key) {
+bool path_folderkey(short folder, FolderKey &key) {
     std::string full;
-    if (!rux::pathtable_fullname(folder, full)) return false;
+    if (!pathtable_fullname(folder, full)) return false;
     plat::FileStat st = plat::file_stat(full);
-    if (!st.exists) return false;
+    if (!st.folder) return false;
     key = {st.device, st.inode};
     return true;
 }
 
-void remove_node(t_pathlistnode **list, t_pathlistnode *node) {
-    for (t_pathlistnode **p = list; *p; p = &(*p)->next)
-        if (*p == node) {
-            *p = node->next;
-            break;
-        }
-    rux::pathcache_removefolder(node->pathid);
-    rux::pathlist_freenode(node);
-}
-
-}  // namespace
-
-namespace rux {
 
 t_pathlistnode **pathlist_search() { return &g_search; }
 t_pathlistnode **pathlist_startup() { return &g_startup; }
@@ -129,11 +127,11 @@ void pathlist_scan(t_pathlistnode **list, short folder, short root, bool skip_im
     };
     // Folders met in this scan, by device and inode: a symbolic link back into the tree is
     // not followed a second time.
-    std::set<FolderKey> visited;
-    FolderKey key;
-    if (folder_key(folder, key)) visited.insert(key);
+    std::set<rux::FolderKey> visited;
+    rux::FolderKey key;
+    if (path_folderkey(folder, key)) visited.insert(key);
     std::vector<Frame> stack;
-    stack.push_back({folder, candidate_subfolders(folder, skip_images)});
+    stack.push_back({folder, path_subfolders(folder, skip_images)});
     while (!stack.empty()) {
         Frame &top = stack.back();
         if (top.next >= top.candidates.size()) {
@@ -146,10 +144,10 @@ void pathlist_scan(t_pathlistnode **list, short folder, short root, bool skip_im
         if (!path_joinname(parent, name.c_str(), full)) continue;
         short id = pathtable_idfor(full);
         if (!id) return;  // the table is full (reported there): nothing more can be added
-        if (!folder_key(id, key) || !visited.insert(key).second) continue;
+        if (!path_folderkey(id, key) || !visited.insert(key).second) continue;
         t_pathlistnode *node = pathlist_newnode(id, root, parent, 1);
         if (!node) return;
-        if (pathlist_append(list, node)) stack.push_back({id, candidate_subfolders(id, skip_images)});
+        if (pathlist_append(list, node)) stack.push_back({id, path_subfolders(id, skip_images)});
     }
 }
 

@@ -21,8 +21,6 @@ namespace {
 t_class *g_class = nullptr;
 t_object *g_object = nullptr;
 
-const t_fourcc kFolderType = FOURCC('f', 'o', 'l', 'd');
-
 void *pathwatch_new() { return object_alloc(g_class); }
 
 t_pathlistnode *search_node(short path) {
@@ -44,38 +42,13 @@ void mark_below(short path) {
         }
 }
 
-std::vector<std::string> subfolders(short folder) {
-    std::vector<std::string> names;
-    t_folderiter *iter = path_openfolder(folder);
-    if (!iter) return names;
-    t_fourcc type = 0;
-    char name[MAX_FILENAME_CHARS];
-    while (path_foldernextfile(iter, &type, name, 0))
-        if (type == kFolderType && name[0] != '.') names.emplace_back(name);
-    path_closefolder(iter);
-    return names;
-}
-
-using FolderKey = std::pair<uint64_t, uint64_t>;
-
-bool folder_key(short folder, FolderKey &key) {
-    std::string full;
-    if (!rux::pathtable_fullname(folder, full)) return false;
-    plat::FileStat st = plat::file_stat(full);
-    if (!st.exists) return false;
-    key = {st.device, st.inode};
-    return true;
-}
-
-// Depth first: new subfolders are appended (with a watcher and their files cached), known ones
-// are unmarked; both are descended into. A folder met twice (through a link) is not followed.
-void rescan(short folder, short root, std::set<FolderKey> &visited) {
-    for (const std::string &name : subfolders(folder)) {
+void rescan(short folder, short root, std::set<rux::FolderKey> &visited) {
+    for (const std::string &name : rux::path_subfolders(folder, false)) {
         std::string full;
         if (!rux::path_joinname(folder, name.c_str(), full)) continue;
         short id = rux::pathtable_idfor(full);
-        FolderKey key;
-        if (!id || !folder_key(id, key) || !visited.insert(key).second) continue;
+        rux::FolderKey key;
+        if (!id || !rux::path_folderkey(id, key) || !visited.insert(key).second) continue;
         if (t_pathlistnode *known = search_node(id)) {
             known->rescan = 0;
         } else {
@@ -97,9 +70,9 @@ void *pathwatch_filechanged(t_object *, const char *, long pathword) {
         for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next) n->rescan = 0;
         node->rescan = 1;
         mark_below(path);
-        std::set<FolderKey> visited;
-        FolderKey key;
-        if (folder_key(path, key)) visited.insert(key);
+        std::set<rux::FolderKey> visited;
+        rux::FolderKey key;
+        if (rux::path_folderkey(path, key)) visited.insert(key);
         rescan(path, node->rootid, visited);
         if ((node = search_node(path))) node->rescan = 0;
         // Whatever is still marked has vanished.
