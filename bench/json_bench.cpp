@@ -7,6 +7,7 @@
 #include <string>
 
 #include "rux.h"
+#include "tests/common/json_value_util.h"
 #include "rux_atomarray.h"
 #include "rux_dictionary.h"
 #include "rux_json.h"
@@ -45,17 +46,6 @@ const std::string &document() {
     return doc;
 }
 
-void free_value(t_atom &a) {
-    if (a.a_type != A_OBJ || !a.a_w.w_obj) return;
-    if (object_classname(a.a_w.w_obj) == gensym("atomarray")) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        atomarray_getatoms(reinterpret_cast<t_atomarray *>(a.a_w.w_obj), &ac, &av);
-        for (long i = 0; i < ac; ++i) free_value(av[i]);
-    }
-    object_free(a.a_w.w_obj);
-}
-
 void BM_JsonRead(benchmark::State &state) {
     const std::string &doc = document();
     t_jsonreader *reader = jsonreader_new();
@@ -63,7 +53,7 @@ void BM_JsonRead(benchmark::State &state) {
         t_atom out;
         out.a_type = A_NOTHING;
         if (jsonreader_parse(reader, doc.data(), static_cast<long>(doc.size()), &out) != 0) state.SkipWithError("parse failed");
-        free_value(out);
+        ruxtest::free_json_value(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
     object_free(reader);
@@ -92,7 +82,7 @@ void BM_JsonReadNumbers(benchmark::State &state) {
         t_atom out;
         out.a_type = A_NOTHING;
         if (jsonreader_parse(reader, doc.data(), static_cast<long>(doc.size()), &out) != 0) state.SkipWithError("parse failed");
-        free_value(out);
+        ruxtest::free_json_value(out);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
     object_free(reader);
@@ -129,7 +119,7 @@ void BM_JsonWrite(benchmark::State &state) {
         object_free(w);
     }
     state.SetBytesProcessed(bytes);
-    free_value(out);
+    ruxtest::free_json_value(out);
     object_free(reader);
 }
 BENCHMARK(BM_JsonWrite)->Unit(benchmark::kMillisecond);

@@ -8,22 +8,12 @@
 
 #include "fuzz_util.h"
 #include "rux.h"
+#include "tests/common/json_value_util.h"
 #include "rux_atomarray.h"
 #include "rux_dictionary.h"
 #include "rux_json.h"
 
 namespace {
-
-void free_value(t_atom &a) {
-    if (a.a_type != A_OBJ || !a.a_w.w_obj) return;
-    if (object_classname(a.a_w.w_obj) == gensym("atomarray")) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        atomarray_getatoms(reinterpret_cast<t_atomarray *>(a.a_w.w_obj), &ac, &av);
-        for (long i = 0; i < ac; ++i) free_value(av[i]);
-    }
-    object_free(a.a_w.w_obj);
-}
 
 std::string write(t_dictionary *d) {
     t_jsonwriter *w = jsonwriter_new();
@@ -65,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 std::abort();
             }
             t = write(reinterpret_cast<t_dictionary *>(again.a_w.w_obj));
-            free_value(again);
+            ruxtest::free_json_value(again);
             text_in = t;
         }
         if (texts[0] != texts[1]) {
@@ -73,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             std::abort();
         }
     }
-    free_value(out);
+    ruxtest::free_json_value(out);
     object_free(reader);
     rux::console_pending_clear();
     return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "common/json_value_util.h"
 #include "rux_atomarray.h"
 #include "rux_dictionary.h"
 #include "rux_json.h"
@@ -21,19 +22,6 @@ namespace {
 
 using ruxtest::read_all;
 using ruxtest::TempTree;
-
-// Frees a parse result with the objects that an atom array holds (a dictionary frees its own).
-void free_value(t_atom &a) {
-    if (a.a_type != A_OBJ || !a.a_w.w_obj) return;
-    if (object_classname(a.a_w.w_obj) == gensym("atomarray")) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        atomarray_getatoms(reinterpret_cast<t_atomarray *>(a.a_w.w_obj), &ac, &av);
-        for (long i = 0; i < ac; ++i) free_value(av[i]);
-    }
-    object_free(a.a_w.w_obj);
-    a.a_type = A_NOTHING;
-}
 
 // A value as text: "l:1", "f:2.50", "s:text", "str:text" (string object), "nothing", "[...]",
 // "{key=value ...}", ";", ",", "$1", "$$1x".
@@ -94,7 +82,7 @@ protected:
         if (r != 0) return "error";
         if (out.a_type == A_NOTHING) return "unwritten";
         std::string shown = show(out);
-        free_value(out);
+        ruxtest::free_json_value(out);
         return shown;
     }
     std::string error_text(const std::string &text) {
@@ -215,11 +203,11 @@ TEST_F(Json, NullArgumentsAndLengths) {
     out.a_type = A_NOTHING;
     ASSERT_EQ(jsonreader_parse(reader, "[1]", 4, &out), 0);
     EXPECT_EQ(show(out), "[l:1]");
-    free_value(out);
+    ruxtest::free_json_value(out);
     // Only the length is read.
     out.a_type = A_NOTHING;
     ASSERT_EQ(jsonreader_parse(reader, "[1]garbage", 3, &out), 0);
-    free_value(out);
+    ruxtest::free_json_value(out);
 }
 
 TEST_F(Json, MethodsByName) {
@@ -229,7 +217,7 @@ TEST_F(Json, MethodsByName) {
     out.a_type = A_NOTHING;
     EXPECT_EQ(object_method(r, gensym("parse"), "{\"a\":1}", &out), nullptr);
     EXPECT_EQ(show(out), "{a=l:1}");
-    free_value(out);
+    ruxtest::free_json_value(out);
     char buffer[JSONREADER_ERRORSTRING_SIZE];
     EXPECT_EQ(object_method(r, gensym("parse_len"), "[1 2]", reinterpret_cast<void *>(5), &out), reinterpret_cast<void *>(-1));
     object_method(r, gensym("errorstring"), "[1 2]", buffer);
@@ -336,8 +324,8 @@ TEST_F(Json, RoundTrip) {
     EXPECT_EQ(show(a), "s:;");
     dictionary_getatom(d, gensym("sep"), &a);
     EXPECT_EQ(a.a_type, A_SEMI);
-    free_value(first);
-    free_value(second);
+    ruxtest::free_json_value(first);
+    ruxtest::free_json_value(second);
 }
 
 TEST_F(Json, RandomTextNeverBreaksTheReader) {
