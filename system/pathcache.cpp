@@ -5,6 +5,7 @@
 #include "system/pathcache.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -98,13 +99,13 @@ long type_rank(t_fourcc type, const t_fourcc *types, short numtypes) {
     return -1;
 }
 
-// Takes the gone files out of a base-name entry; removes the entry when it empties.
-void sweep_gone(pathcache_fast *c, t_symbol *key) {
-    auto it = c->base.find(key);
-    if (it == c->base.end()) return;
+// Takes the files that `drop` picks out of a base-name entry and frees the entry when that
+// empties it; answers the iterator of the entry after it.
+template <typename Drop>
+auto drop_files(pathcache_fast *c, decltype(c->base.begin()) it, Drop drop) {
     auto &files = it->second->files;
     for (auto f = files.begin(); f != files.end();) {
-        if ((*f)->gone) {
+        if (drop(*f)) {
             drop_full(c, *f);
             delete *f;
             --c->count;
@@ -113,10 +114,15 @@ void sweep_gone(pathcache_fast *c, t_symbol *key) {
             ++f;
         }
     }
-    if (files.empty()) {
-        delete it->second;
-        c->base.erase(it);
-    }
+    if (!files.empty()) return std::next(it);
+    delete it->second;
+    return c->base.erase(it);
+}
+
+// Takes the gone files out of a base-name entry; removes the entry when it empties.
+void sweep_gone(pathcache_fast *c, t_symbol *key) {
+    auto it = c->base.find(key);
+    if (it != c->base.end()) drop_files(c, it, [](file_entry *e) { return e->gone != 0; });
 }
 
 }  // namespace
@@ -150,25 +156,8 @@ void pathcache_addfolder(short path) {
 void pathcache_removefolder(short path) {
     if (!g_cache) return;
     pathcache_fast *c = g_cache;
-    for (auto it = c->base.begin(); it != c->base.end();) {
-        auto &files = it->second->files;
-        for (auto f = files.begin(); f != files.end();) {
-            if ((*f)->path == path) {
-                drop_full(c, *f);
-                delete *f;
-                --c->count;
-                f = files.erase(f);
-            } else {
-                ++f;
-            }
-        }
-        if (files.empty()) {
-            delete it->second;
-            it = c->base.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (auto it = c->base.begin(); it != c->base.end();)
+        it = drop_files(c, it, [path](file_entry *e) { return e->path == path; });
 }
 
 short pathcache_lookup(char *name, short *path, t_fourcc *type, const t_fourcc *types, short numtypes) {
