@@ -115,6 +115,11 @@ uint32_t charset_codepage(t_symbol *name) {
     return 0;
 }
 
+long charset_terminatorwidth(t_symbol *name) {
+    const uint32_t code = charset_codepage(name);
+    return code == plat::kCodePageUTF16BE || code == plat::kCodePageUTF16LE ? 2 : 1;
+}
+
 }  // namespace rux
 
 extern "C" {
@@ -147,9 +152,8 @@ RUX_API t_rux_err charset_convert(t_symbol *src, const char *text, long len, t_s
     // The result ends with a terminator of its own width: one zero byte, or for the UTF-16
     // encodings one whole zero unit (a last zero byte there may be half of a character, and a
     // reader of wide text would run past a single zero byte).
-    const uint32_t code = rux::charset_codepage(dst);
-    const bool wide = code == plat::kCodePageUTF16BE || code == plat::kCodePageUTF16LE;
-    const long width = wide ? 2 : 1;
+    const long width = rux::charset_terminatorwidth(dst);
+    const bool wide = width == 2;
     bool terminated = length >= width && (*out)[length - 1] == 0 && (!wide || ((*out)[length - 2] == 0 && length % 2 == 0));
     if (length > 0 && !terminated) {
         long pad = width;

@@ -27,5 +27,7 @@ namespace rux {
 
 // The code page of an encoding name, or 0 when the name is not known.
 uint32_t charset_codepage(t_symbol *name);
+// The bytes of a terminating zero in the encoding: 2 for the UTF-16 encodings, else 1.
+long charset_terminatorwidth(t_symbol *name);
 
 }  // namespace rux

@@ -13,6 +13,7 @@
 #include "rux_symbol.h"
 #include "rux_sysfile.h"
 #include "rux_sysmem.h"
+#include "kernel/charset.h"
 #include "kernel/xmltree.h"
 
 namespace rux {
@@ -160,9 +161,7 @@ RUX_API t_rux_err xmltree_document_write(t_xmltree_document *x, t_symbol *s, lon
         char *converted = nullptr;
         long convertedlen = 0;
         // The terminator goes through the converter too, so the output ends with its own.
-        const bool wide = x->encoding == gensym("utf-16") || x->encoding == gensym("utf-16le") ||
-                          x->encoding == gensym("utf-16be");
-        const long terminator = wide ? 2 : 1;
+        const long terminator = rux::charset_terminatorwidth(x->encoding);
         if (charset_convert(xml_syms().utf8, text.c_str(), static_cast<long>(text.size()) + 1, x->encoding,
                             &converted, &convertedlen) == RUX_ERR_NONE &&
             converted) {
