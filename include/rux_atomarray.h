@@ -12,6 +12,7 @@ typedef struct t_atomarray {
     t_object ob;
     t_atom_long ac;
     t_atom *av; /* ac atoms from sysmem_newptr, or null */
+    long owns;  /* non-zero: the objects its atoms hold are the array's and go when it is freed */
 } t_atomarray;
 
 RUX_API t_atomarray *atomarray_new(long ac, const t_atom *av);
@@ -24,8 +25,10 @@ RUX_API t_rux_err atomarray_copyatoms(t_atomarray *x, long *ac, t_atom **av);
 RUX_API t_rux_err atomarray_getindex(t_atomarray *x, long index, t_atom *av);
 RUX_API t_atom_long atomarray_getsize(t_atomarray *x);
 RUX_API t_atomarray *atomarray_duplicate(t_atomarray *x);
-/* Like atomarray_duplicate, with every object atom replaced by the object's clone. */
+/* Like atomarray_duplicate, with every object atom replaced by the object's clone; the copy owns
+ * the clones and frees them with itself. */
 RUX_API t_atomarray *atomarray_clone(t_atomarray *x);
+/* Drops the atoms; objects they hold are left to their owners, also in an array that owns them. */
 RUX_API void atomarray_clear(t_atomarray *x);
 RUX_API void atomarray_appendatom(t_atomarray *x, const t_atom *a);
 RUX_API void atomarray_appendatoms(t_atomarray *x, long ac, const t_atom *av);

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "rux_atom.h"
+#include "rux_atomarray.h"
 
 namespace rux {
 
@@ -32,6 +33,9 @@ bool atoms_totext_bounded(char *text, size_t size, long ac, const t_atom *av);
 // atoms_fromtext into a list of `capacity` atoms: false when the text held more atoms (the
 // first `capacity` are kept).
 bool atoms_fromtext_bounded(const char *text, long *ac, t_atom *av, long capacity);
+
+// Marks an atom array as the owner of the objects its atoms hold: they are freed with it.
+void atomarray_setowns(t_atomarray *x, bool owns);
 
 // The class name of an object atom's pointer when it is a live object, else the empty name;
 // never reads memory that is not a live object.

@@ -26,10 +26,19 @@ t_atom *copy_of(long ac, const t_atom *av) {
 
 t_method m(void *f) { return reinterpret_cast<t_method>(f); }
 
+// The free method: an array that owns its objects frees them first (queued behind the free in
+// progress, so nesting takes no stack), as a dictionary frees its owned values.
+void atomarray_free(t_atomarray *x) {
+    if (x->owns)
+        for (long i = 0; i < x->ac; ++i)
+            if (x->av[i].a_type == A_OBJ) object_free_nested(x->av[i].a_w.w_obj);
+    atomarray_clear(x);
+}
+
 void make_class() {
     if (g_class) return;
     t_class *c = class_new("atomarray", m(reinterpret_cast<void *>(atomarray_new)),
-                           m(reinterpret_cast<void *>(atomarray_clear)), sizeof(t_atomarray), nullptr, A_CANT, 0);
+                           m(reinterpret_cast<void *>(atomarray_free)), sizeof(t_atomarray), nullptr, A_CANT, 0);
     if (!c) return;
     struct M {
         const char *name;
@@ -57,6 +66,10 @@ void make_class() {
 
 }  // namespace
 
+void atomarray_setowns(t_atomarray *x, bool owns) {
+    if (x) x->owns = owns ? 1 : 0;
+}
+
 void atomarray_initclass() {
     make_class();
     if (g_class && !g_registered) {
@@ -77,6 +90,7 @@ RUX_API t_atomarray *atomarray_new(long ac, const t_atom *av) {
     if (!x) return nullptr;
     x->ac = 0;
     x->av = nullptr;
+    x->owns = 0;
     if (ac > 0 && av) {
         x->av = copy_of(ac, av);
         if (x->av) x->ac = static_cast<t_atom_long>(ac);
@@ -139,6 +153,7 @@ RUX_API t_atomarray *atomarray_clone(t_atomarray *x) {
         }
         a.a_w.w_obj = clone;
     }
+    copy->owns = 1;
     return copy;
 }
 

@@ -6,6 +6,7 @@
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "rux_atom.h"
+#include "rux_atomarray.h"
 #include "rux_class.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
@@ -39,21 +40,24 @@ t_class *entry_class() {
 
 void report_instances(long count) { ruxdebug_setattr(gensym("dictionary_instances"), "l", count); }
 
-// Frees an owned value. An atom array's own objects go with it; `keep` (an object stored anew
-// in place of this value) is spared wherever it occurs.
+// Frees an owned value. An atom array's own objects go with it (an array that owns them frees
+// them itself); `keep` (an object stored anew in place of this value) is spared wherever it
+// occurs. Nested values are queued behind the free in progress rather than freed recursively.
 void release_value(t_object *o, const t_object *keep) {
     if (!o || o == keep || !object_isalive_valid(o)) return;
     if (is_atomarray(o)) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        atomarray_atoms(o, &ac, &av);
-        for (long i = 0; i < ac && av; ++i) {
-            t_object *inner = av[i].a_type == A_OBJ ? av[i].a_w.w_obj : nullptr;
-            // An object listed twice is freed once: the second time it is no longer alive.
-            if (inner && inner != keep && object_isalive_valid(inner)) object_free(inner);
+        auto *array = reinterpret_cast<t_atomarray *>(o);
+        for (long i = 0; i < array->ac && array->av; ++i) {
+            t_atom &a = array->av[i];
+            if (a.a_type != A_OBJ || !a.a_w.w_obj) continue;
+            if (a.a_w.w_obj == keep) {
+                if (array->owns) a.a_type = A_NOTHING;  // the array must not take it along
+            } else if (!array->owns) {
+                object_free_nested(a.a_w.w_obj);
+            }
         }
     }
-    object_free(o);
+    object_free_nested(o);
 }
 
 void *entry_free(t_dictionary_entry *e) {

@@ -5,6 +5,11 @@
 
 namespace rux {
 
+// The deepest nesting of objects and arrays the reader accepts. Deeper texts are refused with an
+// error naming the line and column where the bound was passed; everything that reads, frees or
+// writes what the reader made then stays within the stack of any thread.
+constexpr int kJsonMaxDepth = 1024;
+
 // Registers "jsonreader" and "jsonwriter" in the "nobox" namespace (once).
 void jsonreader_initclass();
 void jsonwriter_initclass();
@@ -13,6 +18,8 @@ void jsonwriter_initclass();
 long jsonreader_laststate(t_jsonreader *x);
 // True when the last text ended before its top-level value was complete.
 bool jsonreader_lasttruncated(t_jsonreader *x);
+// True when the last text nested deeper than kJsonMaxDepth.
+bool jsonreader_lasttoodeep(t_jsonreader *x);
 
 }  // namespace rux
 

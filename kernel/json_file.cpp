@@ -46,8 +46,9 @@ RUX_API t_rux_err dictionary_read(const char *filename, short path, t_dictionary
         cpost("dictionary_read error in %s:\n", filename);
         cpost("%s", message);
         cpost("\n");
-        // A document cut short is no dictionary: say so where the user looks.
-        if (jsonreader_lasttruncated(reader)) error("%s: %s", filename, message);
+        // A document cut short or nested past the bound is no dictionary: say so where the user
+        // looks.
+        if (jsonreader_lasttruncated(reader) || jsonreader_lasttoodeep(reader)) error("%s: %s", filename, message);
     } else if (out.a_type == A_OBJ && out.a_w.w_obj) {
         if (object_classname(out.a_w.w_obj) == gensym("dictionary")) *d = reinterpret_cast<t_dictionary *>(out.a_w.w_obj);
         else object_free(out.a_w.w_obj);

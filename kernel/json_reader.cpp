@@ -19,6 +19,7 @@
 #include "rux_post.h"
 #include "rux_string.h"
 #include "rux_symbol.h"
+#include "kernel/atom_internal.h"
 #include "kernel/json.h"
 #include "kernel/object_internal.h"
 
@@ -187,17 +188,16 @@ struct Entry {
     std::vector<t_atom> atoms;
 };
 
-// Frees an object that a failed parse leaves behind, with the objects an atom array holds.
+// Frees an object that a failed parse leaves behind, with everything it holds: dictionaries
+// and the atom arrays the reader makes own their values.
 void free_object(t_object *o) {
-    if (!o || !object_valid(o)) return;
-    if (object_classname(o) == gensym("atomarray")) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        atomarray_getatoms(reinterpret_cast<t_atomarray *>(o), &ac, &av);
-        for (long i = 0; i < ac; ++i)
-            if (av[i].a_type == A_OBJ) free_object(av[i].a_w.w_obj);
-    }
-    object_free(o);
+    if (o && object_valid(o)) object_free_nested(o);
+}
+
+int hex_value(unsigned char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
 }
 
 t_atom obj_atom(void *o) {
@@ -228,6 +228,9 @@ struct t_jsonreader {
     int32_t escaped;
     uint32_t pending;  // a high surrogate waiting for its low half
     int32_t truncated; // the last text ended before its value did
+    uint32_t hex;      // the digits of the \u escape being read
+    int32_t depth;     // open objects and arrays
+    int32_t toodeep;   // the last text nested deeper than kJsonMaxDepth
 };
 
 namespace rux {
@@ -338,6 +341,7 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
             result = -1;
             break;
         }
+        atomarray_setowns(array, true);
         e.atoms.clear();
         if (!st.empty()) st.back().atoms.push_back(obj_atom(array));
         break;
@@ -417,9 +421,20 @@ t_atom string_atom(t_jsonreader *x) {
 
 // ---- actions ----
 
+// Counts an object or array opened; refuses one past the bound.
+bool open_container(t_jsonreader *x) {
+    if (x->depth >= kJsonMaxDepth) {
+        x->toodeep = 1;
+        return false;
+    }
+    ++x->depth;
+    return true;
+}
+
 bool act(t_jsonreader *x, int action) {
     switch (action) {
     case kOpenObject: {
+        if (!open_container(x)) return false;
         t_dictionary *d = dictionary_new();
         if (!d) return false;
         dictionary_readonly(d, 1);
@@ -431,18 +446,22 @@ bool act(t_jsonreader *x, int action) {
     }
     case kCloseEmpty:
         if (pop(x, kModeKey) || pop(x, kModeDictionary)) return false;
+        --x->depth;
         x->state = kAfterValue;
         return true;
     case kCloseObject:
         if (pop(x, kModeDictValue) || pop(x, kModeDictionary)) return false;
+        --x->depth;
         x->state = kAfterValue;
         return true;
     case kOpenArray:
+        if (!open_container(x)) return false;
         push(x, kModeArray);
         x->state = kArrayStart;
         return true;
     case kCloseArray:
         if (pop(x, kModeArray)) return false;
+        --x->depth;
         x->state = kAfterValue;
         return true;
     case kStringEnd: {
@@ -507,6 +526,9 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     x->escaped = 0;
     x->pending = 0;
     x->truncated = 0;
+    x->hex = 0;
+    x->depth = 0;
+    x->toodeep = 0;
     push(x, kModeDone);
 
     const Tables &tab = tables();
@@ -553,11 +575,13 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
             }
             continue;
         }
+        // The escape's digits are gathered as they come: control bytes skipped between them
+        // do not count, and nothing is read outside the text.
+        if (cur == kEscape && next == kHex1) x->hex = 0;
+        else if (cur >= kHex1 && cur <= kHex4) x->hex = (x->hex << 4) | static_cast<uint32_t>(hex_value(c));
         if (next == kInString || is_number_state(next)) {
-            if (cur == 8) {
-                unsigned cp = 0;
-                std::sscanf(reinterpret_cast<const char *>(s + i - 3), "%4x", &cp);
-                put_escape(x, cp);
+            if (cur == kHex4) {
+                put_escape(x, x->hex);
                 x->escaped = 1;
             } else {
                 if (cur != kInString && cur != kEscape && !is_number_state(cur)) {
@@ -622,6 +646,7 @@ std::string key_name(t_jsonreader *x) {
 }
 
 std::string describe(t_jsonreader *x) {
+    if (x->toodeep) return "objects and arrays nested deeper than " + std::to_string(kJsonMaxDepth) + " levels";
     int s = x->state;
     int mode = x->endmode;
     switch (s) {
@@ -692,6 +717,7 @@ void jsonreader_initclass() {
 
 long jsonreader_laststate(t_jsonreader *x) { return x ? x->state : 0; }
 bool jsonreader_lasttruncated(t_jsonreader *x) { return x && x->truncated; }
+bool jsonreader_lasttoodeep(t_jsonreader *x) { return x && x->toodeep; }
 
 }  // namespace rux
 
@@ -713,6 +739,9 @@ RUX_API t_jsonreader *jsonreader_new(void) {
     x->escaped = 0;
     x->pending = 0;
     x->truncated = 0;
+    x->hex = 0;
+    x->depth = 0;
+    x->toodeep = 0;
     return x;
 }
 
@@ -736,7 +765,8 @@ RUX_API t_rux_err jsonreader_errorstring(t_jsonreader *x, const char *text, char
     }
     std::string excerpt;
     if (text) {
-        long len = static_cast<long>(std::strlen(text));
+        // The text given to the last parse, read no further than its length and its zero byte.
+        long len = static_cast<long>(strnlen(text, static_cast<size_t>(x->length > 0 ? x->length : 0)));
         long end = x->position < len ? x->position : len - 1;
         long start = end - 64 > 0 ? end - 64 : 0;
         bool run = false;

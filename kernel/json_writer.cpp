@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_atomarray.h"
@@ -117,27 +119,24 @@ std::string float_text(double v) {
     return t;
 }
 
-t_rux_err write_atomarray(t_jsonwriter *x, t_object *array) {
-    put(x, "[ ");
-    ++x->depth;
-    long n = 0;
-    t_atom *av = nullptr;
-    atomarray_getatoms(reinterpret_cast<t_atomarray *>(array), &n, &av);
-    t_rux_err result = 0;
-    for (long i = 0; i < n; ++i) {
-        if (i) put(x, ", ");
-        if (jsonwriter_writeatom(x, av + i) != 0) result = -1;
-    }
-    --x->depth;
-    put(x, " ]");
-    return result;
+// Writes a value. Dictionaries and atom arrays inside it are written from a list of open
+// containers rather than by recursion, so that any depth fits in the stack of any thread. A
+// container that holds itself (by reference) is written once: the inner occurrence is refused.
+t_rux_err write_value(t_jsonwriter *x, const t_atom *a);
+
+t_atom object_atom(void *o) {
+    t_atom a;
+    atom_setobj(&a, o);
+    return a;
 }
 
 void *writer_writedictionary(t_jsonwriter *x, t_dictionary *d) {
     return reinterpret_cast<void *>(static_cast<intptr_t>(jsonwriter_writedictionary(x, d)));
 }
 void *writer_writeatomarray(t_jsonwriter *x, t_object *a) {
-    return reinterpret_cast<void *>(static_cast<intptr_t>(write_atomarray(x, a)));
+    if (!a || !object_valid(a) || object_classname(a) != gensym("atomarray")) return reinterpret_cast<void *>(-1);
+    const t_atom value = object_atom(a);
+    return reinterpret_cast<void *>(static_cast<intptr_t>(write_value(x, &value)));
 }
 void *writer_writeatom(t_jsonwriter *x, t_atom *a) {
     return reinterpret_cast<void *>(static_cast<intptr_t>(jsonwriter_writeatom(x, a)));
@@ -155,6 +154,153 @@ void *writer_detachoutput(t_jsonwriter *x, long flag) {
 void writer_free(t_jsonwriter *x) {
     if (!x->detached && x->output) sysmem_freehandle(x->output);
     x->output = nullptr;
+}
+
+
+// An open dictionary or atom array: what it still has to write and what its end restores.
+struct Open {
+    t_object *container;
+    bool dictionary;
+    int depth;              // the writer's depth when it opened
+    int32_t saved;          // a dictionary's saved entry-written flag
+    std::vector<t_dictionary_entry *> entries;
+    long count;             // an array's atoms
+    t_atom *atoms;
+    size_t next;
+};
+
+// Writes an atom that is no container; false for an object that cannot be written.
+bool write_plain(t_jsonwriter *x, const t_atom *a) {
+    char buf[64];
+    switch (a->a_type) {
+    case A_NOTHING: put(x, "null"); return true;
+    case A_LONG:
+        std::snprintf(buf, sizeof(buf), "%ld", static_cast<long>(a->a_w.w_long));
+        put(x, buf);
+        return true;
+    case A_FLOAT: put(x, float_text(a->a_w.w_float)); return true;
+    case A_SYM: {
+        t_symbol *s = a->a_w.w_sym;
+        if (!s || !s->name) put(x, "\"\"");
+        else put_text(x, s->name);
+        return true;
+    }
+    case A_OBJ: {
+        t_object *o = a->a_w.w_obj;
+        if (!o || !object_valid(o) || object_classname(o) != gensym("string")) return false;
+        const char *text = string_getptr(reinterpret_cast<t_string *>(o));
+        put_text(x, text ? text : "");
+        return true;
+    }
+    case A_SEMI: put(x, "\";\""); return true;
+    case A_COMMA: put(x, "\",\""); return true;
+    case A_DOLLAR:
+        std::snprintf(buf, sizeof(buf), "\"$%ld\"", static_cast<long>(a->a_w.w_long));
+        put(x, buf);
+        return true;
+    case A_DOLLSYM: {
+        std::string t = "$";
+        t += a->a_w.w_sym && a->a_w.w_sym->name ? a->a_w.w_sym->name : "";
+        if (!a->a_w.w_sym) t.clear();
+        put_quoted(x, t.c_str());
+        return true;
+    }
+    default:
+        post("jsonwriter_writeatom: unsupported atom type: %d", static_cast<int>(a->a_type));
+        put(x, "null");
+        return true;
+    }
+}
+
+// The container an atom holds, or null.
+t_object *container_of(const t_atom *a, bool *dictionary) {
+    if (a->a_type != A_OBJ) return nullptr;
+    t_object *o = a->a_w.w_obj;
+    if (!o || !object_valid(o)) return nullptr;
+    t_symbol *cls = object_classname(o);
+    if (cls != gensym("dictionary") && cls != gensym("atomarray")) return nullptr;
+    *dictionary = cls == gensym("dictionary");
+    return o;
+}
+
+// Writes the start of a container and makes it the innermost open one.
+void open_container(t_jsonwriter *x, std::vector<Open> &open, t_object *o, bool dictionary) {
+    Open c{o, dictionary, x->depth, 0, {}, 0, nullptr, 0};
+    if (dictionary) {
+        indent(x, x->depth);
+        put(x, "{\r\n");
+        c.saved = x->entrywritten;
+        x->entrywritten = 0;
+        x->depth = c.depth + 1;
+        dictionary_funall(reinterpret_cast<t_dictionary *>(o), reinterpret_cast<t_method>(+[](t_dictionary_entry *e, Open *c) {
+                              c->entries.push_back(e);
+                          }),
+                          &c);
+    } else {
+        put(x, "[ ");
+        ++x->depth;
+        atomarray_getatoms(reinterpret_cast<t_atomarray *>(o), &c.count, &c.atoms);
+    }
+    open.push_back(std::move(c));
+}
+
+void close_container(t_jsonwriter *x, Open &c) {
+    if (c.dictionary) {
+        x->depth = c.depth;
+        x->entrywritten = c.saved;
+        put(x, "\r\n");
+        indent(x, c.depth);
+        put(x, "}\r\n");
+    } else {
+        --x->depth;
+        put(x, " ]");
+    }
+}
+
+t_rux_err write_value(t_jsonwriter *x, const t_atom *a) {
+    t_rux_err result = 0;
+    std::vector<Open> open;
+    std::unordered_set<const t_object *> opened;
+    // Writes one value: a container opens, anything else is written whole.
+    auto value = [&](const t_atom *v) {
+        bool dictionary = false;
+        if (t_object *o = container_of(v, &dictionary)) {
+            if (!opened.insert(o).second) result = -1;
+            else open_container(x, open, o, dictionary);
+        } else if (!write_plain(x, v)) {
+            result = -1;
+        }
+    };
+    value(a);
+    while (!open.empty()) {
+        Open &c = open.back();
+        if (c.dictionary ? c.next >= c.entries.size() : c.next >= static_cast<size_t>(c.count)) {
+            close_container(x, c);
+            opened.erase(c.container);
+            open.pop_back();
+            continue;
+        }
+        const size_t i = c.next++;
+        if (c.dictionary) {
+            t_dictionary_entry *e = c.entries[i];
+            t_symbol *key = dictionary_entry_getkey(e);
+            // Fetched as any reader fetches it: a string becomes its symbol.
+            t_atom v;
+            if (dictionary_getatom(reinterpret_cast<t_dictionary *>(c.container), key, &v) != 0)
+                dictionary_entry_getvalue(e, &v);
+            if (x->entrywritten) put(x, ",\r\n");
+            x->entrywritten = 1;
+            indent(x, c.depth + 1);
+            put_quoted(x, key && key->name ? key->name : "");
+            put(x, " : ");
+            value(&v);  // may open a container: `c` is not used after this
+        } else {
+            if (i) put(x, ", ");
+            const t_atom v = c.atoms[i];
+            value(&v);
+        }
+    }
+    return result;
 }
 
 }  // namespace
@@ -197,90 +343,13 @@ RUX_API t_jsonwriter *jsonwriter_new(void) {
 
 RUX_API t_rux_err jsonwriter_writedictionary(t_jsonwriter *x, t_dictionary *d) {
     if (!writer_valid(x) || !d) return -1;
-    const int depth = x->depth;
-    indent(x, depth);
-    put(x, "{\r\n");
-    int32_t saved = x->entrywritten;
-    x->entrywritten = 0;
-    x->depth = depth + 1;
-    struct Visit {
-        t_jsonwriter *x;
-        t_dictionary *d;
-        int depth;
-        t_rux_err result;
-    } visit{x, d, depth, 0};
-    dictionary_funall(d, reinterpret_cast<t_method>(+[](t_dictionary_entry *e, Visit *v) {
-                          t_symbol *key = dictionary_entry_getkey(e);
-                          // Fetched as any reader fetches it: a string becomes its symbol.
-                          t_atom value;
-                          if (dictionary_getatom(v->d, key, &value) != 0) dictionary_entry_getvalue(e, &value);
-                          if (v->x->entrywritten) put(v->x, ",\r\n");
-                          v->x->entrywritten = 1;
-                          indent(v->x, v->depth + 1);
-                          put_quoted(v->x, key && key->name ? key->name : "");
-                          put(v->x, " : ");
-                          if (jsonwriter_writeatom(v->x, &value) != 0) v->result = -1;
-                      }),
-                      &visit);
-    t_rux_err result = visit.result;
-    x->depth = depth;
-    x->entrywritten = saved;
-    put(x, "\r\n");
-    indent(x, depth);
-    put(x, "}\r\n");
-    return result;
+    const t_atom value = object_atom(d);
+    return write_value(x, &value);
 }
 
 RUX_API t_rux_err jsonwriter_writeatom(t_jsonwriter *x, const t_atom *a) {
     if (!writer_valid(x) || !a) return -1;
-    char buf[64];
-    switch (a->a_type) {
-    case A_NOTHING: put(x, "null"); return 0;
-    case A_LONG:
-        std::snprintf(buf, sizeof(buf), "%ld", static_cast<long>(a->a_w.w_long));
-        put(x, buf);
-        return 0;
-    case A_FLOAT: put(x, float_text(a->a_w.w_float)); return 0;
-    case A_SYM: {
-        t_symbol *s = a->a_w.w_sym;
-        if (!s || !s->name) {
-            put(x, "\"\"");
-        } else {
-            put_text(x, s->name);
-        }
-        return 0;
-    }
-    case A_OBJ: {
-        t_object *o = a->a_w.w_obj;
-        if (!o || !object_valid(o)) return -1;
-        t_symbol *cls = object_classname(o);
-        if (cls == gensym("dictionary")) return jsonwriter_writedictionary(x, reinterpret_cast<t_dictionary *>(o));
-        if (cls == gensym("atomarray")) return write_atomarray(x, o);
-        if (cls == gensym("string")) {
-            const char *text = string_getptr(reinterpret_cast<t_string *>(o));
-            put_text(x, text ? text : "");
-            return 0;
-        }
-        return -1;
-    }
-    case A_SEMI: put(x, "\";\""); return 0;
-    case A_COMMA: put(x, "\",\""); return 0;
-    case A_DOLLAR:
-        std::snprintf(buf, sizeof(buf), "\"$%ld\"", static_cast<long>(a->a_w.w_long));
-        put(x, buf);
-        return 0;
-    case A_DOLLSYM: {
-        std::string t = "$";
-        t += a->a_w.w_sym && a->a_w.w_sym->name ? a->a_w.w_sym->name : "";
-        if (!a->a_w.w_sym) t.clear();
-        put_quoted(x, t.c_str());
-        return 0;
-    }
-    default:
-        post("jsonwriter_writeatom: unsupported atom type: %d", static_cast<int>(a->a_type));
-        put(x, "null");
-        return 0;
-    }
+    return write_value(x, a);
 }
 
 }  // extern "C"

@@ -42,6 +42,11 @@ bool object_isalive(const void *x);
 // Alive and carrying the magic word.
 inline bool object_isalive_valid(const void *x) { return object_isalive(x) && object_valid(x); }
 
+// Frees an object that a container owns. Called from inside another free on the same thread it
+// only queues the object, and the outermost call frees the queue in a loop, so that freeing nested
+// containers takes no stack per level. Objects no longer alive when their turn comes are passed.
+void object_free_nested(t_object *o);
+
 // The method entry for a selector among the class's own methods, or null.
 t_messlist *class_findmethod(t_class *c, t_symbol *s);
 

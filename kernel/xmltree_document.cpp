@@ -130,7 +130,9 @@ RUX_API t_rux_err xmltree_document_read(t_xmltree_document *x, t_symbol *s, long
         error("xmltree_document: could not allocate buffer for reading file");
         return RUX_ERR_OUT_OF_MEMORY;
     }
-    t_rux_err err = sysfile_readtextfile(f, text, 0, SYSFILE_TEXT_NOCONVERT | SYSFILE_TEXT_LB_LF);
+    // The bytes as they are: the parser decodes them and normalises line ends itself, and a
+    // conversion of line ends on the raw bytes would break every 0x0D byte of UTF-16 text.
+    t_rux_err err = sysfile_readtextfile(f, text, 0, SYSFILE_TEXT_NOCONVERT);
     sysfile_close(f);
     if (err) {
         sysmem_freehandle(text);

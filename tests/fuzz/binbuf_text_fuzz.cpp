@@ -63,26 +63,27 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 16) return 0;
-    std::string text(reinterpret_cast<const char *>(data), size);
     t_binbuf *b = binbuf_new();
     t_binbuf *again = binbuf_new();
     t_handle h = sysmem_newhandle(0);
     for (bool legacy : {false, true}) {
         bool before = rux::readatom_setlegacymode(legacy);
-        std::string copy = text;
+        ruxfuzz::Exact copy(data, size);
         char *p = copy.data();
         binbuf_addtext(b, &p, static_cast<long>(copy.size()));
-        p = copy.data();
-        if (binbuf_text(b, &p, static_cast<long>(copy.size())) != 0) std::abort();
+        ruxfuzz::Exact again_copy(data, size);
+        p = again_copy.data();
+        if (binbuf_text(b, &p, static_cast<long>(again_copy.size())) != 0) std::abort();
         rux::readatom_setlegacymode(false);
         t_ptr_size written = 0;
         if (binbuf_totext(b, h, &written) != 0) std::abort();
         // The first mode reads the writer's text back as the same atoms.
-        std::string out(*h, written);
+        ruxfuzz::Exact out(*h, written);
         char *q = out.data();
         if (binbuf_text(again, &q, static_cast<long>(out.size())) != 0) std::abort();
         if (all_finite(b) && !same_atoms(again, b)) {
-            std::fprintf(stderr, "text:\n%s\nread back:\n%s\nexpected:\n%s\n", out.c_str(), atoms_of(again).c_str(),
+            std::fprintf(stderr, "text:\n%s\nread back:\n%s\nexpected:\n%s\n", std::string(out.data(), out.size()).c_str(),
+                         atoms_of(again).c_str(),
                          atoms_of(b).c_str());
             std::abort();
         }

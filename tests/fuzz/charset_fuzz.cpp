@@ -17,7 +17,8 @@ namespace {
 bool there_and_back(const std::string &text, const char *encoding, std::string &back) {
     char *out = nullptr;
     long outlen = 0;
-    if (charset_convert(gensym("utf-8"), text.data(), static_cast<long>(text.size()), gensym(encoding), &out, &outlen) != 0)
+    ruxfuzz::Exact exact(text);
+    if (charset_convert(gensym("utf-8"), exact.data(), static_cast<long>(exact.size()), gensym(encoding), &out, &outlen) != 0)
         return false;
     // The result ends with one zero byte, or a zero unit of two bytes in UTF-16.
     const long width = std::strncmp(encoding, "utf-16", 6) == 0 ? 2 : 1;
@@ -44,9 +45,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 14) return 0;
     // The zero-terminated text up to the first zero byte, in a block of exactly its size.
-    std::string text(reinterpret_cast<const char *>(data), strnlen(reinterpret_cast<const char *>(data), size));
-    char *block = static_cast<char *>(std::malloc(text.size() + 1));
-    std::memcpy(block, text.c_str(), text.size() + 1);
+    ruxfuzz::Exact terminated(data, size, true);
+    char *block = terminated.data();
+    const std::string text(block, terminated.size());
 
     long ascii = 0;
     const bool valid = charset_isvalidutf8(block, 0, &ascii) == 1;
@@ -81,7 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         bool must_hold = !text.empty() && valid && (std::strncmp(encoding, "utf-16", 6) == 0 || ascii);
         if (must_hold && (!ok || back != text)) std::abort();
     }
-    std::free(block);
     rux::console_pending_clear();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "rux.h"
@@ -39,6 +40,33 @@ inline const Folder &folder() {
     }();
     return *made;
 }
+
+// The input in a heap block of exactly its size with nothing after it, so that a read past the end
+// is caught (a copy into a std::string has a zero byte after it that hides such reads). With
+// `terminated`, the block holds the bytes up to the first zero and one zero byte, for functions
+// that take zero-terminated text.
+class Exact {
+public:
+    Exact(const void *data, size_t size, bool terminated = false) {
+        if (terminated) size = strnlen(static_cast<const char *>(data), size);
+        size_ = size;
+        const size_t block = size + (terminated ? 1 : 0);
+        bytes_ = static_cast<char *>(std::malloc(block));
+        if (!bytes_ && block) std::abort();
+        if (size) std::memcpy(bytes_, data, size);
+        if (terminated) bytes_[size] = 0;
+    }
+    explicit Exact(const std::string &s, bool terminated = false) : Exact(s.data(), s.size(), terminated) {}
+    ~Exact() { std::free(bytes_); }
+    Exact(const Exact &) = delete;
+    Exact &operator=(const Exact &) = delete;
+    char *data() const { return bytes_; }
+    size_t size() const { return size_; }  // without the terminator
+
+private:
+    char *bytes_ = nullptr;
+    size_t size_ = 0;
+};
 
 // Writes the bytes as the file `leaf` of the private folder: false when it cannot.
 inline bool write_file(const char *leaf, const uint8_t *data, size_t size) {

@@ -34,14 +34,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 16) return 0;
-    std::string text(reinterpret_cast<const char *>(data), size);
+    ruxfuzz::Exact text(data, size);
     t_jsonreader *reader = jsonreader_new();
     t_atom out;
     out.a_type = A_NOTHING;
     out.a_w.w_obj = nullptr;
-    t_rux_err r = jsonreader_parse(reader, text.c_str(), static_cast<long>(text.size()), &out);
+    t_rux_err r = jsonreader_parse(reader, text.data(), static_cast<long>(text.size()), &out);
     char message[JSONREADER_ERRORSTRING_SIZE];
-    jsonreader_errorstring(reader, text.c_str(), message);
+    jsonreader_errorstring(reader, text.data(), message);
     if (r == 0 && out.a_type == A_OBJ && object_classname(out.a_w.w_obj) == gensym("dictionary")) {
         // The first writing may normalise (an infinite float is written 0.); after that the
         // text must stay the same through every read and write.
@@ -50,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (std::string &t : texts) {
             t_atom again;
             again.a_type = A_NOTHING;
-            if (jsonreader_parsestring(reader, text_in.c_str(), &again) != 0 || again.a_type != A_OBJ) {
+            ruxfuzz::Exact exact(text_in);
+            if (jsonreader_parse(reader, exact.data(), static_cast<long>(exact.size()), &again) != 0 ||
+                again.a_type != A_OBJ) {
                 std::fprintf(stderr, "written text does not read back:\n%s\n", text_in.c_str());
                 std::abort();
             }

@@ -33,29 +33,29 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 3 * MAX_PATH_CHARS) return 0;
-    std::string name(reinterpret_cast<const char *>(data), size);
-    name.resize(std::strlen(name.c_str()));
+    ruxfuzz::Exact exact(data, size, true);
+    const std::string name(exact.data(), exact.size());
     for (long style = 0; style <= 5; ++style)
         for (long type = 0; type <= 5; ++type) {
             Guarded out;
             out.bytes[0] = 0;
-            path_nameconform(name.c_str(), out.bytes, style, type);
+            path_nameconform(exact.data(), out.bytes, style, type);
             out.check();
         }
     {
         Guarded folder, file;
         folder.bytes[0] = file.bytes[0] = 0;
-        path_splitnames(name.c_str(), folder.bytes, file.bytes);
+        path_splitnames(exact.data(), folder.bytes, file.bytes);
         folder.check();
         file.check();
     }
     short kind = 0;
-    path_nameisrelative(name.c_str(), &kind);
-    path_getseparator(name.c_str());
+    path_nameisrelative(exact.data(), &kind);
+    path_getseparator(exact.data());
     {
         Guarded url;
         url.bytes[0] = 0;
-        path_tofileurl(url.bytes, name.c_str());
+        path_tofileurl(url.bytes, exact.data());
         url.check();
     }
     if (name.size() < MAX_PATH_CHARS - 1) {

@@ -9,6 +9,7 @@
 #include "fuzz_util.h"
 #include "rux.h"
 #include "kernel/binbuf.h"
+#include "kernel/sysmem.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 16) return 0;
-    t_handle h = sysmem_newhandle(static_cast<t_ptr_size>(size));
-    if (size) std::memcpy(*h, data, size);
+    // A handle record over an exact copy: the reader reads the handle's data where it lies.
+    ruxfuzz::Exact bytes(data, size);
+    t_sysmem_handle record{bytes.data(), static_cast<uint32_t>(size), static_cast<uint32_t>(size), 0};
+    t_handle h = reinterpret_cast<t_handle>(&record);
     t_binbuf *b = binbuf_new();
     short result = rux::binbuf_readbinaryhandle(b, h, static_cast<long>(size));
     if (result == 0 && !ruxfuzz::folder().name.empty()) {
@@ -53,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // The length given bounds the reader: a shorter view reads a prefix of the atoms.
     t_binbuf *prefix = binbuf_new();
     rux::binbuf_readbinaryhandle(prefix, h, static_cast<long>(size / 2));
-    sysmem_freehandle(h);
     freeobject(prefix);
     freeobject(b);
     rux::console_pending_clear();

@@ -22,10 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (long ending : endings)
         for (long extra : extras)
             for (t_ptr_size limit : limits) {
-                char *bytes = sysmem_newptr(static_cast<t_ptr_size>(size ? size : 1));
-                if (size) std::memcpy(bytes, data, size);
+                ruxfuzz::Exact bytes(data, size);
                 t_sysfile *f = nullptr;
-                if (sysfile_openptrsize(bytes, static_cast<t_ptr_size>(size), PATH_READ_PERM, &f) != 0 || !f) std::abort();
+                if (sysfile_openptrsize(bytes.data(), static_cast<t_ptr_size>(size), PATH_READ_PERM, &f) != 0 || !f)
+                    std::abort();
                 t_handle text = sysmem_newhandle(0);
                 if (sysfile_readtextfile(f, text, limit, ending | extra) == 0 && (extra & SYSFILE_TEXT_NULLTERM)) {
                     t_ptr_size n = sysmem_handlesize(text);
@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 }
                 sysmem_freehandle(text);
                 sysfile_close(f);
-                sysmem_freeptr(bytes);
             }
     rux::console_pending_clear();
     return 0;

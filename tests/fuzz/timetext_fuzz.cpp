@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1 || size > 1 << 12) return 0;
     const long flags[] = {0, ITM_FLAG_POSITIVE, ITM_FLAG_FIXED, ITM_FLAG_NOUNITS};
     const long flag = flags[data[0] % 4];
-    std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
+    ruxfuzz::Exact text(data + 1, size - 1);
     t_binbuf *b = binbuf_new();
     char *p = text.data();
     binbuf_text(b, &p, static_cast<long>(text.size()));

@@ -13,9 +13,10 @@
 namespace {
 
 // The document's text after reading `text`, or false when it does not read.
-bool round(const std::string &text, std::string &written) {
+bool round(const std::string &given, std::string &written) {
     t_xmltree_document *doc = xmltree_document_new();
     if (!doc) std::abort();
+    ruxfuzz::Exact text(given);
     bool ok = rux::xmltree_document_readbuffer(doc, text.data(), static_cast<long>(text.size())) == RUX_ERR_NONE;
     if (ok) written = rux::xmltree_document_text(doc);
     object_free(doc);

@@ -18,13 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 16) return 0;
     // The memory file reads the bytes where they are: give it a block of its own.
-    char *bytes = sysmem_newptr(static_cast<t_ptr_size>(size ? size : 1));
-    if (size) std::memcpy(bytes, data, size);
+    ruxfuzz::Exact bytes(data, size);
     t_sysfile *file = nullptr;
-    if (sysfile_openptrsize(bytes, static_cast<t_ptr_size>(size), PATH_READ_PERM, &file) != 0 || !file) {
-        sysmem_freeptr(bytes);
-        return 0;
-    }
+    if (sysfile_openptrsize(bytes.data(), static_cast<t_ptr_size>(size), PATH_READ_PERM, &file) != 0 || !file) return 0;
     t_xpcoll *x = xpcoll_opensysfile("fuzz.vqf", FOURCC('v', 'q', '@', 'c'), file, 0, 0, 0);
     if (x) {
         xpcoll_reference(x);  // held while its entries are read; each open entry holds it too
@@ -40,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         xpcoll_dereference(x);
     }
-    sysmem_freeptr(bytes);
     rux::console_pending_clear();
     return 0;
 }

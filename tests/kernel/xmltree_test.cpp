@@ -249,6 +249,40 @@ TEST_F(XmlTreeTest, ReadReplacesTheChildrenFromAFileFoundByName) {
     EXPECT_EQ(xmltree_document_read(doc, S("read"), 0, nullptr), -1);
 }
 
+// UTF-16 text holds 0x0D bytes that are no line ends (U+4E0D is 0D 4E in little-endian order):
+// the file's bytes reach the parser unconverted, which decodes them and normalises line ends.
+TEST_F(XmlTreeTest, Utf16FilesWithCarriageReturnBytesReadExactly) {
+    auto utf16 = [](const std::u16string &text, bool big) {
+        std::string bytes = big ? std::string("\xFE\xFF") : std::string("\xFF\xFE");
+        for (char16_t u : text) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        bool big;
+        std::u16string text;
+        const char *utf8;
+    } cases[] = {
+        {"le.xml", false, u"\u4E0D\u300D\u010D", "\xE4\xB8\x8D\xE3\x80\x8D\xC4\x8D"},
+        {"be.xml", true, u"\u0D0A\u0D0D", "\xE0\xB4\x8A\xE0\xB4\x8D"},
+        // Real line ends still arrive as line feeds.
+        {"crlf.xml", false, u"x\r\ny\rz", "x\ny\nz"},
+    };
+    for (const auto &c : cases) {
+        tree.file(c.name, utf16(u"<a>" + c.text + u"</a>", c.big));
+        t_atom a;
+        atom_setsym(&a, S(tree.at(c.name).c_str()));
+        ASSERT_EQ(xmltree_document_read(doc, S("read"), 1, &a), 0) << c.name;
+        ASSERT_NE(doc->node.firstchild, nullptr) << c.name;
+        auto *text = reinterpret_cast<t_xmltree_charnode *>(doc->node.firstchild->firstchild);
+        ASSERT_NE(text, nullptr) << c.name;
+        EXPECT_EQ(std::string(text->data), c.utf8) << c.name;
+    }
+}
+
 TEST_F(XmlTreeTest, ChildLinksFollowEveryEdit) {
     t_xmltree_element *p = append_element(&doc->node, "p");
     t_xmltree_element *a = append_element(&p->node, "a");

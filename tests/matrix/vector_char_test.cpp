@@ -2,6 +2,8 @@
 // reduced to their low 8 bits, saturation only for adds and subs, truth 255.
 #include "vector_harness.h"
 
+#include "matrix/ops/pxm_op_vector_loop.h"
+
 namespace {
 
 using pxmtest::KernelCase;
@@ -62,6 +64,37 @@ const KernelCase<u8> kCases[] = {
 class CharKernel : public ::testing::TestWithParam<KernelCase<u8>> {};
 
 TEST_P(CharKernel, MatchesReferenceInEveryLoopShape) { pxmtest::check_kernel(GetParam()); }
+
+// Every pair of bytes through the contiguous loops of both builds (the baseline and the one this
+// processor picks), with a tail past the last whole vector, and through an output that starts
+// one byte into input 1, which must give what the elements give in increasing order.
+TEST_P(CharKernel, EveryPairAgreesInEveryBuild) {
+    const KernelCase<u8> &c = GetParam();
+    const int32_t n = 65536 + 31;
+    std::vector<u8> a(n), b(n), out(n);
+    for (int32_t i = 0; i < n; ++i) {
+        a[i] = static_cast<u8>(i);
+        b[i] = static_cast<u8>(i >> 8);
+    }
+    for (bool baseline : {true, false}) {
+        pxm::vector_force_baseline(baseline);
+        t_pxm_vector_arg r1{a.data(), 1}, r2{b.data(), 1}, ro{out.data(), 1};
+        c.fn(n, nullptr, &r1, &r2, &ro);
+        for (int32_t i = 0; i < n; ++i)
+            if (out[i] != c.ref(a[i], b[i])) {
+                ADD_FAILURE() << c.name << (baseline ? " baseline" : " processor's build") << ": (" << int(a[i]) << ", "
+                              << int(b[i]) << ") gives " << int(out[i]) << ", expected " << int(c.ref(a[i], b[i]));
+                break;
+            }
+
+        std::vector<u8> shifted(a), expected(a);
+        for (int32_t i = 0; i + 1 < n; ++i) expected[i + 1] = c.ref(expected[i], b[i]);
+        t_pxm_vector_arg s1{shifted.data(), 1}, s2{b.data(), 1}, so{shifted.data() + 1, 1};
+        c.fn(n - 1, nullptr, &s1, &s2, &so);
+        EXPECT_EQ(shifted, expected) << c.name << (baseline ? " baseline" : " processor's build") << ", overlapping";
+    }
+    pxm::vector_force_baseline(false);
+}
 
 INSTANTIATE_TEST_SUITE_P(Vector, CharKernel, ::testing::ValuesIn(kCases), pxmtest::case_name<u8>);
 
