@@ -156,7 +156,6 @@ void writer_free(t_jsonwriter *x) {
     x->output = nullptr;
 }
 
-
 // An open dictionary or atom array: what it still has to write and what its end restores.
 struct Open {
     t_object *container;

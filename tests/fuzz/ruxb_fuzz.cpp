@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 16) return 0;
     // A handle record over an exact copy: the reader reads the handle's data where it lies.
     ruxfuzz::Exact bytes(data, size);
-    t_sysmem_handle record{bytes.data(), static_cast<uint32_t>(size), static_cast<uint32_t>(size), 0};
+    rux::t_sysmem_handle record{bytes.data(), static_cast<uint32_t>(size), static_cast<uint32_t>(size), 0};
     t_handle h = reinterpret_cast<t_handle>(&record);
     t_binbuf *b = binbuf_new();
     short result = rux::binbuf_readbinaryhandle(b, h, static_cast<long>(size));
