@@ -9,11 +9,17 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
 endif()
 
+# ccache shares its results between checkouts in different folders (worktrees, CI's fresh
+# clones): paths below the source folder are given to the compiler relative to the build
+# folder, and the debug information names the build folder ".", so no folder's own path is
+# part of what ccache hashes.
 find_program(RUX_CCACHE ccache)
 if(RUX_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${RUX_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${RUX_CCACHE})
+  set(_launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_SLOPPINESS=time_macros ${RUX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
+add_compile_options(-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
 
 # Results must not depend on contraction or fast-math rewrites.
 add_compile_options(-ffp-contract=off)
