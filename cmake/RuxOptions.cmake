@@ -21,6 +21,14 @@ if(RUX_CCACHE)
 endif()
 add_compile_options(-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
 
+# Every program links the whole runtime, the toolkit and the sanitizers: lld, where it is
+# installed, links them with under half the work of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld RUX_HAVE_LLD)
+if(RUX_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Results must not depend on contraction or fast-math rewrites.
 add_compile_options(-ffp-contract=off)
 
