@@ -9,10 +9,24 @@ if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
 endif()
 
+# ccache shares its results between checkouts in different folders (worktrees, CI's fresh
+# clones): paths below the source folder are given to the compiler relative to the build
+# folder, and the debug information names the build folder ".", so no folder's own path is
+# part of what ccache hashes.
 find_program(RUX_CCACHE ccache)
 if(RUX_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${RUX_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${RUX_CCACHE})
+  set(_launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_SLOPPINESS=time_macros ${RUX_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
+endif()
+add_compile_options(-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.)
+
+# Every program links the whole runtime, the toolkit and the sanitizers: lld, where it is
+# installed, links them with under half the work of the default linker.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld RUX_HAVE_LLD)
+if(RUX_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # Results must not depend on contraction or fast-math rewrites.

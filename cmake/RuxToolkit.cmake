@@ -12,6 +12,17 @@ find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(RUX_GTK REQUIRED IMPORTED_TARGET gtk+-x11-3.0 webkit2gtk-4.0)
 pkg_check_modules(RUX_X11 REQUIRED IMPORTED_TARGET x11 xext xrandr xinerama xcursor freetype2 fontconfig)
 
+# The toolkit opens GTK and WebKit itself, when a web view is first made: their headers are
+# needed, their libraries are not linked, or every program (each test process too) would load
+# some hundred libraries at start-up and export all its symbols (GModule's link flags).
+add_library(rux_gtk_headers INTERFACE IMPORTED)
+foreach(_property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS)
+  get_target_property(_value PkgConfig::RUX_GTK ${_property})
+  if(_value)
+    set_target_properties(rux_gtk_headers PROPERTIES ${_property} "${_value}")
+  endif()
+endforeach()
+
 add_library(rux_toolkit STATIC)
 set_target_properties(rux_toolkit PROPERTIES
   POSITION_INDEPENDENT_CODE ON
@@ -29,7 +40,7 @@ target_link_libraries(rux_toolkit
     juce::juce_gui_extra
     juce::juce_opengl
   PUBLIC
-    PkgConfig::RUX_GTK
+    rux_gtk_headers
     PkgConfig::RUX_X11
     ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF
     OpenGL::GL OpenGL::EGL

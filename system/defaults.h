@@ -62,4 +62,7 @@ void defaults_init();
 // Quit: writes the defaults that differ from the built-in ones, when a default changed during
 // the run. 0, or -1 when the folder or the file could not be had.
 short defaults_write();
+// The folders "default-definitions" and "default-settings" are looked for once; this makes the
+// next use look again (tests, whose folders come and go).
+void defaults_forgetfolders();
 }  // namespace rux

@@ -240,6 +240,11 @@ void defaults_init() {
     defaults_setchanged(false);
 }
 
+void defaults_forgetfolders() {
+    g_definitions = Folder();
+    g_settings = Folder();
+}
+
 short defaults_write() {
     t_object *store = gensym("defs")->thing ? defaults_get() : nullptr;
     if (!store || !defaults_changed()) return 0;

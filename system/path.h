@@ -95,6 +95,8 @@ void path_deletetempfiles();
 long path_prefentries_count();
 // The index of the last entry whose path or label is not "<none>" (at least 1).
 long path_prefentries_inuse();
+// Back to the start: 16 entries of "<none>", no start-up or help path (tests).
+void path_prefentries_reset();
 
 // --- control-object messages (path_messages.cpp)
 void path_msg_setsearchpath(long argc, t_atom *argv, bool recursive);

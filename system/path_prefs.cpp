@@ -56,6 +56,11 @@ long path_prefentries_inuse() {
     return 1;
 }
 
+void path_prefentries_reset() {
+    g_entries.clear();
+    g_startup = g_help = nullptr;
+}
+
 }  // namespace rux
 
 extern "C" {

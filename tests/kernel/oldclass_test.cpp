@@ -6,6 +6,7 @@
 
 #include "rux.h"
 #include "app/objmaker.h"
+#include "common/unique_name.h"
 #include "kernel/kernel_test_util.h"
 #include "kernel/oldclass_context.h"
 
@@ -41,9 +42,11 @@ t_messlist *loader_ctor_block(const char *name) {
     return block;
 }
 
+// A class stays registered under its name: each run defines classes of names of its own.
 TEST(Oldclass, ExternalDefinitionBuildsARegisteredBoxClass) {
     t_classhandle handle = nullptr;
-    oldclass_begin(loader_ctor_block("oldext"), gensym("oldext"), -3, gensym("oldext.vqe"));
+    const std::string name = ruxtest::unique_name("oldext");
+    oldclass_begin(loader_ctor_block(name.c_str()), gensym(name.c_str()), -3, gensym((name + ".vqe").c_str()));
     define_external(&handle);
     oldclass_finish(nullptr);
     ASSERT_NE(handle, nullptr);
@@ -54,18 +57,19 @@ TEST(Oldclass, ExternalDefinitionBuildsARegisteredBoxClass) {
     EXPECT_EQ(c->messlist[4].sym, gensym("sendbox"));
     EXPECT_TRUE(c->flags & CLASS_FLAG_BOX);
     EXPECT_TRUE(c->flags & CLASS_FLAG_NOATTRIBUTES);
-    EXPECT_EQ(class_findbyname(gensym("box"), gensym("oldext")), c);
+    EXPECT_EQ(class_findbyname(gensym("box"), gensym(name.c_str())), c);
     EXPECT_EQ(class_getpath(c), -3);
     EXPECT_EQ(rux::oldclass_context_current(), nullptr) << "the context is closed";
 }
 
 TEST(Oldclass, ExternalFileNamedDifferentlyIsAnAlias) {
     t_classhandle handle = nullptr;
-    oldclass_begin(loader_ctor_block("realname"), gensym("realname"), -4, gensym("otherfile.vqe"));
+    const std::string name = ruxtest::unique_name("realname"), file = ruxtest::unique_name("otherfile");
+    oldclass_begin(loader_ctor_block(name.c_str()), gensym(name.c_str()), -4, gensym((file + ".vqe").c_str()));
     define_external(&handle);
     oldclass_finish(nullptr);
     t_class *c = reinterpret_cast<t_messlist_header *>(handle)->cls;
-    t_class *alias = class_findbyname(gensym("box"), gensym("otherfile"));
+    t_class *alias = class_findbyname(gensym("box"), gensym(file.c_str()));
     ASSERT_NE(alias, nullptr);
     EXPECT_TRUE(alias->flags & CLASS_FLAG_ALIAS);
     EXPECT_EQ(alias->messlist, c->messlist);
@@ -118,13 +122,14 @@ TEST(Oldclass, RefusedDefinitionsAreClosed) {
 // A built-in class defined on its first instantiation.
 t_classhandle g_builtin = nullptr;
 
-void builtin_setup(void *) {
+void define_builtin(const char *name) {
     t_class *c = rux::oldclass_context_class();
-    c->name = gensym("lazybuiltin");
+    c->name = gensym(name);
     c->filename = c->name;
     c->size = sizeof(t_old);
     oldclass_addmess(reinterpret_cast<t_method>(old_int), gensym("int"), A_LONG, 0);
 }
+void builtin_setup(void *) { define_builtin("lazybuiltin"); }
 
 TEST(Oldclass, BuiltinClassesAreDefinedOnFirstUse) {
     auto *x = static_cast<t_old *>(oldclass_newobject(&g_builtin, reinterpret_cast<t_method>(builtin_setup)));
@@ -143,10 +148,12 @@ TEST(Oldclass, BuiltinClassesAreDefinedOnFirstUse) {
     freeobject(y);
 }
 
-// Constructors of the object maker get no receiver; their result is the newest object.
+// Constructors of the object maker get no receiver; their result is the newest object. Its class
+// has a name of its own: the registry would answer the first class of a name.
+void maker_setup(void *) { define_builtin("makerbuiltin"); }
 void *maker_ctor(long v) {
     static t_classhandle h = nullptr;
-    auto *x = static_cast<t_old *>(oldclass_newobject(&h, reinterpret_cast<t_method>(builtin_setup)));
+    auto *x = static_cast<t_old *>(oldclass_newobject(&h, reinterpret_cast<t_method>(maker_setup)));
     x->value = v;
     return x;
 }

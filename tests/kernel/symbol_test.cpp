@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "common/unique_name.h"
 #include "kernel/symbol.h"
 #include "tools/console.h"
 
@@ -147,7 +148,7 @@ TEST(Symbol, NamesKeepTheirAddressesAcrossBlocksAndArenas) {
 
 TEST(Symbol, StatsCountsEverySymbolAndPostsTheStaticCount) {
     long before = symbol_stats();
-    for (int i = 0; i < 5; ++i) gensym(("stats_probe_" + std::to_string(i)).c_str());
+    for (int i = 0; i < 5; ++i) gensym(ruxtest::unique_name("stats_probe_").c_str());
     rux::console_pending_clear();
     EXPECT_EQ(symbol_stats(), before + 5);
     auto lines = rux::console_pending();

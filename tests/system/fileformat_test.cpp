@@ -9,6 +9,7 @@
 #include "rux_attr.h"
 #include "path_test_util.h"
 #include "../kernel/kernel_test_util.h"
+#include "common/unique_name.h"
 #include "system/fileformat.h"
 #include "system/filekind.h"
 
@@ -148,14 +149,16 @@ TEST(FileFormat, FormatsListingAndFileformatMessage) {
     rux::fileformat_msg_formats();
     EXPECT_TRUE(console.contains(".pat -> ruxb, nosub 0, ambiguous 1"));
     EXPECT_TRUE(console.contains(".ruxhelp -> JSON, nosub 1, ambiguous 0"));
+    // A registration stays for good: the suffix is new to the registry on every run.
+    const std::string suffix = ruxtest::unique_name(".zq");
     // Fewer than two symbols are ignored.
     size_t before = rux::fileformat_registrations().size();
     t_atom one[1];
-    atom_setsym(one, gensym(".zq1"));
+    atom_setsym(one, gensym(suffix.c_str()));
     rux::fileformat_msg_fileformat(1, one);
     EXPECT_EQ(rux::fileformat_registrations().size(), before);
     t_atom args[5];
-    atom_setsym(args, gensym(".zq1"));
+    atom_setsym(args, gensym(suffix.c_str()));
     atom_setsym(args + 1, gensym("zq1"));
     atom_setlong(args + 2, 1);
     atom_setsym(args + 3, gensym("Test file"));
@@ -163,7 +166,7 @@ TEST(FileFormat, FormatsListingAndFileformatMessage) {
     rux::fileformat_msg_fileformat(5, args);
     ASSERT_EQ(rux::fileformat_registrations().size(), before + 1);
     t_fileformat *f = rux::fileformat_registrations().back();
-    EXPECT_STREQ(f->suffix->name, ".zq1");
+    EXPECT_EQ(f->suffix->name, suffix);
     EXPECT_EQ(f->type, FOURCC('z', 'q', '1', ' '));
     EXPECT_EQ(f->nosub, 1);
     EXPECT_STREQ(f->description->name, "Test file");

@@ -8,6 +8,7 @@
 #include "rux_mess.h"
 #include "rux_notify.h"
 #include "rux_sysmem.h"
+#include "common/unique_name.h"
 #include "kernel/kernel_test_util.h"
 #include "system/itm_test_util.h"
 
@@ -347,9 +348,11 @@ void outside_ticks(t_itm_clocksource *, t_itm *, double *t) { *t = g_outside_tic
 t_atom_long outside_running(t_itm_clocksource *, t_itm *) { return g_outside_running; }
 
 TEST_F(ItmTest, AnOutsideClockSourceDrivesTheTransport) {
-    t_itm_clocksource *src = itm_clocksource_getnamed(gensym("itmtest_source"), 1);
+    // Clock sources stay registered: a name new on every run gives a new source.
+    t_symbol *name = gensym(ruxtest::unique_name("itmtest_source").c_str());
+    t_itm_clocksource *src = itm_clocksource_getnamed(name, 1);
     ASSERT_NE(src, nullptr);
-    EXPECT_EQ(itm_clocksource_getnamed(gensym("itmtest_source"), 0), src);
+    EXPECT_EQ(itm_clocksource_getnamed(name, 0), src);
     EXPECT_EQ(itm_clocksource_getnamed(gensym("itmtest_nosource"), 0), nullptr);
     long n = 0;
     t_symbol **names = nullptr;
@@ -358,11 +361,11 @@ TEST_F(ItmTest, AnOutsideClockSourceDrivesTheTransport) {
     for (long i = 0; i < n; ++i) got.push_back(names[i]->name);
     sysmem_freeptr(names);
     EXPECT_NE(std::find(got.begin(), got.end(), "internal"), got.end());
-    EXPECT_NE(std::find(got.begin(), got.end(), "itmtest_source"), got.end());
+    EXPECT_NE(std::find(got.begin(), got.end(), name->name), got.end());
 
     EXPECT_EQ(object_attr_getchar(x, gensym("externalsync")), 0);
-    object_attr_setsym(x, gensym("clocksource"), gensym("itmtest_source"));
-    EXPECT_EQ(object_attr_getsym(x, gensym("clocksource")), gensym("itmtest_source"));
+    object_attr_setsym(x, gensym("clocksource"), name);
+    EXPECT_EQ(object_attr_getsym(x, gensym("clocksource")), name);
     EXPECT_EQ(object_attr_getchar(x, gensym("externalsync")), 1);
     EXPECT_EQ(itm_getticks(x), 0.0);  // a new source gives 0 until its engine says otherwise
     src->tickfn = outside_ticks;

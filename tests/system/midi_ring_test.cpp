@@ -59,6 +59,7 @@ TEST_F(MidiRing, ARecordNearTheEndIsStoredWholeAndTheNextStartsAtZero) {
 }
 
 TEST_F(MidiRing, ALongPacketNearTheEndArrivesInOrderInPieces) {
+    long dropped = rux::sysmidi_droppedpackets();  // the count of the whole run
     place(rux::kSysmidiRingCapacity - 100);
     std::vector<unsigned char> sysex(5000);
     for (size_t i = 0; i < sysex.size(); ++i) sysex[i] = static_cast<unsigned char>(i % 128);
@@ -76,7 +77,7 @@ TEST_F(MidiRing, ALongPacketNearTheEndArrivesInOrderInPieces) {
     }
     EXPECT_EQ(got, sysex);
     EXPECT_GT(pieces, 1);
-    EXPECT_EQ(rux::sysmidi_droppedpackets(), 0);
+    EXPECT_EQ(rux::sysmidi_droppedpackets(), dropped);
 }
 
 TEST_F(MidiRing, AFullRingDropsAndCountsWhatDoesNotFit) {

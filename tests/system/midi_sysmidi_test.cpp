@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/loader_least.h"
+#include "common/unique_name.h"
 #include "app/objmaker.h"
 #include "rux_preferences.h"
 #include "rux_textprefs.h"
@@ -344,17 +345,20 @@ TEST_F(Sysmidi, SettingsTextQuotesWhatWouldReadBackDifferently) {
     EXPECT_EQ(ruxtest::read_all(settings_file("quoting.txt")), "\"12\" a\\;b 2.5 -3 x\\\"y;\r\n");
 }
 
+// Failures are remembered by file name until the next idle tick, which these tests do not wait
+// for: each run loads names of its own.
 TEST(Loader, FailuresAreReportedOnceUntilTheNextTick) {
     ruxtest::ConsoleCapture console;
     ruxtest::TempTree tree;
-    tree.file("bad.vqe", "not a library");
-    EXPECT_EQ(loader_loadexternal("missing.vqe", tree.id(""), gensym("missing")), -1);
-    EXPECT_EQ(loader_loadexternal("bad.vqe", tree.id(""), gensym("bad")), -1);
+    const std::string missing = ruxtest::unique_name("missing") + ".vqe", bad = ruxtest::unique_name("bad") + ".vqe";
+    tree.file(bad, "not a library");
+    EXPECT_EQ(loader_loadexternal(missing.c_str(), tree.id(""), gensym("missing")), -1);
+    EXPECT_EQ(loader_loadexternal(bad.c_str(), tree.id(""), gensym("bad")), -1);
     ASSERT_GE(console.lines().size(), 3u);
-    EXPECT_EQ(console.lines()[0], "Error 2 loading external missing.vqe");
-    EXPECT_EQ(console.lines()[2], "Error 8 loading external bad.vqe");
+    EXPECT_EQ(console.lines()[0], "Error 2 loading external " + missing);
+    EXPECT_EQ(console.lines()[2], "Error 8 loading external " + bad);
     console.clear();
-    EXPECT_EQ(loader_loadexternal("bad.vqe", tree.id(""), gensym("bad")), -1);
+    EXPECT_EQ(loader_loadexternal(bad.c_str(), tree.id(""), gensym("bad")), -1);
     EXPECT_TRUE(console.lines().empty());
 }
 
@@ -363,9 +367,10 @@ TEST(Loader, ALibraryWithoutMainIsInvalid) {
     if (access(lib, R_OK) != 0) GTEST_SKIP() << "no library to try";
     ruxtest::ConsoleCapture console;
     ruxtest::TempTree tree;
-    tree.file("nomain.vqe", ruxtest::read_all(lib));
-    EXPECT_EQ(loader_loadexternal("nomain.vqe", tree.id(""), gensym("nomain")), -1);
-    EXPECT_TRUE(console.contains("invalid external nomain.vqe, undefined main"));
+    const std::string file = ruxtest::unique_name("nomain") + ".vqe";
+    tree.file(file, ruxtest::read_all(lib));
+    EXPECT_EQ(loader_loadexternal(file.c_str(), tree.id(""), gensym("nomain")), -1);
+    EXPECT_TRUE(console.contains("invalid external " + file + ", undefined main"));
 }
 
 }  // namespace

@@ -293,6 +293,7 @@ TEST(PathSymbols, ListHeadsAreBound) {
 }
 
 TEST(PathPrefs, NamedSearchPathTable) {
+    rux::path_prefentries_reset();
     t_symbol *none = gensym("<none>");
     t_symbol *sym = nullptr;
     EXPECT_EQ(rux::path_prefentries_count(), 16);

@@ -173,15 +173,20 @@ TEST(DefaultsFile, WrittenOnlyAfterAChangeAndOnlyWhatDiffers) {
     rux::defaults_setchanged(false);
 }
 
-// Folders of the support area found through the search path while a test runs.
+// Folders of the support area found through the search path while a test runs. The program
+// looks for them once: it is told to look again, for these.
 class SupportFolders {
 public:
     SupportFolders() {
         tree_.folder("default-settings");
         tree_.folder("default-definitions");
         path_addpath(tree_.id(), 1, 0);
+        rux::defaults_forgetfolders();
     }
-    ~SupportFolders() { path_removepath(tree_.id()); }
+    ~SupportFolders() {
+        path_removepath(tree_.id());
+        rux::defaults_forgetfolders();
+    }
     const ruxtest::TempTree &tree() const { return tree_; }
 
 private:

@@ -14,6 +14,7 @@
 #include "xpcoll_test_util.h"
 #include "../kernel/kernel_test_util.h"
 #include "app/fileload.h"
+#include "common/unique_name.h"
 #include "app/loader.h"
 #include "system/fileformat.h"
 #include "kernel/object_internal.h"
@@ -304,15 +305,17 @@ TEST_F(Collectives, ExternalsAreWrittenToThePrivateFolderAndLoadedByFullName) {
     // A small shared library without a "main" serves: the loader opens it and reports that.
     std::string library = ruxtest::read_all("/usr/lib/x86_64-linux-gnu/libdl.so.2");
     if (library.empty()) GTEST_SKIP() << "no small system library to stand in for an external";
-    t_xpcoll *x = open(ruxtest::collective({{"Plugin.vqe", "iLaF", library}, {"data.txt", "TEXT", "x"}}));
+    // The loader remembers a failed file name until the next idle tick: a name of this run's own.
+    const std::string plugin = ruxtest::unique_name("plugin") + ".vqe", stored = "P" + plugin.substr(1);
+    t_xpcoll *x = open(ruxtest::collective({{stored, "iLaF", library}, {"data.txt", "TEXT", "x"}}));
     ASSERT_NE(x, nullptr);
     ruxtest::ConsoleCapture console;
-    EXPECT_EQ(loader_loadexternal("plugin.vqe", x->path, gensym("plugin")), -1);
-    EXPECT_TRUE(console.contains("invalid external plugin.vqe, undefined main"));
-    EXPECT_EQ(ruxtest::read_all(rux::xpcoll_tempfolder() + "/plugin.vqe"), library);
+    EXPECT_EQ(loader_loadexternal(plugin.c_str(), x->path, gensym("plugin")), -1);
+    EXPECT_TRUE(console.contains("invalid external " + plugin + ", undefined main"));
+    EXPECT_EQ(ruxtest::read_all(rux::xpcoll_tempfolder() + "/" + plugin), library);
     // Only externals, and never with a folder path.
     EXPECT_EQ(rux::xpcoll_loadexternal(x->path, "data.txt", gensym("data")), -1);
-    EXPECT_EQ(rux::xpcoll_loadexternal(-1, "plugin.vqe", gensym("plugin")), -1);
+    EXPECT_EQ(rux::xpcoll_loadexternal(-1, plugin.c_str(), gensym("plugin")), -1);
 }
 
 TEST_F(Collectives, MemoryCollectivesAndSingleFiles) {
