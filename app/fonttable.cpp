@@ -26,14 +26,14 @@ t_symbol *lowered(t_symbol *name) {
 
 // The installed fonts behind the numbers 142 to 315, in alphabetical order.
 const char *const kInstalled[] = {
-    "@Arial Unicode MS", "@MS Mincho", "@MS PGothic", "@SimSun", "Agency FB", "Arial", "Arial Black",
-    "Arial Narrow", "Arial Rounded MT Bold", "Arial Unicode MS", "Baskerville Old Face", "Batang",
-    "Bauhaus 93", "Bell MT", "Berlin Sans FB", "Bernard MT Condensed", "Blackadder ITC", "Bodoni MT",
-    "Book Antiqua", "Bookman Old Style", "Bradley Hand ITC", "Britannic Bold", "Broadway", "Brush Script MT",
-    "Calibri", "Californian FB", "Calisto MT", "Cambria", "Cambria Math", "Candara", "Castellar", "Centaur",
-    "Century", "Century Gothic", "Century Schoolbook", "Chiller", "Colonna MT", "Comic Neue", "Comic Sans",
+    "@Arial Unicode MS", "@MS Mincho", "@MS PGothic", "@SimSun", "Agency FB", "Aparajita", "Arial Black",
+    "Arial Narrow", "Arial Rounded MT Bold", "Arial Unicode MS", "Bahnschrift", "Batang", "Bauhaus 93",
+    "Bell MT", "Berlin Sans FB", "Bernard MT Condensed", "Blackadder ITC", "Bodoni MT", "Book Antiqua",
+    "Bookman Old Style", "Bradley Hand ITC", "Britannic Bold", "Broadway", "Brush Script MT", "Calibri",
+    "Californian FB", "Calisto MT", "Cambria", "Cambria Math", "Candara", "Castellar", "Centaur", "Century",
+    "Century Gothic", "Century Schoolbook", "Chiller", "Colonna MT", "Comic Neue", "Comic Sans",
     "Comic Sans Bold", "Comic Sans Light", "Comic Sans MS", "Consolas", "Constantia", "Cooper Black",
-    "Copperplate Gothic Bold", "Corbel", "Courier", "Courier New", "Curlz MT", "DejaVu Sans",
+    "Copperplate Gothic Bold", "Corbel", "Cordia New", "CordiaUPC", "Curlz MT", "DejaVu Sans",
     "DejaVu Sans Mono", "DejaVu Serif", "Edwardian Script ITC", "Elephant", "Engravers MT", "Eras Bold ITC",
     "Estrangelo Edessa", "Felix Titling", "Footlight MT Light", "Forte", "Franklin Gothic Book",
     "Franklin Gothic Medium", "Freestyle Script", "French Script MT", "Gabriola", "Garamond", "Gautami",

@@ -39,4 +39,21 @@ inline t_rux_err attr_room(long *ac, t_atom **av, long count) {
     return RUX_ERR_NONE;
 }
 
+// A getter's answer of one long, symbol (null: the empty symbol) or object.
+inline t_rux_err attr_give_long(long *ac, t_atom **av, t_atom_long v) {
+    if (t_rux_err e = attr_room(ac, av, 1)) return e;
+    atom_setlong(*av, v);
+    return RUX_ERR_NONE;
+}
+inline t_rux_err attr_give_sym(long *ac, t_atom **av, t_symbol *s) {
+    if (t_rux_err e = attr_room(ac, av, 1)) return e;
+    atom_setsym(*av, s ? s : gensym(""));
+    return RUX_ERR_NONE;
+}
+inline t_rux_err attr_give_obj(long *ac, t_atom **av, void *o) {
+    if (t_rux_err e = attr_room(ac, av, 1)) return e;
+    atom_setobj(*av, o);
+    return RUX_ERR_NONE;
+}
+
 }  // namespace rux

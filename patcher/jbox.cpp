@@ -461,21 +461,19 @@ RUX_API void jbox_free(t_jbox *b) {
     count(-1, -static_cast<long>(sysmem_ptrsize(b)));
 }
 
-RUX_API t_rux_err jbox_redraw(t_jbox *b) {
+// The state the box view reads when it repaints; the patcher's redraw trigger, when it has one,
+// turns it into one notification per box.
+static t_rux_err redraw_request(t_jbox *b, char state) {
     if (!b) return RUX_ERR_INVALID_PTR;
-    b->redrawstate = 2;
+    b->redrawstate = state;
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
-    if (p && p->redrawqelem) return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(object_method(p->redrawqelem, gensym("set"))));
-    return RUX_ERR_NONE;
+    if (!p || !p->redrawqelem) return RUX_ERR_NONE;
+    return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(object_method(p->redrawqelem, gensym("set"))));
 }
 
-RUX_API t_rux_err jbox_redrawcontents(t_jbox *b) {
-    if (!b) return RUX_ERR_INVALID_PTR;
-    b->redrawstate = 1;
-    t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
-    if (p && p->redrawqelem) return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(object_method(p->redrawqelem, gensym("set"))));
-    return RUX_ERR_NONE;
-}
+RUX_API t_rux_err jbox_redraw(t_jbox *b) { return redraw_request(b, 2); }
+
+RUX_API t_rux_err jbox_redrawcontents(t_jbox *b) { return redraw_request(b, 1); }
 
 RUX_API t_rux_err jbox_notify(t_jbox *b, t_symbol *, t_symbol *msg, void *sender, void *data) {
     if (!b || sender != b) return RUX_ERR_NONE;

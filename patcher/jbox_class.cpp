@@ -42,21 +42,6 @@ const t_jrgba kBoxColours[16] = {
     {1, 0.541176, 0.843137, 1},
 };
 
-t_rux_err give_sym(long *ac, t_atom **av, t_symbol *s) {
-    if (t_rux_err e = attr_room(ac, av, 1)) return e;
-    atom_setsym(*av, s ? s : gensym(""));
-    return RUX_ERR_NONE;
-}
-t_rux_err give_obj(long *ac, t_atom **av, void *o) {
-    if (t_rux_err e = attr_room(ac, av, 1)) return e;
-    atom_setobj(*av, o);
-    return RUX_ERR_NONE;
-}
-t_rux_err give_long(long *ac, t_atom **av, t_atom_long v) {
-    if (t_rux_err e = attr_room(ac, av, 1)) return e;
-    atom_setlong(*av, v);
-    return RUX_ERR_NONE;
-}
 
 t_object *shown(t_jbox *b) { return b->object ? b->object : &b->header; }
 
@@ -150,14 +135,14 @@ char *copy_text(const char *text) {
     if (copy) std::memcpy(copy, text, n + 1);
     return copy;
 }
-t_rux_err get_hint(t_jbox *b, t_object *, long *ac, t_atom **av) { return give_sym(ac, av, gensym(b->hint ? b->hint : "")); }
+t_rux_err get_hint(t_jbox *b, t_object *, long *ac, t_atom **av) { return attr_give_sym(ac, av, gensym(b->hint ? b->hint : "")); }
 t_rux_err set_hint(t_jbox *b, t_object *, long ac, t_atom *av) {
     sysmem_freeptr(b->hint);
     b->hint = ac > 0 && av && av->a_type == A_SYM ? copy_text(av->a_w.w_sym->name) : nullptr;
     return RUX_ERR_NONE;
 }
 t_rux_err get_annotation(t_jbox *b, t_object *, long *ac, t_atom **av) {
-    return give_sym(ac, av, gensym(b->annotation ? b->annotation : ""));
+    return attr_give_sym(ac, av, gensym(b->annotation ? b->annotation : ""));
 }
 t_rux_err set_annotation(t_jbox *b, t_object *, long ac, t_atom *av) {
     sysmem_freeptr(b->annotation);
@@ -218,19 +203,19 @@ t_rux_err set_textcolor(t_jbox *b, t_object *, long ac, t_atom *av) {
 }
 
 // ---- computed
-t_rux_err get_ruxclass(t_jbox *b, t_object *, long *ac, t_atom **av) { return give_sym(ac, av, object_classname(shown(b))); }
-t_rux_err get_object(t_jbox *b, t_object *, long *ac, t_atom **av) { return give_obj(ac, av, shown(b)); }
+t_rux_err get_ruxclass(t_jbox *b, t_object *, long *ac, t_atom **av) { return attr_give_sym(ac, av, object_classname(shown(b))); }
+t_rux_err get_object(t_jbox *b, t_object *, long *ac, t_atom **av) { return attr_give_obj(ac, av, shown(b)); }
 t_rux_err get_next(t_jbox *b, t_object *, long *ac, t_atom **av) {
     void *next = nullptr;
     auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
     if (p && p->boxes) linklist_next(p->boxes, b, &next);
-    return give_obj(ac, av, next);
+    return attr_give_obj(ac, av, next);
 }
 t_rux_err get_prev(t_jbox *b, t_object *, long *ac, t_atom **av) {
     void *prev = nullptr;
     auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
     if (p && p->boxes) linklist_prev(p->boxes, b, &prev);
-    return give_obj(ac, av, prev);
+    return attr_give_obj(ac, av, prev);
 }
 t_rux_err set_varname(t_jbox *b, t_object *, long ac, t_atom *av) {
     jbox_setvarname(b, ac > 0 && av && av->a_type == A_SYM ? av->a_w.w_sym : gensym(""));
@@ -238,14 +223,14 @@ t_rux_err set_varname(t_jbox *b, t_object *, long ac, t_atom *av) {
 }
 t_rux_err get_filename(t_jbox *b, t_object *, long *ac, t_atom **av) {
     t_class *c = object_class(shown(b));
-    return give_sym(ac, av, c ? c->filename : nullptr);
+    return attr_give_sym(ac, av, c ? c->filename : nullptr);
 }
 t_rux_err get_description(t_jbox *b, t_object *, long *ac, t_atom **av) {
-    return give_sym(ac, av, object_classname(shown(b)));
+    return attr_give_sym(ac, av, object_classname(shown(b)));
 }
-t_rux_err get_numinlets(t_jbox *b, t_object *, long *ac, t_atom **av) { return give_long(ac, av, jbox_inletcount(b)); }
+t_rux_err get_numinlets(t_jbox *b, t_object *, long *ac, t_atom **av) { return attr_give_long(ac, av, jbox_inletcount(b)); }
 t_rux_err get_numoutlets(t_jbox *b, t_object *, long *ac, t_atom **av) {
-    return give_long(ac, av, b->object ? outlet_count(b->object) : 0);
+    return attr_give_long(ac, av, b->object ? outlet_count(b->object) : 0);
 }
 
 // The write-only attributes answer nothing.

@@ -35,21 +35,6 @@ t_object *first_view(t_jpatcher *x) {
     return x->views && linklist_getsize(x->views) ? static_cast<t_object *>(linklist_getindex(x->views, 0)) : nullptr;
 }
 
-t_rux_err give_long(long *ac, t_atom **av, t_atom_long v) {
-    if (t_rux_err e = attr_room(ac, av, 1)) return e;
-    atom_setlong(*av, v);
-    return RUX_ERR_NONE;
-}
-t_rux_err give_obj(long *ac, t_atom **av, void *o) {
-    if (t_rux_err e = attr_room(ac, av, 1)) return e;
-    atom_setobj(*av, o);
-    return RUX_ERR_NONE;
-}
-t_rux_err give_sym(long *ac, t_atom **av, t_symbol *s) {
-    if (t_rux_err e = attr_room(ac, av, 1)) return e;
-    atom_setsym(*av, s ? s : gensym(""));
-    return RUX_ERR_NONE;
-}
 t_rux_err give_rect(long *ac, t_atom **av, const t_rect &r) {
     if (t_rux_err e = attr_room(ac, av, 4)) return e;
     atom_setfloat(*av, r.x);
@@ -69,8 +54,8 @@ t_rux_err set_noedit(t_jpatcher *x, t_object *, long ac, t_atom *av) {
 }
 
 t_rux_err get_presentation(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
-    if (t_object *view = first_view(x)) return give_long(ac, av, object_attr_getlong(view, gensym("presentation")));
-    return give_long(ac, av, x->presentation);
+    if (t_object *view = first_view(x)) return attr_give_long(ac, av, object_attr_getlong(view, gensym("presentation")));
+    return attr_give_long(ac, av, x->presentation);
 }
 t_rux_err set_presentation(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     const t_atom_long on = ac > 0 && av ? atom_getlong(av) : 0;
@@ -180,11 +165,11 @@ long count_boxes(t_jpatcher *x, int which) {  // 0 all, 1 foreground, 2 backgrou
     }
     return n;
 }
-t_rux_err get_count(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return give_long(ac, av, count_boxes(x, 0)); }
-t_rux_err get_fgcount(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return give_long(ac, av, count_boxes(x, 1)); }
-t_rux_err get_bgcount(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return give_long(ac, av, count_boxes(x, 2)); }
+t_rux_err get_count(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_long(ac, av, count_boxes(x, 0)); }
+t_rux_err get_fgcount(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_long(ac, av, count_boxes(x, 1)); }
+t_rux_err get_bgcount(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_long(ac, av, count_boxes(x, 2)); }
 t_rux_err get_numviews(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
-    return give_long(ac, av, x->views ? linklist_getsize(x->views) : 0);
+    return attr_give_long(ac, av, x->views ? linklist_getsize(x->views) : 0);
 }
 t_rux_err get_numwindowviews(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     long n = 0;
@@ -193,22 +178,22 @@ t_rux_err get_numwindowviews(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
         object_method(linklist_getindex(x->views, i), gensym("getholder"), &holder);
         if (holder && object_classname(holder) == gensym("jwind")) ++n;
     }
-    return give_long(ac, av, n);
+    return attr_give_long(ac, av, n);
 }
 t_object *list_end(t_linklist *l, bool last) {
     if (!l || !linklist_getsize(l)) return nullptr;
     return static_cast<t_object *>(linklist_getindex(l, last ? linklist_getsize(l) - 1 : 0));
 }
-t_rux_err get_firstobject(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return give_obj(ac, av, list_end(x->boxes, false)); }
-t_rux_err get_lastobject(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return give_obj(ac, av, list_end(x->boxes, true)); }
-t_rux_err get_firstline(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return give_obj(ac, av, list_end(x->lines, false)); }
-t_rux_err get_firstview(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return give_obj(ac, av, first_view(x)); }
+t_rux_err get_firstobject(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_obj(ac, av, list_end(x->boxes, false)); }
+t_rux_err get_lastobject(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_obj(ac, av, list_end(x->boxes, true)); }
+t_rux_err get_firstline(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_obj(ac, av, list_end(x->lines, false)); }
+t_rux_err get_firstview(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_obj(ac, av, first_view(x)); }
 
 t_jpatcher *parent_of(t_jpatcher *x) {
     if (!x->box) return nullptr;
     return static_cast<t_jpatcher *>(static_cast<void *>(object_attr_getobj(x->box, gensym("patcher"))));
 }
-t_rux_err get_parentpatcher(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return give_obj(ac, av, parent_of(x)); }
+t_rux_err get_parentpatcher(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_obj(ac, av, parent_of(x)); }
 t_rux_err get_toppatcher(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     t_jpatcher *top = x;
     for (int depth = 0; depth < 1000; ++depth) {
@@ -216,25 +201,25 @@ t_rux_err get_toppatcher(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
         if (!up) break;
         top = up;
     }
-    return give_obj(ac, av, top);
+    return attr_give_obj(ac, av, top);
 }
-t_rux_err get_ruxclass(t_jpatcher *, t_object *, long *ac, t_atom **av) { return give_sym(ac, av, gensym("jpatcher")); }
+t_rux_err get_ruxclass(t_jpatcher *, t_object *, long *ac, t_atom **av) { return attr_give_sym(ac, av, gensym("jpatcher")); }
 t_rux_err get_parentclass(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     t_jpatcher *parent = parent_of(x);
-    if (!parent) return give_long(ac, av, 0);
-    return give_sym(ac, av, object_classname(parent));
+    if (!parent) return attr_give_long(ac, av, 0);
+    return attr_give_sym(ac, av, object_classname(parent));
 }
 
 t_rux_err get_fulltitle(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     if (x->assoc && object_getmethod(x->assoc, gensym("titleassoc")) != nothing_method()) {
         char *text = nullptr;
         object_method(x->assoc, gensym("titleassoc"), x, &text);
-        if (text) return give_sym(ac, av, gensym(text));
+        if (text) return attr_give_sym(ac, av, gensym(text));
     }
-    return give_sym(ac, av, x->title && x->title->name[0] ? x->title : x->name);
+    return attr_give_sym(ac, av, x->title && x->title->name[0] ? x->title : x->name);
 }
 t_rux_err get_filename(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
-    return give_sym(ac, av, x->filename && x->filename->name[0] ? x->filename : x->title);
+    return attr_give_sym(ac, av, x->filename && x->filename->name[0] ? x->filename : x->title);
 }
 std::string full_path(t_jpatcher *x) {
     if (!x->filename || !x->filename->name[0]) return std::string();
@@ -243,19 +228,19 @@ std::string full_path(t_jpatcher *x) {
     return full;
 }
 t_rux_err get_filepath(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
-    return give_sym(ac, av, gensym(full_path(x).c_str()));
+    return attr_give_sym(ac, av, gensym(full_path(x).c_str()));
 }
 t_rux_err get_savefilepath(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     for (t_jpatcher *p = x; p; p = parent_of(p)) {
         std::string full = full_path(p);
-        if (!full.empty()) return give_sym(ac, av, gensym(full.c_str()));
+        if (!full.empty()) return attr_give_sym(ac, av, gensym(full.c_str()));
     }
-    return give_sym(ac, av, gensym(""));
+    return attr_give_sym(ac, av, gensym(""));
 }
 t_rux_err get_pathname(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     char full[MAX_PATH_CHARS] = "";
     if (x->path && path_topathname(static_cast<short>(x->path), "", full) != 0) full[0] = 0;
-    return give_sym(ac, av, gensym(full));
+    return attr_give_sym(ac, av, gensym(full));
 }
 
 // A global patcher name is unique among all patchers: a taken one gets "[1]", "[2]" ...
