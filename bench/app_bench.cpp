@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 #include <time.h>
 
 #include <algorithm>
@@ -68,24 +69,6 @@ void BM_PostToTickLatency(benchmark::State &state) {
 }
 BENCHMARK(BM_PostToTickLatency)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// ---- idle
-
-void BM_IdleCpu(benchmark::State &state) {
-    toolkit();
-    rux::t_ruxapplication *app = rux::ruxapplication_get();
-    object_attr_setlong(rux::rux_control(), gensym("eventinterval"), 2);
-    double used = 0, wall = 0;
-    for (auto _ : state) {
-        const double cpu0 = cpu_ms(), wall0 = systimer_gettime();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(5000);
-        used += cpu_ms() - cpu0;
-        wall += systimer_gettime() - wall0;
-    }
-    rux::eventwindow_destroy(app);
-    state.counters["cpu_percent_of_a_core"] = wall > 0 ? 100.0 * used / wall : 0;
-}
-BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // ---- a typical box
 
 const long kFlags = JBOX_COLOR | JBOX_TEXTFIELD | JBOX_BINBUF;
@@ -131,5 +114,25 @@ void BM_BoxNewReadyFree(benchmark::State &state) {
     freeobject(p);
 }
 BENCHMARK(BM_BoxNewReadyFree)->Unit(benchmark::kMicrosecond);
+
+// ---- idle: the program's own loop, which sleeps until a message or a descriptor wakes it (it
+// ends the toolkit's loop for good, so it runs last)
+
+void BM_IdleCpu(benchmark::State &state) {
+    toolkit();
+    rux::t_ruxapplication *app = rux::ruxapplication_get();
+    object_attr_setlong(rux::rux_control(), gensym("eventinterval"), 2);
+    double used = 0, wall = 0;
+    for (auto _ : state) {
+        const double cpu0 = cpu_ms(), wall0 = systimer_gettime();
+        juce::Timer::callAfterDelay(5000, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
+        juce::MessageManager::getInstance()->runDispatchLoop();
+        used += cpu_ms() - cpu0;
+        wall += systimer_gettime() - wall0;
+    }
+    rux::eventwindow_destroy(app);
+    state.counters["cpu_percent_of_a_core"] = wall > 0 ? 100.0 * used / wall : 0;
+}
+BENCHMARK(BM_IdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include "rux_symbol.h"
 #include "kernel/attr_defaults.h"
 
+// A symbol looked up once per place that names it: the box code runs for every box made.
+#define PATCHER_SYM(text) ([]() -> t_symbol * { static t_symbol *const s_ = gensym(text); return s_; }())
+
 namespace rux {
 
 // An attribute of an attribute holding one symbol (a label, category or style).

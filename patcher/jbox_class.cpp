@@ -81,17 +81,17 @@ t_rux_err set_patching_size(t_jbox *b, t_object *, long ac, t_atom *av) {
 // ---- plain values that notify
 t_rux_err set_hidden(t_jbox *b, t_object *, long ac, t_atom *av) {
     b->hidden = ac > 0 && av && atom_getlong(av) ? 1 : 0;
-    jbox_notify_deferred(&b->header, gensym("hidden"));
+    jbox_notify_deferred(&b->header, PATCHER_SYM("hidden"));
     return RUX_ERR_NONE;
 }
 t_rux_err set_opaque(t_jbox *b, t_object *, long ac, t_atom *av) {
     b->opaque = ac > 0 && av && atom_getlong(av) ? 1 : 0;
-    jbox_notify_deferred(&b->header, gensym("opaque"));
+    jbox_notify_deferred(&b->header, PATCHER_SYM("opaque"));
     return RUX_ERR_NONE;
 }
 t_rux_err set_useimagebuffer(t_jbox *b, t_object *, long ac, t_atom *av) {
     b->useimagebuffer = ac > 0 && av && atom_getlong(av) ? 1 : 0;
-    jbox_notify_deferred(&b->header, gensym("useimagebuffer"));
+    jbox_notify_deferred(&b->header, PATCHER_SYM("useimagebuffer"));
     return RUX_ERR_NONE;
 }
 t_rux_err set_background(t_jbox *b, t_object *, long ac, t_atom *av) {
@@ -99,14 +99,14 @@ t_rux_err set_background(t_jbox *b, t_object *, long ac, t_atom *av) {
     if (value == b->background) return RUX_ERR_NONE;
     b->background = value;
     jbox_sendtoback(b);
-    jbox_notify_deferred(&b->header, gensym("background"));
+    jbox_notify_deferred(&b->header, PATCHER_SYM("background"));
     return RUX_ERR_NONE;
 }
 t_rux_err set_ignoreclick(t_jbox *b, t_object *, long ac, t_atom *av) {
     const char old = b->ignoreclick;
     b->ignoreclick = static_cast<char>(ac > 0 && av ? atom_getlong(av) : 0);
-    jbox_notify_deferred(&b->header, gensym("ignoreclick"));
-    if (old || b->ignoreclick) object_attr_setdisabled(b, gensym("annotation"), b->ignoreclick);
+    jbox_notify_deferred(&b->header, PATCHER_SYM("ignoreclick"));
+    if (old || b->ignoreclick) object_attr_setdisabled(b, PATCHER_SYM("annotation"), b->ignoreclick);
     return RUX_ERR_NONE;
 }
 t_rux_err set_presentation(t_jbox *b, t_object *, long ac, t_atom *av) {
@@ -123,7 +123,7 @@ t_rux_err set_presentation(t_jbox *b, t_object *, long ac, t_atom *av) {
     } else {
         b->presentation_rect = {0, 0, 0, 0};
     }
-    jbox_notify_deferred(&b->header, gensym("presentation"));
+    jbox_notify_deferred(&b->header, PATCHER_SYM("presentation"));
     return RUX_ERR_NONE;
 }
 
@@ -147,7 +147,7 @@ t_rux_err get_annotation(t_jbox *b, t_object *, long *ac, t_atom **av) {
 t_rux_err set_annotation(t_jbox *b, t_object *, long ac, t_atom *av) {
     sysmem_freeptr(b->annotation);
     b->annotation = ac > 0 && av && av->a_type == A_SYM ? copy_text(av->a_w.w_sym->name) : nullptr;
-    jbox_notify_deferred(&b->header, gensym("annotation"));
+    jbox_notify_deferred(&b->header, PATCHER_SYM("annotation"));
     return RUX_ERR_NONE;
 }
 
@@ -163,7 +163,7 @@ t_rux_err set_color(t_jbox *b, t_object *, long ac, t_atom *av) {
     } else {
         return RUX_ERR_GENERIC;
     }
-    jbox_notify_deferred(&b->header, gensym("color"));
+    jbox_notify_deferred(&b->header, PATCHER_SYM("color"));
     return RUX_ERR_NONE;
 }
 
@@ -177,7 +177,7 @@ t_rux_err set_fontface(t_jbox *b, t_object *, long ac, t_atom *av) {
     if (ac > 0 && av) {
         if (av->a_type == A_SYM) {
             t_symbol *s = av->a_w.w_sym;
-            b->fontface = s == gensym("bold") ? 1 : s == gensym("italic") ? 2 : s == gensym("bold_italic") ? 3 : 0;
+            b->fontface = s == PATCHER_SYM("bold") ? 1 : s == PATCHER_SYM("italic") ? 2 : s == PATCHER_SYM("bold_italic") ? 3 : 0;
         } else {
             b->fontface = static_cast<char>(atom_getlong(av));
         }
@@ -195,10 +195,10 @@ t_rux_err get_textcolor(t_jbox *b, t_object *, long *ac, t_atom **av) {
         if (ac) *ac = 0;
         return RUX_ERR_NONE;
     }
-    return object_attr_getvalueof(b->textfield, gensym("textcolor"), ac, av);
+    return object_attr_getvalueof(b->textfield, PATCHER_SYM("textcolor"), ac, av);
 }
 t_rux_err set_textcolor(t_jbox *b, t_object *, long ac, t_atom *av) {
-    if (ac >= 4 && av && b->textfield) object_attr_setvalueof(b->textfield, gensym("textcolor"), ac, av);
+    if (ac >= 4 && av && b->textfield) object_attr_setvalueof(b->textfield, PATCHER_SYM("textcolor"), ac, av);
     return RUX_ERR_NONE;
 }
 
@@ -218,7 +218,7 @@ t_rux_err get_prev(t_jbox *b, t_object *, long *ac, t_atom **av) {
     return attr_give_obj(ac, av, prev);
 }
 t_rux_err set_varname(t_jbox *b, t_object *, long ac, t_atom *av) {
-    jbox_setvarname(b, ac > 0 && av && av->a_type == A_SYM ? av->a_w.w_sym : gensym(""));
+    jbox_setvarname(b, ac > 0 && av && av->a_type == A_SYM ? av->a_w.w_sym : PATCHER_SYM(""));
     return RUX_ERR_NONE;
 }
 t_rux_err get_filename(t_jbox *b, t_object *, long *ac, t_atom **av) {
@@ -252,7 +252,7 @@ void add(t_class *c, const char *name, const char *type, long flags, size_t offs
     mark(c, name);
 }
 void add_array(t_class *c, const char *name, long size, long flags, size_t offset, Setter set, Getter get = nullptr) {
-    class_addattr(c, attr_offset_array_new(name, gensym("float64"), size, flags | kSkip, as_method(get),
+    class_addattr(c, attr_offset_array_new(name, PATCHER_SYM("float64"), size, flags | kSkip, as_method(get),
                                            as_method(set), 0, static_cast<long>(offset)));
     mark(c, name);
 }
@@ -298,7 +298,7 @@ void add_attributes(t_class *c, long flags) {
         add(c, "fontname", "symbol", 0, OFF(fontname), set_fontname);
         add(c, "fontface", "char", 0, OFF(fontface), set_fontface);
         add(c, "fontsize", "float64", 0, OFF(fontsize), set_fontsize);
-        attr_addfilterset_clip(class_attr_get(c, gensym("fontsize")), 4, 0, 1, 0);
+        attr_addfilterset_clip(class_attr_get(c, PATCHER_SYM("fontsize")), 4, 0, 1, 0);
         for (const char *name : {"fontname", "fontface", "fontsize"}) {
             save(c, name);
             attr_meta_long(c, name, "paint", 1);
@@ -391,7 +391,7 @@ void add_attributes(t_class *c, long flags) {
 // ---- methods
 void *m_message(t_jbox *b, t_symbol *, long ac, t_atom *av) {
     if (ac < 1 || !av) return nullptr;
-    t_symbol *s = av->a_type == A_SYM ? av->a_w.w_sym : gensym("");
+    t_symbol *s = av->a_type == A_SYM ? av->a_w.w_sym : PATCHER_SYM("");
     object_method_typed(shown(b), s, ac - 1, av + 1, nullptr);
     return nullptr;
 }
@@ -409,7 +409,7 @@ void *m_boxdump(t_jbox *b) {
 void *m_nothing(t_jbox *) { return nullptr; }
 void *m_settext(t_jbox *b, const char *text) {
     if (!b->textfield) return nullptr;
-    object_method(b->textfield, gensym("settext"), text);
+    object_method(b->textfield, PATCHER_SYM("settext"), text);
     if (b->useimagebuffer) jbox_redraw(b);
     return nullptr;
 }

@@ -39,13 +39,13 @@ t_textfield *textfield_new(t_symbol *, long argc, t_atom *argv) {
     x->textcolor = {0, 0, 0, 1};
     const double margins[4] = {4, 3, 4, 3};
     std::memcpy(x->textmargins, margins, sizeof(margins));
-    x->emptytext = gensym("");
+    x->emptytext = PATCHER_SYM("");
     x->editonclick = x->selectallonedit = x->wordwrap = x->wantsreturn = x->visible = 1;
-    if (argc > 1 && argv[1].a_type == A_OBJ && object_classname(argv[1].a_w.w_obj) == gensym("dictionary")) {
+    if (argc > 1 && argv[1].a_type == A_OBJ && object_classname(argv[1].a_w.w_obj) == PATCHER_SYM("dictionary")) {
         const char *text = nullptr;
-        if (dictionary_getstring(reinterpret_cast<t_dictionary *>(argv[1].a_w.w_obj), gensym("text"), &text) ==
+        if (dictionary_getstring(reinterpret_cast<t_dictionary *>(argv[1].a_w.w_obj), PATCHER_SYM("text"), &text) ==
                 RUX_ERR_NONE && text)
-            object_method(x, gensym("settext"), text);
+            object_method(x, PATCHER_SYM("settext"), text);
     }
     object_selfnotify_on(x);
     return x;
@@ -63,10 +63,10 @@ void changed(t_textfield *x) {
         auto *box = reinterpret_cast<t_jbox *>(x->owner);
         if (box->patcher) {
             jbox_constrainrects(box);
-            jbox_notify_deferred(x->owner, gensym("textchanged"));
+            jbox_notify_deferred(x->owner, PATCHER_SYM("textchanged"));
         }
     }
-    object_method(x->owner, gensym("textchanged"));
+    object_method(x->owner, PATCHER_SYM("textchanged"));
 }
 
 void *textfield_settext(t_textfield *x, const char *text) {
@@ -105,18 +105,18 @@ void *textfield_seteditview(t_textfield *x, t_object *view) {
 }
 
 void *textfield_appendtodictionary(t_textfield *x, t_dictionary *d) {
-    if (d) dictionary_appendstring(d, gensym("text"), x->text ? x->text : "");
+    if (d) dictionary_appendstring(d, PATCHER_SYM("text"), x->text ? x->text : "");
     return nullptr;
 }
 
 void *textfield_notify(t_textfield *x, t_symbol *, t_symbol *msg, void *sender, void *data) {
-    if (!x->ready || sender != x || msg != gensym("attr_modified") || !data) return nullptr;
+    if (!x->ready || sender != x || msg != PATCHER_SYM("attr_modified") || !data) return nullptr;
     auto *box = reinterpret_cast<t_jbox *>(x->owner);
     if (!box->patcher) {
         error("textfield_notify: no patcher.");
         return nullptr;
     }
-    auto *name = static_cast<t_symbol *>(object_method(data, gensym("getname")));
+    auto *name = static_cast<t_symbol *>(object_method(data, PATCHER_SYM("getname")));
     for (const char *told : {"textcolor", "textmargins", "noactivate", "readonly", "wordwrap", "useellipsis",
                              "autoscroll", "wantsreturn", "wantstab", "underline"})
         if (name == gensym(told)) jbox_notify_deferred(x->owner, name);
@@ -124,7 +124,7 @@ void *textfield_notify(t_textfield *x, t_symbol *, t_symbol *msg, void *sender, 
 }
 
 void add_char(t_class *c, const char *name, size_t offset, long flags = 0) {
-    class_addattr(c, attr_offset_new(name, gensym("char"), flags, nullptr, nullptr, static_cast<long>(offset)));
+    class_addattr(c, attr_offset_new(name, PATCHER_SYM("char"), flags, nullptr, nullptr, static_cast<long>(offset)));
 }
 
 }  // namespace
@@ -135,9 +135,9 @@ void textfield_initclass() {
                            nullptr, A_GIMME, 0);
     if (!c) return;
 #define OFF(f) offsetof(t_textfield, f)
-    class_addattr(c, attr_offset_new("owner", gensym("object"), 0x202, nullptr, nullptr, OFF(owner)));
-    class_addattr(c, attr_offset_array_new("textcolor", gensym("float64"), 4, 0, nullptr, nullptr, 0, OFF(textcolor)));
-    class_addattr(c, attr_offset_array_new("textmargins", gensym("float64"), 4, 0, nullptr, nullptr, 0,
+    class_addattr(c, attr_offset_new("owner", PATCHER_SYM("object"), 0x202, nullptr, nullptr, OFF(owner)));
+    class_addattr(c, attr_offset_array_new("textcolor", PATCHER_SYM("float64"), 4, 0, nullptr, nullptr, 0, OFF(textcolor)));
+    class_addattr(c, attr_offset_array_new("textmargins", PATCHER_SYM("float64"), 4, 0, nullptr, nullptr, 0,
                                            OFF(textmargins)));
     const struct { const char *name; size_t offset; } chars[] = {
         {"editwhenunlocked", OFF(editwhenunlocked)}, {"editonclick", OFF(editonclick)},
@@ -149,9 +149,9 @@ void textfield_initclass() {
         {"dontsave", OFF(dontsave)},                 {"visible", OFF(visible)},
         {"underline", OFF(underline)}};
     for (const auto &e : chars) add_char(c, e.name, e.offset);
-    class_addattr(c, attr_offset_new("editview", gensym("object"), 0x202, nullptr, nullptr, OFF(editview)));
+    class_addattr(c, attr_offset_new("editview", PATCHER_SYM("object"), 0x202, nullptr, nullptr, OFF(editview)));
     add_char(c, "ready", OFF(ready), 0x202);
-    class_addattr(c, attr_offset_new("emptytext", gensym("symbol"), 0, nullptr, nullptr, OFF(emptytext)));
+    class_addattr(c, attr_offset_new("emptytext", PATCHER_SYM("symbol"), 0, nullptr, nullptr, OFF(emptytext)));
 #undef OFF
     class_addmethod(c, as_method(textfield_settext), "settext", A_CANT, 0);
     class_addmethod(c, as_method(textfield_gettextptr), "gettextptr", A_CANT, 0);
@@ -159,7 +159,7 @@ void textfield_initclass() {
     class_addmethod(c, as_method(textfield_seteditview), "seteditview", A_CANT, 0);
     class_addmethod(c, as_method(textfield_appendtodictionary), "appendtodictionary", A_CANT, 0);
     class_addmethod(c, as_method(textfield_notify), "notify", A_CANT, 0);
-    class_register(gensym("nobox"), c);
+    class_register(PATCHER_SYM("nobox"), c);
     g_class = c;
 }
 
