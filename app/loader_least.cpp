@@ -10,11 +10,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
 
+#include "rux_binbuf.h"
 #include "rux_classic.h"
+#include "rux_fileusage.h"
+#include "rux_xpcoll.h"
+#include "app/fileload.h"
 #include "rux_oldclass.h"
 #include "rux_path.h"
 #include "rux_post.h"
@@ -55,9 +60,87 @@ bool file_in(short path, const std::string &name) {
     return rux::path_joinname(path, name.c_str(), full) && ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+constexpr t_fourcc kJSON = FOURCC('J', 'S', 'O', 'N');
+constexpr t_fourcc kRuxb = FOURCC('r', 'u', 'x', 'b');
+constexpr t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
+constexpr t_fourcc kExternal = FOURCC('i', 'L', 'a', 'F');
+constexpr t_fourcc kExternalX = FOURCC('i', 'L', 'a', 'X');
+constexpr t_fourcc kAny = FOURCC('?', '?', '?', '?');
+constexpr t_fourcc kCollective = FOURCC('v', 'q', '@', 'c');
+constexpr t_fourcc kCollectiveOld = FOURCC('r', 'u', 'x', 'c');
+
+bool is_patcher(t_fourcc t) { return t == kJSON || t == kRuxb || t == kText; }
+bool is_external(t_fourcc t) { return t == kExternal || t == kExternalX || t == kAny; }
+bool is_collective(t_fourcc t) { return t == kCollective || t == kCollectiveOld; }
+
+// The object name of an external file: its name without the suffix of external code.
+t_symbol *external_objectname(const char *filename) {
+    std::string base(filename);
+    const std::string suffix = ".vqe";
+    if (base.size() > suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
+        base.resize(base.size() - suffix.size());
+    return gensym(base.c_str());
+}
+
+void *load_patcher(const char *name, short path, t_fourcc type) {
+    t_atom args[10];
+    crosshatch(args);
+    long err = 0;
+    return fileload_extended(name, path, type, 10, args, &err);
+}
+
 }  // namespace
 
 extern "C" {
+
+short loader_openfile(short path, const char *name) {
+    if (!name || !*name) return 0;
+    static const t_fourcc types[] = {kExternal, kJSON, kRuxb, kText, kCollective};
+    t_fileinfo info{};
+    if (path_extendedfileinfo(name, path, &info, types, 5, 1) != 0) return 0;
+    const t_fourcc type = info.type;
+    if (is_collective(type)) {
+        if (path < 0) {
+            rux::pathlist_cleardefault();
+            rux::pathlist_append(rux::pathlist_default(), rux::pathlist_newnode(path, path, 0, 0));
+        }
+        xpcoll_open(name, path, type, 1, 0, 0);
+        return 1;
+    }
+    if (is_external(type)) {
+        loader_loadexternal(name, path, external_objectname(name));
+        return 1;
+    }
+    if (is_patcher(type)) {
+        if (void *loaded = load_patcher(name, path, type)) {
+            object_method(loaded, gensym("vis"));
+            recent_add(name, path, type, 0);
+        } else {
+            char full[MAX_PATH_CHARS];
+            if (path_topathname(path, name, full) != 0) std::snprintf(full, sizeof(full), "%s", name);
+            error("%s: patcher documents cannot be read yet", full);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void startup_loadfolder(const char *name) {
+    short folder = 0;
+    if (!name || path_sysnameinpath(name, &folder) != 0) return;
+    t_folderiter *iter = path_openfolder(folder);
+    if (!iter) return;
+    t_fourcc type = 0;
+    char file[MAX_FILENAME_CHARS];
+    while (path_foldernextfile(iter, &type, file, 0)) {
+        if (is_external(type)) {
+            loader_loadexternal(file, folder, external_objectname(file));
+        } else if (is_patcher(type)) {
+            if (void *loaded = load_patcher(file, folder, type)) object_method(loaded, gensym("front"));
+        }
+    }
+    path_closefolder(iter);
+}
 
 void loader_setpath(short path, t_fourcc type) {
     g_loadpath = path;

@@ -10,6 +10,14 @@
 extern "C" {
 // The folder and file type in which the next creation by name looks for an external's file.
 void loader_setpath(short path, t_fourcc type);
+// Opens a file named on the command line, by another instance or through the open entries:
+// collectives are opened, externals loaded, patcher files loaded and shown. 1 when the file's
+// type was one of those, else 0. Until patcher documents can be read, a patcher file that loads
+// nothing is reported on the console with its full name.
+short loader_openfile(short path, const char *name);
+// Loads every external and patcher file of the start-up folder `name` (found in the
+// application folder, its "support" folder or the support path); nothing when there is none.
+void startup_loadfolder(const char *name);
 }
 
 namespace rux {

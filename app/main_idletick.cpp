@@ -1,4 +1,9 @@
+// The main thread's tick and the empty entries kept for older plug-ins.
 #include "app/main_idletick.h"
+
+#include "rux_asyncfile.h"
+#include "rux_main.h"
+#include "rux_method_object.h"
 
 #include "rux_sched.h"
 #include "rux_sysmem.h"
@@ -11,7 +16,9 @@
 
 namespace {
 
-int32_t g_serial = 0;
+// Starts at 1, so that patchers loaded before the first tick (whose loadbang serial is 0) still
+// get their loadbang.
+int32_t g_serial = 1;
 bool g_inside = false;
 double g_manual_now = 0;
 
@@ -38,7 +45,17 @@ void main_idletick(void) {
     g_inside = false;
 }
 
-int32_t serialno(void) { return g_serial; }
+RUX_API int32_t serialno(void) { return g_serial; }
+
+RUX_API void milf_idle(void) { main_idletick(); }
+
+// One empty body for every entry that older plug-ins may still call.
+static void nothing(void) {}
+RUX_API void plug_init(void) { nothing(); }
+RUX_API void plug_free(void) { nothing(); }
+RUX_API void milf_init(void) { nothing(); }
+RUX_API void method_object_free(void) { nothing(); }
+RUX_API void asyncfile_callback_free(void) { nothing(); }
 
 }  // extern "C"
 

@@ -3,12 +3,12 @@
 
 #include <cstdint>
 
+#include "rux_main.h"
+
 extern "C" {
 // One main-thread tick: the queue, the sysqelems, the memory pools and, when overdrive is off,
 // one scheduler poll. A tick started inside a tick returns at once.
 void main_idletick(void);
-// The number of ticks so far.
-int32_t serialno(void);
 }
 
 namespace rux {

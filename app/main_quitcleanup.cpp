@@ -1,9 +1,12 @@
-// The quit sequence of the runtime (the steps of it that exist in this build): the user's
-// settings are written, the scheduler stops, quit tasks run and temporary files go.
+// The quit sequence of the runtime: the user's settings are written, the scheduler stops,
+// temporary files go before the quit tasks run, and the resampler's tables are freed last.
 #include "app/main.h"
 
+#include "rux_object.h"
 #include "rux_quittask.h"
+#include "rux_symbol.h"
 #include "rux_xpcoll.h"
+#include "graphics/bitwrap.h"
 #include "system/defaults.h"
 #include "system/dialog.h"
 #include "system/path.h"
@@ -17,11 +20,14 @@ bool g_done = false;
 RUX_API void main_quitcleanup(void) {
     if (g_done) return;
     g_done = true;
+    if (t_object *control = rux::rux_control())
+        object_method_typed(control, gensym("killjargon"), 0, nullptr, nullptr);
     rux::preferences_writefile();
     rux::defaults_write();
     rux::dialogpaths_write();
     rux::sched_shutdown();
-    quittask_runall();
     rux::path_deletetempfiles();
+    quittask_runall();
     xpcoll_cleartempfolder();
+    rux::bitwrap_free();
 }

@@ -1,34 +1,77 @@
-// The runtime's start-up sequence.
+// The runtime's start-up sequence. The order matters: later steps use the symbols, classes,
+// paths and preferences that earlier steps made, and the start-up folders load only once every
+// built-in class exists.
 #include "app/main.h"
 
-#include "rux_symbol.h"
-#include "rux_sysmem.h"
-#include "rux_systhread.h"
-#include "rux_object.h"
+#include <cstdio>
+
+#include "rux_attr.h"
+#include "rux_dialog.h"
 #include "rux_globalsymbol.h"
 #include "rux_itm.h"
-#include "app/appinfo.h"
-#include "app/objmaker.h"
-#include "app/rux_control.h"
-#include "kernel/charset.h"
-#include "kernel/critical.h"
-#include "objects/midi_classic_least.h"
-#include "kernel/msgstack.h"
-#include "patcher/ui_initclasses.h"
-#include "rux_dialog.h"
+#include "rux_main.h"
+#include "rux_object.h"
+#include "rux_prototypes.h"
+#include "rux_symbol.h"
 #include "rux_sysinfo.h"
+#include "rux_sysmem.h"
+#include "rux_systhread.h"
 #include "rux_textprefs.h"
 #include "rux_xmltree.h"
 #include "rux_xpcoll.h"
-#include "rux_prototypes.h"
+#include "app/appinfo.h"
+#include "app/fonttable.h"
+#include "app/interface_least.h"
+#include "app/loader_least.h"
+#include "app/objmaker.h"
+#include "app/onecopy.h"
+#include "app/rux_control.h"
+#include "graphics/bitwrap.h"
+#include "kernel/charset.h"
+#include "kernel/critical.h"
+#include "kernel/msgstack.h"
+#include "objects/initclasses_least.h"
+#include "objects/midi_classic_least.h"
+#include "patcher/ui_initclasses.h"
 #include "system/defaults.h"
 #include "system/fileformat.h"
-#include "system/preferences.h"
 #include "system/path.h"
 #include "system/pathcache.h"
+#include "system/preferences.h"
 #include "system/sched.h"
 #include "system/setclock.h"
 #include "system/sysmidi.h"
+
+namespace {
+
+// Values that outside plug-ins reach through reserved symbols.
+char g_appname[256];
+long g_suspend = 0;
+char g_snaptogrid = 0;
+
+// The library search path stays as it is: the libraries beside the program are opened by
+// their full names.
+void main_setdllsearchpath() {}
+
+// A standalone's own collective, named after the program, in the program's folder.
+t_xpcoll *standalone_opencollective() {
+    char name[MAX_FILENAME_CHARS];
+    collective_getappname(name);
+    short app = path_getapppath();
+    t_fileinfo info{};
+    if (path_fileinfo(name, app, &info) != 0) return nullptr;
+    return xpcoll_open(name, app, FOURCC('v', 'q', '@', 'c'), 0, 0, 0);
+}
+
+// The default path list holds the program's folder alone.
+void reset_default_path() {
+    short app = path_getapppath();
+    if (app >= 0) return;
+    rux::pathlist_cleardefault();
+    if (t_pathlistnode *node = rux::pathlist_newnode(app, app, 0, 0)) rux::pathlist_append(rux::pathlist_default(), node);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -36,22 +79,31 @@ extern short g_ruxversion;
 short main_debugswitch = 0;
 
 RUX_API void main_startup(void) {
+    main_setdllsearchpath();
     systhread_initmain();
     rux::critical_global();
     rux::sched_makeclocklock();
     symbol_init();
-    getbytes_init();
     sysinfo_initappname();
+    getbytes_init();
     object_init();
-    rux::msg_stack_initclasses();
     rux::objmaker_init();
     rux::rux_init();
+    rux::msg_stack_initclasses();
+    operator_initclasses();
     rux::setclock_register();
     rux::classic_objects_setup_midi();
+    snprintf(g_appname, sizeof(g_appname), "%s", main_get_appname());
+    gensym("__#appname#__")->thing = g_appname;
     fileformat_init();
     path_init();
-    collectives_init();
     g_ruxversion = rux::path_isstandalone() ? 0x4508 : 0x0508;
+    collectives_init();
+    rux::fonttable_init();
+    rux::fontmap_init();
+    gensym("__proxy_getinlet__")->thing = reinterpret_cast<void *>(proxy_getinlet);
+    gensym("##suspend##")->thing = &g_suspend;
+    gensym("##_initialenable_##")->thing = reinterpret_cast<void *>(1);
     rux::sched_takeover_init();
     gensym("sched_start")->thing = reinterpret_cast<void *>(rux::systimer_start);
     rux::sysqelem_initclass();
@@ -62,23 +114,32 @@ RUX_API void main_startup(void) {
     xmltree_init();
     ui_initclasses();
     rux::preferences_readfile();
+    onecopy_initclass();
+    key_initclass();
+    keyup_initclass();
     itm_initclass();
-    // A standalone carries its application in its own collective beside the program.
-    t_xpcoll *own = nullptr;
-    if (rux::path_isstandalone()) {
-        char name[MAX_FILENAME_CHARS];
-        collective_getappname(name);
-        own = xpcoll_open(name, path_getapppath(), FOURCC('v', 'q', '@', 'c'), 0, 0, 0);
-    }
+    startup_loadfolder("extensions");
+    startup_loadfolder("init");
     pathcache_init();
     rux::defaults_init();
+    main_setwindowanimation();
     sysmidi_init();
-    rux::rux_setsleepinterval(2);
     rux::sched_setschedulertime(0);
     rux::systimer_start();
+    gensym("idlepriority");
+    gensym("g_rux_snaptogrid")->thing = &g_snaptogrid;
+    rux::interface_read();
     prototypes_init();
+    rux::bitwrap_init();
+    menubar_initclass();
     globalsymbol_init();
+    t_xpcoll *own = rux::path_isstandalone() ? standalone_opencollective() : nullptr;
+    reset_default_path();
     if (own) xpcoll_load(own, 0, 0);
+    rux::rux_setsleepinterval(2);
+    if (t_object *control = rux::rux_control())
+        if (object_attr_getlong(control, gensym("cluewindow_startup")))
+            object_method_typed(control, gensym("showclue"), 0, nullptr, nullptr);
 }
 
 }

@@ -4,4 +4,6 @@
 extern "C" {
 // The document loaded (or brought forward), or null.
 void *onecopy_fileload(const char *name, short path);
+// Registers the class "onecopy" in the "box" namespace (once).
+void onecopy_initclass(void);
 }

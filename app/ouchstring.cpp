@@ -1,5 +1,6 @@
 // Alerts. Without alert windows an alert is recorded and posted to the console as an error, so
-// that it is seen and nothing waits for a button.
+// that it is seen and nothing waits for a button: it answers as if its first (default) button
+// had been pressed.
 #include "app/ouchstring.h"
 
 #include <cstdarg>
@@ -15,10 +16,25 @@ namespace rux {
 
 namespace {
 std::mutex g_mutex;
-std::vector<std::string> g_history;
+std::vector<AlertRecord> g_history;
+int16_t g_lastanswer = -1;
+
+// The record's fields keep their lengths: buttons 127 characters, message and detail 511.
+std::string cut(const char *text, size_t most) {
+    std::string s = text ? text : "";
+    if (s.size() > most) s.resize(most);
+    return s;
+}
 }  // namespace
 
 std::vector<std::string> ouchstring_history() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<std::string> messages;
+    for (const AlertRecord &r : g_history) messages.push_back(r.message);
+    return messages;
+}
+
+std::vector<AlertRecord> alert_history() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_history;
 }
@@ -28,19 +44,28 @@ void ouchstring_clearhistory() {
     g_history.clear();
 }
 
+int alert_show(const char *message, const char *detail, const char *button1, const char *button2,
+               const char *button3) {
+    AlertRecord r{cut(message, 511), cut(detail, 511), {cut(button1, 127), cut(button2, 127), cut(button3, 127)}};
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_history.push_back(r);
+        g_lastanswer = 1;
+    }
+    if (r.detail.empty())
+        error("%s", r.message.c_str());
+    else
+        error("%s %s", r.message.c_str(), r.detail.c_str());
+    return 1;
+}
+
 }  // namespace rux
 
 namespace rux {
 
 namespace {
 
-void show(const char *text) {
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_history.emplace_back(text);
-    }
-    error("%s", text);
-}
+void show(const char *text) { alert_show(text, nullptr, "OK", nullptr, nullptr); }
 
 // At interrupt level an alert waits for the main thread; one waits at a time, and alerts
 // raised while it waits are dropped.

@@ -1,13 +1,4 @@
-// The program: runs the start-up sequence, opens the file named on the command line, and quits.
-#include <cstdio>
+// The program: everything lives in the runtime library, whose entry runs the application.
+#include "rux_main.h"
 
-#include "rux.h"
-#include "app/main.h"
-
-int main(int argc, char **argv) {
-    main_startup();
-    post("Rux Runtime %s", RUXRT_VERSION_TEXT);
-    if (argc > 1) post("%s: loading patcher documents is not available yet", argv[1]);
-    main_quitcleanup();
-    return 0;
-}
+int main(int argc, char **argv) { return main_run(argc, argv); }

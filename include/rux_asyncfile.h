@@ -72,6 +72,8 @@ RUX_API t_asyncfile_params *asyncfile_params_new(void);
 RUX_API void asyncfile_params_default(t_asyncfile_params *params);
 /* The function itself, ready to be stored as a completion function. */
 RUX_API t_asyncfile_callback asyncfile_callback_new(t_asyncfile_callback fn);
+/* Kept for plug-ins built against older versions; does nothing. */
+RUX_API void asyncfile_callback_free(void);
 
 RUX_END_DECLS
 

@@ -15,6 +15,8 @@ RUX_API t_method method_object_getmethod(t_object *x);
 RUX_API void method_object_setmethod(t_object *x, t_method m);
 RUX_API t_messlist *method_object_getmesslist(t_object *x);
 RUX_API void method_object_setmesslist(t_object *x, t_messlist *m);
+/* Kept for plug-ins built against older versions; does nothing. */
+RUX_API void method_object_free(void);
 
 RUX_END_DECLS
 

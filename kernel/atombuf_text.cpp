@@ -21,7 +21,9 @@ extern "C" {
 
 RUX_API t_rux_err atombuf_text(t_atombuf **x, char **text, long size) {
     if (!x) return RUX_ERR_INVALID_PTR;
-    std::vector<t_atom> atoms(kTextAtoms);
+    // Most texts are a few words: the list grows as they come instead of starting at the limit.
+    std::vector<t_atom> atoms;
+    atoms.reserve(16);
     thread_local std::vector<char> token(kTokenSize);
     long n = 0;
     if (text && *text && size > 0) {
@@ -33,7 +35,8 @@ RUX_API t_rux_err atombuf_text(t_atombuf **x, char **text, long size) {
                 post_bug("atombuf_text");
                 break;
             }
-            atoms[static_cast<size_t>(n++)] = a;
+            atoms.push_back(a);
+            ++n;
         }
     }
     t_atombuf *fresh = atombuf_new(n, atoms.data());

@@ -84,5 +84,5 @@ void msg_stack_idlecheck() {
 extern "C" RUX_API void application_sendquit(void) {
     using namespace rux;
     if (!msgstack_flag(msgstack_hold)) return;
-    if (t_object *app = thing_of("ruxapplication")) object_method(app, gensym("quit"));
+    if (t_object *app = thing_of("ruxapplication")) object_method(app, gensym("quit"), 0L);
 }

@@ -356,6 +356,17 @@ RUX_API t_rux_err object_detach_byptr(void *client, void *registeredobject) {
     return RUX_ERR_NONE;
 }
 
+}  // extern "C"
+
+namespace rux {
+void object_selfnotify_on(void *x) {
+    if (!object_isalive_valid(x)) return;
+    if (t_obex_record *r = obex_record(x)) r->regflags |= kSelfAttached;
+}
+}  // namespace rux
+
+extern "C" {
+
 RUX_API t_rux_err object_notify(void *x, t_symbol *s, void *data) {
     if (!object_isalive_valid(x)) return RUX_ERR_GENERIC;
     auto *o = static_cast<t_object *>(x);

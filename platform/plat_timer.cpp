@@ -35,6 +35,8 @@ thread_local Timer *t_current = nullptr;
 thread_local int64_t t_lateness = 0;
 
 constexpr int64_t kNsPerMs = 1000000;
+// A long period is slept in pieces of at most this, so that stopping never waits longer.
+constexpr int64_t kLongestSleepNs = 20 * kNsPerMs;
 
 void add_ns(timespec &ts, int64_t ns) {
     ts.tv_nsec += ns % 1000000000;
@@ -58,10 +60,16 @@ void run(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback
     clock_gettime(CLOCK_MONOTONIC, &next);
     add_ns(next, period_ns);
     while (!timer->stop.load(std::memory_order_acquire)) {
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) != 0) {
+        timespec now;
+        for (;;) {
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            if (!before(now, next) || timer->stop.load(std::memory_order_acquire)) break;
+            timespec wake = now;
+            add_ns(wake, kLongestSleepNs);
+            if (before(next, wake)) wake = next;
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
         }
         if (timer->stop.load(std::memory_order_acquire)) break;
-        timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         t_lateness = (now.tv_sec - next.tv_sec) * 1000000000LL + (now.tv_nsec - next.tv_nsec);
         callback(user);

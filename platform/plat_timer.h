@@ -15,7 +15,8 @@ uint32_t timer_start(uint32_t period_ms, TimerCallback callback, uintptr_t user)
 // Inside a timer callback: how late the thread woke for this tick, in nanoseconds.
 int64_t timer_lateness_ns();
 
-// Stops the timer. From any other thread it waits until the timer thread has ended; from the
+// Stops the timer. From any other thread it waits until the timer thread has ended (at most
+// about 20 ms, whatever the period); from the
 // timer's own callback it only tells the thread to end after the callback returns. A callback
 // already under way on another thread finishes first. Unknown ids are ignored.
 void timer_kill(uint32_t id);

@@ -21,3 +21,12 @@ extern "C" {
 // window shows a bar.
 void jwind_fitmenubar(void *window, long width, long height);
 }
+
+namespace rux {
+// Registers the window class "jwind" in "nobox" with its class methods: "iterate" (null,
+// function, argument) calls function(window, argument) for every document window, last window
+// first, until the function answers non-zero; "closeall" (null) asks every document window to
+// close through its method "wclose" and answers non-zero as soon as one answers non-zero (its
+// user cancelled), else 0.
+void jwind_initclass();
+}  // namespace rux

@@ -1,24 +1,32 @@
-// The program starts, posts to its console, writes the user's settings at quit and ends cleanly.
+// The program: it starts without a display, runs until SIGTERM or Ctrl-C and then exits 0 having
+// written the user's settings; a file named on its command line is opened after start-up, and
+// a second start hands its file to the running one.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
-// A private settings folder for the program, removed with everything in it afterwards.
-class ConfigHome {
+// A private folder, removed with everything in it afterwards.
+class TempFolder {
 public:
-    ConfigHome() {
-        char name[] = "/tmp/ruxrt_config_XXXXXX";
+    TempFolder() {
+        char name[] = "/tmp/ruxrt_test_XXXXXX";
         if (mkdtemp(name)) path_ = name;
     }
-    ~ConfigHome() {
+    ~TempFolder() {
         if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
     }
     const std::string &path() const { return path_; }
@@ -27,57 +35,147 @@ private:
     std::string path_;
 };
 
-// Every run gets its own settings folder, so the tests never touch the user's own settings.
-ConfigHome &config_home() {
-    static ConfigHome home;
-    return home;
-}
+// One run of the program with its own settings and runtime folders (runs in parallel never
+// meet as instances), its output read as it comes.
+class Program {
+public:
+    Program(const std::string &config, const std::string &runtime, const std::vector<std::string> &args,
+            const std::string &cwd = "") {
+        int out[2];
+        if (pipe(out) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            close(out[0]);
+            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            unsetenv("DISPLAY");
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+            std::vector<char *> argv{const_cast<char *>(RUXRT_PATH)};
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(RUXRT_PATH, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        fd_ = out[0];
+    }
+    ~Program() {
+        if (pid_ > 0 && !done_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) close(fd_);
+    }
 
-struct RunResult {
-    int status;
-    std::string out;
+    // Reads output until it holds `text` or the time runs out (start-up under the sanitizers
+    // takes seconds).
+    bool wait_for(const std::string &text, int seconds = 60) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (out_.find(text) == std::string::npos) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[1024];
+            ssize_t n = read(fd_, buffer, sizeof(buffer));
+            if (n <= 0) return out_.find(text) != std::string::npos;
+            out_.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    // Sends the signal and waits for the end: the exit status, or -1 when it did not exit.
+    int stop(int sig) {
+        kill(pid_, sig);
+        return finish();
+    }
+    int finish() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        done_ = true;
+        char buffer[1024];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof(buffer))) > 0;) out_.append(buffer, static_cast<size_t>(n));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    const std::string &output() const { return out_; }
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool done_ = false;
+    std::string out_;
 };
 
-RunResult run_ruxrt(const std::string &args) {
-    std::string command =
-        "XDG_CONFIG_HOME='" + config_home().path() + "' " + std::string(RUXRT_PATH) + " " + args + " 2>/dev/null";
-    RunResult r{-1, ""};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof(buffer), pipe)) r.out += buffer;
-    int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+const char kReady[] = "Rux Runtime 5.0.8";
 
-TEST(Ruxrt, StartsPostsAndExits) {
-    RunResult r = run_ruxrt("");
-    EXPECT_EQ(r.status, 0);
-    // Start-up may post before it: a program without MIDI drivers beside it says so.
-    EXPECT_TRUE(r.out.rfind("Rux Runtime ", 0) == 0 || r.out.find("\nRux Runtime ") != std::string::npos) << r.out;
-}
-
-TEST(Ruxrt, NamesTheFileItWasGiven) {
-    RunResult r = run_ruxrt("some-patcher.ruxpat");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("some-patcher.ruxpat"), std::string::npos) << r.out;
-}
-
-TEST(Ruxrt, WritesThePreferencesAtQuit) {
-    ASSERT_FALSE(config_home().path().empty());
-    RunResult r = run_ruxrt("");
-    ASSERT_EQ(r.status, 0);
-    const std::string folder = config_home().path() + "/Orvane/Rux 5 Preferences Files/";
-    std::ifstream prefs(folder + "ruxpreferences.ruxpref", std::ios::binary);
-    ASSERT_TRUE(prefs.good()) << "no preferences file in " << folder;
+std::string read_file(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
     std::stringstream text;
-    text << prefs.rdbuf();
-    EXPECT_EQ(text.str().rfind("{\r\n\t\"preferences\" : ", 0), 0u) << text.str();
-    EXPECT_NE(text.str().find("\"default_fontname\" : \"Arial\""), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("setsleep"), std::string::npos) << "a preference without \"save\"";
-    EXPECT_TRUE(std::ifstream(folder + "ruxdialogpaths.txt").good());
-    EXPECT_FALSE(std::ifstream(folder + "defaults.ruxdefaults").good()) << "no default changed";
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Ruxrt : public ::testing::Test {
+protected:
+    TempFolder config, runtime;
+    std::string prefs() const { return config.path() + "/Orvane/Rux 5 Preferences Files/ruxpreferences.ruxpref"; }
+};
+
+TEST_F(Ruxrt, RunsUntilSignalledThenWritesThePreferencesAndExitsZero) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        TempFolder own_config;
+        Program p(own_config.path(), runtime.path(), {});
+        ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+        // Still running a little later: it no longer ends by itself.
+        usleep(300 * 1000);
+        ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
+        EXPECT_EQ(p.stop(sig), 0) << "signal " << sig << "\n" << p.output();
+        const std::string text =
+            read_file(own_config.path() + "/Orvane/Rux 5 Preferences Files/ruxpreferences.ruxpref");
+        EXPECT_EQ(text.rfind("{\r\n\t\"preferences\" : ", 0), 0u) << text;
+        EXPECT_NE(text.find("\"default_fontname\" : \"Arial\""), std::string::npos) << text;
+        EXPECT_EQ(text.find("setsleep"), std::string::npos) << "a preference without \"save\"";
+    }
+}
+
+TEST_F(Ruxrt, OpensTheFileNamedOnItsCommandLineMadeAbsolute) {
+    TempFolder work;
+    ASSERT_EQ(system(("mkdir -p '" + work.path() + "/my patches' && echo '{}' > '" + work.path() +
+                      "/my patches/a.ruxpat'").c_str()),
+              0);
+    Program p(config.path(), runtime.path(), {"my patches/a.ruxpat"}, work.path());
+    const std::string full = work.path() + "/my patches/a.ruxpat";
+    EXPECT_TRUE(p.wait_for(full)) << p.output();
+    EXPECT_TRUE(p.wait_for(kReady)) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
+TEST_F(Ruxrt, AFileThatCannotBeFoundIsNamedOnTheConsole) {
+    Program p(config.path(), runtime.path(), {"/no/such/folder/b.ruxpat"});
+    EXPECT_TRUE(p.wait_for("/no/such/folder/b.ruxpat: no such file")) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
+TEST_F(Ruxrt, NoArgumentOpensNothing) {
+    Program p(config.path(), runtime.path(), {});
+    ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+    EXPECT_EQ(p.output().find("no such file"), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("cannot be read"), std::string::npos) << p.output();
+}
+
+TEST_F(Ruxrt, ASecondStartHandsItsFileToTheRunningInstance) {
+    TempFolder work;
+    ASSERT_EQ(system(("echo '{}' > '" + work.path() + "/c.ruxpat'").c_str()), 0);
+    Program first(config.path(), runtime.path(), {});
+    ASSERT_TRUE(first.wait_for(kReady)) << first.output();
+    Program second(config.path(), runtime.path(), {"c.ruxpat"}, work.path());
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_EQ(second.output().find(kReady), std::string::npos) << "the second start ran: " << second.output();
+    EXPECT_TRUE(first.wait_for(work.path() + "/c.ruxpat")) << first.output();
+    EXPECT_EQ(first.stop(SIGTERM), 0);
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// The main thread's share of time: a periodic event timer whose thread only posts a tick to the
+// message thread, at most one at a time and never sooner than 1 ms after the last tick ended;
+// the tick itself runs main_idletick on the message thread.
+#pragma once
+
+#include <cstdint>
+
+namespace rux {
+
+struct t_ruxapplication;
+
+// Makes the application's event window (the receiver of posted ticks) when it has none, stops
+// a running event timer and starts one with the control object's "eventinterval" (at least
+// 1 ms). Callbacks of a stopped timer post nothing.
+void eventtimer_restart(t_ruxapplication *app);
+// Stops the event timer (waiting for its thread) and destroys the event window; ticks posted
+// and not yet run then do nothing.
+void eventwindow_destroy(t_ruxapplication *app);
+
+// The scheduler time (ms) when the last tick ended, and when the last tick was posted.
+double eventwindow_lasttickend();
+double eventwindow_lastpost();
+
+// Dispatches one message of the toolkit's loop, or waits about 1 ms when none is there;
+// false when the loop was told to quit (or no loop exists).
+bool eventwindow_dispatchone();
+
+}  // namespace rux

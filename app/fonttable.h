@@ -1,0 +1,36 @@
+// The font table (numbers of fonts in older patcher files, and their names) and the two font
+// map lists that the control object's font map messages fill.
+#pragma once
+
+#include <cstdint>
+
+#include "rux_types.h"
+
+namespace rux {
+
+// Makes the two tables (once) and registers the built-in list of fonts.
+void fonttable_init();
+// Registers a font under its number and its name (lower-cased): a later registration of the
+// same number or name replaces the earlier one. Answers 0.
+long fonttable_add(int16_t number, t_symbol *name);
+// The name registered for the number, or null when none is.
+t_symbol *fonttable_name(int16_t number);
+// The number registered for the name, whatever its case; -1 when none is.
+int16_t fonttable_number(t_symbol *name);
+
+// One entry of a font map list.
+struct FontMapEntry {
+    t_symbol *from;
+    t_symbol *to;
+    bool generic;
+};
+// Makes the font map and the save font map (start-up; once).
+void fontmap_init();
+// "fontmap"/"genericfontmap": replaces the to-name of the entry for `from` (its flag stays),
+// else appends an entry. "savefontmap"/"genericsavefontmap" always append.
+void fontmap_add(t_symbol *from, t_symbol *to, bool generic);
+void fontmap_addsave(t_symbol *from, t_symbol *to, bool generic);
+// The font map's to-name for the name, or null when it maps nothing.
+t_symbol *fontmap_lookup(t_symbol *from);
+
+}  // namespace rux

@@ -1,0 +1,175 @@
+// The toolkit application: the program's entry hands its file to a running instance or runs the
+// application; start-up, the main loop's event timer, the single-instance socket and the quit
+// signals are set up in initialise, and shutdown ends with the quit-time cleanup.
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_classic.h"
+#include "rux_main.h"
+#include "rux_object.h"
+#include "rux_path.h"
+#include "rux_post.h"
+#include "rux_qelem.h"
+#include "rux_symbol.h"
+#include "app/command_line.h"
+#include "app/eventwindow.h"
+#include "app/loader_least.h"
+#include "app/main.h"
+#include "app/ruxapplication.h"
+#include "platform/plat_file.h"
+#include "platform/plat_instance.h"
+#include "platform/plat_signalpipe.h"
+#include "tools/jruxwindow_least.h"
+
+namespace rux {
+
+namespace {
+
+// The instance socket this program listens on, and the hand-overs being read from it.
+struct Instance {
+    std::string folder;
+    std::string name;
+    int listen_fd = -1;
+    std::map<int, plat::InstanceReader> readers;
+};
+Instance g_instance;
+int g_signal_fd = -1;
+
+class RuxApplication;
+RuxApplication *g_application = nullptr;
+
+// The console window opens when no document window carries the menu bar.
+long window_hasmenu(t_object *window, void *found) {
+    if (object_attr_getlong(window, gensym("reallyhasmenu"))) {
+        *static_cast<bool *>(found) = true;
+        return 1;
+    }
+    return 0;
+}
+
+void checkmenuwindow(void *, t_symbol *, short, t_atom *) {
+    bool found = false;
+    if (t_class *jwind = class_findbyname(gensym("nobox"), gensym("jwind")))
+        if (t_method iterate = class_method(jwind, gensym("iterate")))
+            iterate(nullptr, reinterpret_cast<void *>(window_hasmenu), &found);
+    if (!found) jruxwindow_show();
+}
+
+class RuxApplication : public juce::JUCEApplication {
+public:
+    RuxApplication() { g_application = this; }
+    ~RuxApplication() override { g_application = nullptr; }
+
+    const juce::String getApplicationName() override { return application_name(plat::executable_path()); }
+    const juce::String getApplicationVersion() override { return version_text(); }
+    // The rule of one instance is kept by our own socket (main_run): the toolkit's lock file
+    // is shared by every user of the machine and cannot hand a file over here.
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted(const juce::String &commandLine) override {
+        open_command_line_file(commandLine.toStdString());
+    }
+    void systemRequestedQuit() override {
+        if (t_object *control = static_cast<t_object *>(gensym("rux")->thing))
+            object_method_typed(control, gensym("quit"), 0, nullptr, nullptr);
+    }
+    void suspended() override {}
+
+    void initialise(const juce::String &commandLine) override {
+        main_startup();
+        ruxapplication_initclass();
+        t_ruxapplication *app = ruxapplication_get();
+        ruxapplication_setquitfunction([] { juce::JUCEApplicationBase::quit(); });
+        eventtimer_restart(app);
+        listen();
+        open_command_line_file(commandLine.toStdString());
+        defer_low(nullptr, checkmenuwindow, nullptr, 0, nullptr);
+        post("Rux Runtime %s", version_text().c_str());
+    }
+
+    void shutdown() override {
+        eventwindow_destroy(ruxapplication_find());
+        stop_listening();
+        main_quitcleanup();
+    }
+
+private:
+    static std::string version_text() {
+        const int v = ruxversion() & 0x0fff;
+        return std::to_string(v >> 8) + "." + std::to_string((v >> 4) & 0xf) + "." + std::to_string(v & 0xf);
+    }
+
+    // The instance socket and the quit signals are read on the message thread.
+    void listen() {
+        g_signal_fd = plat::signalpipe_install();
+        if (g_signal_fd >= 0)
+            juce::LinuxEventLoop::registerFdCallback(g_signal_fd, [this](int fd) {
+                while (plat::signalpipe_next(fd)) systemRequestedQuit();
+            });
+        if (g_instance.listen_fd >= 0)
+            juce::LinuxEventLoop::registerFdCallback(g_instance.listen_fd, [](int fd) {
+                for (int c; (c = plat::instance_accept(fd)) >= 0;) {
+                    g_instance.readers.emplace(c, plat::InstanceReader());
+                    juce::LinuxEventLoop::registerFdCallback(c, read_handover);
+                }
+            });
+    }
+
+    static void read_handover(int fd) {
+        auto it = g_instance.readers.find(fd);
+        if (it == g_instance.readers.end()) return;
+        plat::InstanceReader::State state = it->second.read(fd);
+        if (state == plat::InstanceReader::State::More) return;
+        std::string message = it->second.message();
+        g_instance.readers.erase(it);
+        juce::LinuxEventLoop::unregisterFdCallback(fd);
+        ::close(fd);
+        if (state == plat::InstanceReader::State::Done && g_application)
+            g_application->anotherInstanceStarted(juce::String::fromUTF8(message.c_str()));
+    }
+
+    static void stop_listening() {
+        for (auto &entry : g_instance.readers) {
+            juce::LinuxEventLoop::unregisterFdCallback(entry.first);
+            ::close(entry.first);
+        }
+        g_instance.readers.clear();
+        if (g_instance.listen_fd >= 0) {
+            juce::LinuxEventLoop::unregisterFdCallback(g_instance.listen_fd);
+            plat::instance_release(g_instance.listen_fd, g_instance.folder, g_instance.name);
+            g_instance.listen_fd = -1;
+        }
+        if (g_signal_fd >= 0) juce::LinuxEventLoop::unregisterFdCallback(g_signal_fd);
+    }
+};
+
+juce::JUCEApplicationBase *make_application() { return new RuxApplication(); }
+
+}  // namespace
+
+}  // namespace rux
+
+extern "C" RUX_API int main_run(int argc, char **argv) {
+    using namespace rux;
+    // A file given to a second start goes to the running instance, made absolute first: the
+    // two may not share a working folder.
+    std::string file = argc > 1 ? command_line_file(command_line_join(argc - 1, argv + 1)) : std::string();
+    g_instance.folder = plat::instance_folder();
+    g_instance.name = application_name(plat::executable_path());
+    switch (plat::instance_claim(g_instance.folder, g_instance.name, absolute_path(file), &g_instance.listen_fd)) {
+        case plat::InstanceClaim::HandedOver: return 0;
+        case plat::InstanceClaim::Claimed: break;
+        case plat::InstanceClaim::Unavailable:
+            std::fprintf(stderr, "%s: running without the single-instance socket\n", g_instance.name.c_str());
+            break;
+    }
+    juce::JUCEApplicationBase::createInstance = &make_application;
+    return juce::JUCEApplicationBase::main(argc, const_cast<const char **>(argv));
+}

@@ -1,0 +1,103 @@
+/* The box header: the record that every user-interface object and every object box of a patcher
+ * starts with, and the calls that build it. A plug-in's user-interface class embeds t_jbox at
+ * the start of its own record. */
+#ifndef RUX_JBOX_H
+#define RUX_JBOX_H
+
+#include "rux_atombuf.h"
+#include "rux_jgraphics.h"
+#include "rux_object.h"
+#include "rux_types.h"
+
+RUX_BEGIN_DECLS
+
+typedef struct t_jbox {
+    t_object header;
+    void *obex;
+    t_object *patcher;
+    t_rect patching_rect;
+    t_rect presentation_rect;
+    t_symbol *varname;
+    t_symbol *id;
+    t_object *object;
+    t_object *textfield;
+    t_symbol *fontname;
+    double fontsize;
+    char *hint;
+    t_jrgba color;
+    char reserved1[8];
+    t_atombuf *textatoms;
+    int32_t marks;
+    char redrawstate; /* 0 nothing pending, 1 contents, 2 everything */
+    char hidden;
+    char canhilite;
+    char background;
+    char ignoreclick;
+    char bogus;
+    char drawfirstin;
+    char outline;
+    char growy;
+    char growboth;
+    char nogrow;
+    char drawinlast;
+    char flag10;
+    char mousedragdelta;
+    char presentation;
+    char iowhenlocked;
+    char draghilite;
+    char flag16;
+    char hinttrack;
+    char fontface;
+    char *annotation;
+    char opaque;
+    char useimagebuffer;
+    char inspectbox;
+    char editactive;
+    t_symbol *prototypename;
+    char reserved2[4];
+    t_object *dropview;
+} t_jbox;
+
+/* Constructor flags of jbox_new (jbox_initclass reads bits 7, 11, 13, 18 and 19). */
+enum {
+    JBOX_DRAWFIRSTIN = 1 << 0,
+    JBOX_NODRAWBOX = 1 << 1,
+    JBOX_DRAWINLAST = 1 << 2,
+    JBOX_NOGROW = 1 << 4,
+    JBOX_GROWY = 1 << 5,
+    JBOX_GROWBOTH = 1 << 6,
+    JBOX_IGNORELOCKCLICK = 1 << 7,
+    JBOX_HILITE = 1 << 8,
+    JBOX_BACKGROUND = 1 << 9,
+    JBOX_FLAG10 = 1 << 10,
+    JBOX_TEXTFIELD = 1 << 11,
+    JBOX_MOUSEDRAGDELTA = 1 << 12,
+    JBOX_COLOR = 1 << 13,
+    JBOX_BINBUF = 1 << 14,
+    JBOX_DRAWIOLOCKED = 1 << 15,
+    JBOX_FLAG16 = 1 << 16,
+    JBOX_INSPECTBOX = 1 << 17,
+    JBOX_FONTATTR = 1 << 18,
+    JBOX_FIXWIDTH = 1 << 19
+};
+
+/* Adds the box attributes and methods to a class about to be registered in "box". */
+RUX_API t_rux_err jbox_initclass(t_class *c, long flags);
+/* Initialises the header of a freshly allocated box from the constructor's arguments: for a
+ * class that takes its dictionary, argv[0] is the box dictionary (whose "#P" is the patcher);
+ * otherwise argv[0] is the patcher and argv[1], when given, the box dictionary (else the
+ * class's prototype serves). Answers 0. */
+RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv);
+/* Finishes a box once its object has made its inlets and outlets. */
+RUX_API void jbox_ready(t_jbox *b);
+/* Releases what the header owns and tells the patcher that the box is gone. */
+RUX_API void jbox_free(t_jbox *b);
+/* Asks for a repaint of the whole box, or of its contents; answers 0. */
+RUX_API t_rux_err jbox_redraw(t_jbox *b);
+RUX_API t_rux_err jbox_redrawcontents(t_jbox *b);
+/* The box's "notify" method. */
+RUX_API t_rux_err jbox_notify(t_jbox *b, t_symbol *s, t_symbol *msg, void *sender, void *data);
+
+RUX_END_DECLS
+
+#endif

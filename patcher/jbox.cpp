@@ -1,0 +1,503 @@
+// The box header's life: jbox_new reads the box dictionary, jbox_ready finishes the box once its
+// object exists, jbox_free lets it go; and the rectangle, font, name and redraw paths that the
+// attributes share.
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <unordered_map>
+
+#include "rux_atom.h"
+#include "rux_notify.h"
+#include "rux_oldclass.h"
+#include "rux_symbol.h"
+#include "rux_atombuf.h"
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_dictionary.h"
+#include "rux_jbox.h"
+#include "rux_obex.h"
+#include "rux_post.h"
+#include "rux_string.h"
+#include "rux_sysmem.h"
+#include "app/ruxdebug.h"
+#include "kernel/obex.h"
+#include "kernel/object_internal.h"
+#include "rux_atomarray.h"
+#include "rux_inlet.h"
+#include "kernel/registry.h"
+#include "patcher/classattr.h"
+#include "patcher/jbox_internal.h"
+#include "patcher/jpatcher.h"
+#include "system/preferences.h"
+
+namespace rux {
+
+namespace {
+
+long g_instances = 0;
+long g_bytes = 0;
+
+t_jpatcher *patcher_of(t_jbox *b) { return reinterpret_cast<t_jpatcher *>(b->patcher); }
+t_class *class_of(t_jbox *b) { return object_class(&b->header); }
+
+void count(long instances, long bytes) {
+    g_instances += instances;
+    g_bytes += bytes;
+    ruxdebug_setattr(PATCHER_SYM("jbox_instances"), "l", g_instances);
+    ruxdebug_setattr(PATCHER_SYM("jbox_bytecount"), "l", g_bytes);
+}
+
+// The symbol of a key named by a literal, looked up once.
+t_symbol *key_sym(const char *key) {
+    static std::unordered_map<const char *, t_symbol *> cache;
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    return cache[key] = gensym(key);
+}
+
+// Applies the dictionary's entry to the box attribute of the same name, when it has one.
+void apply(t_jbox *b, t_dictionary *d, const char *key) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    t_symbol *s = key_sym(key);
+    if (dictionary_getatoms(d, s, &ac, &av) == RUX_ERR_NONE && ac > 0) object_attr_setvalueof(b, s, ac, av);
+}
+
+bool rect_of(t_dictionary *d, const char *key, t_rect *r) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (!d || dictionary_getatoms(d, key_sym(key), &ac, &av) != RUX_ERR_NONE || ac < 4) return false;
+    *r = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    return true;
+}
+
+void append_rect(t_dictionary *d, const char *key, const t_rect &r) {
+    t_atom av[4];
+    atom_setfloat(av, r.x);
+    atom_setfloat(av + 1, r.y);
+    atom_setfloat(av + 2, r.width);
+    atom_setfloat(av + 3, r.height);
+    dictionary_appendatoms(d, key_sym(key), 4, av);
+}
+
+// The box text "#1 foo" of a patcher opened with arguments becomes "7 foo"; the text as written
+// stays in the box's invisible "frozen_text", so that saving writes it back.
+void read_text(t_jbox *b, const char *text, long argc, t_atom *argv) {
+    char *copy = sysmem_newptr(std::strlen(text) + 1);
+    if (!copy) return;
+    std::strcpy(copy, text);
+    atombuf_text(&b->textatoms, &copy, static_cast<long>(std::strlen(text)));
+    sysmem_freeptr(copy);
+    if (argc > 0 && b->textatoms && atombuf_replacepoundargs(b->textatoms, argc, argv)) {
+        object_addattr(b, attribute_new("frozen_text", PATCHER_SYM("object"), 0, nullptr, nullptr));
+        object_attr_setobj(b, PATCHER_SYM("frozen_text"), reinterpret_cast<t_object *>(string_new(text)));
+        object_attr_addattr_format(b, "frozen_text", "invisible", PATCHER_SYM("long"), 0, "l", 1L);
+    }
+}
+
+// #-arguments in the other entries are replaced in place; the values as written go to
+// "replaced_args", and the box attribute freezes them for saving.
+void replace_entry_args(t_jbox *b, t_dictionary *d, long argc, t_atom *argv) {
+    long keycount = 0;
+    t_symbol **keys = nullptr;
+    if (dictionary_getkeys(d, &keycount, &keys) != RUX_ERR_NONE) return;
+    for (long k = 0; k < keycount; ++k) {
+        if (keys[k] == PATCHER_SYM("text")) continue;
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (dictionary_copyatoms(d, keys[k], &ac, &av) != RUX_ERR_NONE || ac < 1) continue;
+        bool changed = false;
+        t_atom *written = reinterpret_cast<t_atom *>(sysmem_newptr(sizeof(t_atom) * ac));
+        if (written) std::memcpy(written, av, sizeof(t_atom) * ac);
+        for (long i = 0; i < ac; ++i)
+            if (atom_replacepoundarg(av + i, argc, argv, '#', 0, 0)) changed = true;
+        if (changed && written) {
+            t_object *replaced = nullptr;
+            if (dictionary_getdictionary(d, PATCHER_SYM("replaced_args"), &replaced) != RUX_ERR_NONE) {
+                replaced = reinterpret_cast<t_object *>(dictionary_new());
+                dictionary_appenddictionary(d, PATCHER_SYM("replaced_args"), replaced);
+            }
+            dictionary_appendatoms(reinterpret_cast<t_dictionary *>(replaced), keys[k], ac, written);
+            dictionary_deleteentry(d, keys[k]);
+            dictionary_appendatoms(d, keys[k], ac, av);
+            object_attr_addattr_format(b, keys[k]->name, "frozen", PATCHER_SYM("long"), 0, "l", 1L);
+            object_attr_addattr_atoms(b, keys[k]->name, "freezevalue", PATCHER_SYM("atom"), 0, ac, written);
+        }
+        sysmem_freeptr(written);
+        sysmem_freeptr(av);
+    }
+    dictionary_freekeys(d, keycount, keys);
+}
+
+void add_instance_attributes(t_jbox *b, t_dictionary *d) {
+    t_object *sub = nullptr;
+    if (dictionary_getdictionary(d, PATCHER_SYM("instance_attributes"), &sub) != RUX_ERR_NONE || !sub) return;
+    auto *attrs = reinterpret_cast<t_dictionary *>(sub);
+    long keycount = 0;
+    t_symbol **keys = nullptr;
+    if (dictionary_getkeys(attrs, &keycount, &keys) != RUX_ERR_NONE) return;
+    for (long k = 0; k < keycount; ++k) {
+        object_addattr(b, attribute_new(keys[k]->name, PATCHER_SYM("atom"), 0x300, nullptr, nullptr));
+        object_attr_addattr_format(b, keys[k]->name, "instanceattr", PATCHER_SYM("long"), 0, "l", 1L);
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (dictionary_getatoms(attrs, keys[k], &ac, &av) == RUX_ERR_NONE) object_attr_setvalueof(b, keys[k], ac, av);
+    }
+    dictionary_freekeys(attrs, keycount, keys);
+}
+
+void insert_in_patcher(t_jbox *b, t_jpatcher *p, t_symbol *orderbefore, long orderfront) {
+    if (!p || !p->boxes) return;
+    linklist_insertindex(p->boxes, b, 0);
+    if (orderbefore && orderbefore->name[0]) {
+        for (long i = 0; i < linklist_getsize(p->boxes); ++i) {
+            auto *other = static_cast<t_jbox *>(linklist_getindex(p->boxes, i));
+            if (other != b && other->id == orderbefore) {
+                linklist_movebeforeobjptr(p->boxes, b, other);
+                break;
+            }
+        }
+    } else if (orderfront) {
+        linklist_chuckobject(p->boxes, b);
+        linklist_append(p->boxes, b);
+    }
+}
+
+}  // namespace
+
+long jbox_instances() { return g_instances; }
+
+long jbox_inletcount(t_jbox *b) {
+    if (!b->object) return 0;
+    return inlet_count(b->object) + (b->drawfirstin ? 1 : 0);
+}
+
+void jbox_refreshio(t_jbox *b) {
+    if (!b->object || b->object == &b->header) return;
+    b->header.inlets = b->object->inlets;
+    b->header.outlets = b->object->outlets;
+}
+
+void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r) {
+    if (presentation && !b->presentation && r->width == 0 && r->height == 0) return;
+    t_class *c = class_of(b);
+    if (t_messlist *oksize = class_mess(c, PATCHER_SYM("oksize")))
+        if (!oksize->fun(b, r, static_cast<long>(presentation))) return;
+    for (const char *which : {"min", "max"}) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (class_attr_attr_getvalueof(c, PATCHER_SYM("patching_size"), key_sym(which), &ac, &av) != RUX_ERR_NONE) continue;
+        if (ac >= 2) {
+            const double w = atom_getfloat(av), h = atom_getfloat(av + 1);
+            if (which[1] == 'i') {
+                if (r->width < w) r->width = w;
+                if (r->height < h) r->height = h;
+            } else {
+                if (r->width > w) r->width = w;
+                if (r->height > h) r->height = h;
+            }
+        }
+        sysmem_freeptr(av);
+    }
+}
+
+t_rux_err jbox_setrect(t_jbox *b, bool presentation, long ac, t_atom *av, int first) {
+    t_rect *stored = presentation ? &b->presentation_rect : &b->patching_rect;
+    double v[4] = {stored->x, stored->y, stored->width, stored->height};
+    if (!av) ac = 0;
+    for (long i = 0; i < ac && first + i < 4; ++i) v[first + i] = atom_getfloat(av + i);
+    t_rect r = {v[0], v[1], v[2], v[3]};
+    jbox_constrainsize(b, presentation, &r);
+    if (r.x == stored->x && r.y == stored->y && r.width == stored->width && r.height == stored->height)
+        return RUX_ERR_NONE;
+    *stored = r;
+    if (!presentation) jbox_refreshio(b);
+    jbox_notify_deferred(&b->header, presentation ? PATCHER_SYM("presentation_rect") : PATCHER_SYM("patching_rect"));
+    return RUX_ERR_NONE;
+}
+
+void jbox_constrainrects(t_jbox *b) {
+    t_atom r[4];
+    for (bool presentation : {false, true}) {
+        if (presentation && !b->presentation) continue;
+        const t_rect &s = presentation ? b->presentation_rect : b->patching_rect;
+        atom_setfloat(r, s.x);
+        atom_setfloat(r + 1, s.y);
+        atom_setfloat(r + 2, s.width);
+        atom_setfloat(r + 3, s.height);
+        jbox_setrect(b, presentation, 4, r, 0);
+    }
+}
+
+void jbox_fontchanged(t_jbox *b) {
+    jbox_constrainrects(b);
+    jbox_notify_deferred(&b->header, PATCHER_SYM("fontchanged"));
+    jbox_redraw(b);
+}
+
+void jbox_setvarname(t_jbox *b, t_symbol *name) {
+    if (name == b->varname) return;
+    t_jpatcher *p = patcher_of(b);
+    t_object *holder = nullptr;
+    if (p && p->nametable && name->name[0] && hashtab_lookup(p->nametable, name, &holder) == RUX_ERR_NONE) {
+        std::string base(name->name);
+        size_t open = base.rfind('[');
+        if (!base.empty() && base.back() == ']' && open != std::string::npos) base.resize(open);
+        for (long n = 1;; ++n) {
+            t_symbol *candidate = gensym((base + "[" + std::to_string(n) + "]").c_str());
+            holder = nullptr;
+            if (hashtab_lookup(p->nametable, candidate, &holder) != RUX_ERR_NONE) {
+                if (p->idmap) dictionary_appendsym(p->idmap, name, candidate);
+                name = candidate;
+                break;
+            }
+            if (holder == &b->header) return;
+        }
+    }
+    if (b->varname && b->varname->name[0]) jbox_notify_deferred(&b->header, PATCHER_SYM("varname_unset"));
+    b->varname = name;
+    jbox_notify_deferred(&b->header, PATCHER_SYM("varname_set"));
+}
+
+void jbox_sendtoback(t_jbox *b) {
+    t_jpatcher *p = patcher_of(b);
+    if (!p || !p->boxes || linklist_objptr2index(p->boxes, b) < 0) return;
+    linklist_chuckobject(p->boxes, b);
+    long bg = 0;
+    for (long i = 0; i < linklist_getsize(p->boxes); ++i)
+        if (static_cast<t_jbox *>(linklist_getindex(p->boxes, i))->background) ++bg;
+    linklist_insertindex(p->boxes, b, b->background ? 0 : bg);
+    jbox_notify_deferred(&b->header, PATCHER_SYM("zorder"));
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
+    if (!b) return RUX_ERR_INVALID_PTR;
+    void **newest = static_cast<void **>(PATCHER_SYM("g_rux_newest")->thing);
+    void *saved_newest = newest ? *newest : nullptr;
+    std::memset(reinterpret_cast<char *>(b) + offsetof(t_jbox, patcher), 0,
+                sizeof(t_jbox) - offsetof(t_jbox, patcher));
+    t_class *c = class_of(b);
+    t_jpatcher *patcher = nullptr;
+    t_dictionary *d = nullptr;
+    if (!argv) argc = 0;
+    if (c && (c->flags & CLASS_FLAG_NEWDICTIONARY)) {
+        if (argc > 0 && argv[0].a_type == A_OBJ) d = reinterpret_cast<t_dictionary *>(argv[0].a_w.w_obj);
+        t_object *p = nullptr;
+        if (d && dictionary_getobject(d, PATCHER_SYM("#P"), &p) == RUX_ERR_NONE && p)
+            patcher = reinterpret_cast<t_jpatcher *>(p);
+        else
+            object_error(&b->header, "no patcher in box dictionary constructor");
+    } else {
+        if (argc > 0 && argv[0].a_type == A_OBJ) patcher = reinterpret_cast<t_jpatcher *>(argv[0].a_w.w_obj);
+        if (argc > 1 && argv[1].a_type == A_OBJ) d = reinterpret_cast<t_dictionary *>(argv[1].a_w.w_obj);
+        else d = c ? dictionary_prototypefromclass(c) : nullptr;
+    }
+    object_obex_store(b, PATCHER_SYM("#B"), &b->header);
+
+    b->patcher = reinterpret_cast<t_object *>(patcher);
+    b->hidden = patcher ? static_cast<char>(patcher->hidenewobjects != 0) : 0;
+    b->varname = b->id = b->prototypename = PATCHER_SYM("");
+    b->drawfirstin = (flags & JBOX_DRAWFIRSTIN) != 0;
+    b->outline = (flags & JBOX_NODRAWBOX) == 0;
+    b->drawinlast = (flags & JBOX_DRAWINLAST) != 0;
+    b->nogrow = (flags & JBOX_NOGROW) != 0;
+    b->growy = (flags & JBOX_GROWY) != 0;
+    b->growboth = (flags & JBOX_GROWBOTH) != 0;
+    b->ignoreclick = (flags & JBOX_IGNORELOCKCLICK) != 0;
+    b->canhilite = (flags & JBOX_HILITE) != 0 || object_attr_get(b, PATCHER_SYM("nextfocus")) != nullptr;
+    b->background = (flags & JBOX_BACKGROUND) != 0;
+    b->flag10 = (flags & JBOX_FLAG10) != 0;
+    b->mousedragdelta = (flags & JBOX_MOUSEDRAGDELTA) != 0;
+    b->iowhenlocked = (flags & JBOX_DRAWIOLOCKED) != 0;
+    b->flag16 = (flags & JBOX_FLAG16) != 0;
+    b->inspectbox = (flags & JBOX_INSPECTBOX) != 0;
+    b->color = {1, 1, 1, 1};
+    b->useimagebuffer = 1;
+    // The font comes from the patcher; a box without one takes the program's default font.
+    t_object *fontsource = patcher ? reinterpret_cast<t_object *>(patcher) : rux_control();
+    b->fontname = fontsource ? object_attr_getsym(fontsource, PATCHER_SYM("default_fontname")) : nullptr;
+    if (!b->fontname || !b->fontname->name[0]) b->fontname = PATCHER_SYM("Arial");
+    b->fontsize = fontsource ? object_attr_getfloat(fontsource, PATCHER_SYM("default_fontsize")) : 12;
+    b->fontface = patcher ? static_cast<char>(object_attr_getlong(patcher, PATCHER_SYM("default_fontface"))) : 0;
+    if (flags & JBOX_BINBUF) b->textatoms = atombuf_new(0, nullptr);
+
+    t_symbol *requested = nullptr, *orderbefore = nullptr;
+    t_atom_long orderfront = 0;
+    const char *text = nullptr;
+    if (d) {
+        long pargc = 0;
+        t_atom *pargv = nullptr;
+        if (patcher) object_attr_getvalueof(patcher, PATCHER_SYM("arguments"), &pargc, &pargv);
+        if (dictionary_getstring(d, PATCHER_SYM("text"), &text) != RUX_ERR_NONE) {
+            text = nullptr;
+            t_object *tf = nullptr;
+            if (dictionary_getdictionary(d, PATCHER_SYM("textfield"), &tf) == RUX_ERR_NONE && tf)
+                if (dictionary_getstring(reinterpret_cast<t_dictionary *>(tf), PATCHER_SYM("text"), &text) != RUX_ERR_NONE)
+                    text = nullptr;
+        }
+        if (text && b->textatoms) read_text(b, text, pargc, pargv);
+        if (pargc > 0) replace_entry_args(b, d, pargc, pargv);
+        sysmem_freeptr(pargv);
+        t_rect r;
+        if (!dictionary_hasentry(d, PATCHER_SYM("patching_rect")) &&
+            (rect_of(d, "rect", &r) || rect_of(dictionary_prototypefromclass(c), "rect", &r)))
+            append_rect(d, "patching_rect", r);
+        apply(b, d, "patching_rect");
+        apply(b, d, "patching_position");
+        apply(b, d, "presentation");
+        if (rect_of(d, "presentation_rect", &r) && r.width > 0 && r.height > 0) apply(b, d, "presentation_rect");
+        for (const char *key : {"presentation_position", "hint", "hidden", "fontname", "fontface", "fontsize", "color",
+                                "varname"})
+            apply(b, d, key);
+        dictionary_getsym(d, PATCHER_SYM("id"), &requested);
+        for (const char *key : {"background", "ignoreclick", "boxalpha", "annotation", "hinttrack"}) apply(b, d, key);
+        dictionary_getsym(d, PATCHER_SYM("prototypename"), &b->prototypename);
+        if (!b->prototypename) b->prototypename = PATCHER_SYM("");
+        dictionary_getsym(d, PATCHER_SYM("orderbefore"), &orderbefore);
+        dictionary_getdeflong(d, PATCHER_SYM("orderfront"), &orderfront, 0);
+        apply(b, d, "nextfocus");
+        apply(b, d, "prevfocus");
+    }
+    // A box without a patcher gets no id: there is no patcher to ask for one.
+    if (patcher) {
+        if (requested && requested->name[0] && !jpatcher_hasboxid(patcher, requested)) {
+            b->id = requested;
+        } else {
+            b->id = jpatcher_newboxid(patcher);
+            if (requested && requested->name[0] && patcher->idmap)
+                dictionary_appendsym(patcher->idmap, requested, b->id);
+        }
+    }
+    if (d) {
+        add_instance_attributes(b, d);
+        t_object *frozen = nullptr;
+        if (dictionary_getatomarray(d, PATCHER_SYM("frozen_box_attributes"), &frozen) == RUX_ERR_NONE && frozen)
+            object_obex_store(b, PATCHER_SYM("frozen_pendingattrs"), object_clone(frozen));
+    }
+    if (flags & JBOX_TEXTFIELD) {
+        t_atom owner;
+        atom_setobj(&owner, b);
+        b->textfield = static_cast<t_object *>(object_new_typed(PATCHER_SYM("nobox"), PATCHER_SYM("textfield"), 1, &owner));
+        if (b->textfield) {
+            if (b->textatoms) {
+                long size = 0;
+                t_handle h = sysmem_newhandle(0);
+                if (h && atombuf_totext(b->textatoms, h, &size) == RUX_ERR_NONE) {
+                    sysmem_nullterminatehandle(h);
+                    object_method(b->textfield, PATCHER_SYM("settext"), *h);
+                }
+                if (h) sysmem_freehandle(h);
+            } else if (text && *text) {
+                object_method(b->textfield, PATCHER_SYM("settext"), text);
+            }
+            if (d) apply(b, d, "textcolor");
+        }
+    }
+    insert_in_patcher(b, patcher, orderbefore, orderfront);
+    if (newest) *newest = saved_newest;
+    t_symbol *name = c ? c->name : nullptr;
+    if (name != PATCHER_SYM("newobj") && name != PATCHER_SYM("message") && name != PATCHER_SYM("comment")) {
+        object_register(PATCHER_SYM("box"), symbol_unique(), b);
+        if (c && (c->flags & CLASS_FLAG_NEWDICTIONARY)) object_attach_byptr(b, b);
+    }
+    count(1, static_cast<long>(sysmem_ptrsize(b)));
+    return RUX_ERR_NONE;
+}
+
+RUX_API void jbox_ready(t_jbox *b) {
+    if (!b) return;
+    t_object *pending = nullptr;
+    if (object_obex_lookup(b, PATCHER_SYM("frozen_pendingattrs"), &pending) == RUX_ERR_NONE && pending) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (atomarray_getatoms(reinterpret_cast<t_atomarray *>(pending), &ac, &av) == RUX_ERR_NONE) {
+            for (long i = 0; i < ac; ++i) {
+                if (av[i].a_type != A_SYM) continue;
+                const char *name = av[i].a_w.w_sym->name;
+                long vc = 0;
+                t_atom *vv = nullptr;
+                object_attr_enforcelocal(b, av[i].a_w.w_sym);
+                object_attr_addattr_format(b, name, "frozen", PATCHER_SYM("long"), 0, "l", 1L);
+                if (object_attr_getvalueof(b, av[i].a_w.w_sym, &vc, &vv) == RUX_ERR_NONE) {
+                    object_attr_addattr_atoms(b, name, "freezevalue", PATCHER_SYM("atom"), 0, vc, vv);
+                    sysmem_freeptr(vv);
+                }
+            }
+        }
+        object_obex_remove(b, PATCHER_SYM("frozen_pendingattrs"));
+        freeobject(pending);
+    }
+    jbox_refreshio(b);
+    if (b->textfield) object_attr_setchar(b->textfield, PATCHER_SYM("ready"), 1);
+    object_selfnotify_on(b);
+    for (bool presentation : {false, true}) {
+        if (presentation && !b->presentation) continue;
+        t_rect &rect = presentation ? b->presentation_rect : b->patching_rect;
+        jbox_constrainsize(b, presentation, &rect);
+    }
+    jbox_notify_deferred(&b->header, PATCHER_SYM("newobject"));
+    PATCHER_SYM("g_rux_newest_box")->thing = b;
+}
+
+RUX_API void jbox_free(t_jbox *b) {
+    if (!b) return;
+    jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
+    t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
+    if (p && !p->freeing && p->boxes) linklist_chuckobject(p->boxes, b);
+    if (object_attr_get(b, PATCHER_SYM("frozen_text"))) {
+        t_object *text = object_attr_getobj(b, PATCHER_SYM("frozen_text"));
+        object_attr_setobj(b, PATCHER_SYM("frozen_text"), nullptr);
+        if (text) freeobject(text);
+    }
+    if (b->textfield) freeobject(b->textfield);
+    b->textfield = nullptr;
+    if (b->textatoms) atombuf_free(b->textatoms);
+    b->textatoms = nullptr;
+    sysmem_freeptr(b->annotation);
+    b->annotation = nullptr;
+    sysmem_freeptr(b->hint);
+    b->hint = nullptr;
+    if (PATCHER_SYM("g_rux_newest_box")->thing == b) PATCHER_SYM("g_rux_newest_box")->thing = nullptr;
+    count(-1, -static_cast<long>(sysmem_ptrsize(b)));
+}
+
+// The state the box view reads when it repaints; the patcher's redraw trigger, when it has one,
+// turns it into one notification per box.
+static t_rux_err redraw_request(t_jbox *b, char state) {
+    if (!b) return RUX_ERR_INVALID_PTR;
+    b->redrawstate = state;
+    t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
+    if (!p || !p->redrawqelem) return RUX_ERR_NONE;
+    return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(object_method(p->redrawqelem, PATCHER_SYM("set"))));
+}
+
+RUX_API t_rux_err jbox_redraw(t_jbox *b) { return redraw_request(b, 2); }
+
+RUX_API t_rux_err jbox_redrawcontents(t_jbox *b) { return redraw_request(b, 1); }
+
+RUX_API t_rux_err jbox_notify(t_jbox *b, t_symbol *, t_symbol *msg, void *sender, void *data) {
+    if (!b || sender != b) return RUX_ERR_NONE;
+    if (msg == PATCHER_SYM("attr_modified") && data) {
+        t_symbol *name = static_cast<t_symbol *>(object_method(data, PATCHER_SYM("getname")));
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (name && object_attr_attr_getvalueof(b, name, PATCHER_SYM("paint"), &ac, &av) == RUX_ERR_NONE && ac > 0 &&
+            atom_getlong(av))
+            jbox_redraw(b);
+        sysmem_freeptr(av);
+    } else if (msg == PATCHER_SYM("free")) {
+        jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
+    }
+    return RUX_ERR_NONE;
+}
+
+}  // extern "C"

@@ -1,0 +1,33 @@
+// The box header's own workings that its attributes and methods share.
+#pragma once
+
+#include "rux_jbox.h"
+#include "patcher/jpatcher_notify.h"
+
+namespace rux {
+
+// The common setter of the rectangles: up to 4 atoms (x, y, width, height) placed from
+// `first` (0 for the position, 2 for the size); missing ones keep the present values. The
+// proposal is constrained; an unchanged rectangle stops there; otherwise it is stored and
+// the deferred box notification named after the rectangle is made.
+t_rux_err jbox_setrect(t_jbox *b, bool presentation, long ac, t_atom *av, int first);
+// Adjusts a proposed rectangle: the object's "oksize" may keep it as it is; otherwise the
+// class's "min" and "max" of "patching_size" bound the size.
+void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r);
+// Constrains both rectangles again (the presentation one while the box is in the presentation).
+void jbox_constrainrects(t_jbox *b);
+// A font attribute changed: both rectangles are constrained again, the views hear
+// "fontchanged" and the box is redrawn.
+void jbox_fontchanged(t_jbox *b);
+// The scripting-name setter: a name another box holds gets "[1]", "[2]" ...
+void jbox_setvarname(t_jbox *b, t_symbol *name);
+// Moves the box to the back of its layer.
+void jbox_sendtoback(t_jbox *b);
+// The inlet and outlet lists of the box follow its object's.
+void jbox_refreshio(t_jbox *b);
+// Inlets, counting the object itself when it is inlet 0.
+long jbox_inletcount(t_jbox *b);
+// Box instances alive (the debug statistics' "jbox_instances").
+long jbox_instances();
+
+}  // namespace rux

@@ -1,0 +1,140 @@
+// The patcher: the document object that owns the boxes of one patcher in z-order, its patch
+// cords and its views, and carries the document's attributes.
+#pragma once
+
+#include <cstdint>
+
+#include "rux_dictionary.h"
+#include "rux_hashtab.h"
+#include "rux_jgraphics.h"
+#include "rux_linklist.h"
+#include "rux_object.h"
+
+namespace rux {
+
+// The legacy default font of older patcher text.
+struct t_legacyfont {
+    t_symbol *name;
+    int16_t number;  // -1: none
+    double size;
+    int32_t unused;
+};
+
+struct t_jpatcher {
+    t_object ob;
+    void *obex;
+    t_linklist *boxes;   // back to front: a new box goes to the head
+    t_linklist *lines;
+    t_linklist *views;
+    t_object *box;       // the box that holds this patcher, null at the top
+    int32_t loadbangserial;
+    t_object *nextloadbang;
+    t_rect defrect;
+    t_symbol *title;
+    t_symbol *name;
+    t_symbol *filename;
+    int32_t path;
+    int32_t nextboxnumber;  // for box ids "obj-%ld"
+    t_jrgba bgcolor;
+    t_object *controller;
+    t_object *redrawqelem;
+    t_hashtab *nametable;
+    t_dictionary *idmap;
+    t_linklist *createdboxes;
+    t_object *savedpatcher;
+    t_object *savedbox;
+    t_object *lastbox;
+    t_legacyfont *legacyfont;
+    t_object *lastcord;
+    int32_t hidenewobjects;
+    int32_t linecount;
+    t_pt pasteoffset;
+    t_object *windowmessages;
+    char freeing;
+    char locked;
+    char dirty;
+    char noedit;
+    char cansave;
+    char bglocked;
+    char compiled;
+    char freed;
+    t_object *assoc;
+    double gridsize[2];
+    double scale;
+    double fontscale;
+    double inlettargetwidth;
+    double inletscaleratio;
+    double ioextra;
+    t_jrgba locked_iocolor;
+    t_jrgba unlocked_iocolor;
+    // The values every box's drawing parameters start from.
+    double drawparams[7];
+    t_jrgba drawparams_border;
+    t_jrgba drawparams_fill;
+    int32_t boxanimatetime;
+    char presentation;
+    char freebangdone;
+    char windowexec;
+    char windowbusy;
+    char enablehscroll;
+    char enablevscroll;
+    char openinpresentation;
+    char toolbarvisible;
+    int32_t toolbarheight;
+    t_symbol *toolbarid;
+    t_symbol *default_fontname;
+    double default_fontsize;
+    int32_t default_fontface;
+    char viewdragging;
+    t_symbol *globalpatchername;
+    t_symbol *patcherid;  // "pat-%ld", unique in the process
+    t_object *collective;
+    t_linklist *pvarlisteners;
+    t_symbol *defaultfocusbox;
+    char allowmod;
+    t_jrgba editing_bgcolor;
+    t_jrgba default_plcolor;
+    char gridonopen;
+    char gridsnaponopen;
+    char imprint;
+    char importing;
+    char madefromatoms;
+    char savingdefault;
+    char visited;
+    double inletinset;
+    t_jrgba default_sigplcolor;
+    t_jrgba default_matrixplcolor;
+    t_symbol *importedfilename;
+    t_object *errors;
+    t_object *saveview;
+    t_jrgba edit_framecolor;
+    t_rect openrect;
+    t_linklist *boxlisteners;
+    int32_t fileversion;
+    int32_t temporarymark;
+    char save_frozen_text;
+    char dragging;
+};
+
+// Registers the class "jpatcher" in "nobox" (once).
+void jpatcher_initclass();
+t_class *jpatcher_class();
+
+// The class constructor (whole argument list): one dictionary atom (the "patcher" entry of a
+// document), or up to six atoms x, y, width, height, locked (1), visible (0). The patcher is
+// registered under a unique name and gets the next "pat-%ld" id. Null when it cannot be made.
+t_jpatcher *jpatcher_new(t_symbol *s, long argc, t_atom *argv);
+void jpatcher_free(t_jpatcher *x);
+
+// The patcher registered under the id, or null.
+t_jpatcher *jpatcher_findbyid(t_symbol *id);
+// Whether a box of the patcher has the id.
+bool jpatcher_hasboxid(t_jpatcher *x, t_symbol *id);
+// A new box id of the patcher: "obj-" and its next number no box holds yet.
+t_symbol *jpatcher_newboxid(t_jpatcher *x);
+
+// The views' box notification: each view hears "boxnotify" with the name and the box, and the
+// patcher keeps its tables in step (scripting names, freed boxes).
+void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box);
+
+}  // namespace rux

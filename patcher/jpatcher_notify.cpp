@@ -1,0 +1,71 @@
+#include "patcher/classattr.h"
+#include "patcher/jpatcher_notify.h"
+
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_object.h"
+#include "rux_qelem.h"
+#include "rux_symbol.h"
+#include "kernel/object_internal.h"
+
+namespace rux {
+
+namespace {
+
+// The views may change while a notification waits: the list is read when it runs.
+void tell_views(t_jpatcher *x, t_symbol *selector, t_symbol *event, void *arg) {
+    if (!object_isalive_valid(x) || x->freed || !x->views) return;
+    for (long i = 0; i < linklist_getsize(x->views); ++i)
+        object_method(linklist_getindex(x->views, i), selector, event, arg);
+}
+
+void deferred_patchernotify(void *x, t_symbol *event, short ac, t_atom *av) {
+    tell_views(static_cast<t_jpatcher *>(x), PATCHER_SYM("patchernotify"), event, ac > 0 ? atom_getobj(av) : nullptr);
+}
+
+void deferred_linenotify(void *x, t_symbol *event, short ac, t_atom *av) {
+    tell_views(static_cast<t_jpatcher *>(x), PATCHER_SYM("linenotify"), event, ac > 0 ? atom_getobj(av) : nullptr);
+}
+
+void deferred_boxnotify(void *box, t_symbol *name, short, t_atom *) {
+    if (!object_isalive_valid(box)) return;
+    auto *patcher = static_cast<t_jpatcher *>(static_cast<void *>(object_attr_getobj(box, PATCHER_SYM("patcher"))));
+    if (patcher && object_isalive_valid(patcher)) jpatcher_boxnotify(patcher, name, static_cast<t_object *>(box));
+}
+
+}  // namespace
+
+void jpatcher_notifyviews(t_jpatcher *x, t_symbol *event, void *arg) {
+    t_atom a;
+    atom_setobj(&a, arg);
+    defer(x, deferred_patchernotify, event, 1, &a);
+}
+
+void jpatcher_notifyviews_line(t_jpatcher *x, t_symbol *event, t_object *cord) {
+    t_atom a;
+    atom_setobj(&a, cord);
+    defer(x, deferred_linenotify, event, 1, &a);
+}
+
+void jbox_notify_deferred(t_object *box, t_symbol *name) { defer(box, deferred_boxnotify, name, 0, nullptr); }
+
+void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
+    static t_symbol *const varname_set = PATCHER_SYM("varname_set");
+    static t_symbol *const varname_unset = PATCHER_SYM("varname_unset");
+    static t_symbol *const freed = PATCHER_SYM("free");
+    if (x->nametable) {
+        t_symbol *varname = object_attr_getsym(box, PATCHER_SYM("varname"));
+        if ((name == varname_unset || name == freed) && varname && varname->name[0]) {
+            t_object *holder = nullptr;
+            if (hashtab_lookup(x->nametable, varname, &holder) == RUX_ERR_NONE && holder == box)
+                hashtab_chuckkey(x->nametable, varname);
+        } else if (name == varname_set && varname && varname->name[0]) {
+            hashtab_storeflags(x->nametable, varname, box, ITEM_FLAG_REFERENCE);
+        }
+    }
+    tell_views(x, PATCHER_SYM("boxnotify"), name, box);
+}
+
+void *jpatcher_notifymethod(t_jpatcher *, t_symbol *, t_symbol *, void *, void *) { return nullptr; }
+
+}  // namespace rux

@@ -1,0 +1,21 @@
+// How the patcher tells its views what changed: deferred "patchernotify", "boxnotify" and
+// "linenotify" messages to every view, so that changes made off the main thread reach the
+// views in the next tick. Views never poll the patcher.
+#pragma once
+
+#include "patcher/jpatcher.h"
+
+namespace rux {
+
+// Every view hears "patchernotify" with the event and its argument.
+void jpatcher_notifyviews(t_jpatcher *x, t_symbol *event, void *arg);
+// Every view hears "linenotify" with the event and the cord.
+void jpatcher_notifyviews_line(t_jpatcher *x, t_symbol *event, t_object *cord);
+// A box's deferred notification: the patcher's box-change handler runs on the main thread.
+void jbox_notify_deferred(t_object *box, t_symbol *name);
+// The patcher's "notify" method: what its views and attached objects tell it.
+void *jpatcher_notifymethod(t_jpatcher *x, t_symbol *s, t_symbol *msg, void *sender, void *data);
+// Removes the global patcher name of a patcher that goes away.
+void jpatcher_forgetglobalname(t_jpatcher *x);
+
+}  // namespace rux

@@ -1,0 +1,166 @@
+// The text field in its least form: the text and its block, the attributes, and the change
+// step that tells the owner box. Layout and painting come with the text layout of the graphics
+// layer.
+#include "patcher/textfield.h"
+
+#include <cstddef>
+#include <cstring>
+#include <initializer_list>
+
+#include "rux_dictionary.h"
+#include "rux_oldclass.h"
+#include "rux_post.h"
+#include "rux_sysmem.h"
+#include "kernel/registry.h"
+#include "patcher/classattr.h"
+#include "patcher/jbox_internal.h"
+
+namespace rux {
+
+namespace {
+
+t_class *g_class = nullptr;
+
+t_textfield *textfield_new(t_symbol *, long argc, t_atom *argv) {
+    if (argc < 1 || !argv || argv[0].a_type != A_OBJ || !argv[0].a_w.w_obj) {
+        error("textfield_new: first parameter needs to be the owner.");
+        return nullptr;
+    }
+    auto *x = static_cast<t_textfield *>(object_alloc(g_class));
+    if (!x) return nullptr;
+    x->text = sysmem_newptrclear(32);
+    if (!x->text) {
+        error("textfield_new: can't allocate text buffer.");
+        freeobject(x);
+        return nullptr;
+    }
+    x->owner = argv[0].a_w.w_obj;
+    x->capacity = 31;
+    x->textcolor = {0, 0, 0, 1};
+    const double margins[4] = {4, 3, 4, 3};
+    std::memcpy(x->textmargins, margins, sizeof(margins));
+    x->emptytext = PATCHER_SYM("");
+    x->editonclick = x->selectallonedit = x->wordwrap = x->wantsreturn = x->visible = 1;
+    if (argc > 1 && argv[1].a_type == A_OBJ && object_classname(argv[1].a_w.w_obj) == PATCHER_SYM("dictionary")) {
+        const char *text = nullptr;
+        if (dictionary_getstring(reinterpret_cast<t_dictionary *>(argv[1].a_w.w_obj), PATCHER_SYM("text"), &text) ==
+                RUX_ERR_NONE && text)
+            object_method(x, PATCHER_SYM("settext"), text);
+    }
+    object_selfnotify_on(x);
+    return x;
+}
+
+void textfield_free(t_textfield *x) {
+    sysmem_freeptr(x->text);
+    x->text = nullptr;
+}
+
+// After every change of the text: once the box is ready, its rectangles are constrained again
+// and the views hear "textchanged"; the owner always hears "textchanged".
+void changed(t_textfield *x) {
+    if (x->ready) {
+        auto *box = reinterpret_cast<t_jbox *>(x->owner);
+        if (box->patcher) {
+            jbox_constrainrects(box);
+            jbox_notify_deferred(x->owner, PATCHER_SYM("textchanged"));
+        }
+    }
+    object_method(x->owner, PATCHER_SYM("textchanged"));
+}
+
+void *textfield_settext(t_textfield *x, const char *text) {
+    if (!x || !text) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    if (x->text && std::strcmp(x->text, text) == 0) return nullptr;
+    const size_t n = std::strlen(text);
+    if (n > static_cast<size_t>(x->capacity) || !x->text) {
+        sysmem_freeptr(x->text);
+        x->text = sysmem_newptr(n + 1);
+        if (!x->text) {
+            x->text = sysmem_newptrclear(1);
+            x->capacity = 0;
+            error("textfield_settext: out of memory\n");
+            return reinterpret_cast<void *>(static_cast<intptr_t>(-4));
+        }
+        x->capacity = static_cast<int32_t>(n);
+    }
+    std::memcpy(x->text, text, n + 1);
+    changed(x);
+    return nullptr;
+}
+
+void *textfield_gettextptr(t_textfield *x, char **text, long *size) {
+    if (!x || !text) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    *text = x->text;
+    if (size) *size = x->capacity;
+    return nullptr;
+}
+
+void *textfield_getptr(t_textfield *x) { return x->text; }
+
+void *textfield_seteditview(t_textfield *x, t_object *view) {
+    x->editview = view;
+    x->isediting = view ? 1 : 0;
+    return nullptr;
+}
+
+void *textfield_appendtodictionary(t_textfield *x, t_dictionary *d) {
+    if (d) dictionary_appendstring(d, PATCHER_SYM("text"), x->text ? x->text : "");
+    return nullptr;
+}
+
+void *textfield_notify(t_textfield *x, t_symbol *, t_symbol *msg, void *sender, void *data) {
+    if (!x->ready || sender != x || msg != PATCHER_SYM("attr_modified") || !data) return nullptr;
+    auto *box = reinterpret_cast<t_jbox *>(x->owner);
+    if (!box->patcher) {
+        error("textfield_notify: no patcher.");
+        return nullptr;
+    }
+    auto *name = static_cast<t_symbol *>(object_method(data, PATCHER_SYM("getname")));
+    for (const char *told : {"textcolor", "textmargins", "noactivate", "readonly", "wordwrap", "useellipsis",
+                             "autoscroll", "wantsreturn", "wantstab", "underline"})
+        if (name == gensym(told)) jbox_notify_deferred(x->owner, name);
+    return nullptr;
+}
+
+void add_char(t_class *c, const char *name, size_t offset, long flags = 0) {
+    class_addattr(c, attr_offset_new(name, PATCHER_SYM("char"), flags, nullptr, nullptr, static_cast<long>(offset)));
+}
+
+}  // namespace
+
+void textfield_initclass() {
+    if (g_class) return;
+    t_class *c = class_new("textfield", as_method(textfield_new), as_method(textfield_free), sizeof(t_textfield),
+                           nullptr, A_GIMME, 0);
+    if (!c) return;
+#define OFF(f) offsetof(t_textfield, f)
+    class_addattr(c, attr_offset_new("owner", PATCHER_SYM("object"), 0x202, nullptr, nullptr, OFF(owner)));
+    class_addattr(c, attr_offset_array_new("textcolor", PATCHER_SYM("float64"), 4, 0, nullptr, nullptr, 0, OFF(textcolor)));
+    class_addattr(c, attr_offset_array_new("textmargins", PATCHER_SYM("float64"), 4, 0, nullptr, nullptr, 0,
+                                           OFF(textmargins)));
+    const struct { const char *name; size_t offset; } chars[] = {
+        {"editwhenunlocked", OFF(editwhenunlocked)}, {"editonclick", OFF(editonclick)},
+        {"selectallonedit", OFF(selectallonedit)},   {"noactivate", OFF(noactivate)},
+        {"readonly", OFF(readonly)},                 {"wordwrap", OFF(wordwrap)},
+        {"useellipsis", OFF(useellipsis)},           {"autoscroll", OFF(autoscroll)},
+        {"wantsreturn", OFF(wantsreturn)},           {"wantstab", OFF(wantstab)},
+        {"autofixwidth", OFF(autofixwidth)},         {"isediting", OFF(isediting)},
+        {"dontsave", OFF(dontsave)},                 {"visible", OFF(visible)},
+        {"underline", OFF(underline)}};
+    for (const auto &e : chars) add_char(c, e.name, e.offset);
+    class_addattr(c, attr_offset_new("editview", PATCHER_SYM("object"), 0x202, nullptr, nullptr, OFF(editview)));
+    add_char(c, "ready", OFF(ready), 0x202);
+    class_addattr(c, attr_offset_new("emptytext", PATCHER_SYM("symbol"), 0, nullptr, nullptr, OFF(emptytext)));
+#undef OFF
+    class_addmethod(c, as_method(textfield_settext), "settext", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_gettextptr), "gettextptr", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_getptr), "getptr", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_seteditview), "seteditview", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_appendtodictionary), "appendtodictionary", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_notify), "notify", A_CANT, 0);
+    class_register(PATCHER_SYM("nobox"), c);
+    g_class = c;
+}
+
+}  // namespace rux

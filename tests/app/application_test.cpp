@@ -1,0 +1,270 @@
+// The application object: quit requests and their refusals, nested loops, the event timer and
+// its ticks, and the small exported entries of the program.
+#include <gtest/gtest.h>
+
+#include <juce_events/juce_events.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_main.h"
+#include "rux_oldclass.h"
+#include "rux_sysmem.h"
+#include "rux_asyncfile.h"
+#include "rux_method_object.h"
+#include "rux_qelem.h"
+#include "rux_sched.h"
+#include "rux_symbol.h"
+#include "app/command_line.h"
+#include "app/eventwindow.h"
+#include "app/main_idletick.h"
+#include "app/ouchstring.h"
+#include "app/ruxapplication.h"
+#include "kernel/msgstack.h"
+#include "system/preferences.h"
+#include "view/jwind_least.h"
+
+namespace {
+
+// Read before any test ran a tick.
+const int32_t g_serial_at_start = serialno();
+
+using rux::t_ruxapplication;
+
+t_object *control() { return rux::rux_control(); }
+t_atom_long quitting() { return object_attr_getlong(control(), gensym("quitting")); }
+
+int g_quits = 0;
+void count_quit() { ++g_quits; }
+
+// A document window whose "wclose" answers as its user did.
+struct Window {
+    t_object ob;
+    long cancel;
+    long asked;
+};
+void *window_wclose(Window *w) {
+    ++w->asked;
+    rux::ruxapplication_requestquit();  // a request made while one is handled is ignored
+    return reinterpret_cast<void *>(w->cancel);
+}
+t_class *window_class() {
+    static t_class *c = nullptr;
+    if (c) return c;
+    c = class_new("apptest_window", nullptr, nullptr, sizeof(Window), nullptr, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(window_wclose), "wclose", A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    return c;
+}
+
+class Quit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = rux::ruxapplication_get();
+        ASSERT_NE(app, nullptr);
+        rux::ruxapplication_setquitfunction(count_quit);
+        g_quits = 0;
+        rux::ouchstring_clearhistory();
+    }
+    void TearDown() override {
+        rux::ruxapplication_setquitfunction(nullptr);
+        rux::msgstack_hold.store(0);
+        rux::ruxapplication_resetquit();
+        object_attr_setlong(control(), gensym("quitting"), 0);
+    }
+    t_ruxapplication *app = nullptr;
+};
+
+TEST_F(Quit, TheApplicationObjectIsBoundAndHearsTheControlObject) {
+    EXPECT_EQ(gensym("ruxapplication")->thing, app);
+    EXPECT_EQ(rux::ruxapplication_get(), app);
+    EXPECT_EQ(quitting(), 0);
+}
+
+TEST_F(Quit, WhileTheDebuggerHoldsExecutionQuittingIsRefusedWithAnAlert) {
+    rux::msgstack_hold.store(1);
+    rux::ruxapplication_requestquit();
+    auto alerts = rux::alert_history();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].message, "Quitting is not possible now");
+    EXPECT_EQ(alerts[0].detail, "Before you can quit, you need to finish debugging");
+    EXPECT_EQ(alerts[0].buttons[0], "OK");
+    EXPECT_EQ(alerts[0].buttons[1], "");
+    EXPECT_EQ(g_quits, 0);
+    EXPECT_EQ(quitting(), 0);
+    EXPECT_FALSE(rux::ruxapplication_quitting());
+}
+
+TEST_F(Quit, ACancelledCloseLeavesQuittingAtZeroAndANestedRequestIsIgnored) {
+    auto *w = static_cast<Window *>(object_alloc(window_class()));
+    w->cancel = 1;
+    rux::jwind_toplevel_add(&w->ob);
+    rux::ruxapplication_requestquit();
+    EXPECT_EQ(w->asked, 1);  // the request from inside the close was ignored
+    EXPECT_EQ(g_quits, 0);
+    EXPECT_EQ(quitting(), 0);
+    // A window that lets go: the application ends.
+    w->cancel = 0;
+    rux::ruxapplication_requestquit();
+    EXPECT_EQ(w->asked, 2);
+    EXPECT_EQ(g_quits, 1);
+    EXPECT_EQ(quitting(), 1);
+    EXPECT_TRUE(rux::ruxapplication_quitting());
+    rux::jwind_toplevel_remove(&w->ob);
+    freeobject(w);
+}
+
+TEST_F(Quit, QuitWithAFlagEndsTheMainLoopOnlyWithoutANestedLoop) {
+    object_method(app, gensym("quit"), 0L);
+    EXPECT_EQ(g_quits, 0);
+    app->runcount = 1;  // as inside "run"
+    object_method(app, gensym("quit"), 1L);
+    EXPECT_EQ(app->runcount, 0);
+    EXPECT_EQ(g_quits, 0);
+    object_method(app, gensym("quit"), 1L);
+    EXPECT_EQ(g_quits, 1);
+}
+
+// ---- with the toolkit's message loop
+
+class Toolkit : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+        if (!gui) gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    }
+    void SetUp() override {
+        app = rux::ruxapplication_get();
+        ASSERT_NE(app, nullptr);
+        saved_interval = object_attr_getlong(control(), gensym("eventinterval"));
+    }
+    void TearDown() override {
+        rux::eventwindow_destroy(app);
+        object_attr_setlong(control(), gensym("eventinterval"), saved_interval);
+        rux::eventwindow_destroy(app);
+    }
+    t_ruxapplication *app = nullptr;
+    t_atom_long saved_interval = 2;
+};
+
+void end_run(void *, t_symbol *, short, t_atom *) {
+    object_method(gensym("ruxapplication")->thing, gensym("quit"), 0L);
+}
+
+TEST_F(Toolkit, RunNestsALoopThatQuitZeroEnds) {
+    juce::MessageManager::callAsync([] { end_run(nullptr, nullptr, 0, nullptr); });
+    object_method(app, gensym("run"));
+    EXPECT_EQ(app->runcount, 0);
+}
+
+// Each tick takes 5 ms: the next is never posted sooner than 1 ms after one ends, and never more
+// than one waits.
+struct TickLog {
+    int ticks = 0;
+    int pending_wrong = 0;
+    double smallest_gap = 1e9;
+    double last_end = -1;
+};
+TickLog g_log;
+t_qelem *g_slow = nullptr;
+
+void slow_tick(void *) {
+    auto *app = rux::ruxapplication_find();
+    const double start = systimer_gettime();
+    if (g_log.ticks > 0) g_log.smallest_gap = std::min(g_log.smallest_gap, start - rux::eventwindow_lasttickend());
+    if (app->pending.load() != 1) ++g_log.pending_wrong;
+    ++g_log.ticks;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    qelem_set(g_slow);
+}
+
+TEST_F(Toolkit, SlowTicksLeaveAGapAndNeverQueueUp) {
+    g_log = TickLog();
+    g_slow = qelem_new(nullptr, slow_tick);
+    qelem_set(g_slow);
+    object_attr_setlong(control(), gensym("eventinterval"), 1);
+    EXPECT_NE(app->timerid, 0u);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+    rux::eventwindow_destroy(app);
+    qelem_free(g_slow);
+    g_slow = nullptr;
+    EXPECT_GE(g_log.ticks, 10);
+    EXPECT_EQ(g_log.pending_wrong, 0);
+    EXPECT_GT(g_log.smallest_gap, 1.0);
+}
+
+TEST_F(Toolkit, ANewEventIntervalRestartsTheTimer) {
+    object_attr_setlong(control(), gensym("eventinterval"), 1);
+    const uint32_t first = app->timerid;
+    ASSERT_NE(first, 0u);
+    object_attr_setlong(control(), gensym("eventinterval"), 3);
+    EXPECT_NE(app->timerid, first);
+    EXPECT_NE(app->timerid, 0u);
+    // Zero runs at 1 ms: ticks keep coming.
+    object_attr_setlong(control(), gensym("eventinterval"), 0);
+    const int32_t before = serialno();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_GT(serialno() - before, 10);
+    // A long interval: hardly any.
+    object_attr_setlong(control(), gensym("eventinterval"), 5000);
+    const int32_t later = serialno();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_LE(serialno() - later, 1);
+}
+
+// ---- small entries
+
+TEST(Program, SerialStartsAtOneAndCountsTicks) {
+    EXPECT_EQ(g_serial_at_start, 1);
+    const int32_t before = serialno();
+    milf_idle();
+    EXPECT_EQ(serialno(), before + 1);
+    plug_init();
+    plug_free();
+    milf_init();
+    method_object_free();
+    asyncfile_callback_free();
+    EXPECT_EQ(serialno(), before + 1);
+}
+
+TEST(Program, OlderHandles) {
+    t_handle h = newhandle(16);
+    ASSERT_NE(h, nullptr);
+    std::memcpy(*h, "0123456789abcde", 16);
+    EXPECT_EQ(growhandle(h, 4096), 0);
+    EXPECT_EQ(std::string(*h), "0123456789abcde");
+    EXPECT_EQ(sysmem_handlesize(h), 4096u);
+    EXPECT_EQ(growhandle(nullptr, 10), 1);
+    disposhandle(h);
+    disposhandle(nullptr);
+}
+
+TEST(Program, CommandLineAndFolders) {
+    ASSERT_NE(main_get_commandline(), nullptr);
+    EXPECT_NE(std::string(main_get_commandline()).find("test_app"), std::string::npos);
+    const std::string support = main_get_supportfolder();
+    EXPECT_EQ(support.substr(support.size() - 8), "/support");
+    EXPECT_NE(main_get_instance(), nullptr);
+}
+
+TEST(CommandLine, TheFileItNames) {
+    EXPECT_EQ(rux::command_line_file("\"my patches/a.ruxpat\""), "my patches/a.ruxpat");
+    EXPECT_EQ(rux::command_line_file("'b.ruxpat'"), "b.ruxpat");
+    EXPECT_EQ(rux::command_line_file("c d.ruxpat"), "c d.ruxpat");
+    EXPECT_EQ(rux::command_line_file(""), "");
+    char a0[] = "my patches/a.ruxpat", a1[] = "x";
+    char *args[] = {a0, a1};
+    EXPECT_EQ(rux::command_line_join(1, args), "\"my patches/a.ruxpat\"");
+    EXPECT_EQ(rux::command_line_join(2, args), "\"my patches/a.ruxpat\" x");
+    EXPECT_EQ(rux::absolute_path("/a/b"), "/a/b");
+    EXPECT_EQ(rux::absolute_path("").size(), 0u);
+    EXPECT_EQ(rux::absolute_path("a b")[0], '/');
+    EXPECT_EQ(rux::application_name("/opt/x/Synth.EXE"), "Synth");
+    EXPECT_EQ(rux::application_name("/opt/x/ruxrt"), "ruxrt");
+}
+
+}  // namespace

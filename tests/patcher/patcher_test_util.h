@@ -1,0 +1,79 @@
+// Patchers and boxes for tests: a patcher made as the loader makes one, a view that records
+// what the patcher tells it, a client that records notifications, and a small box class.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_dictionary.h"
+#include "rux_jbox.h"
+#include "rux_notify.h"
+#include "rux_object.h"
+#include "rux_oldclass.h"
+#include "rux_symbol.h"
+#include "patcher/jpatcher.h"
+
+namespace patchertest {
+
+// A patcher made from rectangle atoms (it stays the current patcher: the caller restores "#P"
+// by freeing it or with pop_current()).
+inline rux::t_jpatcher *new_patcher() {
+    t_atom av[4];
+    atom_setfloat(av, 10);
+    atom_setfloat(av + 1, 20);
+    atom_setfloat(av + 2, 300);
+    atom_setfloat(av + 3, 200);
+    auto *p = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
+    if (p) gensym("#P")->thing = p->savedpatcher;
+    return p;
+}
+
+// Records every message it hears as "selector event".
+struct Recorder {
+    t_object ob;
+    std::vector<std::string> *heard;
+};
+
+inline std::vector<std::string> &heard() {
+    static std::vector<std::string> h;
+    return h;
+}
+
+inline t_class *recorder_class() {
+    static t_class *c = nullptr;
+    if (c) return c;
+    c = class_new("patchertest_recorder", nullptr, nullptr, sizeof(Recorder), nullptr, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](Recorder *, t_symbol *event, void *) -> void * {
+                        heard().push_back(std::string("patchernotify ") + event->name);
+                        return nullptr;
+                    }),
+                    "patchernotify", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](Recorder *, t_symbol *event, void *) -> void * {
+                        heard().push_back(std::string("boxnotify ") + event->name);
+                        return nullptr;
+                    }),
+                    "boxnotify", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](Recorder *, t_symbol *, t_symbol *msg, void *, void *data) -> void * {
+                        t_symbol *name = data ? static_cast<t_symbol *>(object_method(data, gensym("getname"))) : nullptr;
+                        heard().push_back(std::string("notify ") + msg->name + " " + (name ? name->name : ""));
+                        return nullptr;
+                    }),
+                    "notify", A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    return c;
+}
+
+inline t_object *new_recorder() { return static_cast<t_object *>(object_alloc(recorder_class())); }
+
+inline bool heard_line(const std::string &line) {
+    for (const std::string &h : heard())
+        if (h == line) return true;
+    return false;
+}
+
+}  // namespace patchertest
