@@ -78,12 +78,13 @@ extern "C" {
 RUX_API void jgraphics_fill_preserve(t_jgraphics *g) {
     use_fill_rule(g);
     apply_source(g, 1.0);
-    fill_device_path(jgraphics_target(g), g->path, g->state->device);
+    juce::Path scratch;
+    fill_device_path(jgraphics_target(g), rux::graphics::path_fill_form(g->path, scratch), g->state->device);
 }
 
 RUX_API void jgraphics_fill(t_jgraphics *g) {
     jgraphics_fill_preserve(g);
-    g->path.clear();
+    rux::graphics::path_clear(g);
 }
 
 RUX_API void jgraphics_stroke_preserve(t_jgraphics *g) {
@@ -111,7 +112,7 @@ RUX_API void jgraphics_stroke_preserve(t_jgraphics *g) {
 
 RUX_API void jgraphics_stroke(t_jgraphics *g) {
     jgraphics_stroke_preserve(g);
-    g->path.clear();
+    rux::graphics::path_clear(g);
 }
 
 RUX_API void jgraphics_paint_with_alpha(t_jgraphics *g, double alpha) {
