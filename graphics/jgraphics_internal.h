@@ -121,6 +121,10 @@ bool path_ends_closed(const juce::Path &p);
 // open, else a closed copy made in scratch.
 const juce::Path &path_fill_form(const juce::Path &p, juce::Path &scratch);
 
+// Gives the toolkit Graphics the source's brush (for the pattern transform followed by the device
+// transform) at this opacity; nothing without a source.
+void apply_source(t_jgraphics *g, double opacity);
+
 // The length of (0.70710677, 0.70710677) through the transform, less the mapped origin.
 float scale_factor(const juce::AffineTransform &t);
 
