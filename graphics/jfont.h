@@ -1,12 +1,48 @@
 // The font record of the drawing interface: a reference count and a toolkit font. A drawing
-// state embeds one, so the state's font can be passed wherever a t_jfont is expected.
+// state embeds one, so the state's font can be passed wherever a t_jfont is expected. Sizes
+// given to the interface name the height of the characters (points); the toolkit's height is the
+// height of a line.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
 
+#include "rux_jgraphics.h"
+
 struct t_jfont {
     int32_t refcount = 1;
     juce::Font font;   // the toolkit's default font until one is set
 };
+
+namespace rux::graphics {
+
+// The process-wide font scale: every size is multiplied by it. Always 1.
+constexpr double kFontScale = 1.0;
+
+// The face the toolkit is given for a face name: the faces absent on this system map to
+// metric-compatible ones; every other name passes unchanged.
+juce::String toolkit_face(const juce::String &name);
+// A toolkit font of the face, style and character size.
+juce::Font make_font(const juce::String &name, bool italic, bool bold, double size);
+// The font at another character size.
+juce::Font with_size(const juce::Font &font, double size);
+// The character size of a font (the size it was made with).
+double font_size(const juce::Font &font);
+
+// Hands the fallback face (for characters the chosen face lacks) to the toolkit; empty gives the
+// toolkit's own choice back.
+void set_fallback_face(const juce::String &name);
+// Sets the toolkit's default sans-serif face (given name; the toolkit gets its substitute).
+void set_default_sans_serif(const juce::String &name);
+
+}  // namespace rux::graphics
+
+extern "C" {
+// Not exported: the look-and-feel start-up calls it after setting the default sans-serif face.
+void jfont_init_defaultface(void);
+// The default face buffer (at most 127 characters).
+const char *jfont_get_defaultface(void);
+// 1 when the name is exactly "Arial".
+long jfont_name_is_arial(const char *name);
+}

@@ -6,6 +6,7 @@
 
 namespace {
 
+using rux::graphics::apply_source;
 using rux::graphics::scale_factor;
 
 // Below this fraction of the path's length a dash period no longer advances a float position.
@@ -19,13 +20,6 @@ juce::PathStrokeType stroke_type(const t_jgraphics_state *st, float thickness) {
     if (st->line_cap == JGRAPHICS_LINE_CAP_ROUND) cap = juce::PathStrokeType::rounded;
     if (st->line_cap == JGRAPHICS_LINE_CAP_SQUARE) cap = juce::PathStrokeType::square;
     return juce::PathStrokeType(thickness, join, cap);
-}
-
-// Gives the toolkit Graphics the source's brush for this state.
-void apply_source(t_jgraphics *g, double opacity) {
-    t_jgraphics_state *st = g->state.get();
-    if (st->source)
-        jgraphics_target(g).setFillType(st->source->make_brush(st->pattern.followedBy(st->device), opacity));
 }
 
 // Fills a path through a transform. The toolkit rasterises a path over its whole clip region,
@@ -73,17 +67,28 @@ bool dashes_usable(const float *lengths, int count, const juce::Path &path) {
 
 }  // namespace
 
+namespace rux::graphics {
+
+void apply_source(t_jgraphics *g, double opacity) {
+    t_jgraphics_state *st = g->state.get();
+    if (st->source)
+        jgraphics_target(g).setFillType(st->source->make_brush(st->pattern.followedBy(st->device), opacity));
+}
+
+}  // namespace rux::graphics
+
 extern "C" {
 
 RUX_API void jgraphics_fill_preserve(t_jgraphics *g) {
     use_fill_rule(g);
     apply_source(g, 1.0);
-    fill_device_path(jgraphics_target(g), g->path, g->state->device);
+    juce::Path scratch;
+    fill_device_path(jgraphics_target(g), rux::graphics::path_fill_form(g->path, scratch), g->state->device);
 }
 
 RUX_API void jgraphics_fill(t_jgraphics *g) {
     jgraphics_fill_preserve(g);
-    g->path.clear();
+    rux::graphics::path_clear(g);
 }
 
 RUX_API void jgraphics_stroke_preserve(t_jgraphics *g) {
@@ -111,7 +116,7 @@ RUX_API void jgraphics_stroke_preserve(t_jgraphics *g) {
 
 RUX_API void jgraphics_stroke(t_jgraphics *g) {
     jgraphics_stroke_preserve(g);
-    g->path.clear();
+    rux::graphics::path_clear(g);
 }
 
 RUX_API void jgraphics_paint_with_alpha(t_jgraphics *g, double alpha) {

@@ -19,7 +19,10 @@ juce::Point<float> to_canvas(t_jgraphics *g, double x, double y) {
 
 extern "C" {
 
-RUX_API long jgraphics_in_fill(t_jgraphics *g, double x, double y) { return g->path.contains(to_canvas(g, x, y)); }
+RUX_API long jgraphics_in_fill(t_jgraphics *g, double x, double y) {
+    juce::Path scratch;
+    return rux::graphics::path_fill_form(g->path, scratch).contains(to_canvas(g, x, y));
+}
 
 RUX_API long jgraphics_path_intersects_line(t_jgraphics *g, double x1, double y1, double x2, double y2) {
     return g->path.intersectsLine(juce::Line<float>(to_canvas(g, x1, y1), to_canvas(g, x2, y2)));

@@ -52,6 +52,7 @@ struct t_jgraphics_state {
 struct t_jgraphics {
     std::unique_ptr<t_jgraphics_state> state;
     juce::Path path;                           // canvas space
+    bool path_closed = false;                  // the path ends with a close
     std::vector<std::unique_ptr<t_jgraphics_state>> saved;
     t_jsurface *surface = nullptr;             // the context's own reference
     int32_t refcount = 1;
@@ -106,6 +107,23 @@ juce::AffineTransform jgraphics_matrix_to_transform(const t_jmatrix *m);
 void jgraphics_transform_to_matrix(const juce::AffineTransform &t, t_jmatrix *m);
 
 namespace rux::graphics {
+
+// The current path. After a close, whatever is added next starts a new sub-path at the closed
+// sub-path's first point (the current point), so fills and strokes draw it from the same place.
+void path_continue(t_jgraphics *g);
+// Empties the current path.
+void path_clear(t_jgraphics *g);
+// Whether a path holds any point, a lone move included.
+bool path_has_point(const juce::Path &p);
+// Whether a path's last element is a close.
+bool path_ends_closed(const juce::Path &p);
+// The path as fills see it: every open sub-path closed. Answers the path itself when nothing is
+// open, else a closed copy made in scratch.
+const juce::Path &path_fill_form(const juce::Path &p, juce::Path &scratch);
+
+// Gives the toolkit Graphics the source's brush (for the pattern transform followed by the device
+// transform) at this opacity; nothing without a source.
+void apply_source(t_jgraphics *g, double opacity);
 
 // The length of (0.70710677, 0.70710677) through the transform, less the mapped origin.
 float scale_factor(const juce::AffineTransform &t);

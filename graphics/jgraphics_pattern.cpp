@@ -1,5 +1,6 @@
 // Patterns: solid colours, linear and radial gradients and tiled images, each making the
 // toolkit brush that fills, strokes and paints use.
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/jgraphics_pattern.h"
@@ -31,6 +32,20 @@ t_jpattern_gradient::t_jpattern_gradient(float x1, float y1, float x2, float y2,
     gradient.isRadial = radial;
 }
 
+void t_jpattern_gradient::add_stop(double offset, juce::Colour colour) {
+    offset = juce::jlimit(0.0, 1.0, offset);
+    auto at = std::upper_bound(stops.begin(), stops.end(), offset,
+                               [](double o, const Stop &s) { return o < s.offset; });
+    stops.insert(at, Stop{offset, colour});
+    // The toolkit starts a gradient at its stop at 0 (a second one there replaces the first) and
+    // holds the last colour after the last stop; the colours beyond the given stops are held flat.
+    gradient.clearColours();
+    if (stops.front().offset > 0) gradient.addColour(0, stops.front().colour);
+    for (const Stop &s : stops) gradient.addColour(s.offset, s.colour);
+    if (stops.back().offset < 1) gradient.addColour(1, stops.back().colour);
+    brush.reset();
+}
+
 t_jgraphics_pattern_type t_jpattern_gradient::type() const {
     return gradient.isRadial ? JGRAPHICS_PATTERN_TYPE_RADIAL : JGRAPHICS_PATTERN_TYPE_LINEAR;
 }
@@ -38,13 +53,12 @@ t_jgraphics_pattern_type t_jpattern_gradient::type() const {
 // Every request makes a new brush: the transform differs from one fill to the next.
 const juce::FillType &t_jpattern_gradient::make_brush(const juce::AffineTransform &t, double opacity) {
     const float alpha = static_cast<float>(opacity);
-    const int stops = gradient.getNumColours();
     // The toolkit needs two stops to interpolate: with none a gradient paints nothing, with one
     // it paints that colour.
-    if (stops == 0) {
+    if (stops.empty()) {
         brush = std::make_unique<juce::FillType>(juce::Colours::transparentBlack);
-    } else if (stops == 1) {
-        brush = std::make_unique<juce::FillType>(gradient.getColour(0).withMultipliedAlpha(alpha));
+    } else if (stops.size() == 1) {
+        brush = std::make_unique<juce::FillType>(stops.front().colour.withMultipliedAlpha(alpha));
     } else {
         brush = std::make_unique<juce::FillType>(gradient);
         brush->transform = matrix.inverted().followedBy(t);
@@ -143,8 +157,7 @@ RUX_API void jgraphics_pattern_add_color_stop_rgba(t_jpattern *pattern, double o
                                                    double blue, double alpha) {
     auto *gp = dynamic_cast<t_jpattern_gradient *>(pattern);
     if (!gp || std::isnan(offset)) return;
-    gp->gradient.addColour(offset, jgraphics_rgba_to_colour(red, green, blue, alpha));
-    gp->brush.reset();
+    gp->add_stop(offset, jgraphics_rgba_to_colour(red, green, blue, alpha));
 }
 
 RUX_API t_jpattern *jgraphics_pattern_reference(t_jpattern *pattern) {

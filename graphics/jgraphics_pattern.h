@@ -1,6 +1,8 @@
 // The pattern classes: a solid colour, a linear or radial gradient, a tiled image.
 #pragma once
 
+#include <vector>
+
 #include "graphics/jgraphics_internal.h"
 
 struct t_jpattern_solid final : t_jpattern {
@@ -13,11 +15,19 @@ struct t_jpattern_solid final : t_jpattern {
 };
 
 struct t_jpattern_gradient final : t_jpattern {
+    // The stops as given, ordered by offset (stops at one offset in the order they came).
+    struct Stop {
+        double offset;
+        juce::Colour colour;
+    };
+    std::vector<Stop> stops;
+    // The end points and the stops, with the first and last colours held out to 0 and 1.
     juce::ColourGradient gradient;
     double radius0 = 0;
     double radius1 = 0;
 
     t_jpattern_gradient(float x1, float y1, float x2, float y2, bool radial);
+    void add_stop(double offset, juce::Colour colour);
     t_jgraphics_pattern_type type() const override;
     const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity) override;
 };

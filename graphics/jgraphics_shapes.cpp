@@ -1,5 +1,6 @@
 // Shapes added to the current path: arcs, rectangles, rounded rectangles and ellipses.
 #include <cmath>
+#include <utility>
 
 #include "graphics/jgraphics_internal.h"
 
@@ -7,9 +8,17 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kHalfPi = 1.5707963267948966;
-// Spans beyond this many turns only repeat the circle; the toolkit steps an arc in small
-// increments, so they are cut down (keeping whether the count of turns is odd).
+// Spans beyond this many turns only repeat the circle; an arc is stepped in small increments,
+// so they are cut down (keeping whether the count of turns is odd).
 constexpr double kMaxTurns = 1024;
+// Arcs are flattened into chords that stay within this distance of the curve, in device pixels,
+// whatever the radius and the zoom.
+constexpr double kArcTolerance = 0.1;
+// The toolkit's own step, which small arcs keep.
+constexpr double kToolkitArcStep = 0.05;
+// Huge radii would ask for more chords than any picture can show.
+constexpr double kMaxArcStepsPerTurn = 8192;
+constexpr double kMaxArcSteps = 131072;
 
 // Brings angle 2 to the arc's side of angle 1: at most one turn past it for a clockwise arc, at
 // most one turn before it for a counter-clockwise one.
@@ -43,21 +52,73 @@ void limit(double &a1, double &a2) {
     }
 }
 
+// The largest factor by which a transform stretches a length (its largest singular value).
+double max_stretch(const juce::AffineTransform &t) {
+    const double a = t.mat00, b = t.mat01, c = t.mat10, d = t.mat11;
+    const double sum = a * a + b * b + c * c + d * d;
+    const double det = a * d - b * c;
+    const double root = std::sqrt(std::fmax(0.0, sum * sum - 4 * det * det));
+    return std::sqrt((sum + root) / 2);
+}
+
+// The angle step of an arc of this radius (in device pixels): the toolkit's fixed step, made finer
+// where that would leave the chords further than the flattening tolerance from the curve. The
+// step is also made coarser where a span would need more chords than any picture can show.
+double arc_step(double device_radius, double span) {
+    double step = kToolkitArcStep;
+    if (device_radius > kArcTolerance) step = std::fmin(step, 2 * std::acos(1 - kArcTolerance / device_radius));
+    const double turns = std::ceil(std::fabs(span) / kTwoPi);
+    const double most = std::fmin(kMaxArcStepsPerTurn * turns, kMaxArcSteps);
+    if (std::fabs(span) / step > most) step = std::fabs(span) / most;
+    return step;
+}
+
+// Adds chords of the ellipse centred on (xc, yc) from toolkit angle a1 to a2 (0 at the top,
+// clockwise) to a path, each point mapped through the transform. With join the first point is
+// reached by a line from the path's current point, otherwise it starts a new sub-path.
+void add_chords(juce::Path &p, double xc, double yc, double rx, double ry, double a1, double a2, double step,
+                const juce::AffineTransform &t, bool join) {
+    const bool identity = t.isIdentity();
+    auto point = [&](double angle) {
+        float px = static_cast<float>(xc + rx * std::sin(angle));
+        float py = static_cast<float>(yc - ry * std::cos(angle));
+        if (!identity) t.transformPoint(px, py);
+        return juce::Point<float>(px, py);
+    };
+    const double direction = a2 >= a1 ? 1 : -1;
+    long i = 0;
+    if (!join) {
+        p.startNewSubPath(point(a1));
+        i = 1;
+    }
+    for (;; ++i) {
+        const double angle = a1 + direction * step * static_cast<double>(i);
+        if (direction * (a2 - angle) <= 0) break;
+        p.lineTo(point(angle));
+    }
+    p.lineTo(point(a2));
+}
+
+// The step for an ellipse of these radii in user space drawn through the context's transforms.
+double ellipse_step(const t_jgraphics *g, double rx, double ry, double span) {
+    const t_jgraphics_state *st = g->state.get();
+    return arc_step(std::fmax(rx, ry) * max_stretch(st->user.followedBy(st->device)), span);
+}
+
+// A circular or elliptical arc of the current path, joined to the current point when the path
+// has one.
 void add_arc(t_jgraphics *g, double xc, double yc, double rx, double ry, double a1, double a2, bool negative) {
     if (!std::isfinite(xc) || !std::isfinite(yc) || !std::isfinite(rx) || !std::isfinite(ry) ||
         !std::isfinite(a1) || !std::isfinite(a2))
         return;
+    if (!(rx > 0 && ry > 0)) return;
     normalise(a1, a2, negative);
     a1 += kHalfPi;
     a2 += kHalfPi;
     limit(a1, a2);
-    const bool empty = g->path.isEmpty();
-    t_jgraphics_state *st = g->state.get();
-    const bool transformed = !st->user.isIdentity();
-    if (transformed) g->path.applyTransform(st->user_inverse);
-    g->path.addArc(static_cast<float>(xc - rx), static_cast<float>(yc - ry), static_cast<float>(2 * rx),
-                   static_cast<float>(2 * ry), static_cast<float>(a1), static_cast<float>(a2), empty);
-    if (transformed) g->path.applyTransform(st->user);
+    const bool join = rux::graphics::path_has_point(g->path);
+    if (join) rux::graphics::path_continue(g);
+    add_chords(g->path, xc, yc, rx, ry, a1, a2, ellipse_step(g, rx, ry, a2 - a1), g->state->user, join);
 }
 
 // A clockwise quarter of the ellipse centred on (cx, cy) from the toolkit angle a (0 at the top),
@@ -73,10 +134,12 @@ void quarter(juce::Path &p, double cx, double cy, double rx, double ry, double a
               f(py(b) - k * ry * std::sin(b)), f(px(b)), f(py(b)));
 }
 
-// Shapes are built in user space and appended through the user transform.
+// Shapes are built in user space and appended through the user transform. Each is one closed
+// sub-path.
 void append_user(t_jgraphics *g, juce::Path &shape) {
     if (!g->state->user.isIdentity()) shape.applyTransform(g->state->user);
     g->path.addPath(shape);
+    g->path_closed = true;
 }
 
 }  // namespace
@@ -97,10 +160,19 @@ RUX_API void jgraphics_ovalarc(t_jgraphics *g, double xc, double yc, double radi
     add_arc(g, xc, yc, radiusx, radiusy, angle1, angle2, false);
 }
 
+// The rectangle starts at its top-left corner (the current point after it) and runs clockwise
+// on the screen whatever the signs of width and height.
 RUX_API void jgraphics_rectangle(t_jgraphics *g, double x, double y, double width, double height) {
+    float x1 = static_cast<float>(x), y1 = static_cast<float>(y);
+    float x2 = static_cast<float>(x + width), y2 = static_cast<float>(y + height);
+    if (x2 < x1) std::swap(x1, x2);
+    if (y2 < y1) std::swap(y1, y2);
     juce::Path p;
-    p.addRectangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                   static_cast<float>(height));
+    p.startNewSubPath(x1, y1);
+    p.lineTo(x2, y1);
+    p.lineTo(x2, y2);
+    p.lineTo(x1, y2);
+    p.closeSubPath();
     append_user(g, p);
 }
 
@@ -133,9 +205,12 @@ RUX_API void jgraphics_ellipse(t_jgraphics *g, double x, double y, double width,
 }
 
 RUX_API void jgraphics_oval(t_jgraphics *g, double x, double y, double width, double height) {
+    const double rx = width / 2, ry = height / 2;
+    if (!(rx > 0 && ry > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) ||
+        !std::isfinite(height))
+        return;
     juce::Path p;
-    p.addArc(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height), 0.0f,
-             static_cast<float>(kTwoPi), true);
+    add_chords(p, x + rx, y + ry, rx, ry, 0, kTwoPi, ellipse_step(g, rx, ry, kTwoPi), juce::AffineTransform(), false);
     p.closeSubPath();
     append_user(g, p);
 }

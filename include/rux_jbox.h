@@ -98,6 +98,14 @@ RUX_API t_rux_err jbox_redrawcontents(t_jbox *b);
 /* The box's "notify" method. */
 RUX_API t_rux_err jbox_notify(t_jbox *b, t_symbol *s, t_symbol *msg, void *sender, void *data);
 
+/* The font a box's "fontname", "fontsize" and "fontface" attributes name. From "fontface"
+ * (0 regular, 1 bold, 2 italic, 3 bold italic): weight 1 when bold, slant 1 when italic. */
+RUX_API void jbox_fontface_to_weight_slant(t_object *box, long *weight, long *slant);
+RUX_API long jbox_get_font_weight(t_object *box);
+RUX_API long jbox_get_font_slant(t_object *box);
+/* A new font of the box's face, style and size; null for a null box. */
+RUX_API t_jfont *jbox_createfont(t_object *box);
+
 RUX_END_DECLS
 
 #endif

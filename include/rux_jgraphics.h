@@ -1,6 +1,6 @@
-/* The 2-D drawing interface: graphics contexts, image surfaces, paths, patterns (sources) and
- * transforms. Coordinates are doubles; angles are radians, 0 along +x and growing clockwise on
- * the screen (y grows downward). */
+/* The 2-D drawing interface: graphics contexts, image surfaces, paths, patterns (sources),
+ * transforms and text. Coordinates are doubles; angles are radians, 0 along +x and growing
+ * clockwise on the screen (y grows downward). */
 #ifndef RUX_JGRAPHICS_H
 #define RUX_JGRAPHICS_H
 
@@ -41,6 +41,26 @@ typedef struct t_jgraphics t_jgraphics;
 typedef struct t_jsurface t_jsurface;
 typedef struct t_jpattern t_jpattern;
 typedef struct t_jpath t_jpath;
+typedef struct t_jfont t_jfont;
+
+typedef enum {
+    JGRAPHICS_FONT_SLANT_NORMAL = 0,
+    JGRAPHICS_FONT_SLANT_ITALIC = 1
+} t_jgraphics_font_slant;
+
+typedef enum {
+    JGRAPHICS_FONT_WEIGHT_NORMAL = 0,
+    JGRAPHICS_FONT_WEIGHT_BOLD = 1
+} t_jgraphics_font_weight;
+
+/* Measurements of a font: descent = height - ascent; the two advances are 0. */
+typedef struct t_jgraphics_font_extents {
+    double ascent;
+    double descent;
+    double height;
+    double max_x_advance;
+    double max_y_advance;
+} t_jgraphics_font_extents;
 
 /* Image formats of surfaces. */
 typedef enum {
@@ -266,6 +286,27 @@ RUX_API void jgraphics_get_matrix(t_jgraphics *g, t_jmatrix *matrix);
 RUX_API void jgraphics_identity_matrix(t_jgraphics *g);
 RUX_API void jgraphics_user_to_device(t_jgraphics *g, double *x, double *y);
 RUX_API void jgraphics_device_to_user(t_jgraphics *g, double *x, double *y);
+
+/* ---- text ---- */
+
+/* The factor every font size is multiplied by: 1. */
+RUX_API double jgraphics_getfontscale(void);
+/* 1 when text can be drawn antialiased onto a transparent background (native text rendering
+ * off), else 0. */
+RUX_API int32_t jgraphics_system_canantialiastexttotransparentbg(void);
+RUX_API void jgraphics_select_font_face(t_jgraphics *g, const char *family, t_jgraphics_font_slant slant,
+                                        t_jgraphics_font_weight weight);
+RUX_API void jgraphics_select_jfont(t_jgraphics *g, t_jfont *jfont);
+RUX_API void jgraphics_set_font_size(t_jgraphics *g, double size);
+RUX_API void jgraphics_set_underline(t_jgraphics *g, char underline);
+RUX_API void jgraphics_font_extents(t_jgraphics *g, t_jgraphics_font_extents *extents);
+RUX_API void jgraphics_text_measure(t_jgraphics *g, const char *utf8, double *width, double *height);
+RUX_API void jgraphics_text_measure_wrapped(t_jgraphics *g, const char *utf8, double wrapwidth,
+                                            long includewhitespace, double *width, double *height,
+                                            long *numlines);
+/* One line of text with its baseline starting at the current point; the path and the current
+ * point stay as they are. */
+RUX_API void jgraphics_show_text(t_jgraphics *g, const char *utf8);
 
 RUX_END_DECLS
 

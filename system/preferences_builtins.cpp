@@ -11,6 +11,7 @@
 #include "rux_symbol.h"
 #include "app/rux_control.h"
 #include "app/sched_control.h"
+#include "graphics/jfont.h"
 #include "graphics/jgraphics_nativetext.h"
 #include "kernel/binbuf.h"
 #include "system/preferences.h"
@@ -87,6 +88,8 @@ t_rux_err set_fallbackfont(t_object *, t_object *, long ac, t_atom *av) {
     if (ac < 1 || !av) return RUX_ERR_NONE;
     g_fallback_fontname = sym_or_empty(av);
     refresh_windows_later();
+    // The toolkit draws characters the chosen face lacks in this face (its stand-in here).
+    if (!g_settingdefaults) rux::graphics::set_fallback_face(juce::String::fromUTF8(g_fallback_fontname->name));
     return RUX_ERR_NONE;
 }
 

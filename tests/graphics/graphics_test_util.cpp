@@ -6,23 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "common/toolkit_environment.h"
+
 namespace gtest_graphics {
-
-namespace {
-
-// The toolkit runs for the whole program and shuts down at its end, as in the program itself.
-class ToolkitEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { gui_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { gui_.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui_;
-};
-
-[[maybe_unused]] ::testing::Environment *const g_toolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
-
-}  // namespace
 
 ::testing::AssertionResult matches_reference(const juce::Image &image, const std::string &name, int tolerance) {
     const juce::File file(data_path(name));

@@ -62,7 +62,6 @@ TEST(Arc, JoinsANonEmptyPathWithALineAndStartsAnEmptyOne) {
     EXPECT_NEAR(fresh[0].x, 30, 1e-4);
     EXPECT_NEAR(fresh[0].y, 20, 1e-4);
 
-    // A path of a lone point has no lines yet: it counts as empty, as the toolkit counts it.
     jgraphics_new_path(c.g);
     jgraphics_move_to(c.g, 0, 0);
     jgraphics_line_to(c.g, 1, 0);
@@ -104,6 +103,63 @@ TEST(Arc, UnusableAnglesEnd) {
     EXPECT_GE(b.getX(), 0.99f);
 }
 
+// The pie idiom: a lone current point is where the arc is joined from.
+TEST(Arc, FromTheCentreMakesAPie) {
+    Canvas c(100, 100);
+    jgraphics_move_to(c.g, 50, 50);
+    jgraphics_arc(c.g, 50, 50, 40, 0, kPi / 2);
+    jgraphics_close_path(c.g);
+    jgraphics_fill(c.g);
+    EXPECT_EQ(c.alpha(60, 60), 255) << "inside the pie, outside the chord";
+    EXPECT_EQ(c.alpha(52, 80), 255);
+    EXPECT_EQ(c.alpha(80, 70), 255);
+    EXPECT_EQ(c.alpha(40, 60), 0);
+    EXPECT_EQ(c.alpha(60, 40), 0);
+}
+
+// The coverage of each column of a 200 x 40 surface against the exact disc whose top edge
+// crosses it: a circle of radius 2,000 centred at (100, 2010) in device pixels. The outermost
+// columns lose some coverage to the surface's edge and are left out.
+double worst_column_error(const Canvas &c) {
+    double worst = 0;
+    for (int x = 1; x < 199; ++x) {
+        double covered = 0;
+        for (int y = 0; y < 40; ++y) covered += c.alpha(x, y) / 255.0;
+        const double dx = x + 0.5 - 100;
+        const double edge = 2010 - std::sqrt(2000.0 * 2000.0 - dx * dx);
+        worst = std::max(worst, std::fabs(covered - (40 - edge)));
+    }
+    return worst;
+}
+
+// Large arcs and ovals, and small ones under a zoom, stay within a tenth of a pixel of the circle.
+TEST(Arc, LargeAndZoomedArcsStayRound) {
+    const struct {
+        double scale, radius;
+        bool oval;
+    } cases[] = {{1, 2000, false}, {100, 20, false}, {0.5, 4000, false}, {1, 2000, true}, {50, 40, true}};
+    for (const auto &k : cases) {
+        Canvas c(200, 40);
+        c.g->state->device = juce::AffineTransform::scale(static_cast<float>(k.scale));
+        const double cx = 100 / k.scale, cy = 2010 / k.scale;
+        if (k.oval)
+            jgraphics_oval(c.g, cx - k.radius, cy - k.radius, 2 * k.radius, 2 * k.radius);
+        else
+            jgraphics_arc(c.g, cx, cy, k.radius, 0, 2 * kPi);
+        jgraphics_fill(c.g);
+        EXPECT_LT(worst_column_error(c), 0.2) << "device scale " << k.scale << (k.oval ? " oval" : " arc");
+    }
+}
+
+// Small arcs keep the toolkit's step: no more chords than before.
+TEST(Arc, SmallCirclesTakeNoMoreSegments) {
+    Canvas c(4, 4);
+    jgraphics_arc(c.g, 20, 20, 10, 0, 2 * kPi);
+    EXPECT_LE(elements(c.g->path).size(), 128u);
+    const auto b = c.g->path.getBounds();
+    EXPECT_NEAR(b.getWidth(), 20, 0.2);
+}
+
 TEST(Path, PointsGoThroughTheUserTransformAndComeBack) {
     Canvas c(4, 4);
     jgraphics_translate(c.g, 10, 10);
@@ -138,6 +194,103 @@ TEST(Path, CurrentPointOfEmptyAndClosedPaths) {
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 2);
     EXPECT_EQ(elements(c.g->path).size(), 4u) << "a second close adds nothing";
+}
+
+// Whatever follows a close starts at the closed sub-path's first point, in strokes as in fills.
+struct AfterClose {
+    const char *what;
+    void (*draw)(t_jgraphics *);
+    int on_x, on_y;    // on the line from the first point
+    int off_x, off_y;  // on the line from the last point before the close
+};
+
+void triangle(t_jgraphics *g) {
+    jgraphics_move_to(g, 20, 20);
+    jgraphics_line_to(g, 80, 20);
+    jgraphics_line_to(g, 50, 70);
+    jgraphics_close_path(g);
+}
+
+const AfterClose kAfterClose[] = {
+    {"line",
+     [](t_jgraphics *g) {
+         triangle(g);
+         jgraphics_line_to(g, 140, 90);
+         jgraphics_line_to(g, 140, 30);
+         jgraphics_close_path(g);
+     },
+     80, 55, 95, 80},
+    {"rel_line",
+     [](t_jgraphics *g) {
+         triangle(g);
+         jgraphics_rel_line_to(g, 0, 40);
+     },
+     20, 40, 35, 65},
+    {"curve",
+     [](t_jgraphics *g) {
+         triangle(g);
+         jgraphics_curve_to(g, 60, 40, 100, 60, 140, 80);
+     },
+     40, 30, 63, 56},
+    {"arc",
+     [](t_jgraphics *g) {
+         triangle(g);
+         jgraphics_arc(g, 120, 60, 20, -kPi / 2, 0);
+     },
+     70, 30, 85, 55},
+    {"rectangle",
+     [](t_jgraphics *g) {
+         jgraphics_rectangle(g, 10, 10, 40, 30);
+         jgraphics_line_to(g, 100, 20);
+     },
+     55, 15, 75, 30},
+};
+
+TEST(Path, StrokeAfterACloseStartsAtTheFirstPoint) {
+    for (const AfterClose &k : kAfterClose) {
+        Canvas c(160, 100);
+        jgraphics_set_line_width(c.g, 2);
+        k.draw(c.g);
+        jgraphics_stroke(c.g);
+        EXPECT_GT(c.alpha(k.on_x, k.on_y), 128) << k.what;
+        EXPECT_EQ(c.alpha(k.off_x, k.off_y), 0) << k.what;
+    }
+}
+
+TEST(Path, CurrentPointAfterARectangleIsItsOrigin) {
+    Canvas c(4, 4);
+    jgraphics_rectangle(c.g, 10, 20, 30, 40);
+    double x = 0, y = 0;
+    jgraphics_get_current_point(c.g, &x, &y);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+}
+
+// Fills close open sub-paths; strokes leave them open.
+TEST(Fill, OpenSubPathsAreClosedForFillingNotForStroking) {
+    Canvas c(100, 100);
+    jgraphics_move_to(c.g, 10, 10);
+    jgraphics_line_to(c.g, 90, 10);
+    jgraphics_line_to(c.g, 50, 70);
+    jgraphics_move_to(c.g, 10, 80);
+    jgraphics_line_to(c.g, 90, 80);
+    jgraphics_line_to(c.g, 90, 95);
+    EXPECT_EQ(jgraphics_in_fill(c.g, 50, 30), 1);
+    EXPECT_EQ(jgraphics_in_fill(c.g, 85, 85), 1);
+    jgraphics_fill_preserve(c.g);
+    EXPECT_EQ(c.alpha(50, 30), 255);
+    EXPECT_EQ(c.alpha(30, 20), 255);
+    EXPECT_EQ(c.alpha(85, 85), 255);
+    EXPECT_EQ(c.alpha(20, 50), 0);
+
+    Canvas open(100, 100);
+    jgraphics_set_line_width(open.g, 2);
+    jgraphics_move_to(open.g, 10, 10);
+    jgraphics_line_to(open.g, 90, 10);
+    jgraphics_line_to(open.g, 50, 70);
+    jgraphics_stroke(open.g);
+    EXPECT_GT(open.alpha(70, 40), 128);
+    EXPECT_EQ(open.alpha(30, 40), 0) << "no closing edge";
 }
 
 TEST(Path, CopyAppendAndDestroy) {

@@ -1,5 +1,8 @@
 // Patterns and sources: solid colours through the colour transform, gradients, tiled images
 // and the shared checkerboard.
+#include <cmath>
+#include <vector>
+
 #include "graphics/graphics_test_util.h"
 #include "graphics/jgraphics_pattern.h"
 
@@ -104,6 +107,56 @@ TEST(Gradient, FewerThanTwoStops) {
     jgraphics_paint(c.g);
     EXPECT_EQ(c.argb(1, 1), 0xff00ff00u);
     jgraphics_pattern_destroy(p);
+}
+
+// A gradient painted across a 200 x 4 surface from x 0 to x 200, with the stops given in order.
+struct Stop {
+    double offset, r, g, b;
+};
+
+void paint_linear(Canvas &c, const std::vector<Stop> &stops) {
+    t_jpattern *p = jgraphics_pattern_create_linear(0, 0, 200, 0);
+    for (const Stop &s : stops) jgraphics_pattern_add_color_stop_rgba(p, s.offset, s.r, s.g, s.b, 1);
+    jgraphics_set_source(c.g, p);
+    jgraphics_pattern_destroy(p);
+    jgraphics_paint(c.g);
+}
+
+// Before the first stop and after the last the colour is held flat; between them it ramps.
+TEST(Gradient, ColoursBeforeTheFirstAndAfterTheLastStopAreHeld) {
+    Canvas c(200, 4);
+    paint_linear(c, {{0.25, 1, 0, 0}, {0.75, 0, 0, 1}});
+    EXPECT_EQ(c.argb(10, 1), 0xffff0000u);
+    EXPECT_EQ(c.argb(50, 1), 0xffff0000u) << "x 50 lies before the first stop at 0.25";
+    EXPECT_EQ(c.argb(160, 1), 0xff0000ffu);
+    EXPECT_EQ(c.argb(199, 1), 0xff0000ffu);
+    const uint32_t mid = c.argb(100, 1);
+    EXPECT_NEAR(static_cast<int>((mid >> 16) & 0xff), 128, 12);
+    EXPECT_NEAR(static_cast<int>(mid & 0xff), 128, 12);
+}
+
+// Each call adds a stop wherever it falls; a stop at 0 given last does not replace another.
+TEST(Gradient, StopsMayBeAddedInAnyOrder) {
+    Canvas c(200, 4);
+    paint_linear(c, {{1, 0, 0, 0}, {0, 1, 1, 1}, {0.5, 1, 0.5, 0}});
+    EXPECT_GT(c.argb(0, 1) & 0xff, 250u) << "white at the start";
+    EXPECT_EQ(c.argb(100, 1) & 0xffff0000u, 0xffff0000u) << "orange at the middle";
+    const uint32_t at150 = c.argb(150, 1);
+    EXPECT_NEAR(static_cast<int>((at150 >> 16) & 0xff), 128, 12) << "half way from orange to black";
+    EXPECT_LT(c.argb(199, 1) & 0x00ffffffu, 0x00040404u) << "black at the end";
+}
+
+TEST(Gradient, RadialCentreBeforeTheFirstStopIsFlat) {
+    Canvas c(100, 100);
+    t_jpattern *p = jgraphics_pattern_create_radial(50, 50, 0, 100, 50, 0);
+    jgraphics_pattern_add_color_stop_rgba(p, 0.3, 1, 0, 0, 1);
+    jgraphics_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
+    jgraphics_set_source(c.g, p);
+    jgraphics_pattern_destroy(p);
+    jgraphics_paint(c.g);
+    for (int x : {50, 55, 60, 63}) EXPECT_EQ(c.argb(x, 50), 0xffff0000u) << "x " << x;
+    EXPECT_GT(c.argb(99, 50) & 0xff, 245u);
+    EXPECT_LT((c.argb(99, 50) >> 16) & 0xff, 10u) << "blue at the rim";
 }
 
 TEST(Pattern, StopsOnOtherPatternsAreIgnoredAndMatricesRoundTrip) {

@@ -1,0 +1,122 @@
+// Fonts: creation by face name or font number, sizes, measurements and the installed faces.
+#include <cmath>
+
+#include "app/fonttable.h"
+#include "graphics/jfont.h"
+#include "graphics/jgraphics_nativetext.h"
+#include "rux_jfont.h"
+#include "rux_jtextlayout.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+
+namespace {
+
+// The toolkit's ratio of character height to line height, 1 when the face cannot say.
+double points_factor(const juce::Font &font) {
+    const double f = static_cast<double>(font.getHeightInPoints()) / font.getHeight();
+    return std::isfinite(f) && f > 0 ? f : 1.0;
+}
+
+}  // namespace
+
+namespace rux::graphics {
+
+juce::Font make_font(const juce::String &name, bool italic, bool bold, double size) {
+    const int style = (bold ? juce::Font::bold : 0) | (italic ? juce::Font::italic : 0);
+    return with_size(juce::Font(toolkit_face(name), 12.0f, style), size);
+}
+
+juce::Font with_size(const juce::Font &font, double size) {
+    const double points = kFontScale * size;
+    juce::Font f(font);
+    // The toolkit keeps heights within its own limits.
+    f.setHeight(static_cast<float>(std::isfinite(points) ? points / points_factor(font) : 0));
+    return f;
+}
+
+double font_size(const juce::Font &font) { return font.getHeight() * points_factor(font); }
+
+}  // namespace rux::graphics
+
+using rux::graphics::make_font;
+
+extern "C" {
+
+RUX_API t_jfont *jfont_create(const char *family, t_jgraphics_font_slant slant, t_jgraphics_font_weight weight,
+                              double fontsize) {
+    auto *f = new t_jfont;
+    f->font = make_font(juce::String::fromUTF8(family ? family : ""), slant != 0, weight != 0, fontsize);
+    return f;
+}
+
+RUX_API t_jfont *jfont_create_from_ruxfont(short number, short size) {
+    // An entry the table does not hold, or one holding no name, gives Courier.
+    t_symbol *name = rux::fonttable_name(number);
+    const char *family = name && name->name && *name->name ? name->name : "Courier";
+    return jfont_create(family, JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, size);
+}
+
+RUX_API t_jfont *jfont_reference(t_jfont *font) {
+    if (font) ++font->refcount;
+    return font;
+}
+
+RUX_API void jfont_destroy(t_jfont *font) {
+    if (font && --font->refcount <= 0) delete font;
+}
+
+RUX_API void jfont_set_font_size(t_jfont *font, double size) {
+    if (font) font->font = rux::graphics::with_size(font->font, size);
+}
+
+RUX_API void jfont_set_underline(t_jfont *font, char underline) {
+    if (font) font->font.setUnderline(underline != 0);
+}
+
+RUX_API double jfont_get_heighttocharheightratio(t_jfont *font) {
+    return font ? 1.0 / points_factor(font->font) : 1.0;
+}
+
+RUX_API void jfont_extents(t_jfont *font, t_jgraphics_font_extents *extents) {
+    if (!font || !extents) return;
+    extents->ascent = font->font.getAscent();
+    extents->height = font->font.getHeight();
+    extents->descent = extents->height - extents->ascent;
+    extents->max_x_advance = 0;
+    extents->max_y_advance = 0;
+}
+
+RUX_API void jfont_text_measure(t_jfont *font, const char *utf8, double *width, double *height) {
+    if (!font) return;
+    if (height) *height = font->font.getHeight();
+    if (utf8 && width) *width = font->font.getStringWidthFloat(juce::String::fromUTF8(utf8));
+}
+
+RUX_API void jfont_text_measure_wrapped(t_jfont *font, const char *utf8, double wrapwidth, long includewhitespace,
+                                        double *width, double *height, long *numlines) {
+    t_jtextlayout *layout = jtextlayout_create();
+    jtextlayout_set(layout, utf8, font, 0, 0, wrapwidth, 100, JGRAPHICS_TEXT_JUSTIFICATION_LEFT,
+                    static_cast<t_jgraphics_textlayout_flags>(0));
+    jtextlayout_measure(layout, 0, -1, includewhitespace, width, height, numlines);
+    jtextlayout_destroy(layout);
+}
+
+RUX_API t_rux_err jfont_getfontlist(long *count, t_symbol ***list) {
+    const juce::StringArray names = juce::Font::findAllTypefaceNames();
+    auto **syms = reinterpret_cast<t_symbol **>(sysmem_newptr(sizeof(t_symbol *) * static_cast<size_t>(names.size() + 1)));
+    long n = 0;
+    if (syms)
+        for (const juce::String &name : names) syms[n++] = gensym(name.toRawUTF8());
+    if (count) *count = n;
+    if (list)
+        *list = syms;
+    else
+        sysmem_freeptr(syms);
+    return RUX_ERR_NONE;
+}
+
+RUX_API double jgraphics_getfontscale(void) { return rux::graphics::kFontScale; }
+
+RUX_API int32_t jgraphics_system_canantialiastexttotransparentbg(void) { return jgraphics_nativetext_get() ? 0 : 1; }
+
+}  // extern "C"
