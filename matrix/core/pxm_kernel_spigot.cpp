@@ -17,6 +17,14 @@ namespace {
 
 constexpr const char *kWriteProtected = "spigot_cache: specified directory is write-protected and can't be used";
 
+// The full name the runtime makes of a name; false when the name leads to nothing.
+bool full_name(const char *name, char *full) {
+    short path = 0;
+    char leaf[MAX_FILENAME_CHARS];
+    if (path_frompathname(name, &path, leaf) != 0) return false;
+    return path_topathname(path, leaf, full) == 0;
+}
+
 t_object *thing_of(t_symbol *r) {
     auto *o = r ? static_cast<t_object *>(r->thing) : nullptr;
     return o && rux_object_isalive(o) ? o : nullptr;
@@ -43,7 +51,7 @@ void *kernel_spigot_cache(t_object *, t_symbol *, long ac, t_atom *av) {
     if (av[0].a_type == A_SYM) {
         char full[MAX_PATH_CHARS];
         const char *name = av[0].a_w.w_sym ? av[0].a_w.w_sym->name : "";
-        if (path_topathname(0, name, full) != 0) error("spigot_cache: bad path name as spigot_cache");
+        if (!full_name(name, full)) error("spigot_cache: bad path name as spigot_cache");
         else if (qt_spigotcache_checkwrite(full) != PXM_ERR_NONE) error("%s", kWriteProtected);
         else spigot_cache_set(av[0]);
         return nullptr;
