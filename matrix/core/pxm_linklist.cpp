@@ -78,13 +78,17 @@ long remove_index(t_pxm_linklist *x, long index, bool free_element) {
     return index;
 }
 
-long remove_node(t_pxm_linklist *x, t_pxm_linklist_node *n, bool free_element) {
+// Unlinks the node; deleting also frees the node and its element, chucking leaves both to the
+// caller. The new count, or -1.
+long remove_node(t_pxm_linklist *x, t_pxm_linklist_node *n, bool delete_it) {
     if (!x) return -1;
     GlobalRegion region;
     if (x->count == 0 || !n) return -1;
     unlink(x, n);
-    if (free_element && n->obj) pxm_object_free(n->obj);
-    node_free(n);
+    if (delete_it) {
+        if (n->obj) pxm_object_free(n->obj);
+        node_free(n);
+    }
     return x->count;
 }
 
