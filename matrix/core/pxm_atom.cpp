@@ -3,6 +3,8 @@
 #include "pxm_atom.h"
 
 #include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/pxm_result.h"
+#include "rux_atom.h"
 #include "rux_symbol.h"
 
 namespace {
@@ -56,33 +58,14 @@ PXM_API t_atom_long pxm_atom_getcharfix(const t_atom *a) {
     return pxm::pxm_int32_trunc(v);
 }
 
-PXM_API t_pxm_result pxm_atom_setlong(t_atom *a, t_atom_long v) {
-    if (!a) return PXM_ERR_INVALID_PTR;
-    a->a_type = A_LONG;
-    a->a_w.w_long = v;
-    return PXM_ERR_NONE;
-}
+// The runtime's setters refuse a null atom as an invalid pointer, as these do.
+PXM_API t_pxm_result pxm_atom_setlong(t_atom *a, t_atom_long v) { return pxm::map_result(atom_setlong(a, v)); }
 
-PXM_API t_pxm_result pxm_atom_setfloat(t_atom *a, double v) {
-    if (!a) return PXM_ERR_INVALID_PTR;
-    a->a_type = A_FLOAT;
-    a->a_w.w_float = static_cast<t_atom_float>(v);
-    return PXM_ERR_NONE;
-}
+PXM_API t_pxm_result pxm_atom_setfloat(t_atom *a, double v) { return pxm::map_result(atom_setfloat(a, v)); }
 
-PXM_API t_pxm_result pxm_atom_setsym(t_atom *a, t_symbol *s) {
-    if (!a) return PXM_ERR_INVALID_PTR;
-    a->a_type = A_SYM;
-    a->a_w.w_sym = s;
-    return PXM_ERR_NONE;
-}
+PXM_API t_pxm_result pxm_atom_setsym(t_atom *a, t_symbol *s) { return pxm::map_result(atom_setsym(a, s)); }
 
-PXM_API t_pxm_result pxm_atom_setobj(t_atom *a, void *o) {
-    if (!a) return PXM_ERR_INVALID_PTR;
-    a->a_type = A_OBJ;
-    a->a_w.w_obj = static_cast<t_object *>(o);
-    return PXM_ERR_NONE;
-}
+PXM_API t_pxm_result pxm_atom_setobj(t_atom *a, void *o) { return pxm::map_result(atom_setobj(a, o)); }
 
 PXM_API t_pxm_result pxm_atom_arg_getlong(t_atom_long *out, long index, long ac, const t_atom *av) {
     return arg_get(out, index, ac, av, pxm_atom_getlong);

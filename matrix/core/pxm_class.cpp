@@ -26,6 +26,17 @@ t_symbol *argsafe_key(const char *name) {
     return gensym(key);
 }
 
+// A method or typed wrapper added by the runtime's call with the caller's type codes (up to
+// sixteen, ended by 0).
+t_pxm_result add_typed(t_rux_err (*add)(t_class *, t_method, const char *, ...), t_class *c, t_method m,
+                       const char *name, va_list ap) {
+    TypeCodes codes;
+    typecodes_read(ap, codes);
+    const int *t = codes.t;
+    return map_result(add(c, m, name, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12],
+                          t[13], t[14], t[15], 0));
+}
+
 }  // namespace
 
 extern "C" {
@@ -60,14 +71,11 @@ PXM_API t_method pxm_class_method(t_class *c, t_symbol *s) { return class_method
 PXM_API t_object *pxm_class_attr_get(t_class *c, t_symbol *attrname) { return class_attr_get(c, attrname); }
 
 PXM_API t_pxm_result pxm_class_addmethod(t_class *c, t_method m, const char *name, ...) {
-    TypeCodes codes;
     va_list ap;
     va_start(ap, name);
-    typecodes_read(ap, codes);
+    const t_pxm_result r = add_typed(class_addmethod, c, m, name, ap);
     va_end(ap);
-    const int *t = codes.t;
-    return map_result(class_addmethod(c, m, name, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10],
-                                      t[11], t[12], t[13], t[14], t[15], 0));
+    return r;
 }
 
 PXM_API t_pxm_result pxm_class_addattr(t_class *c, t_object *attr) { return map_result(class_addattr(c, attr)); }
@@ -79,14 +87,11 @@ PXM_API t_pxm_result pxm_class_addadornment(t_class *c, t_object *o) {
 PXM_API void *pxm_class_adornment_get(t_class *c, t_symbol *classname) { return class_adornment_get(c, classname); }
 
 PXM_API t_pxm_result pxm_class_addtypedwrapper(t_class *c, t_method m, const char *name, ...) {
-    TypeCodes codes;
     va_list ap;
     va_start(ap, name);
-    typecodes_read(ap, codes);
+    const t_pxm_result r = add_typed(class_addtypedwrapper, c, m, name, ap);
     va_end(ap);
-    const int *t = codes.t;
-    return map_result(class_addtypedwrapper(c, m, name, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9],
-                                            t[10], t[11], t[12], t[13], t[14], t[15], 0));
+    return r;
 }
 
 PXM_API t_messlist *pxm_class_typedwrapper_get(t_class *c, t_symbol *s) { return class_typedwrapper_get(c, s); }

@@ -22,37 +22,25 @@ t_pxm_linklist_node *node_at(t_pxm_linklist *x, long index) {
     return n;
 }
 
+// Links the node between two neighbours (null: the list's end on that side).
+void link_between(t_pxm_linklist *x, t_pxm_linklist_node *n, t_pxm_linklist_node *prev, t_pxm_linklist_node *next) {
+    n->prev = prev;
+    n->next = next;
+    if (prev) prev->next = n;
+    else x->head = n;
+    if (next) next->prev = n;
+    else x->tail = n;
+    ++x->count;
+}
+
 // `before` null links at the end.
 void link_before(t_pxm_linklist *x, t_pxm_linklist_node *n, t_pxm_linklist_node *before) {
-    if (!before) {
-        link_after(x, n, x->tail);
-        return;
-    }
-    n->next = before;
-    n->prev = before->prev;
-    if (before->prev) before->prev->next = n;
-    else x->head = n;
-    before->prev = n;
-    ++x->count;
+    link_between(x, n, before ? before->prev : x->tail, before);
 }
 
 // `after` null links at the head.
 void link_after(t_pxm_linklist *x, t_pxm_linklist_node *n, t_pxm_linklist_node *after) {
-    if (!after) {
-        n->prev = nullptr;
-        n->next = x->head;
-        if (x->head) x->head->prev = n;
-        else x->tail = n;
-        x->head = n;
-        ++x->count;
-        return;
-    }
-    n->prev = after;
-    n->next = after->next;
-    if (after->next) after->next->prev = n;
-    else x->tail = n;
-    after->next = n;
-    ++x->count;
+    link_between(x, n, after, after ? after->next : x->head);
 }
 
 void unlink(t_pxm_linklist *x, t_pxm_linklist_node *n) {

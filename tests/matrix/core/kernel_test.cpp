@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pxm_test_util.h"
+#include "common/test_atoms.h"
 
 #include "pxm_kernel.h"
 #include "pxm_object.h"
@@ -37,17 +38,8 @@ void send(const char *selector, std::vector<t_atom> args) {
     typedmess(pxm::kernel_object(), gensym(selector), static_cast<long>(args.size()), args.empty() ? nullptr : args.data());
 }
 
-t_atom num(long v) {
-    t_atom a;
-    atom_setlong(&a, static_cast<t_atom_long>(v));
-    return a;
-}
-
-t_atom sym(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
+t_atom num(long v) { return ruxtest::L(static_cast<t_atom_long>(v)); }
+using ruxtest::S;
 
 // An object that stands in for the control object and records the messages it receives.
 struct t_recorder {
@@ -133,9 +125,9 @@ TEST_F(Kernel, MessagesStoreTheirSettingsWithinRange) {
     send("qtoptimize", {num(1)});
     EXPECT_EQ(_pxm_qt_optimize, 1);
     EXPECT_EQ(s.glreadback.load(), gensym("ctt"));
-    send("glreadback", {sym("fbo")});
+    send("glreadback", {S("fbo")});
     EXPECT_EQ(s.glreadback.load(), gensym("fbo"));
-    send("glreadback", {sym("ctt")});
+    send("glreadback", {S("ctt")});
 }
 
 TEST_F(Kernel, ThrottlesGoToTheControlObjectAtLeastOne) {
@@ -182,8 +174,8 @@ TEST_F(Kernel, SpigotCacheSizeBelowZeroStoresMinusOneAndPurgesNothing) {
     EXPECT_EQ(pxm::qt_spigotcache_purgecount(), purges + 1);
     {
         Bound reply("pxmtest_reply");
-        send("spigot_getcachesize", {sym("pxmtest_reply")});
-        send("spigot_getcache", {sym("pxmtest_reply")});
+        send("spigot_getcachesize", {S("pxmtest_reply")});
+        send("spigot_getcache", {S("pxmtest_reply")});
         EXPECT_EQ(g_heard, (std::vector<std::string>{"int 64", "moviepath"}));
     }
     send("spigot_cachesize", {num(-1)});
@@ -199,16 +191,16 @@ TEST_F(Kernel, SpigotCacheTakesAModeOrAWritableFolder) {
 
     const std::string folder = plat::private_temp_folder("pxm-spigot");
     ASSERT_FALSE(folder.empty());
-    send("spigot_cache", {sym(folder.c_str())});
+    send("spigot_cache", {S(folder.c_str())});
     EXPECT_EQ(pxm::spigot_cache_get().a_w.w_sym, gensym(folder.c_str()));
 
     // A file is no folder to write into; a name that is nothing is no path; either keeps the
     // setting as it was.
     const std::string file = folder + "/plain";
     std::ofstream(file) << "x";
-    auto lines = posts_of([&] { send("spigot_cache", {sym(file.c_str())}); });
+    auto lines = posts_of([&] { send("spigot_cache", {S(file.c_str())}); });
     EXPECT_EQ(lines, std::vector<std::string>{"spigot_cache: specified directory is write-protected and can't be used"});
-    lines = posts_of([&] { send("spigot_cache", {sym("/nonexistent/pxm/spigot")}); });
+    lines = posts_of([&] { send("spigot_cache", {S("/nonexistent/pxm/spigot")}); });
     EXPECT_EQ(lines, std::vector<std::string>{"spigot_cache: bad path name as spigot_cache"});
     EXPECT_EQ(pxm::spigot_cache_get().a_w.w_sym, gensym(folder.c_str()));
     plat::folder_remove_all(folder);
@@ -223,12 +215,12 @@ TEST_F(Kernel, LocatingACacheBesideTheMoviesSaysSo) {
 TEST_F(Kernel, AReferencePageIsShownThroughTheControlObjectOrReportedMissing) {
     {
         Bound control("rux");
-        send("html_ref", {sym("pxmtest")});
+        send("html_ref", {S("pxmtest")});
         ASSERT_EQ(g_heard.size(), 1u);
         EXPECT_EQ(g_heard[0].rfind("showdoc ", 0), 0u) << g_heard[0];
         EXPECT_NE(g_heard[0].find("pxmtest.ruxref.xml"), std::string::npos) << g_heard[0];
     }
-    const auto lines = posts_of([] { send("html_ref", {sym("pxmtest_nowhere")}); });
+    const auto lines = posts_of([] { send("html_ref", {S("pxmtest_nowhere")}); });
     EXPECT_EQ(lines, (std::vector<std::string>{"Pixmo could not locate pxmtest_nowhere.ruxref.xml",
                                                "Please make sure that the xml object ",
                                                "reference is in the Rux search path."}));
@@ -267,7 +259,7 @@ protected:
 
 TEST_F(Browser, WebAndFileUrlsReachTheOpenerAsOneArgumentUnread) {
     const std::string url = "https://example.org/a b;$(touch /tmp/pxmtest-pwned)&x='1'";
-    const auto lines = posts_of([&] { send("launch_browser", {sym(url.c_str())}); });
+    const auto lines = posts_of([&] { send("launch_browser", {S(url.c_str())}); });
     EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
     EXPECT_EQ(opened(), "1\n" + url + "\n");
     EXPECT_NE(access("/tmp/pxmtest-pwned", F_OK), 0);
@@ -275,7 +267,7 @@ TEST_F(Browser, WebAndFileUrlsReachTheOpenerAsOneArgumentUnread) {
 
 TEST_F(Browser, OtherTextsAreRefused) {
     for (const char *text : {"ftp://example.org/f", "/etc/passwd", "javascript:alert(1)", "-h", ""}) {
-        const auto lines = posts_of([&] { send("launch_browser", {sym(text)}); });
+        const auto lines = posts_of([&] { send("launch_browser", {S(text)}); });
         EXPECT_EQ(lines, std::vector<std::string>{"Pixmo could not launch URL. err = 22"}) << text;
     }
     EXPECT_EQ(access(out_.c_str(), F_OK), -1) << "the opener ran";
@@ -284,7 +276,7 @@ TEST_F(Browser, OtherTextsAreRefused) {
 TEST_F(Browser, AnOpenerThatFailsIsReported) {
     setenv("PXMTEST_OPENER_EXIT", "4", 1);
     rux::console_pending_clear();
-    send("launch_browser", {sym("FILE:///tmp/none.html")});
+    send("launch_browser", {S("FILE:///tmp/none.html")});
     EXPECT_FALSE(opened().empty());
     bool reported = false;
     for (int i = 0; i < 200 && !reported; ++i) {

@@ -17,30 +17,14 @@
 #include <string>
 
 #include "rux.h"
+#include "common/stdout_capture.h"
 
 extern "C" void main_startup(void);
 
 namespace {
 
 // The console's lines written while `fn` runs (the program echoes them to standard output).
-template <typename F>
-std::string console_of(F fn) {
-    std::fflush(stdout);
-    char name[] = "/tmp/rux-pxm-load-XXXXXX";
-    const int fd = mkstemp(name);
-    const int saved = dup(1);
-    dup2(fd, 1);
-    fn();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(fd);
-    std::ifstream in(name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    unlink(name);
-    return ss.str();
-}
+template <typename F> std::string console_of(F fn) { return ruxtest::stdout_of(fn); }
 
 size_t count_of(const std::string &text, const std::string &what) {
     size_t n = 0;
