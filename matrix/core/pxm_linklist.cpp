@@ -30,7 +30,7 @@ void link_between(t_pxm_linklist *x, t_pxm_linklist_node *n, t_pxm_linklist_node
     else x->head = n;
     if (next) next->prev = n;
     else x->tail = n;
-    ++x->count;
+    count_add(x, 1);
 }
 
 // `before` null links at the end.
@@ -49,7 +49,7 @@ void unlink(t_pxm_linklist *x, t_pxm_linklist_node *n) {
     if (n->next) n->next->prev = n->prev;
     else x->tail = n->prev;
     n->next = n->prev = nullptr;
-    --x->count;
+    count_add(x, -1);
 }
 
 namespace {
@@ -88,7 +88,7 @@ using namespace pxm;
 
 extern "C" {
 
-PXM_API long pxm_linklist_getsize(t_pxm_linklist *x) { return x ? x->count : 0; }
+PXM_API long pxm_linklist_getsize(t_pxm_linklist *x) { return x ? __atomic_load_n(&x->count, __ATOMIC_RELAXED) : 0; }
 
 PXM_API long pxm_linklist_append(t_pxm_linklist *x, void *o) {
     if (!x) return -1;
@@ -153,7 +153,7 @@ PXM_API long pxm_linklist_clear(t_pxm_linklist *x) {
     GlobalRegion region;
     t_pxm_linklist_node *n = x->head;
     x->head = x->tail = nullptr;
-    x->count = 0;
+    __atomic_store_n(&x->count, 0, __ATOMIC_RELAXED);
     while (n) {
         t_pxm_linklist_node *next = n->next;
         if (n->obj) object_free(n->obj);

@@ -28,6 +28,10 @@ public:
     GlobalRegion &operator=(const GlobalRegion &) = delete;
 };
 
+// The count changes under the region but is read without it (pxm_linklist_getsize), so it is
+// written as a relaxed atomic word.
+inline void count_add(t_pxm_linklist *x, int32_t n) { __atomic_store_n(&x->count, x->count + n, __ATOMIC_RELAXED); }
+
 // Node helpers shared by the list's files; the caller holds the region.
 t_pxm_linklist_node *node_new(void *o);
 void node_free(t_pxm_linklist_node *n);

@@ -73,7 +73,7 @@ PXM_API long pxm_linklist_sort(t_pxm_linklist *x, t_cmpfn cmp) {
     }
     x->head = sorted.head;
     x->tail = sorted.tail;
-    x->count = sorted.count;
+    __atomic_store_n(&x->count, sorted.count, __ATOMIC_RELAXED);
     return 0;
 }
 

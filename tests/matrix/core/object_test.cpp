@@ -134,6 +134,22 @@ TEST_F(Objects, ReportsFromAnotherThreadAtInterruptLevelWaitForTheMainThread) {
     pxm_object_free(x);
 }
 
+// The object is gone when its queued report would run: the queue drops the report, and nothing
+// reads the freed object.
+TEST_F(Objects, AReportWhoseObjectWasFreedMeanwhileIsDropped) {
+    t_thing *x = make();
+    const auto posts = pxmtest::posters_of([&] {
+        std::thread([&] {
+            const t_atom_long was = inisr_set(1);
+            pxm_error_code(x, PXM_ERR_OBJECT_BUSY);
+            inisr_set(was);
+        }).join();
+        pxm_object_free(x);
+        pxmtest::run_queue();
+    });
+    EXPECT_TRUE(posts.empty());
+}
+
 TEST_F(Objects, LongMessagesAreCutTo2048Characters) {
     const std::string text(3000, 'x');
     const auto lines = posts_of([&] { pxm_object_error(nullptr, "%s", text.c_str()); });

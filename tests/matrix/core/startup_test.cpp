@@ -68,6 +68,17 @@ TEST_F(Library, TheStartupFileRunsBeforeTheDeferredMovieStart) {
     EXPECT_GE(pxm::java_init_count(), 1);
 }
 
+TEST_F(Library, ALibraryObjectMadeWhileTheStartIsPendingRunsItAtOnce) {
+    pxmtest::run_queue();
+    pxm::movie_start_arm();
+    ASSERT_TRUE(pxm::movie_start_pending());
+    void *list = pxm_object_new(gensym("pxm_linklist"));
+    EXPECT_NE(list, nullptr);
+    EXPECT_FALSE(pxm::movie_start_pending());
+    pxm_object_free(list);
+    EXPECT_EQ(pxm_object_new(gensym("pxmtest_no_such_class")), nullptr);
+}
+
 TEST_F(Library, TheRuntimeFindsTheBridge) { EXPECT_EQ(pixmo_bridge_resolve(), 1); }
 
 }  // namespace
