@@ -1,4 +1,4 @@
-// What a program writes to its standard output while a piece of a test runs: the console of a
+// What a program writes to its standard output while a callable of a test runs: the console of a
 // program on the shared runtime echoes its lines there.
 #pragma once
 
