@@ -9,7 +9,9 @@
 #include "pxm_memory.h"
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_result.h"
+#include "rux_atom.h"
 #include "rux_attr.h"
+#include "rux_notify.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
 
@@ -20,6 +22,35 @@ namespace {
 constexpr long kSendAtoms = 256;
 
 bool has_attr(void *x, t_symbol *s) { return x && s && object_attr_get(x, s); }
+
+t_symbol *attr_modified() {
+    static t_symbol *const s = gensym("attr_modified");
+    return s;
+}
+
+// One value of an attribute object of x. The library's own attributes are read and written
+// through their paths directly, as the runtime's attribute calls would reach them (target,
+// filters, the "attr_modified" notification), without asking them for their accessors by
+// message; any other attribute goes through the runtime's calls.
+bool read_one(void *x, t_object *attr, t_atom &out) {
+    t_pxm_attr *own = own_attr(attr);
+    long ac = 1;
+    t_atom *av = &out;
+    out.a_type = A_NOTHING;
+    attr_read(own, object_attr_gettarget(x), &ac, &av);
+    if (ac < 1 || !av) return false;
+    if (av != &out) {
+        out = av[0];
+        pxm_freebytes(av, ac * static_cast<long>(sizeof(t_atom)));
+    }
+    return true;
+}
+
+t_pxm_result write_one(void *x, t_pxm_attr *own, t_atom &a) {
+    const t_pxm_result r = attr_write(own, object_attr_gettarget(x), 1, &a);
+    object_notify(x, attr_modified(), own);
+    return map_result(r);
+}
 
 // The value by the message "get<name>": the atoms the object answers (freed with the holder).
 struct Asked {
@@ -74,7 +105,13 @@ using namespace pxm;
 extern "C" {
 
 PXM_API t_pxm_result pxm_attr_setlong(void *x, t_symbol *s, t_atom_long c) {
-    if (has_attr(x, s)) return map_result(object_attr_setlong(x, s, c));
+    t_object *attr = x && s ? object_attr_get(x, s) : nullptr;
+    if (t_pxm_attr *own = attr ? own_attr(attr) : nullptr) {
+        t_atom a;
+        pxm_atom_setlong(&a, c);
+        return write_one(x, own, a);
+    }
+    if (attr) return map_result(object_attr_setlong(x, s, c));
     if (!x || !s) return PXM_ERR_GENERIC;
     t_atom a;
     pxm_atom_setlong(&a, c);
@@ -82,7 +119,13 @@ PXM_API t_pxm_result pxm_attr_setlong(void *x, t_symbol *s, t_atom_long c) {
 }
 
 PXM_API t_pxm_result pxm_attr_setfloat(void *x, t_symbol *s, float c) {
-    if (has_attr(x, s)) return map_result(object_attr_setfloat(x, s, c));
+    t_object *attr = x && s ? object_attr_get(x, s) : nullptr;
+    if (t_pxm_attr *own = attr ? own_attr(attr) : nullptr) {
+        t_atom a;
+        pxm_atom_setfloat(&a, c);
+        return write_one(x, own, a);
+    }
+    if (attr) return map_result(object_attr_setfloat(x, s, c));
     if (!x || !s) return PXM_ERR_GENERIC;
     t_atom a;
     pxm_atom_setfloat(&a, c);
@@ -90,7 +133,13 @@ PXM_API t_pxm_result pxm_attr_setfloat(void *x, t_symbol *s, float c) {
 }
 
 PXM_API t_pxm_result pxm_attr_setsym(void *x, t_symbol *s, t_symbol *c) {
-    if (has_attr(x, s)) return map_result(object_attr_setsym(x, s, c));
+    t_object *attr = x && s ? object_attr_get(x, s) : nullptr;
+    if (t_pxm_attr *own = attr ? own_attr(attr) : nullptr) {
+        t_atom a;
+        pxm_atom_setsym(&a, c);
+        return write_one(x, own, a);
+    }
+    if (attr) return map_result(object_attr_setsym(x, s, c));
     if (!x || !s) return PXM_ERR_GENERIC;
     t_atom a;
     pxm_atom_setsym(&a, c);
@@ -98,21 +147,36 @@ PXM_API t_pxm_result pxm_attr_setsym(void *x, t_symbol *s, t_symbol *c) {
 }
 
 PXM_API t_atom_long pxm_attr_getlong(void *x, t_symbol *s) {
-    if (has_attr(x, s)) return object_attr_getlong(x, s);
+    t_object *attr = x && s ? object_attr_get(x, s) : nullptr;
+    if (attr && own_attr(attr)) {
+        t_atom a;
+        return read_one(x, attr, a) ? atom_getlong(&a) : 0;
+    }
+    if (attr) return object_attr_getlong(x, s);
     if (!x || !s) return 0;
     Asked asked(x, s);
     return asked.ac > 0 && asked.av ? pxm_atom_getlong(asked.av) : 0;
 }
 
 PXM_API float pxm_attr_getfloat(void *x, t_symbol *s) {
-    if (has_attr(x, s)) return object_attr_getfloat(x, s);
+    t_object *attr = x && s ? object_attr_get(x, s) : nullptr;
+    if (attr && own_attr(attr)) {
+        t_atom a;
+        return read_one(x, attr, a) ? atom_getfloat(&a) : 0.0f;
+    }
+    if (attr) return object_attr_getfloat(x, s);
     if (!x || !s) return 0.0f;
     Asked asked(x, s);
     return asked.ac > 0 && asked.av ? pxm_atom_getfloat(asked.av) : 0.0f;
 }
 
 PXM_API t_symbol *pxm_attr_getsym(void *x, t_symbol *s) {
-    if (has_attr(x, s)) return object_attr_getsym(x, s);
+    t_object *attr = x && s ? object_attr_get(x, s) : nullptr;
+    if (attr && own_attr(attr)) {
+        t_atom a;
+        return read_one(x, attr, a) ? atom_getsym(&a) : nullptr;
+    }
+    if (attr) return object_attr_getsym(x, s);
     if (!x || !s) return nullptr;
     Asked asked(x, s);
     return asked.ac > 0 && asked.av ? pxm_atom_getsym(asked.av) : nullptr;

@@ -257,6 +257,12 @@ const AttrSyms &attr_syms() {
     return s;
 }
 
+t_pxm_attr *own_attr(t_object *attr) {
+    t_class *c = object_class(attr);
+    if (!c || !(c == g_attribute || c == g_offset || c == g_offset_array)) return nullptr;
+    return reinterpret_cast<t_pxm_attr *>(attr);
+}
+
 void attr_initclasses() {
     if (g_attribute) return;
     g_attribute = make_class("pxm_attribute", as_method(attribute_new), as_method(attribute_free),

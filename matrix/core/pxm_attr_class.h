@@ -74,6 +74,9 @@ void elem_set(Elem e, void *p, const t_atom *in);
 t_pxm_result attr_read(t_pxm_attr *x, void *owner, long *ac, t_atom **av);
 t_pxm_result attr_write(t_pxm_attr *x, void *owner, long ac, t_atom *av);
 
+// The attribute as a record of the library's own classes, or null for any other object.
+t_pxm_attr *own_attr(t_object *attr);
+
 // Makes the five classes and registers them in the library namespace (once).
 void attr_initclasses();
 

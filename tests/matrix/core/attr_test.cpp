@@ -224,6 +224,47 @@ TEST_F(Attributes, TheTextOfAValueIsCutToTheLimitsWithAMark) {
     object_free(x);
 }
 
+// A client attached to an owner hears of every attribute change.
+std::vector<void *> g_modified;
+void *listener_notify(t_object *, t_symbol *, t_symbol *msg, void *, void *data) {
+    if (msg == gensym("attr_modified")) g_modified.push_back(data);
+    return nullptr;
+}
+
+t_object *listener() {
+    static t_class *c = [] {
+        t_class *k = pxm_class_new("pxmtest_listener", nullptr, nullptr, sizeof(t_object), A_CANT, 0);
+        pxm_class_addmethod(k, reinterpret_cast<t_method>(listener_notify), "notify", A_CANT, 0);
+        pxm_class_register(k);
+        return k;
+    }();
+    return static_cast<t_object *>(object_alloc(c));
+}
+
+// The library's own attributes and the runtime's, on one object, answer the typed accessors
+// alike and announce their changes alike.
+TEST_F(Attributes, OwnAndRuntimeAttributesAreAccessedAndAnnouncedAlike) {
+    t_object *own = offset_attr("l", "long", offsetof(t_owner, l));
+    t_object *theirs = attr_offset_new("f32", gensym("float32"), 0, nullptr, nullptr, offsetof(t_owner, f32));
+    t_owner *x = owner_with({own, theirs});
+    t_object *client = listener();
+    pxm_object_register(x, gensym("pxmtest_announcing"));
+    pxm_object_attach(gensym("pxmtest_announcing"), client);
+    g_modified.clear();
+    EXPECT_EQ(pxm_attr_setlong(x, gensym("l"), 41), PXM_ERR_NONE);
+    EXPECT_EQ(pxm_attr_setfloat(x, gensym("f32"), 2.5f), PXM_ERR_NONE);
+    EXPECT_EQ(x->l, 41);
+    EXPECT_EQ(x->f32, 2.5f);
+    EXPECT_EQ(pxm_attr_getlong(x, gensym("l")), 41);
+    EXPECT_EQ(pxm_attr_getfloat(x, gensym("f32")), 2.5f);
+    EXPECT_EQ(pxm_attr_getsym(x, gensym("l")), object_attr_getsym(x, gensym("l")));
+    EXPECT_EQ(g_modified, (std::vector<void *>{own, theirs}));
+    pxm_object_detach(gensym("pxmtest_announcing"), client);
+    pxm_object_unregister(x);
+    object_free(client);
+    object_free(x);
+}
+
 TEST_F(Attributes, WithNeitherAttributeNorGetterNothingIsRead) {
     t_owner *plain = owner_with({});
     EXPECT_EQ(pxm_attr_getsym(plain, gensym("colour")), nullptr);
