@@ -181,7 +181,7 @@ TEST_F(Ruxrt, ASecondStartHandsItsFileToTheRunningInstance) {
 // Plug-ins that carry no run path of their own find the libraries of "support" beside the
 // program through the program's run path, which is therefore the older kind that serves them
 // too; pxmlib is there.
-TEST(Ruxrt, ItsRunPathLeadsPlugInsToItsSupportFolder) {
+TEST(RuxrtRunPath, ItsRunPathLeadsPlugInsToItsSupportFolder) {
     FILE *pipe = popen(("readelf -d '" + std::string(RUXRT_PATH) + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string dynamic;

@@ -1,3 +1,4 @@
+// Each test runs in a process of its own: it watches the first load of the library.
 // pxmlib comes into a started runtime as matrix plug-ins bring it: the program runs the
 // runtime's start-up, then opens a plug-in that links the library and has no run path of its
 // own, so the library is found through the program's run path in "support" beside it. The
@@ -61,7 +62,7 @@ std::set<std::string> symbol_variables(const std::string &path) {
     return names;
 }
 
-TEST(PxmLoad, APluginBringsTheLibraryInAndItStartsOnce) {
+TEST(PxmLoadIsolated, APluginBringsTheLibraryInAndItStartsOnce) {
     EXPECT_EQ(pixmo_bridge_resolve(), 0) << "nothing of the library before the plug-in";
     void *plugin = nullptr;
     const std::string first = console_of([&] { plugin = load_probe(); });
@@ -98,7 +99,7 @@ TEST(PxmLoad, APluginBringsTheLibraryInAndItStartsOnce) {
     EXPECT_EQ(gensym("pixmo")->thing, gensym("pxm")->thing);
 }
 
-TEST(PxmLoad, EveryExportedSymbolVariableIsFilled) {
+TEST(PxmLoadIsolated, EveryExportedSymbolVariableIsFilled) {
     ASSERT_NE(load_probe(), nullptr) << dlerror();
     Dl_info info{};
     ASSERT_NE(dladdr(dlsym(library(), "pxm_library_start"), &info), 0);
