@@ -5,6 +5,7 @@
 #include "pxm_attr.h"
 #include "pxm_memory.h"
 #include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/pxm_method_args.h"
 #include "matrix/core/pxm_matrix_internal.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
@@ -32,11 +33,6 @@ void matrix_tables_init() {
 }
 
 namespace {
-
-// Arguments of 32-bit values arrive in pointer-sized words; only the low 32 bits are theirs.
-int32_t word32(intptr_t w) { return static_cast<int32_t>(w); }
-
-void *result_word(t_pxm_result r) { return reinterpret_cast<void *>(static_cast<intptr_t>(r)); }
 
 void *m_getindex(pxm_matrix *x, intptr_t index) { return word32(index) == 0 ? x : nullptr; }
 

@@ -6,6 +6,7 @@
 
 #include "pxm_linklist.h"
 #include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/pxm_method_args.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
@@ -17,10 +18,6 @@ t_class *mop_io_initclass();
 namespace {
 
 t_class *g_mop_class = nullptr;
-
-int32_t word32(intptr_t w) { return static_cast<int32_t>(w); }
-
-void *result_word(t_pxm_result r) { return reinterpret_cast<void *>(static_cast<intptr_t>(r)); }
 
 t_symbol *io_name(const char *prefix, int32_t position) {
     if (position <= 1) return gensym(prefix);

@@ -7,6 +7,7 @@
 
 #include "pxm_attr.h"
 #include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/pxm_method_args.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "rux_symbol.h"
 
@@ -15,8 +16,6 @@ namespace pxm {
 namespace {
 
 t_class *g_io_class = nullptr;
-
-void *result_word(t_pxm_result r) { return reinterpret_cast<void *>(static_cast<intptr_t>(r)); }
 
 // Bounds kept within the 32 dimension slots, whatever was stored.
 int32_t slots(int32_t count) { return std::min(std::max(count, 0), PXM_MATRIX_MAX_DIMCOUNT); }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <mutex>
 
+#include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_settings.h"
 #include "rux_attr.h"
@@ -23,8 +24,6 @@ std::atomic<long> g_alive{0};
 
 std::mutex g_global_lock;
 ParallelTaskRef g_global;
-
-template <typename F> t_method as_method(F f) { return reinterpret_cast<t_method>(f); }
 
 void *worker_new(void *data, t_pxm_parallel_workerproc proc, t_pxm_parallel_task *task) {
     auto *w = g_worker_class ? static_cast<t_pxm_parallel_worker *>(object_alloc(g_worker_class)) : nullptr;
