@@ -13,6 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "matrix/core/pxm_math_convert.h"
 #include "matrix/core/pxm_matrix_internal.h"
 
@@ -37,8 +41,17 @@ template <class D> struct To;
 template <> struct To<uint8_t> {
     static uint8_t from(uint8_t v) { return v; }
     static uint8_t from(int32_t v) { return static_cast<uint8_t>(v); }  // the low 8 bits
-    static uint8_t from(double v) { return v > 0.0 ? (v < 1.0 ? static_cast<uint8_t>(v * 255.0) : 255) : 0; }
-    static uint8_t from(float v) { return from(static_cast<double>(v)); }
+    // Clamped to 0..1 (NaN to 0), times 255, truncated. For float32 values the product in single
+    // precision truncates to the same integer as the exact one (checked over every float in
+    // 0..1), and the single-precision loop vectorises.
+    static uint8_t from(double v) {
+        const double c = v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
+        return static_cast<uint8_t>(static_cast<int32_t>(c * 255.0));
+    }
+    static uint8_t from(float v) {
+        const float c = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+        return static_cast<uint8_t>(static_cast<int32_t>(c * 255.0f));
+    }
 };
 template <> struct To<int32_t> {
     static int32_t from(uint8_t v) { return v; }
@@ -47,7 +60,8 @@ template <> struct To<int32_t> {
     static int32_t from(float v) { return pxm_int32_trunc(v); }
 };
 template <> struct To<float> {
-    static float from(uint8_t v) { return g_char_to_float32[v]; }
+    // i/255: the single-precision quotient equals the table's entry for every i.
+    static float from(uint8_t v) { return static_cast<float>(v) / 255.0f; }
     static float from(int32_t v) { return static_cast<float>(v); }
     static float from(double v) { return static_cast<float>(v); }
     static float from(float v) { return v; }
@@ -179,11 +193,26 @@ struct Job {
     bool fixedpoint;
 };
 
+bool identity_planes(const Job &j);
+
 template <class D, class S>
 void nearest_cells(const Job &j, const std::vector<int64_t> &xo, const std::vector<int64_t> &yo) {
+    // Cells of one type, plane for plane: each cell moves whole.
+    const bool whole = std::is_same<D, S>::value && identity_planes(j);
+    const size_t cellbytes = static_cast<size_t>(j.planes) * sizeof(D);
     for (int32_t y = 0; y < j.y.count; ++y) {
         const char *srow = j.src + yo[static_cast<size_t>(y)];
         char *drow = j.dst + y * j.dstride1;
+        if (whole && cellbytes == 4) {
+            for (int32_t x = 0; x < j.x.count; ++x)
+                store<uint32_t>(drow + x * j.dstride0, load<uint32_t>(srow + xo[static_cast<size_t>(x)]));
+            continue;
+        }
+        if (whole) {
+            for (int32_t x = 0; x < j.x.count; ++x)
+                std::memcpy(drow + x * j.dstride0, srow + xo[static_cast<size_t>(x)], cellbytes);
+            continue;
+        }
         for (int32_t x = 0; x < j.x.count; ++x) {
             const char *sc = srow + xo[static_cast<size_t>(x)];
             char *dc = drow + x * j.dstride0;
@@ -194,12 +223,35 @@ void nearest_cells(const Job &j, const std::vector<int64_t> &xo, const std::vect
     }
 }
 
+// A contiguous run of values, converted. The compiler vectorises these loops, except the clamped
+// float32-to-char conversion, whose comparisons it keeps as branches: that one is written with
+// the vector instructions of every x86-64 processor, computing the same bytes.
+template <class D, class S> void convert_contiguous(D *__restrict d, const S *__restrict s, int64_t n) {
+    for (int64_t i = 0; i < n; ++i) d[i] = To<D>::from(s[i]);
+}
+
+#if defined(__SSE2__)
+inline __m128i clamped_255(const float *p) {
+    // max(v, 0) answers 0 for NaN (the second operand wins), then min(.., 1), times 255, truncated.
+    const __m128 v = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(p), _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    return _mm_cvttps_epi32(_mm_mul_ps(v, _mm_set1_ps(255.0f)));
+}
+
+template <> void convert_contiguous<uint8_t, float>(uint8_t *__restrict d, const float *__restrict s, int64_t n) {
+    int64_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_packs_epi32(clamped_255(s + i), clamped_255(s + i + 4));
+        const __m128i hi = _mm_packs_epi32(clamped_255(s + i + 8), clamped_255(s + i + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_packus_epi16(lo, hi));
+    }
+    for (; i < n; ++i) d[i] = To<uint8_t>::from(s[i]);
+}
+#endif
+
 template <class D, class S>
 void convert_run(char *__restrict dst, const char *__restrict src, int64_t n) {
     if (reinterpret_cast<uintptr_t>(dst) % alignof(D) == 0 && reinterpret_cast<uintptr_t>(src) % alignof(S) == 0) {
-        D *d = reinterpret_cast<D *>(dst);
-        const S *s = reinterpret_cast<const S *>(src);
-        for (int64_t i = 0; i < n; ++i) d[i] = To<D>::from(s[i]);
+        convert_contiguous<D, S>(reinterpret_cast<D *>(dst), reinterpret_cast<const S *>(src), n);
         return;
     }
     for (int64_t i = 0; i < n; ++i) store<D>(dst + i * sizeof(D), To<D>::from(load<S>(src + i * sizeof(S))));

@@ -8,11 +8,14 @@
 
 #include "pxm_matrix_util.h"
 
+#include "matrix/core/pxm_matrix_internal.h"
 #include "rux_sysmem.h"
 
 namespace {
 
 using namespace pxmtest;
+using pxm::CellType;
+using pxm::cell_type;
 
 class MatrixCopy : public pxmtest::Library {};
 
@@ -90,6 +93,70 @@ TEST_F(MatrixCopy, EveryCharValueSurvivesTheTripThroughFloat) {
         EXPECT_EQ(bytes_of(back.get()), bytes_of(chr.get())) << mapped;
         frommatrix(back.get(), f64.get(), r);
         EXPECT_EQ(bytes_of(back.get()), bytes_of(chr.get())) << mapped;
+    }
+}
+
+// A destination of reference data whose cells lie apart (a gap of one element after each), so
+// that no row of it is one run of values: copies into it take the cell-by-cell path.
+struct Gappy {
+    std::vector<char> cells;
+    Matrix m;
+    Gappy(const char *type, int32_t planes, std::initializer_list<int32_t> dims) {
+        pxm_matrix_info info = info_of(type, planes, dims, PXM_MATRIX_DATA_REFERENCE | PXM_MATRIX_DATA_FLAGS_USE);
+        m.reset(static_cast<pxm_matrix *>(pxm_object_new(gensym("pxm_matrix"), &info)));
+        const int32_t elem = pxm_matrix_info_typesize(&info);
+        info.dimstride[0] = (planes + 1) * elem;
+        info.dimstride[1] = info.dim[0] * info.dimstride[0];
+        info.size = info.dim[1] * info.dimstride[1];
+        cells.assign(static_cast<size_t>(info.size), 0);
+        msg(m.get(), "setinfo_ex", &info);
+        msg(m.get(), "data", cells.data());
+    }
+};
+
+// Straight rows, whole cells and the vector loops give exactly what the cell-by-cell rules give.
+TEST_F(MatrixCopy, ShortcutsGiveWhatTheGeneralRulesGive) {
+    const struct {
+        const char *dst, *src;
+        int32_t planes;
+        std::initializer_list<int32_t> sdims, ddims;
+    } cases[] = {
+        {"char", "float32", 4, {37, 3}, {37, 3}},   {"char", "float32", 1, {50, 1}, {50, 1}},
+        {"float32", "char", 4, {37, 3}, {37, 3}},   {"float64", "char", 2, {19, 2}, {19, 2}},
+        {"char", "float64", 3, {21, 2}, {21, 2}},   {"long", "float32", 1, {40, 1}, {40, 1}},
+        {"char", "long", 4, {33, 2}, {33, 2}},      {"char", "char", 4, {30, 9}, {20, 6}},
+        {"float32", "float32", 4, {30, 9}, {45, 4}}, {"long", "long", 3, {11, 5}, {4, 7}},
+    };
+    uint32_t seed = 12345;
+    const float specials[] = {NAN, -0.0f, 1.0f, 0.99999994f, 1e30f, -1e30f, INFINITY, -INFINITY, 1e-40f, 0.5f};
+    for (const auto &c : cases) {
+        Matrix src = make_matrix(c.src, c.planes, c.sdims);
+        const CellType t = cell_type(src->info.type);
+        const int32_t elem = pxm_matrix_info_typesize(&src->info);
+        for (int32_t off = 0; off + elem <= src->info.size; off += elem) {
+            seed = seed * 1103515245u + 12345u;
+            char *p = src->data + off;
+            if (t == CellType::Float32) {
+                const float v = (seed >> 8) % 4 == 0 ? specials[(seed >> 12) % 10]
+                                                     : static_cast<float>(seed >> 8) / (1 << 23) - 0.5f;
+                std::memcpy(p, &v, sizeof v);
+            } else if (t == CellType::Float64) {
+                const double v = static_cast<double>(seed >> 4) / (1 << 27) - 0.25;
+                std::memcpy(p, &v, sizeof v);
+            } else {
+                for (int32_t b = 0; b < elem; ++b) p[b] = static_cast<char>(seed >> (8 * b));
+            }
+        }
+        Matrix plain = make_matrix(c.dst, c.planes, c.ddims);
+        Gappy general(c.dst, c.planes, c.ddims);
+        frommatrix(plain.get(), src.get());
+        frommatrix(general.m.get(), src.get());
+        const size_t cellbytes = static_cast<size_t>(c.planes * pxm_matrix_info_typesize(&plain->info));
+        int32_t differing = 0;
+        for (int32_t y = 0; y < plain->info.dim[1]; ++y)
+            for (int32_t x = 0; x < plain->info.dim[0]; ++x)
+                differing += std::memcmp(cell_at(plain.get(), {x, y}), cell_at(general.m.get(), {x, y}), cellbytes) != 0;
+        EXPECT_EQ(differing, 0) << c.dst << " from " << c.src;
     }
 }
 
