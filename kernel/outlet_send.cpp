@@ -304,6 +304,7 @@ RUX_API void *outlet_float(t_outlet *x, double f) { return send_fixed<FloatSend>
 
 RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     if (!x) return nullptr;
+    ac = atoms_count(ac, av);
     Walk w(x, ++t_sends.depth);
     t_symbol *list = g_syms.s_list;
     if (!w.begin(s ? s : list, ac, av)) return nullptr;
@@ -319,6 +320,7 @@ RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
 
 RUX_API void *outlet_anything(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     if (!x) return nullptr;
+    ac = atoms_count(ac, av);
     Walk w(x, ++t_sends.depth);
     if (!w.begin(s, ac, av)) return nullptr;
     walk_typed(w, s, ac, av, 0);
