@@ -4,7 +4,6 @@
 #include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
 
 namespace rux {
 
@@ -29,7 +28,7 @@ using namespace rux;
 extern "C" {
 
 RUX_API long attr_args_offset(short ac, t_atom *av) {
-    if (!av || ac <= 0) return atoms_count(ac, av);
+    if (!av || ac <= 0) return ac;
     return next_attr_word(0, ac, av);
 }
 

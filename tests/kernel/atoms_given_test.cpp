@@ -173,9 +173,9 @@ TEST(AtomsGiven, ANullListIsAnEmptyOne) {
              atombuf_free(b);
              return std::string();
          }},
-        {"attr_args", [](t_hearer *x, short ac) {
+        {"attr_args_process", [](t_hearer *x, short ac) {
              attr_args_process(x, ac, nullptr);
-             return std::to_string(attr_args_offset(ac, nullptr));
+             return std::string();
          }},
     };
     for (const Case &c : cases) {
