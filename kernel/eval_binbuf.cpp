@@ -5,7 +5,6 @@
 #include "rux_binbuf.h"
 #include "kernel/atom_internal.h"
 #include "kernel/binbuf.h"
-#include "kernel/object_internal.h"
 #include "kernel/eval_loop.h"
 
 namespace rux {
@@ -74,7 +73,7 @@ RUX_API void *binbuf_evaluate(long capacity, long valueoffset, t_binbuf *x, long
                               t_object *receiver, t_atom *buffer) {
     if (!binbuf_valid(x) || !buffer || capacity <= 0) return nullptr;
     PackedSource src(x, valueoffset);
-    Evaluator<PackedSource> evaluator(src, atoms_count(argc, argv), argv, buffer, capacity);
+    Evaluator<PackedSource> evaluator(src, argc, argv, buffer, capacity);
     return evaluator.run(receiver);
 }
 

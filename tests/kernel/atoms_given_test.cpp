@@ -65,6 +65,13 @@ t_class *maker_class() {
     return c;
 }
 
+// The message "list $1": evaluated, it uses the first argument given.
+t_binbuf *message_of_first_argument() {
+    t_binbuf *b = binbuf_new();
+    binbuftest::fill(b, {binbuftest::S("list"), binbuftest::D(1), binbuftest::SEMI()});
+    return b;
+}
+
 struct Case {
     const char *what;
     // Makes the call with the count given and no list; answers what can be seen of it besides
@@ -131,11 +138,7 @@ TEST(AtomsGiven, ANullListIsAnEmptyOne) {
              return text;
          }},
         {"binbuf_eval", [](t_hearer *x, short ac) {
-             t_binbuf *b = binbuf_new();
-             t_atom msg[2];
-             atom_setsym(msg, gensym("list"));
-             atom_setlong(msg + 1, 5);
-             binbuf_insert(b, nullptr, 2, msg);
+             t_binbuf *b = message_of_first_argument();
              binbuf_eval(b, ac, nullptr, &x->ob);
              freeobject(b);
              return std::string();
@@ -155,19 +158,13 @@ TEST(AtomsGiven, ANullListIsAnEmptyOne) {
              return std::string();
          }},
         {"binbuf_make", [](t_hearer *x, short ac) {
-             t_binbuf *b = binbuf_new();
-             t_atom msg[2];
-             atom_setsym(msg, gensym("list"));
-             atom_setlong(msg + 1, 5);
-             binbuf_insert(b, nullptr, 2, msg);
+             t_binbuf *b = message_of_first_argument();
              binbuf_make(b, ac, nullptr, &x->ob);
              freeobject(b);
              return std::string();
          }},
         {"atombuf_eval", [](t_hearer *x, short ac) {
-             t_atom msg[2];
-             atom_setsym(msg, gensym("list"));
-             atom_setlong(msg + 1, 5);
+             t_atom msg[2] = {binbuftest::S("list"), binbuftest::D(1)};
              t_atombuf *b = atombuf_new(2, msg);
              atombuf_eval(b, ac, nullptr, &x->ob);
              atombuf_free(b);
