@@ -180,7 +180,7 @@ void *rux_setmirrortoconsole(t_object *, long on) {
 }
 void *rux_debug(t_object *, long on) {
     main_debugswitch = static_cast<short>(on);
-    post(on ? "turning on debugging" : "turning off debugging");
+    post("%s", on ? "turning on debugging" : "turning off debugging");
     return nullptr;
 }
 void *rux_size(t_object *) {
