@@ -247,23 +247,24 @@ __attribute__((noinline)) void deliver_monitored(t_dll *d, typename Kind::Value 
 }
 
 // A send of bang, int or float. The common case - no tracing, no stack check due, the message
-// is the outlet's own type - walks the connections here with the least state held across the
-// receivers' calls (a deep chain of sends nests one such frame per level); everything else
-// goes to the whole send, which does the same steps with every check.
+// is the outlet's own type, the thread's walk slot made - walks the connections here with the
+// least state held across the receivers' calls (a deep chain of sends nests one such frame per
+// level); everything else goes to the whole send, which does the same steps with every check.
 template <typename Kind>
 inline __attribute__((always_inline)) void *send_fixed(t_outlet *x, typename Kind::Value v) {
     if (!x) return nullptr;
     const long depth = ++t_sends.depth;
-    if (__builtin_expect(msgstack_on() || stack_check_due(depth) || x->type != Kind::selector(), 0))
+    if (__builtin_expect(
+            msgstack_on() || !t_sends.slot || stack_check_due(depth) || x->type != Kind::selector(), 0))
         return send_fixed_full<Kind>(x, depth, v);
-    walk_enter(walk_slot());
+    walk_enter(*t_sends.slot);
     for (t_dll *d = next_live(x->connections); d; d = next_live(d->next)) {
         if (__builtin_expect((d->flags & kDllMonitored) || !d->data2, 0))
             deliver_monitored<Kind>(d, v);
         else
             Kind::call(reinterpret_cast<t_method>(d->data2), d->data1, v);
     }
-    // The slot was made by the walk's start; only the thread's end clears it.
+    // Only the thread's end clears the slot.
     if (walk_leave(*t_sends.slot) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
     if (t_sends.depth > 0) --t_sends.depth;
     return reinterpret_cast<void *>(1);
