@@ -35,7 +35,8 @@ bool starts_with_get(t_symbol *s) { return s && std::strncmp(s->name, "get", 3) 
 
 // Bodies of the forwarding messages (whole list, on the box).
 void *fwd_gimme(void *box, t_symbol *s, long ac, t_atom *av) {
-    if (void *ob = rux_pxm_obex_pxmob_get(box)) pxm_object_method(ob, s, static_cast<long>(static_cast<short>(ac)), av);
+    // A whole-list method takes the selector as its first argument.
+    if (void *ob = rux_pxm_obex_pxmob_get(box)) pxm_object_method(ob, s, s, static_cast<long>(static_cast<short>(ac)), av);
     return nullptr;
 }
 
