@@ -103,11 +103,48 @@ AVStream *add_stream(AVFormatContext *oc, const TrackRec &t) {
     return st;
 }
 
+void put32(std::string &out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
+}
+
+// A movie without tracks the muxer could write: the file type and a movie header alone.
+Err write_empty_movie(const MovieRec &m, const std::string &path) {
+    std::string out;
+    put32(out, 20);
+    out += "ftypqt  ";
+    put32(out, 0x20050300);
+    out += "qt  ";
+    put32(out, 8 + 108);
+    out += "moov";
+    put32(out, 108);
+    out += "mvhd";
+    put32(out, 0);                                  // version, flags
+    put32(out, 0);                                  // created
+    put32(out, 0);                                  // modified
+    put32(out, static_cast<uint32_t>(m.timescale));
+    put32(out, static_cast<uint32_t>(m.duration));
+    put32(out, 0x00010000);                         // preferred rate
+    out += std::string("\x01\x00", 2);              // preferred volume
+    out += std::string(10, '\0');
+    const uint32_t matrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
+    for (uint32_t v : matrix) put32(out, v);
+    for (int i = 0; i < 6; ++i) put32(out, 0);      // preview, poster, selection, current time
+    put32(out, 1);                                  // next track id
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return kErrOpenForWrite;
+    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+    return std::fclose(f) == 0 && written ? kOk : kErrIO;
+}
+
 Err write_movie(const MovieRec &m, const std::string &path) {
     AVFormatContext *oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, "mov", path.c_str()) < 0 || !oc) return kErrIO;
     for (const auto &t : m.tracks)
         if (t->media) add_stream(oc, *t);
+    if (oc->nb_streams == 0) {
+        avformat_free_context(oc);
+        return write_empty_movie(m, path);
+    }
     Err err = kErrIO;
     AVDictionary *opts = nullptr;
     // The tracks have no samples yet: their description goes into the header the muxer writes

@@ -3,6 +3,7 @@
 // and the sorted lists of what is installed.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pxm_memory.h"
 #include "pxm_qt_codec.h"
@@ -220,6 +221,7 @@ std::string codec_normalize_name(const std::string &name) {
 extern "C" {
 
 long pxm_qt_codec_init(void) {
+    pxm_qt_codec_cleanup();  // tables of an earlier start go
     for (TablePair *p : kTables) {
         p->s2t = table_new();
         p->t2s = table_new();
