@@ -103,7 +103,15 @@ TEST_F(MovieStartIsolated, TheFirstMovieProbesTheVersionAndBindsTheEntryPoints) 
     const pxm::QtVersion &v = pxm::qt_version();
     EXPECT_TRUE(v.checked);
     EXPECT_TRUE(v.v60 && v.v64 && v.v65 && v.v7);
-    EXPECT_TRUE(std::all_of(std::begin(v.entries), std::end(v.entries), [](void *e) { return e != nullptr; }));
+    // Bound from the framework in use, not from a library found by name.
+    const char *names[8] = {"MediaContainsDisplayOffsets",     "MovieAudioExtractionBegin",
+                            "MovieAudioExtractionEnd",         "MovieAudioExtractionFillBuffer",
+                            "MovieAudioExtractionGetProperty", "MovieAudioExtractionGetPropertyInfo",
+                            "MovieAudioExtractionSetProperty", "GetMediaDisplayDuration"};
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_NE(v.entries[i], nullptr) << names[i];
+        EXPECT_EQ(v.entries[i], dbl.extension(names[i])) << names[i];
+    }
     EXPECT_EQ(dbl.entered, 2) << "the library and the movie enter the movie services";
     pxm_object_free(m);
     EXPECT_EQ(dbl.exited, 1);
