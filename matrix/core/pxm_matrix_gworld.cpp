@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/pxm_matrix_axis.h"
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/movie/pxm_qt_framework.h"
 #include "matrix/movie/pxm_qt_utils_internal.h"
@@ -24,7 +25,6 @@ namespace pxm {
 
 namespace {
 
-constexpr double kFixedOne = 65536.0;
 constexpr int32_t kCellBytes = 4;
 
 template <class T> inline T load(const char *p) {
@@ -33,93 +33,6 @@ template <class T> inline T load(const char *p) {
     return v;
 }
 template <class T> inline void store(char *p, T v) { std::memcpy(p, &v, sizeof v); }
-
-// ---- Axes ----
-
-struct Axis {
-    int32_t count = 1;  // destination cells
-    double step = 0;
-    int dir = 0;
-    int64_t lo = 0, hi = 0;  // source index bounds, relative to the source origin
-
-    int64_t clamp(int64_t i) const { return i < lo ? lo : (i > hi ? hi : i); }
-};
-
-// `length` is the signed source length (negative: the source runs backwards).
-Axis make_axis(int32_t count, int32_t length, bool interp) {
-    Axis a;
-    a.count = count;
-    if (std::abs(length) >= 2 && count >= 2) {
-        const int32_t sign = length > 0 ? 1 : -1;
-        a.step = interp ? static_cast<double>(length - sign) / (count - 1) : static_cast<double>(length) / count;
-        if (std::fabs(a.step) < 1.0 / kFixedOne) a.step = 0;
-    }
-    a.dir = a.step > 0 ? 1 : (a.step < 0 ? -1 : 0);
-    if (a.dir > 0) a.lo = 0, a.hi = length - 1;
-    else if (a.dir < 0) a.lo = length + 1, a.hi = 0;
-    return a;
-}
-
-int64_t fixed(double v) { return static_cast<int64_t>(v * kFixedOne); }
-
-// Integer part toward zero of a 16.16 position.
-int64_t fixed_trunc(int64_t pos) { return pos >= 0 ? pos >> 16 : -((-pos) >> 16); }
-
-// The source byte offset of each destination cell: positions start at 0.001 (0.999 running
-// backwards) and advance in 16.16 fixed point; the index is the position's floor.
-std::vector<int64_t> nearest_offsets(const Axis &a, int64_t stride) {
-    std::vector<int64_t> out(static_cast<size_t>(a.count));
-    int64_t pos = fixed(a.dir < 0 ? 0.999 : 0.001);
-    const int64_t step = fixed(a.step);
-    for (int64_t &o : out) {
-        o = a.clamp(pos >> 16) * stride;
-        pos += step;
-    }
-    return out;
-}
-
-// The two source cells of each destination cell and their weights: 0..256 in fixed point, else
-// 1 - f and f.
-struct Taps {
-    std::vector<int64_t> a, b;
-    std::vector<int32_t> wa, wb;
-    std::vector<double> fa, fb;
-};
-
-Taps bilinear_taps(const Axis &ax, int64_t stride, bool fixedpoint) {
-    Taps t;
-    const size_t n = static_cast<size_t>(ax.count);
-    t.a.resize(n);
-    t.b.resize(n);
-    if (fixedpoint) {
-        t.wa.resize(n);
-        t.wb.resize(n);
-        const int64_t step = fixed(ax.step);
-        int64_t pos = 0;
-        for (size_t i = 0; i < n; ++i, pos += step) {
-            const int64_t base = fixed_trunc(pos);
-            const int64_t f16 = std::llabs(pos - base * 65536);
-            t.a[i] = ax.clamp(base) * stride;
-            t.b[i] = ax.clamp(base + ax.dir) * stride;
-            t.wa[i] = static_cast<int32_t>((65536 - f16) >> 8);
-            t.wb[i] = static_cast<int32_t>(f16 >> 8);
-        }
-    } else {
-        t.fa.resize(n);
-        t.fb.resize(n);
-        double pos = 0;
-        for (size_t i = 0; i < n; ++i, pos += ax.step) {
-            const double base = std::trunc(pos);
-            const double f = std::fabs(pos - base);
-            const auto ib = static_cast<int64_t>(base);
-            t.a[i] = ax.clamp(ib) * stride;
-            t.b[i] = ax.clamp(ib + ax.dir) * stride;
-            t.fa[i] = 1.0 - f;
-            t.fb[i] = f;
-        }
-    }
-    return t;
-}
 
 // ---- One transfer ----
 
@@ -141,8 +54,8 @@ struct Plan {
 };
 
 template <class S, class D, class Conv> void run_nearest(const Plan &p, Conv conv) {
-    const std::vector<int64_t> xs = nearest_offsets(p.ax, p.scol);
-    const std::vector<int64_t> ys = nearest_offsets(p.ay, p.srow);
+    const std::vector<int64_t> xs = nearest_offsets(p.ax, true, p.scol);
+    const std::vector<int64_t> ys = nearest_offsets(p.ay, true, p.srow);
     for (int32_t y = 0; y < p.ay.count; ++y) {
         const char *sr = p.src + ys[static_cast<size_t>(y)];
         char *dr = p.dst + y * p.drow;
@@ -155,53 +68,34 @@ template <class S, class D, class Conv> void run_nearest(const Plan &p, Conv con
     }
 }
 
-// Chars weighted with 8-bit weights; conv takes the sum shifted right by 16.
-template <class D, class Conv> void run_bilinear_fixed(const Plan &p, Conv conv) {
-    const Taps tx = bilinear_taps(p.ax, p.scol, true);
-    const Taps ty = bilinear_taps(p.ay, p.srow, true);
+// Bilinear sampling: chars weighted with 8-bit weights (conv takes the sum shifted right by 16),
+// or values weighted in floating point (conv takes the weighted sum).
+template <class S, class D, bool Fixed, class Conv> void run_bilinear(const Plan &p, Conv conv) {
+    const std::vector<Lerp> xs = lerp_samples(p.ax, Fixed, p.scol);
+    const std::vector<Lerp> ys = lerp_samples(p.ay, Fixed, p.srow);
     for (int32_t y = 0; y < p.ay.count; ++y) {
-        const size_t yi = static_cast<size_t>(y);
-        const char *r0 = p.src + ty.a[yi];
-        const char *r1 = p.src + ty.b[yi];
-        const int32_t wy0 = ty.wa[yi], wy1 = ty.wb[yi];
+        const Lerp &ly = ys[static_cast<size_t>(y)];
+        const char *r0 = p.src + ly.base;
+        const char *r1 = p.src + ly.next;
         char *dr = p.dst + y * p.drow;
         for (int32_t x = 0; x < p.ax.count; ++x) {
-            const size_t xi = static_cast<size_t>(x);
-            const int64_t a = tx.a[xi], b = tx.b[xi];
-            const int32_t wx0 = tx.wa[xi], wx1 = tx.wb[xi];
+            const Lerp &lx = xs[static_cast<size_t>(x)];
             char *dc = dr + x * p.dcol;
             for (int k = 0; k < 4; ++k) {
                 const int32_t o = p.sp[k];
-                const int32_t sum = load<uint8_t>(r0 + a + o) * wy0 * wx0 + load<uint8_t>(r0 + b + o) * wy0 * wx1 +
-                                    load<uint8_t>(r1 + a + o) * wy1 * wx0 + load<uint8_t>(r1 + b + o) * wy1 * wx1;
-                store<D>(dc + p.dp[k], conv(sum >> 16));
-            }
-        }
-    }
-}
-
-// Values weighted in floating point; conv takes the weighted sum.
-template <class S, class D, class Conv> void run_bilinear_float(const Plan &p, Conv conv) {
-    const Taps tx = bilinear_taps(p.ax, p.scol, false);
-    const Taps ty = bilinear_taps(p.ay, p.srow, false);
-    for (int32_t y = 0; y < p.ay.count; ++y) {
-        const size_t yi = static_cast<size_t>(y);
-        const char *r0 = p.src + ty.a[yi];
-        const char *r1 = p.src + ty.b[yi];
-        const double fy0 = ty.fa[yi], fy1 = ty.fb[yi];
-        char *dr = p.dst + y * p.drow;
-        for (int32_t x = 0; x < p.ax.count; ++x) {
-            const size_t xi = static_cast<size_t>(x);
-            const int64_t a = tx.a[xi], b = tx.b[xi];
-            const double fx0 = tx.fa[xi], fx1 = tx.fb[xi];
-            char *dc = dr + x * p.dcol;
-            for (int k = 0; k < 4; ++k) {
-                const int32_t o = p.sp[k];
-                const double r = static_cast<double>(load<S>(r0 + a + o)) * (fy0 * fx0) +
-                                 static_cast<double>(load<S>(r0 + b + o)) * (fy0 * fx1) +
-                                 static_cast<double>(load<S>(r1 + a + o)) * (fy1 * fx0) +
-                                 static_cast<double>(load<S>(r1 + b + o)) * (fy1 * fx1);
-                store<D>(dc + p.dp[k], conv(r));
+                const char *c00 = r0 + lx.base + o, *c01 = r0 + lx.next + o;
+                const char *c10 = r1 + lx.base + o, *c11 = r1 + lx.next + o;
+                if constexpr (Fixed) {
+                    const int32_t sum = load<uint8_t>(c00) * ly.wbase * lx.wbase + load<uint8_t>(c01) * ly.wbase * lx.wnext +
+                                        load<uint8_t>(c10) * ly.wnext * lx.wbase + load<uint8_t>(c11) * ly.wnext * lx.wnext;
+                    store<D>(dc + p.dp[k], conv(sum >> 16));
+                } else {
+                    const double r = static_cast<double>(load<S>(c00)) * (ly.fbase * lx.fbase) +
+                                     static_cast<double>(load<S>(c01)) * (ly.fbase * lx.fnext) +
+                                     static_cast<double>(load<S>(c10)) * (ly.fnext * lx.fbase) +
+                                     static_cast<double>(load<S>(c11)) * (ly.fnext * lx.fnext);
+                    store<D>(dc + p.dp[k], conv(r));
+                }
             }
         }
     }
@@ -217,7 +111,7 @@ bool run_cells(const Plan &p) {
                           (p.dp[0] == 0 && p.dp[1] == 1 && p.dp[2] == 2 && p.dp[3] == 3 && p.sp[0] == 3 &&
                            p.sp[1] == 2 && p.sp[2] == 1 && p.sp[3] == 0);
     if (!(identity || reversed) || p.scol != kCellBytes || p.dcol != kCellBytes || p.ax.step != 1.0) return false;
-    const std::vector<int64_t> ys = nearest_offsets(p.ay, p.srow);
+    const std::vector<int64_t> ys = nearest_offsets(p.ay, true, p.srow);
     const size_t bytes = static_cast<size_t>(p.ax.count) * kCellBytes;
     for (int32_t y = 0; y < p.ay.count; ++y) {
         const char *sr = p.src + ys[static_cast<size_t>(y)];
@@ -266,19 +160,19 @@ struct FloatToByte {
 void from_world(const Plan &p, CellType t, bool interp) {
     switch (t) {
     case CellType::Char:
-        if (interp) run_bilinear_fixed<uint8_t>(p, SumToByte{});
+        if (interp) run_bilinear<uint8_t, uint8_t, true>(p, SumToByte{});
         else if (!run_cells(p)) run_nearest<uint8_t, uint8_t>(p, Same{});
         break;
     case CellType::Long:
-        if (interp) run_bilinear_fixed<int32_t>(p, ByteToLong{});
+        if (interp) run_bilinear<uint8_t, int32_t, true>(p, ByteToLong{});
         else run_nearest<uint8_t, int32_t>(p, [](uint8_t v) { return static_cast<int32_t>(v); });
         break;
     case CellType::Float32:
-        if (interp) run_bilinear_float<uint8_t, float>(p, [](double r) { return ByteToFloat32{}(r); });
+        if (interp) run_bilinear<uint8_t, float, false>(p, [](double r) { return ByteToFloat32{}(r); });
         else run_nearest<uint8_t, float>(p, [](uint8_t v) { return ByteToFloat32{}(v); });
         break;
     case CellType::Float64:
-        if (interp) run_bilinear_float<uint8_t, double>(p, [](double r) { return ByteToFloat64{}(r); });
+        if (interp) run_bilinear<uint8_t, double, false>(p, [](double r) { return ByteToFloat64{}(r); });
         else run_nearest<uint8_t, double>(p, [](uint8_t v) { return ByteToFloat64{}(v); });
         break;
     default:
@@ -289,19 +183,19 @@ void from_world(const Plan &p, CellType t, bool interp) {
 void to_world(const Plan &p, CellType t, bool interp) {
     switch (t) {
     case CellType::Char:
-        if (interp) run_bilinear_fixed<uint8_t>(p, SumToByte{});
+        if (interp) run_bilinear<uint8_t, uint8_t, true>(p, SumToByte{});
         else if (!run_cells(p)) run_nearest<uint8_t, uint8_t>(p, Same{});
         break;
     case CellType::Long:
-        if (interp) run_bilinear_float<int32_t, uint8_t>(p, [](double r) { return LongToByte{}(r); });
+        if (interp) run_bilinear<int32_t, uint8_t, false>(p, [](double r) { return LongToByte{}(r); });
         else run_nearest<int32_t, uint8_t>(p, [](int32_t v) { return LongToByte{}(v); });
         break;
     case CellType::Float32:
-        if (interp) run_bilinear_float<float, uint8_t>(p, FloatToByte{});
+        if (interp) run_bilinear<float, uint8_t, false>(p, FloatToByte{});
         else run_nearest<float, uint8_t>(p, [](float v) { return FloatToByte{}(v); });
         break;
     case CellType::Float64:
-        if (interp) run_bilinear_float<double, uint8_t>(p, FloatToByte{});
+        if (interp) run_bilinear<double, uint8_t, false>(p, FloatToByte{});
         else run_nearest<double, uint8_t>(p, FloatToByte{});
         break;
     default:
