@@ -275,14 +275,20 @@ TEST_F(MatrixWorlds, MissingArgumentsOrMemoryAreRefusedAndLocksGivenBack) {
 TEST_F(MatrixWorlds, AnEmptyMatrixMovesNothing) {
     World world(4, 4);
     fill_pattern(world, 4, 4);
-    auto m = make_matrix("char", 4, {0, 4});
+    // A matrix on someone else's memory keeps a width of 0.
+    auto m = make_matrix("char", 4, {0, 4}, PXM_MATRIX_DATA_REFERENCE | PXM_MATRIX_DATA_FLAGS_USE);
     ASSERT_NE(m, nullptr);
-    t_pxm_matrix_gworld_info all = record(PXM_GWORLD_USESRCRECT | PXM_GWORLD_USEDSTRECT);
-    set_rect(all.srcrect, 0, 0, 3, 3);
-    set_rect(all.dstrect, 0, 0, 3, 3);
-    const long r = send(m.get(), "fromgworld", world.get(), &all);
-    EXPECT_TRUE(r == 0 || r == PXM_ERR_GENERIC) << r;
-    EXPECT_EQ(send(m.get(), "togworld", world.get(), &all), r);
+    ASSERT_EQ(m->info.dim[0], 0);
+    std::vector<uint8_t> memory(64, 7);
+    ASSERT_EQ(pxmtest::result_of(pxmtest::msg(m.get(), "data", static_cast<void *>(memory.data() + 32))), 0);
+    for (int32_t flags : {0, PXM_GWORLD_USESRCRECT | PXM_GWORLD_USEDSTRECT | PXM_GWORLD_INTERP}) {
+        t_pxm_matrix_gworld_info all = record(flags);
+        set_rect(all.srcrect, 0, 0, 3, 3);
+        set_rect(all.dstrect, 0, 0, 3, 3);
+        EXPECT_EQ(send(m.get(), "fromgworld", world.get(), &all), 0);
+        EXPECT_EQ(send(m.get(), "togworld", world.get(), &all), 0);
+    }
+    EXPECT_EQ(memory, std::vector<uint8_t>(64, 7)) << "no cell before or at the data was touched";
     EXPECT_EQ(world.cell(0, 0)[0], pattern(0, 0, 0)) << "the world is left alone";
 }
 
