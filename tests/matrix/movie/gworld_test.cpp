@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "movie_test_util.h"
@@ -67,8 +68,11 @@ void set_rect(int16_t (&r)[4], int16_t top, int16_t left, int16_t bottom, int16_
     r[3] = right;
 }
 
-TEST_F(MatrixWorlds, PixelBytesLandInTheirPlanesAndTheReversedMapSwapsThem) {
-    const int32_t w = 320, h = 240;
+// Whole rows of cells move at once; a width that is no multiple of 4 cells leaves a tail.
+class MatrixWorldsSized : public qttest::Started, public ::testing::WithParamInterface<std::pair<int32_t, int32_t>> {};
+
+TEST_P(MatrixWorldsSized, PixelBytesLandInTheirPlanesAndTheReversedMapSwapsThem) {
+    const int32_t w = GetParam().first, h = GetParam().second;
     World world(w, h);
     fill_pattern(world, w, h);
     auto m = make_matrix("char", 4, {w, h});
@@ -94,10 +98,12 @@ TEST_F(MatrixWorlds, PixelBytesLandInTheirPlanesAndTheReversedMapSwapsThem) {
     // A map that is neither: byte k from plane (k + 1) mod 4.
     t_pxm_matrix_gworld_info rot = record(0, {1, 2, 3, 4});
     ASSERT_EQ(send(m.get(), "togworld", out.get(), &rot), 0);
-    EXPECT_EQ(out.cell(5, 6)[0], pattern(5, 6, 2));
-    EXPECT_EQ(out.cell(5, 6)[1], pattern(5, 6, 1));
-    EXPECT_EQ(out.cell(5, 6)[3], pattern(5, 6, 3)) << "entry 4 wraps to plane 0, which holds byte 3";
+    EXPECT_EQ(out.cell(5, 2)[0], pattern(5, 2, 2));
+    EXPECT_EQ(out.cell(5, 2)[1], pattern(5, 2, 1));
+    EXPECT_EQ(out.cell(5, 2)[3], pattern(5, 2, 3)) << "entry 4 wraps to plane 0, which holds byte 3";
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MatrixWorldsSized, ::testing::Values(std::make_pair(320, 240), std::make_pair(7, 3)));
 
 TEST_F(MatrixWorlds, ValuesConvertBetweenPixelBytesAndCellTypes) {
     World world(2, 1);
