@@ -1,0 +1,57 @@
+// Shared pieces of the GL tests: contexts made through the platform layer alone (the record the
+// procedure table reads), a context made outside the layer, and the state of table slots.
+#pragma once
+
+#define EGL_NO_X11 1
+#define MESA_EGL_NO_X11_HEADERS 1
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstddef>
+
+#include "core/pxm_test_util.h"
+#include "matrix/gl/pxm_gl_proctable_internal.h"
+#include "platform/plat_gl.h"
+#include "pxm_gl_context.h"
+
+namespace gltest {
+
+// A context on a memory device with a bitmap of the given size, made by the layer, with a
+// record holding a copy of the global table as it is now. The record is the library's current
+// one while the context lives (make_current again after switching away).
+class LayerContext {
+public:
+    explicit LayerContext(int width = 16, int height = 16);
+    ~LayerContext();
+    LayerContext(const LayerContext &) = delete;
+    LayerContext &operator=(const LayerContext &) = delete;
+
+    void make_current() { pxm_gl_set_context(&record); }
+    bool ok() const { return record.rc != nullptr; }
+
+    t_pxm_gl_context record{};
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    t_pxm_glproctable table{};
+};
+
+// An EGL context made outside the layer, current on this thread while it lives (with a pbuffer).
+class OutsideContext {
+public:
+    OutsideContext();
+    ~OutsideContext();
+    bool ok() const { return context_ != EGL_NO_CONTEXT; }
+
+private:
+    EGLDisplay display_ = EGL_NO_DISPLAY;
+    EGLContext context_ = EGL_NO_CONTEXT;
+    EGLSurface surface_ = EGL_NO_SURFACE;
+};
+
+// Whether slot i of a table still holds its binding stub.
+inline bool unbound(t_pxm_glproctable *t, size_t slot) { return pxm::gl::proc_slots(t)[slot] == pxm::gl::proc_stub(slot); }
+
+// The console lines `fn` posts.
+using pxmtest::posts_of;
+
+}  // namespace gltest
