@@ -2,6 +2,7 @@
 // bitmap through a pbuffer of the bitmap's size; a window device through a window surface.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,8 @@ long legacy_distance(const gl::Format &f, const PIXELFORMATDESCRIPTOR &pfd) {
     if (((pfd.dwFlags & PFD_DOUBLEBUFFER) != 0) != f.double_buffer) d += 100000;
     d += 100 * std::labs(static_cast<long>(f.colour) - pfd.cColorBits);
     if (pfd.cColorBits >= 32 && f.alpha == 0) d += 1000;
+    // 8-bit channels before wider ones (10-bit formats also count 32 bits).
+    for (int c : {f.red, f.green, f.blue}) d += 500 * std::max(0, c - 8);
     d += 10 * std::labs(static_cast<long>(f.depth) - pfd.cDepthBits);
     if (f.depth < pfd.cDepthBits) d += 10000;
     d += std::labs(static_cast<long>(f.stencil) - pfd.cStencilBits);
