@@ -8,6 +8,7 @@
 #include "matrix/gl/pxm_gl_internal.h"
 #include "matrix/gl/pxm_gl_proctable_internal.h"
 #include "pxm_memory.h"
+#include "rux_class.h"
 #include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
@@ -20,6 +21,12 @@
 namespace pxm::gl {
 
 std::atomic<t_pxm_gl_context *> g_current{nullptr};
+
+t_method method_of(void *object, t_symbol *message) {
+    if (!object || !rux_object_isalive(object)) return nullptr;
+    t_messlist *m = class_mess(object_class(object), message);
+    return m ? m->fun : nullptr;
+}
 
 namespace {
 
@@ -50,7 +57,7 @@ struct Making {
 // function; null (with *answers false) when it has none.
 HWND native_parent(void *object, bool *answers) {
     static t_symbol *const s = gensym("nativeparentwind");
-    const t_method m = object ? object_getmethod(object, s) : nullptr;
+    const t_method m = method_of(object, s);
     *answers = m != nullptr;
     if (!m) return nullptr;
     return reinterpret_cast<HWND>(reinterpret_cast<void *(*)(void *)>(m)(object));

@@ -13,6 +13,9 @@ namespace pxm::gl {
 // The current context record, as pxm_gl_set_context and pxm_gl_create_context leave it.
 extern std::atomic<t_pxm_gl_context *> g_current;
 
+// The object's method for a message, or null when its class has none.
+t_method method_of(void *object, t_symbol *message);
+
 // The window class "Pixmo Window", registered once.
 void sys_init();
 // wglChoosePixelFormatARB as a probe through a hidden child of the window finds it, or null.

@@ -79,7 +79,7 @@ plat::PROC find_choose_pixel_format(HWND parent) {
 
 HWND create_window(void *box, HWND parent) {
     static t_symbol *const s = gensym("nativeparentwind");
-    if (!box || !object_getmethod(box, s)) {
+    if (!method_of(box, s)) {
         error("create window: not using Rux 5");
         return nullptr;
     }
