@@ -72,6 +72,17 @@ private:
     XErrorHandler previous_ = nullptr;
 };
 
+// A pixel format belongs to the window while it lives: the layer hears of every window it
+// gives a device to being destroyed (its id may be given to a new window later).
+void forget_destroyed_windows(::Display *d) {
+    XSync(d, False);
+    XEvent e;
+    while (XCheckTypedEvent(d, DestroyNotify, &e)) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_formats.erase(e.xdestroywindow.window);
+    }
+}
+
 bool attributes(::Display *d, unsigned long w, XWindowAttributes *out) {
     ErrorTrap trap(d);
     const Status ok = XGetWindowAttributes(d, w, out);
@@ -198,6 +209,11 @@ HDC GetDC(HWND w) {
     ::Display *d = xd();
     XWindowAttributes a;
     if (!d || !w || !attributes(d, window_x11(w), &a)) return fail(kErrorInvalidWindowHandle, static_cast<HDC>(nullptr));
+    {
+        ErrorTrap trap(d);
+        XSelectInput(d, window_x11(w), StructureNotifyMask);
+    }
+    forget_destroyed_windows(d);
     auto *dc = new plat_gl_device;
     dc->kind = plat_gl_device::kWindow;
     dc->xwindow = window_x11(w);
