@@ -3,7 +3,8 @@
  * Written by scripts/gen-glproc from matrix/gl/pxm_glproc_slots.txt and the Khronos
  * registry; do not edit. Included with PXM_GLPROC defined; no include guard. The wgl
  * rows (slots 975 to 1047) use PXM_WGLPROC, which is PXM_GLPROC unless the includer
- * defines it. */
+ * defines it. Without PXM_GLPROC the file declares nothing. */
+#ifdef PXM_GLPROC
 #ifndef PXM_WGLPROC
 #define PXM_WGLPROC PXM_GLPROC
 #define PXM_GLPROC_WGL_AS_GL
@@ -1059,4 +1060,5 @@ PXM_WGLPROC(1047, wglQueryFrameTrackingI3D, BOOL, (DWORD *pFrameCount, DWORD *pM
 #ifdef PXM_GLPROC_WGL_AS_GL
 #undef PXM_WGLPROC
 #undef PXM_GLPROC_WGL_AS_GL
+#endif
 #endif
