@@ -80,6 +80,28 @@ void fill_from_flags(t_pxm_gl_pixelformat *pf, uint32_t flags) {
     pf->stereo = (flags & PXM_GL_FLAG_STEREO) ? 1 : 0;
 }
 
+// The native window of an object that must answer "nativeparentwind"; null after a message.
+HWND window_of(void *object, const char *invalid) {
+    bool answers = false;
+    HWND w = native_parent(object, &answers);
+    if (!answers) error("%s", invalid);
+    else if (!w) post("pxm.gl.context: no window for new gl context!");
+    return w;
+}
+
+// The device of the window being made for, and the probe for the choice by attributes.
+bool window_device(Making &m, t_pxm_gl_pixelformat *pf, plat::PROC *choose_arb) {
+    m.dc = plat::GetDC(m.window);
+    if (!m.dc) {
+        post("pxm.gl.context: no device for new gl context!");
+        return false;
+    }
+    pf->kind = 0;
+    pf->colorformat = 4;
+    *choose_arb = find_choose_pixel_format(m.window);
+    return true;
+}
+
 // Makes the device for the target; false after the message.
 bool prepare_target(void *target, int type, t_pxm_gl_pixelformat *pf, Making &m, plat::PROC *choose_arb) {
     switch (type) {
@@ -98,31 +120,15 @@ bool prepare_target(void *target, int type, t_pxm_gl_pixelformat *pf, Making &m,
             post("pxm.gl.context: no rux object for pxm.pwindow!");
             return false;
         }
-        bool answers = false;
-        HWND parent = native_parent(box, &answers);
-        if (!answers) {
-            error("pxm.pwindow invalid jpatcher object");
-            return false;
-        }
-        if (!parent) {
-            post("pxm.gl.context: no window for new gl context!");
-            return false;
-        }
+        HWND parent = window_of(box, "pxm.pwindow invalid jpatcher object");
+        if (!parent) return false;
         m.window = create_window(box, parent);
         if (!m.window) {
             post("pxm.gl.context: could not create window for new gl context!");
             return false;
         }
         plat::ShowWindow(m.window, plat::SW_SHOWNORMAL);
-        m.dc = plat::GetDC(m.window);
-        if (!m.dc) {
-            post("pxm.gl.context: no device for new gl context!");
-            return false;
-        }
-        pf->kind = 0;
-        pf->colorformat = 4;
-        *choose_arb = find_choose_pixel_format(m.window);
-        return true;
+        return window_device(m, pf, choose_arb);
     }
     case 3:
         // Pbuffer contexts are made by the pbuffer object; no device is made here.
@@ -130,32 +136,13 @@ bool prepare_target(void *target, int type, t_pxm_gl_pixelformat *pf, Making &m,
         pf->colorformat = 4;
         pf->options |= 0x40;
         return false;
-    default: {
-        bool answers = false;
-        HWND w = native_parent(target, &answers);
-        if (!answers) {
-            error("pxm.window invalid jpatcher object");
-            return false;
-        }
-        if (!w) {
-            post("pxm.gl.context: no window for new gl context!");
-            return false;
-        }
-        m.window = w;
-        m.dc = plat::GetDC(w);
-        if (!m.dc) {
-            post("pxm.gl.context: no device for new gl context!");
-            return false;
-        }
-        pf->kind = 0;
-        pf->colorformat = 4;
-        *choose_arb = find_choose_pixel_format(w);
-        return true;
-    }
+    default:
+        m.window = window_of(target, "pxm.window invalid jpatcher object");
+        return m.window && window_device(m, pf, choose_arb);
     }
 }
 
-t_pxm_gl_context *finish(void *target, int type, int index, Making &m, t_pxm_gl_pixelformat *pf) {
+t_pxm_gl_context *finish(void *target, int type, int index, Making &m) {
     auto *c = static_cast<t_pxm_gl_context *>(pxm_newptr(sizeof(t_pxm_gl_context)));
     auto *format_block = static_cast<int32_t *>(pxm_getbytes(sizeof(int32_t)));
     auto *table = static_cast<t_pxm_glproctable *>(pxm_newptr(sizeof(t_pxm_glproctable)));
@@ -184,7 +171,6 @@ t_pxm_gl_context *finish(void *target, int type, int index, Making &m, t_pxm_gl_
     c->support = support;
     pxm_gl_support_init(c->extensions, support);
     pxm_gl_pixelformat_free(m.owned_format);
-    (void)pf;
     g_current.store(c, std::memory_order_relaxed);
     return c;
 }
@@ -255,7 +241,7 @@ t_pxm_gl_context *pxm_gl_create_context(void *target, t_pxm_gl_context_request *
     glDrawBuffer(pf->doublebuffer ? GL_BACK : GL_FRONT);
     glReadBuffer(pf->doublebuffer ? GL_BACK : GL_FRONT);
     pxm_gl_report_error("pxm_gl_create_context: read/draw buffer");
-    return finish(target, request->target_type, index, m, pf);
+    return finish(target, request->target_type, index, m);
 }
 
 long pxm_gl_destroy_context(t_pxm_gl_context *c) {

@@ -3,6 +3,8 @@
 // when the platform offers one.
 #include <GL/gl.h>
 
+#include <string>
+
 #include "matrix/gl/pxm_gl_internal.h"
 #include "matrix/gl/pxm_gl_query_internal.h"
 #include "rux_sysmem.h"
@@ -87,25 +89,15 @@ t_pxm_result pxm_gl_support_init(const char *ext, t_pxm_gl_support *s) {
     s->rectangletarget = rectangle ? kTextureRectangle : (npot ? GL_TEXTURE_2D : -1);
     s->normalizedcoords = rectangle ? 0 : 1;
 
-    if (has("GL_ARB_texture_env")) {
-        s->texenv_add = has("GL_ARB_texture_env_add");
-        s->texenv_combine = has("GL_ARB_texture_env_combine");
-        s->texenv_crossbar = has("GL_ARB_texture_env_crossbar");
-        s->texenv_dot3 = has("GL_ARB_texture_env_dot3");
-        s->texenv_family = 5;
-        s->texenv = 1;
-    } else if (has("GL_EXT_texture_env")) {
-        s->texenv_add = has("GL_EXT_texture_env_add");
-        s->texenv_combine = has("GL_EXT_texture_env_combine");
-        s->texenv_crossbar = has("GL_EXT_texture_env_crossbar");
-        s->texenv_dot3 = has("GL_EXT_texture_env_dot3");
-        s->texenv_family = 8;
-        s->texenv = 1;
-    } else {
-        s->texenv_add = s->texenv_combine = s->texenv_crossbar = s->texenv_dot3 = 0;
-        s->texenv_family = -1;
-        s->texenv = 0;
-    }
+    // The environment family: the ARB forms, else the EXT forms, else none.
+    s->texenv_family = has("GL_ARB_texture_env") ? 5 : (has("GL_EXT_texture_env") ? 8 : -1);
+    s->texenv = s->texenv_family != -1;
+    const std::string family = s->texenv_family == 5 ? "GL_ARB_texture_env_" : "GL_EXT_texture_env_";
+    auto env = [&](const char *mode) { return s->texenv ? has((family + mode).c_str()) : 0; };
+    s->texenv_add = env("add");
+    s->texenv_combine = env("combine");
+    s->texenv_crossbar = env("crossbar");
+    s->texenv_dot3 = env("dot3");
 
     s->shaderobjects = has("GL_ARB_shader_objects");
     s->vertexshader = has("GL_ARB_vertex_shader");

@@ -24,7 +24,9 @@
 
 namespace {
 
+using gltest::Attempts;
 using gltest::posts_of;
+using gltest::value_of;
 
 // A top-level X window of the test's own connection.
 struct TestWindow {
@@ -84,25 +86,6 @@ struct Target {
     ~Target() { object_free(x); }
 };
 
-// Every attribute list tried, passed on to the platform.
-struct Attempts {
-    std::vector<std::vector<int>> lists;
-    Attempts() {
-        plat::gl_set_choose_hook([this](const int *a) {
-            std::vector<int> l;
-            for (; a[0]; a += 2) l.insert(l.end(), {a[0], a[1]});
-            lists.push_back(l);
-            return true;
-        });
-    }
-    ~Attempts() { plat::gl_set_choose_hook(nullptr); }
-};
-
-int value_of(const std::vector<int> &list, int name) {
-    for (size_t i = 0; i + 1 < list.size(); i += 2)
-        if (list[i] == name) return list[i + 1];
-    return -1;
-}
 
 t_pxm_gl_context_request request(uint32_t flags, int32_t type, t_pxm_gl_pixelformat *pf = nullptr) {
     return t_pxm_gl_context_request{flags, type, 7, nullptr, pf};

@@ -19,7 +19,9 @@
 namespace {
 
 using gltest::LayerContext;
+using gltest::Attempts;
 using gltest::posts_of;
+using gltest::value_of;
 
 struct Format {
     t_pxm_gl_pixelformat *pf = pxm_gl_pixelformat_new();
@@ -93,25 +95,6 @@ TEST(GlPixelFormat, AttributeListsFollowTheRequest) {
                                                       WGL_FULL_ACCELERATION_ARB, WGL_DOUBLE_BUFFER_ARB, 1, 0, 0}));
 }
 
-// The choice by attribute list on a memory device, every list seen by the hook.
-struct Attempts {
-    std::vector<std::vector<int>> lists;
-    Attempts(std::function<bool(const std::vector<int> &)> allow) {
-        plat::gl_set_choose_hook([this, allow](const int *a) {
-            std::vector<int> l;
-            for (; a[0]; a += 2) l.insert(l.end(), {a[0], a[1]});
-            lists.push_back(l);
-            return allow(l);
-        });
-    }
-    ~Attempts() { plat::gl_set_choose_hook(nullptr); }
-};
-
-int value_of(const std::vector<int> &list, int name) {
-    for (size_t i = 0; i + 1 < list.size(); i += 2)
-        if (list[i] == name) return list[i + 1];
-    return -1;
-}
 
 TEST(GlPixelFormat, SamplesGoFirstThenAcceleration) {
     LayerContext c;  // a device for the choice, and a current context with no capability record

@@ -8,6 +8,8 @@
 #include <EGL/eglext.h>
 
 #include <cstddef>
+#include <functional>
+#include <vector>
 
 #include "core/pxm_test_util.h"
 #include "matrix/gl/pxm_gl_proctable_internal.h"
@@ -50,6 +52,29 @@ private:
 
 // Whether slot i of a table still holds its binding stub.
 inline bool unbound(t_pxm_glproctable *t, size_t slot) { return pxm::gl::proc_slots(t)[slot] == pxm::gl::proc_stub(slot); }
+
+// Every attribute list given to the choice of a pixel format while it lives, flattened to
+// (name, value) pairs; a list succeeds when `allow` (if any) says so and the platform finds a
+// format.
+struct Attempts {
+    std::vector<std::vector<int>> lists;
+    explicit Attempts(std::function<bool(const std::vector<int> &)> allow = nullptr) {
+        plat::gl_set_choose_hook([this, allow](const int *a) {
+            std::vector<int> l;
+            for (; a[0]; a += 2) l.insert(l.end(), {a[0], a[1]});
+            lists.push_back(l);
+            return !allow || allow(l);
+        });
+    }
+    ~Attempts() { plat::gl_set_choose_hook(nullptr); }
+};
+
+// The value of an attribute in a flattened list, -1 when it is not there.
+inline int value_of(const std::vector<int> &list, int name) {
+    for (size_t i = 0; i + 1 < list.size(); i += 2)
+        if (list[i] == name) return list[i + 1];
+    return -1;
+}
 
 // The console lines `fn` posts.
 using pxmtest::posts_of;
