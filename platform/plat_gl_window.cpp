@@ -156,15 +156,26 @@ BOOL MoveWindow(HWND w, int x, int y, int width, int height, BOOL) {
     return trap.failed_now() ? fail(kErrorInvalidWindowHandle, FALSE) : TRUE;
 }
 
-BOOL GetWindowRect(HWND w, RECT *out) {
+namespace {
+
+// Moves a point between a window and its screen (to_screen) or back; false (after setting the
+// last error) when the window is gone.
+bool translate(HWND w, bool to_screen, const void *out, int x, int y, int *tx, int *ty, XWindowAttributes *a) {
     ::Display *d = xd();
-    XWindowAttributes a;
-    if (!d || !out || !attributes(d, window_x11(w), &a)) return fail(kErrorInvalidWindowHandle, FALSE);
-    int sx = 0, sy = 0;
+    if (!d || !out || !attributes(d, window_x11(w), a)) return fail(kErrorInvalidWindowHandle, false);
     Window child = 0;
     ErrorTrap trap(d);
-    XTranslateCoordinates(d, window_x11(w), a.root, 0, 0, &sx, &sy, &child);
-    if (trap.failed_now()) return fail(kErrorInvalidWindowHandle, FALSE);
+    if (to_screen) XTranslateCoordinates(d, window_x11(w), a->root, x, y, tx, ty, &child);
+    else XTranslateCoordinates(d, a->root, window_x11(w), x, y, tx, ty, &child);
+    return trap.failed_now() ? fail(kErrorInvalidWindowHandle, false) : true;
+}
+
+}  // namespace
+
+BOOL GetWindowRect(HWND w, RECT *out) {
+    XWindowAttributes a;
+    int sx = 0, sy = 0;
+    if (!translate(w, true, out, 0, 0, &sx, &sy, &a)) return FALSE;
     *out = RECT{sx, sy, sx + a.width, sy + a.height};
     return TRUE;
 }
@@ -180,14 +191,9 @@ BOOL GetWindowInfo(HWND w, WINDOWINFO *out) {
 }
 
 BOOL ScreenToClient(HWND w, POINT *p) {
-    ::Display *d = xd();
     XWindowAttributes a;
-    if (!d || !p || !attributes(d, window_x11(w), &a)) return fail(kErrorInvalidWindowHandle, FALSE);
     int cx = 0, cy = 0;
-    Window child = 0;
-    ErrorTrap trap(d);
-    XTranslateCoordinates(d, a.root, window_x11(w), p->x, p->y, &cx, &cy, &child);
-    if (trap.failed_now()) return fail(kErrorInvalidWindowHandle, FALSE);
+    if (!translate(w, false, p, p ? p->x : 0, p ? p->y : 0, &cx, &cy, &a)) return FALSE;
     p->x = cx;
     p->y = cy;
     return TRUE;
