@@ -3,6 +3,10 @@
 // creation.
 #include "platform/plat_gl_internal.h"
 
+#include <dlfcn.h>
+
+#include <atomic>
+
 namespace plat {
 
 using gl::contexts;
@@ -11,9 +15,32 @@ using gl::fail;
 
 namespace {
 
-thread_local plat_gl_context *t_context = nullptr;
+// Read on every GL call through the procedure table: kept in the static TLS block, as the
+// driver keeps its own current context, rather than looked up through the loader each time.
+thread_local plat_gl_context *t_context __attribute__((tls_model("initial-exec"))) = nullptr;
 thread_local plat_gl_device *t_device = nullptr;
 thread_local int t_swap_interval = 1;
+
+// Asking EGL which context is current costs a system call in the vendor-neutral EGL library (it
+// checks for a fork on every entry), which the procedure table would pay on every GL call. The
+// driver's shared dispatch library answers its current context from a thread-local variable;
+// while that is the record the layer saw when it made its context current, the layer's context
+// is still current (the record lives as long as the context does). Anything else, or a driver
+// without that library, is decided by EGL.
+using DriverContext = void *(*)();
+std::atomic<DriverContext> g_driver_context{nullptr};
+
+void *driver_context() {
+    DriverContext get = g_driver_context.load(std::memory_order_relaxed);
+    if (!get) {
+        // Loaded by the driver by now; only looked at, never loaded here.
+        static void *const lib = dlopen("libglapi.so.0", RTLD_NOW | RTLD_NOLOAD);
+        get = lib ? reinterpret_cast<DriverContext>(dlsym(lib, "_glapi_get_context")) : nullptr;
+        if (!get) return nullptr;
+        g_driver_context.store(get, std::memory_order_relaxed);
+    }
+    return get();
+}
 
 EGLContext make_egl_context(plat_gl_context *rc, EGLConfig config) {
     const EGLDisplay egl = gl::display().egl;
@@ -101,6 +128,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     if (!eglMakeCurrent(egl, surface, surface, rc->egl)) return fail(kErrorInvalidPixelFormat, FALSE);
     t_context = rc;
     t_device = dc;
+    rc->driver_context = driver_context();
     rc->device = dc;
     dc->last_context = rc;
     return TRUE;
@@ -108,8 +136,10 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
 
 HGLRC wglGetCurrentContext() {
     plat_gl_context *rc = t_context;
-    if (!rc || eglGetCurrentContext() != rc->egl) return nullptr;
-    return rc;
+    if (!rc) return nullptr;
+    const DriverContext get = g_driver_context.load(std::memory_order_relaxed);
+    if (get && rc->driver_context && get() == rc->driver_context) return rc;
+    return eglGetCurrentContext() == rc->egl ? rc : nullptr;
 }
 
 HDC wglGetCurrentDC() { return wglGetCurrentContext() ? t_device : nullptr; }

@@ -90,6 +90,7 @@ struct plat_gl_context {
     EGLContext egl = EGL_NO_CONTEXT;  // made at the first make-current
     plat_gl_context *partner = nullptr;  // shares its objects (wglShareLists)
     plat_gl_device *device = nullptr;  // the device it was last current on
+    void *driver_context = nullptr;  // the driver's own record of it, once it has been current
 };
 
 namespace plat::gl {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "matrix/gl/pxm_gl_internal.h"
 #include "pxm_matrix.h"
@@ -16,6 +17,27 @@ namespace {
 bool is_matrix(void *object) {
     static t_symbol *const s = gensym("class_pxm_matrix");
     return method_of(object, s) && pxm_object_method(object, s);
+}
+
+// Copies `count` 32-bit pixels with their bytes reversed (B, G, R, reserved becomes reserved, R,
+// G, B), the destination pixels `step` bytes apart. Packed cells take a loop the compiler turns
+// into vector shuffles.
+void reverse_pixels(const unsigned char *src, unsigned char *dst, int32_t count, int32_t step) {
+    if (step == 4) {
+        for (int32_t x = 0; x < count; ++x) {
+            uint32_t v;
+            std::memcpy(&v, src + 4 * static_cast<ptrdiff_t>(x), 4);
+            v = __builtin_bswap32(v);
+            std::memcpy(dst + 4 * static_cast<ptrdiff_t>(x), &v, 4);
+        }
+        return;
+    }
+    for (int32_t x = 0; x < count; ++x, src += 4, dst += step) {
+        dst[0] = src[3];
+        dst[1] = src[2];
+        dst[2] = src[1];
+        dst[3] = src[0];
+    }
 }
 
 }  // namespace
@@ -48,6 +70,7 @@ HDC offscreen_begin(void *matrix, HBITMAP *bitmap) {
 
 void copyDIBtoMatrix(t_pxm_gl_context *c) {
     using pxm::gl::is_matrix;
+    using pxm::gl::reverse_pixels;
     auto section = static_cast<HBITMAP>(c ? c->native : nullptr);
     // The target may have been changed to something else since creation.
     if (!section || !is_matrix(c->target)) return;
@@ -77,12 +100,7 @@ void copyDIBtoMatrix(t_pxm_gl_context *c) {
             // The bitmap is stored bottom-up: matrix row r is the bitmap's row counted from the top.
             const unsigned char *src = bits + static_cast<ptrdiff_t>(rows - 1 - r) * bm.bmWidthBytes;
             auto *dst = reinterpret_cast<unsigned char *>(data) + static_cast<ptrdiff_t>(r) * info.dimstride[1];
-            for (int32_t x = 0; x < width; ++x, src += 4, dst += info.dimstride[0]) {
-                dst[0] = src[3];
-                dst[1] = src[2];
-                dst[2] = src[1];
-                dst[3] = src[0];
-            }
+            reverse_pixels(src, dst, width, info.dimstride[0]);
         }
     }
     pxm_object_method(matrix, lock, was);

@@ -75,11 +75,17 @@ TEST(GlLayer, AnOutsideContextIsNotTheLayersCurrentOne) {
     LayerContext c;
     ASSERT_TRUE(c.ok());
     EXPECT_EQ(plat::wglGetCurrentContext(), c.record.rc);
-    OutsideContext outside;
-    ASSERT_TRUE(outside.ok());
+    {
+        OutsideContext outside;
+        ASSERT_TRUE(outside.ok());
+        EXPECT_EQ(plat::wglGetCurrentContext(), nullptr);
+        EXPECT_EQ(plat::wglGetCurrentDC(), nullptr);
+        EXPECT_NE(plat::wglGetProcAddress("glBlendColor"), nullptr) << "any current context answers";
+    }
+    // Released from outside: nothing is current, though the layer made its own current last.
     EXPECT_EQ(plat::wglGetCurrentContext(), nullptr);
-    EXPECT_EQ(plat::wglGetCurrentDC(), nullptr);
-    EXPECT_NE(plat::wglGetProcAddress("glBlendColor"), nullptr) << "any current context answers";
+    c.make_current();
+    EXPECT_EQ(plat::wglGetCurrentContext(), c.record.rc);
 }
 
 TEST(GlLayer, SharedContextsSeeEachOthersTexturesWhicheverWayTheyAreNamed) {
