@@ -1,4 +1,4 @@
-// Shared pieces of the GL tests: contexts made through the platform layer alone (the record the
+// Shared helpers of the GL tests: contexts made through the platform layer alone (the record the
 // procedure table reads), a context made outside the layer, and the state of table slots.
 #pragma once
 
