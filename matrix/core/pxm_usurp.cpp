@@ -102,6 +102,10 @@ void *usurp_method(t_pxm_usurp *x, t_symbol *, long ac, t_atom *av) {
     return nullptr;
 }
 
+long selector_match(void *usurp, void *selector) {
+    return usurp && static_cast<t_pxm_usurp *>(usurp)->selector == static_cast<t_symbol *>(selector);
+}
+
 void add_pair(t_method m, const char *name, t_method body, const char *suffix) {
     if (!name) return;
     t_symbol *real = derived_name("", gensym(name), suffix);
@@ -218,13 +222,7 @@ PXM_API void rux_pxm_usurp_method(void *box, t_symbol *s, long ac, t_atom *av) {
     t_pxm_linklist *list = rux_pxm_obex_usurplist_get(box);
     if (!list || !s) return;
     void *found = nullptr;
-    for (long i = 0, n = pxm_linklist_getsize(list); i < n; ++i) {
-        auto *u = static_cast<t_pxm_usurp *>(pxm_linklist_getindex(list, i));
-        if (u && u->selector == s) {
-            found = u;
-            break;
-        }
-    }
+    pxm_linklist_findfirst(list, &found, selector_match, s);
     if (found) usurp_method(static_cast<t_pxm_usurp *>(found), s, ac, av);
 }
 

@@ -15,6 +15,7 @@
 #include "pxm_test_util.h"
 #include "pxm_wrapper.h"
 #include "app/loader_least.h"
+#include "matrix/core/pxm_probe_least.h"
 #include "app/main_idletick.h"
 #include "rux_attr.h"
 #include "rux_class.h"
@@ -600,6 +601,30 @@ TEST_F(Delivery, NamesTooLongForDerivedMessagesFindNothing) {
     rux_pxm_usurp_method(box, gensym(name.c_str()), 0, nullptr);
     harness.tick();
     EXPECT_TRUE(box_log().empty());
+}
+
+// ---- the probe ----
+
+TEST_F(Box, OneBoxIsProbedAtATimeUntilItEndsOrIsFreed) {
+    void *a = make();
+    void *b = make();
+    // The class's probe messages, called as the cord probe calls them.
+    t_method start_fn = zgetfn(static_cast<t_object *>(a), gensym("pxm_matrix_startprobe"));
+    t_method end_fn = zgetfn(static_cast<t_object *>(a), gensym("pxm_matrix_endprobe"));
+    ASSERT_TRUE(start_fn && end_fn);
+    auto start = [start_fn](void *box) { return start_fn(box); };
+    auto end = [end_fn](void *box) { end_fn(box); };
+    EXPECT_EQ(start(a), a);
+    EXPECT_EQ(start(a), nullptr) << "already probed";
+    EXPECT_EQ(pxm::probe_current(), a);
+    EXPECT_EQ(start(b), b) << "a new start moves the probe";
+    EXPECT_EQ(pxm::probe_current(), b);
+    end(b);
+    EXPECT_EQ(pxm::probe_current(), nullptr);
+    EXPECT_EQ(start(b), b);
+    drop(b);
+    EXPECT_EQ(pxm::probe_current(), nullptr) << "freeing the probed box stops the probe";
+    EXPECT_EQ(start(rux_pxm_obex_pxmob_get(a)), nullptr) << "no operator box";
 }
 
 // ---- freeing ----
