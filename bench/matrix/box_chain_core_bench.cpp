@@ -36,10 +36,16 @@ t_symbol *registered(pxm_matrix *m) {
     return name;
 }
 
+// state.range(0): 1 the boxes adapt to each incoming matrix, 0 they are made 320 x 240 and keep it.
 void BM_box_chain_320x240(benchmark::State &state) {
     define_class();
     std::vector<void *> boxes;
-    for (int i = 0; i < kChain; ++i) boxes.push_back(pxmtest::testbox_new(0, 0, nullptr));
+    t_atom shape[4];
+    atom_setlong(&shape[0], 4);
+    atom_setsym(&shape[1], gensym("char"));
+    atom_setlong(&shape[2], 320);
+    atom_setlong(&shape[3], 240);
+    for (int i = 0; i < kChain; ++i) boxes.push_back(pxmtest::testbox_new(0, state.range(0) ? 0 : 4, shape));
     for (int i = 0; i + 1 < kChain; ++i) outlet_add(outlet_nth(boxes[i], 0), boxes[i + 1]);
     pxm_matrix *in = pxmbench::matrix("char", 4, 320, 240);
     t_atom name;
@@ -51,7 +57,7 @@ void BM_box_chain_320x240(benchmark::State &state) {
     for (void *b : boxes) pxmtest::testbox_free(b);
     pxm_object_free(in);
 }
-BENCHMARK(BM_box_chain_320x240)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_box_chain_320x240)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_direct_calc_320x240(benchmark::State &state) {
     define_class();

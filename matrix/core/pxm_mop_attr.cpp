@@ -50,6 +50,19 @@ void *matrix_read_by(void *box, void *attr) {
     return io ? io->matrix : nullptr;
 }
 
+// A getter's reply from the description of the matrix it reads: `count` atoms filled by `fill`.
+template <typename C, typename F>
+t_pxm_result get_shape(void *box, void *attr, long *ac, t_atom **av, C count, F fill) {
+    void *m = box_mop(box) ? matrix_read_by(box, attr) : nullptr;
+    if (!m) return PXM_ERR_GENERIC;
+    pxm_matrix_info info;
+    getinfo(m, &info);
+    t_atom *a = atoms_for(ac, av, count(info));
+    if (!a) return PXM_ERR_OUT_OF_MEM;
+    fill(info, a);
+    return PXM_ERR_NONE;
+}
+
 enum class Link { Type, Dim, Planecount };
 
 bool linked(const pxm_mop_io *io, Link which) {
@@ -198,14 +211,8 @@ PXM_API t_pxm_result rux_pxm_mop_name(void *box, void *attr, long ac, t_atom *av
 }
 
 PXM_API t_pxm_result rux_pxm_mop_gettype(void *box, void *attr, long *ac, t_atom **av) {
-    void *m = box_mop(box) ? matrix_read_by(box, attr) : nullptr;
-    if (!m) return PXM_ERR_GENERIC;
-    pxm_matrix_info info;
-    getinfo(m, &info);
-    t_atom *a = atoms_for(ac, av, 1);
-    if (!a) return PXM_ERR_OUT_OF_MEM;
-    atom_setsym(a, info.type);
-    return PXM_ERR_NONE;
+    return get_shape(box, attr, ac, av, [](const pxm_matrix_info &) { return 1L; },
+                     [](const pxm_matrix_info &info, t_atom *a) { atom_setsym(a, info.type); });
 }
 
 PXM_API t_pxm_result rux_pxm_mop_type(void *box, void *attr, long ac, t_atom *av) {
@@ -215,15 +222,10 @@ PXM_API t_pxm_result rux_pxm_mop_type(void *box, void *attr, long ac, t_atom *av
 }
 
 PXM_API t_pxm_result rux_pxm_mop_getdim(void *box, void *attr, long *ac, t_atom **av) {
-    void *m = box_mop(box) ? matrix_read_by(box, attr) : nullptr;
-    if (!m) return PXM_ERR_GENERIC;
-    pxm_matrix_info info;
-    getinfo(m, &info);
-    const long n = std::max<long>(info.dimcount, 1);
-    t_atom *a = atoms_for(ac, av, n);
-    if (!a) return PXM_ERR_OUT_OF_MEM;
-    for (long d = 0; d < n; ++d) atom_setlong(&a[d], info.dim[d]);
-    return PXM_ERR_NONE;
+    return get_shape(box, attr, ac, av, [](const pxm_matrix_info &info) { return std::max<long>(info.dimcount, 1); },
+                     [](const pxm_matrix_info &info, t_atom *a) {
+                         for (long d = 0; d < std::max<long>(info.dimcount, 1); ++d) atom_setlong(&a[d], info.dim[d]);
+                     });
 }
 
 PXM_API t_pxm_result rux_pxm_mop_dim(void *box, void *attr, long ac, t_atom *av) {
@@ -237,14 +239,8 @@ PXM_API t_pxm_result rux_pxm_mop_dim(void *box, void *attr, long ac, t_atom *av)
 }
 
 PXM_API t_pxm_result rux_pxm_mop_getplanecount(void *box, void *attr, long *ac, t_atom **av) {
-    void *m = box_mop(box) ? matrix_read_by(box, attr) : nullptr;
-    if (!m) return PXM_ERR_GENERIC;
-    pxm_matrix_info info;
-    getinfo(m, &info);
-    t_atom *a = atoms_for(ac, av, 1);
-    if (!a) return PXM_ERR_OUT_OF_MEM;
-    atom_setlong(a, info.planecount);
-    return PXM_ERR_NONE;
+    return get_shape(box, attr, ac, av, [](const pxm_matrix_info &) { return 1L; },
+                     [](const pxm_matrix_info &info, t_atom *a) { atom_setlong(a, info.planecount); });
 }
 
 PXM_API t_pxm_result rux_pxm_mop_planecount(void *box, void *attr, long ac, t_atom *av) {
