@@ -45,4 +45,12 @@ function(rux_finish_runtime)
     RUNTIME_OUTPUT_DIRECTORY ${RUX_PROGRAM_DIR}
     BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN")
+  # The interface file (menus, commands, toolbars) goes into the program's "interfaces" folder.
+  set(_interface ${RUX_PROGRAM_DIR}/interfaces/ruxinterface.json)
+  add_custom_command(OUTPUT ${_interface}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/interfaces/ruxinterface.json ${_interface}
+    DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/ruxinterface.json
+    VERBATIM)
+  add_custom_target(rux_interfaces DEPENDS ${_interface})
+  add_dependencies(ruxrt rux_interfaces)
 endfunction()
