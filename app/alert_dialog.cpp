@@ -70,7 +70,6 @@ private:
 class AlertWindow : public juce::DialogWindow {
 public:
     AlertWindow() : juce::DialogWindow("Rux", juce::Colour(0xfff0f0f0), true, true) {
-        setUsingNativeTitleBar(true);
         setResizable(false, false);
     }
     // The close button answers as no button: the caller gives the last answer.

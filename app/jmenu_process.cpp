@@ -25,8 +25,10 @@ t_object *assoc_of(t_object *x) {
     return assoc ? assoc : static_cast<t_object *>(result);
 }
 
+// A result atom is always given, so that methods answering through one are reached too.
 void send(t_object *receiver, t_symbol *selector, long ac, t_atom *av) {
-    object_method_typed(receiver, selector, ac, av, nullptr);
+    t_atom rv;
+    object_method_typed(receiver, selector, ac, av, &rv);
 }
 
 // Calls the object's "updatecommand" function for the command's message: its answer, or -1

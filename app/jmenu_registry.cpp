@@ -43,9 +43,17 @@ void *menu_update(t_jmenu *menu, t_object *x) {
     return nullptr;
 }
 
+long forget_menu(t_hashtab_entry *e, t_jmenu *menu) {
+    auto *c = reinterpret_cast<t_jcommand *>(e->value);
+    if (c && c->menus) linklist_chuckobject(c->menus, menu);
+    return 0;
+}
+
 // A menu made and freed by its owner (the menu-bar object does that) leaves the registries
 // and takes its native menu with it; the submenus it shows are not its own.
 void *menu_free(t_jmenu *menu) {
+    // No command may keep it among its menus, also one that has no item in it now.
+    hashtab_funall(g_commands, reinterpret_cast<t_method>(forget_menu), menu);
     for (t_jmenuitem *item : jmenu_items(menu))
         if (t_jcommand *c = jmenu_ascommand(item->command)) linklist_chuckobject(c->menus, menu);
     jmenu_emptymenu(menu);

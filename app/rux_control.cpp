@@ -290,6 +290,10 @@ void *rux_new() {
     if (!x) return nullptr;
     x->activewindow = nullptr;
     x->eventinterval = 2;
+    // The font panel's attributes start at their defaults, so that nobody reads a null name.
+    x->fontpanelfontname = gensym("Arial");
+    x->fontpanelfontsize = 12;
+    x->fontpanelfontcolor[3] = 1.0;
     return x;
 }
 
