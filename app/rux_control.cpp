@@ -15,6 +15,7 @@
 #include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
+#include "rux_utils.h"
 #include "app/objmaker.h"
 #include "app/rux_control_methods.h"
 #include "kernel/dll.h"
@@ -40,18 +41,19 @@ struct Entry {
     bool documented;
 };
 
-// The messages, in the order the class enters them.
+// The messages, in the order the class enters them. The file-lookup switches of the settings
+// files ("searchformissingfiles", "usesearchpath", "cantclosetoplevelpatchers") come last but one.
 const Entry kMessages[] = {
-    {"debug", M(ctl::accept), {A_DEFLONG}, 1},
+    {"debug", M(ctl::debug), {A_DEFLONG}, 1},
     {"set", M(ctl::set), {A_FLOAT}, 0},
     {"v2", M(ctl::accept), {}, 0},
     {"int", M(ctl::accept), {A_LONG}, 0},
     {"stop", M(ctl::accept), {A_DEFLONG}, 0},
     {"bpatcher", M(ctl::accept), {A_LONG}, 0},
-    {"counter", M(ctl::accept), {}, 0},
+    {"counter", M(ctl::counter), {}, 0},
     {"goto", M(ctl::accept), {A_LONG, A_LONG, A_LONG}, 0},
-    {"reset", M(ctl::accept), {}, 0},
-    {"size", M(ctl::accept), {}, 1},
+    {"reset", M(ctl::reset), {}, 0},
+    {"size", M(ctl::size), {}, 1},
     {"preempt", M(ctl::preempt), {A_LONG}, 1},
     {"checkpreempt", M(ctl::checkpreempt), {A_SYM}, 1},
     {"pupdate", M(ctl::accept), {A_LONG, A_LONG}, 1},
@@ -68,17 +70,17 @@ const Entry kMessages[] = {
     {"showmenubar", M(ctl::accept), {A_GIMME}, 1},
     {"ruxinwmenu", M(ctl::accept), {A_LONG}, 1},
     {"takedump", M(ctl::takedump), {}, 0},
-    {"paths", M(ctl::accept), {}, 1},
+    {"paths", M(ctl::paths), {}, 1},
     {"externs", M(ctl::accept), {}, 1},
     {"modifiers", M(ctl::accept), {A_LONG}, 0},
     {"enabledspstatus", M(ctl::accept), {}, 0},
     {"boxcolor", M(ctl::accept), {A_LONG, A_LONG, A_LONG, A_LONG, A_LONG}, 0},
     {"getboxcolor", M(ctl::accept), {A_LONG, A_SYM}, 0},
     {"refresh", M(ctl::refresh), {}, 1},
-    {"setcontext", M(ctl::accept), {A_LONG}, 0},
+    {"setcontext", M(utils_setcontext), {A_LONG}, 0},
     {"usecontext", M(ctl::accept), {A_LONG}, 0},
-    {"pathtest", M(ctl::accept), {A_DEFSYM, A_DEFLONG}, 0},
-    {"sendapppath", M(ctl::accept), {A_SYM}, 1},
+    {"pathtest", M(ctl::pathtest), {A_DEFSYM, A_DEFLONG}, 0},
+    {"sendapppath", M(ctl::sendapppath), {A_SYM}, 1},
     {"midilist", M(ctl::accept), {}, 0},
     {"setsleep", M(ctl::setsleep), {A_LONG}, 1},
     {"getsleep", M(ctl::getsleep), {A_SYM}, 1},
@@ -91,7 +93,7 @@ const Entry kMessages[] = {
     {"setqueuethrottle", M(ctl::setqueuethrottle), {A_LONG}, 1},
     {"getqueuethrottle", M(ctl::getqueuethrottle), {A_SYM}, 1},
     {"objectfile", M(ctl::accept), {A_SYM, A_SYM, A_DEFSYM}, 1},
-    {"fileformat", M(ctl::accept), {A_GIMME}, 1},
+    {"fileformat", M(ctl::fileformat), {A_GIMME}, 1},
     {"midi", M(ctl::accept), {A_GIMME}, 1},
     {"setoption", M(ctl::setoption), {A_GIMME}, 0},
     {"system", M(ctl::system), {A_GIMME}, 1},
@@ -101,9 +103,9 @@ const Entry kMessages[] = {
     {"setruxwindowsize", M(ctl::accept), {A_LONG, A_LONG, A_LONG, A_LONG}, 0},
     {"setfinderwindowsize", M(ctl::accept), {A_LONG, A_LONG, A_LONG, A_LONG}, 0},
     {"setcollwindowsize", M(ctl::accept), {A_LONG, A_LONG, A_LONG, A_LONG}, 0},
-    {"setsearchpath", M(ctl::accept), {A_GIMME}, 0},
-    {"setsearchpath_nonrecursive", M(ctl::accept), {A_GIMME}, 0},
-    {"sethelppath", M(ctl::accept), {A_DEFSYM}, 0},
+    {"setsearchpath", M(ctl::setsearchpath), {A_GIMME}, 0},
+    {"setsearchpath_nonrecursive", M(ctl::setsearchpath_nonrecursive), {A_GIMME}, 0},
+    {"sethelppath", M(ctl::sethelppath), {A_DEFSYM}, 0},
     {"setactionpath", M(ctl::accept), {A_DEFSYM}, 0},
     {"definesniffer", M(ctl::accept), {A_GIMME}, 0},
     {"macsmartquotes", M(ctl::accept), {A_LONG}, 0},
@@ -149,9 +151,9 @@ const Entry kMessages[] = {
     {"shortcut", M(ctl::accept), {A_GIMME}, 0},
     {"setfloatruxwindow", M(ctl::accept), {A_LONG}, 0},
     {"getfloatruxwindow", M(ctl::accept), {A_SYM}, 0},
-    {"setmirrortoconsole", M(ctl::accept), {A_LONG}, 0},
+    {"setmirrortoconsole", M(ctl::setmirrortoconsole), {A_LONG}, 0},
     {"getmirrortoconsole", M(ctl::accept), {A_SYM}, 0},
-    {"within_freeobject", M(ctl::accept), {A_CANT}, 0},
+    {"within_freeobject", M(ctl::within_freeobject), {A_CANT}, 0},
     {"autoboxedit", M(ctl::accept), {A_LONG}, 0},
     {"autoboxedit_patching", M(ctl::accept), {A_LONG}, 0},
     {"autoboxedit_presentation", M(ctl::accept), {A_LONG}, 0},
@@ -166,7 +168,7 @@ const Entry kMessages[] = {
     {"getfixwidthratio", M(ctl::accept), {A_SYM}, 1},
     {"importfontscale", M(ctl::accept), {A_FLOAT}, 0},
     {"getimportfontscale", M(ctl::accept), {A_SYM}, 0},
-    {"useslowbutcompletesearching", M(ctl::accept), {A_LONG}, 0},
+    {"useslowbutcompletesearching", M(ctl::useslowbutcompletesearching), {A_LONG}, 0},
     {"sortpatcherdictonsave", M(ctl::accept), {A_LONG}, 0},
     {"setdlgtofilepath", M(ctl::accept), {A_LONG}, 0},
     {"getsetdlgtofilepath", M(ctl::accept), {A_SYM}, 0},
@@ -175,9 +177,9 @@ const Entry kMessages[] = {
     {"getenablepathcache", M(ctl::accept), {A_SYM}, 1},
     {"recentfile", M(ctl::recentfile), {A_SYM, A_SYM, A_DEFLONG}, 0},
     {"updatepath", M(ctl::accept), {A_SYM}, 0},
-    {"dumpxpcolls", M(ctl::accept), {A_LONG}, 0},
+    {"dumpxpcolls", M(ctl::dumpxpcolls), {A_LONG}, 0},
     {"flange", M(ctl::accept), {}, 0},
-    {"formats", M(ctl::accept), {}, 0},
+    {"formats", M(ctl::formats), {}, 0},
     {"test2floats", M(ctl::accept), {A_FLOAT, A_FLOAT}, 0},
     {"test3floats", M(ctl::accept), {A_FLOAT, A_FLOAT, A_FLOAT}, 0},
     {"test4floats", M(ctl::accept), {A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT}, 0},
@@ -272,8 +274,8 @@ const Entry kMessages[] = {
     {"ruxindex", M(ctl::accept), {A_GIMME}, 0},
     {"broolindex", M(ctl::accept), {A_GIMME}, 0},
     {"pxmindex", M(ctl::accept), {A_GIMME}, 0},
-    {"definekind", M(ctl::accept), {A_GIMME}, 0},
-    {"dumpkinds", M(ctl::accept), {}, 0},
+    {"definekind", M(ctl::definekind), {A_GIMME}, 0},
+    {"dumpkinds", M(ctl::dumpkinds), {}, 0},
     {"definecommand", M(ctl::accept), {A_GIMME}, 0},
     {"lookupcommand", M(ctl::accept), {A_GIMMEBACK}, 0},
     {"favoritefont", M(ctl::accept), {A_SYM}, 0},
@@ -282,6 +284,9 @@ const Entry kMessages[] = {
     {"ref_generate", M(debug_printf), {A_GIMME}, 0},
     {"getpattr_separator", M(ctl::getpattr_separator), {A_CANT}, 0},
     {"testdialog", M(ctl::accept), {A_SYM, A_SYM}, 0},
+    {"searchformissingfiles", M(ctl::searchformissingfiles), {A_LONG}, 0},
+    {"usesearchpath", M(ctl::usesearchpath), {A_LONG}, 0},
+    {"cantclosetoplevelpatchers", M(ctl::cantclosetoplevelpatchers), {A_LONG}, 0},
     {"dspstatus", M(ctl::accept), {A_GIMME}, 0},
 };
 

@@ -43,6 +43,29 @@ void *clean(t_object *x);
 void *quit(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *quitnow(t_object *x, t_symbol *s, long ac, t_atom *av);
 
+// ---- paths, formats, kinds, lookup switches, console and diagnostics (rux_control_messages.cpp) ----
+void *setsearchpath(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *setsearchpath_nonrecursive(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *sethelppath(t_object *x, t_symbol *folder);
+void *sendapppath(t_object *x, t_symbol *receiver);
+void *pathtest(t_object *x, t_symbol *name, long flag);
+void *paths(t_object *x);
+void *fileformat(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *formats(t_object *x);
+void *definekind(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *dumpkinds(t_object *x);
+void *searchformissingfiles(t_object *x, long on);
+void *useslowbutcompletesearching(t_object *x, long on);
+void *usesearchpath(t_object *x, long on);
+void *dumpxpcolls(t_object *x, long on);
+void *cantclosetoplevelpatchers(t_object *x, long on);
+void *setmirrortoconsole(t_object *x, long on);
+void *debug(t_object *x, long on);
+void *size(t_object *x);
+void *counter(t_object *x);
+void *reset(t_object *x);
+void *within_freeobject(t_object *x);
+
 // ---- diagnostics and system queries (rux_control_diag.cpp) ----
 void *getversion(t_object *x, t_symbol *receiver);
 void *system(t_object *x, t_symbol *s, long ac, t_atom *av);
