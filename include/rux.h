@@ -79,6 +79,7 @@
 #include "rux_preferences.h"
 #include "rux_dialog.h"
 #include "rux_fileusage.h"
+#include "rux_newobject.h"
 #include "rux_qtimage.h"
 
 #endif
