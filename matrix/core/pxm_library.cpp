@@ -18,6 +18,7 @@
 #include "matrix/core/pxm_linklist_class.h"
 #include "matrix/core/pxm_parallel_least.h"
 #include "matrix/movie/pxm_qt_least.h"
+#include "matrix/ops/pxm_op.h"
 #include "rux_binbuf.h"
 #include "rux_class.h"
 #include "rux_locatefile.h"
@@ -100,6 +101,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
 
     kernel_init();
     parallel_init();
+    pxm_op_init();
 
     movie_start_arm();
     g_record.movie_pending_after_registration = movie_start_pending();
