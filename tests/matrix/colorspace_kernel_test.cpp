@@ -174,7 +174,7 @@ class ShrinkingKernel : public ::testing::TestWithParam<Kernel> {};
 
 TEST_P(ShrinkingKernel, ConvertsInPlace) {
     const Kernel &k = GetParam();
-    const int n = 97;
+    const int n = 600;  // more than one staged block
     Bytes row = random_bytes(static_cast<size_t>(k.in) * n, 5);
     const Bytes apart = run(k.fn, row, k.out, n);
     k.fn(n, row.data(), row.data());
