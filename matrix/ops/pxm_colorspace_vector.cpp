@@ -196,33 +196,40 @@ PXM_INLINE void three_to_uyvy(int32_t n, const u8 *in, u8 *out) {
     }
 }
 
-// The row of a four-plane conversion, its first step done.
+// The row of a four-plane conversion after its first step, and the staged three-plane rows.
 template <class K>
-void rest_plain(int32_t n, const u8 *in, u8 *out) {
+PXM_INLINE void rest(int32_t n, const u8 *in, u8 *out) {
     steps_apart<K>(in, 1, n - 1, out + K::out);
 }
 template <class K>
-void uyvy_to_three_plain(int32_t n, const u8 *in, u8 *out) {
+PXM_INLINE void rest_staged_out(int32_t n, const u8 *in, u8 *out) {
     uyvy_to_three<K>(n, in, out);
 }
 template <class K>
-void three_to_uyvy_plain(int32_t n, const u8 *in, u8 *out) {
+PXM_INLINE void rest_staged_in(int32_t n, const u8 *in, u8 *out) {
     three_to_uyvy<K>(n, in, out);
 }
+
+using RowLoop = void (*)(int32_t, const u8 *, u8 *);
+
 #ifdef PXM_VECTOR_AVX2
-template <class K>
-__attribute__((target("avx2"))) void rest_avx2(int32_t n, const u8 *in, u8 *out) {
-    steps_apart<K>(in, 1, n - 1, out + K::out);
-}
-template <class K>
-__attribute__((target("avx2"))) void uyvy_to_three_avx2(int32_t n, const u8 *in, u8 *out) {
-    uyvy_to_three<K>(n, in, out);
-}
-template <class K>
-__attribute__((target("avx2"))) void three_to_uyvy_avx2(int32_t n, const u8 *in, u8 *out) {
-    three_to_uyvy<K>(n, in, out);
+template <RowLoop Loop>
+__attribute__((target("avx2"))) void in_avx2(int32_t n, const u8 *in, u8 *out) {
+    Loop(n, in, out);
 }
 #endif
+
+// The loop in the processor's AVX2 build where it has one.
+template <RowLoop Loop>
+void run(int32_t n, const u8 *in, u8 *out) {
+#ifdef PXM_VECTOR_AVX2
+    if (pxm::vector_avx2()) {
+        in_avx2<Loop>(n, in, out);
+        return;
+    }
+#endif
+    Loop(n, in, out);
+}
 
 bool apart(const u8 *in, std::size_t in_bytes, const u8 *out, std::size_t out_bytes) {
     const auto a = reinterpret_cast<uintptr_t>(in), o = reinterpret_cast<uintptr_t>(out);
@@ -233,50 +240,23 @@ template <class K>
 t_pxm_result convert(int32_t n, const u8 *in, u8 *out) {
     if (n <= 0) return 0;
     const auto steps = static_cast<std::size_t>(n);
-    if (!apart(in, steps * K::in, out, steps * K::out)) {
-        K::step(in, in, out);
-        for (int32_t i = 1; i < n; ++i) {
-            const u8 *c = in + std::ptrdiff_t{K::in} * i;
-            K::step(c, c - K::in, out + std::ptrdiff_t{K::out} * i);
-        }
-        return 0;
-    }
     K::step(in, in, out);
-#ifdef PXM_VECTOR_AVX2
-    if (pxm::vector_avx2()) {
-        rest_avx2<K>(n, in, out);
+    if (apart(in, steps * K::in, out, steps * K::out)) {
+        run<rest<K>>(n, in, out);
         return 0;
     }
-#endif
-    rest_plain<K>(n, in, out);
+    for (int32_t i = 1; i < n; ++i) {
+        const u8 *c = in + std::ptrdiff_t{K::in} * i;
+        K::step(c, c - K::in, out + std::ptrdiff_t{K::out} * i);
+    }
     return 0;
 }
 
-template <class K>
-t_pxm_result convert_uyvy_to_three(int32_t n, const u8 *in, u8 *out) {
-    if (n <= 0) return 0;
-#ifdef PXM_VECTOR_AVX2
-    if (pxm::vector_avx2()) {
-        uyvy_to_three_avx2<K>(n, in, out);
-        return 0;
-    }
-#endif
-    uyvy_to_three_plain<K>(n, in, out);
-    return 0;
-}
-
-// Each block is read whole before its cells are written, and cells take less room than their
-// pixels, so the row may also be converted in place.
-template <class K>
-t_pxm_result convert_three_to_uyvy(int32_t n, const u8 *in, u8 *out) {
-    if (n <= 0) return 0;
-#ifdef PXM_VECTOR_AVX2
-    if (pxm::vector_avx2()) {
-        three_to_uyvy_avx2<K>(n, in, out);
-        return 0;
-    }
-#endif
-    three_to_uyvy_plain<K>(n, in, out);
+// Staged rows: each block of three-plane pixels is read whole before its cells are written, and
+// cells take less room than their pixels, so a row may also be converted in place.
+template <RowLoop Loop>
+t_pxm_result convert_staged(int32_t n, const u8 *in, u8 *out) {
+    if (n > 0) run<Loop>(n, in, out);
     return 0;
 }
 
@@ -291,13 +271,13 @@ PXM_API t_pxm_result pxm_uyvy2ayuv_vector_char(int32_t n, const uint8_t *in, uin
     return convert<Uyvy2Ayuv>(n, in, out);
 }
 PXM_API t_pxm_result pxm_uyvy2yuv_vector_char(int32_t n, const uint8_t *in, uint8_t *out) {
-    return convert_uyvy_to_three<Uyvy2Ayuv>(n, in, out);
+    return convert_staged<rest_staged_out<Uyvy2Ayuv>>(n, in, out);
 }
 PXM_API t_pxm_result pxm_uyvy2argb_vector_char(int32_t n, const uint8_t *in, uint8_t *out) {
     return convert<Uyvy2Argb>(n, in, out);
 }
 PXM_API t_pxm_result pxm_uyvy2rgb_vector_char(int32_t n, const uint8_t *in, uint8_t *out) {
-    return convert_uyvy_to_three<Uyvy2Argb>(n, in, out);
+    return convert_staged<rest_staged_out<Uyvy2Argb>>(n, in, out);
 }
 PXM_API t_pxm_result pxm_luma2uyvy_vector_char(int32_t n, const uint8_t *in, uint8_t *out) {
     return convert<Luma2Uyvy>(n, in, out);
@@ -309,7 +289,7 @@ PXM_API t_pxm_result pxm_ayuv2uyvy_vector_char(int32_t n, const uint8_t *in, uin
     return convert<Ayuv2Uyvy>(n, in, out);
 }
 PXM_API t_pxm_result pxm_yuv2uyvy_vector_char(int32_t n, const uint8_t *in, uint8_t *out) {
-    return convert_three_to_uyvy<Ayuv2Uyvy>(n, in, out);
+    return convert_staged<rest_staged_in<Ayuv2Uyvy>>(n, in, out);
 }
 PXM_API t_pxm_result pxm_ayuv2luma_vector_char(int32_t n, const uint8_t *in, uint8_t *out) {
     return convert<Ayuv2Luma>(n, in, out);
@@ -324,7 +304,7 @@ PXM_API t_pxm_result pxm_argb2uyvy_vector_char(int32_t n, const uint8_t *in, uin
     return convert<Argb2Uyvy>(n, in, out);
 }
 PXM_API t_pxm_result pxm_rgb2uyvy_vector_char(int32_t n, const uint8_t *in, uint8_t *out) {
-    return convert_three_to_uyvy<Argb2Uyvy>(n, in, out);
+    return convert_staged<rest_staged_in<Argb2Uyvy>>(n, in, out);
 }
 
 }  // extern "C"
