@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pxm_attr.h"
 #include "pxm_bench_start.h"
 
 #ifdef PXM_BENCH_OPENCV_IMGPROC

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "pxm_attr.h"
 #include "pxm_bench_start.h"
 #include "pxm_linklist.h"
 #include "pxm_op_vector.h"
