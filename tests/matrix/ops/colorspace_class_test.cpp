@@ -10,6 +10,7 @@
 
 #include "pxm_attr.h"
 #include "pxm_colorspace.h"
+#include "pxm_mop.h"
 #include "pxm_parallel.h"
 #include "rux_atom.h"
 #include "rux_class.h"
@@ -227,6 +228,71 @@ TEST_F(Colour, MatrixCalcIsNotAMessage) {
     atom_setobj(&args[1], out.get());
     object_method_typed(x.get(), gensym("matrix_calc"), 2, args, nullptr);
     EXPECT_EQ(out->info.dim[0], 2) << "the output was not shaped";
+}
+
+// What each class declares to the patcher-side wrapper: char only, the plane counts, and an
+// output that takes neither the input's dimensions nor, where its plane count is fixed apart
+// from the input's, its plane count.
+TEST_F(Colour, DeclaresOneCharInputAndOutputWithTheirPlaneCounts) {
+    struct Declared {
+        const char *cls;
+        int32_t in_min, in_max, out_min, out_max;
+        char planelink;
+    };
+    const Declared table[] = {
+        {"pxm_uyvy2luma", 1, 1, 1, 1, 0}, {"pxm_uyvy2ayuv", 1, 32, 3, 4, 1}, {"pxm_uyvy2argb", 1, 32, 3, 4, 1},
+        {"pxm_luma2uyvy", 1, 32, 4, 4, 0}, {"pxm_luma2ayuv", 1, 32, 4, 4, 0}, {"pxm_ayuv2uyvy", 4, 4, 4, 4, 1},
+        {"pxm_ayuv2luma", 1, 1, 1, 1, 0}, {"pxm_ayuv2argb", 4, 4, 4, 4, 1}, {"pxm_argb2uyvy", 4, 4, 4, 4, 1},
+        {"pxm_argb2ayuv", 4, 4, 4, 4, 1},
+    };
+    for (const Declared &d : table) {
+        t_class *c = pxm_class_findbyname(gensym(d.cls));
+        ASSERT_NE(c, nullptr) << d.cls;
+        auto *mop = static_cast<pxm_mop *>(pxm_class_adornment_get(c, gensym("pxm_mop")));
+        ASSERT_NE(mop, nullptr) << d.cls;
+        EXPECT_EQ(mop->inputcount, 1);
+        EXPECT_EQ(mop->outputcount, 1);
+        auto *in = static_cast<pxm_mop_io *>(pxm_object_method(mop, gensym("getinput"), 1L));
+        auto *out = static_cast<pxm_mop_io *>(pxm_object_method(mop, gensym("getoutput"), 1L));
+        ASSERT_TRUE(in && out) << d.cls;
+        for (pxm_mop_io *io : {in, out}) {
+            ASSERT_EQ(io->typescount, 1) << d.cls;
+            EXPECT_EQ(io->types[0], gensym("char")) << d.cls;
+        }
+        EXPECT_EQ(in->minplanecount, d.in_min) << d.cls;
+        EXPECT_EQ(in->maxplanecount, d.in_max) << d.cls;
+        EXPECT_EQ(out->minplanecount, d.out_min) << d.cls;
+        EXPECT_EQ(out->maxplanecount, d.out_max) << d.cls;
+        EXPECT_EQ(out->dimlink, 0) << d.cls;
+        EXPECT_EQ(out->planelink, d.planelink) << d.cls;
+    }
+}
+
+// Handle matrices show their lock state: data only while locked.
+TEST_F(Colour, EveryPathGivesBackBothLockStates) {
+    const int32_t handle = PXM_MATRIX_DATA_HANDLE | PXM_MATRIX_DATA_FLAGS_USE;
+    struct Path {
+        const char *type;
+        int32_t planes;
+        long result;
+    };
+    Obj x = make("pxm_argb2ayuv");
+    for (const Path &p : {Path{"char", 4, 0}, Path{"char", 3, PXM_ERR_MISMATCH_PLANE}, Path{"long", 4, PXM_ERR_MISMATCH_TYPE}}) {
+        for (bool locked_before : {false, true}) {
+            Matrix in = make_matrix(p.type, p.planes, {4, 3}, handle), out = make_matrix("char", 4, {2, 2}, handle);
+            if (locked_before) {
+                msg(in.get(), "lock", 1L);
+                msg(out.get(), "lock", 1L);
+            }
+            EXPECT_EQ(calc(x.get(), in.get(), out.get()), p.result) << p.type << " " << p.planes;
+            EXPECT_EQ(in->data != nullptr, locked_before) << p.type << " " << p.planes;
+            EXPECT_EQ(out->data != nullptr, locked_before) << p.type << " " << p.planes;
+            if (locked_before) {
+                msg(in.get(), "lock", 0L);
+                msg(out.get(), "lock", 0L);
+            }
+        }
+    }
 }
 
 // An output that answers the matrix messages but keeps its own description, as a matrix over

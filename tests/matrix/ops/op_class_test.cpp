@@ -9,6 +9,8 @@
 #include "ops_test_util.h"
 
 #include "pxm_attr.h"
+#include "pxm_mop.h"
+#include "matrix/ops/pxm_op.h"
 #include "matrix/ops/pxm_op_fn.h"
 #include "rux_atom.h"
 #include "rux_object.h"
@@ -279,6 +281,24 @@ TEST_F(OpClass, ParallelBandsGiveTheSingleThreadedBytesForEveryType) {
             EXPECT_EQ(single, split) << type << " input 2 " << b->info.dim[0] << "x" << b->info.dim[1];
         }
     }
+}
+
+TEST_F(OpClass, DeclaresTwoInputsAndOneOutput) {
+    t_class *c = pxm_class_findbyname(gensym("pxm_op"));
+    ASSERT_NE(c, nullptr);
+    auto *mop = static_cast<pxm_mop *>(pxm_class_adornment_get(c, gensym("pxm_mop")));
+    ASSERT_NE(mop, nullptr);
+    EXPECT_EQ(mop->inputcount, 2);
+    EXPECT_EQ(mop->outputcount, 1);
+    Op op(pxm_object_new(gensym("pxm_op")));
+    t_symbol *words[PXM_OP_MAX_WORDS + 3];
+    for (t_symbol *&w : words) w = gensym("+");
+    words[1] = gensym("-");
+    pxm_attr_setsym_array(op.get(), gensym("op"), PXM_OP_MAX_WORDS + 3, words);
+    t_symbol *back[PXM_OP_MAX_WORDS + 3] = {};
+    EXPECT_EQ(pxm_attr_getsym_array(op.get(), gensym("op"), PXM_OP_MAX_WORDS + 3, back), PXM_OP_MAX_WORDS)
+        << "at most 32 words are kept";
+    EXPECT_EQ(back[1], gensym("-"));
 }
 
 TEST_F(OpClass, MatrixCalcIsNotAMessage) {
