@@ -19,7 +19,8 @@
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "matrix/core/pxm_parallel_internal.h"
-#include "matrix/movie/pxm_qt_least.h"
+#include "matrix/movie/pxm_qt_movie_least.h"
+#include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/pxm_colorspace_class.h"
 #include "matrix/ops/pxm_op.h"
 #include "rux_binbuf.h"
@@ -117,6 +118,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     pxm_luma2uyvy_init();
     pxm_ayuv2luma_init();
     pxm_luma2ayuv_init();
+    pxm_qt_movie_init();
 
     movie_start_arm();
     g_record.movie_pending_after_registration = movie_start_pending();
