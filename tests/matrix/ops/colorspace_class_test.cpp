@@ -93,17 +93,14 @@ TEST_P(ColourClass, ShapesTheOutputAndConvertsEveryRowWithItsKernel) {
     const Case &c = GetParam();
     for (const std::vector<int32_t> &dims : {std::vector<int32_t>{10, 3}, std::vector<int32_t>{5, 4, 2},
                                              std::vector<int32_t>{7}}) {
-        pxm_matrix_info info = info_of("char", c.in_planes, {1});
-        info.dimcount = static_cast<int32_t>(dims.size());
-        for (size_t d = 0; d < dims.size(); ++d) info.dim[d] = dims[d];
-        Matrix in(static_cast<pxm_matrix *>(pxm_object_new(gensym("pxm_matrix"), &info)));
+        Matrix in = matrix_of("char", c.in_planes, dims);
         Matrix out = make_matrix("char", 1, {1, 1});
         fill_random(in.get(), 7);
         Obj x = make_converter(c);
         ASSERT_EQ(calc(x.get(), in.get(), out.get()), 0) << c.cls;
 
         const int32_t steps = dims[0] / c.in_per_step;
-        ASSERT_EQ(out->info.dimcount, info.dimcount);
+        ASSERT_EQ(out->info.dimcount, static_cast<int32_t>(dims.size()));
         EXPECT_EQ(out->info.dim[0], steps * c.out_per_step) << c.cls << " width " << dims[0];
         for (size_t d = 1; d < dims.size(); ++d) EXPECT_EQ(out->info.dim[d], dims[d]);
         EXPECT_EQ(out->info.planecount, c.out_planes);

@@ -74,10 +74,7 @@ class OpBroadcast : public OpClass, public ::testing::WithParamInterface<Broadca
 TEST_P(OpBroadcast, RepeatsTheInputWhereItHasOnePosition) {
     const Broadcast &c = GetParam();
     Matrix a = make_matrix("long", 4, {6, 5, 3}), out = make_matrix("long", 4, {6, 5, 3});
-    pxm_matrix_info info2 = info_of("long", c.planes2, {1});
-    info2.dimcount = static_cast<int32_t>(c.dims2.size());
-    for (size_t d = 0; d < c.dims2.size(); ++d) info2.dim[d] = c.dims2[d];
-    Matrix b(static_cast<pxm_matrix *>(pxm_object_new(gensym("pxm_matrix"), &info2)));
+    Matrix b = matrix_of("long", c.planes2, c.dims2);
     auto val_b = [](const std::vector<int32_t> &at, int32_t p) {
         double v = 1000.0 * (p + 1);
         for (size_t d = 0; d < at.size(); ++d) v += (d + 1) * 37.0 * at[d];
@@ -253,13 +250,13 @@ TEST_F(OpClass, EveryPathGivesBackEachMatrixsLockState) {
 // bytes.
 TEST_F(OpClass, ParallelBandsGiveTheSingleThreadedBytesForEveryType) {
     struct Shape {
-        std::initializer_list<int32_t> dims2;
+        std::vector<int32_t> dims2;
         int32_t planes2;
     };
     for (const char *type : {"char", "long", "float32", "float64"}) {
         for (const Shape &s : {Shape{{37, 23, 3}, 4}, Shape{{1, 23, 3}, 4}, Shape{{37, 1, 3}, 1}, Shape{{37}, 4},
                                Shape{{37, 23, 1}, 2}}) {
-            Matrix a = make_matrix(type, 4, {37, 23, 3}), b = make_matrix(type, s.planes2, s.dims2),
+            Matrix a = make_matrix(type, 4, {37, 23, 3}), b = matrix_of(type, s.planes2, s.dims2),
                    out = make_matrix(type, 4, {37, 23, 3});
             fill(a.get(), [](const std::vector<int32_t> &at, int32_t p) { return (at[0] * 13 + at[1] * 7 + at[2] * 3 + p) % 97 + 0.25; });
             fill(b.get(), [](const std::vector<int32_t> &at, int32_t p) { return (at[0] * 5 + p * 11 + 3) % 31 + 1.5; });

@@ -27,6 +27,14 @@ struct ListFree {
 };
 using List = std::unique_ptr<t_pxm_linklist, ListFree>;
 
+// A matrix of any number of dimensions.
+inline Matrix matrix_of(const char *type, int32_t planes, const std::vector<int32_t> &dims) {
+    pxm_matrix_info info = pxmtest::info_of(type, planes, {1});
+    info.dimcount = static_cast<int32_t>(dims.size());
+    for (size_t d = 0; d < dims.size(); ++d) info.dim[d] = dims[d];
+    return Matrix(static_cast<pxm_matrix *>(pxm_object_new(gensym("pxm_matrix"), &info)));
+}
+
 // A list of the matrices, which it does not own.
 inline List list_of(std::initializer_list<void *> matrices) {
     List l(pxm_linklist_new());
