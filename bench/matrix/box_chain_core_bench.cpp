@@ -36,18 +36,19 @@ t_symbol *registered(pxm_matrix *m) {
     return name;
 }
 
-// state.range(0): 1 the boxes adapt to each incoming matrix, 0 they are made 320 x 240 and keep it.
-void BM_box_chain_320x240(benchmark::State &state) {
+// state.range(0): 1 the boxes adapt to each incoming matrix, 0 they are made in its shape and keep
+// it; state.range(1) and (2): the matrix's width and height (1 x 1 shows the boxes' own cost).
+void BM_box_chain(benchmark::State &state) {
     define_class();
     std::vector<void *> boxes;
     t_atom shape[4];
     atom_setlong(&shape[0], 4);
     atom_setsym(&shape[1], gensym("char"));
-    atom_setlong(&shape[2], 320);
-    atom_setlong(&shape[3], 240);
+    atom_setlong(&shape[2], static_cast<t_atom_long>(state.range(1)));
+    atom_setlong(&shape[3], static_cast<t_atom_long>(state.range(2)));
     for (int i = 0; i < kChain; ++i) boxes.push_back(pxmtest::testbox_new(0, state.range(0) ? 0 : 4, shape));
     for (int i = 0; i + 1 < kChain; ++i) outlet_add(outlet_nth(boxes[i], 0), boxes[i + 1]);
-    pxm_matrix *in = pxmbench::matrix("char", 4, 320, 240);
+    pxm_matrix *in = pxmbench::matrix("char", 4, static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)));
     t_atom name;
     atom_setsym(&name, registered(in));
     for (auto _ : state) typedmess(static_cast<t_object *>(boxes[0]), gensym("pxm_matrix"), 1, &name);
@@ -57,13 +58,14 @@ void BM_box_chain_320x240(benchmark::State &state) {
     for (void *b : boxes) pxmtest::testbox_free(b);
     pxm_object_free(in);
 }
-BENCHMARK(BM_box_chain_320x240)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_box_chain)->Args({1, 320, 240})->Args({0, 320, 240})->Args({0, 1, 1})->Unit(benchmark::kMicrosecond);
 
-void BM_direct_calc_320x240(benchmark::State &state) {
+void BM_direct_calc(benchmark::State &state) {
     define_class();
     void *op = pxm_object_new(gensym("pxm_testop"));
     std::vector<pxm_matrix *> ms;
-    for (int i = 0; i < 4; ++i) ms.push_back(pxmbench::matrix("char", 4, 320, 240));
+    for (int i = 0; i < 4; ++i)
+        ms.push_back(pxmbench::matrix("char", 4, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1))));
     t_pxm_linklist *inputs = pxm_linklist_new(), *outputs = pxm_linklist_new();
     pxm_linklist_append(inputs, ms[0]);
     pxm_linklist_append(inputs, ms[1]);
@@ -79,7 +81,7 @@ void BM_direct_calc_320x240(benchmark::State &state) {
     for (pxm_matrix *m : ms) pxm_object_free(m);
     pxm_object_free(op);
 }
-BENCHMARK(BM_direct_calc_320x240)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_direct_calc)->Args({320, 240})->Args({1, 1})->Unit(benchmark::kMicrosecond);
 
 void BM_usurped_calls_10000(benchmark::State &state) {
     define_class();
