@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_attr_defaults.h"
@@ -12,6 +13,7 @@
 #include "pxm_geometry.h"
 #include "pxm_library.h"
 #include "pxm_memory.h"
+#include "rux_attr.h"
 
 namespace pxm::gl {
 
@@ -201,6 +203,62 @@ t_object *array(const char *name, t_symbol *type, long size, size_t offset, size
                                                   set, static_cast<long>(countoffset), static_cast<long>(offset)));
 }
 
+
+// Every attribute of a 3-D class, in the order they are added.
+const char *const kCategorised[] = {
+    "drawto", "layer", "camera", "lookat", "up", "lens_angle", "near_clip", "far_clip", "ortho", "enable",
+    "dest_dim", "position", "rotate", "rotatexyz", "scale", "viewalign", "transform_reset", "color",
+    "aux_color", "smooth_shading", "poly_mode", "cull_face", "point_size", "line_width", "depth_enable",
+    "depth_clear", "blend_mode", "blend_enable", "antialias", "fog", "fog_params", "light_global_ambient",
+    "light_ambient", "light_diffuse", "light_specular", "light_position", "two_sided", "lighting_enable",
+    "auto_material", "shininess", "mat_ambient", "mat_diffuse", "mat_specular", "mat_emission", "texture",
+    "capture", "tex_map", "tex_plane_s", "tex_plane_t", "axes", "shader", "inherit_poly", "inherit_depth",
+    "inherit_fog", "inherit_color", "inherit_texture", "inherit_material", "inherit_transform", "inherit_all",
+    "matrixoutput", "automatic", "name",
+};
+
+// The properties that describe the attributes to an inspector: the category "OB3D" (not for the
+// camera and light groups), the styles and the labels of the enumerations.
+void add_ob3d_properties(t_class *c) {
+    t_symbol *sym = gensym("symbol"), *atom = gensym("atom");
+    const char *uncategorised[] = {"camera",        "lookat",        "up",           "lens_angle",
+                                   "near_clip",     "far_clip",      "ortho",        "light_global_ambient",
+                                   "light_ambient", "light_diffuse", "light_specular", "light_position"};
+    const char *onoff[] = {"enable",         "viewalign",       "smooth_shading",   "depth_enable",
+                           "depth_clear",    "blend_enable",    "antialias",        "two_sided",
+                           "lighting_enable", "auto_material",  "axes",             "inherit_poly",
+                           "inherit_depth",  "inherit_fog",     "inherit_color",    "inherit_texture",
+                           "inherit_material", "inherit_transform", "inherit_all", "matrixoutput",
+                           "automatic"};
+    const char *rgba[] = {"color",         "aux_color",     "mat_ambient",   "mat_diffuse",   "mat_specular",
+                          "mat_emission", "light_global_ambient", "light_ambient", "light_diffuse",
+                          "light_specular"};
+    const struct {
+        const char *name, *labels;
+    } enums[] = {
+        {"ortho", "\"Off (Perspective)\" \"Orthographic (Lens Angle)\" \"Orthographic (No Lens Angle)\""},
+        {"transform_reset", "Off \"Orthographic (Aspect Preserve)\" \"Orthographic (Normalize Both Axes)\" "
+                            "\"Perspective (Aspect Preserve)\" \"Perspective (Normalize Both Axes)\""},
+        {"cull_face", "Off Back Front"},
+        {"tex_map", "Off \"Object Plane\" \"Sphere Map\" \"Eye Plane\""},
+    };
+    auto has = [c](const char *name) { return pxm_class_attr_get(c, gensym(name)) != nullptr; };
+    auto prop = [&](const char *name, const char *key, t_symbol *type, const char *text) {
+        if (has(name)) class_attr_addattr_parse(c, name, key, type, 0, text);
+    };
+    for (const char *n : onoff) prop(n, "style", sym, "onoff");
+    for (const char *n : rgba) prop(n, "style", sym, "rgba");
+    for (const auto &e : enums) {
+        prop(e.name, "style", sym, "enumindex");
+        prop(e.name, "enumvals", atom, e.labels);
+    }
+    for (const char *n : kCategorised) {
+        bool skip = false;
+        for (const char *u : uncategorised) skip = skip || std::string(n) == u;
+        if (!skip) prop(n, "category", sym, "OB3D");
+    }
+}
+
 }  // namespace
 
 void add_ob3d_methods(t_class *c, t_pxm_class3d *c3d) {
@@ -311,6 +369,7 @@ void add_ob3d_attributes(t_class *c, long flags) {
     if (!has(0x20)) add(scalar("automatic", lng, OFF(automatic)));
     add(scalar("name", sym, OFF(name), as_method(name_set)));
 #undef OFF
+    add_ob3d_properties(c);
 }
 
 }  // namespace pxm::gl

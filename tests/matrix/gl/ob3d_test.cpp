@@ -8,6 +8,8 @@
 #include "ob3d_fixture.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
+#include "rux_attr.h"
+#include "rux_sysmem.h"
 
 namespace {
 
@@ -69,6 +71,31 @@ TEST_F(Ob3d, CameraGroupOnlyWithItsFlag) {
     EXPECT_NE(pxm_object_attr_get(plain, gensym("rotate")), nullptr);
     free_ob(cam);
     free_ob(plain);
+}
+
+std::vector<std::string> property(TestOb *x, const char *attr, const char *key) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    std::vector<std::string> out;
+    if (class_attr_attr_getvalueof(pxm_object_class(x), gensym(attr), gensym(key), &ac, &av) != 0) return out;
+    for (long i = 0; i < ac; ++i) out.push_back(atom_getsym(av + i)->name);
+    if (av) sysmem_freeptr(av);
+    return out;
+}
+
+TEST_F(Ob3d, AttributesDescribeThemselves) {
+    TestOb *x = new_ob(true);
+    EXPECT_EQ(property(x, "cull_face", "enumvals"), (std::vector<std::string>{"Off", "Back", "Front"}));
+    const auto labels = property(x, "transform_reset", "enumvals");
+    ASSERT_EQ(labels.size(), 5u);
+    EXPECT_EQ(labels[4], "Perspective (Normalize Both Axes)");
+    EXPECT_EQ(property(x, "ortho", "style"), (std::vector<std::string>{"enumindex"}));
+    EXPECT_EQ(property(x, "enable", "style"), (std::vector<std::string>{"onoff"}));
+    EXPECT_EQ(property(x, "color", "style"), (std::vector<std::string>{"rgba"}));
+    EXPECT_EQ(property(x, "position", "category"), (std::vector<std::string>{"OB3D"}));
+    EXPECT_TRUE(property(x, "camera", "category").empty());
+    EXPECT_TRUE(property(x, "lens_angle", "category").empty());
+    free_ob(x);
 }
 
 TEST_F(Ob3d, SpecialSetters) {
