@@ -221,6 +221,11 @@ TEST_F(Ob3dDraw, FreeingTheCurrentObjectClearsIt) {
     pxm_gl_current_ob3d_set(y->ob3d);
     gltest::free_ob(y);
     EXPECT_EQ(pxm_gl_current_ob3d_get(), nullptr);
+    // The layer's start clears it too.
+    t_pxm_ob3d stale{};
+    pxm_gl_current_ob3d_set(&stale);
+    pxm_gl_init();
+    EXPECT_EQ(pxm_gl_current_ob3d_get(), nullptr);
 }
 
 TEST_F(Ob3dDraw, DrawRawAndDisabledObjects) {
