@@ -1,5 +1,6 @@
 // The 4 x 4 product and inverse, the transformed position and the spherical interpolation,
-// each beside the same operation of GLM (goal: within 1.5 times).
+// each beside the same operation of GLM (goal: within 1.5 times). The inputs are opaque to the
+// compiler on every pass, so that the inlined GLM forms are not folded into constants.
 #include <benchmark/benchmark.h>
 
 #include <glm/glm.hpp>
@@ -38,6 +39,7 @@ BENCHMARK(BM_pxm_mat4_mult);
 void BM_glm_mat4_mult(benchmark::State &state) {
     glm::mat4 a = to_glm(transform()), b = a, d;
     for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
         benchmark::DoNotOptimize(d = a * b);
         benchmark::ClobberMemory();
     }
@@ -56,6 +58,7 @@ BENCHMARK(BM_pxm_mat4_get_inverse);
 void BM_glm_inverse(benchmark::State &state) {
     glm::mat4 a = to_glm(transform()), d;
     for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
         benchmark::DoNotOptimize(d = glm::inverse(a));
         benchmark::ClobberMemory();
     }
@@ -77,6 +80,7 @@ void BM_glm_row_vector_position(benchmark::State &state) {
     glm::vec4 v(1, 2, 3, 1);
     glm::vec3 d;
     for (auto _ : state) {
+        benchmark::DoNotOptimize(v);
         const glm::vec4 r = v * a;
         benchmark::DoNotOptimize(d = glm::vec3(r) / r.w);
         benchmark::ClobberMemory();
@@ -91,6 +95,8 @@ void BM_pxm_quat_slerp(benchmark::State &state) {
     pxm_quat_from_axisangle(&b, &y, 1.3f);
     float t = 0.25f;
     for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(t);
         benchmark::DoNotOptimize(pxm_quat_slerp(&d, t, &a, &b));
         benchmark::ClobberMemory();
     }
@@ -101,6 +107,8 @@ void BM_glm_slerp(benchmark::State &state) {
     glm::quat a = glm::angleAxis(0.4f, glm::vec3(1, 0, 0)), b = glm::angleAxis(1.3f, glm::vec3(0, 1, 0)), d;
     float t = 0.25f;
     for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        benchmark::DoNotOptimize(t);
         benchmark::DoNotOptimize(d = glm::slerp(a, b, t));
         benchmark::ClobberMemory();
     }

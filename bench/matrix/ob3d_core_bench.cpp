@@ -99,41 +99,56 @@ void BM_ob3d_begin_preamble_end(benchmark::State &state) {
 }
 BENCHMARK(BM_ob3d_begin_preamble_end)->Unit(benchmark::kMicrosecond);
 
-// The GL calls the cycle makes for an object with default attributes, made directly.
+// The GL calls the cycle makes for an object with default attributes, made directly, with the
+// error check the cycle makes after each step.
 void BM_same_gl_calls_direct(benchmark::State &state) {
     Scene scene(1);
     const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
     for (auto _ : state) {
-        glGetError();
+        glGetError();  // capture
         glNormal3f(0, 1, 0);
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
+        glGetError();
         glPolygonMode(GL_FRONT, GL_FILL);
         glPolygonMode(GL_BACK, GL_FILL);
+        glGetError();
         glDisable(GL_CULL_FACE);
+        glGetError();
         glPointSize(1);
         glLineWidth(1);
+        glGetError();
         glDisable(GL_POINT_SMOOTH);
         glDisable(GL_LINE_SMOOTH);
+        glGetError();
         glEnable(GL_DEPTH_TEST);
+        glGetError();
         glDisable(GL_FOG);
+        glGetError();
         glColor4fv(grey);
         glShadeModel(GL_FLAT);
+        glGetError();
         glDisable(GL_BLEND);
+        glGetError();
+        glGetError();  // texture mode
         glDisable(GL_LIGHTING);
         glDisable(GL_LIGHT0);
         glDisable(GL_NORMALIZE);
+        glGetError();
         glMatrixMode(GL_MODELVIEW);
         glTranslatef(0, 0, 0);
         glRotatef(0, 0, 0, 1);
         glScalef(1, 1, 1);
+        glGetError();
+        glGetError();  // preamble
         glMatrixMode(GL_PROJECTION);
         glPopMatrix();
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
         glGetError();
+        glGetError();  // capture
     }
     glFinish();
 }
