@@ -90,6 +90,29 @@ void bind_one(t_pxm_ob3d *r, t_symbol *name, long unit, bool bind) {
     if (bind) report("pxm_gl_bind_texture");
 }
 
+// The named texture on the unit, or with no name every texture of the record on its position.
+t_pxm_result textures_of(t_pxm_gl_drawinfo *info, t_symbol *name, long unit, bool bind) {
+    if (!info || !info->ob3d) return PXM_ERR_INVALID_PTR;
+    if (name) {
+        bind_one(info->ob3d, name, unit, bind);
+        return PXM_ERR_NONE;
+    }
+    for (int i = 0; i < info->ob3d->texturecount && i < PXM_OB3D_MAX_TEXTURES; ++i)
+        bind_one(info->ob3d, info->ob3d->texture[i], i, bind);
+    return PXM_ERR_NONE;
+}
+
+// The named capture, or with no name every capture name of the record.
+t_pxm_result captures_of(t_pxm_gl_drawinfo *info, t_symbol *name, bool begin) {
+    if (name) {
+        capture_one(name, begin);
+        return PXM_ERR_NONE;
+    }
+    if (!info || !info->ob3d) return PXM_ERR_INVALID_PTR;
+    capture_all(info->ob3d, begin);
+    return PXM_ERR_NONE;
+}
+
 void shader_message(t_pxm_ob3d *r, t_symbol *msg) {
     if (void *shader = registered_of_class(r->shader, ob3d_syms().pxm_gl_shader)) send_with_object(shader, msg, r->pxmob);
 }
@@ -474,40 +497,16 @@ t_pxm_result pxm_gl_dounbindtexture(t_pxm_ob3d *r, t_symbol *name, long unit) {
 }
 
 t_pxm_result pxm_gl_bindtexture(t_pxm_gl_drawinfo *info, t_symbol *name, long unit) {
-    if (!info || !info->ob3d) return PXM_ERR_INVALID_PTR;
-    if (name) return pxm_gl_dobindtexture(info->ob3d, name, unit);
-    for (int i = 0; i < info->ob3d->texturecount && i < PXM_OB3D_MAX_TEXTURES; ++i)
-        pxm_gl_dobindtexture(info->ob3d, info->ob3d->texture[i], i);
-    return PXM_ERR_NONE;
+    return textures_of(info, name, unit, true);
 }
 
 t_pxm_result pxm_gl_unbindtexture(t_pxm_gl_drawinfo *info, t_symbol *name, long unit) {
-    if (!info || !info->ob3d) return PXM_ERR_INVALID_PTR;
-    if (name) return pxm_gl_dounbindtexture(info->ob3d, name, unit);
-    for (int i = 0; i < info->ob3d->texturecount && i < PXM_OB3D_MAX_TEXTURES; ++i)
-        pxm_gl_dounbindtexture(info->ob3d, info->ob3d->texture[i], i);
-    return PXM_ERR_NONE;
+    return textures_of(info, name, unit, false);
 }
 
-t_pxm_result pxm_gl_begincapture(t_pxm_gl_drawinfo *info, t_symbol *name) {
-    if (name) {
-        capture_one(name, true);
-    } else {
-        if (!info || !info->ob3d) return PXM_ERR_INVALID_PTR;
-        capture_all(info->ob3d, true);
-    }
-    return PXM_ERR_NONE;
-}
+t_pxm_result pxm_gl_begincapture(t_pxm_gl_drawinfo *info, t_symbol *name) { return captures_of(info, name, true); }
 
-t_pxm_result pxm_gl_endcapture(t_pxm_gl_drawinfo *info, t_symbol *name) {
-    if (name) {
-        capture_one(name, false);
-    } else {
-        if (!info || !info->ob3d) return PXM_ERR_INVALID_PTR;
-        capture_all(info->ob3d, false);
-    }
-    return PXM_ERR_NONE;
-}
+t_pxm_result pxm_gl_endcapture(t_pxm_gl_drawinfo *info, t_symbol *name) { return captures_of(info, name, false); }
 
 t_pxm_result pxm_ob3d_set_context(void *x) {
     void *dest = x ? pxm_object_method(x, ob3d_syms().get_render_ptr) : nullptr;
