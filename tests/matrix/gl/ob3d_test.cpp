@@ -170,6 +170,18 @@ TEST_F(Ob3d, TextureChangesOfKindRebuildGeometry) {
     free_ob(x);
 }
 
+TEST_F(Ob3d, TextureMessageSetsTheTextureAttribute) {
+    TestOb *x = new_ob();
+    t_atom names[2];
+    atom_setsym(names, gensym("gl2_t0"));
+    atom_setsym(names + 1, gensym("gl2_t1"));
+    pxm_object_method_typed(x, gensym("pxm_gl_texture"), 2, names, nullptr);
+    EXPECT_EQ(x->ob3d->texturecount, 2);
+    EXPECT_EQ(x->ob3d->texture[1], gensym("gl2_t1"));
+    EXPECT_EQ(x->rebuilds, 1);
+    free_ob(x);
+}
+
 TEST_F(Ob3d, TakenNameIsRefusedAndTheOldNameKept) {
     TestOb *a = new_ob(), *b = new_ob();
     EXPECT_EQ(pxm_attr_setsym(a, gensym("name"), gensym("gl2_first")), PXM_ERR_NONE);
