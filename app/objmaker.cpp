@@ -29,7 +29,6 @@ void objmaker_init() {
     g_maker_class = c;
     g_maker = static_cast<t_object *>(object_alloc(c));
     gensym("#N")->thing = g_maker;
-    gensym("g_rux_newest")->thing = &g_rux_newest;
 }
 
 t_object *objmaker() { return g_maker; }
