@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
@@ -26,17 +24,34 @@ struct Pushed {
     bool attribs;
 };
 
-std::vector<std::pair<t_pxm_ob3d *, Pushed>> &pushes() {
-    static thread_local std::vector<std::pair<t_pxm_ob3d *, Pushed>> stack;
-    return stack;
+// The begins of this thread not yet ended, innermost last. Plain data in initial-exec storage:
+// it is read twice per draw.
+struct PushStack {
+    static constexpr int kDepth = 64;
+    t_pxm_ob3d *records[kDepth];
+    Pushed pushed[kDepth];
+    int count;
+};
+thread_local PushStack t_pushes __attribute__((tls_model("initial-exec")));
+
+void note_pushed(t_pxm_ob3d *r, Pushed p) {
+    PushStack &s = t_pushes;
+    if (s.count == PushStack::kDepth) return;  // deeper nesting ends by the record's fields
+    s.records[s.count] = r;
+    s.pushed[s.count] = p;
+    ++s.count;
 }
 
 Pushed take_pushed(t_pxm_ob3d *r) {
-    auto &stack = pushes();
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
-        if (it->first == r) {
-            const Pushed p = it->second;
-            stack.erase(std::next(it).base());
+    PushStack &s = t_pushes;
+    for (int i = s.count - 1; i >= 0; --i)
+        if (s.records[i] == r) {
+            const Pushed p = s.pushed[i];
+            for (int j = i + 1; j < s.count; ++j) {
+                s.records[j - 1] = s.records[j];
+                s.pushed[j - 1] = s.pushed[j];
+            }
+            --s.count;
             return p;
         }
     // An end without its begin pops what the record asks for.
@@ -294,7 +309,7 @@ t_pxm_result draw_begin(t_pxm_ob3d *r, long setup) {
         glPushMatrix();
         report("ob3d_draw_begin pushmatrix");
     }
-    pushes().emplace_back(r, pushed);
+    note_pushed(r, pushed);
     ob3d_draw_preamble(r);
     report("ob3d_draw_begin preamble");
     return PXM_ERR_NONE;
