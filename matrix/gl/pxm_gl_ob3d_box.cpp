@@ -16,6 +16,8 @@ namespace {
 
 void box_bang(void *box) { typedmess(static_cast<t_object *>(box), ob3d_syms().draw, 0, nullptr); }
 
+}  // namespace
+
 void *box_notify(void *box, t_symbol *, t_symbol *msg, void *sender, void *) {
     if (msg != ob3d_syms().draw_chunk || !sender) return nullptr;
     t_pxm_glchunk *chunk = nullptr;
@@ -30,8 +32,6 @@ void *box_notify(void *box, t_symbol *, t_symbol *msg, void *sender, void *) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 }  // namespace pxm::gl
 
