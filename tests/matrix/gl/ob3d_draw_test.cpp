@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "matrix/core/pxm_settings.h"
 #include "ob3d_fixture.h"
 #include "pxm_attr.h"
+#include "pxm_geometry.h"
 #include "pxm_library.h"
 #include "rux_outlet.h"
 
@@ -377,6 +379,61 @@ TEST_F(Ob3dDraw, MatrixOutputLeavesTheBoxAsMatrixMessages) {
     pxm_glchunk_delete(c);
     object_free(listener);
     object_free(box);
+}
+
+void record_matrices(TestOb *x) {
+    auto *m = static_cast<float *>(x->data);
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    glGetFloatv(GL_MODELVIEW_MATRIX, m + 16);
+    m[32] = glIsEnabled(GL_LIGHTING) ? 1.f : 0.f;
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, m + 33);
+}
+
+TEST_F(Ob3dDraw, CameraTransformResetAndLightingSetTheirState) {
+    TestOb *cam = gltest::new_ob(true);
+    pxm_attr_setsym(cam, gensym("drawto"), gensym("gl2_draw"));
+    float seen_m[40] = {};
+    cam->data = seen_m;
+    cam->on_draw = record_matrices;
+    const t_atom_long dim[2] = {64, 32};
+    pxm_attr_setlong_array(cam, gensym("dest_dim"), 2, dim);
+    pxm_attr_setfloat(cam, gensym("lens_angle"), 90);
+    pxm_attr_setfloat(cam, gensym("near_clip"), 1);
+    pxm_attr_setfloat(cam, gensym("far_clip"), 3);
+    const float pos[3] = {0.5f, 0, 0};
+    pxm_attr_setfloat_array(cam, gensym("position"), 3, pos);
+    const float red[4] = {1, 0, 0, 1};
+    pxm_attr_setfloat_array(cam, gensym("color"), 4, red);
+    pxm_attr_setlong(cam, gensym("lighting_enable"), 1);
+    pxm_attr_setlong(x, gensym("enable"), 0);
+
+    struct Case {
+        long ortho, reset;
+        t_pxm_mat4 projection;
+    };
+    t_pxm_mat4 persp, ortho_lens, ortho_plain, reset_ortho, reset_persp;
+    pxm_mat4_perspective(&persp, 90, 2, 1, 3);
+    const float e = 2.0f * std::tan(90 * 3.14159265f / 360);
+    pxm_mat4_ortho(&ortho_lens, -e * 2, e * 2, -e, e, 1, 3);
+    pxm_mat4_ortho(&ortho_plain, -2, 2, -1, 1, 1, 3);
+    pxm_mat4_ortho(&reset_ortho, -1, 1, -1, 1, -100, 100);
+    pxm_mat4_perspective(&reset_persp, 45, 1, 0.001f, 100);
+    const Case cases[] = {{0, 0, persp}, {1, 0, ortho_lens}, {2, 0, ortho_plain}, {0, 2, reset_ortho}, {0, 4, reset_persp}};
+    for (const auto &c : cases) {
+        pxm_attr_setlong(cam, gensym("ortho"), c.ortho);
+        pxm_attr_setlong(cam, gensym("transform_reset"), c.reset);
+        draw();
+        for (int i = 0; i < 16; ++i) EXPECT_NEAR(seen_m[i], c.projection.vals[i], 1e-4) << c.ortho << " " << c.reset << " " << i;
+        // The camera at (0, 0, 2) looks down -z; the position then moves along x (a reset
+        // starts the modelview again from the identity).
+        EXPECT_NEAR(seen_m[16 + 12], 0.5f, 1e-5);
+        EXPECT_NEAR(seen_m[16 + 14], c.reset ? 0.0f : -2.0f, 1e-5);
+    }
+    EXPECT_EQ(seen_m[32], 1.f);
+    EXPECT_EQ(seen_m[33], 1.f);  // automatic material: the colour
+    EXPECT_EQ(seen_m[34], 0.f);
+    expect_stacks_balanced();
+    gltest::free_ob(cam);
 }
 
 TEST_F(Ob3dDraw, WorldAndScreenCoordinates) {
