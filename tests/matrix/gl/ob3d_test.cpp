@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -254,6 +256,31 @@ TEST_F(Ob3d, MovingBetweenDestinations) {
     free_ob(x);
     EXPECT_EQ(client_list("gl2_third"), nullptr);
     gltest::free_dest(dest);
+}
+
+TEST_F(Ob3d, LayerChangesMarkTheListAndPrivateMessagesReachTheRecord) {
+    TestOb *x = new_ob();
+    pxm_attr_setsym(x, gensym("drawto"), gensym("gl2_layers"));
+    t_pxm_gl_clientlist *l = client_list("gl2_layers");
+    ASSERT_NE(l, nullptr);
+    l->changed = 0;
+    pxm_attr_setlong(x, gensym("layer"), 3);
+    EXPECT_EQ(l->changed, 1);
+    EXPECT_EQ(pxm_attr_getlong(x, gensym("layer")), 3);
+    l->changed = 0;
+    pxm_attr_setlong(x, gensym("layer"), 3);
+    EXPECT_EQ(l->changed, 0);
+
+    pxm_object_method(x, gensym("do_ob3d_ui"), reinterpret_cast<void *>(12), reinterpret_cast<void *>(-4));
+    EXPECT_EQ(x->ob3d->ui_point[0], 12);
+    EXPECT_EQ(x->ob3d->ui_point[1], -4);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(pxm_object_method(x, gensym("ob3d_get_offset"))),
+              static_cast<intptr_t>(offsetof(TestOb, ob3d)));
+    int dest = 0;
+    pxm_object_method(x, gensym("render_ptr"), &dest);
+    EXPECT_EQ(pxm_object_method(x, gensym("get_render_ptr")), &dest);
+    EXPECT_EQ(pxm_ob3d_set_context(nullptr), PXM_ERR_GENERIC);
+    free_ob(x);
 }
 
 TEST_F(Ob3d, JoiningTwiceKeepsOneEntryAndLeavingWithoutListPosts) {
