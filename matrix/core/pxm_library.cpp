@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "pxm_gl_ob3d.h"
 #include "pxm_library.h"
 #include "pxm_linklist.h"
 #include "pxm_rand.h"
@@ -106,6 +107,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     wrapper_initclasses();
     matrix_initclass();
     mop_initclasses();
+    pxm_gl_init();
 
     kernel_init();
     parallel_init();
