@@ -31,6 +31,7 @@
 #include "kernel/critical.h"
 #include "kernel/msgstack.h"
 #include "objects/initclasses_least.h"
+#include "rux_inlet.h"
 #include "objects/midi_classic_least.h"
 #include "patcher/ui_initclasses.h"
 #include "system/defaults.h"

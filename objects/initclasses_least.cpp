@@ -6,6 +6,5 @@ void operator_initclasses(void) {}
 void key_initclass(void) {}
 void keyup_initclass(void) {}
 void menubar_initclass(void) {}
-long proxy_getinlet(void *) { return 0; }
 
 }  // extern "C"

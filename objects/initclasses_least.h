@@ -10,7 +10,4 @@ void key_initclass(void);
 void keyup_initclass(void);
 // The patcher-level menu-bar object.
 void menubar_initclass(void);
-// The inlet through which the current message reached the object's owner: 0 until proxies
-// exist.
-long proxy_getinlet(void *x);
 }
