@@ -78,5 +78,11 @@
 #include "rux_dialog.h"
 #include "rux_fileusage.h"
 #include "rux_qtimage.h"
+#include "rux_proxy.h"
+#include "rux_loadbang.h"
+#include "rux_error.h"
+#include "rux_table.h"
+#include "rux_patchbox.h"
+#include "rux_ed.h"
 
 #endif

@@ -17,6 +17,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_notify.h"
+#include "patcher/jpatcher_pvar.h"
 
 namespace rux {
 
@@ -494,6 +495,7 @@ void add_methods(t_class *c) {
     class_addmethod(c, as_method(m_setassoc), "setassoc", A_CANT, 0);
     class_addmethod(c, as_method(m_getlocked), "getlocked", A_CANT, 0);
     class_addmethod(c, as_method(m_getfreed), "getfreed", A_CANT, 0);
+    jpatcher_addpvarmethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }
 
