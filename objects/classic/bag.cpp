@@ -72,12 +72,8 @@ void *bag_length(t_bag *x) {
 }
 
 void *bag_send(t_bag *x, t_symbol *, long ac, t_atom *av) {
-    if (ac < 1 || av[0].a_type != A_SYM) {
-        error("missing or incorrect arguments to send");
-        return nullptr;
-    }
-    auto *thing = static_cast<t_object *>(av[0].a_w.w_sym->thing);
-    if (!thing) return nullptr;
+    t_object *thing = nullptr;
+    if (!classic_sendtarget(ac, av, &thing) || !thing) return nullptr;
     t_method m = getfn(thing, gensym("int"));
     if (ac >= 2 && av[1].a_type == A_SYM && av[1].a_w.w_sym == gensym("length")) {
         m(thing, static_cast<long>(x->items->size()));

@@ -90,6 +90,15 @@ void classic_boxerror(const char *fmt, ...) {
         error("%s", text);
 }
 
+bool classic_sendtarget(long ac, const t_atom *av, t_object **thing) {
+    if (ac < 1 || !av || av[0].a_type != A_SYM) {
+        error("missing or incorrect arguments to send");
+        return false;
+    }
+    *thing = static_cast<t_object *>(av[0].a_w.w_sym->thing);
+    return true;
+}
+
 void classic_assist(char *dst, const char *fmt, ...) {
     if (!dst) return;
     va_list ap;

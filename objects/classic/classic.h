@@ -45,6 +45,11 @@ t_object *classic_constructingbox();
 // Posts a creation error against the box under construction, or with `error` when none.
 void classic_boxerror(const char *fmt, ...) RUX_PRINTF(1, 2);
 
+// The object a "send name ..." message addresses: the thing of its first atom, which must be a
+// symbol (null when the name has none). False, after posting "missing or incorrect arguments to
+// send", when there is no such first atom.
+bool classic_sendtarget(long ac, const t_atom *av, t_object **thing);
+
 // Writes an assistance text (formatted) into the editor's buffer.
 void classic_assist(char *dst, const char *fmt, ...) RUX_PRINTF(2, 3);
 // Picks text `index` of a null-terminated list, or the empty text past its end.

@@ -36,17 +36,6 @@ void *number_assist(t_object *, void *, long kind, long index, char *dst) {
     return nullptr;
 }
 
-// The thing of the first argument when it is a symbol; posts the error and answers false when
-// it is not.
-bool send_target(long ac, t_atom *av, t_object **thing) {
-    if (ac < 1 || av[0].a_type != A_SYM) {
-        error("missing or incorrect arguments to send");
-        return false;
-    }
-    *thing = static_cast<t_object *>(av[0].a_w.w_sym->thing);
-    return true;
-}
-
 void *int_bang(t_int *x) {
     outlet_int(x->ob.outlets, x->value);
     return nullptr;
@@ -67,7 +56,7 @@ void *int_set(t_int *x, long n) {
 
 void *int_send(t_int *x, t_symbol *, long ac, t_atom *av) {
     t_object *thing = nullptr;
-    if (!send_target(ac, av, &thing)) return nullptr;
+    if (!classic_sendtarget(ac, av, &thing)) return nullptr;
     if (ac >= 2 && av[1].a_type == A_LONG) x->value = av[1].a_w.w_long;
     if (thing) getfn(thing, gensym("int"))(thing, static_cast<long>(x->value));
     return nullptr;
@@ -105,7 +94,7 @@ void *float_set(t_float *x, double f) {
 
 void *float_send(t_float *x, t_symbol *, long ac, t_atom *av) {
     t_object *thing = nullptr;
-    if (!send_target(ac, av, &thing)) return nullptr;
+    if (!classic_sendtarget(ac, av, &thing)) return nullptr;
     if (ac >= 2 && (av[1].a_type == A_LONG || av[1].a_type == A_FLOAT)) x->value = atom_getfloat(&av[1]);
     if (thing) {
         t_atom a;

@@ -2,6 +2,7 @@
 #include "objects_test_util.h"
 
 #include "objects/classic/named.h"
+#include "patcher/patcher_test_util.h"
 
 namespace objtest {
 namespace {
@@ -12,11 +13,22 @@ protected:
     void drop(t_object *x) { freeobject(x); }
 };
 
+// Makes an object as if its box were in the patcher.
+t_object *make_in(rux::t_jpatcher *p, const char *name, std::vector<t_atom> args) {
+    void *saved = gensym("#P")->thing;
+    gensym("#P")->thing = p;
+    t_object *x = objtest::make(name, std::move(args));
+    gensym("#P")->thing = saved;
+    return x;
+}
+
 TEST_F(Named, SendReachesEveryReceiveAndTheNameIsClearedAfterwards) {
+    rux::t_jpatcher *one = patchertest::new_patcher();
+    rux::t_jpatcher *two = patchertest::new_patcher();
     t_symbol *name = gensym("named_x");
-    t_object *s = objtest::make("s", {sym("named_x")});
-    t_object *r1 = objtest::make("r", {sym("named_x")});
-    t_object *r2 = objtest::make("receive", {sym("named_x")});
+    t_object *s = make_in(one, "s", {sym("named_x")});
+    t_object *r1 = make_in(two, "r", {sym("named_x")});
+    t_object *r2 = make_in(two, "receive", {sym("named_x")});
     ASSERT_TRUE(s && r1 && r2);
     EXPECT_STREQ(object_classname(name->thing)->name, "through");
     probe(r1, 0, "r1");
@@ -34,6 +46,8 @@ TEST_F(Named, SendReachesEveryReceiveAndTheNameIsClearedAfterwards) {
     EXPECT_NE(name->thing, nullptr);
     freeobject(r1);
     EXPECT_EQ(name->thing, nullptr);
+    freeobject(two);
+    freeobject(one);
 }
 
 TEST_F(Named, ANameHeldByAnotherKindOfObjectIsRefused) {
