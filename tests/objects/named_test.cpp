@@ -82,6 +82,36 @@ TEST_F(Named, ValuesOfOneNameShareTheirValue) {
                                                  "b:float 2.5"}));
 }
 
+// An object below a value that sets the value while the old one travels.
+struct t_setter {
+    t_object ob;
+    t_object *value;
+};
+
+TEST_F(Named, AValueSetWhileItIsPutOutDoesNotChangeWhatTravels) {
+    static t_class *c = [] {
+        t_class *k = class_new("named_setter", nullptr, nullptr, sizeof(t_setter), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_setter *x, t_symbol *, long, t_atom *) -> void * {
+                            t_atom a[3] = {num(7), num(8), num(9)};
+                            typedmess(x->value, gensym("list"), 3, a);
+                            return nullptr;
+                        }),
+                        "list", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    t_object *v = make("v", {sym("named_travel"), num(1), num(2)});
+    probe(v, 0, "later");
+    auto *setter = static_cast<t_setter *>(object_alloc(c));
+    setter->value = v;
+    own(&setter->ob);
+    outlet_add(outlet_nth(v, 0), setter);
+    send(v, 0, "bang");
+    outlet_rm(outlet_nth(v, 0), setter);
+    send(v, 0, "bang");
+    EXPECT_EQ(heard(), (std::vector<std::string>{"later:list 1 2", "later:list 7 8 9"}));
+}
+
 TEST_F(Named, AnUnnamedReceiveHasAnInletAndIsBoundBySet) {
     t_object *r = make("r");
     ASSERT_NE(r, nullptr);

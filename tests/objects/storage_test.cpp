@@ -115,6 +115,18 @@ TEST_F(Storage, RandomStaysInItsRangeAndASeedRepeats) {
     }
 }
 
+// Seeds without a negation in 32 bits, or at the generator's modulus, still draw in range.
+TEST_F(Storage, RandomTakesAnySeed) {
+    for (long seed : {static_cast<long>(INT_MIN), static_cast<long>(INT_MAX), -1L}) {
+        t_object *x = make("random", {num(50), num(seed)});
+        probe(x, 0, "out");
+        for (long v : draws(x, 100)) {
+            EXPECT_GE(v, 0) << seed;
+            EXPECT_LT(v, 50) << seed;
+        }
+    }
+}
+
 TEST_F(Storage, UnseededRandomsMadeInOneMillisecondDiffer) {
     rux::random_setticks([]() -> uint32_t { return 123456; });
     t_object *a = make("random", {num(1000)});
