@@ -28,6 +28,7 @@
 #include "rux_sysmem.h"
 #include "app/objmaker.h"
 #include "platform/plat_dl.h"
+#include "platform/plat_dl_support.h"
 #include "system/locatefile.h"
 #include "system/path.h"
 #include "system/xpcoll.h"
@@ -157,7 +158,7 @@ short loader_loadexternal(const char *filename, short path, t_symbol *objname) {
         return remember_failure(filename);
     }
     std::string why;
-    void *handle = plat::dl_open(full, &why);
+    void *handle = plat::dl_open_supported(full, rux::loader_supportfolder(), &why);
     if (!handle) {
         struct stat st;
         int code = ::stat(full.c_str(), &st) == 0 ? ENOEXEC : ENOENT;

@@ -2,6 +2,8 @@
 // definition context, so that the classes it defines become known by name.
 #pragma once
 
+#include <string>
+
 #include "rux_fileformat.h"
 #include "rux_object.h"
 
@@ -27,6 +29,10 @@ using t_extmain = void (*)(void *module);
 // take the folder and the file name, and the constructor it sets up becomes the object maker's
 // constructor of the object name.
 void loader_runmain(t_extmain entry, void *module, const char *filename, short path, t_symbol *objname);
+
+// The "support" folder beside the program, where the libraries that plug-ins link (pxmlib)
+// are found when a plug-in's own run path does not lead there.
+std::string loader_supportfolder();
 
 // Makes an object by sending its name to the object maker; when the maker knows no constructor
 // of that name, the external file of that name is loaded (from the folder set by loader_setpath,
