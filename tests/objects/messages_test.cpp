@@ -2,6 +2,8 @@
 // patchbox with the withdrawn editor calls.
 #include "objects_test_util.h"
 
+#include <utility>
+
 #include "objects/classic/error_subscribers.h"
 #include "tools/console.h"
 
@@ -111,6 +113,25 @@ TEST_F(Messages, PrintPostsUnderItsName) {
     EXPECT_STREQ(rux::object_getpostname(plain)->name, "print");
     EXPECT_STREQ(rux::object_getpostname(five)->name, "5");
     EXPECT_STREQ(rux::object_getpostname(nullptr)->name, "");
+}
+
+// The sample patcher's chain: loadbang into "int 5" into "+ 3" into a plain print puts the
+// line "print: 8" on standard output, the line headed with print's class name.
+TEST_F(Messages, TheSampleChainPrintsEightUnderPrintsClassName) {
+    t_object *lb = make("loadbang");
+    t_object *five = make("int", {num(5)});
+    t_object *plus = make("+", {num(3)});
+    t_object *out = make("print");
+    ASSERT_TRUE(lb && five && plus && out);
+    const std::pair<t_object *, t_object *> cords[] = {{lb, five}, {five, plus}, {plus, out}};
+    for (auto &cord : cords) ASSERT_EQ(outlet_add(outlet_nth(cord.first, 0), cord.second), 0);
+    rux::console_setecho(true);
+    testing::internal::CaptureStdout();
+    send(lb, 0, "loadbang");
+    const std::string echoed = testing::internal::GetCapturedStdout();
+    rux::console_setecho(false);
+    EXPECT_EQ(echoed, "print: 8\n");
+    EXPECT_EQ(poster_of("8"), out);
 }
 
 TEST_F(Messages, PrintCutsALongListAtTheLineLimit) {
