@@ -36,15 +36,14 @@ void *number_assist(t_object *, void *, long kind, long index, char *dst) {
     return nullptr;
 }
 
+// Each send is made in place of a return (see the operators).
 void *int_bang(t_int *x) {
-    outlet_int(x->ob.outlets, x->value);
-    return nullptr;
+    return outlet_int(x->ob.outlets, x->value);
 }
 
 void *int_int(t_int *x, long n) {
     x->value = static_cast<t_atom_long>(n);
-    outlet_int(x->ob.outlets, x->value);
-    return nullptr;
+    return outlet_int(x->ob.outlets, x->value);
 }
 
 void *int_float(t_int *x, double f) { return int_int(x, float_to_long(f)); }
@@ -75,14 +74,12 @@ void int_define() {
 }
 
 void *float_bang(t_float *x) {
-    outlet_float(x->ob.outlets, x->value);
-    return nullptr;
+    return outlet_float(x->ob.outlets, x->value);
 }
 
 void *float_float(t_float *x, double f) {
     x->value = f;
-    outlet_float(x->ob.outlets, x->value);
-    return nullptr;
+    return outlet_float(x->ob.outlets, x->value);
 }
 
 void *float_int(t_float *x, long n) { return float_float(x, static_cast<double>(n)); }

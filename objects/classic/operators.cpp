@@ -96,24 +96,24 @@ t_atom_long int_result(t_atom_long l, t_atom_long r) {
     return 0;
 }
 
+// The send is the methods' last call, so that it is made in place of a return: a chain of
+// operators does not grow the stack by a frame per box. What the send answers is the methods'
+// answer (callers of a number method ignore it).
 template <int OP>
 void *int_bang(t_intop *x) {
-    outlet_int(x->ob.outlets, int_result<OP>(x->left, x->right));
-    return nullptr;
+    return outlet_int(x->ob.outlets, int_result<OP>(x->left, x->right));
 }
 
 template <int OP>
 void *int_int(t_intop *x, long n) {
     x->left = static_cast<t_atom_long>(n);
-    outlet_int(x->ob.outlets, int_result<OP>(x->left, x->right));
-    return nullptr;
+    return outlet_int(x->ob.outlets, int_result<OP>(x->left, x->right));
 }
 
 template <int OP>
 void *int_float(t_intop *x, double f) {
     x->left = float_to_long(f);
-    outlet_int(x->ob.outlets, int_result<OP>(x->left, x->right));
-    return nullptr;
+    return outlet_int(x->ob.outlets, int_result<OP>(x->left, x->right));
 }
 
 void *int_set(t_intop *x, long n) {
@@ -133,43 +133,40 @@ void *int_right_guarded(t_intop *x, long n) {
 }
 
 template <int OP>
-void float_out(t_floatop *x) {
+void *float_out(t_floatop *x) {
     const double l = x->left, r = x->right;
     t_outlet *o = x->ob.outlets;
     switch (OP) {
-    case kPlus: outlet_float(o, l + r); break;
-    case kMinus: outlet_float(o, l - r); break;
-    case kTimes: outlet_float(o, l * r); break;
-    case kDiv: outlet_float(o, l * r); break;
-    case kMod: outlet_float(o, std::fmod(l, r)); break;
-    case kGt: outlet_int(o, l > r); break;
-    case kGe: outlet_int(o, l >= r); break;
-    case kLt: outlet_int(o, l < r); break;
-    case kLe: outlet_int(o, l <= r); break;
-    case kEq: outlet_int(o, l == r); break;
-    case kNe: outlet_int(o, l != r); break;
-    default: break;
+    case kPlus: return outlet_float(o, l + r);
+    case kMinus: return outlet_float(o, l - r);
+    case kTimes: return outlet_float(o, l * r);
+    case kDiv: return outlet_float(o, l * r);
+    case kMod: return outlet_float(o, std::fmod(l, r));
+    case kGt: return outlet_int(o, l > r);
+    case kGe: return outlet_int(o, l >= r);
+    case kLt: return outlet_int(o, l < r);
+    case kLe: return outlet_int(o, l <= r);
+    case kEq: return outlet_int(o, l == r);
+    case kNe: return outlet_int(o, l != r);
+    default: return nullptr;
     }
 }
 
 template <int OP>
 void *float_bang(t_floatop *x) {
-    float_out<OP>(x);
-    return nullptr;
+    return float_out<OP>(x);
 }
 
 template <int OP>
 void *float_int(t_floatop *x, long n) {
     x->left = static_cast<double>(n);
-    float_out<OP>(x);
-    return nullptr;
+    return float_out<OP>(x);
 }
 
 template <int OP>
 void *float_float(t_floatop *x, double f) {
     x->left = f;
-    float_out<OP>(x);
-    return nullptr;
+    return float_out<OP>(x);
 }
 
 void *float_set(t_floatop *x, double f) {
