@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "common/stdout_capture.h"
 #include "objects/classic/error_subscribers.h"
 #include "tools/console.h"
 
@@ -126,9 +127,7 @@ TEST_F(Messages, TheSampleChainPrintsEightUnderPrintsClassName) {
     const std::pair<t_object *, t_object *> cords[] = {{lb, five}, {five, plus}, {plus, out}};
     for (auto &cord : cords) ASSERT_EQ(outlet_add(outlet_nth(cord.first, 0), cord.second), 0);
     rux::console_setecho(true);
-    testing::internal::CaptureStdout();
-    send(lb, 0, "loadbang");
-    const std::string echoed = testing::internal::GetCapturedStdout();
+    const std::string echoed = ruxtest::stdout_of([&] { send(lb, 0, "loadbang"); });
     rux::console_setecho(false);
     EXPECT_EQ(echoed, "print: 8\n");
     EXPECT_EQ(poster_of("8"), out);

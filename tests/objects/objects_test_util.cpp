@@ -72,24 +72,6 @@ std::vector<t_object *> &probes() {
 
 }  // namespace
 
-t_atom num(long v) {
-    t_atom a;
-    atom_setlong(&a, static_cast<t_atom_long>(v));
-    return a;
-}
-
-t_atom flt(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-
-t_atom sym(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-
 std::vector<std::string> &heard() {
     static std::vector<std::string> h;
     return h;

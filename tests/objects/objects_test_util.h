@@ -10,12 +10,13 @@
 
 #include "rux.h"
 #include "kernel/kernel_test_util.h"
+#include "common/test_atoms.h"
 
 namespace objtest {
 
-t_atom num(long v);
-t_atom flt(double v);
-t_atom sym(const char *s);
+inline t_atom num(long v) { return ruxtest::L(static_cast<t_atom_long>(v)); }
+inline t_atom flt(double v) { return ruxtest::F(v); }
+inline t_atom sym(const char *s) { return ruxtest::S(s); }
 
 // What the probes heard, in order: "<label>:int 7", "<label>:float 3.5", "<label>:bang",
 // "<label>:list 1 2", "<label>:<selector> <atoms>".
