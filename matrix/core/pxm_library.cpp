@@ -19,7 +19,8 @@
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "matrix/core/pxm_parallel_internal.h"
-#include "matrix/movie/pxm_qt_least.h"
+#include "matrix/movie/pxm_qt_movie_least.h"
+#include "matrix/movie/pxm_qt_start.h"
 #include "rux_binbuf.h"
 #include "rux_class.h"
 #include "rux_locatefile.h"
@@ -104,6 +105,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
 
     kernel_init();
     parallel_init();
+    pxm_qt_movie_init();
 
     movie_start_arm();
     g_record.movie_pending_after_registration = movie_start_pending();
