@@ -31,7 +31,7 @@ void set_next(t_object *x, t_object *next) { object_method(x, gensym("setnextloa
 
 }  // namespace
 
-bool loadbang_isdequeuing() { return g_dequeuing; }
+bool loadbang_dequeuing() { return g_dequeuing; }
 
 void loadbang_clearqueue() { g_head = nullptr; }
 

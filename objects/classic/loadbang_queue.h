@@ -5,7 +5,7 @@
 
 namespace rux {
 // Whether loadbang_dequeue is running.
-bool loadbang_isdequeuing();
+bool loadbang_dequeuing();
 // Empties the queue without sending anything.
 void loadbang_clearqueue();
 // The objects queued, the object queued last first.
