@@ -57,7 +57,6 @@ void objmaker_init() {
     g_maker_class = reinterpret_cast<t_messlist_header *>(handle)->cls;
     g_maker = static_cast<t_object *>(object_alloc(g_maker_class));
     gensym("#N")->thing = g_maker;
-    gensym("g_rux_newest")->thing = &g_rux_newest;
 }
 
 t_object *objmaker() { return g_maker; }

@@ -59,4 +59,12 @@ function(rux_finish_runtime)
   # carry no run path of their own (DT_RUNPATH would serve the program's own only).
   rux_program_runpath(ruxrt)
   set_target_properties(ruxrt PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUX_PROGRAM_DIR})
+  # The interface file (menus, commands, toolbars) goes into the program's "interfaces" folder.
+  set(_interface ${RUX_PROGRAM_DIR}/interfaces/ruxinterface.json)
+  add_custom_command(OUTPUT ${_interface}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/interfaces/ruxinterface.json ${_interface}
+    DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/ruxinterface.json
+    VERBATIM)
+  add_custom_target(rux_interfaces DEPENDS ${_interface})
+  add_dependencies(ruxrt rux_interfaces)
 endfunction()
