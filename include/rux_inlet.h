@@ -21,14 +21,6 @@ RUX_API void stdinletinfo(t_object *x, void *b, long index, char *t);
 RUX_API void assist_string(short id, long kind, long number, short firstin, short firstout, char *dst, ...);
 /* Pops the calling thread's id from a proxy's thread-id stack; answers it, 0 when absent. */
 RUX_API long proxy_popthread(void *stack);
-/* A proxy inlet of the owner with the inlet number `id` (1 and up): every message into it reaches
- * the owner's own methods, and while it does proxy_getinlet(owner) answers `id` on that thread.
- * `stuffloc`, when given, holds the number of the innermost delivery in progress (0 at rest).
- * The owner frees the proxy with freeobject. */
-RUX_API void *proxy_new(void *owner, long id, long *stuffloc);
-/* The inlet through which the message now handled on the calling thread reached the owner: 0 for
- * its own leftmost inlet or outside any delivery. */
-RUX_API long proxy_getinlet(void *owner);
 
 /* The older creation calls: each new inlet goes in front. */
 RUX_API t_inlet *inlet_new(void *owner, const char *selector);

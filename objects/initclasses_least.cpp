@@ -2,7 +2,6 @@
 
 extern "C" {
 
-void operator_initclasses(void) {}
 void key_initclass(void) {}
 void keyup_initclass(void) {}
 void menubar_initclass(void) {}

@@ -3,8 +3,6 @@
 #pragma once
 
 extern "C" {
-// The operator objects ("+", "-", ... as classes of their own).
-void operator_initclasses(void);
 // The "key" and "keyup" objects.
 void key_initclass(void);
 void keyup_initclass(void);

@@ -18,6 +18,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_traverse_least.h"
 #include "patcher/jpatcher_notify.h"
+#include "patcher/jpatcher_pvar.h"
 
 namespace rux {
 
@@ -495,6 +496,7 @@ void add_methods(t_class *c) {
     class_addmethod(c, as_method(m_setassoc), "setassoc", A_CANT, 0);
     class_addmethod(c, as_method(m_getlocked), "getlocked", A_CANT, 0);
     class_addmethod(c, as_method(m_getfreed), "getfreed", A_CANT, 0);
+    jpatcher_addpvarmethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }
 

@@ -5,6 +5,7 @@
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_dictionary.h"
+#include "rux_loadbang.h"
 #include "rux_notify.h"
 #include "rux_symbol.h"
 #include "rux_object.h"
@@ -164,6 +165,7 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
 }
 
 void jpatcher_free(t_jpatcher *x) {
+    loadbang_removeobject(&x->ob);
     x->freed = 1;
     if (x->assoc) object_method(x->assoc, gensym("pclose"), x);
     if (x->views) {

@@ -8,7 +8,7 @@
 #include "matrix/core/pxm_wrapper_internal.h"
 #include "rux_class.h"
 #include "rux_classic.h"
-#include "rux_inlet.h"
+#include "rux_proxy.h"
 #include "rux_mess.h"
 #include "rux_obex.h"
 #include "rux_outlet.h"
@@ -168,7 +168,7 @@ PXM_OBEX_FIELD(rux_pxm_obex_dumpout_get, rux_pxm_obex_dumpout_set, void *, dumpo
 
 #undef PXM_OBEX_FIELD
 
-PXM_API long rux_pxm_obex_inletnumber_get(void *box) { return box ? proxy_getinlet(box) : 0; }
+PXM_API long rux_pxm_obex_inletnumber_get(void *box) { return box ? proxy_getinlet(static_cast<t_object *>(box)) : 0; }
 
 PXM_API t_pxm_result rux_pxm_obex_inletnumber_set(void *box, long number) {
     if (t_rux_pxm_obex *o = obex_of(box)) o->inletnum = number;

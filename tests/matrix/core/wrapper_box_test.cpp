@@ -20,6 +20,7 @@
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_inlet.h"
+#include "rux_proxy.h"
 #include "rux_mess.h"
 #include "rux_notify.h"
 #include "rux_outlet.h"

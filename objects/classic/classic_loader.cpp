@@ -1,0 +1,16 @@
+// What the classic objects ask of loading by name.
+#include "app/loader_least.h"
+#include "objects/classic/classic_table.h"
+
+namespace rux {
+
+void *classic_loadbyname(t_symbol *name, long ac, t_atom *av) {
+    return loader_newbyname(name, static_cast<short>(ac), av);
+}
+
+void classic_clearloadpath() { loader_setpath(0, 0); }
+
+// Patcher files cannot be loaded by name yet.
+void classic_nameload(t_symbol *, long, t_atom *, bool, bool) {}
+
+}  // namespace rux
