@@ -55,6 +55,13 @@ void free_dest(TestDest *d);
 Recorder *new_recorder(const char *classname, t_symbol *name);
 void free_recorder(Recorder *r);
 
+// A patcher box wrapping a "gl2test_ob" (class "gl2testbox", defined once as a plug-in's class
+// is): outlet 0 is the matrix output, outlet 1 the dumpout. Creation arguments are "@name
+// values" groups of the library object's attributes.
+void *new_box(std::vector<t_atom> args = {});
+void free_box(void *box);
+TestOb *box_ob(void *box);
+
 // The client list of a destination name (null without one).
 t_pxm_gl_clientlist *client_list(const char *dest_name);
 // Sends every client of the destination "render_ptr" and "draw", walking the list under its mutex.
