@@ -25,6 +25,7 @@ namespace {
 
 using gltest::TestDest;
 using gltest::TestOb;
+using gltest::centre_pixel;
 using ruxtest::F;
 using ruxtest::L;
 using ruxtest::S;
@@ -50,22 +51,6 @@ t_class *listener_class() {
         return k;
     }();
     return c;
-}
-
-// A front-facing quad over the middle of the destination.
-void draw_quad(TestOb *) {
-    glBegin(GL_QUADS);
-    glVertex3f(-0.5f, -0.5f, 0);
-    glVertex3f(0.5f, -0.5f, 0);
-    glVertex3f(0.5f, 0.5f, 0);
-    glVertex3f(-0.5f, 0.5f, 0);
-    glEnd();
-}
-
-std::array<int, 4> centre_pixel() {
-    unsigned char p[4] = {0, 0, 0, 0};
-    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
 }
 
 GLint depth_of(GLenum which) {
@@ -100,7 +85,7 @@ protected:
         boxes.push_back(box);
         TestOb *x = gltest::box_ob(box);
         if (!x) return nullptr;
-        x->on_draw = draw_quad;
+        x->on_draw = [](TestOb *) { gltest::draw_centre_quad(); };
         pxm_object_method(x, gensym("render_ptr"), dest);
         return x;
     }

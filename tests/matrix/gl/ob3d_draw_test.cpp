@@ -20,6 +20,7 @@ namespace {
 
 using gltest::TestDest;
 using gltest::TestOb;
+using gltest::centre_pixel;
 
 struct Seen {
     GLint modelview_depth = -1, projection_depth = -1;
@@ -52,18 +53,7 @@ void record_state(TestOb *x) {
 // A front-facing quad over the middle of the destination.
 void draw_quad(TestOb *x) {
     record_state(x);
-    glBegin(GL_QUADS);
-    glVertex3f(-0.5f, -0.5f, 0);
-    glVertex3f(0.5f, -0.5f, 0);
-    glVertex3f(0.5f, 0.5f, 0);
-    glVertex3f(-0.5f, 0.5f, 0);
-    glEnd();
-}
-
-std::array<int, 4> centre_pixel() {
-    unsigned char p[4] = {0, 0, 0, 0};
-    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
+    gltest::draw_centre_quad();
 }
 
 class Ob3dDraw : public pxmtest::Library {

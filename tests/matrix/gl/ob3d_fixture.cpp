@@ -1,5 +1,7 @@
 #include "ob3d_fixture.h"
 
+#include <GL/gl.h>
+
 #include <cstddef>
 
 #include "app/loader_least.h"
@@ -183,6 +185,21 @@ void free_recorder(Recorder *r) {
     pxm_ob3d_free(r);
     delete r->got;
     object_free(r);
+}
+
+void draw_centre_quad() {
+    glBegin(GL_QUADS);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex3f(0.5f, 0.5f, 0);
+    glVertex3f(-0.5f, 0.5f, 0);
+    glEnd();
+}
+
+std::array<int, 4> centre_pixel() {
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
 }
 
 t_pxm_gl_clientlist *client_list(const char *dest_name) {
