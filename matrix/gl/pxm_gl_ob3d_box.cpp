@@ -5,6 +5,7 @@
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
+#include "pxm_wrapper.h"
 #include "rux_mess.h"
 #include "rux_notify.h"
 #include "rux_oldclass.h"
@@ -56,15 +57,21 @@ t_pxm_result rux_pxm_ob3d_attach(void *box, void *pxmob, void *outlet) {
     }
     r->outlet = outlet;
     r->box = box;
-    box_pxmob_set(box, pxmob);
+    rux_pxm_obex_pxmob_set(box, pxmob);
     return PXM_ERR_NONE;
 }
 
 t_pxm_result rux_pxm_ob3d_detach(void *box) {
-    void *pxmob = box_pxmob_get(box);
-    t_pxm_ob3d *r = pxm_ob3d_get(pxmob);
-    if (r && names_something(r->name)) pxm_object_detach(r->name, box);
-    box_pxmob_set(box, nullptr);
+    if (!rux_pxm_classex_get(box)) return PXM_ERR_NONE;
+    t_pxm_ob3d *r = pxm_ob3d_get(rux_pxm_obex_pxmob_get(box));
+    if (!r) return PXM_ERR_NONE;
+    if (names_something(r->name)) pxm_object_detach(r->name, box);
+    // The box goes away after this: the record must not reach it through a later "name" or
+    // matrix output.
+    if (r->box == box) {
+        r->box = nullptr;
+        r->outlet = nullptr;
+    }
     return PXM_ERR_NONE;
 }
 

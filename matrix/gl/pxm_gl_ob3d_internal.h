@@ -60,9 +60,6 @@ t_pxm_result world_screen(void *x, const float *in, float *out, bool to_screen);
 
 namespace pxm::gl {
 
-// The library object a box holds, as the box wrapper keeps it.
-void box_pxmob_set(void *box, void *pxmob);
-void *box_pxmob_get(void *box);
 // The box's "notify": a "draw_chunk" of its library object sends the object's chunks out of the
 // record's outlet as "pxm_matrix" messages.
 void *box_notify(void *box, t_symbol *sender_name, t_symbol *msg, void *sender, void *data);

@@ -13,6 +13,7 @@
 #include "pxm_geometry.h"
 #include "pxm_library.h"
 #include "pxm_memory.h"
+#include "pxm_wrapper.h"
 #include "rux_attr.h"
 
 namespace pxm::gl {
@@ -140,7 +141,7 @@ void *name_set(void *owner, t_pxm_attr_offset *, long ac, t_atom *av) {
     r->name = s;
     if (r->box) {
         pxm_object_attach(s, r->box);
-        box_pxmob_set(r->box, now);
+        rux_pxm_obex_pxmob_set(r->box, now);
     }
     return nullptr;
 }

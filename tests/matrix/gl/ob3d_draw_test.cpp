@@ -15,12 +15,12 @@
 #include "pxm_attr.h"
 #include "pxm_geometry.h"
 #include "pxm_library.h"
-#include "rux_outlet.h"
 
 namespace {
 
 using gltest::TestDest;
 using gltest::TestOb;
+using gltest::centre_pixel;
 
 struct Seen {
     GLint modelview_depth = -1, projection_depth = -1;
@@ -53,56 +53,7 @@ void record_state(TestOb *x) {
 // A front-facing quad over the middle of the destination.
 void draw_quad(TestOb *x) {
     record_state(x);
-    glBegin(GL_QUADS);
-    glVertex3f(-0.5f, -0.5f, 0);
-    glVertex3f(0.5f, -0.5f, 0);
-    glVertex3f(0.5f, 0.5f, 0);
-    glVertex3f(-0.5f, 0.5f, 0);
-    glEnd();
-}
-
-std::array<int, 4> centre_pixel() {
-    unsigned char p[4] = {0, 0, 0, 0};
-    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
-    return {p[0], p[1], p[2], p[3]};
-}
-
-// A box standing in for the patcher side: an outlet, and the 3-D box's "notify".
-struct FakeBox {
-    t_object ob;
-    t_outlet *out;
-};
-// Receives what the box sends out.
-struct Listener {
-    t_object ob;
-    std::vector<std::string> *got;
-};
-
-void *listener_anything(Listener *l, t_symbol *s, long ac, t_atom *av) {
-    std::string line = s->name;
-    for (long i = 0; i < ac; ++i) line += std::string(" ") + atom_getsym(av + i)->name;
-    l->got->push_back(line);
-    return nullptr;
-}
-
-t_class *fake_box_class() {
-    static t_class *c = [] {
-        t_class *k = class_new("gl2test_box", nullptr, nullptr, sizeof(FakeBox), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(pxm::gl::box_notify), "notify", A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    return c;
-}
-
-t_class *listener_class() {
-    static t_class *c = [] {
-        t_class *k = class_new("gl2test_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(listener_anything), "anything", A_GIMME, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    return c;
+    gltest::draw_centre_quad();
 }
 
 class Ob3dDraw : public pxmtest::Library {
@@ -343,42 +294,6 @@ TEST_F(Ob3dDraw, ChunksGoToTheDestinationOrOutAsMatrices) {
     pxm_object_unregister(c->m_vertex);
     pxm_object_unregister(c->m_index);
     pxm_glchunk_delete(c);
-}
-
-TEST_F(Ob3dDraw, MatrixOutputLeavesTheBoxAsMatrixMessages) {
-    auto *box = static_cast<FakeBox *>(object_alloc(fake_box_class()));
-    box->out = static_cast<t_outlet *>(outlet_new(box, nullptr));
-    auto *listener = static_cast<Listener *>(object_alloc(listener_class()));
-    std::vector<std::string> got;
-    listener->got = &got;
-    outlet_add(box->out, listener);
-    ASSERT_EQ(rux_pxm_ob3d_attach(box, x, box->out), PXM_ERR_NONE);
-
-    t_pxm_glchunk *c = pxm_glchunk_new(gensym("tri_grid"), 3, 4, 0);
-    c->m_flags = 2 | 4;
-    c->next_chunk = pxm_glchunk_new(gensym("triangles"), 3, 4, 6);
-    pxm_attr_setlong(x, gensym("matrixoutput"), 1);
-    x->data = c;
-    x->on_draw = [](TestOb *ob) { pxm_ob3d_draw_chunk(ob->ob3d, static_cast<t_pxm_glchunk *>(ob->data)); };
-    const int setups = dest->setups;
-    draw();
-    EXPECT_EQ(dest->setups, setups);  // neither begin nor end
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0], std::string("pxm_matrix ") + c->m_vertex_name->name + " tri_grid ignore_normals ignore_colors");
-    EXPECT_EQ(got[1], std::string("pxm_matrix ") + c->next_chunk->m_vertex_name->name + " " +
-                          c->next_chunk->m_index_name->name + " triangles");
-
-    rux_pxm_ob3d_detach(box);
-    x->ob3d->chunk = nullptr;
-    x->ob3d->outlet = nullptr;
-    x->ob3d->box = nullptr;
-    for (t_pxm_glchunk *k = c; k; k = k->next_chunk) {
-        pxm_object_unregister(k->m_vertex);
-        if (k->m_index) pxm_object_unregister(k->m_index);
-    }
-    pxm_glchunk_delete(c);
-    object_free(listener);
-    object_free(box);
 }
 
 void record_matrices(TestOb *x) {

@@ -1,11 +1,17 @@
 #include "ob3d_fixture.h"
 
+#include <GL/gl.h>
+
 #include <cstddef>
 
+#include "app/loader_least.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
+#include "pxm_wrapper.h"
 #include "rux_critical.h"
 #include "rux_obex.h"
+#include "rux_oldclass.h"
+#include "rux_outlet.h"
 
 namespace gltest {
 
@@ -89,7 +95,55 @@ t_class *recorder_class(const char *name) {
     return c;
 }
 
+// The patcher box of "gl2test_ob", built as a 3-D plug-in builds its boxes.
+struct TestBox {
+    t_object ob;
+    void *obex;
+    void *matrix_out;
+};
+
+t_classhandle g_box_class = nullptr;
+
+void *box_new(t_symbol *, long ac, t_atom *av) {
+    auto *b = static_cast<TestBox *>(rux_pxm_obex_new(&g_box_class, gensym("gl2test_ob")));
+    if (!b) return nullptr;
+    TestOb *x = new_ob();
+    rux_pxm_obex_dumpout_set(b, outlet_new(b, nullptr));
+    b->matrix_out = outlet_new(b, nullptr);
+    rux_pxm_ob3d_attach(b, x, b->matrix_out);
+    rux_pxm_attr_args(b, static_cast<short>(ac), av);
+    return b;
+}
+
+void box_free(TestBox *b) {
+    rux_pxm_ob3d_detach(b);
+    if (void *x = rux_pxm_obex_pxmob_get(b)) free_ob(static_cast<TestOb *>(x));
+    rux_pxm_obex_free(b);
+}
+
+void define_box(void *) {
+    setup(&g_box_class, m(box_new), m(box_free), sizeof(TestBox), nullptr, A_GIMME, 0);
+    t_rux_pxm_classex *cex = rux_pxm_classex_setup(offsetof(TestBox, obex));
+    rux_pxm_classex_standard_wrap(cex, ob_class(false), 0);
+    rux_ob3d_setup();
+    addmess(m(rux_pxm_ob3d_assist), "assist", A_CANT, 0);
+}
+
 }  // namespace
+
+void *new_box(std::vector<t_atom> args) {
+    static const bool defined = [] {
+        rux::loader_runmain(define_box, nullptr, nullptr, 0, gensym("gl2testbox"));
+        return true;
+    }();
+    (void)defined;
+    return rux::loader_newbyname(gensym("gl2testbox"), static_cast<short>(args.size()),
+                                 args.empty() ? nullptr : args.data());
+}
+
+void free_box(void *box) { freeobject(box); }
+
+TestOb *box_ob(void *box) { return static_cast<TestOb *>(rux_pxm_obex_pxmob_get(box)); }
 
 TestOb *new_ob(bool camera) {
     auto *x = static_cast<TestOb *>(pxm_object_alloc(ob_class(camera)));
@@ -131,6 +185,21 @@ void free_recorder(Recorder *r) {
     pxm_ob3d_free(r);
     delete r->got;
     object_free(r);
+}
+
+void draw_centre_quad() {
+    glBegin(GL_QUADS);
+    glVertex3f(-0.5f, -0.5f, 0);
+    glVertex3f(0.5f, -0.5f, 0);
+    glVertex3f(0.5f, 0.5f, 0);
+    glVertex3f(-0.5f, 0.5f, 0);
+    glEnd();
+}
+
+std::array<int, 4> centre_pixel() {
+    unsigned char p[4] = {0, 0, 0, 0};
+    glReadPixels(32, 32, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2], p[3]};
 }
 
 t_pxm_gl_clientlist *client_list(const char *dest_name) {

@@ -4,6 +4,7 @@
 // classes that record what they receive.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,18 @@ TestDest *new_dest(t_symbol *name);
 void free_dest(TestDest *d);
 Recorder *new_recorder(const char *classname, t_symbol *name);
 void free_recorder(Recorder *r);
+
+// A patcher box wrapping a "gl2test_ob" (class "gl2testbox", defined once as a plug-in's class
+// is): outlet 0 is the matrix output, outlet 1 the dumpout. Creation arguments are "@name
+// values" groups of the library object's attributes.
+void *new_box(std::vector<t_atom> args = {});
+void free_box(void *box);
+TestOb *box_ob(void *box);
+
+// A front-facing quad over the middle of the 64 x 64 destination, and the RGBA of its centre
+// pixel in the current context.
+void draw_centre_quad();
+std::array<int, 4> centre_pixel();
 
 // The client list of a destination name (null without one).
 t_pxm_gl_clientlist *client_list(const char *dest_name);

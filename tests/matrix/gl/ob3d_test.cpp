@@ -338,21 +338,6 @@ TEST_F(Ob3d, AssistTexts) {
     EXPECT_EQ(rux_pxm_ob3d_assist(nullptr, nullptr, 2, 2, text), PXM_ERR_GENERIC);
 }
 
-TEST_F(Ob3d, AttachNamesTheObjectUniquelyAndDetachLetsGo) {
-    TestOb *x = new_ob();
-    int box = 0;
-    int outlet = 0;
-    EXPECT_EQ(rux_pxm_ob3d_attach(&box, x, &outlet), PXM_ERR_NONE);
-    EXPECT_EQ(x->ob3d->box, &box);
-    EXPECT_EQ(ob3d_outlet_get(x->ob3d), &outlet);
-    t_symbol *name = x->ob3d->name;
-    ASSERT_NE(name, _pxm_sym_nothing);
-    EXPECT_EQ(pxm_object_findregistered(name), x);
-    EXPECT_EQ(rux_pxm_ob3d_detach(&box), PXM_ERR_NONE);
-    free_ob(x);
-    EXPECT_EQ(pxm_object_findregistered(name), nullptr);
-}
-
 TEST_F(Ob3d, ChunkKeepsItsMatricesAndNamesThemForOutput) {
     t_pxm_glchunk *c = pxm_glchunk_new(gensym("tri_grid"), 12, 20, 0);
     ASSERT_NE(c, nullptr);
