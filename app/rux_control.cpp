@@ -12,6 +12,7 @@
 #include "rux_notify.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
+#include "app/rux_control_files.h"
 #include "app/rux_control_quit.h"
 #include "system/dialog.h"
 #include "system/fileusage.h"
@@ -131,6 +132,7 @@ void rux_init() {
     class_addmethod(c, m(rux_listeditors), "listeditors", A_CANT, 0);
     class_addmethod(c, m(rux_listextras), "listextras", A_CANT, 0);
     rux_control_addquit(c);
+    rux_control_addfiles(c);
     preferences_definebuiltins(c);
     class_register(gensym("nobox"), c);
     g_class = c;

@@ -7,6 +7,8 @@
 #include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
+#include "patcher/jbox_internal.h"
+#include "patcher/jpatchline_internal.h"
 
 namespace rux {
 
@@ -64,6 +66,18 @@ void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
         }
     }
     tell_views(x, PATCHER_SYM("boxnotify"), name, box);
+    if (name == freed) {
+        jpatcher_freelinesof(x, box);
+    } else if (name == PATCHER_SYM("patching_rect") && x->lines && !x->dragging) {
+        // The cords of a moved box follow it, and its outlets deliver in the new order.
+        for (long i = 0; i < linklist_getsize(x->lines); ++i) {
+            auto *l = static_cast<t_jpatchline *>(linklist_getindex(x->lines, i));
+            if (reinterpret_cast<t_object *>(l->box1) != box && reinterpret_cast<t_object *>(l->box2) != box) continue;
+            if (l->connected) jbox_sortconnections(l->outlet);
+            jpatchline_straighten(l, 1);
+            jpatchline_invalidate(l);
+        }
+    }
 }
 
 void *jpatcher_notifymethod(t_jpatcher *, t_symbol *, t_symbol *, void *, void *) { return nullptr; }
