@@ -2,6 +2,8 @@
 // state, shared by the loading entry points, the object maker and the start-up.
 #pragma once
 
+#include <string>
+
 #include "rux_fileformat.h"
 #include "rux_hashtab.h"
 #include "rux_loader.h"
@@ -36,12 +38,18 @@ using t_extmain = void (*)(void *module);
 // drivers and tests that have their entry at hand): the constructor an older-style "setup" sets
 // up also becomes the object maker's constructor of the object name.
 void loader_runmain(t_extmain entry, void *module, const char *filename, short path, t_symbol *objname);
+// The "support" folder beside the program, where the libraries that plug-ins link (pxmlib)
+// are found when a plug-in's own run path does not lead there.
+std::string loader_supportfolder();
 // The external's file recorded as failed, and the test; the key is the full native name.
 void externals_markfailed(short path, const char *filename);
 bool externals_hasfailed(short path, const char *filename);
 void externals_clearfailed();
 // What releases a library at quit (tests watch the order); null restores the default. Answers
 // the one replaced.
+// Keeps a loaded module for unloading at quit ("out of memory !" and nothing kept when no node
+// can be had).
+void externals_remember(void *handle);
 using t_externalcloser = void (*)(void *handle);
 t_externalcloser externals_setcloser(t_externalcloser closer);
 // The central loader: the reader by type, the self-load guard, the loadbang bookkeeping.

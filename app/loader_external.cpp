@@ -26,6 +26,7 @@
 #include "app/objmaker.h"
 #include "kernel/sysmem.h"
 #include "platform/plat_dl.h"
+#include "platform/plat_dl_support.h"
 #include "system/fileformat.h"
 #include "system/path.h"
 #include "system/post.h"
@@ -69,16 +70,6 @@ bool failure_key(short path, const char *filename, std::string &key) {
     return filename && path_joinname(path, filename, key);
 }
 
-void externals_remember(void *handle) {
-    auto *node = static_cast<ModuleNode *>(static_cast<void *>(sysmem_newptr(sizeof(ModuleNode))));
-    if (!node) {
-        error("out of memory !");
-        return;
-    }
-    node->handle = handle;
-    node->next = g_modules;
-    g_modules = node;
-}
 
 // Opens a class-definition context for the class name, runs the entry and closes the context.
 void run_in_context(t_extmain entry, void *module, const char *filename, short path, t_symbol *classname,
@@ -162,6 +153,17 @@ bool externals_hasfailed(short path, const char *filename) {
 
 void externals_clearfailed() { g_failed.clear(); }
 
+void externals_remember(void *handle) {
+    auto *node = static_cast<ModuleNode *>(static_cast<void *>(sysmem_newptr(sizeof(ModuleNode))));
+    if (!node) {
+        error("out of memory !");
+        return;
+    }
+    node->handle = handle;
+    node->next = g_modules;
+    g_modules = node;
+}
+
 t_externalcloser externals_setcloser(t_externalcloser closer) {
     t_externalcloser old = g_closer;
     g_closer = closer ? closer : close_library;
@@ -187,7 +189,7 @@ short loader_loadexternal(const char *filename, short path, t_symbol *classname)
     if (!path_joinname(path, filename, full)) return -1;
     std::string why;
     // Resident: objects of its classes, and threads it started, may outlive the release at quit.
-    void *handle = plat::dl_open(full, &why, true);
+    void *handle = plat::dl_open_supported(full, loader_supportfolder(), &why, true);
     if (!handle) {
         struct stat st;
         error("Error %d loading external %s", ::stat(full.c_str(), &st) == 0 ? ENOEXEC : ENOENT, classname->name);
@@ -225,6 +227,13 @@ void *object_new_loadclass(t_symbol *name, long argc, t_atom *argv) {
         ~Restore() { s->thing = thing; }
     } restore{patchersym, savedpatcher};
 
+    // The preset location belongs to this creation alone, whichever way it ends: one left set
+    // would send the next, unrelated creation to that folder.
+    const short presetpath = g_presetpath;
+    const t_fourcc presettype = g_presettype;
+    g_presetpath = 0;
+    g_presettype = 0;
+
     bool handled = false;
     void *x = newregistered(name, argc, argv, &handled);
     if (handled) return x;
@@ -237,9 +246,9 @@ void *object_new_loadclass(t_symbol *name, long argc, t_atom *argv) {
     if (recorded && objmaker_constructor(gensym(file)))
         return typedmess(objmaker(), gensym(file), argc, argv);
 
-    t_fourcc type = g_presettype;
+    t_fourcc type = presettype;
     short path = 0;
-    if (!g_presetpath) {
+    if (!presetpath) {
         static const t_fourcc types[] = {kExternal, kJSON, kRuxb, kText};
         if (locatefile_extended(file, &path, &type, types, 4) != 0) {
             no_such_object(name);
@@ -255,11 +264,9 @@ void *object_new_loadclass(t_symbol *name, long argc, t_atom *argv) {
         }
     }
     std::string filename = file;
-    if (g_presetpath) {
-        path = g_presetpath;
-        type = g_presettype;
-        g_presetpath = 0;
-        g_presettype = 0;
+    if (presetpath) {
+        path = presetpath;
+        type = presettype;
         file_in_folder(path, filename, type);
     }
     if (is_external(type)) {

@@ -133,6 +133,7 @@ void rux_init() {
     class_addmethod(c, m(rux_listextras), "listextras", A_CANT, 0);
     rux_control_addquit(c);
     rux_control_addfiles(c);
+    rux_control_addmessages(c);
     preferences_definebuiltins(c);
     class_register(gensym("nobox"), c);
     g_class = c;

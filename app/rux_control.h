@@ -17,6 +17,8 @@ int32_t rux_sleepinterval();
 void rux_setsleepinterval(int32_t ms);
 // The option "noloadbangdisable" of the text preference files (off at start).
 bool rux_noloadbangdisable();
+// Enters the messages whose work other modules do (rux_control_messages.cpp) in the class.
+void rux_control_addmessages(t_class *c);
 
 }  // namespace rux
 

@@ -25,6 +25,9 @@ void *relay_float(t_sink *x, double f) {
     outlet_float(x->out, f);
     return nullptr;
 }
+// The same as a plug-in usually writes it: a method without a result, whose send is its last
+// call.
+void relay_float_void(t_sink *x, double f) { outlet_float(x->out, f); }
 void *relay_list(t_sink *x, t_symbol *s, long ac, t_atom *av) {
     outlet_list(x->out, s, static_cast<short>(ac), av);
     return nullptr;
@@ -102,13 +105,23 @@ void BM_ObjectMethod(benchmark::State &state) {
 }
 BENCHMARK(BM_ObjectMethod);
 
+t_class *relay_void_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("bench_relay_void", nullptr, nullptr, sizeof(t_sink), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(relay_float_void), "float", A_FLOAT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
 // A chain of relays: each hop is one outlet send and one inlet method.
 struct Chain {
     std::vector<t_sink *> nodes;
     t_sink *end;
-    explicit Chain(int hops, bool lists) {
+    explicit Chain(int hops, bool lists, t_class *relay = relay_class()) {
         for (int i = 0; i < hops; ++i) {
-            auto *x = static_cast<t_sink *>(object_alloc(relay_class()));
+            auto *x = static_cast<t_sink *>(object_alloc(relay));
             x->out = lists ? listout(x) : floatout(x);
             if (i) outlet_add(nodes.back()->out, x);
             nodes.push_back(x);
@@ -128,7 +141,15 @@ void BM_FloatHop(benchmark::State &state) {
     for (auto _ : state) outlet_float(chain.nodes.front()->out, 0.5);
     state.SetItemsProcessed(state.iterations() * hops);
 }
-BENCHMARK(BM_FloatHop)->Arg(16)->Arg(256);
+BENCHMARK(BM_FloatHop)->Arg(16)->Arg(100)->Arg(256);
+
+void BM_FloatHopVoidMethod(benchmark::State &state) {
+    const int hops = static_cast<int>(state.range(0));
+    Chain chain(hops, false, relay_void_class());
+    for (auto _ : state) outlet_float(chain.nodes.front()->out, 0.5);
+    state.SetItemsProcessed(state.iterations() * hops);
+}
+BENCHMARK(BM_FloatHopVoidMethod)->Arg(16)->Arg(100)->Arg(256);
 
 void BM_ListOfThreeFloatsHop(benchmark::State &state) {
     const int hops = static_cast<int>(state.range(0));

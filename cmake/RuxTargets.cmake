@@ -24,6 +24,15 @@ function(rux_add_folder_sources)
   target_sources(ruxapi_objects PRIVATE ${_src})
 endfunction()
 
+# A program that loads plug-ins: its run path ($ORIGIN, then $ORIGIN/support) is kept as
+# DT_RPATH so that plug-ins without a run path of their own find the support libraries too.
+function(rux_program_runpath target)
+  target_link_options(${target} PRIVATE -Wl,--disable-new-dtags)
+  set_target_properties(${target} PROPERTIES
+    BUILD_RPATH "$ORIGIN;$ORIGIN/support"
+    INSTALL_RPATH "$ORIGIN;$ORIGIN/support")
+endfunction()
+
 function(rux_finish_runtime)
   add_library(RuxAPI SHARED)
   target_link_libraries(RuxAPI PRIVATE ruxapi_objects rux_toolkit)
@@ -39,10 +48,10 @@ function(rux_finish_runtime)
   target_compile_options(ruxrt PRIVATE ${RUX_WARNINGS})
   target_include_directories(ruxrt PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(ruxrt PRIVATE RUXRT_VERSION_TEXT="${PROJECT_VERSION}")
-  # The program has a folder of its own, with its support folders (the MIDI drivers) beside it;
-  # test programs in bin/ never see those plug-ins.
-  set_target_properties(ruxrt PROPERTIES
-    RUNTIME_OUTPUT_DIRECTORY ${RUX_PROGRAM_DIR}
-    BUILD_RPATH "$ORIGIN"
-    INSTALL_RPATH "$ORIGIN")
+  # The program has a folder of its own, with its support folders (the MIDI drivers, the
+  # libraries in "support") beside it; test programs in bin/ never see those plug-ins. The run
+  # path is written as the older DT_RPATH, which also serves the dependencies of plug-ins that
+  # carry no run path of their own (DT_RUNPATH would serve the program's own only).
+  rux_program_runpath(ruxrt)
+  set_target_properties(ruxrt PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUX_PROGRAM_DIR})
 endfunction()

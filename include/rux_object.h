@@ -86,6 +86,9 @@ RUX_API t_rux_err object_attrhash_apply(t_object *x, t_hashtab *attrhash);
 RUX_API t_rux_err object_init(void);
 /* 1 when the matrix library's bridge functions are available. */
 RUX_API long pixmo_bridge_resolve(void);
+/* 1 when x is an object that has been made and not yet freed and carries the magic word, else
+ * 0. Asks the registry of live objects first, so a pointer to freed memory is never read. */
+RUX_API long rux_object_isalive(const void *x);
 
 RUX_END_DECLS
 

@@ -286,7 +286,7 @@ RUX_API void inlet_to(t_inlet *x, void *receiver) {
 }
 
 RUX_API void *stdlist(t_object *x, t_symbol *s, short ac, t_atom *av) {
-    if (ac <= 0 || !object_valid(x)) return nullptr;
+    if (ac <= 0 || !av || !object_valid(x)) return nullptr;
     t_class *c = object_class_of(x);
     t_symbol *list = gensym("list");
     if (c->tiny) {

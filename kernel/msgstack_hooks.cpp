@@ -136,7 +136,7 @@ extern "C" {
 RUX_API void msg_stack_beginsend(t_symbol *s, long ac, t_atom *av, t_outlet *outlet) {
     t_msg_stack *x = msg_stack_current();
     if (!x) return;
-    t_msg_stack_node *n = msg_stack_push(x, s, ac, av);
+    t_msg_stack_node *n = msg_stack_push(x, s, atoms_count(ac, av), av);
     t_object *owner = outlet ? outlet->owner : nullptr;
     if (n) {
         n->source = owner;

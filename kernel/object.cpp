@@ -123,6 +123,7 @@ RUX_API void *object_new_typed(t_symbol *name_space, t_symbol *classname, long a
 }
 
 RUX_API void *object_new_fromatoms(t_symbol *classname, t_symbol *name_space, long ac, t_atom *av, long flags) {
+    ac = atoms_count(ac, av);
     t_class *c = class_findbyname(name_space, classname);
     if (!c || !c->ctor) return nullptr;
     t_messlist *ctor = c->ctor;

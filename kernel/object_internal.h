@@ -34,6 +34,13 @@ inline t_atom_long float_to_long(double d) {
     return static_cast<t_atom_long>(d);
 }
 
+// The count of a list of atoms that arrives together with its count: a null list is an empty
+// one, whatever the count says.
+template <typename Count>
+inline Count atoms_count(Count ac, const t_atom *av) {
+    return av ? ac : 0;
+}
+
 // The registry of live objects: every object between object_alloc and its freeing. It answers
 // whether a pointer that may have been freed still is an object, without reading it.
 void objects_live_insert(const void *x);

@@ -135,6 +135,7 @@ RUX_API t_rux_err object_method_typed(void *x, t_symbol *s, long ac, t_atom *av,
 }
 
 RUX_API t_rux_err object_method_typedfun(void *x, t_messlist *mp, t_symbol *s, long ac, t_atom *av, t_atom *rv) {
+    ac = atoms_count(ac, av);
     if (rv) {
         rv->a_type = A_NOTHING;
         rv->a_w.w_long = 0;

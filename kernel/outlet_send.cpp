@@ -3,6 +3,7 @@
 // removed records stay readable until no send can reach them (see walk_guard.h), and the walk
 // itself reads nothing of the outlet after it starts.
 #include <cstddef>
+#include <cstdint>
 
 #include "rux_critical.h"
 #include "rux_inlet.h"
@@ -18,59 +19,50 @@
 #include "kernel/symbol.h"
 #include "kernel/walk_guard.h"
 #include "platform/plat_thread.h"
+#include "system/systhread.h"
 
 namespace rux {
 
 namespace {
 
-// Nested sends on this thread, and the lowest stack address a send may reach on it.
-struct ThreadSends {
-    long depth;
-    const char *stack_limit;
-};
-__thread ThreadSends t_sends __attribute__((tls_model("initial-exec"))) = {0, nullptr};
-
 constexpr long kCheckFromDepth = 24;
-#if defined(RUX_ASAN) || defined(RUX_TSAN)
-constexpr size_t kStackMargin = 1024 * 1024;  // instrumented frames are much larger
-#else
-constexpr size_t kStackMargin = 256 * 1024;
-#endif
 
+// Whether the stack check is due at this depth and the frame is low enough to ask it: from
+// depth 24 on, every fourth level.
+inline bool stack_check_due(long depth) {
+    return depth >= kCheckFromDepth && (depth & 3) == 0 &&
+           reinterpret_cast<uintptr_t>(plat::thread_stackpointer()) < t_sends.check_below;
+}
+
+// The stack check of systhread_checkstack, whose margin is scaled to this thread's own stack.
+// Until the first check that is due every due check asks it; then only frames below its limit.
 bool stack_exhausted() {
-    if (!t_sends.stack_limit) {
-        const char *low = nullptr, *high = nullptr;
-        if (plat::thread_stackbounds(&low, &high) && static_cast<size_t>(high - low) > kStackMargin)
-            t_sends.stack_limit = low + kStackMargin;
-        else
-            t_sends.stack_limit = reinterpret_cast<const char *>(1);  // unknown: never exhausted
-    }
-    return plat::thread_stackpointer() < t_sends.stack_limit;
+    if (t_sends.check_below == UINTPTR_MAX) t_sends.check_below = systhread_stacklimit();
+    return reinterpret_cast<uintptr_t>(plat::thread_stackpointer()) < t_sends.check_below && systhread_checkstack();
 }
 
 // One send in progress on an outlet: the nesting depth for the stack check, the thread's walk
 // count, which keeps removed connection records alive while this send may reach them, and the
 // message-stack node of the send while tracing. Nothing of the outlet is read after the walk
-// starts: a receiver may free it.
+// starts: a receiver may free it. The send has already counted itself in the depth; the walk
+// takes it off again when it ends.
 class Walk {
 public:
-    explicit Walk(t_outlet *x) : x_(x), owner_(x->owner), type_(x->type) {}
+    Walk(t_outlet *x, long depth) : x_(x), owner_(x->owner), type_(x->type), depth_(depth) {}
 
-    // Steps 1 to 3 of a send: depth, tracing, stack check. False when the send is cut off.
+    // Steps 2 and 3 of a send: tracing, stack check. False when the send is cut off.
     bool begin(t_symbol *s, long ac, t_atom *av) {
-        const long depth = ++t_sends.depth;
         if (__builtin_expect(msgstack_on(), 0) && !trace_begin(s, ac, av)) return false;
-        return check_and_enter(depth);
+        return check_and_enter();
     }
     // The same for a send of one number, whose atom is made only when the send is traced.
     bool begin_number(t_symbol *s, short type, double v) {
-        const long depth = ++t_sends.depth;
         if (__builtin_expect(msgstack_on(), 0) && !trace_begin_number(s, type, v)) return false;
-        return check_and_enter(depth);
+        return check_and_enter();
     }
 
-    bool check_and_enter(long depth) {
-        if (depth >= kCheckFromDepth && depth % 4 == 0 && stack_exhausted()) {
+    bool check_and_enter() {
+        if (depth_ >= kCheckFromDepth && depth_ % 4 == 0 && stack_exhausted()) {
             if (traced_) {
                 msg_stack_clear();
                 traced_ = false;
@@ -136,6 +128,7 @@ private:
     t_outlet *x_;
     t_object *owner_;
     t_symbol *type_;
+    long depth_;
     WalkSlot *slot_ = nullptr;
     bool traced_ = false;
 };
@@ -161,10 +154,16 @@ void monitor(t_dll *d, t_symbol *s, long ac, t_atom *av) {
     if (mon) object_method(mon, gensym("monitor"), s, ac, av);
 }
 
+// The method recorded in a connection for the outlet's own type: the empty method when the
+// receiver had none.
+inline t_method recorded_method(t_dll *d) {
+    return d->data2 ? reinterpret_cast<t_method>(d->data2) : nothing_method();
+}
+
 // The receiver's method for a fixed selector: the one recorded in the connection when the
 // message is the outlet's own type, else a search of the receiver's methods.
 inline __attribute__((always_inline)) t_method fixed_method(const Walk &w, t_dll *d, t_symbol *s) {
-    if (w.type() == s) return reinterpret_cast<t_method>(d->data2 ? d->data2 : reinterpret_cast<void *>(nothing_method()));
+    if (w.type() == s) return recorded_method(d);
     if (!object_valid(d->data1)) return nullptr;
     t_messlist *m = class_findmethod(object_class_of(d->data1), s);
     return m ? m->fun : nullptr;
@@ -177,10 +176,49 @@ t_atom atom_of(t_symbol *s) {
     return a;
 }
 
-// The walk of bang, int and float: each receiver's method for the fixed selector, called with
-// the value. The monitor's atom is made only for monitored connections.
-template <typename MonitorAtom, typename Call>
-inline void walk_fixed(Walk &w, t_symbol *s, MonitorAtom monitor_atom, Call call) {
+// The three sends of one fixed message: its selector, the value, the one atom a monitor hears
+// and the call of the receiver's method.
+struct BangSend {
+    using Value = int;
+    static t_symbol *selector() { return g_syms.s_bang; }
+    static bool begin(Walk &w, t_symbol *s, Value) { return w.begin(s, 0, nullptr); }
+    static t_atom monitor_atom(t_symbol *s, Value) { return atom_of(s); }
+    static void call(t_method m, void *r, Value) { m(r); }
+};
+
+struct IntSend {
+    using Value = t_atom_long;
+    static t_symbol *selector() { return g_syms.s_int; }
+    static bool begin(Walk &w, t_symbol *s, Value n) { return w.begin_number(s, A_LONG, n); }
+    static t_atom monitor_atom(t_symbol *, Value n) {
+        t_atom a;
+        a.a_type = A_LONG;
+        a.a_w.w_long = n;
+        return a;
+    }
+    static void call(t_method m, void *r, Value n) { m(r, static_cast<long>(n)); }
+};
+
+struct FloatSend {
+    using Value = double;
+    static t_symbol *selector() { return g_syms.s_float; }
+    static bool begin(Walk &w, t_symbol *s, Value f) { return w.begin_number(s, A_FLOAT, f); }
+    static t_atom monitor_atom(t_symbol *, Value f) {
+        t_atom a;
+        a.a_type = A_FLOAT;
+        a.a_w.w_float = static_cast<float>(f);
+        return a;
+    }
+    static void call(t_method m, void *r, Value f) { m(r, f); }
+};
+
+// The whole send of a fixed message, for every case: tracing, the stack check, selectors
+// other than the outlet's type, monitors. The send has counted itself in the depth already.
+template <typename Kind>
+__attribute__((noinline)) void *send_fixed_full(t_outlet *x, long depth, typename Kind::Value v) {
+    Walk w(x, depth);
+    t_symbol *s = Kind::selector();
+    if (!Kind::begin(w, s, v)) return nullptr;
     const bool traced = w.traced();
     for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
         t_method m = fixed_method(w, d, s);
@@ -189,13 +227,47 @@ inline void walk_fixed(Walk &w, t_symbol *s, MonitorAtom monitor_atom, Call call
             continue;
         }
         if (d->flags & kDllMonitored) {
-            t_atom a = monitor_atom();
+            t_atom a = Kind::monitor_atom(s, v);
             monitor(d, s, 1, &a);
         }
         if (traced && !Walk::before(d)) break;
-        call(m, d->data1);
+        Kind::call(m, d->data1, v);
         if (traced) Walk::after();
     }
+    return reinterpret_cast<void *>(1);
+}
+
+// A connection of the outlet's own type that has a monitor: the monitor hears first.
+template <typename Kind>
+__attribute__((noinline)) void deliver_monitored(t_dll *d, typename Kind::Value v) {
+    t_symbol *s = Kind::selector();
+    t_atom a = Kind::monitor_atom(s, v);
+    monitor(d, s, 1, &a);
+    Kind::call(recorded_method(d), d->data1, v);
+}
+
+// A send of bang, int or float. The common case - no tracing, no stack check due, the message
+// is the outlet's own type, the thread's walk slot made - walks the connections here with the
+// least state held across the receivers' calls (a deep chain of sends nests one such frame per
+// level); everything else goes to the whole send, which does the same steps with every check.
+template <typename Kind>
+inline __attribute__((always_inline)) void *send_fixed(t_outlet *x, typename Kind::Value v) {
+    if (!x) return nullptr;
+    const long depth = ++t_sends.depth;
+    if (__builtin_expect(
+            msgstack_on() || !t_sends.slot || stack_check_due(depth) || x->type != Kind::selector(), 0))
+        return send_fixed_full<Kind>(x, depth, v);
+    walk_enter(*t_sends.slot);
+    for (t_dll *d = next_live(x->connections); d; d = next_live(d->next)) {
+        if (__builtin_expect((d->flags & kDllMonitored) || !d->data2, 0))
+            deliver_monitored<Kind>(d, v);
+        else
+            Kind::call(reinterpret_cast<t_method>(d->data2), d->data1, v);
+    }
+    // Only the thread's end clears the slot.
+    if (walk_leave(*t_sends.slot) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+    if (t_sends.depth > 0) --t_sends.depth;
+    return reinterpret_cast<void *>(1);
 }
 
 // The walk of a message with any selector: each receiver's method found as typed dispatch finds
@@ -225,52 +297,16 @@ using namespace rux;
 
 extern "C" {
 
-RUX_API void *outlet_bang(t_outlet *x) {
-    if (!x) return nullptr;
-    Walk w(x);
-    t_symbol *s = g_syms.s_bang;
-    if (!w.begin(s, 0, nullptr)) return nullptr;
-    walk_fixed(w, s, [s] { return atom_of(s); }, [](t_method m, void *r) { m(r); });
-    return reinterpret_cast<void *>(1);
-}
+RUX_API void *outlet_bang(t_outlet *x) { return send_fixed<BangSend>(x, 0); }
 
-RUX_API void *outlet_int(t_outlet *x, t_atom_long n) {
-    if (!x) return nullptr;
-    Walk w(x);
-    t_symbol *s = g_syms.s_int;
-    if (!w.begin_number(s, A_LONG, n)) return nullptr;
-    walk_fixed(
-        w, s,
-        [n] {
-            t_atom a;
-            a.a_type = A_LONG;
-            a.a_w.w_long = n;
-            return a;
-        },
-        [n](t_method m, void *r) { m(r, static_cast<long>(n)); });
-    return reinterpret_cast<void *>(1);
-}
+RUX_API void *outlet_int(t_outlet *x, t_atom_long n) { return send_fixed<IntSend>(x, n); }
 
-RUX_API void *outlet_float(t_outlet *x, double f) {
-    if (!x) return nullptr;
-    Walk w(x);
-    t_symbol *s = g_syms.s_float;
-    if (!w.begin_number(s, A_FLOAT, f)) return nullptr;
-    walk_fixed(
-        w, s,
-        [f] {
-            t_atom a;
-            a.a_type = A_FLOAT;
-            a.a_w.w_float = static_cast<float>(f);
-            return a;
-        },
-        [f](t_method m, void *r) { m(r, f); });
-    return reinterpret_cast<void *>(1);
-}
+RUX_API void *outlet_float(t_outlet *x, double f) { return send_fixed<FloatSend>(x, f); }
 
 RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     if (!x) return nullptr;
-    Walk w(x);
+    ac = atoms_count(ac, av);
+    Walk w(x, ++t_sends.depth);
     t_symbol *list = g_syms.s_list;
     if (!w.begin(s ? s : list, ac, av)) return nullptr;
     const bool traced = w.traced();
@@ -285,7 +321,8 @@ RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
 
 RUX_API void *outlet_anything(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     if (!x) return nullptr;
-    Walk w(x);
+    ac = atoms_count(ac, av);
+    Walk w(x, ++t_sends.depth);
     if (!w.begin(s, ac, av)) return nullptr;
     walk_typed(w, s, ac, av, 0);
     return reinterpret_cast<void *>(1);
@@ -293,7 +330,7 @@ RUX_API void *outlet_anything(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
 
 RUX_API void *outlet_sendselector(t_outlet *x, t_symbol *s) {
     if (!x) return nullptr;
-    Walk w(x);
+    Walk w(x, ++t_sends.depth);
     if (!w.begin(s, 0, nullptr)) return nullptr;
     walk_typed(w, s, 0, nullptr, 1);
     return reinterpret_cast<void *>(1);

@@ -7,6 +7,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_typedcall.h"
+#include "kernel/object_internal.h"
 #include "kernel/typedcall_internal.h"
 
 namespace rux {
@@ -144,6 +145,7 @@ RUX_OBJECT_METHOD_ARRAY(object_method_obj_array, t_object **, make_obj)
 
 RUX_API t_rux_err call_method_typed(t_method m, t_object *x, t_symbol *s, long ac, t_atom *av, t_atom *rv) {
     if (!m) return RUX_ERR_INVALID_PTR;
+    ac = atoms_count(ac, av);
     return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(m(x, s, ac, av, rv)));
 }
 

@@ -30,7 +30,7 @@ struct SlotHolder {
     WalkSlot *slot = nullptr;
     ~SlotHolder() {
         if (!slot) return;
-        t_walk_slot = nullptr;
+        t_sends.slot = nullptr;
         std::lock_guard<std::mutex> lock(g_slots_mutex);
         free_slots().push_back(slot);
     }
@@ -52,7 +52,7 @@ bool any_thread_walking() {
 
 }  // namespace
 
-__thread WalkSlot *t_walk_slot __attribute__((tls_model("initial-exec"))) = nullptr;
+__thread ThreadSends t_sends __attribute__((tls_model("initial-exec"))) = {nullptr, 0, UINTPTR_MAX};
 
 WalkSlot &walk_slot_make() {
     if (!t_holder.slot) {
@@ -65,7 +65,7 @@ WalkSlot &walk_slot_make() {
             slots().push_back(t_holder.slot);
         }
     }
-    t_walk_slot = t_holder.slot;
+    t_sends.slot = t_holder.slot;
     return *t_holder.slot;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "kernel/dll.h"
 
@@ -15,12 +16,20 @@ struct WalkSlot {
     std::atomic<long> walking{0};
 };
 
-// The calling thread's slot (made on first use). The pointer is kept in initial-exec
-// thread-local storage so that the hot path reads it without a call; the runtime library is
-// therefore loaded with the program, never first by dlopen.
-extern __thread WalkSlot *t_walk_slot __attribute__((tls_model("initial-exec")));
+// The calling thread's state of sends, in one thread-local record so that a send reaches all
+// of it through one address: its walk slot (made on first use), the depth of nested sends, and
+// the stack address below which a send asks the stack check (learnt at the first check that is
+// due). The record is in initial-exec thread-local storage so that the hot path reads it
+// without a call; the runtime library is therefore loaded with the program, never first by
+// dlopen.
+struct ThreadSends {
+    WalkSlot *slot;
+    long depth;
+    uintptr_t check_below;
+};
+extern __thread ThreadSends t_sends __attribute__((tls_model("initial-exec")));
 WalkSlot &walk_slot_make();
-inline WalkSlot &walk_slot() { return t_walk_slot ? *t_walk_slot : walk_slot_make(); }
+inline WalkSlot &walk_slot() { return t_sends.slot ? *t_sends.slot : walk_slot_make(); }
 
 // Whether walkers must order their slot store with a full fence themselves (no process-wide
 // barrier on this system).

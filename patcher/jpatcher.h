@@ -141,6 +141,8 @@ t_symbol *jpatcher_newboxid(t_jpatcher *x);
 
 // The values of a new patcher (a patcher keeps the id it was given first).
 void jpatcher_setdefaults(t_jpatcher *x);
+// Patchers alive now.
+long jpatcher_count();
 // Reading a patcher entry: its attributes, then its contents (boxes, then cords).
 t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x);
 long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d);

@@ -301,7 +301,7 @@ void colour(t_class *c, const char *name, size_t offset, Setter set, const char 
     add(c, attr_offset_array_new(name, gensym("float64"), 4, 0, nullptr, as_method(set), 0, static_cast<long>(offset)));
     attr_describe(c, name, label, "Color", "rgba");
     attr_meta_parse(c, name, "default", "float64", def);
-    attr_meta(c, name, "defaultname", def);
+    attr_meta_parse(c, name, "defaultname", "atom", def);
     if (invisible) attr_meta_long(c, name, "invisible", 1);
 }
 
@@ -394,7 +394,7 @@ void add_attributes(t_class *c) {
                                  as_method(set_boguscolor), 0, 0));
     attr_describe(c, "boguscolor", "Bogus Object Color", "Color", "rgba");
     attr_meta_parse(c, "boguscolor", "default", "float64", "0.73 0.62 0.52 0.35");
-    attr_meta(c, "boguscolor", "defaultname", "0.73 0.62 0.52 0.35");
+    attr_meta_parse(c, "boguscolor", "defaultname", "atom", "0.73 0.62 0.52 0.35");
     invisible(c, "boguscolor");
     add(c, array("gridsize", 2, OFF(gridsize), set_gridsize));
     attr_describe(c, "gridsize", "Grid Size", "Editing");

@@ -123,6 +123,8 @@ void jpatcher_setdefaults(t_jpatcher *x) {
     }
 }
 
+long jpatcher_count() { return g_instances; }
+
 namespace {
 
 long block_size(void *x) { return static_cast<long>(sysmem_ptrsize(x)); }

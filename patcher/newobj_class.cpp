@@ -120,7 +120,7 @@ void jnewobj_initclass() {
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, 0x82800);
     class_attr_addattr_parse(c, "patching_rect", "default", gensym("float64"), 0, "0. 0. 100. 0.");
-    attr_meta(c, "color", "defaultname", ".8 .84 .71 1.");
+    attr_meta_parse(c, "color", "defaultname", "atom", ".8 .84 .71 1.");
     attr_meta(c, "color", "label", "Border Color");
     attr_meta(c, "color", "msgattrname", "bordercolor");
     class_addattr(c, attr_offset_array_new("bordercolor", gensym("float64"), 4, 0, nullptr, as_method(set_bordercolor), 0,
@@ -129,10 +129,10 @@ void jnewobj_initclass() {
     attr_meta_long(c, "bordercolor", "save", 0);
     attr_meta_long(c, "bordercolor", "nodefaultname", 1);
     attr_meta_long(c, "bordercolor", "invisible", 1);
-    attr_meta(c, "textcolor", "defaultname", "0. 0. 0. 1.");
+    attr_meta_parse(c, "textcolor", "defaultname", "atom", "0. 0. 0. 1.");
     class_addattr(c, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, 0,
                                            static_cast<long>(offsetof(t_jnewobj, bgcolor))));
-    attr_meta(c, "bgcolor", "defaultname", "1. 1. 1. 1.");
+    attr_meta_parse(c, "bgcolor", "defaultname", "atom", "1. 1. 1. 1.");
     attr_meta_long(c, "bgcolor", "save", 1);
     attr_meta_long(c, "bgcolor", "paint", 1);
     attr_describe(c, "bgcolor", "Background Color", "Color", "rgba");

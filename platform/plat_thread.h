@@ -14,9 +14,16 @@ uint32_t thread_currentid();
 // Answers false when the platform cannot tell.
 bool thread_stackbounds(const char **low, const char **high);
 
-// An address inside the caller's current stack frame.
+// An address inside the caller's current stack frame. On x86-64 the stack pointer itself, which
+// costs the caller no frame pointer.
 inline const char *thread_stackpointer() {
+#if defined(__x86_64__)
+    const char *sp;
+    asm volatile("mov %%rsp, %0" : "=r"(sp));
+    return sp;
+#else
     return static_cast<const char *>(__builtin_frame_address(0));
+#endif
 }
 
 // Free stack bytes left below the caller's frame, or SIZE_MAX when the bounds are unknown.

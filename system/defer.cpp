@@ -101,7 +101,7 @@ extern "C" {
 
 RUX_API t_defercall *defer(void *object, t_defer_fun fun, t_symbol *s, short ac, t_atom *av) {
     if (must_queue(fun)) return queue_call(Where::Front, object, fun, s, ac, av);
-    fun(object, s, ac, av);
+    fun(object, s, atoms_count(ac, av), av);
     return nullptr;
 }
 

@@ -150,11 +150,13 @@ t_rux_err set_fixwidthratio(t_object *, t_object *, long ac, t_atom *av) {
 }
 
 // ---- scheduler ----
+// The preference holds the refresh period in ms, as the preferences file stores it; only the
+// control object's message "refreshrate" takes a rate in Hz.
 t_rux_err get_refreshrate(t_object *, t_object *, long *ac, t_atom **av) {
-    return give_float(ac, av, rux::schedctl_getrefreshrate());
+    return give_float(ac, av, rux::sysqelem_refreshperiod());
 }
 t_rux_err set_refreshrate(t_object *, t_object *, long ac, t_atom *av) {
-    if (ac > 0 && av) rux::schedctl_refreshrate(atom_getfloat(av));
+    if (ac > 0 && av) rux::sysqelem_setrefreshperiod(atom_getfloat(av));
     return RUX_ERR_NONE;
 }
 

@@ -27,7 +27,9 @@ std::atomic<uint32_t> g_main_thread{0};
 struct StackCheck {
     bool known = false;
     size_t margin = 0;
-    uintptr_t fallback_limit = 0;
+    // Below this address the stack counts as exhausted: the low bound plus the margin, or the
+    // fallback limit when the bounds are unknown.
+    uintptr_t limit = 0;
 };
 
 StackCheck make_stackcheck() {
@@ -41,10 +43,11 @@ StackCheck make_stackcheck() {
         size_t left = plat::thread_stackleft();
         if (left == SIZE_MAX) left = static_cast<size_t>(high - low);
         c.margin = std::min(kStackMargin, left / 4);
+        c.limit = reinterpret_cast<uintptr_t>(low) + c.margin;
     } else {
         error("Error querying stack base.");
         uintptr_t here = reinterpret_cast<uintptr_t>(plat::thread_stackpointer());
-        c.fallback_limit = here > kFallbackDepth ? here - kFallbackDepth : 0;
+        c.limit = here > kFallbackDepth ? here - kFallbackDepth : 0;
     }
     return c;
 }
@@ -62,6 +65,8 @@ namespace rux {
 void systhread_preparestackcheck() { this_thread_stackcheck(); }
 
 size_t systhread_stackmargin() { return this_thread_stackcheck().margin; }
+
+uintptr_t systhread_stacklimit() { return this_thread_stackcheck().limit; }
 
 }  // namespace rux
 
@@ -86,7 +91,7 @@ RUX_API t_systhread systhread_self(void) { return plat::thread_currentid(); }
 RUX_API long systhread_checkstack(void) {
     const StackCheck &check = this_thread_stackcheck();
     if (check.known) return plat::thread_stackleft() < check.margin;
-    return reinterpret_cast<uintptr_t>(plat::thread_stackpointer()) < check.fallback_limit;
+    return reinterpret_cast<uintptr_t>(plat::thread_stackpointer()) < check.limit;
 }
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "rux_systhread.h"
 
@@ -13,6 +14,10 @@ void systhread_preparestackcheck();
 
 // The safety margin that systhread_checkstack keeps on the calling thread's stack.
 size_t systhread_stackmargin();
+
+// The stack address below which systhread_checkstack answers true on the calling thread. Hot
+// callers compare their frame with it and ask systhread_checkstack only below it.
+uintptr_t systhread_stacklimit();
 
 }  // namespace rux
 

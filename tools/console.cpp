@@ -1,6 +1,7 @@
 #include "tools/console.h"
 
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 #include "rux_post.h"
@@ -16,6 +17,9 @@ constexpr int kFlagAppend = 2;
 constexpr int kFlagEnd = 4;
 constexpr int kFlagBeginOnNewPoster = 8;
 constexpr size_t kLineChars = 2049;
+// A program without a console window posts without end: the pending list keeps as many lines
+// as the window's ring can hold, the newest.
+constexpr size_t kPendingLines = 10000;
 
 // Assembles lines from the flags of each post, as the console window does with its rows,
 // and writes each finished line to standard output.
@@ -49,14 +53,14 @@ private:
 };
 
 std::mutex g_console_mutex;
-std::vector<PendingPost> g_pending;
+std::deque<PendingPost> g_pending;
 LineEcho g_echo;
 
 }  // namespace
 
 std::vector<PendingPost> console_pending() {
     std::lock_guard<std::mutex> lock(g_console_mutex);
-    return g_pending;
+    return std::vector<PendingPost>(g_pending.begin(), g_pending.end());
 }
 
 void console_pending_clear() {
@@ -79,6 +83,7 @@ extern "C" RUX_API void object_poststring(t_object *x, long kind, long flags, co
     int f = static_cast<int>(flags & 0xff);
     {
         std::lock_guard<std::mutex> lock(g_console_mutex);
+        if (g_pending.size() == kPendingLines) g_pending.pop_front();
         g_pending.push_back(PendingPost{x, k, f, text});
         g_echo.take(x, f, text);
     }

@@ -1,6 +1,6 @@
 // The console's intake. Until the console window exists, posted lines are kept in order in the
-// pending list (which the window takes over when it is made) and each finished line is
-// echoed to standard output.
+// pending list (which the window takes over when it is made; at most 10,000, the oldest are
+// dropped first) and each finished line is echoed to standard output.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <climits>
 
 namespace pxm {
 
@@ -16,6 +17,13 @@ namespace pxm {
 inline double pxm_trunc_int32(double x) {
     if (x > -2147483649.0 && x < 2147483648.0) return static_cast<double>(static_cast<int32_t>(x));
     return std::trunc(x);
+}
+
+// x truncated toward zero to a signed 32-bit integer. Beyond the int32 range and for NaN the
+// processor's integer-indefinite value INT32_MIN, which its conversion instruction gives.
+inline int32_t pxm_int32_trunc(double x) {
+    if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
+    return INT32_MIN;
 }
 
 // Halves away from zero, on the truncated value: t + 1 when x - t >= 0.5 (x >= 0), t - 1 when

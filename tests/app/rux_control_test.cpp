@@ -2,10 +2,21 @@
 // that the settings files send it.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "rux.h"
 #include "rux_dialog.h"
 #include "rux_preferences.h"
 #include "app/rux_control.h"
+#include "app/sched_control.h"
+#include "kernel/object_internal.h"
+#include "../kernel/kernel_test_util.h"
+#include "../system/path_test_util.h"
+#include "system/fileformat.h"
+#include "system/filekind.h"
+#include "system/post.h"
+#include "system/sched.h"
 #include "system/dialog.h"
 #include "system/locatefile.h"
 #include "view/jwind_least.h"
@@ -66,6 +77,171 @@ TEST(RuxControl, SetDialogPathRemembersAFolder) {
     EXPECT_EQ(rux::dialogpaths_lookup(&path), 0);
     EXPECT_NE(path, 0);
     rux::dialogpaths_clear();
+}
+
+// Every message whose work another module does is entered in the class.
+TEST(RuxControl, AnswersTheMessagesOfTheModulesBehindIt) {
+    const char *selectors[] = {
+        "set", "resume", "takedump", "interval", "sendinterval", "setslop", "getslop",
+        "setpollthrottle", "getpollthrottle", "setqueuethrottle", "getqueuethrottle", "refreshrate",
+        "getrefreshrate", "setsearchpath", "setsearchpath_nonrecursive", "sethelppath", "sendapppath",
+        "pathtest", "paths", "fileformat", "formats", "definekind", "dumpkinds", "searchformissingfiles",
+        "useslowbutcompletesearching", "usesearchpath", "dumpxpcolls", "cantclosetoplevelpatchers",
+        "setmirrortoconsole", "debug", "size", "counter", "reset", "setcontext", "within_freeobject",
+        "setoption", "setdialogpath", "recentfile", "openrecent", "listrecent", "editor", "listeditors",
+        "extra", "listextras"};
+    t_class *c = rux::object_class_of(rux_object());
+    for (const char *s : selectors) EXPECT_NE(rux::class_findmethod(c, gensym(s)), nullptr) << s;
+}
+
+// A receiver of the "get" messages' answers.
+struct t_hearer {
+    t_object ob;
+    std::vector<double> *heard;
+};
+
+t_class *hearer_class(bool with_float) {
+    auto heard_int = +[](t_hearer *x, long n) -> void * {
+        x->heard->push_back(static_cast<double>(n));
+        return nullptr;
+    };
+    auto heard_float = +[](t_hearer *x, double f) -> void * {
+        x->heard->push_back(f);
+        return nullptr;
+    };
+    t_class *k = class_new(with_float ? "rux_test_hearer" : "rux_test_deaf", nullptr, nullptr, sizeof(t_hearer),
+                           nullptr, 0);
+    if (with_float) {
+        class_addmethod(k, reinterpret_cast<t_method>(heard_int), "int", A_LONG, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(heard_float), "float", A_FLOAT, 0);
+    }
+    class_register(gensym("nobox"), k);
+    return k;
+}
+
+void send(const char *selector, std::vector<t_atom> args = {}) {
+    typedmess(rux_object(), gensym(selector), static_cast<long>(args.size()), args.data());
+}
+t_atom along(t_atom_long v) {
+    t_atom a;
+    atom_setlong(&a, v);
+    return a;
+}
+t_atom afloat(double v) {
+    t_atom a;
+    atom_setfloat(&a, v);
+    return a;
+}
+t_atom asym(const std::string &v) {
+    t_atom a;
+    atom_setsym(&a, gensym(v.c_str()));
+    return a;
+}
+
+TEST(RuxControl, SchedulerSettingsAreSetAndAnsweredToANamedReceiver) {
+    static t_class *hearing = hearer_class(true);
+    static t_class *deaf = hearer_class(false);
+    std::vector<double> heard;
+    auto *x = static_cast<t_hearer *>(object_alloc(hearing));
+    x->heard = &heard;
+    gensym("rux_test_hears")->thing = x;
+    auto *y = static_cast<t_hearer *>(object_alloc(deaf));
+    gensym("rux_test_deafname")->thing = y;
+
+    send("setqueuethrottle", {along(20)});
+    send("setqueuethrottle", {along(0)});  // refused
+    send("getqueuethrottle", {asym("rux_test_hears")});
+    send("setpollthrottle", {along(7)});
+    send("getpollthrottle", {asym("rux_test_hears")});
+    send("setslop", {afloat(0.5)});  // refused
+    send("getslop", {asym("rux_test_hears")});
+    send("getrefreshrate", {asym("rux_test_hears")});
+    ASSERT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard[0], 20);
+    EXPECT_EQ(heard[1], 7);
+    EXPECT_EQ(heard[2], 25);
+    EXPECT_NEAR(heard[3], 30, 1e-4);
+
+    ruxtest::ConsoleCapture console;
+    send("getslop", {asym("rux_test_nobody")});
+    send("getslop", {asym("rux_test_deafname")});
+    EXPECT_EQ(heard.size(), 4u);
+    EXPECT_TRUE(console.lines().empty()) << "no receiver, or one without the method: nothing is said";
+
+    rux::sched_setstopped(true);
+    send("resume");
+    EXPECT_FALSE(rux::sched_stopped());
+    send("takedump");
+    ASSERT_FALSE(console.lines().empty());
+    EXPECT_EQ(console.lines().front().rfind("time ", 0), 0u);
+
+    send("setqueuethrottle", {along(10)});
+    send("setpollthrottle", {along(30)});
+    gensym("rux_test_hears")->thing = nullptr;
+    gensym("rux_test_deafname")->thing = nullptr;
+    freeobject(x);
+    freeobject(y);
+}
+
+TEST(RuxControl, SearchPathMessagesMakeFoldersFindable) {
+    ruxtest::TempTree tree;
+    tree.folder("deep/sub");
+    tree.folder("flat/sub");
+    tree.file("deep/top_zq.txt", "a");
+    tree.file("deep/sub/inner_zq.txt", "b");
+    tree.file("flat/flat_zq.txt", "c");
+    tree.file("flat/sub/flatinner_zq.txt", "d");
+    auto found = [](const char *name) {
+        char buffer[MAX_PATH_CHARS];
+        std::snprintf(buffer, sizeof(buffer), "%s", name);
+        short path = 0;
+        t_fourcc type = 0;
+        return locatefile_extended(buffer, &path, &type, nullptr, 0) == 0;
+    };
+    ASSERT_FALSE(found("inner_zq.txt"));
+    send("setsearchpath", {along(3), asym(tree.at("deep")), asym("mine")});
+    EXPECT_TRUE(found("top_zq.txt"));
+    EXPECT_TRUE(found("inner_zq.txt")) << "subfolders are searched";
+    t_symbol *entry = nullptr;
+    EXPECT_EQ(path_getprefstring(1, 3, &entry), 0);
+    EXPECT_NE(std::string(entry->name).find("deep"), std::string::npos) << "recorded at index 3";
+
+    send("setsearchpath_nonrecursive", {asym(tree.at("flat"))});
+    EXPECT_TRUE(found("flat_zq.txt"));
+    EXPECT_FALSE(found("flatinner_zq.txt")) << "only the folder itself";
+
+    path_removepath(tree.id("deep"));
+    path_removepath(tree.id("flat"));
+    path_setprefstring(1, 3, gensym("<none>"), 0, gensym("<none>"), 0);
+}
+
+TEST(RuxControl, RegistryConsoleAndDiagnosticMessages) {
+    ruxtest::ConsoleCapture console;
+    send("fileformat", {asym(".zqctl"), asym("ZQct")});
+    EXPECT_EQ(fileformat_typeforsuffix(gensym(".zqctl")), FOURCC('Z', 'Q', 'c', 't'));
+    send("formats");
+    EXPECT_TRUE(console.contains(".zqctl -> ZQct, nosub 0, ambiguous 0"));
+    send("definekind", {asym("zqctlkind")});
+    EXPECT_NE(rux::filekind_find(gensym("zqctlkind")), nullptr);
+    send("dumpkinds");
+    EXPECT_TRUE(console.contains("current kind mappings:"));
+    send("paths");
+    EXPECT_TRUE(console.contains("-- search paths:"));
+    EXPECT_TRUE(console.contains("-- current default paths:"));
+    send("size");
+    bool counted = false;
+    for (const std::string &l : console.lines())
+        counted |= l.find(" symbols in memory") != std::string::npos;
+    EXPECT_TRUE(counted);
+    send("debug", {along(1)});
+    EXPECT_TRUE(console.contains("turning on debugging"));
+    send("debug");
+    EXPECT_TRUE(console.contains("turning off debugging"));
+
+    send("setmirrortoconsole", {along(1)});
+    EXPECT_TRUE(rux::post_mirrortoconsole());
+    send("setmirrortoconsole", {along(0)});
+    EXPECT_FALSE(rux::post_mirrortoconsole());
 }
 
 }  // namespace

@@ -178,4 +178,22 @@ TEST_F(Ruxrt, ASecondStartHandsItsFileToTheRunningInstance) {
     EXPECT_EQ(first.stop(SIGTERM), 0);
 }
 
+// Plug-ins that carry no run path of their own find the libraries of "support" beside the
+// program through the program's run path, which is therefore the older kind that serves them
+// too; pxmlib is there.
+TEST(RuxrtRunPath, ItsRunPathLeadsPlugInsToItsSupportFolder) {
+    FILE *pipe = popen(("readelf -d '" + std::string(RUXRT_PATH) + "'").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string dynamic;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) dynamic += line;
+    pclose(pipe);
+    EXPECT_NE(dynamic.find("(RPATH)"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("(RUNPATH)"), std::string::npos) << dynamic;
+    EXPECT_NE(dynamic.find("$ORIGIN/support"), std::string::npos) << dynamic;
+    const std::string program(RUXRT_PATH);
+    const std::string support = program.substr(0, program.find_last_of('/')) + "/support/libpxmlib.so";
+    EXPECT_TRUE(std::ifstream(support).good()) << support;
+}
+
 }  // namespace

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "rux.h"
+#include "common/test_atoms.h"
 #include "kernel/binbuf.h"
 
 namespace binbuftest {
 
-inline t_atom L(t_atom_long v) { t_atom a; atom_setlong(&a, v); return a; }
-inline t_atom F(double v) { t_atom a; atom_setfloat(&a, v); return a; }
-inline t_atom S(const char *v) { t_atom a; atom_setsym(&a, gensym(v)); return a; }
+using ruxtest::F;
+using ruxtest::L;
+using ruxtest::S;
 inline t_atom SEMI() { t_atom a; a.a_type = A_SEMI; a.a_w.w_obj = nullptr; return a; }
 inline t_atom COMMA() { t_atom a; a.a_type = A_COMMA; a.a_w.w_obj = nullptr; return a; }
 inline t_atom D(t_atom_long n) { t_atom a; atom_setlong(&a, n); a.a_type = A_DOLLAR; return a; }

@@ -199,4 +199,41 @@ TEST_F(Objects, ObexStorage) {
 
 TEST_F(Objects, BridgeIsUnavailableWithoutTheMatrixLibrary) { EXPECT_EQ(pixmo_bridge_resolve(), 0); }
 
+void *bridge_stub(void *) { return nullptr; }
+
+// An object bound to "pixmo" that has nine of the ten bridge methods: the bridge stays off, at
+// every try.
+TEST_F(Objects, NineOfTheTenBridgeMethodsNeverEnableTheBridge) {
+    static t_class *c = [] {
+        t_class *k = class_new("object_test_ninebridge", nullptr, nullptr, sizeof(t_object), nullptr, A_CANT, 0);
+        for (const char *name : {"exp_pxm_object_method", "exp_pxm_object_getmethod", "exp_pxm_object_findregistered",
+                                 "exp_rux_pxm_obex_pxmob_get", "exp_rux_pxm_method_is_attr",
+                                 "exp_rux_pxm_obex_attrlist_get", "exp_pxm_mop_ioproc_tosym", "exp_rux_pxm_classex_get",
+                                 "exp_rux_pxm_usurp_method"})
+            class_addmethod(k, reinterpret_cast<t_method>(bridge_stub), name, A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *nine = static_cast<t_object *>(object_alloc(c));
+    t_symbol *pixmo = gensym("pixmo");
+    void *saved = pixmo->thing;
+    pixmo->thing = nine;
+    EXPECT_EQ(pixmo_bridge_resolve(), 0);
+    EXPECT_EQ(pixmo_bridge_resolve(), 0);
+    pixmo->thing = saved;
+    object_free(nine);
+}
+
+TEST_F(Objects, TheLiveObjectQueryNeverReadsAFreedObject) {
+    auto *x = static_cast<t_object *>(object_new(gensym("nobox"), gensym("object_test_counter"), 0L));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(rux_object_isalive(x), 1);
+    EXPECT_EQ(rux_object_isalive(nullptr), 0);
+    t_object fake{};
+    fake.magic = OBJ_MAGIC;
+    EXPECT_EQ(rux_object_isalive(&fake), 0) << "the magic word alone makes no object";
+    object_free(x);
+    EXPECT_EQ(rux_object_isalive(x), 0);
+}
+
 }  // namespace

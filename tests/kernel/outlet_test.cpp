@@ -9,6 +9,7 @@
 
 #include "rux.h"
 #include "app/ouchstring.h"
+#include "app/sched_control.h"
 #include "kernel/kernel_test_util.h"
 #include "kernel/object_internal.h"
 #include "kernel/oldclass_context.h"
@@ -232,6 +233,54 @@ TEST_F(Outlets, ALoopIsStoppedByTheStackCheck) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"2:int 100"}));
     freeobject(a);
     freeobject(b);
+}
+
+// An object whose "int" sends the next number out of its own outlet: connected to itself, it
+// loops until the stack check stops it.
+struct t_looper {
+    t_object ob;
+    t_outlet *out;
+    long deepest;
+};
+
+t_class *looper_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("outlet_test_looper", nullptr, nullptr, sizeof(t_looper), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_looper *x, long n) -> void * {
+                            x->deepest = n;
+                            outlet_int(x->out, n + 1);
+                            return nullptr;
+                        }),
+                        "int", A_LONG, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Outlets, ALoopOnASmallThreadStackIsStoppedByTheStackCheck) {
+    // The check keeps a margin scaled to the thread's own stack: a loop runs well past the
+    // first check and is stopped before the stack runs out, however small the stack.
+    for (uint32_t size : {256u * 1024u, 300u * 1024u}) {
+        console.clear();
+        auto *x = static_cast<t_looper *>(object_alloc(looper_class()));
+        x->out = intout(x);
+        ASSERT_EQ(outlet_add(x->out, x), 0);
+        t_systhread th = 0;
+        ASSERT_EQ(systhread_create(
+                      [](void *arg) -> void * {
+                          outlet_int(static_cast<t_looper *>(arg)->out, 0);
+                          return nullptr;
+                      },
+                      x, size, 0, 0, &th),
+                  0);
+        ASSERT_EQ(systhread_join(th, nullptr), 0);
+        EXPECT_TRUE(console.contains("this object was involved in a stack overflow")) << size;
+        EXPECT_GT(x->deepest, 28) << size << ": the loop was cut at the first check";
+        outlet_rm(x->out, x);
+        freeobject(x);
+        rux::schedctl_resume();
+    }
 }
 
 TEST_F(Outlets, ReceiversMayChangeTheGraphDuringASend) {

@@ -6,7 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +160,33 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     }
     for (const char *name : kInternal) EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
     for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
+}
+
+// Every name declared with PXM_API in the exported headers.
+std::set<std::string> declared_names() {
+    std::set<std::string> names;
+    std::regex function(R"(PXM_API[^;(]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*\()");
+    std::regex data(R"(PXM_API\s+extern[^;(]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*;)");
+    for (const auto &entry : std::filesystem::directory_iterator(PXM_INCLUDE_DIR)) {
+        if (entry.path().extension() != ".h") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string body = text.str();
+        for (const std::regex &re : {function, data})
+            for (auto it = std::sregex_iterator(body.begin(), body.end(), re); it != std::sregex_iterator(); ++it)
+                if ((*it)[1] != "__attribute__") names.insert((*it)[1]);
+    }
+    return names;
+}
+
+TEST(PxmExports, EveryDeclaredNameIsExported) {
+    const std::set<std::string> names = declared_names();
+    EXPECT_GT(names.size(), 300u);
+    const std::set<std::string> exported = dynamic_symbols();
+    for (const std::string &name : names) EXPECT_EQ(exported.count(name), 1u) << name << " is not exported";
+    EXPECT_EQ(names.count("_pxm_sym_insertindex"), 1u);
+    EXPECT_EQ(names.count("pxm_linklist_insertnodeindex"), 1u);
 }
 
 TEST(PxmExports, InternalKernelsAreHidden) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "rux.h"
+#include "common/stdout_capture.h"
+#include "common/test_atoms.h"
 
 extern "C" void main_startup(void);
 
@@ -55,37 +57,11 @@ void *make(const char *name, std::vector<t_atom> args) {
     return newinstance(gensym(name), static_cast<short>(args.size()), args.empty() ? nullptr : args.data());
 }
 
-t_atom num(long v) {
-    t_atom a;
-    atom_setlong(&a, static_cast<t_atom_long>(v));
-    return a;
-}
-
-t_atom sym(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
+using ruxtest::L;
+using ruxtest::S;
 
 // The console's lines written while `fn` runs (the program echoes them to standard output).
-template <typename F>
-std::string console_of(F fn) {
-    std::fflush(stdout);
-    char name[] = "/tmp/rux-drivers-test-XXXXXX";
-    int fd = mkstemp(name);
-    int saved = dup(1);
-    dup2(fd, 1);
-    fn();
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    close(fd);
-    std::ifstream in(name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    unlink(name);
-    return ss.str();
-}
+template <typename F> std::string console_of(F fn) { return ruxtest::stdout_of(fn); }
 
 TEST(MidiDrivers, TheLoopbackDriverLoadsWithItsPorts) {
     EXPECT_EQ(sysmidi_indextoname(0, 1), gensym("loopback 1"));
@@ -101,7 +77,7 @@ TEST(MidiDrivers, ThePlatformDriverIsLoadedUnderItsName) {
     auto *sm = static_cast<t_object *>(gensym("#SM")->thing);
     ASSERT_NE(sm, nullptr);
     std::string out = console_of([&] {
-        t_atom a = sym("new port");
+        t_atom a = S("new port");
         typedmess(sm, gensym("createinport"), 1, &a);
     });
     EXPECT_NE(out.find("sysmidi: createinport: midi_mme does not support dynamic port creation"), std::string::npos)
@@ -117,11 +93,11 @@ TEST(MidiDrivers, NotesGoRoundThroughTheLoopback) {
         p->id = n;
         ASSERT_EQ(outlet_add(outlet_nth(in, n), p), 0);
     }
-    void *out = make("noteout", {num(18)});
+    void *out = make("noteout", {L(18)});
     ASSERT_NE(out, nullptr);
-    t_atom v = num(99);
+    t_atom v = L(99);
     typedmess(static_cast<t_object *>(out), gensym("in1"), 1, &v);
-    v = num(64);
+    v = L(64);
     typedmess(static_cast<t_object *>(out), gensym("int"), 1, &v);
 
     // Let the scheduler poll from the timer thread, as overdrive does, until the note arrives.

@@ -10,8 +10,10 @@
 #include "rux.h"
 #include "rux_json.h"
 #include "rux_preferences.h"
+#include "app/sched_control.h"
 #include "system/defaults.h"
 #include "system/preferences.h"
+#include "system/sched.h"
 #include "tools/jdialog_least.h"
 
 namespace {
@@ -29,6 +31,16 @@ t_dictionary *written_preferences(const ConfigFolder &config, const char *file, 
     t_object *inner = nullptr;
     dictionary_getdictionary(*outer, gensym(key), &inner);
     return reinterpret_cast<t_dictionary *>(inner);
+}
+
+// The first atom of a preference's value.
+t_rux_err preferences_getatoms_one(const char *name, t_atom *out) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    t_rux_err err = preferences_getatoms(name, &ac, &av);
+    if (err == 0 && ac > 0) *out = av[0];
+    sysmem_freeptr(av);
+    return err != 0 ? err : ac > 0 ? 0 : -1;
 }
 
 TEST(PreferencesFile, WrittenAtQuitAndReadBackAtTheNextStart) {
@@ -86,6 +98,38 @@ TEST(PreferencesFile, UnknownKeysStayForTheRunAndAreNotWrittenBack) {
     object_free(outer);
     object_deleteattr(rux_object(), gensym("prefs_test_unknown"));
     preferences_setlong("export_dpi", 96);
+}
+
+// The preference "refreshrate" is the refresh period in ms, as the file stores it; only the
+// control object's message of that name takes a rate.
+TEST(PreferencesFile, TheRefreshPeriodRoundTrips) {
+    ConfigFolder config;
+    const double saved = rux::sysqelem_refreshperiod();
+    t_atom a;
+    ASSERT_EQ(preferences_getatoms_one("refreshrate", &a), 0);
+    EXPECT_NEAR(atom_getfloat(&a), 1000.0 / 30, 1e-5) << "the default period";
+
+    config.prefs_id();
+    config.tree().file("Orvane/Rux 5 Preferences Files/ruxpreferences.ruxpref",
+                       "{ \"preferences\" : { \"refreshrate\" : 33.333333 } }");
+    rux::sysqelem_setrefreshperiod(10);
+    rux::preferences_readfile();
+    EXPECT_NEAR(rux::sysqelem_refreshperiod(), 33.333333, 1e-5) << "the file's value is a period, not a rate";
+    rux::preferences_writefile();
+    EXPECT_NE(read_all(config.prefs() + "/ruxpreferences.ruxpref").find("\"refreshrate\" : 33.33333"), std::string::npos);
+    t_dictionary *outer = nullptr;
+    t_dictionary *prefs = written_preferences(config, "ruxpreferences.ruxpref", "preferences", &outer);
+    ASSERT_NE(prefs, nullptr);
+    double written = 0;
+    EXPECT_EQ(dictionary_getfloat(prefs, gensym("refreshrate"), &written), 0);
+    EXPECT_NEAR(written, 33.333333, 1e-5);
+    object_free(outer);
+
+    // The message takes a rate in Hz; the preference then reads the period it made.
+    rux::schedctl_refreshrate(60);
+    ASSERT_EQ(preferences_getatoms_one("refreshrate", &a), 0);
+    EXPECT_NEAR(atom_getfloat(&a), 1000.0 / 60, 1e-5);
+    rux::sysqelem_setrefreshperiod(saved);
 }
 
 TEST(PreferencesFile, AFileWithoutPreferencesLeavesTheDefaults) {

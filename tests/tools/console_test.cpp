@@ -1,6 +1,7 @@
 // The console's intake before its window exists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "rux.h"
@@ -47,3 +48,17 @@ TEST_F(ConsoleIntake, EchoesFinishedLinesAssembledFromTheFlags) {
 }
 
 }  // namespace
+
+TEST_F(ConsoleIntake, KeepsTheNewestTenThousandLinesButEchoesEveryOne) {
+    // A program without a console window must not grow without bound.
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 20000; ++i) object_poststring(nullptr, 0, 7, std::to_string(i).c_str());
+    std::string out = testing::internal::GetCapturedStdout();
+    auto lines = rux::console_pending();
+    ASSERT_EQ(lines.size(), 10000u);
+    EXPECT_EQ(lines.front().text, "10000");
+    EXPECT_EQ(lines.back().text, "19999");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 20000);
+    EXPECT_EQ(out.rfind("0\n1\n2\n", 0), 0u);
+    EXPECT_NE(out.find("\n19999\n"), std::string::npos);
+}

@@ -1,0 +1,12 @@
+// The matrix probe window, in its least form until the probe lands: showing and ending it do
+// nothing.
+#pragma once
+
+namespace pxm {
+
+// The function bound to "matrixprobe_show".
+void probe_show();
+// "endprobe" of the settings object.
+void probe_end();
+
+}  // namespace pxm

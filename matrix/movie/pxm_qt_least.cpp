@@ -1,0 +1,45 @@
+#include "matrix/movie/pxm_qt_least.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "matrix/core/pxm_java_least.h"
+#include "matrix/core/pxm_library_internal.h"
+#include "matrix/core/pxm_settings.h"
+
+namespace pxm {
+
+namespace {
+std::atomic<long> g_purges{0};
+}  // namespace
+
+void qt_startup() {
+    if (!movie_start_claim()) return;
+    if (settings().java.load(std::memory_order_relaxed) != 0) {
+        java_init();
+        startup_record().movie_start_started_java = true;
+    }
+}
+
+bool qt_failed() { return false; }
+
+t_pxm_result qt_spigotcache_checkwrite(const char *folder) {
+    struct stat st;
+    if (!folder || ::stat(folder, &st) != 0 || !S_ISDIR(st.st_mode) || ::access(folder, W_OK) != 0)
+        return PXM_ERR_GENERIC;
+    return PXM_ERR_NONE;
+}
+
+short qt_spigotcache_getfolder(long) { return 0; }
+
+void qt_spigotcache_purge(short) { g_purges.fetch_add(1, std::memory_order_relaxed); }
+
+void qt_spigotcache_clear() {}
+
+void qt_spigotcache_reveal(short) {}
+
+long qt_spigotcache_purgecount() { return g_purges.load(std::memory_order_relaxed); }
+
+}  // namespace pxm
