@@ -273,6 +273,17 @@ TEST_F(Loader, APatcherFromMemoryIsOneCompleteLoad) {
     EXPECT_TRUE(ispatcher(static_cast<t_object *>(p)));
 }
 
+TEST_F(Loader, TheSamplePatcherHasFourBoxesJoinedByThreeCords) {
+    short path = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompathname(RUX_EXAMPLES_DIR "/hello.ruxpat", &path, name), 0);
+    auto *p = static_cast<t_jpatcher *>(fileload(name, path));
+    ASSERT_NE(p, nullptr);
+    loaded.push_back(p);
+    EXPECT_EQ(linklist_getsize(p->boxes), 4);
+    EXPECT_EQ(linklist_getsize(p->lines), 3);
+}
+
 TEST_F(Loader, APresetFolderServesOnlyTheNextCreation) {
     // The preset is not needed by a class that is registered; it must not reach the creation after.
     loader_setpath(FOURCC('i', 'L', 'a', 'F'), tree.id());

@@ -152,6 +152,17 @@ TEST_F(Ruxrt, OpensTheFileNamedOnItsCommandLineMadeAbsolute) {
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }
 
+TEST_F(Ruxrt, OpensTheSamplePatcherAndRunsUntilSignalled) {
+    Program p(config.path(), runtime.path(), {RUX_EXAMPLES_DIR "/hello.ruxpat"});
+    ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+    // None of its classes is built in yet: each box is reported as a placeholder.
+    for (const char *name : {"loadbang", "int", "+", "print"})
+        EXPECT_TRUE(p.wait_for(std::string(name) + ": No such object")) << p.output();
+    usleep(300 * 1000);
+    ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0) << "still running";
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
 TEST_F(Ruxrt, AFileThatCannotBeFoundIsNamedOnTheConsole) {
     Program p(config.path(), runtime.path(), {"/no/such/folder/b.ruxpat"});
     EXPECT_TRUE(p.wait_for("/no/such/folder/b.ruxpat: no such file")) << p.output();

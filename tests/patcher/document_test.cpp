@@ -3,6 +3,7 @@
 // object box's outcomes.
 #include "patcher_test_util.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "kernel/kernel_test_util.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatchline.h"
+#include "patcher/newobj.h"
 
 namespace {
 
@@ -284,6 +286,34 @@ TEST_F(Document, ObjectBoxOutcomes) {
     t_jbox *after = box(p, "sub");
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->object, subpatcher);
+}
+
+TEST_F(Document, CompletionPrefixesStayInsideTheirQuotedText) {
+    struct Case {
+        const char *prefix, *like;
+    };
+    const std::vector<Case> cases = {
+        {"met", "LIKE 'met%' ESCAPE"},
+        {"50%", "LIKE '50?%%' ESCAPE"},
+        {"x' OR 1=1 --", "LIKE 'x'' OR 1=1 --%' ESCAPE"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefix);
+        const std::string q = rux::jnewobj_completionquery(c.prefix);
+        EXPECT_NE(q.find(c.like), std::string::npos) << q;
+        EXPECT_EQ(q.rfind("SELECT DISTINCT name FROM objects", 0), 0u);
+        EXPECT_EQ(std::count(q.begin(), q.end(), '\'') % 2, 0) << "every literal is closed";
+    }
+}
+
+TEST_F(Document, WithoutTheDatabaseCompletionAnswersNothing) {
+    t_jpatcher *p = build(patcher_json(newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    long count = -1;
+    t_symbol **names = reinterpret_cast<t_symbol **>(&count);
+    rux::jnewobj_autocompletion_query(reinterpret_cast<rux::t_jnewobj *>(box(p, "a")), "lp", &count, &names);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(names, nullptr);
 }
 
 }  // namespace
