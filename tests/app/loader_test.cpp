@@ -296,6 +296,64 @@ TEST_F(Loader, APresetFolderServesOnlyTheNextCreation) {
     for (const std::string &line : console.lines()) EXPECT_EQ(line.find("loading external"), std::string::npos) << line;
 }
 
+// An object that can wait in the loadbang queue and records what it is sent.
+struct t_queued {
+    t_object ob;
+    t_object *next;
+    long id;
+};
+
+std::vector<std::string> &queue_heard() {
+    static std::vector<std::string> v;
+    return v;
+}
+
+t_class *queued_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("loadertest_queued", nullptr, nullptr, sizeof(t_queued), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_queued *x, t_object **out) -> void * {
+                            *out = x->next;
+                            return nullptr;
+                        }),
+                        "getnextloadbang", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_queued *x, t_object *next) -> void * {
+                            x->next = next;
+                            return nullptr;
+                        }),
+                        "setnextloadbang", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_queued *x) -> void * {
+                            queue_heard().push_back("loadbang " + std::to_string(x->id));
+                            return nullptr;
+                        }),
+                        "loadbang", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_queued *x) -> void * {
+                            queue_heard().push_back("clean " + std::to_string(x->id));
+                            return nullptr;
+                        }),
+                        "clean", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST(LoadbangQueue, EachObjectHearsLoadbangThenCleanOnceInTheOrderQueued) {
+    queue_heard().clear();
+    std::vector<t_queued *> objects;
+    for (long id = 1; id <= 3; ++id) {
+        auto *x = static_cast<t_queued *>(object_alloc(queued_class()));
+        ASSERT_NE(x, nullptr);
+        x->id = id;
+        objects.push_back(x);
+        loadbang_queueobject(&x->ob);
+    }
+    loadbang_removeobject(&objects[1]->ob);
+    loadbang_dequeue();
+    loadbang_dequeue();
+    EXPECT_EQ(queue_heard(), (std::vector<std::string>{"loadbang 1", "clean 1", "loadbang 3", "clean 3"}));
+    for (t_queued *x : objects) freeobject(x);
+}
+
 std::vector<void *> &closed() {
     static std::vector<void *> v;
     return v;
