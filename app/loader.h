@@ -32,6 +32,31 @@ void startup_loadfolder(const char *name);
 
 namespace rux {
 
+// The file types the loader tells apart.
+namespace loadertypes {
+constexpr t_fourcc kJSON = FOURCC('J', 'S', 'O', 'N');
+constexpr t_fourcc kRuxb = FOURCC('r', 'u', 'x', 'b');
+constexpr t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
+constexpr t_fourcc kExternal = FOURCC('i', 'L', 'a', 'F');
+constexpr t_fourcc kExternalX = FOURCC('i', 'L', 'a', 'X');
+constexpr t_fourcc kAnyType = FOURCC('?', '?', '?', '?');
+constexpr t_fourcc kCollective = FOURCC('v', 'q', '@', 'c');
+constexpr t_fourcc kCollectiveOld = FOURCC('r', 'u', 'x', 'c');
+}  // namespace loadertypes
+
+inline bool loader_ispatchertype(t_fourcc t) {
+    using namespace loadertypes;
+    return t == kJSON || t == kRuxb || t == kText;
+}
+inline bool loader_isexternaltype(t_fourcc t) {
+    using namespace loadertypes;
+    return t == kExternal || t == kExternalX || t == kAnyType;
+}
+inline bool loader_iscollectivetype(t_fourcc t) {
+    using namespace loadertypes;
+    return t == kCollective || t == kCollectiveOld;
+}
+
 // The entry of external code: main(module handle).
 using t_extmain = void (*)(void *module);
 // Runs an entry inside a definition context as loading an external does (for the built-in

@@ -34,16 +34,9 @@
 
 namespace rux {
 
+using namespace loadertypes;
+
 namespace {
-
-constexpr t_fourcc kJSON = FOURCC('J', 'S', 'O', 'N');
-constexpr t_fourcc kRuxb = FOURCC('r', 'u', 'x', 'b');
-constexpr t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
-constexpr t_fourcc kExternal = FOURCC('i', 'L', 'a', 'F');
-constexpr t_fourcc kExternalX = FOURCC('i', 'L', 'a', 'X');
-constexpr t_fourcc kAny = FOURCC('?', '?', '?', '?');
-
-bool is_external(t_fourcc t) { return t == kExternal || t == kExternalX || t == kAny; }
 
 // Loaded libraries, newest first.
 struct ModuleNode {
@@ -254,7 +247,7 @@ void *object_new_loadclass(t_symbol *name, long argc, t_atom *argv) {
             no_such_object(name);
             return nullptr;
         }
-        if (!recorded && is_external(type)) {
+        if (!recorded && loader_isexternaltype(type)) {
             char base[MAX_FILENAME_CHARS];
             std::strncpy(base, file, sizeof(base) - 1);
             base[sizeof(base) - 1] = 0;
@@ -269,7 +262,7 @@ void *object_new_loadclass(t_symbol *name, long argc, t_atom *argv) {
         type = presettype;
         file_in_folder(path, filename, type);
     }
-    if (is_external(type)) {
+    if (loader_isexternaltype(type)) {
         if (g_rux_memislow) return nullptr;
         return newfromexternal(name, filename, path, argc, argv);
     }

@@ -28,11 +28,9 @@
 
 namespace rux {
 
-namespace {
+using namespace loadertypes;
 
-constexpr t_fourcc kJSON = FOURCC('J', 'S', 'O', 'N');
-constexpr t_fourcc kRuxb = FOURCC('r', 'u', 'x', 'b');
-constexpr t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
+namespace {
 
 bool g_loadunderway = false;
 bool g_suspended = false;

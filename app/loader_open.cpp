@@ -25,20 +25,9 @@
 
 namespace rux {
 
+using namespace loadertypes;
+
 namespace {
-
-constexpr t_fourcc kJSON = FOURCC('J', 'S', 'O', 'N');
-constexpr t_fourcc kRuxb = FOURCC('r', 'u', 'x', 'b');
-constexpr t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
-constexpr t_fourcc kExternal = FOURCC('i', 'L', 'a', 'F');
-constexpr t_fourcc kExternalX = FOURCC('i', 'L', 'a', 'X');
-constexpr t_fourcc kAny = FOURCC('?', '?', '?', '?');
-constexpr t_fourcc kCollective = FOURCC('v', 'q', '@', 'c');
-constexpr t_fourcc kCollectiveOld = FOURCC('r', 'u', 'x', 'c');
-
-bool is_patcher(t_fourcc t) { return t == kJSON || t == kRuxb || t == kText; }
-bool is_external(t_fourcc t) { return t == kExternal || t == kExternalX || t == kAny; }
-bool is_collective(t_fourcc t) { return t == kCollective || t == kCollectiveOld; }
 
 void make_default_path(short path) {
     pathlist_cleardefault();
@@ -111,16 +100,16 @@ short loader_openfile(short path, const char *name) {
     t_fileinfo info{};
     if (path_extendedfileinfo(name, path, &info, types, 5, 1) != 0) return 0;
     const t_fourcc type = info.type;
-    if (is_collective(type)) {
+    if (loader_iscollectivetype(type)) {
         if (path < 0) make_default_path(path);
         xpcoll_open(name, path, type, 1, 0, 0);
         return 1;
     }
-    if (is_external(type)) {
+    if (loader_isexternaltype(type)) {
         load_external_named_by_table(name, path);
         return 1;
     }
-    if (is_patcher(type)) {
+    if (loader_ispatchertype(type)) {
         if (void *loaded = fileload_type(name, path, type)) {
             object_method(loaded, gensym("vis"));
             recent_add(name, path, type, 0);
@@ -140,7 +129,7 @@ void loader_openwithdialog(void) {
     t_fourcc type = 0;
     t_fourcc types[] = {kJSON, kRuxb, kText, kCollective};
     if (open_dialog(name, &path, &type, types, 4) != 0) return;
-    if (is_collective(type)) {
+    if (loader_iscollectivetype(type)) {
         xpcoll_open(name, path, type, 1, 0, 0);
         return;
     }
@@ -155,9 +144,9 @@ void startup_loadfolder(const char *name) {
     t_fourcc type = 0;
     char file[MAX_FILENAME_CHARS];
     while (path_foldernextfile(iter, &type, file, 0)) {
-        if (is_external(type)) {
+        if (loader_isexternaltype(type)) {
             load_external_named_by_table(file, folder);
-        } else if (is_patcher(type)) {
+        } else if (loader_ispatchertype(type)) {
             if (void *loaded = fileload_typed(folder, file, type)) object_method(loaded, gensym("front"));
         }
     }
@@ -203,7 +192,7 @@ RUX_API void *nameload_unique(const char *name, short argc, t_atom *argv, short 
             *err = 0;
             return open;
         }
-    if (is_patcher(type)) {
+    if (loader_ispatchertype(type)) {
         loader_clearstack();
         if (g_rux_memislow) return nullptr;
         t_atom padded[10];
@@ -214,7 +203,7 @@ RUX_API void *nameload_unique(const char *name, short argc, t_atom *argv, short 
         *err = x ? 0 : -1;
         return x;
     }
-    if (is_collective(type)) {
+    if (loader_iscollectivetype(type)) {
         *err = xpcoll_open(found, path, type, 1, 0, 0) ? 0 : -1;
         return nullptr;
     }

@@ -2,7 +2,9 @@
 // cords and its views, and carries the document's attributes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "rux_dictionary.h"
 #include "rux_hashtab.h"
@@ -143,6 +145,13 @@ t_symbol *jpatcher_newboxid(t_jpatcher *x);
 void jpatcher_setdefaults(t_jpatcher *x);
 // Patchers alive now.
 long jpatcher_count();
+// The items of a list in order, taken in one walk (stepping by index walks from the head at
+// every step, which makes a pass over a large patcher quadratic).
+inline std::vector<void *> jpatcher_items(t_linklist *list) {
+    std::vector<void *> items(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
+    if (!items.empty()) items.resize(static_cast<size_t>(std::max(0L, linklist_makearray(list, items.data(), static_cast<long>(items.size())))));
+    return items;
+}
 // Reading a patcher entry: its attributes, then its contents (boxes, then cords).
 t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x);
 long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d);

@@ -4,6 +4,7 @@
 #include "rux_mess.h"
 #include "rux_notify.h"
 #include "rux_symbol.h"
+#include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_methods.h"
@@ -41,9 +42,10 @@ void *m_loadbang(t_jpatcher *x) {
     const char *notices[] = {"loadbang_start", "loadbang_internal", "loadbang_loadbang"};
     for (int pass = 0; pass < 3; ++pass) {
         object_notify(x, gensym(notices[pass]), nullptr);
-        for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i) {
-            auto *b = static_cast<t_jbox *>(linklist_getindex(x->boxes, i));
-            if (selected(b, pass)) send_loadbang(b);
+        // A box that a loadbang freed is passed over.
+        for (void *item : jpatcher_items(x->boxes)) {
+            auto *b = static_cast<t_jbox *>(item);
+            if (object_isalive_valid(b) && selected(b, pass)) send_loadbang(b);
         }
     }
     object_notify(x, gensym("loadbang_end"), nullptr);
@@ -51,9 +53,9 @@ void *m_loadbang(t_jpatcher *x) {
 }
 
 void *m_closebang(t_jpatcher *x) {
-    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i) {
-        auto *b = static_cast<t_jbox *>(linklist_getindex(x->boxes, i));
-        if (b->object && object_classname(b->object) == PATCHER_SYM("closebang")) object_method(b->object, gensym("bang"));
+    for (void *item : jpatcher_items(x->boxes)) {
+        auto *b = static_cast<t_jbox *>(item);
+        if (object_isalive_valid(b) && b->object && object_classname(b->object) == PATCHER_SYM("closebang")) object_method(b->object, gensym("bang"));
     }
     return nullptr;
 }

@@ -40,8 +40,8 @@ bool g_loadingbpatcher = false;
 // The redraw qelem's task: every box with a pending redraw is told once.
 void jpatcher_runredraws(void *arg) {
     auto *x = static_cast<t_jpatcher *>(arg);
-    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i) {
-        auto *b = static_cast<t_jbox *>(linklist_getindex(x->boxes, i));
+    for (void *item : jpatcher_items(x->boxes)) {
+        auto *b = static_cast<t_jbox *>(item);
         const char state = b->redrawstate;
         if (!state) continue;
         b->redrawstate = 0;
@@ -230,14 +230,15 @@ void jpatcher_setloadingbpatcher(bool on) { g_loadingbpatcher = on; }
 void jpatcher_freebang(t_jpatcher *x) {
     if (x->freebangdone) return;
     x->freebangdone = 1;
-    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i) {
-        auto *box = static_cast<t_object *>(linklist_getindex(x->boxes, i));
+    const std::vector<void *> boxes = jpatcher_items(x->boxes);
+    for (void *item : boxes) {
+        auto *box = static_cast<t_object *>(item);
         long index = 0;
         while (t_object *sub = static_cast<t_object *>(object_subpatcher(box, &index, nullptr)))
             if (object_classname(sub) == gensym("jpatcher")) jpatcher_freebang(reinterpret_cast<t_jpatcher *>(sub));
     }
-    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i) {
-        auto *box = static_cast<t_object *>(linklist_getindex(x->boxes, i));
+    for (void *item : boxes) {
+        auto *box = static_cast<t_object *>(item);
         if (t_method fn = zgetfn(box, gensym("freebang"))) fn(box);
     }
 }

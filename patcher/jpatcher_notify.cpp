@@ -70,8 +70,8 @@ void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
         jpatcher_freelinesof(x, box);
     } else if (name == PATCHER_SYM("patching_rect") && x->lines && !x->dragging) {
         // The cords of a moved box follow it, and its outlets deliver in the new order.
-        for (long i = 0; i < linklist_getsize(x->lines); ++i) {
-            auto *l = static_cast<t_jpatchline *>(linklist_getindex(x->lines, i));
+        for (void *item : jpatcher_items(x->lines)) {
+            auto *l = static_cast<t_jpatchline *>(item);
             if (reinterpret_cast<t_object *>(l->box1) != box && reinterpret_cast<t_object *>(l->box2) != box) continue;
             if (l->connected) jbox_sortconnections(l->outlet);
             jpatchline_straighten(l, 1);

@@ -341,8 +341,9 @@ void jpatcher_applypasteoffset(t_jpatcher *x, t_jbox *box) {
 
 void jpatcher_freelinesof(t_jpatcher *x, t_object *box) {
     if (!x || !x->lines || x->freeing) return;
-    for (long i = linklist_getsize(x->lines) - 1; i >= 0; --i) {
-        auto *l = static_cast<t_jpatchline *>(linklist_getindex(x->lines, i));
+    const std::vector<void *> lines = jpatcher_items(x->lines);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        auto *l = static_cast<t_jpatchline *>(*it);
         if (l && (reinterpret_cast<t_object *>(l->box1) == box || reinterpret_cast<t_object *>(l->box2) == box)) object_free(l);
     }
 }
