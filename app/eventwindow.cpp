@@ -46,7 +46,9 @@ void eventwindow_timerproc(uintptr_t generation) {
     if (!(now - g_lastend.load() > 1.0)) return;
     w->app->pending.fetch_add(1);
     g_lastpost.store(now);
-    juce::MessageManager::callAsync(eventwindow_tick);
+    // A post the toolkit refuses (no message loop yet, or one shutting down) never arrives: it
+    // must not stay counted, or no tick would ever be posted again.
+    if (!juce::MessageManager::callAsync(eventwindow_tick)) w->app->pending.fetch_sub(1);
 }
 
 void eventwindow_create(t_ruxapplication *app) {

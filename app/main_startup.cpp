@@ -21,7 +21,7 @@
 #include "rux_xpcoll.h"
 #include "app/appinfo.h"
 #include "app/fonttable.h"
-#include "app/interface_least.h"
+#include "app/jmenu.h"
 #include "app/loader.h"
 #include "app/objmaker.h"
 #include "app/onecopy.h"
@@ -47,7 +47,6 @@ namespace {
 // Values that outside plug-ins reach through reserved symbols.
 char g_appname[256];
 long g_suspend = 0;
-char g_snaptogrid = 0;
 
 // The library search path stays as it is: the libraries beside the program are opened by
 // their full names.
@@ -128,8 +127,8 @@ RUX_API void main_startup(void) {
     rux::sched_setschedulertime(0);
     rux::systimer_start();
     gensym("idlepriority");
-    gensym("g_rux_snaptogrid")->thing = &g_snaptogrid;
-    rux::interface_read();
+    gensym("g_rux_snaptogrid")->thing = rux::rux_snaptogrid_state();
+    rux::jmenu_startup();
     prototypes_init();
     rux::bitwrap_init();
     menubar_initclass();

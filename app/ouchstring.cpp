@@ -1,12 +1,13 @@
-// Alerts. Without alert windows an alert is recorded and posted to the console as an error, so
-// that it is seen and nothing waits for a button: it answers as if its first (default) button
-// had been pressed.
+// Alerts: the record, its layout, who answers it, the last answer, and the alert that waits
+// for the main thread when it was asked for elsewhere. The exported calls ouchstring, advise
+// and wind_advise format their message and show it with their buttons.
 #include "app/ouchstring.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
+#include "rux_main.h"
 #include "rux_ouchstring.h"
 #include "rux_post.h"
 #include "rux_qelem.h"
@@ -15,17 +16,131 @@
 namespace rux {
 
 namespace {
+
+// Guards the history, the answerer, the last answer and the waiting alert: the waiting alert is
+// written on the timer thread while the main thread shows and empties it.
 std::mutex g_mutex;
 std::vector<AlertRecord> g_history;
+AlertAnswerer g_answerer;
 int16_t g_lastanswer = -1;
 
-// The record's fields keep their lengths: buttons 127 characters, message and detail 511.
+bool g_pending = false;
+AlertRecord g_pending_alert;
+
 std::string cut(const char *text, size_t most) {
     std::string s = text ? text : "";
     if (s.size() > most) s.resize(most);
     return s;
 }
+
+// MulDiv of the dialog-unit conversion: rounded to the nearest pixel.
+int muldiv(int v, int num, int den) { return (v * num + (v >= 0 ? den / 2 : -den / 2)) / den; }
+
+AlertRect to_pixels(int x, int y, int w, int h, int bx, int by) {
+    return AlertRect{muldiv(x, bx, 4), muldiv(y, by, 8), muldiv(w, bx, 4), muldiv(h, by, 8)};
+}
+
+int answer(const AlertRecord &r) {
+    AlertAnswerer answerer;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        answerer = g_answerer;
+    }
+    int bx = 0, by = 0;
+    alert_baseunits(&bx, &by);
+    AlertLayout layout = alert_layout(r, bx, by);
+    if (answerer) return answerer(r, layout);
+    if (alert_dialog_available()) return alert_dialog_run(r, layout, main_get_frame());
+    // No display: the console shows the alert, and it is answered as its close button would be.
+    if (r.detail.empty())
+        error("%s", r.message.c_str());
+    else
+        error("%s %s", r.message.c_str(), r.detail.c_str());
+    return 0;
+}
+
+void show_pending(void *, t_symbol *, short, t_atom *) {
+    AlertRecord r;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_pending) return;
+        r = g_pending_alert;
+    }
+    alert_show(r.message.c_str(), r.detail.c_str(), r.buttons[0].c_str(), r.buttons[1].c_str(), r.buttons[2].c_str());
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_pending = false;
+    g_pending_alert = AlertRecord{};
+}
+
 }  // namespace
+
+AlertLayout alert_layout(const AlertRecord &record, int bx, int by) {
+    AlertLayout l;
+    l.dialog = to_pixels(0, 0, 250, 90, bx, by);
+    l.icon = to_pixels(8, 22, 21, 20, bx, by);
+    l.message = to_pixels(45, 10, 190, 20, bx, by);
+    l.detail = to_pixels(45, 35, 190, 20, bx, by);
+    if (record.detail.empty()) l.message.y += 20;
+    const int xs[3] = {46, 114, 182};
+    for (int i = 0; i < 3; ++i) {
+        l.buttons[i] = to_pixels(xs[i], 67, 58, 15, bx, by);
+        l.shown[i] = !record.buttons[i].empty();
+    }
+    return l;
+}
+
+int alert_show(const char *message, const char *detail, const char *button1, const char *button2,
+               const char *button3) {
+    AlertRecord r{cut(message, 511), cut(detail, 511), {cut(button1, 127), cut(button2, 127), cut(button3, 127)}};
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_history.push_back(r);
+    }
+    int result = answer(r);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (result >= 1 && result <= 3) {
+        g_lastanswer = static_cast<int16_t>(result);
+        return result;
+    }
+    return g_lastanswer;
+}
+
+void alert_post(const char *message, const char *detail, const char *button1, const char *button2,
+                const char *button3) {
+    const bool interrupt = sched_atinterruptlevel();
+    if (!interrupt && sched_onmainthread()) {
+        alert_show(message, detail, button1, button2, button3);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_pending) return;
+        g_pending = true;
+        g_pending_alert = AlertRecord{cut(message, 511), cut(detail, 511),
+                                      {cut(button1, 127), cut(button2, 127), cut(button3, 127)}};
+    }
+    // At interrupt level defer queues at the front; another thread gets the back of the queue,
+    // since defer would run the call at once on that thread.
+    if (interrupt)
+        defer(nullptr, show_pending, nullptr, 0, nullptr);
+    else
+        defer_low(nullptr, show_pending, nullptr, 0, nullptr);
+}
+
+int16_t alert_lastanswer() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_lastanswer;
+}
+
+void alert_setlastanswer(int16_t answer) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lastanswer = answer;
+}
+
+void alert_setanswerer(AlertAnswerer answerer) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_answerer = std::move(answerer);
+}
 
 std::vector<std::string> ouchstring_history() {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -44,63 +159,35 @@ void ouchstring_clearhistory() {
     g_history.clear();
 }
 
-int alert_show(const char *message, const char *detail, const char *button1, const char *button2,
-               const char *button3) {
-    AlertRecord r{cut(message, 511), cut(detail, 511), {cut(button1, 127), cut(button2, 127), cut(button3, 127)}};
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        g_history.push_back(r);
-        g_lastanswer = 1;
-    }
-    if (r.detail.empty())
-        error("%s", r.message.c_str());
-    else
-        error("%s %s", r.message.c_str(), r.detail.c_str());
-    return 1;
-}
-
 }  // namespace rux
 
-namespace rux {
+extern "C" {
 
-namespace {
-
-void show(const char *text) { alert_show(text, nullptr, "OK", nullptr, nullptr); }
-
-// At interrupt level an alert waits for the main thread; one waits at a time, and alerts
-// raised while it waits are dropped.
-bool g_pending = false;
-char g_pending_text[256];
-
-void show_pending(void *, t_symbol *, short, t_atom *) {
-    char text[256];
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        std::snprintf(text, sizeof(text), "%s", g_pending_text);
-        g_pending = false;
-    }
-    show(text);
-}
-
-}  // namespace
-
-}  // namespace rux
-
-extern "C" RUX_API void ouchstring(const char *fmt, ...) {
+RUX_API void ouchstring(const char *fmt, ...) {
     char text[256];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof(text), fmt, ap);
+    std::vsnprintf(text, sizeof(text), fmt ? fmt : "", ap);
     va_end(ap);
-    if (rux::sched_atinterruptlevel() && !rux::sched_onmainthread()) {
-        {
-            std::lock_guard<std::mutex> lock(rux::g_mutex);
-            if (rux::g_pending) return;
-            rux::g_pending = true;
-            std::snprintf(rux::g_pending_text, sizeof(rux::g_pending_text), "%s", text);
-        }
-        defer(nullptr, rux::show_pending, nullptr, 0, nullptr);
-        return;
-    }
-    rux::show(text);
+    rux::alert_post(text, nullptr, "OK", nullptr, nullptr);
 }
+
+RUX_API long advise(const char *fmt, ...) {
+    char text[256];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof(text), fmt ? fmt : "", ap);
+    va_end(ap);
+    return rux::alert_show(text, nullptr, "Yes", "No", "Cancel");
+}
+
+RUX_API long wind_advise(t_object *, const char *fmt, ...) {
+    char text[260];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof(text), fmt ? fmt : "", ap);
+    va_end(ap);
+    return rux::alert_show(text, nullptr, "Save", "Don't Save", "Cancel");
+}
+
+}  // extern "C"

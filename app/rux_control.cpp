@@ -1,147 +1,412 @@
-// The control object "rux" in its least form: the class with the attribute "eventinterval" and
-// the built-in preferences, the one instance bound to "rux", and the messages through which the
-// settings files restore their settings.
+// The control object "rux": its class with every message in the order the class enters them,
+// the seven attributes it keeps itself, the built-in preferences as class attributes, and the
+// one instance, bound to "rux" and registered so that other objects can attach to it.
 #include "app/rux_control.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_class.h"
-#include "rux_fileusage.h"
+#include "rux_jgraphics.h"
+#include "rux_mess.h"
 #include "rux_notify.h"
 #include "rux_object.h"
+#include "rux_post.h"
 #include "rux_symbol.h"
-#include "app/rux_control_files.h"
-#include "app/rux_control_quit.h"
-#include "system/dialog.h"
-#include "system/fileusage.h"
-#include "system/locatefile.h"
-#include "system/path.h"
-#include "system/xpcoll.h"
+#include "rux_utils.h"
+#include "app/objmaker.h"
+#include "app/rux_control_methods.h"
+#include "kernel/dll.h"
+#include "kernel/object_internal.h"
 #include "system/preferences.h"
-#include "system/preferences_editors.h"
 
 namespace {
 
-struct t_rux {
-    t_object ob;
-    t_atom_long eventinterval;
-};
+using rux::t_rux;
+namespace ctl = rux::ctl;
 
 t_class *g_class = nullptr;
 int32_t g_sleepinterval = 2;
-bool g_noloadbangdisable = false;
+
+#define M(f) reinterpret_cast<t_method>(f)
+
+// One entry of the message table: selector, handler, argument type codes, and whether it
+// belongs to the public reference.
+struct Entry {
+    const char *name;
+    t_method fn;
+    short types[7];
+    bool documented;
+};
+
+// The messages, in the order the class enters them. The file-lookup switches of the settings
+// files ("searchformissingfiles", "usesearchpath", "cantclosetoplevelpatchers") come last but one.
+const Entry kMessages[] = {
+    {"debug", M(ctl::debug), {A_DEFLONG}, 1},
+    {"set", M(ctl::set), {A_FLOAT}, 0},
+    {"v2", M(ctl::accept), {}, 0},
+    {"int", M(ctl::accept), {A_LONG}, 0},
+    {"stop", M(ctl::accept), {A_DEFLONG}, 0},
+    {"bpatcher", M(ctl::accept), {A_LONG}, 0},
+    {"counter", M(ctl::counter), {}, 0},
+    {"goto", M(ctl::accept), {A_LONG, A_LONG, A_LONG}, 0},
+    {"reset", M(ctl::reset), {}, 0},
+    {"size", M(ctl::size), {}, 1},
+    {"preempt", M(ctl::preempt), {A_LONG}, 1},
+    {"checkpreempt", M(ctl::checkpreempt), {A_SYM}, 1},
+    {"pupdate", M(ctl::accept), {A_LONG, A_LONG}, 1},
+    {"quitnow", M(ctl::quitnow), {A_GIMME}, 0},
+    {"quit", M(ctl::quit), {A_GIMME}, 1},
+    {"clean", M(ctl::clean), {}, 1},
+    {"write", M(ctl::accept), {A_LONG}, 0},
+    {"start", M(ctl::accept), {}, 0},
+    {"granularity", M(ctl::accept), {A_LONG}, 0},
+    {"interval", M(ctl::interval), {A_FLOAT}, 1},
+    {"sendinterval", M(ctl::sendinterval), {A_SYM}, 1},
+    {"getversion", M(ctl::getversion), {A_SYM}, 1},
+    {"hidemenubar", M(ctl::accept), {}, 1},
+    {"showmenubar", M(ctl::accept), {A_GIMME}, 1},
+    {"ruxinwmenu", M(ctl::accept), {A_LONG}, 1},
+    {"takedump", M(ctl::takedump), {}, 0},
+    {"paths", M(ctl::paths), {}, 1},
+    {"externs", M(ctl::accept), {}, 1},
+    {"modifiers", M(ctl::accept), {A_LONG}, 0},
+    {"enabledspstatus", M(ctl::accept), {}, 0},
+    {"boxcolor", M(ctl::accept), {A_LONG, A_LONG, A_LONG, A_LONG, A_LONG}, 0},
+    {"getboxcolor", M(ctl::accept), {A_LONG, A_SYM}, 0},
+    {"refresh", M(ctl::refresh), {}, 1},
+    {"setcontext", M(utils_setcontext), {A_LONG}, 0},
+    {"usecontext", M(ctl::accept), {A_LONG}, 0},
+    {"pathtest", M(ctl::pathtest), {A_DEFSYM, A_DEFLONG}, 0},
+    {"sendapppath", M(ctl::sendapppath), {A_SYM}, 1},
+    {"midilist", M(ctl::accept), {}, 0},
+    {"setsleep", M(ctl::setsleep), {A_LONG}, 1},
+    {"getsleep", M(ctl::getsleep), {A_SYM}, 1},
+    {"seteventinterval", M(ctl::seteventinterval), {A_LONG}, 1},
+    {"geteventinterval", M(ctl::geteventinterval), {A_SYM}, 1},
+    {"setslop", M(ctl::setslop), {A_FLOAT}, 1},
+    {"getslop", M(ctl::getslop), {A_SYM}, 1},
+    {"setpollthrottle", M(ctl::setpollthrottle), {A_LONG}, 1},
+    {"getpollthrottle", M(ctl::getpollthrottle), {A_SYM}, 1},
+    {"setqueuethrottle", M(ctl::setqueuethrottle), {A_LONG}, 1},
+    {"getqueuethrottle", M(ctl::getqueuethrottle), {A_SYM}, 1},
+    {"objectfile", M(ctl::objectfile), {A_SYM, A_SYM, A_DEFSYM}, 1},
+    {"fileformat", M(ctl::fileformat), {A_GIMME}, 1},
+    {"midi", M(ctl::accept), {A_GIMME}, 1},
+    {"setoption", M(ctl::setoption), {A_GIMME}, 0},
+    {"system", M(ctl::system), {A_GIMME}, 1},
+    {"getsystem", M(ctl::getsystem), {A_SYM}, 1},
+    {"runtime", M(ctl::runtime), {A_GIMME}, 1},
+    {"getruntime", M(ctl::getruntime), {A_SYM}, 1},
+    {"setruxwindowsize", M(ctl::accept), {A_LONG, A_LONG, A_LONG, A_LONG}, 0},
+    {"setfinderwindowsize", M(ctl::accept), {A_LONG, A_LONG, A_LONG, A_LONG}, 0},
+    {"setcollwindowsize", M(ctl::accept), {A_LONG, A_LONG, A_LONG, A_LONG}, 0},
+    {"setsearchpath", M(ctl::setsearchpath), {A_GIMME}, 0},
+    {"setsearchpath_nonrecursive", M(ctl::setsearchpath_nonrecursive), {A_GIMME}, 0},
+    {"sethelppath", M(ctl::sethelppath), {A_DEFSYM}, 0},
+    {"setactionpath", M(ctl::accept), {A_DEFSYM}, 0},
+    {"definesniffer", M(ctl::accept), {A_GIMME}, 0},
+    {"macsmartquotes", M(ctl::accept), {A_LONG}, 0},
+    {"fontmap", M(ctl::accept), {A_SYM, A_SYM}, 0},
+    {"genericfontmap", M(ctl::accept), {A_SYM, A_SYM}, 0},
+    {"savefontmap", M(ctl::accept), {A_SYM, A_SYM}, 0},
+    {"genericsavefontmap", M(ctl::accept), {A_SYM, A_SYM}, 0},
+    {"fontinfo", M(ctl::accept), {A_LONG, A_SYM}, 0},
+    {"fontinfomake", M(ctl::accept), {A_SYM}, 0},
+    {"fontinfomakecode", M(ctl::accept), {A_SYM}, 0},
+    {"oblist", M(ctl::accept), {A_SYM, A_SYM, A_DEFSYM}, 0},
+    {"findertest", M(ctl::accept), {}, 0},
+    {"printsymvalue", M(ctl::accept), {A_SYM}, 0},
+    {"notypeinfo", M(ctl::accept), {A_LONG}, 1},
+    {"timerstats", M(ctl::accept), {}, 0},
+    {"launchbrowser", M(ctl::accept), {A_GIMME}, 1},
+    {"htmlref", M(ctl::accept), {A_GIMME}, 1},
+    {"launch_browser", M(ctl::accept), {A_GIMME}, 0},
+    {"html_ref", M(ctl::accept), {A_GIMME}, 0},
+    {"refreshrate", M(ctl::refreshrate), {A_FLOAT}, 1},
+    {"getrefreshrate", M(ctl::getrefreshrate), {A_SYM}, 1},
+    {"enablerefresh", M(ctl::enablerefresh), {A_LONG}, 1},
+    {"getenablerefresh", M(ctl::getenablerefresh), {A_SYM}, 1},
+    {"setdefaultpatcherwidth", M(ctl::accept), {A_LONG}, 1},
+    {"getdefaultpatcherwidth", M(ctl::accept), {A_SYM}, 1},
+    {"setdefaultpatcherheight", M(ctl::accept), {A_LONG}, 1},
+    {"getdefaultpatcherheight", M(ctl::accept), {A_SYM}, 1},
+    {"setencrypt", M(ctl::accept), {A_SYM, A_DEFSYM}, 0},
+    {"hidecursor", M(ctl::accept), {}, 1},
+    {"showcursor", M(ctl::accept), {}, 1},
+    {"movecursor", M(ctl::accept), {A_DEFLONG, A_DEFLONG}, 0},
+    {"portenforce", M(ctl::accept), {A_LONG}, 0},
+    {"crash", M(ctl::accept), {}, 0},
+    {"debugbreak", M(ctl::accept), {}, 0},
+    {"openfile", M(ctl::accept), {A_SYM, A_SYM}, 1},
+    {"openfilefront", M(ctl::accept), {A_SYM, A_SYM}, 0},
+    {"tinge", M(ctl::accept), {A_GIMME}, 0},
+    {"showtinge", M(ctl::accept), {A_GIMME}, 0},
+    {"notify", M(ctl::accept), {A_CANT}, 0},
+    {"exportimage", M(ctl::accept), {A_GIMME}, 0},
+    {"closefile", M(ctl::accept), {A_SYM}, 1},
+    {"buildcollective", M(ctl::accept), {A_SYM, A_DEFSYM}, 1},
+    {"shortcut", M(ctl::accept), {A_GIMME}, 0},
+    {"setfloatruxwindow", M(ctl::accept), {A_LONG}, 0},
+    {"getfloatruxwindow", M(ctl::accept), {A_SYM}, 0},
+    {"setmirrortoconsole", M(ctl::setmirrortoconsole), {A_LONG}, 0},
+    {"getmirrortoconsole", M(ctl::accept), {A_SYM}, 0},
+    {"within_freeobject", M(ctl::within_freeobject), {A_CANT}, 0},
+    {"autoboxedit", M(ctl::accept), {A_LONG}, 0},
+    {"autoboxedit_patching", M(ctl::accept), {A_LONG}, 0},
+    {"autoboxedit_presentation", M(ctl::accept), {A_LONG}, 0},
+    {"selecttextonclick_patching", M(ctl::accept), {A_LONG}, 0},
+    {"selecttextonclick_presentation", M(ctl::accept), {A_LONG}, 0},
+    {"getautoboxedit", M(ctl::accept), {A_SYM}, 0},
+    {"getautoboxedit_patching", M(ctl::accept), {A_SYM}, 0},
+    {"getautoboxedit_presentation", M(ctl::accept), {A_SYM}, 0},
+    {"getselecttextonclick_patching", M(ctl::accept), {A_SYM}, 0},
+    {"getselecttextonclick_presentation", M(ctl::accept), {A_SYM}, 0},
+    {"fixwidthratio", M(ctl::accept), {A_FLOAT}, 1},
+    {"getfixwidthratio", M(ctl::accept), {A_SYM}, 1},
+    {"importfontscale", M(ctl::accept), {A_FLOAT}, 0},
+    {"getimportfontscale", M(ctl::accept), {A_SYM}, 0},
+    {"useslowbutcompletesearching", M(ctl::useslowbutcompletesearching), {A_LONG}, 0},
+    {"sortpatcherdictonsave", M(ctl::accept), {A_LONG}, 0},
+    {"setdlgtofilepath", M(ctl::accept), {A_LONG}, 0},
+    {"getsetdlgtofilepath", M(ctl::accept), {A_SYM}, 0},
+    {"setdialogpath", M(ctl::setdialogpath), {A_SYM, A_SYM}, 0},
+    {"enablepathcache", M(ctl::accept), {A_LONG}, 1},
+    {"getenablepathcache", M(ctl::accept), {A_SYM}, 1},
+    {"recentfile", M(ctl::recentfile), {A_SYM, A_SYM, A_DEFLONG}, 0},
+    {"updatepath", M(ctl::accept), {A_SYM}, 0},
+    {"dumpxpcolls", M(ctl::dumpxpcolls), {A_LONG}, 0},
+    {"flange", M(ctl::accept), {}, 0},
+    {"formats", M(ctl::formats), {}, 0},
+    {"test2floats", M(ctl::accept), {A_FLOAT, A_FLOAT}, 0},
+    {"test3floats", M(ctl::accept), {A_FLOAT, A_FLOAT, A_FLOAT}, 0},
+    {"test4floats", M(ctl::accept), {A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT}, 0},
+    {"test5floats", M(ctl::accept), {A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT}, 0},
+    {"newpatcher", M(ctl::accept), {A_GIMME}, 0},
+    {"newjpatcher", M(ctl::accept), {A_GIMME}, 0},
+    {"newtable", M(ctl::accept), {A_GIMME}, 0},
+    {"newtimeline", M(ctl::accept), {A_GIMME}, 0},
+    {"template", M(ctl::accept), {A_GIMME}, 0},
+    {"runtime_newtext", M(ctl::accept), {A_GIMME}, 0},
+    {"newtext", M(ctl::accept), {A_GIMME}, 0},
+    {"about", M(ctl::accept), {A_GIMME}, 0},
+    {"newfromclipboard", M(ctl::accept), {A_GIMME}, 0},
+    {"open", M(ctl::accept), {A_GIMME}, 0},
+    {"openastext", M(ctl::accept), {A_GIMME}, 0},
+    {"jopen", M(ctl::accept), {A_GIMME}, 0},
+    {"openrecent", M(ctl::openrecent), {A_GIMME}, 0},
+    {"midisetup", M(ctl::accept), {A_GIMME}, 0},
+    {"install", M(ctl::accept), {A_GIMME}, 0},
+    {"resume", M(ctl::resume), {A_GIMME}, 0},
+    {"optionsdirty", M(ctl::optionsdirty), {}, 0},
+    {"newobjectlist", M(ctl::newobjectlist), {A_LONG}, 0},
+    {"editor", M(ctl::editor), {A_GIMME}, 0},
+    {"traceenable", M(ctl::accept), {A_GIMME}, 0},
+    {"tracedisable", M(ctl::accept), {A_GIMME}, 0},
+    {"tracestep", M(ctl::accept), {A_GIMME}, 0},
+    {"tracecontinue", M(ctl::accept), {A_GIMME}, 0},
+    {"traceabort", M(ctl::accept), {A_GIMME}, 0},
+    {"tracepause", M(ctl::accept), {A_GIMME}, 0},
+    {"traceautostep", M(ctl::accept), {A_LONG}, 0},
+    {"removeallwiretaps", M(ctl::accept), {A_GIMME}, 0},
+    {"extra", M(ctl::extra), {A_GIMMEBACK}, 0},
+    {"hidesubs", M(ctl::accept), {A_GIMME}, 0},
+    {"showfloatinspector", M(ctl::accept), {A_GIMME}, 0},
+    {"hidefloatinspector", M(ctl::accept), {A_GIMME}, 0},
+    {"ruxwindow", M(ctl::ruxwindow), {A_GIMME}, 0},
+    {"window", M(ctl::window), {A_GIMMEBACK}, 0},
+    {"closeall", M(ctl::closeall), {A_GIMME}, 0},
+    {"cascade", M(ctl::accept), {A_GIMME}, 0},
+    {"tilehorizontally", M(ctl::accept), {A_GIMME}, 0},
+    {"tilevertically", M(ctl::accept), {A_GIMME}, 0},
+    {"minimizeall", M(ctl::accept), {A_GIMME}, 0},
+    {"restoreall", M(ctl::accept), {A_GIMME}, 0},
+    {"bringalltofront", M(ctl::accept), {A_GIMME}, 0},
+    {"listrecent", M(ctl::listrecent), {A_CANT}, 0},
+    {"listtemplates", M(ctl::listtemplates), {A_CANT}, 0},
+    {"listcolors", M(ctl::listcolors), {A_CANT}, 0},
+    {"listfonts", M(ctl::accept), {A_CANT}, 0},
+    {"listeditors", M(ctl::listeditors), {A_CANT}, 0},
+    {"listwindows", M(ctl::listwindows), {A_CANT}, 0},
+    {"listextras", M(ctl::listextras), {A_CANT}, 0},
+    {"listclippings", M(ctl::listclippings), {A_CANT}, 0},
+    {"updatecommand", M(ctl::updatecommand), {A_CANT}, 0},
+    {"updatemenu", M(ctl::updatemenu), {A_CANT}, 0},
+    {"snaptogrid", M(ctl::snaptogrid), {A_LONG}, 0},
+    {"preferences", M(ctl::accept), {A_GIMME}, 0},
+    {"debugpanel", M(ctl::accept), {A_GIMME}, 0},
+    {"filepreferences", M(ctl::accept), {A_GIMME}, 0},
+    {"defaults", M(ctl::accept), {A_GIMME}, 0},
+    {"listskinfiles", M(ctl::accept), {A_CANT}, 0},
+    {"db.filter", M(ctl::accept), {A_GIMME}, 0},
+    {"db.flushorphans", M(ctl::accept), {A_GIMME}, 0},
+    {"db.reset", M(ctl::accept), {A_GIMME}, 0},
+    {"db.object_addinternal", M(ctl::accept), {A_GIMME}, 0},
+    {"db.addvirtual", M(ctl::accept), {A_GIMME}, 0},
+    {"db.object_typed", M(ctl::accept), {A_SYM}, 0},
+    {"db.addobjectmetadata", M(ctl::accept), {A_GIMME}, 0},
+    {"db.addmetadata", M(ctl::accept), {A_GIMME}, 0},
+    {"db.updatemetadata", M(ctl::accept), {A_LONG}, 0},
+    {"db.exportmetadata", M(ctl::accept), {A_GIMME}, 0},
+    {"db.importmetadata", M(ctl::accept), {A_GIMME}, 0},
+    {"newfilebrowser", M(ctl::accept), {A_GIMME}, 0},
+    {"db.disable", M(ctl::accept), {A_LONG}, 0},
+    {"db.log", M(ctl::accept), {A_GIMME}, 0},
+    {"db.dump", M(ctl::accept), {A_GIMME}, 0},
+    {"db.getprogress", M(ctl::accept), {A_CANT}, 0},
+    {"showdebugger", M(ctl::accept), {A_GIMME}, 0},
+    {"showmatrixprobe", M(ctl::accept), {A_GIMME}, 0},
+    {"showclue", M(ctl::accept), {A_GIMME}, 0},
+    {"showwiretaps", M(ctl::accept), {A_GIMME}, 0},
+    {"jargon", M(ctl::accept), {A_GIMME}, 0},
+    {"definejargon", M(ctl::accept), {A_GIMME}, 0},
+    {"killjargon", M(ctl::accept), {}, 0},
+    {"showdoc", M(ctl::showdoc), {A_GIMME}, 0},
+    {"opendoc", M(ctl::opendoc), {A_GIMME}, 0},
+    {"openweb", M(ctl::accept), {A_GIMME}, 0},
+    {"docintro", M(ctl::accept), {A_GIMME}, 0},
+    {"docnew", M(ctl::accept), {A_GIMME}, 0},
+    {"doctesting", M(ctl::accept), {A_GIMME}, 0},
+    {"shortcuts", M(ctl::accept), {A_GIMME}, 0},
+    {"keycommands", M(ctl::accept), {A_GIMME}, 0},
+    {"ruxindex", M(ctl::accept), {A_GIMME}, 0},
+    {"broolindex", M(ctl::accept), {A_GIMME}, 0},
+    {"pxmindex", M(ctl::accept), {A_GIMME}, 0},
+    {"definekind", M(ctl::definekind), {A_GIMME}, 0},
+    {"dumpkinds", M(ctl::dumpkinds), {}, 0},
+    {"definecommand", M(ctl::accept), {A_GIMME}, 0},
+    {"lookupcommand", M(ctl::accept), {A_GIMMEBACK}, 0},
+    {"favoritefont", M(ctl::accept), {A_SYM}, 0},
+    {"makeamp", M(ctl::accept), {A_GIMME}, 0},
+    {"refgen", M(debug_printf), {A_GIMME}, 0},
+    {"ref_generate", M(debug_printf), {A_GIMME}, 0},
+    {"getpattr_separator", M(ctl::getpattr_separator), {A_CANT}, 0},
+    {"testdialog", M(ctl::accept), {A_SYM, A_SYM}, 0},
+    {"searchformissingfiles", M(ctl::searchformissingfiles), {A_LONG}, 0},
+    {"usesearchpath", M(ctl::usesearchpath), {A_LONG}, 0},
+    {"cantclosetoplevelpatchers", M(ctl::cantclosetoplevelpatchers), {A_LONG}, 0},
+    {"dspstatus", M(ctl::accept), {A_GIMME}, 0},
+};
 
 void *rux_new() {
     auto *x = static_cast<t_rux *>(object_alloc(g_class));
-    if (x) x->eventinterval = 2;
+    if (!x) return nullptr;
+    x->activewindow = nullptr;
+    x->eventinterval = 2;
+    // The font panel's attributes start at their defaults, so that nobody reads a null name.
+    x->fontpanelfontname = gensym("Arial");
+    x->fontpanelfontsize = 12;
+    x->fontpanelfontcolor[3] = 1.0;
     return x;
 }
 
-void *rux_setdialogpath(t_object *, t_symbol *key, t_symbol *fullname) {
-    if (key && fullname) rux::dialogpaths_set(fullname->name, key->name);
-    return nullptr;
+// "activewindow" keeps the object of an object atom, and null for anything else.
+t_rux_err set_activewindow(t_rux *x, t_object *, long ac, t_atom *av) {
+    x->activewindow = ac > 0 && av && av[0].a_type == A_OBJ ? av[0].a_w.w_obj : nullptr;
+    return RUX_ERR_NONE;
 }
 
-// The old option message of the text preference files: an option's name and its value.
-void *rux_setoption(t_object *, t_symbol *, long argc, t_atom *argv) {
-    if (argc < 2 || argv[0].a_type != A_SYM) return nullptr;
-    t_symbol *name = argv[0].a_w.w_sym;
-    t_atom_long value = atom_getlong(argv + 1);
-    if (name == gensym("cantclosetoplevelpatchers")) {
-        rux::xpcoll_setcantclosetoplevelpatchers(value);
-    } else if (name == gensym("noloadbangdisable")) {
-        g_noloadbangdisable = value != 0;
-    } else if (name == gensym("searchformissingfiles")) {
-        // The flag kept is that of the collective-only mode, the inverse of the value.
-        rux::locatefile_setsearchformissingfiles(value);
-    } else if (name == gensym("usesearchpath")) {
-        if (value) rux::path_setusesearchpath(1);
-    } else if (name == gensym("overdrive") || name == gensym("allwindowsactive")) {
-        object_attr_setlong(rux::rux_control(), name, value);
-    } else if (name == gensym("ruxwindowvisible")) {
-        // The console window opens with the application shell once it exists.
-        object_attr_setlong(rux::rux_control(), gensym("ruxatstartup"), value);
+// Marks a public method: its "undocumented" attribute holds the value.
+void mark(t_class *c, const char *name, long value) {
+    t_object *method = class_getmethod_object(c, gensym(name));
+    if (!method) return;
+    object_addattr(method, attribute_new_format("undocumented", gensym("long"), 0, "l", value));
+}
+
+void add_messages(t_class *c) {
+    class_sticky(c, gensym("sticky_method"), gensym("undocumented"),
+                 attribute_new_format("undocumented", gensym("long"), 0, "l", 1L));
+    for (const Entry &e : kMessages) {
+        // The last message carries no "undocumented" attribute at all.
+        if (&e == &kMessages[sizeof(kMessages) / sizeof(kMessages[0]) - 1])
+            class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
+        const short *t = e.types;
+        class_addmethod(c, e.fn, e.name, t[0], t[1], t[2], t[3], t[4], t[5], t[6], 0);
+        if (e.documented) mark(c, e.name, 0);
+        if (!std::strcmp(e.name, "ref_generate")) mark(c, e.name, 1);
     }
-    return nullptr;
 }
 
-void *rux_recentfile(t_object *, t_symbol *, long argc, t_atom *argv) {
-    if (argc >= 2 && argv[0].a_type == A_SYM && argv[1].a_type == A_SYM)
-        rux::recent_recordfile(argv[0].a_w.w_sym, argv[1].a_w.w_sym, argc > 2 ? atom_getlong(argv + 2) : 0);
-    return nullptr;
+void add_attributes(t_class *c) {
+    auto off = [](size_t o) { return static_cast<long>(o); };
+    class_addattr(c, attr_offset_new("activewindow", gensym("object"), 512, nullptr, M(set_activewindow),
+                                     off(offsetof(t_rux, activewindow))));
+    class_addattr(c, attr_offset_new("fontpanelfontname", gensym("symbol"), 512, nullptr, nullptr,
+                                     off(offsetof(t_rux, fontpanelfontname))));
+    class_attr_addattr_parse(c, "fontpanelfontname", "default", gensym("symbol"), 0, "Arial");
+    class_addattr(c, attr_offset_new("fontpanelfontsize", gensym("float32"), 512, nullptr, nullptr,
+                                     off(offsetof(t_rux, fontpanelfontsize))));
+    class_attr_addattr_parse(c, "fontpanelfontsize", "default", gensym("float32"), 0, "12");
+    class_addattr(c, attr_offset_new("fontpanelfontface", gensym("char"), 512, nullptr, nullptr,
+                                     off(offsetof(t_rux, fontpanelfontface))));
+    class_attr_addattr_parse(c, "fontpanelfontface", "default", gensym("char"), 0, "0");
+    class_addattr(c, attr_offset_array_new("fontpanelfontcolor", gensym("float64"), 4, 512, nullptr,
+                                           M(jgraphics_attr_setrgba), 0, off(offsetof(t_rux, fontpanelfontcolor))));
+    class_attr_addattr_parse(c, "fontpanelfontcolor", "default", gensym("float64"), 0, "0. 0. 0. 1.");
+    class_attr_addattr_parse(c, "fontpanelfontcolor", "paint", gensym("long"), 0, "1");
+    class_addattr(c, attr_offset_new("quitting", gensym("long"), 512, nullptr, nullptr, off(offsetof(t_rux, quitting))));
+    class_attr_addattr_parse(c, "quitting", "default", gensym("long"), 0, "0");
+    class_addattr(c, attr_offset_new("eventinterval", gensym("long"), 0, nullptr, nullptr,
+                                     off(offsetof(t_rux, eventinterval))));
+    for (const char *name : {"activewindow", "fontpanelfontname", "fontpanelfontsize", "fontpanelfontface",
+                             "fontpanelfontcolor", "quitting", "eventinterval"})
+        class_attr_addattr_parse(c, name, "invisible", gensym("long"), 0, "1");
 }
 
-void *rux_listrecent(t_object *, t_object *menu, t_symbol *command) {
-    recent_buildmenu(menu, command);
-    return nullptr;
-}
-
-void *rux_openrecent(t_object *, t_symbol *, long argc, t_atom *argv) {
-    if (argc >= 2) recent_findcmd(atom_getlong(argv + 1));
-    return nullptr;
-}
-
-void *rux_listeditors(t_object *, t_object *menu, t_object *target) {
-    rux::prefeditors_buildmenu(menu, target);
-    return nullptr;
-}
-
-void *rux_editor(t_object *, t_symbol *, long argc, t_atom *argv) {
-    if (argc > 1) rux::prefeditors_fromcmd(atom_getlong(argv + 1));
-    return nullptr;
-}
-
-void *rux_listextras(t_object *, t_object *menu, t_object *target) {
-    rux::extrasmenu_build(menu, target);
-    return nullptr;
-}
-
-void *rux_extra(t_object *, t_symbol *, long argc, t_atom *argv, t_atom *) {
-    if (argc > 1) rux::extrasmenu_open(atom_getlong(argv + 1));
-    return nullptr;
-}
-
-template <typename F>
-t_method m(F f) {
-    return reinterpret_cast<t_method>(f);
+void rux_initclass() {
+    t_class *c = class_new("rux", M(rux_new), nullptr, sizeof(t_rux), nullptr, A_CANT, 0);
+    if (!c) return;
+    add_messages(c);
+    add_attributes(c);
+    rux::preferences_definebuiltins(c);
+    class_register(gensym("nobox"), c);
+    g_class = c;
 }
 
 }  // namespace
 
 namespace rux {
 
+t_class *rux_class() { return g_class; }
 int32_t rux_sleepinterval() { return g_sleepinterval; }
-bool rux_noloadbangdisable() { return g_noloadbangdisable; }
 void rux_setsleepinterval(int32_t ms) { g_sleepinterval = ms; }
+
+void rux_reply(t_symbol *receiver, const t_atom &value) {
+    if (!receiver || !object_valid(receiver->thing)) return;
+    auto *x = static_cast<t_object *>(receiver->thing);
+    t_symbol *s = gensym(value.a_type == A_FLOAT ? "float" : "int");
+    t_messlist *method = class_findmethod(object_class_of(x), s);
+    if (!method) return;
+    t_atom a = value;
+    typedmess_callmethod(x, method, s, 1, &a);
+}
+
+void rux_reply_long(t_symbol *receiver, t_atom_long value) {
+    t_atom a;
+    atom_setlong(&a, value);
+    rux_reply(receiver, a);
+}
+
+void rux_reply_float(t_symbol *receiver, double value) {
+    t_atom a;
+    atom_setfloat(&a, value);
+    rux_reply(receiver, a);
+}
 
 void rux_init() {
     if (g_class) return;
-    t_class *c = class_new("rux", m(rux_new), nullptr, sizeof(t_rux), nullptr, A_CANT, 0);
-    if (!c) return;
-    class_addattr(c, attr_offset_new("eventinterval", gensym("long"), 0, nullptr, nullptr,
-                                     static_cast<long>(offsetof(t_rux, eventinterval))));
-    class_addmethod(c, m(rux_setdialogpath), "setdialogpath", A_SYM, A_SYM, 0);
-    class_addmethod(c, m(rux_setoption), "setoption", A_GIMME, 0);
-    class_addmethod(c, m(rux_recentfile), "recentfile", A_GIMME, 0);
-    class_addmethod(c, m(rux_openrecent), "openrecent", A_GIMME, 0);
-    class_addmethod(c, m(rux_editor), "editor", A_GIMME, 0);
-    class_addmethod(c, m(rux_extra), "extra", A_GIMMEBACK, 0);
-    class_addmethod(c, m(rux_listrecent), "listrecent", A_CANT, 0);
-    class_addmethod(c, m(rux_listeditors), "listeditors", A_CANT, 0);
-    class_addmethod(c, m(rux_listextras), "listextras", A_CANT, 0);
-    rux_control_addquit(c);
-    rux_control_addfiles(c);
-    rux_control_addmessages(c);
-    preferences_definebuiltins(c);
-    class_register(gensym("nobox"), c);
-    g_class = c;
-    t_object *x = static_cast<t_object *>(rux_new());
+    objmaker_init();
+    rux_initclass();
+    if (!g_class) return;
+    auto *x = static_cast<t_object *>(rux_new());
     if (!x) return;
     gensym("rux")->thing = x;
     object_register(gensym("nobox"), symbol_unique(), x);
+    gensym("g_rux_newest")->thing = &g_rux_newest;
     preferences_setdefaults();
+    dll_initclass();
 }
 
 }  // namespace rux

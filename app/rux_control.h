@@ -1,24 +1,49 @@
-// The control object "rux", in the least form that the preferences need: its class with the
-// preference attributes and "eventinterval", the one instance bound to "rux", and the messages
-// of the preferences, text preferences, dialogs and recent files.
+// The control object "rux": the one object that receives the messages addressed to the
+// application, whose class attributes are the preferences.
 #pragma once
 
 #include <cstdint>
 
 #include "rux_types.h"
+#include "rux_object.h"
 
 namespace rux {
 
-// Makes the class and the one instance (once), binds it to "rux" and sets the preference
-// defaults.
+struct t_rux {
+    t_object ob;
+    t_object *activewindow;  // the active document window
+    t_atom_long eventinterval;  // the event timer's period in ms
+    t_symbol *fontpanelfontname;
+    float fontpanelfontsize;
+    char fontpanelfontface;
+    double fontpanelfontcolor[4];
+    t_atom_long quitting;  // 1 while a quit is under way
+};
+
+// Makes the object maker and "#N", the class "rux" and its one instance (bound to "rux",
+// registered in "nobox"), "g_rux_newest", the preference defaults and the class "dll". Once.
 void rux_init();
+// The class "rux" (null before rux_init).
+t_class *rux_class();
+
 // The sleep interval of the main loop in ms (2 at start).
 int32_t rux_sleepinterval();
 void rux_setsleepinterval(int32_t ms);
 // The option "noloadbangdisable" of the text preference files (off at start).
 bool rux_noloadbangdisable();
-// Enters the messages whose work other modules do (rux_control_messages.cpp) in the class.
-void rux_control_addmessages(t_class *c);
+
+// Get-and-reply: sends one atom to the thing of `receiver` through its own method for "int"
+// (a long) or "float" (a float); nothing when the symbol names no object or the object has no
+// such method.
+void rux_reply(t_symbol *receiver, const t_atom &value);
+void rux_reply_long(t_symbol *receiver, t_atom_long value);
+void rux_reply_float(t_symbol *receiver, double value);
+
+// The options-changed flag: set when the preferences must be saved.
+bool rux_optionsdirty();
+void rux_setoptionsdirty(bool dirty);
+// The snap-to-grid state, the thing of "g_rux_snaptogrid".
+int32_t *rux_snaptogrid_state();
 
 }  // namespace rux
 

@@ -1,26 +1,37 @@
-// "objectfile" records that a file provides an object name; "showdoc" and "opendoc" open a
-// documentation page in a "docwindow" (nothing opens while that class does not exist).
-#include "app/rux_control_files.h"
-
+// The control object's messages of the settings files: remembered dialog folders and recent
+// files; the files that provide object names; documentation pages.
+#include "app/rux_control_methods.h"
 #include "rux_atom.h"
 #include "rux_class.h"
+#include "rux_fileusage.h"
 #include "rux_jkeyboard.h"
-#include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "app/nametab.h"
-#include "kernel/attr_defaults.h"
+#include "system/dialog.h"
+#include "system/fileusage.h"
 
 namespace rux {
+namespace ctl {
 
-namespace {
+void *setdialogpath(t_object *, t_symbol *type, t_symbol *folder) {
+    if (type && folder) dialogpaths_set(folder->name, type->name);
+    return nullptr;
+}
 
-void *rux_objectfile(t_object *, t_symbol *object, t_symbol *file, t_symbol *ref) {
+void *recentfile(t_object *, t_symbol *name, t_symbol *fullname, long flag) {
+    if (name && fullname && *name->name && *fullname->name) recent_recordfile(name, fullname, flag);
+    return nullptr;
+}
+
+void *objectfile(t_object *, t_symbol *object, t_symbol *file, t_symbol *ref) {
     nametab_add(object, file, ref);
     return nullptr;
 }
 
-void opendoc(long argc, t_atom *argv, bool open) {
+namespace {
+
+void doc(long argc, t_atom *argv, bool open) {
     if (argc < 1 || !argv || (argv[0].a_type == A_SYM && !argv[0].a_w.w_sym)) {
         error("rux showdoc needs URL/filename and optional style arg");
         return;
@@ -34,22 +45,17 @@ void opendoc(long argc, t_atom *argv, bool open) {
     object_new_typed(gensym("nobox"), gensym("docwindow"), 3, args);
 }
 
-void *rux_showdoc(t_object *, t_symbol *, long argc, t_atom *argv) {
-    opendoc(argc, argv, false);
-    return nullptr;
-}
-
-void *rux_opendoc(t_object *, t_symbol *, long argc, t_atom *argv) {
-    opendoc(argc, argv, true);
-    return nullptr;
-}
-
 }  // namespace
 
-void rux_control_addfiles(t_class *c) {
-    class_addmethod(c, as_method(rux_objectfile), "objectfile", A_SYM, A_SYM, A_DEFSYM, 0);
-    class_addmethod(c, as_method(rux_showdoc), "showdoc", A_GIMME, 0);
-    class_addmethod(c, as_method(rux_opendoc), "opendoc", A_GIMME, 0);
+void *showdoc(t_object *, t_symbol *, long ac, t_atom *av) {
+    doc(ac, av, false);
+    return nullptr;
 }
 
+void *opendoc(t_object *, t_symbol *, long ac, t_atom *av) {
+    doc(ac, av, true);
+    return nullptr;
+}
+
+}  // namespace ctl
 }  // namespace rux

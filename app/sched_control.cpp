@@ -1,9 +1,14 @@
 // The control object's scheduler messages, overdrive and the stack-overflow alert.
 #include "app/sched_control.h"
 
+#include "rux_jmenu.h"
 #include "rux_ouchstring.h"
 #include "rux_post.h"
 #include "rux_sched.h"
+#include "rux_symbol.h"
+#include "app/ouchstring.h"
+#include "kernel/msgstack.h"
+#include "system/preferences.h"
 #include "system/sched.h"
 #include "system/sched_level.h"
 
@@ -56,6 +61,10 @@ extern "C" {
 
 long sched_setoverdrive(t_atom_long state) {
     bool on = state != 0;
+    if (on && msgstack_on()) {
+        preference_options().overdrive = static_cast<char>(sched_overdrive());  // the option keeps the mode
+        return 0;
+    }
     bool was = sched_overdrive();
     if (sched_takeoverinforce() && on != was) {
         if (on) {
@@ -66,13 +75,16 @@ long sched_setoverdrive(t_atom_long state) {
         }
     }
     relaxed_store(&g_sched_overdrive, static_cast<char>(on));
+    preference_options().overdrive = static_cast<char>(on);
+    jmenu_command_setstate(gensym("overdrive"), on);
     return 0;
 }
 
 long sched_stackoverflow_alert(void) {
     if (t_object *x = g_overflow_object) {
         object_error(x, "this object was involved in a stack overflow");
-        ouchstring("Stack overflow. Objects are probably connected in a loop. Choose Resume to restart the scheduler.");
+        alert_post("Stack overflow.", "Objects are probably connected in a loop. Choose Resume to restart the scheduler.",
+                   "OK", nullptr, nullptr);
         g_overflow_object = nullptr;
     } else {
         ouchstring("Stack overflow. Choose Resume to restart the scheduler");

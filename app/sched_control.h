@@ -5,13 +5,18 @@
 #include "rux_types.h"
 
 extern "C" {
-// Moves the poll between the main tick (0) and the timer thread (1); result 0.
+// Moves the poll between the main tick (0) and the timer thread (1), keeps the "overdrive"
+// option and the command's check mark in step; switching on while tracing does nothing.
 long sched_setoverdrive(t_atom_long state);
-// Shows the stack-overflow alert, drops every pending clock and stops the scheduler.
+// Shows the stack-overflow alert (queued for the main thread when called elsewhere), drops
+// every pending clock and stops the scheduler.
 long sched_stackoverflow_alert(void);
 }
 
 namespace rux {
+
+// The lower bound of the scheduler interval, in ms.
+constexpr double kSchedIntervalMinimum = 1.0;
 
 // "resume": clears the stopped flag; the menu state of the command reads schedctl_stopped.
 void schedctl_resume();

@@ -16,11 +16,16 @@ find_package(EXPAT REQUIRED)
 target_link_libraries(ruxapi_objects PUBLIC rux_toolkit EXPAT::EXPAT)
 
 # Adds every C and C++ source of the calling folder (not its sub-folders) to the runtime.
+# EXCLUDE_REGEX leaves out the sources that another target builds.
 function(rux_add_folder_sources)
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER _src EXCLUDE REGEX "/ruxrt_main\\.cpp$")
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+  endif()
   target_sources(ruxapi_objects PRIVATE ${_src})
 endfunction()
 
@@ -54,4 +59,12 @@ function(rux_finish_runtime)
   # carry no run path of their own (DT_RUNPATH would serve the program's own only).
   rux_program_runpath(ruxrt)
   set_target_properties(ruxrt PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${RUX_PROGRAM_DIR})
+  # The interface file (menus, commands, toolbars) goes into the program's "interfaces" folder.
+  set(_interface ${RUX_PROGRAM_DIR}/interfaces/ruxinterface.json)
+  add_custom_command(OUTPUT ${_interface}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/interfaces/ruxinterface.json ${_interface}
+    DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/ruxinterface.json
+    VERBATIM)
+  add_custom_target(rux_interfaces DEPENDS ${_interface})
+  add_dependencies(ruxrt rux_interfaces)
 endfunction()

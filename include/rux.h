@@ -47,6 +47,8 @@
 #include "rux_jmouse.h"
 #include "rux_jmonitor.h"
 #include "rux_jkeyboard.h"
+#include "rux_jmenu.h"
+#include "rux_patcher.h"
 #include "rux_jbox.h"
 #include "rux_fontinfo.h"
 #include "rux_sysmenu.h"
@@ -77,6 +79,7 @@
 #include "rux_preferences.h"
 #include "rux_dialog.h"
 #include "rux_fileusage.h"
+#include "rux_newobject.h"
 #include "rux_qtimage.h"
 
 #endif

@@ -27,7 +27,7 @@ RUX_API long recent_add(const char *name, short path, t_fourcc type, long flag);
 /* Makes the (empty) list once and evaluates "recentitems.txt" of the preferences folder. */
 RUX_API void recent_read(void);
 /* Empties the menu's enumerated items and appends one per recent file. */
-RUX_API void recent_buildmenu(t_object *menu, t_symbol *command);
+RUX_API void recent_buildmenu(t_object *menu, t_object *command);
 /* The recent file whose menu item has the id, or null. */
 RUX_API void *recent_findcmd(long id);
 

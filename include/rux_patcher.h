@@ -1,25 +1,30 @@
-/* Questions about objects and patchers: what an object is (a patcher, an object box, a
- * bpatcher), what an object box's object understands, which subpatchers an object holds, and a
- * box's scripting name. */
+/* Patcher queries and traversal: what an object is (a patcher, an object box, a bpatcher),
+ * whether an object box's object understands a message, the subpatchers an object holds, and a
+ * function run over every patcher of every open window. */
 #ifndef RUX_PATCHER_H
 #define RUX_PATCHER_H
 
-#include "rux_types.h"
 #include "rux_object.h"
+#include "rux_types.h"
 
 RUX_BEGIN_DECLS
 
-/* 1 when the object's class is "jpatcher" ("newobj", "bpatcher"); 0 otherwise and for null. */
+/* 1 when the object's class is "jpatcher" (0 for null). */
 RUX_API long ispatcher(t_object *x);
+/* 1 when the object's class is "newobj" (an object box). */
 RUX_API long isnewex(t_object *x);
+/* 1 when the object's class is "bpatcher". */
 RUX_API long isbpatcher(t_object *x);
-/* What an object box answers "understands" with the selector; 0 for anything else. */
+/* What an object box answers to "understands" with the selector; 0 for anything else. */
 RUX_API long newex_knows(t_object *box, t_symbol *selector);
-/* The subpatcher number *index of the object (its "subpatcher" method), or null; *index grows
- * by one when one is answered. Call with *index starting at 0 until it answers null. */
+/* The object's subpatcher at *index (then *index grows by one), or null; an object without a
+ * "subpatcher" method gives null and leaves *index alone. Call from index 0 until null. */
 RUX_API void *object_subpatcher(t_object *x, long *index, void *arg);
-/* The box's scripting name in *name; -1 for a null box or pointer. */
-RUX_API t_rux_err patcher_boxname(t_object *patcher, t_object *box, t_symbol **name);
+/* Calls fn(patcher, arg) once for every distinct patcher of every open window; a non-zero
+ * answer stops the walk of that window. */
+RUX_API void patcher_eachdo(t_method fn, void *arg);
+/* The box's scripting name: 0, or -1 for a null box or out pointer. */
+RUX_API long patcher_boxname(t_object *patcher, t_object *box, t_symbol **name);
 
 RUX_END_DECLS
 

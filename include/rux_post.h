@@ -26,6 +26,8 @@ RUX_API long errorcount_get(void);
 RUX_API long errorcount_set(long count);
 
 RUX_API void debug_print(void);
+/* Takes any arguments and does nothing (the handler of the reference generator's messages). */
+RUX_API void debug_printf(const char *fmt, ...);
 RUX_API void debug_breakpoint(void);
 
 /* The console's entry point. kind: 0 message, 1 error, 2 warning, 3 bug. flags: 1 start a new

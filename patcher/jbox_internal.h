@@ -45,3 +45,9 @@ t_jbox *jbox_ofobject(void *object);
 long jbox_instances();
 
 }  // namespace rux
+
+// The atoms under `key` of a box dictionary with the patcher's arguments put in for their
+// "#N" placeholders (a missing argument keeps its placeholder). 1 and a new block of atoms
+// (strings turned into symbols; the caller frees it) when the text changed; else 0, with no
+// atoms. The out pointers may be null.
+long jbox_gettextwithargs(t_dictionary *d, t_symbol *key, long argc, t_atom *argv, long *outc, t_atom **outv);

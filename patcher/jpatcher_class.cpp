@@ -19,6 +19,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_methods.h"
+#include "patcher/jpatcher_traverse_least.h"
 #include "patcher/jpatcher_notify.h"
 
 namespace rux {
@@ -536,6 +537,7 @@ void jpatcher_initclass() {
     class_obexoffset_set(c, static_cast<long>(offsetof(t_jpatcher, obex)));
     add_attributes(c);
     add_methods(c);
+    jpatcher_addtraversal(c);
     class_register(gensym("nobox"), c);
     g_pattrmarkers = hashtab_new(0);
     object_register(gensym("nobox"), gensym("__pattr_marker_tab"), g_pattrmarkers);

@@ -16,7 +16,7 @@
 #include "rux_obex.h"
 #include "rux_xpcoll.h"
 #include "app/loader.h"
-#include "app/patcher_queries.h"
+#include "rux_patcher.h"
 #include "app/ruxdebug.h"
 #include "system/defaults.h"
 #include "system/sysqelem.h"

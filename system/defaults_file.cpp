@@ -21,7 +21,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "app/jmenu_enum.h"
+#include "rux_jmenu.h"
 #include "system/defaults.h"
 #include "system/preferences.h"
 #include "tools/jdialog_least.h"

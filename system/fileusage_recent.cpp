@@ -5,7 +5,7 @@
 #include "rux_linklist.h"
 #include "rux_path.h"
 #include "rux_textprefs.h"
-#include "app/jmenu_enum.h"
+#include "app/jmenu.h"
 #include "system/fileusage.h"
 #include "system/preferences.h"
 
@@ -53,14 +53,14 @@ RUX_API void recent_read(void) {
     g_read = true;
 }
 
-RUX_API void recent_buildmenu(t_object *menu, t_symbol *command) {
+RUX_API void recent_buildmenu(t_object *menu, t_object *command) {
     recent_read();
-    jmenu_clearenums(menu, command);
+    jmenu_clearenums(reinterpret_cast<t_jmenu *>(menu), reinterpret_cast<t_jcommand *>(command));
     if (!g_list) return;
     long count = linklist_getsize(g_list);
     for (long i = 0; i < count; ++i) {
         auto *entry = static_cast<RecentEntry *>(linklist_getindex(g_list, i));
-        if (entry) entry->itemid = jmenu_appenddataitem(entry, menu, command, entry->name->name);
+        if (entry) entry->itemid = jmenu_appenddataitem(nullptr, reinterpret_cast<t_jmenu *>(menu), command, entry->name->name);
     }
 }
 

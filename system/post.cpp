@@ -155,6 +155,8 @@ RUX_API long errorcount_set(long count) {
 
 RUX_API void debug_print(void) {}
 
+RUX_API void debug_printf(const char *, ...) {}
+
 RUX_API void debug_breakpoint(void) {}
 
 }  // extern "C"

@@ -4,11 +4,11 @@
 
 #include "rux_attr.h"
 #include "rux_hashtab.h"
+#include "rux_jmenu.h"
 #include "rux_oldclass.h"
 #include "rux_path.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "app/jmenu_enum.h"
 #include "rux_loader.h"
 #include "system/preferences_editors.h"
 
@@ -24,41 +24,45 @@ struct FolderMenu {
 FolderMenu g_editors;
 FolderMenu g_extras;
 
-long skip_dsp_status(const char *name) { return std::strstr(name, "DSP Status") != nullptr; }
+long skip_dsp_status(t_fourcc, const char *name, short) { return std::strstr(name, "DSP Status") != nullptr; }
 
-void rebuild(FolderMenu &m, t_object *menu, t_object *target, long flags, long (*filter)(const char *)) {
+void rebuild(FolderMenu &m, t_object *menu, t_object *command, long flags, t_jmenu_pathfilter filter) {
     if (!m.found) return;
     if (m.commands) freeobject(m.commands);
     m.commands = hashtab_new(0);
-    jmenu_enumerate_path(menu, target, m.path, flags, filter, 1, m.commands);
+    jmenu_enumerate_path(reinterpret_cast<t_jmenu *>(menu), reinterpret_cast<t_jcommand *>(command), m.path, flags,
+                         filter, 1, m.commands);
 }
 
-rux::JmenuFileEntry *entry_for(FolderMenu &m, long id) {
-    t_object *value = nullptr;
-    if (!m.commands ||
-        hashtab_lookup(m.commands, reinterpret_cast<t_symbol *>(static_cast<intptr_t>(id)), &value) != RUX_ERR_NONE)
-        return nullptr;
-    return reinterpret_cast<rux::JmenuFileEntry *>(value);
+// The file behind the item id: its name and path id.
+struct File {
+    char name[MAX_FILENAME_CHARS];
+    short path = 0;
+};
+
+bool file_for(FolderMenu &m, long id, File *f) {
+    return jmenu_enumerate_getfile(m.commands, id, nullptr, f->name, &f->path, nullptr) == 0;
 }
 
 }  // namespace
 
 namespace rux {
 
-void prefeditors_buildmenu(t_object *menu, t_object *target) {
+void prefeditors_buildmenu(t_object *menu, t_object *command) {
     if (!g_editors.looked) {
         g_editors.looked = true;
         g_editors.found = path_sysnameinpath("preference-editors", &g_editors.path) == 0;
     }
-    rebuild(g_editors, menu, target, 6, skip_dsp_status);
+    rebuild(g_editors, menu, command, 6, skip_dsp_status);
 }
 
 void prefeditors_fromcmd(long id) {
     post("prefeditors_fromcmd cmd %lx", static_cast<unsigned long>(id));
-    if (JmenuFileEntry *e = entry_for(g_editors, id)) onecopy_fileload(e->name->name, e->path);
+    File f;
+    if (file_for(g_editors, id, &f)) onecopy_fileload(f.name, f.path);
 }
 
-void extrasmenu_build(t_object *menu, t_object *target) {
+void extrasmenu_build(t_object *menu, t_object *command) {
     if (!g_extras.looked) {
         g_extras.looked = true;
         short patches = 0;
@@ -66,13 +70,13 @@ void extrasmenu_build(t_object *menu, t_object *target) {
                           path_nameinpath("extras", patches, &g_extras.path) == 0) ||
                          path_sysnameinpath("extras", &g_extras.path) == 0;
     }
-    rebuild(g_extras, menu, target, 3, nullptr);
+    rebuild(g_extras, menu, command, 3, nullptr);
 }
 
 void extrasmenu_open(long id) {
-    JmenuFileEntry *e = entry_for(g_extras, id);
-    if (!e) return;
-    auto *loaded = static_cast<t_object *>(onecopy_fileload(e->name->name, e->path));
+    File f;
+    if (!file_for(g_extras, id, &f)) return;
+    auto *loaded = static_cast<t_object *>(onecopy_fileload(f.name, f.path));
     if (!loaded || object_classname(loaded) != gensym("jpatcher")) return;
     if (auto *view = static_cast<t_object *>(object_attr_getobj(loaded, gensym("firstview"))))
         object_attr_setchar(view, gensym("listwindow"), 0);

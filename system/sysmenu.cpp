@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/jmenu_least.h"
+#include "app/jmenu.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
@@ -86,8 +86,8 @@ RUX_API t_rux_err sysmenu_deletemh(t_hmenu menu) { return sysmenu_fromhandle(men
 
 RUX_API t_rux_err sysmenu_gethelp(t_hmenu *menu) {
     if (!menu) return RUX_ERR_INVALID_PTR;
-    t_object *help = rux::jmenu_findbyname(gensym("helpmenu"));
-    t_hmenu native = help ? rux::jmenu_getnative(help) : nullptr;
+    t_jmenu *help = jmenu_lookup(gensym("helpmenu"));
+    t_hmenu native = help ? help->native : nullptr;
     if (!native) return RUX_ERR_GENERIC;
     *menu = native;
     return RUX_ERR_NONE;

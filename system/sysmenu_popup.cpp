@@ -1,7 +1,7 @@
 // Popup menus at a screen point.
 #include <climits>
 
-#include "app/jmenu_least.h"
+#include "app/jmenu.h"
 #include "kernel/object_internal.h"
 #include "platform/plat_menu_render.h"
 #include "rux_object.h"

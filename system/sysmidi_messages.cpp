@@ -7,7 +7,7 @@
 #include "rux_post.h"
 #include "rux_qelem.h"
 #include "rux_symbol.h"
-#include "app/patcher_eachdo_least.h"
+#include "rux_patcher.h"
 #include "system/midi_objects.h"
 #include "system/sysmidi.h"
 #include "tools/midisetup_least.h"

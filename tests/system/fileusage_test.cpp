@@ -79,7 +79,8 @@ TEST(RecentFiles, NothingIsRecordedOrListed) {
     atom_setsym(args + 1, gensym(config.tree().root().c_str()));
     atom_setlong(args + 2, 0);
     typedmess(static_cast<t_object *>(gensym("rux")->thing), gensym("recentfile"), 3, args);
-    object_method(gensym("rux")->thing, gensym("listrecent"), nullptr, gensym("openrecent"));
+    // No menu and no command object: the list is read and nothing is appended.
+    object_method(gensym("rux")->thing, gensym("listrecent"), nullptr, nullptr);
     EXPECT_EQ(recent_findcmd(0), nullptr);
     EXPECT_EQ(recent_findcmd(0x4000), nullptr) << "no item was made for the list";
 }

@@ -10,7 +10,7 @@
 #include <X11/Xlib.h>
 #undef KeyPress  // the X event code, not the toolkit's class
 
-#include "app/jmenu_least.h"
+#include "app/jmenu.h"
 #include "platform/plat_menu_render.h"
 #include "modal_steps_util.h"
 #include "rux.h"

@@ -7,7 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/jmenu_least.h"
+#include "app/jmenu.h"
 #include "kernel/kernel_test_util.h"
 #include "rux.h"
 #include "system/sysmenu.h"
@@ -286,15 +286,13 @@ TEST_F(SysMenu, HelpMenuComesFromTheMenuRegistry) {
     EXPECT_EQ(out, reinterpret_cast<t_hmenu>(0x1));
     EXPECT_EQ(sysmenu_gethelp(nullptr), RUX_ERR_INVALID_PTR);
 
-    t_object *owner = ruxtest::windowowner_new(nullptr);
-    rux::jmenu_register(gensym("helpmenu"), owner, nullptr);
-    EXPECT_EQ(sysmenu_gethelp(&out), RUX_ERR_GENERIC);
-    t_hmenu help = make(9, "Help");
-    rux::jmenu_register(gensym("helpmenu"), owner, help);
+    t_jmenu *help = jmenu_new(gensym("helpmenu"), gensym("Help"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              0, 0, nullptr);
+    ASSERT_NE(help, nullptr);
     EXPECT_EQ(sysmenu_gethelp(&out), RUX_ERR_NONE);
-    EXPECT_EQ(out, help);
-    rux::jmenu_unregister(gensym("helpmenu"));
-    object_free(owner);
+    EXPECT_EQ(out, help->native);
+    object_free(help);  // a freed menu leaves the registry
+    EXPECT_EQ(sysmenu_gethelp(&out), RUX_ERR_GENERIC);
 }
 
 TEST_F(SysMenu, UnavailableCallsSaySo) {

@@ -1,0 +1,119 @@
+// The alert dialog: a modal toolkit dialog titled "Rux" with the message, the detail text, an
+// icon and up to three buttons, laid out from dialog units, centred over its owner.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+
+#include "app/ouchstring.h"
+#include "graphics/jfont.h"
+
+namespace rux {
+
+namespace {
+
+// The dialog's font: MS Shell Dlg at 10 points (13 pixels), through the face map.
+juce::Font dialog_font() { return graphics::make_font("MS Shell Dlg", false, false, 13.0); }
+
+juce::Rectangle<int> rect(const AlertRect &r) { return {r.x, r.y, r.width, r.height}; }
+
+class AlertContent : public juce::Component {
+public:
+    AlertContent(const AlertRecord &record, const AlertLayout &layout) {
+        setSize(layout.dialog.width, layout.dialog.height);
+        icon_ = rect(layout.icon);
+        for (auto *label : {&message_, &detail_}) {
+            label->setFont(dialog_font());
+            label->setJustificationType(juce::Justification::topLeft);
+            label->setBorderSize({0, 0, 0, 0});
+            label->setMinimumHorizontalScale(1.0f);
+            addAndMakeVisible(label);
+        }
+        message_.setComponentID("message");
+        message_.setText(juce::String::fromUTF8(record.message.c_str()), juce::dontSendNotification);
+        message_.setBounds(rect(layout.message));
+        detail_.setComponentID("detail");
+        detail_.setText(juce::String::fromUTF8(record.detail.c_str()), juce::dontSendNotification);
+        detail_.setBounds(rect(layout.detail));
+        for (int i = 0; i < 3; ++i) {
+            juce::TextButton &b = buttons_[i];
+            b.setComponentID("button" + juce::String(i + 1));
+            b.setButtonText(juce::String::fromUTF8(record.buttons[i].c_str()));
+            b.setBounds(rect(layout.buttons[i]));
+            b.onClick = [this, i] {
+                if (auto *window = findParentComponentOfClass<juce::DialogWindow>()) window->exitModalState(i + 1);
+            };
+            addChildComponent(b);
+            b.setVisible(layout.shown[i]);
+        }
+        // The first button is the default one.
+        buttons_[0].addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
+    }
+
+    void paint(juce::Graphics &g) override {
+        g.fillAll(juce::Colour(0xfff0f0f0));
+        auto r = icon_.toFloat();
+        float d = std::min(r.getWidth(), r.getHeight());
+        auto circle = juce::Rectangle<float>(d, d).withCentre(r.getCentre());
+        g.setColour(juce::Colour(0xff2f6fc0));
+        g.fillEllipse(circle);
+        g.setColour(juce::Colours::white);
+        g.setFont(dialog_font().boldened());
+        g.drawText("i", circle, juce::Justification::centred);
+    }
+
+private:
+    juce::Rectangle<int> icon_;
+    juce::Label message_, detail_;
+    juce::TextButton buttons_[3];
+};
+
+class AlertWindow : public juce::DialogWindow {
+public:
+    AlertWindow() : juce::DialogWindow("Rux", juce::Colour(0xfff0f0f0), true, true) {
+        setResizable(false, false);
+    }
+    // The close button answers as no button: the caller gives the last answer.
+    void closeButtonPressed() override { exitModalState(0); }
+};
+
+}  // namespace
+
+void alert_baseunits(int *x, int *y) {
+    static const std::pair<int, int> units = [] {
+        juce::Font font = dialog_font();
+        float width = font.getStringWidthFloat("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        int bx = (static_cast<int>(width / 26.0f) + 1) / 2;
+        int by = juce::roundToInt(font.getHeight());
+        return std::make_pair(bx > 0 ? bx : 7, by > 0 ? by : 16);
+    }();
+    if (x) *x = units.first;
+    if (y) *y = units.second;
+}
+
+bool alert_dialog_available() {
+    // Without a display name there is nothing to show on; asking the toolkit would start its
+    // window system for nothing.
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
+    auto *mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (!mm || !mm->isThisTheMessageThread()) return false;
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+int alert_dialog_run(const AlertRecord &record, const AlertLayout &layout, void *owner) {
+    AlertWindow window;
+    window.setContentOwned(new AlertContent(record, layout), true);
+    auto *parent = static_cast<juce::Component *>(owner);
+    if (parent && parent->isShowing()) {
+        juce::Rectangle<int> o = parent->getScreenBounds();
+        window.setTopLeftPosition(o.getX() + (o.getWidth() - window.getWidth()) / 2,
+                                  o.getY() + (o.getHeight() - window.getHeight()) / 2);
+    } else {
+        window.centreWithSize(window.getWidth(), window.getHeight());
+    }
+    window.setVisible(true);
+    window.toFront(true);
+    return window.runModalLoop();
+}
+
+}  // namespace rux

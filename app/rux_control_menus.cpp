@@ -1,0 +1,194 @@
+// The control object's side of the menus: the update before a menu opens, the enumerating
+// methods that fill the recent-files, templates, colours, editors, windows, extras and
+// clippings menus, and the messages of their chosen items.
+#include <cstring>
+
+#include "app/jmenu.h"
+#include "app/rux_control.h"
+#include "app/rux_control_methods.h"
+#include "app/windowmenu.h"
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_fileusage.h"
+#include "rux_hashtab.h"
+#include "rux_jkeyboard.h"
+#include "rux_linklist.h"
+#include "rux_patcher.h"
+#include "rux_path.h"
+#include "rux_symbol.h"
+#include "kernel/object_internal.h"
+#include "system/preferences_editors.h"
+#include "system/sysmenu.h"
+
+namespace rux {
+
+namespace {
+
+bool g_optionsdirty = false;
+int32_t g_snaptogrid = 0;
+int32_t g_newobjectlist = 0;
+t_linklist *g_windows = nullptr;
+
+struct Clippings {
+    bool looked = false;
+    bool found = false;
+    short path = 0;
+    t_hashtab *table = nullptr;
+};
+Clippings g_clippings;
+
+t_jmenu *as_menu(t_object *menu) { return reinterpret_cast<t_jmenu *>(menu); }
+t_jcommand *as_command(t_object *command) { return reinterpret_cast<t_jcommand *>(command); }
+
+long title_before(void *a, void *b) {
+    return windowitem_compare(static_cast<t_windowitem *>(a), static_cast<t_windowitem *>(b)) <= 0;
+}
+
+t_object *assoc_of(t_object *window) {
+    t_object *assoc = nullptr;
+    void *result = object_method(window, gensym("getassoc"), &assoc);
+    return assoc ? assoc : static_cast<t_object *>(result);
+}
+
+void *snaptogrid_notify(t_object *patcher, void *) {
+    object_method(patcher, gensym("snaptogrid_notify"));
+    return nullptr;
+}
+
+}  // namespace
+
+bool rux_optionsdirty() { return g_optionsdirty; }
+void rux_setoptionsdirty(bool dirty) { g_optionsdirty = dirty; }
+int32_t *rux_snaptogrid_state() { return &g_snaptogrid; }
+
+namespace ctl {
+
+// Menus ask this before they open; this runtime leaves every item as it is.
+void *updatecommand(t_object *, t_symbol *, long *) { return reinterpret_cast<void *>(static_cast<intptr_t>(-1)); }
+
+void *updatemenu(t_object *x, t_hmenu native) {
+    t_sysmenu *record = nullptr;
+    if (sysmenu_fromhandle(native, &record) != RUX_ERR_NONE || !record) return nullptr;
+    t_jmenu *menu = jmenu_asmenu(reinterpret_cast<void *>(record->reference));
+    if (!menu) return nullptr;
+    t_object *window = jmenu_currenttarget();
+    if (!window) window = object_attr_getobj(x, gensym("activewindow"));
+    t_object *o = nullptr;
+    if (window) {
+        jmenu_command_enableall_fortarget(gensym("window"), 1);
+        o = assoc_of(window);
+        jmenu_command_enable(gensym("close"), 1);
+        jmenu_command_enable(gensym("selectwindow"), 1);
+    } else {
+        jmenu_command_enableall_fortarget(gensym("owner"), 0);
+        jmenu_command_enableall_fortarget(gensym("window"), 0);
+    }
+    object_method(menu, gensym("update"), o);
+    if (menu->id == gensym("windowmenu") || menu->id == gensym("windowsubmenu")) jmenu_reenumerate(jcommand_lookup(gensym("window")));
+    return nullptr;
+}
+
+void *listrecent(t_object *, t_object *menu, t_object *command) {
+    recent_buildmenu(menu, command);
+    return nullptr;
+}
+
+void *listtemplates(t_object *, t_object *menu, t_object *command) {
+    templatesmenu_build(as_menu(menu), as_command(command));
+    return nullptr;
+}
+
+void *listcolors(t_object *, t_object *menu, t_object *command) {
+    for (int i = 0; i < 17; ++i) jmenu_appenddataitem(nullptr, as_menu(menu), command, "");
+    return nullptr;
+}
+
+void *listeditors(t_object *, t_object *menu, t_object *command) {
+    prefeditors_buildmenu(menu, command);
+    return nullptr;
+}
+
+void *listextras(t_object *, t_object *menu, t_object *command) {
+    extrasmenu_build(menu, command);
+    return nullptr;
+}
+
+void *listwindows(t_object *, t_object *menu, t_object *command) {
+    if (g_windows) object_free(g_windows);
+    g_windows = linklist_new();
+    jmenu_removeitemsfor(command, as_menu(menu));
+    windows_iteratemenu(g_windows);
+    linklist_sort(g_windows, title_before);
+    for (long i = 0; i < linklist_getsize(g_windows); ++i) {
+        auto *item = static_cast<t_windowitem *>(linklist_getindex(g_windows, i));
+        char title[1024];
+        windowitem_gettitle(item, title, sizeof(title));
+        t_jmenuitem *made = nullptr;
+        jmenu_appenddataitem(&made, as_menu(menu), command, title);
+        if (made) made->owner = item->window;
+    }
+    return nullptr;
+}
+
+void *listclippings(t_object *, t_object *menu, t_object *command) {
+    Clippings &c = g_clippings;
+    bool first = !c.looked;
+    if (first) c.found = path_sysnameinpath("clippings", &c.path) == 0;
+    c.looked = true;
+    if (!c.found) return nullptr;
+    if (c.table) object_free(c.table);
+    c.table = hashtab_new(0);
+    gensym("__clippings_hashtab__")->thing = c.table;
+    jmenu_enumerate_path(as_menu(menu), as_command(command), c.path, 3, nullptr, 1, c.table);
+    if (first) jmenu_enumerate_watch(c.path, as_command(command));
+    return nullptr;
+}
+
+void *openrecent(t_object *, t_symbol *, long ac, t_atom *av) {
+    if (ac >= 2 && av) recent_findcmd(atom_getlong(av + 1));
+    return nullptr;
+}
+
+void *editor(t_object *, t_symbol *, long ac, t_atom *av) {
+    if (ac >= 2 && av) prefeditors_fromcmd(atom_getlong(av + 1));
+    return nullptr;
+}
+
+void *extra(t_object *, t_symbol *, long ac, t_atom *av, t_atom *) {
+    if (ac >= 2 && av) extrasmenu_open(atom_getlong(av + 1));
+    return nullptr;
+}
+
+void *window(t_object *, t_symbol *, long ac, t_atom *av, t_atom *) {
+    if (ac < 2 || !av) return nullptr;
+    t_jmenuitem *item = jmenu_getitembyid(atom_getlong(av + 1));
+    auto *owner = item ? static_cast<t_object *>(item->owner) : nullptr;
+    if (!owner || !object_isalive_valid(owner)) return nullptr;
+    auto *wind = static_cast<t_object *>(object_method(owner, gensym("getwind")));
+    if (!wind) return nullptr;
+    if (jkeyboard_getcurrentmodifiers() & JKEYBOARD_MOD_ALT) object_method(wind, gensym("movetomainscreen"));
+    object_method(wind, gensym("bringtofront"));
+    return nullptr;
+}
+
+void *snaptogrid(t_object *, long state) {
+    if (state == g_snaptogrid) return nullptr;
+    g_snaptogrid = static_cast<int32_t>(state);
+    jmenu_command_setstate(gensym("snaptogrid"), state);
+    patcher_eachdo(reinterpret_cast<t_method>(snaptogrid_notify), nullptr);
+    return nullptr;
+}
+
+void *newobjectlist(t_object *, long state) {
+    g_newobjectlist = static_cast<int32_t>(state);
+    jmenu_command_setstate(gensym("newobjectlist"), state);
+    return nullptr;
+}
+
+void *optionsdirty(t_object *) {
+    g_optionsdirty = true;
+    return nullptr;
+}
+
+}  // namespace ctl
+}  // namespace rux

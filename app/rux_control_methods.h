@@ -1,0 +1,111 @@
+// The control object's message handlers, by theme. The class enters them in its own order
+// (rux_control.cpp); messages without a handler of their own are accepted and do nothing.
+#pragma once
+
+#include "rux_types.h"
+#include "rux_object.h"
+#include "rux_sysmenu.h"
+
+namespace rux {
+namespace ctl {
+
+// Accepted and doing nothing, whatever the arguments.
+void *accept(t_object *x);
+
+// ---- windows and documents (rux_control_windows.cpp) ----
+void *ruxwindow(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *closeall(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *refresh(t_object *x);
+
+// ---- scheduling, timing and quitting (rux_control_sched.cpp, rux_control_quit.cpp) ----
+void *set(t_object *x, double time);
+void *preempt(t_object *x, long on);
+void *checkpreempt(t_object *x, t_symbol *receiver);
+void *interval(t_object *x, double ms);
+void *sendinterval(t_object *x, t_symbol *receiver);
+void *setsleep(t_object *x, long ms);
+void *getsleep(t_object *x, t_symbol *receiver);
+void *seteventinterval(t_object *x, long ms);
+void *geteventinterval(t_object *x, t_symbol *receiver);
+void *setslop(t_object *x, double ms);
+void *getslop(t_object *x, t_symbol *receiver);
+void *setpollthrottle(t_object *x, long n);
+void *getpollthrottle(t_object *x, t_symbol *receiver);
+void *setqueuethrottle(t_object *x, long n);
+void *getqueuethrottle(t_object *x, t_symbol *receiver);
+void *refreshrate(t_object *x, double hz);
+void *getrefreshrate(t_object *x, t_symbol *receiver);
+void *enablerefresh(t_object *x, long on);
+void *getenablerefresh(t_object *x, t_symbol *receiver);
+void *takedump(t_object *x);
+void *resume(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *clean(t_object *x);
+void *quit(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *quitnow(t_object *x, t_symbol *s, long ac, t_atom *av);
+
+// ---- paths, formats, kinds, lookup switches, console and diagnostics (rux_control_messages.cpp) ----
+void *setsearchpath(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *setsearchpath_nonrecursive(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *sethelppath(t_object *x, t_symbol *folder);
+void *sendapppath(t_object *x, t_symbol *receiver);
+void *pathtest(t_object *x, t_symbol *name, long flag);
+void *paths(t_object *x);
+void *fileformat(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *formats(t_object *x);
+void *definekind(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *dumpkinds(t_object *x);
+void *searchformissingfiles(t_object *x, long on);
+void *useslowbutcompletesearching(t_object *x, long on);
+void *usesearchpath(t_object *x, long on);
+void *dumpxpcolls(t_object *x, long on);
+void *cantclosetoplevelpatchers(t_object *x, long on);
+void *setmirrortoconsole(t_object *x, long on);
+void *debug(t_object *x, long on);
+void *size(t_object *x);
+void *counter(t_object *x);
+void *reset(t_object *x);
+void *within_freeobject(t_object *x);
+
+// ---- diagnostics and system queries (rux_control_diag.cpp) ----
+void *getversion(t_object *x, t_symbol *receiver);
+void *system(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *getsystem(t_object *x, t_symbol *receiver);
+void *runtime(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *getruntime(t_object *x, t_symbol *receiver);
+
+// ---- documentation and help texts (rux_control_doc.cpp) ----
+void *getpattr_separator(t_object *x);
+
+// ---- editing and interface settings (rux_control_edit.cpp) ----
+void *setoption(t_object *x, t_symbol *s, long ac, t_atom *av);
+
+// ---- menu enabling and enumerated menus (rux_control_menus.cpp) ----
+void *updatecommand(t_object *x, t_symbol *message, long *result);
+void *updatemenu(t_object *x, t_hmenu menu);
+void *listrecent(t_object *x, t_object *menu, t_object *command);
+void *listtemplates(t_object *x, t_object *menu, t_object *command);
+void *listcolors(t_object *x, t_object *menu, t_object *command);
+void *listeditors(t_object *x, t_object *menu, t_object *command);
+void *listwindows(t_object *x, t_object *menu, t_object *command);
+void *listextras(t_object *x, t_object *menu, t_object *command);
+void *listclippings(t_object *x, t_object *menu, t_object *command);
+void *openrecent(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *editor(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *extra(t_object *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
+void *window(t_object *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
+void *snaptogrid(t_object *x, long state);
+void *newobjectlist(t_object *x, long state);
+void *optionsdirty(t_object *x);
+
+// ---- files, paths and registries (rux_control_files.cpp) ----
+void *setdialogpath(t_object *x, t_symbol *type, t_symbol *folder);
+void *recentfile(t_object *x, t_symbol *name, t_symbol *fullname, long flag);
+// "objectfile": the object name is provided by the file (the name table).
+void *objectfile(t_object *x, t_symbol *object, t_symbol *file, t_symbol *ref);
+// "showdoc" and "opendoc": a documentation page in a "docwindow" (none opens while that class
+// does not exist).
+void *showdoc(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *opendoc(t_object *x, t_symbol *s, long ac, t_atom *av);
+
+}  // namespace ctl
+}  // namespace rux
