@@ -31,7 +31,8 @@
 #include "kernel/critical.h"
 #include "kernel/msgstack.h"
 #include "objects/initclasses_least.h"
-#include "objects/midi_classic_least.h"
+#include "rux_proxy.h"
+#include "objects/classic/operators.h"
 #include "patcher/ui_initclasses.h"
 #include "system/defaults.h"
 #include "system/fileformat.h"
@@ -91,8 +92,6 @@ RUX_API void main_startup(void) {
     rux::rux_init();
     rux::msg_stack_initclasses();
     operator_initclasses();
-    rux::setclock_register();
-    rux::classic_objects_setup_midi();
     snprintf(g_appname, sizeof(g_appname), "%s", main_get_appname());
     gensym("__#appname#__")->thing = g_appname;
     fileformat_init();

@@ -81,5 +81,11 @@
 #include "rux_fileusage.h"
 #include "rux_newobject.h"
 #include "rux_qtimage.h"
+#include "rux_proxy.h"
+#include "rux_loadbang.h"
+#include "rux_error.h"
+#include "rux_table.h"
+#include "rux_patchbox.h"
+#include "rux_ed.h"
 
 #endif

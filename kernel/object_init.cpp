@@ -26,6 +26,7 @@ void symobject_initclass();
 void graph_initclasses();
 void astar_initclasses();
 void obfile_initclass();
+void picture_initclass();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -69,6 +70,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     obfile_initclass();
     quickmap_initclass();
     symobject_initclass();
+    picture_initclass();
     graph_initclasses();
     astar_initclasses();
     return RUX_ERR_NONE;

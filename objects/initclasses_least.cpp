@@ -2,10 +2,8 @@
 
 extern "C" {
 
-void operator_initclasses(void) {}
 void key_initclass(void) {}
 void keyup_initclass(void) {}
 void menubar_initclass(void) {}
-long proxy_getinlet(void *) { return 0; }
 
 }  // extern "C"

@@ -3,14 +3,9 @@
 #pragma once
 
 extern "C" {
-// The operator objects ("+", "-", ... as classes of their own).
-void operator_initclasses(void);
 // The "key" and "keyup" objects.
 void key_initclass(void);
 void keyup_initclass(void);
 // The patcher-level menu-bar object.
 void menubar_initclass(void);
-// The inlet through which the current message reached the object's owner: 0 until proxies
-// exist.
-long proxy_getinlet(void *x);
 }

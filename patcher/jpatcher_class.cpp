@@ -21,6 +21,7 @@
 #include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_traverse_least.h"
 #include "patcher/jpatcher_notify.h"
+#include "patcher/jpatcher_pvar.h"
 
 namespace rux {
 
@@ -524,6 +525,7 @@ void add_methods(t_class *c) {
     jpatcher_addlegacymethods(c);
     class_addmethod(c, as_method(jpatcher_newobject), "newobject", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(jpatcher_newpatchline), "newpatchline", A_GIMMEBACK, 0);
+    jpatcher_addpvarmethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }
 

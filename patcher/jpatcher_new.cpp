@@ -6,6 +6,7 @@
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_dictionary.h"
+#include "rux_loadbang.h"
 #include "rux_notify.h"
 #include "rux_symbol.h"
 #include "rux_object.h"
@@ -245,7 +246,7 @@ void jpatcher_freebang(t_jpatcher *x) {
 
 void jpatcher_free(t_jpatcher *x) {
     jpatcher_freebang(x);
-    loadbang_removeobject(reinterpret_cast<t_object *>(x));
+    loadbang_removeobject(&x->ob);
     x->freed = 1;
     if (g_newest == x) g_newest = nullptr;
     if (x->assoc)

@@ -1,5 +1,6 @@
 #include "patcher/classattr.h"
 #include "patcher/jpatcher_notify.h"
+#include "patcher/jpatcher_pvar.h"
 
 #include "rux_atom.h"
 #include "rux_attr.h"
@@ -61,8 +62,10 @@ void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
             t_object *holder = nullptr;
             if (hashtab_lookup(x->nametable, varname, &holder) == RUX_ERR_NONE && holder == box)
                 hashtab_chuckkey(x->nametable, varname);
+            jpatcher_pvarupdate(x, varname, false);
         } else if (name == varname_set && varname && varname->name[0]) {
             hashtab_storeflags(x->nametable, varname, box, ITEM_FLAG_REFERENCE);
+            jpatcher_pvarupdate(x, varname, true);
         }
     }
     tell_views(x, PATCHER_SYM("boxnotify"), name, box);

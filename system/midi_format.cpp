@@ -239,14 +239,14 @@ void *midiparse_new() {
     return x;
 }
 
-void *tcin_new() { return nullptr; }
+void *tcin_new(t_symbol *, long, t_atom *) { return nullptr; }
 
 }  // namespace
 
 void midi_format_register() {
     objmaker_addconstructor(gensym("midiformat"), reinterpret_cast<t_method>(midiformat_new), "\x05");
     objmaker_addconstructor(gensym("midiparse"), reinterpret_cast<t_method>(midiparse_new), "");
-    objmaker_addconstructor(gensym("tcin"), reinterpret_cast<t_method>(tcin_new), "");
+    objmaker_addconstructor(gensym("tcin"), reinterpret_cast<t_method>(tcin_new), "\x08");
 }
 
 }  // namespace rux

@@ -10,7 +10,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_object.h"
-#include "objects/error_subscribers.h"
+#include "objects/classic/error_subscribers.h"
 #include "platform/plat_debugout.h"
 
 namespace rux {
@@ -47,8 +47,14 @@ void mirror_line(const char *text) {
 
 void error_text(t_object *x, const char *text) {
     object_poststring(x, kError, kWholeLine, text);
-    error_notifysubscribers(x, text);
     g_error_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+// An error attributed to an object (or to none) by object_error also reaches the error
+// subscribers; a plain error does not.
+void object_error_text(t_object *x, const char *text) {
+    error_text(x, text);
+    error_notifysubscribers(x, text);
 }
 
 }  // namespace
@@ -105,7 +111,7 @@ RUX_API void object_post(t_object *x, const char *fmt, ...) {
 
 RUX_API void object_error(t_object *x, const char *fmt, ...) {
     RUX_FORMAT(line, false, fmt);
-    error_text(x, line.text);
+    object_error_text(x, line.text);
 }
 
 RUX_API void object_warn(t_object *x, const char *fmt, ...) {
@@ -122,7 +128,7 @@ RUX_API void object_bug(t_object *x, const char *fmt, ...) {
 // build belong to no patcher, so it is posted as an ordinary error.
 RUX_API void object_error_obtrusive(t_object *x, const char *fmt, ...) {
     RUX_FORMAT(line, false, fmt);
-    error_text(x, line.text);
+    object_error_text(x, line.text);
 }
 
 RUX_API void poststring(const char *text) { post("%s", text); }

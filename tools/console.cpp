@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <string>
 
 #include "rux_post.h"
+#include "rux_symbol.h"
 #include "system/post.h"
 #include "platform/plat_debugout.h"
 
@@ -25,9 +27,11 @@ constexpr size_t kPendingLines = 10000;
 // and writes each finished line to standard output.
 class LineEcho {
 public:
-    void take(t_object *x, int flags, const char *text) {
+    // `name` is the poster's post name (null without a poster).
+    void take(t_object *x, t_symbol *name, int flags, const char *text) {
         if ((flags & kFlagBegin) || ((flags & kFlagBeginOnNewPoster) && x != current_)) flush();
         if (flags & kFlagAppend) {
+            if (line_.empty()) name_ = name && name->name[0] ? name->name : "";
             if (!line_.empty()) line_ += ' ';
             line_ += text;
             if (line_.size() > kLineChars) line_.resize(kLineChars);
@@ -41,14 +45,20 @@ public:
 private:
     void flush() {
         if (!line_.empty() && on) {
+            if (!name_.empty()) {
+                std::fwrite(name_.data(), 1, name_.size(), stdout);
+                std::fwrite(": ", 1, 2, stdout);
+            }
             std::fwrite(line_.data(), 1, line_.size(), stdout);
             std::fputc('\n', stdout);
             std::fflush(stdout);
         }
         line_.clear();
+        name_.clear();
     }
 
     std::string line_;
+    std::string name_;
     t_object *current_ = nullptr;
 };
 
@@ -81,11 +91,13 @@ extern "C" RUX_API void object_poststring(t_object *x, long kind, long flags, co
     if (!text) text = "";
     int k = static_cast<int>(static_cast<signed char>(kind & 0xff));
     int f = static_cast<int>(flags & 0xff);
+    // Asked before the console is locked: the poster answers "postname" itself.
+    t_symbol *name = x ? object_getpostname(x) : nullptr;
     {
         std::lock_guard<std::mutex> lock(g_console_mutex);
         if (g_pending.size() == kPendingLines) g_pending.pop_front();
         g_pending.push_back(PendingPost{x, k, f, text});
-        g_echo.take(x, f, text);
+        g_echo.take(x, name, f, text);
     }
     if (post_mirrortoconsole()) {
         plat::debug_output(text);

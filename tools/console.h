@@ -20,7 +20,12 @@ struct PendingPost {
 // A copy of the pending list, oldest first.
 std::vector<PendingPost> console_pending();
 void console_pending_clear();
-// Echo of finished lines to standard output (on at start).
+// Echo of finished lines to standard output (on at start). A line posted by an object is
+// headed with the object's post name and ": ", as the console window's copied rows read.
 void console_setecho(bool on);
+
+// The name under which an object's posts appear: its answer to "postname" when not empty, else
+// its class name; the empty symbol for null or a pointer that is no live object.
+t_symbol *object_getpostname(t_object *x);
 
 }  // namespace rux

@@ -5,7 +5,7 @@
 
 #include "pxm_memory.h"
 #include "matrix/core/pxm_result.h"
-#include "matrix/core/pxm_wrapper_least.h"
+#include "pxm_wrapper.h"
 #include "rux_atom.h"
 #include "rux_charset.h"
 #include "rux_sysmem.h"
@@ -58,7 +58,7 @@ void *attr_gettext(t_pxm_attr *x, void *owner, long *textsize, char **text, long
                    long flags) {
     if (!x || !owner || !textsize || !text) return result_word(PXM_ERR_GENERIC);
     // A box that wraps a library object shows that object's value when it has this attribute.
-    if (void *inner = obex_pxmob_get(owner))
+    if (void *inner = rux_pxm_obex_pxmob_get(owner))
         if (pxm_object_attr_get(inner, x->name) == reinterpret_cast<t_object *>(x)) owner = inner;
     ReadAtoms value;
     object_attr_getvalueof(owner, x->name, &value.ac, &value.av);

@@ -13,7 +13,7 @@
 #include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_probe_least.h"
 #include "matrix/core/pxm_settings.h"
-#include "matrix/core/pxm_wrapper_least.h"
+#include "pxm_wrapper.h"
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_post.h"
@@ -94,13 +94,13 @@ void add_messages(t_class *c) {
         {"exp_pxm_object_method", as_method(pxm_object_method), A_CANT, false},
         {"exp_pxm_object_getmethod", as_method(pxm_object_getmethod), A_CANT, false},
         {"exp_pxm_object_findregistered", as_method(pxm_object_findregistered), A_CANT, false},
-        {"exp_rux_pxm_obex_pxmob_get", as_method(obex_pxmob_get), A_CANT, false},
-        {"exp_rux_pxm_method_is_attr", as_method(method_is_attr), A_CANT, false},
-        {"exp_rux_pxm_obex_attrlist_get", as_method(obex_attrlist_get), A_CANT, false},
+        {"exp_rux_pxm_obex_pxmob_get", as_method(rux_pxm_obex_pxmob_get), A_CANT, false},
+        {"exp_rux_pxm_method_is_attr", as_method(rux_pxm_method_is_attr), A_CANT, false},
+        {"exp_rux_pxm_obex_attrlist_get", as_method(rux_pxm_obex_attrlist_get), A_CANT, false},
         {"exp_pxm_mop_ioproc_tosym", as_method(pxm_mop_ioproc_tosym), A_CANT, false},
-        {"exp_rux_pxm_classex_get", as_method(classex_get), A_CANT, false},
-        {"exp_rux_pxm_usurp_method", as_method(usurp_method), A_CANT, false},
-        {"exp_rux_defer_method", as_method(defer_method), A_CANT, false},
+        {"exp_rux_pxm_classex_get", as_method(rux_pxm_classex_get), A_CANT, false},
+        {"exp_rux_pxm_usurp_method", as_method(rux_pxm_usurp_method), A_CANT, false},
+        {"exp_rux_defer_method", as_method(rux_defer_method), A_CANT, false},
     };
     const Message after_bridge[] = {
         {"postversion", as_method(kernel_postversion), 0, false},

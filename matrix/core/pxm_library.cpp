@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "pxm_gl_ob3d.h"
 #include "pxm_library.h"
 #include "pxm_linklist.h"
 #include "pxm_rand.h"
@@ -19,6 +20,7 @@
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "matrix/core/pxm_parallel_internal.h"
+#include "matrix/core/pxm_wrapper_internal.h"
 #include "matrix/movie/pxm_qt_movie_least.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/pxm_colorspace_class.h"
@@ -102,8 +104,10 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     if (classclass) pxm_class_register(classclass);
     if (listclass) pxm_class_register(listclass);
     attr_initclasses();
+    wrapper_initclasses();
     matrix_initclass();
     mop_initclasses();
+    pxm_gl_init();
 
     kernel_init();
     parallel_init();

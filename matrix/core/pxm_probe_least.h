@@ -10,3 +10,8 @@ void probe_show();
 void probe_end();
 
 }  // namespace pxm
+
+namespace pxm {
+// The box being probed, or null.
+void *probe_current();
+}  // namespace pxm

@@ -121,13 +121,13 @@ TEST_F(Loader, APatcherHoldingABoxOfItsOwnNameIsRefused) {
 }
 
 TEST_F(Loader, AnAbstractionIsParsedOncePerLoadAndAgainByTheNextLoad) {
-    const std::string abs = tree.file("abs.ruxpat", patcher_json(newobj_json("obj-1", "lprobe first")));
+    const std::string abs = tree.file("inner_abs.ruxpat", patcher_json(newobj_json("obj-1", "lprobe first")));
     std::string boxes;
-    for (int i = 0; i < 10; ++i) boxes += (i ? "," : "") + newobj_json("obj-" + std::to_string(i + 1), "abs");
+    for (int i = 0; i < 10; ++i) boxes += (i ? "," : "") + newobj_json("obj-" + std::to_string(i + 1), "inner_abs");
     tree.file("ten.ruxpat", patcher_json(boxes));
     // The first instance changes the file: the other nine still see the text read before.
     ruxtest::probe_onnew() = [&](const std::string &tag) {
-        if (tag == "first") tree.file("abs.ruxpat", patcher_json(newobj_json("obj-1", "lprobe second")));
+        if (tag == "first") tree.file("inner_abs.ruxpat", patcher_json(newobj_json("obj-1", "lprobe second")));
     };
     ASSERT_NE(load("ten.ruxpat"), nullptr);
     EXPECT_EQ(heard_with("new"), std::vector<std::string>(10, "first new"));
@@ -138,9 +138,9 @@ TEST_F(Loader, AnAbstractionIsParsedOncePerLoadAndAgainByTheNextLoad) {
 }
 
 TEST_F(Loader, AbstractionsGetAFreshNumberAndTheirArgumentsAMenuOpenThePlaceholders) {
-    tree.file("abs.ruxpat", patcher_json(newobj_json("obj-1", "lprobe in")));
+    tree.file("inner_abs.ruxpat", patcher_json(newobj_json("obj-1", "lprobe in")));
     tree.file("two.ruxpat",
-              patcher_json(newobj_json("obj-1", "abs 1 2 3") + "," + newobj_json("obj-2", "abs 1 2 3")));
+              patcher_json(newobj_json("obj-1", "inner_abs 1 2 3") + "," + newobj_json("obj-2", "inner_abs 1 2 3")));
     ASSERT_NE(load("two.ruxpat"), nullptr);
     ASSERT_EQ(ruxtest::probes().size(), 2u);
     const std::vector<std::string> first = arguments_of(ruxtest::probes()[0]->patcher);
@@ -151,7 +151,7 @@ TEST_F(Loader, AbstractionsGetAFreshNumberAndTheirArgumentsAMenuOpenThePlacehold
     EXPECT_EQ(std::vector<std::string>(first.begin() + 1, first.end()),
               (std::vector<std::string>{"1", "2", "3", "0", "0", "0", "0", "0", "0"}));
 
-    auto *menu = static_cast<t_object *>(load("abs.ruxpat"));
+    auto *menu = static_cast<t_object *>(load("inner_abs.ruxpat"));
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(arguments_of(menu),
               (std::vector<std::string>{"#0", "#1", "#2", "#3", "#4", "#5", "#6", "#7", "#8", "#9"}));

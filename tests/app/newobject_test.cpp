@@ -244,8 +244,18 @@ TEST(AttrFromDictionary, TheFirstEntryThatFitsTheStyleAndValueIsTaken) {
     EXPECT_DOUBLE_EQ(s.x->color[2], 0.75);
     EXPECT_EQ(object_attr_setfromdictionary(d, &s.x->ob, gensym("toggle")), RUX_ERR_NONE);
     EXPECT_EQ(s.x->toggle, 1) << "5 is no on/off value";
+    // The dictionary's own key order decides which single number comes first.
+    long keycount = 0;
+    t_symbol **keys = nullptr;
+    ASSERT_EQ(dictionary_getkeys(d, &keycount, &keys), RUX_ERR_NONE);
+    long first_single = 0;
+    for (long k = 0; k < keycount && !first_single; ++k) {
+        if (keys[k] == gensym("c_switch")) first_single = 5;
+        if (keys[k] == gensym("f_switch")) first_single = 1;
+    }
+    dictionary_freekeys(d, keycount, keys);
     EXPECT_EQ(object_attr_setfromdictionary(d, &s.x->ob, gensym("size")), RUX_ERR_NONE);
-    EXPECT_EQ(s.x->size, 5) << "a plain long takes the first single number";
+    EXPECT_EQ(s.x->size, first_single) << "a plain long takes the first single number";
     EXPECT_EQ(object_attr_setfromdictionary(d, &s.x->ob, gensym("name")), RUX_ERR_NONE);
     EXPECT_EQ(s.x->name, gensym("hello"));
     object_free(d);

@@ -155,9 +155,9 @@ TEST_F(Ruxrt, OpensTheFileNamedOnItsCommandLineMadeAbsolute) {
 TEST_F(Ruxrt, OpensTheSamplePatcherAndRunsUntilSignalled) {
     Program p(config.path(), runtime.path(), {RUX_EXAMPLES_DIR "/hello.ruxpat"});
     ASSERT_TRUE(p.wait_for(kReady)) << p.output();
-    // None of its classes is built in yet: each box is reported as a placeholder.
-    for (const char *name : {"loadbang", "int", "+", "print"})
-        EXPECT_TRUE(p.wait_for(std::string(name) + ": No such object")) << p.output();
+    // loadbang -> int 5 -> + 3 -> print, once the load has ended.
+    EXPECT_TRUE(p.wait_for("print: 8")) << p.output();
+    EXPECT_EQ(p.output().find("No such object"), std::string::npos) << p.output();
     usleep(300 * 1000);
     ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0) << "still running";
     EXPECT_EQ(p.stop(SIGTERM), 0);

@@ -148,6 +148,27 @@ const std::vector<std::string> kMatrixCore = {
     "pxm_parallel_ndim_simplecalc2", "pxm_parallel_ndim_simplecalc3", "pxm_parallel_ndim_simplecalc4",
 };
 
+// Boxes that wrap library objects, matrix operator boxes and their deferred and usurped methods.
+const std::vector<std::string> kBoxWrappers = {
+    "rux_pxm_classex_setup", "rux_pxm_classex_get", "rux_pxm_classex_addattr", "rux_pxm_class_addmethods",
+    "rux_pxm_obex_new", "rux_pxm_obex_free", "rux_pxm_obex_get", "rux_pxm_obex_set", "rux_pxm_obex_pxmob_get",
+    "rux_pxm_obex_pxmob_set", "rux_pxm_obex_usurplist_get", "rux_pxm_obex_usurplist_set",
+    "rux_pxm_obex_proxylist_get", "rux_pxm_obex_proxylist_set", "rux_pxm_obex_inletnumber_get",
+    "rux_pxm_obex_inletnumber_set", "rux_pxm_obex_dumpout_get", "rux_pxm_obex_dumpout_set", "rux_pxm_obex_dumpout",
+    "rux_pxm_obex_adornmentlist_get", "rux_pxm_obex_adornmentlist_set", "rux_pxm_obex_addadornment",
+    "rux_pxm_obex_adornment_get", "rux_pxm_obex_proxy_new", "rux_pxm_obex_attrlist_get", "rux_pxm_obex_attr_get",
+    "rux_pxm_obex_attr_set", "rux_pxm_obex_attr_getdump", "rux_pxm_method_is_attr", "rux_pxm_obex_gimmeback",
+    "rux_pxm_obex_gimmeback_dumpout", "rux_pxm_attr_args_offset", "rux_pxm_attr_args",
+    "rux_pxm_classex_mop_wrap", "rux_pxm_classex_mop_mproc", "rux_pxm_mop_setup", "rux_pxm_mop_setup_simple",
+    "rux_pxm_mop_inputs", "rux_pxm_mop_outputs", "rux_pxm_mop_matrixout_new", "rux_pxm_mop_matrix_args",
+    "rux_pxm_mop_pxm_matrix", "rux_pxm_mop_bang", "rux_pxm_mop_outputmatrix", "rux_pxm_mop_adapt_matrix_all",
+    "rux_pxm_mop_restrict_info", "rux_pxm_mop_notify", "rux_pxm_mop_clear", "rux_pxm_mop_free",
+    "rux_pxm_mop_assist", "rux_pxm_mop_getinput", "rux_pxm_mop_getoutput", "rux_pxm_mop_getoutputmode",
+    "rux_pxm_mop_io_setoutlet", "rux_pxm_mop_io_getoutlet", "rux_addmethod_defer", "rux_addmethod_defer_low",
+    "rux_addmethod_usurp", "rux_addmethod_usurp_low", "rux_pxm_queuestate", "rux_pxm_getqueuestate",
+    "rux_defer_method", "rux_defer_low_method", "rux_pxm_usurp_method",
+};
+
 // Reached through the registry, the classes or by class name only.
 const char *const kInternal[] = {
     "pxm_op_vector_nop", "pxm_op_fn_new", "pxm_op_fn_free", "pxm_op_fn_lookup", "pxm_op_fn_kernel",
@@ -193,9 +214,10 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     ASSERT_EQ(kAltivec.size(), 51u);
     ASSERT_EQ(kColour.size(), 14u);
     ASSERT_EQ(kMatrixCore.size(), 18u);
+    ASSERT_EQ(kBoxWrappers.size(), 64u);
     const std::set<std::string> exported = dynamic_symbols();
     ASSERT_FALSE(exported.empty()) << "nm -D gave nothing";
-    for (const auto *list : {&kKernels, &kAltivec, &kMath, &kColour, &kMatrixCore, &kGl}) {
+    for (const auto *list : {&kKernels, &kAltivec, &kMath, &kColour, &kMatrixCore, &kGl, &kBoxWrappers}) {
         for (const std::string &name : *list) EXPECT_EQ(exported.count(name), 1u) << name << " is not exported";
     }
     for (const char *name : kInternal) EXPECT_EQ(exported.count(name), 0u) << name << " is exported";

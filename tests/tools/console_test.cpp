@@ -47,6 +47,28 @@ TEST_F(ConsoleIntake, EchoesFinishedLinesAssembledFromTheFlags) {
     EXPECT_EQ(out, "whole line\nbegun continued\nfrom a\nfrom b\n" + std::string(2049, 'y') + "\n");
 }
 
+// A line posted by a live object is headed with its post name, as the window's copied rows
+// read; a line of no object, or of an object freed since, is not.
+TEST_F(ConsoleIntake, EchoHeadsAnObjectsLinesWithItsPostName) {
+    t_atom name;
+    atom_setsym(&name, gensym("foo"));
+    auto *named = static_cast<t_object *>(newinstance(gensym("print"), 1, &name));
+    auto *plain = static_cast<t_object *>(newinstance(gensym("print"), 0, nullptr));
+    auto *gone = static_cast<t_object *>(newinstance(gensym("print"), 0, nullptr));
+    ASSERT_TRUE(named && plain && gone);
+    freeobject(gone);
+    testing::internal::CaptureStdout();
+    object_post(named, "%s", "hello");
+    object_post(plain, "%ld", 8L);
+    object_error(plain, "%s", "trouble");
+    object_poststring(gone, 0, 7, "after");
+    post("%s", "nobody's");
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "foo: hello\nprint: 8\nprint: trouble\nafter\nnobody's\n");
+    freeobject(named);
+    freeobject(plain);
+}
+
 }  // namespace
 
 TEST_F(ConsoleIntake, KeepsTheNewestTenThousandLinesButEchoesEveryOne) {

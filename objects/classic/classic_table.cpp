@@ -1,0 +1,157 @@
+// The classic object table, in the order of the object maker's method list. Constructors made
+// elsewhere (the MIDI objects, setclock, touchout) are registered first and taken from the
+// maker's staging at their places.
+#include "objects/classic/classic_table.h"
+
+#include "rux_oldclass.h"
+#include "rux_symbol.h"
+#include "app/objmaker.h"
+#include "objects/classic/classic.h"
+#include "objects/classic/classic_least.h"
+#include "objects/classic/messages.h"
+#include "objects/classic/named.h"
+#include "objects/classic/operators.h"
+#include "objects/classic/patcher_events.h"
+#include "objects/classic/storage.h"
+#include "objects/touchout.h"
+#include "patcher/comlet.h"
+#include "system/midi_objects.h"
+#include "system/setclock.h"
+
+namespace rux {
+
+namespace {
+
+void *maker_anything(t_symbol *s, long ac, t_atom *av) { return classic_loadbyname(s, ac, av); }
+
+// "list": a box whose text begins with a number makes a pack of those numbers.
+void *maker_list(t_symbol *, long ac, t_atom *av) { return classic_unavailable(gensym("pack"), ac, av); }
+
+template <typename F>
+t_method m(F f) {
+    return reinterpret_cast<t_method>(f);
+}
+
+struct Entry {
+    const char *name;
+    t_method fun;  // null: the constructor registered elsewhere under that name
+    const char *types;
+};
+
+const t_method kLeast = m(classic_unavailable);
+
+}  // namespace
+
+void classic_objects_setup() {
+    midi_objects_setup();
+    touchout_register();
+    setclock_register();
+
+    const Entry table[] = {
+        {"anything", m(maker_anything), "\x08"},
+        {"vpatcher", kLeast, "\x08"},
+        {"vpreset", kLeast, "\x08"},
+        {"picture", m(picture_new), "\x08"},
+        {"comlet", m(comlet_new), "\x08"},
+        {"loadbang", m(loadbang_new), ""},
+        {"closebang", m(closebang_new), ""},
+        {"freebang", m(freebang_new), ""},
+        {"active", m(active_new), ""},
+        {"print", m(print_new), "\x08"},
+        {"i", m(int_new), "\x05"},
+        {"int", m(int_new), "\x05"},
+        {"f", m(float_new), "\x06"},
+        {"float", m(float_new), "\x06"},
+        {"pack", kLeast, "\x08"},
+        {"unpack", kLeast, "\x08"},
+        {"swap", kLeast, "\x08"},
+        {"fswap", kLeast, "\x08"},
+        {"trigger", kLeast, "\x08"},
+        {"t", kLeast, "\x08"},
+        {"list", m(maker_list), "\x08"},
+        {"change", m(change_new), "\x08"},
+        {"+", operator_constructor(0), "\x08"},
+        {"-", operator_constructor(1), "\x08"},
+        {"*", operator_constructor(2), "\x08"},
+        {"/", operator_constructor(3), "\x08"},
+        {">", operator_constructor(4), "\x08"},
+        {">=", operator_constructor(5), "\x08"},
+        {"<", operator_constructor(6), "\x08"},
+        {"<=", operator_constructor(7), "\x08"},
+        {"==", operator_constructor(8), "\x08"},
+        {"!=", operator_constructor(9), "\x08"},
+        {"&", operator_constructor(10), "\x08"},
+        {"|", operator_constructor(11), "\x08"},
+        {"&&", operator_constructor(12), "\x08"},
+        {"||", operator_constructor(13), "\x08"},
+        {"%", operator_constructor(14), "\x08"},
+        {"<<", operator_constructor(15), "\x08"},
+        {">>", operator_constructor(16), "\x08"},
+        {"gate", kLeast, "\x08"},
+        {"random", m(random_new), "\x05\x05"},
+        {"switch", kLeast, "\x08"},
+        {"send", m(send_new), "\x03"},
+        {"s", m(send_new), "\x03"},
+        {"receive", m(receive_new), "\x07"},
+        {"r", m(receive_new), "\x07"},
+        {"value", m(value_new), "\x08"},
+        {"v", m(value_new), "\x08"},
+        {"abs", m(abs_new), "\x08"},
+        {"bangbang", kLeast, "\x08"},
+        {"b", kLeast, "\x08"},
+        {"select", kLeast, "\x08"},
+        {"sel", kLeast, "\x08"},
+        {"expr", kLeast, "\x08"},
+        {"pgmin", nullptr, nullptr},
+        {"pgmout", nullptr, nullptr},
+        {"bendin", nullptr, nullptr},
+        {"bendout", nullptr, nullptr},
+        {"touchin", nullptr, nullptr},
+        {"touchout", nullptr, nullptr},
+        {"ctlin", nullptr, nullptr},
+        {"ctlout", nullptr, nullptr},
+        {"notein", nullptr, nullptr},
+        {"noteout", nullptr, nullptr},
+        {"midiout", nullptr, nullptr},
+        {"midiin", nullptr, nullptr},
+        {"sysexin", nullptr, nullptr},
+        {"rtin", nullptr, nullptr},
+        {"tcin", nullptr, nullptr},
+        {"polyin", nullptr, nullptr},
+        {"polyout", nullptr, nullptr},
+        {"vtable", m(vtable_new), "\x08"},
+        {"key", kLeast, "\x08"},
+        {"keyup", kLeast, "\x08"},
+        {"midiformat", nullptr, nullptr},
+        {"midiparse", nullptr, nullptr},
+        {"accum", m(accum_new), "\x08"},
+        {"seq", kLeast, "\x08"},
+        {"follow", kLeast, "\x08"},
+        {"stripnote", kLeast, "\x08"},
+        {"sustain", kLeast, "\x08"},
+        {"bag", m(bag_new), "\x07"},
+        {"setclock", nullptr, nullptr},
+        {"if", kLeast, "\x08"},
+        {"opened", kLeast, "\x08"},
+        {"grab", kLeast, "\x08"},
+        {"pcontrol", m(pcontrol_new), "\x08"},
+        {"thispatcher", m(thispatcher_new), "\x08"},
+        {"messfilt", kLeast, "\x08"},
+        {"route", kLeast, "\x08"},
+        {"error", m(error_new), "\x05"},
+        {"pvar", m(pvar_new), "\x08"},
+    };
+    for (const Entry &e : table) {
+        t_method fun = e.fun;
+        const char *types = e.types;
+        if (!fun) {
+            const t_messlist *staged = objmaker_staged(gensym(e.name));
+            if (!staged) continue;
+            fun = staged->fun;
+            types = staged->types;
+        }
+        classic_addmess(fun, e.name, types);
+    }
+}
+
+}  // namespace rux
