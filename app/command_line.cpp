@@ -7,7 +7,7 @@
 
 #include "rux_path.h"
 #include "rux_post.h"
-#include "app/loader_least.h"
+#include "app/loader.h"
 
 namespace rux {
 

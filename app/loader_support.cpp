@@ -1,6 +1,6 @@
 // Where the loader finds the libraries that plug-ins link: the "support" folder beside the
 // program, as the program's run path names it.
-#include "app/loader_least.h"
+#include "app/loader.h"
 
 #include "platform/plat_file.h"
 

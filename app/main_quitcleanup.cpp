@@ -6,6 +6,7 @@
 #include "rux_quittask.h"
 #include "rux_symbol.h"
 #include "rux_xpcoll.h"
+#include "app/loader.h"
 #include "graphics/bitwrap.h"
 #include "system/defaults.h"
 #include "system/dialog.h"
@@ -28,6 +29,7 @@ RUX_API void main_quitcleanup(void) {
     rux::sched_shutdown();
     rux::path_deletetempfiles();
     quittask_runall();
+    externals_freeall();
     xpcoll_cleartempfolder();
     rux::bitwrap_free();
 }

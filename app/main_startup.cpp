@@ -22,7 +22,7 @@
 #include "app/appinfo.h"
 #include "app/fonttable.h"
 #include "app/jmenu.h"
-#include "app/loader_least.h"
+#include "app/loader.h"
 #include "app/objmaker.h"
 #include "app/onecopy.h"
 #include "app/rux_control.h"
@@ -87,6 +87,8 @@ RUX_API void main_startup(void) {
     sysinfo_initappname();
     getbytes_init();
     object_init();
+    rux::objmaker_init();
+    rux::loader_initmakers();
     rux::rux_init();
     rux::msg_stack_initclasses();
     operator_initclasses();

@@ -6,6 +6,8 @@
 #include "rux_class.h"
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
+#include "app/loader.h"
+#include "patcher/bogus.h"
 #include "kernel/class_internal.h"
 #include "kernel/object_internal.h"
 #include "kernel/oldclass_context.h"
@@ -57,6 +59,11 @@ void objmaker_init() {
     g_maker_class = reinterpret_cast<t_messlist_header *>(handle)->cls;
     g_maker = static_cast<t_object *>(object_alloc(g_maker_class));
     gensym("#N")->thing = g_maker;
+    gensym("g_rux_newest")->thing = &g_rux_newest;
+    // A name the maker has no method for is loaded by name (a class, an external, an
+    // abstraction); "jbogus" makes the placeholder of an object box whose object is unknown.
+    objmaker_addconstructor(gensym("anything"), reinterpret_cast<t_method>(object_new_loadclass), "\x08");
+    objmaker_addconstructor(gensym("jbogus"), reinterpret_cast<t_method>(jbogus_new), "");
 }
 
 t_object *objmaker() { return g_maker; }

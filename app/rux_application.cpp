@@ -21,7 +21,7 @@
 #include "rux_symbol.h"
 #include "app/command_line.h"
 #include "app/eventwindow.h"
-#include "app/loader_least.h"
+#include "app/loader.h"
 #include "app/main.h"
 #include "app/ruxapplication.h"
 #include "platform/plat_file.h"

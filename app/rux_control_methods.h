@@ -100,6 +100,12 @@ void *optionsdirty(t_object *x);
 // ---- files, paths and registries (rux_control_files.cpp) ----
 void *setdialogpath(t_object *x, t_symbol *type, t_symbol *folder);
 void *recentfile(t_object *x, t_symbol *name, t_symbol *fullname, long flag);
+// "objectfile": the object name is provided by the file (the name table).
+void *objectfile(t_object *x, t_symbol *object, t_symbol *file, t_symbol *ref);
+// "showdoc" and "opendoc": a documentation page in a "docwindow" (none opens while that class
+// does not exist).
+void *showdoc(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *opendoc(t_object *x, t_symbol *s, long ac, t_atom *av);
 
 }  // namespace ctl
 }  // namespace rux

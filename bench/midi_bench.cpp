@@ -10,7 +10,7 @@
 #include "midi_drivers/loopback/loopback_driver.cpp"
 
 #include "rux.h"
-#include "app/loader_least.h"
+#include "app/loader.h"
 #include "app/main_idletick.h"
 #include "app/objmaker.h"
 #include "system/sysmidi.h"

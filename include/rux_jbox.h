@@ -81,6 +81,22 @@ enum {
     JBOX_FIXWIDTH = 1 << 19
 };
 
+/* A box's drawing parameters. */
+typedef struct t_jboxdrawparams {
+    float inlet_height;
+    float inlet_voffset;   /* from the top edge */
+    float outlet_height;
+    float outlet_voffset;  /* from the bottom edge */
+    float reserved;        /* kept as the caller gave it */
+    float corner_radius;
+    float border_thickness;
+    t_jrgba border_color;
+    t_jrgba fill_color;
+} t_jboxdrawparams;
+
+/* What jbox_hittest_io found under a point. */
+enum { JBOX_HITTEST_NOTHING = 0, JBOX_HITTEST_BOX = 1, JBOX_HITTEST_INLET = 2, JBOX_HITTEST_OUTLET = 3 };
+
 /* Adds the box attributes and methods to a class about to be registered in "box". */
 RUX_API t_rux_err jbox_initclass(t_class *c, long flags);
 /* Initialises the header of a freshly allocated box from the constructor's arguments: for a
@@ -97,6 +113,26 @@ RUX_API t_rux_err jbox_redraw(t_jbox *b);
 RUX_API t_rux_err jbox_redrawcontents(t_jbox *b);
 /* The box's "notify" method. */
 RUX_API t_rux_err jbox_notify(t_jbox *b, t_symbol *s, t_symbol *msg, void *sender, void *data);
+
+/* Inlets, outlets and their geometry, in patcher units relative to the box's top-left corner.
+ * The drawing parameters start from the patcher's defaults; a class's "getdrawparams" method may
+ * change them (its answer is returned). */
+RUX_API t_rux_err jbox_getdrawparams(t_jbox *b, t_object *view, t_jboxdrawparams *params);
+/* The rectangle of inlet (or outlet) n; *corner gets the inlet corner radius when given. -1 for
+ * a missing rectangle or an index out of range. */
+RUX_API t_rux_err jbox_getiorect(t_jbox *b, t_object *view, long n, long is_outlet, t_rect *rect, double *corner);
+/* What lies under the point (view coordinates): JBOX_HITTEST_*, and the inlet or outlet number. */
+RUX_API t_rux_err jbox_hittest_io(t_jbox *b, t_object *view, long *kind, long *index, double x, double y);
+/* -1 when the box is not shown in the view (hidden in a locked view, or not in the presentation
+ * a presentation view shows), else 0. */
+RUX_API long jbox_isinvisibleinview(t_jbox *b, t_object *view);
+/* -1 when a cord from outlet m of src to inlet n of dst can be made, else 0; -1 for m or n means
+ * any (not both). */
+RUX_API long jbox_canconnect(t_jbox *dst, t_jbox *src, long m, long n);
+/* Inlet n (the box's object for inlet 0 when the object is its own first inlet) and outlet n;
+ * null when there is none. */
+RUX_API void *jbox_getinlet(t_jbox *b, long n);
+RUX_API void *jbox_getoutlet(t_jbox *b, long n);
 
 /* The font a box's "fontname", "fontsize" and "fontface" attributes name. From "fontface"
  * (0 regular, 1 bold, 2 italic, 3 bold italic): weight 1 when bold, slant 1 when italic. */

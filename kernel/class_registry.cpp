@@ -99,8 +99,10 @@ t_rux_err class_file(t_symbol *name_space, t_class *c) {
         hashtab_delete(c->extra, key);
     }
     class_extra_storeflags(c, key, reinterpret_cast<t_object *>(name_space), ITEM_FLAG_DATA);
-    if (const OldclassContext *ctx = oldclass_context_current())
+    if (OldclassContext *ctx = oldclass_context_current()) {
         if (ctx->pathid) class_setpath(c, ctx->pathid);
+        if (name_space == gensym("box")) ctx->registered.push_back(c);
+    }
     return RUX_ERR_NONE;
 }
 

@@ -133,10 +133,6 @@ RUX_API void *object_new_fromatoms(t_symbol *classname, t_symbol *name_space, lo
     return typedmess_callmethod(objmaker(), ctor, classname, ac, av);
 }
 
-// Externals are found through the search path and loaded by the application's loader; this
-// build locates no files, so no external is ever loaded.
-RUX_API t_rux_err class_loadexternal(t_symbol *) { return RUX_ERR_GENERIC; }
-
 RUX_API t_rux_err object_free(void *x) {
     if (!x || !static_cast<t_object *>(x)->messlist) return RUX_ERR_INVALID_PTR;
     freeobject(x);

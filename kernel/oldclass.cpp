@@ -12,6 +12,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "app/nametab.h"
 #include "app/objmaker.h"
 #include "kernel/class_internal.h"
 #include "kernel/object_internal.h"
@@ -75,6 +76,13 @@ void register_aliases(OldclassContext *ctx, t_class *c) {
         copy->name = name;
         class_file(ns, copy);
     }
+}
+
+// Object names that the name table gives to the external's file become names of the class
+// (those that are not box classes already).
+void alias_file_records(OldclassContext *ctx) {
+    if (!ctx->filename) return;
+    for (t_nametab_record *r : nametab_objectsforfile(ctx->filename->name, nullptr)) nametab_aliasfile(r);
 }
 
 }  // namespace
@@ -207,9 +215,20 @@ RUX_API void *oldclass_finish(t_classhandle *ident) {
     if (!ident) ident = ctx->handle;
     void *result = ctx->result;
     if (!ident) {
-        // An external that built its classes with class_new: find its box class by file name.
+        // An external that built its classes with class_new: its box class is the one named
+        // like the file, else the one named like the class being loaded, else the first it
+        // registered. The name it was loaded for becomes another name of that class.
+        t_symbol *box = gensym("box");
         t_symbol *base = external_basename(ctx->filename);
-        if (t_class *c = class_namespace_lookup(gensym("box"), base)) register_aliases(ctx, c);
+        t_class *c = base ? class_namespace_lookup(box, base) : nullptr;
+        for (t_class *k : ctx->registered)
+            if (!c && k->name == ctx->cls.name) c = k;
+        if (!c && !ctx->registered.empty()) c = ctx->registered.front();
+        if (c) {
+            if (ctx->cls.name && !class_lookupmatch(box, ctx->cls.name)) ctx->aliases.push_back(ctx->cls.name);
+            alias_file_records(ctx);
+            register_aliases(ctx, c);
+        }
         context_pop_and_free(ctx);
         return result;
     }
@@ -263,6 +282,7 @@ RUX_API void *oldclass_finish(t_classhandle *ident) {
         c->ctor = maker_ctor;
     }
     class_file(gensym((c->flags & CLASS_FLAG_BOX) ? "box" : "nobox"), c);
+    alias_file_records(ctx);
     register_aliases(ctx, c);
     context_pop_and_free(ctx);
     return result;

@@ -21,6 +21,7 @@ struct OldclassContext {
     t_messlist ctor_copy{};
     bool refused = false;
     t_symbol *filename = nullptr;     // the external's file name
+    std::vector<t_class *> registered;  // box classes filed while the context was open
 };
 
 // The innermost open context, or null.

@@ -18,6 +18,7 @@ struct t_outlet {
     t_outlet *next;
     char flags;
     void *cache[2];
+    short xpos;  // horizontal position in its box, kept by the box (patcher units)
 };
 
 struct t_inlet {
@@ -30,6 +31,7 @@ struct t_inlet {
     t_dll *incoming;
     char flags;
     t_hashtab *obexholder;
+    short xpos;  // horizontal position in its box, kept by the box (patcher units)
 };
 
 namespace rux {

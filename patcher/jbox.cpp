@@ -170,17 +170,6 @@ void insert_in_patcher(t_jbox *b, t_jpatcher *p, t_symbol *orderbefore, long ord
 
 long jbox_instances() { return g_instances; }
 
-long jbox_inletcount(t_jbox *b) {
-    if (!b->object) return 0;
-    return inlet_count(b->object) + (b->drawfirstin ? 1 : 0);
-}
-
-void jbox_refreshio(t_jbox *b) {
-    if (!b->object || b->object == &b->header) return;
-    b->header.inlets = b->object->inlets;
-    b->header.outlets = b->object->outlets;
-}
-
 void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r) {
     if (presentation && !b->presentation && r->width == 0 && r->height == 0) return;
     t_class *c = class_of(b);
@@ -376,6 +365,7 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
             if (requested && requested->name[0] && patcher->idmap)
                 dictionary_appendsym(patcher->idmap, requested, b->id);
         }
+        jpatcher_addboxid(patcher, b->id, b);
     }
     if (d) {
         add_instance_attributes(b, d);
@@ -453,6 +443,12 @@ RUX_API void jbox_free(t_jbox *b) {
     jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
     if (p && !p->freeing && p->boxes) linklist_chuckobject(p->boxes, b);
+    if (p) jpatcher_removeboxid(p, b->id, b);
+    // The lists are the object's: they go with it, not with the box.
+    if (b->object != &b->header) {
+        b->header.inlets = nullptr;
+        b->header.outlets = nullptr;
+    }
     if (object_attr_get(b, PATCHER_SYM("frozen_text"))) {
         t_object *text = object_attr_getobj(b, PATCHER_SYM("frozen_text"));
         object_attr_setobj(b, PATCHER_SYM("frozen_text"), nullptr);

@@ -8,6 +8,7 @@
 #include "rux_jbox.h"
 #include "rux_outlet.h"
 #include "rux_oldclass.h"
+#include "rux_patcher.h"
 #include "rux_post.h"
 #include "rux_sysmem.h"
 #include "kernel/object_internal.h"
@@ -421,7 +422,19 @@ void *m_iosetup(t_jbox *b, t_object *object) {
     return nullptr;
 }
 
+// The subpatcher of the box's object with the given index (0 when none is given).
+void *m_subpatcher(t_jbox *b, t_symbol *, long ac, t_atom *av, t_atom *rv) {
+    void *sub = nullptr;
+    if (b->object && b->object != &b->header) {
+        long index = ac > 0 && av ? atom_getlong(av) : 0;
+        sub = object_subpatcher(b->object, &index, nullptr);
+    }
+    if (rv) atom_setobj(rv, sub);
+    return nullptr;
+}
+
 void add_methods(t_class *c, long flags) {
+    class_addmethod(c, as_method(m_subpatcher), "subpatcher", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(m_message), "message", A_GIMME, 0);
     for (const char *s : {"help", "reference", "openquery"}) class_addmethod(c, as_method(m_nothing), s, A_GIMME, 0);
     class_addmethod(c, as_method(m_understands), "understands", A_GIMMEBACK, 0);

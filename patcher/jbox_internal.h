@@ -23,10 +23,24 @@ void jbox_fontchanged(t_jbox *b);
 void jbox_setvarname(t_jbox *b, t_symbol *name);
 // Moves the box to the back of its layer.
 void jbox_sendtoback(t_jbox *b);
-// The inlet and outlet lists of the box follow its object's.
+// The inlet and outlet lists of the box follow its object's, and their cached positions are
+// made again.
 void jbox_refreshio(t_jbox *b);
-// Inlets, counting the object itself when it is inlet 0.
+// Inlets, counting the object itself when it is inlet 0; outlets.
 long jbox_inletcount(t_jbox *b);
+long jbox_outletcount(t_jbox *b);
+// The box takes the kernel's newest object as its object (an object box making its object).
+void jbox_attachnewest(t_jbox *b);
+// Grows the object's inlets (outlets) until inlet (outlet) n exists; that entry, or null.
+void *jbox_makeinlet(t_jbox *b, long n);
+void *jbox_makeoutlet(t_jbox *b, long n);
+// -1 when the point lies in the patching (or presentation) rectangle, else 0.
+long jbox_ptinrect(t_jbox *b, bool presentation, t_pt pt);
+// Sorts the outlet's connections by the positions of their receivers: right to left, lower
+// boxes first among equal x.
+void jbox_sortconnections(t_outlet *outlet);
+// The box that shows an object (its obex entry "#B"), or null.
+t_jbox *jbox_ofobject(void *object);
 // Box instances alive (the debug statistics' "jbox_instances").
 long jbox_instances();
 

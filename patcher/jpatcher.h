@@ -2,12 +2,15 @@
 // cords and its views, and carries the document's attributes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "rux_dictionary.h"
 #include "rux_hashtab.h"
 #include "rux_jgraphics.h"
 #include "rux_linklist.h"
+#include "rux_jbox.h"
 #include "rux_object.h"
 
 namespace rux {
@@ -114,6 +117,7 @@ struct t_jpatcher {
     int32_t temporarymark;
     char save_frozen_text;
     char dragging;
+    void *boxids;  // box id to box, so that id checks and the cords' lookups take constant time
 };
 
 // Registers the class "jpatcher" in "nobox" (once).
@@ -128,10 +132,56 @@ void jpatcher_free(t_jpatcher *x);
 
 // The patcher registered under the id, or null.
 t_jpatcher *jpatcher_findbyid(t_symbol *id);
-// Whether a box of the patcher has the id.
+// Whether a box of the patcher has the id; the box, or null.
 bool jpatcher_hasboxid(t_jpatcher *x, t_symbol *id);
+t_jbox *jpatcher_boxwithid(t_jpatcher *x, t_symbol *id);
+// The box index follows the boxes' ids (the box header calls these).
+void jpatcher_addboxid(t_jpatcher *x, t_symbol *id, t_jbox *box);
+void jpatcher_removeboxid(t_jpatcher *x, t_symbol *id, t_jbox *box);
 // A new box id of the patcher: "obj-" and its next number no box holds yet.
 t_symbol *jpatcher_newboxid(t_jpatcher *x);
+
+// The values of a new patcher (a patcher keeps the id it was given first).
+void jpatcher_setdefaults(t_jpatcher *x);
+// Patchers alive now.
+long jpatcher_count();
+// The items of a list in order, taken in one walk (stepping by index walks from the head at
+// every step, which makes a pass over a large patcher quadratic).
+inline std::vector<void *> jpatcher_items(t_linklist *list) {
+    std::vector<void *> items(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
+    if (!items.empty()) items.resize(static_cast<size_t>(std::max(0L, linklist_makearray(list, items.data(), static_cast<long>(items.size())))));
+    return items;
+}
+// Reading a patcher entry: its attributes, then its contents (boxes, then cords).
+t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x);
+long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d);
+// "newobject": a box from a box dictionary (or an entry {"box": ...}); 0 with the box in *rv, or
+// an error code. Other atoms are sent to the patcher as a message (a legacy box line).
+long jpatcher_newobject(t_jpatcher *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
+// "newpatchline": a cord from an entry {"patchline": ...}; the cord (or null) in *rv.
+long jpatcher_newpatchline(t_jpatcher *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
+// A cord through "newpatchline" for every entry dictionary of a list (the bpatcher).
+void jpatcher_newpatchlines(t_jpatcher *x, long ac, t_atom *av);
+// The placeholder box of a class that cannot be made: a copy of the box dictionary (or an empty
+// one) with "#P" and "realclass"; "%s: no such object" is posted on it.
+t_jbox *jpatcher_placeholder(t_jpatcher *x, t_dictionary *boxdict, t_symbol *classname);
+// Moves a new box by the patcher's paste offset.
+void jpatcher_applypasteoffset(t_jpatcher *x, t_jbox *box);
+// A new box becomes the last box, joins the created boxes and is hidden when new objects are.
+void jpatcher_boxmade(t_jpatcher *x, t_jbox *box);
+// Frees every cord whose source or destination is the box.
+void jpatcher_freelinesof(t_jpatcher *x, t_object *box);
+// The show operation: makes the first view when there is none, replays the queued window
+// messages, moves views back onto a display when asked, and tells the views "vis".
+void jpatcher_vis(t_jpatcher *x, bool checkoffdisplay);
+// The newest patcher made from a dictionary or closed by "pop".
+t_jpatcher *jpatcher_newest();
+void jpatcher_setnewest(t_jpatcher *x);
+// Set by the bpatcher while it loads its patcher: no patcher shows itself meanwhile.
+bool jpatcher_loadingbpatcher();
+void jpatcher_setloadingbpatcher(bool on);
+// Closes the construction of a patcher: "#P" and "#B" back, queued for loadbang.
+void jpatcher_closeconstruction(t_jpatcher *x);
 
 // The views' box notification: each view hears "boxnotify" with the name and the box, and the
 // patcher keeps its tables in step (scripting names, freed boxes).

@@ -11,11 +11,14 @@
 #include "rux_jrgba.h"
 #include "rux_notify.h"
 #include "rux_object.h"
+#include "rux_mess.h"
 #include "rux_path.h"
+#include "rux_post.h"
 #include "rux_qelem.h"
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_traverse_least.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_pvar.h"
@@ -48,6 +51,14 @@ t_rux_err give_rect(long *ac, t_atom **av, const t_rect &r) {
 
 // ---- setters that store and tell the views
 t_rux_err set_nothing(t_jpatcher *, t_object *, long, t_atom *) { return RUX_ERR_NONE; }
+
+// The lock state is kept by the views: the patcher stores nothing and hands it to each view.
+t_rux_err set_locked(t_jpatcher *x, t_object *, long ac, t_atom *av) {
+    if (ac < 1 || !av || !x->views) return RUX_ERR_NONE;
+    for (long i = 0; i < linklist_getsize(x->views); ++i)
+        object_attr_setlong(linklist_getindex(x->views, i), gensym("locked"), atom_getlong(av));
+    return RUX_ERR_NONE;
+}
 
 t_rux_err set_noedit(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     if (ac < 1 || !av || !atom_getlong(av)) return RUX_ERR_GENERIC;
@@ -292,7 +303,7 @@ void colour(t_class *c, const char *name, size_t offset, Setter set, const char 
     add(c, attr_offset_array_new(name, gensym("float64"), 4, 0, nullptr, as_method(set), 0, static_cast<long>(offset)));
     attr_describe(c, name, label, "Color", "rgba");
     attr_meta_parse(c, name, "default", "float64", def);
-    attr_meta(c, name, "defaultname", def);
+    attr_meta_parse(c, name, "defaultname", "atom", def);
     if (invisible) attr_meta_long(c, name, "invisible", 1);
 }
 
@@ -302,7 +313,7 @@ void add_attributes(t_class *c) {
 #define OFF(f) offsetof(t_jpatcher, f)
     add(c, field("box", "object", kRO, OFF(box)));
     invisible(c, "box");
-    add(c, field("locked", "char", kRO, OFF(locked), set_nothing));
+    add(c, field("locked", "char", kRO, OFF(locked), set_locked));
     invisible(c, "locked");
     add(c, attribute_new("presentation", gensym("char"), 0, as_method(get_presentation), as_method(set_presentation)));
     invisible(c, "presentation");
@@ -385,7 +396,7 @@ void add_attributes(t_class *c) {
                                  as_method(set_boguscolor), 0, 0));
     attr_describe(c, "boguscolor", "Bogus Object Color", "Color", "rgba");
     attr_meta_parse(c, "boguscolor", "default", "float64", "0.73 0.62 0.52 0.35");
-    attr_meta(c, "boguscolor", "defaultname", "0.73 0.62 0.52 0.35");
+    attr_meta_parse(c, "boguscolor", "defaultname", "atom", "0.73 0.62 0.52 0.35");
     invisible(c, "boguscolor");
     add(c, array("gridsize", 2, OFF(gridsize), set_gridsize));
     attr_describe(c, "gridsize", "Grid Size", "Editing");
@@ -467,7 +478,19 @@ void *m_setnextloadbang(t_jpatcher *x, t_object *next) {
     return nullptr;
 }
 void *m_imbed(t_jpatcher *x, t_object *box) {
+    if (x->box && !x->allowmod) {
+        error("patcher: already in a box");
+        return nullptr;
+    }
     x->box = box;
+    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i) {
+        auto *b = static_cast<t_object *>(linklist_getindex(x->boxes, i));
+        if (t_method imbed = zgetfn(b, gensym("imbed"))) imbed(b, box);
+    }
+    jpatcher_notifyviews(x, gensym("imbed"), box);
+    if (!x->noedit && box)
+        if (t_object *holder = object_attr_getobj(box, gensym("patcher")))
+            if (object_attr_getlong(holder, gensym("noedit"))) x->noedit = 1;
     return nullptr;
 }
 void *m_getassoc(t_jpatcher *x, t_object **out) {
@@ -496,6 +519,12 @@ void add_methods(t_class *c) {
     class_addmethod(c, as_method(m_setassoc), "setassoc", A_CANT, 0);
     class_addmethod(c, as_method(m_getlocked), "getlocked", A_CANT, 0);
     class_addmethod(c, as_method(m_getfreed), "getfreed", A_CANT, 0);
+    jpatcher_addloadmethods(c);
+    jpatcher_addviewmethods(c);
+    jpatcher_addfilemethods(c);
+    jpatcher_addlegacymethods(c);
+    class_addmethod(c, as_method(jpatcher_newobject), "newobject", A_GIMMEBACK, 0);
+    class_addmethod(c, as_method(jpatcher_newpatchline), "newpatchline", A_GIMMEBACK, 0);
     jpatcher_addpvarmethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }

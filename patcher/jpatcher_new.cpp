@@ -1,6 +1,7 @@
 // Making and freeing patchers: the defaults, the process-wide patcher ids "pat-%ld", the
 // current patcher ("#P") while one is built, and the ids of boxes.
 #include <cstdio>
+#include <unordered_map>
 
 #include "rux_atom.h"
 #include "rux_attr.h"
@@ -11,7 +12,15 @@
 #include "rux_object.h"
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
+#include "rux_loadbang.h"
+#include "rux_mess.h"
+#include "rux_obex.h"
+#include "rux_xpcoll.h"
+#include "app/loader.h"
+#include "rux_patcher.h"
 #include "app/ruxdebug.h"
+#include "system/defaults.h"
+#include "system/sysqelem.h"
 #include "kernel/object_internal.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_notify.h"
@@ -26,13 +35,29 @@ t_hashtab *g_ids = nullptr;
 long g_nextid = 0;
 long g_instances = 0;
 long g_bytes = 0;
+t_jpatcher *g_newest = nullptr;
+bool g_loadingbpatcher = false;
+
+// The redraw qelem's task: every box with a pending redraw is told once.
+void jpatcher_runredraws(void *arg) {
+    auto *x = static_cast<t_jpatcher *>(arg);
+    for (void *item : jpatcher_items(x->boxes)) {
+        auto *b = static_cast<t_jbox *>(item);
+        const char state = b->redrawstate;
+        if (!state) continue;
+        b->redrawstate = 0;
+        jbox_notify_deferred(&b->header, gensym((state & 1) ? "redrawcontents" : "redraw"));
+    }
+}
 
 t_symbol *sym_P() { return gensym("#P"); }
 t_symbol *sym_B() { return gensym("#B"); }
 
 void set_rgba(t_jrgba &c, double r, double g, double b, double a) { c = {r, g, b, a}; }
 
-void setdefaults(t_jpatcher *x) {
+}  // namespace
+
+void jpatcher_setdefaults(t_jpatcher *x) {
     x->loadbangserial = 0;
     x->defrect = {0, 0, 640, 480};
     x->title = x->name = x->filename = gensym("");
@@ -99,6 +124,10 @@ void setdefaults(t_jpatcher *x) {
     }
 }
 
+long jpatcher_count() { return g_instances; }
+
+namespace {
+
 long block_size(void *x) { return static_cast<long>(sysmem_ptrsize(x)); }
 
 void count(long instances, long bytes) {
@@ -126,18 +155,38 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     x->lines = linklist_new();
     x->views = linklist_new();
     x->pvarlisteners = linklist_new();
+    if (x->boxes) linklist_flags(x->boxes, ITEM_FLAG_REFERENCE);
+    if (x->lines) linklist_flags(x->lines, ITEM_FLAG_REFERENCE);
     if (x->views) linklist_flags(x->views, ITEM_FLAG_REFERENCE);
     if (x->pvarlisteners) linklist_flags(x->pvarlisteners, ITEM_FLAG_REFERENCE);
     x->nametable = hashtab_new(0);
     if (x->nametable) hashtab_flags(x->nametable, ITEM_FLAG_REFERENCE);
-    setdefaults(x);
+    x->boxids = new std::unordered_map<t_symbol *, t_jbox *>();
+    x->redrawqelem = sysqelem_new(x, jpatcher_runredraws);
+    t_atom self;
+    atom_setobj(&self, x);
+    x->controller = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatchercontroller"), 1, &self));
+    jpatcher_setdefaults(x);
+    if (t_hashtab *prototype = loader_obexprototype()) {
+        long count = 0;
+        t_symbol **keys = nullptr;
+        if (hashtab_getkeys(prototype, &count, &keys) == RUX_ERR_NONE) {
+            for (long i = 0; i < count; ++i) {
+                t_object *value = nullptr;
+                long flags = 0;
+                if (hashtab_lookupflags(prototype, keys[i], &value, &flags) == RUX_ERR_NONE)
+                    object_obex_storeflags(x, keys[i], value, flags);
+            }
+            sysmem_freeptr(keys);
+        }
+    }
 
-    const bool fromdictionary = argc > 0 && argv && argv[0].a_type == A_OBJ &&
-                                object_classname(argv[0].a_w.w_obj) == gensym("dictionary");
-    t_atom_long locked = 1;
-    if (fromdictionary) {
-        // The patcher entry's attributes; reading its boxes and cords comes with the reader.
-        auto *d = reinterpret_cast<t_dictionary *>(argv[0].a_w.w_obj);
+    t_dictionary *d = argc > 0 && argv && atomisdictionary(argv) ? reinterpret_cast<t_dictionary *>(argv[0].a_w.w_obj)
+                                                                 : nullptr;
+    t_atom_long locked = 1, visible = 0;
+    if (d) {
+        jpatcher_readattributes(d, x);
+        dictionary_getdeflong(d, gensym("visible"), &visible, 0);
         dictionary_getdeflong(d, gensym("locked"), &locked, 1);
         x->presentation = x->openinpresentation;
         x->madefromatoms = 0;
@@ -146,60 +195,115 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
         for (long i = 0; i < 4 && i < argc; ++i)
             if (argv[i].a_type == A_LONG || argv[i].a_type == A_FLOAT) *rect[i] = atom_getfloat(argv + i);
         if (argc > 4) locked = atom_getlong(argv + 4);
+        if (argc > 5) visible = atom_getlong(argv + 5);
         x->presentation = 0;
         x->importing = 1;
         x->madefromatoms = 1;
         x->defrect.height += x->toolbarheight;
     }
+    t_object *definer = nullptr;
+    if (object_obex_lookup(x, gensym("##attributedefiner##"), &definer) == RUX_ERR_NONE && definer)
+        object_method(definer, gensym("defineattributes"), x, d);
+    if (visible && !jpatcher_loadingbpatcher()) jpatcher_vis(x, true);
     object_attr_setlong(x, gensym("locked"), locked);
     object_attr_setlong(x, gensym("presentation"), x->presentation);
-    if (fromdictionary) {
-        // The construction closes at once; a patcher made from atoms stays current until "pop".
-        sym_P()->thing = x->savedpatcher;
-        sym_B()->thing = x->savedbox;
-        x->importing = 0;
-        if (x->legacyfont) x->legacyfont->number = -1;
-    }
+    if (d) jpatcher_closeconstruction(x);
+    if (t_object *defaults = defaults_get()) object_attach_byptr(x, defaults);
     count(1, block_size(x));
     return x;
 }
 
+void jpatcher_closeconstruction(t_jpatcher *x) {
+    sym_P()->thing = x->savedpatcher;
+    sym_B()->thing = x->savedbox;
+    x->importing = 0;
+    if (x->legacyfont) x->legacyfont->number = -1;
+    loadbang_queueobject(reinterpret_cast<t_object *>(x));
+    g_newest = x;
+}
+
+t_jpatcher *jpatcher_newest() { return g_newest; }
+void jpatcher_setnewest(t_jpatcher *x) { g_newest = x; }
+bool jpatcher_loadingbpatcher() { return g_loadingbpatcher; }
+void jpatcher_setloadingbpatcher(bool on) { g_loadingbpatcher = on; }
+
+// The freebang pass: subpatchers first, then every box's "freebang".
+void jpatcher_freebang(t_jpatcher *x) {
+    if (x->freebangdone) return;
+    x->freebangdone = 1;
+    const std::vector<void *> boxes = jpatcher_items(x->boxes);
+    for (void *item : boxes) {
+        auto *box = static_cast<t_object *>(item);
+        long index = 0;
+        while (t_object *sub = static_cast<t_object *>(object_subpatcher(box, &index, nullptr)))
+            if (object_classname(sub) == gensym("jpatcher")) jpatcher_freebang(reinterpret_cast<t_jpatcher *>(sub));
+    }
+    for (void *item : boxes) {
+        auto *box = static_cast<t_object *>(item);
+        if (t_method fn = zgetfn(box, gensym("freebang"))) fn(box);
+    }
+}
+
 void jpatcher_free(t_jpatcher *x) {
+    jpatcher_freebang(x);
     loadbang_removeobject(&x->ob);
     x->freed = 1;
-    if (x->assoc) object_method(x->assoc, gensym("pclose"), x);
+    if (g_newest == x) g_newest = nullptr;
+    if (x->assoc)
+        if (t_method pclose = zgetfn(x->assoc, gensym("pclose"))) pclose(x->assoc, x);
     if (x->views) {
         for (long i = 0; i < linklist_getsize(x->views); ++i)
             object_method(linklist_getindex(x->views, i), gensym("patchernotify"), gensym("free"), x);
         linklist_chuck(x->views);
         x->views = nullptr;
     }
+    // The cords leave the list as it is emptied: the patcher is being freed.
+    x->freeing = 1;
     if (x->lines) {
-        object_free(x->lines);
+        while (linklist_getsize(x->lines) > 0) {
+            void *cord = linklist_getindex(x->lines, 0);
+            linklist_chuckindex(x->lines, 0);
+            object_free(cord);
+        }
+        linklist_chuck(x->lines);
         x->lines = nullptr;
     }
-    x->freeing = 1;
     if (x->boxes) {
         while (linklist_getsize(x->boxes) > 0) {
             void *box = linklist_getindex(x->boxes, 0);
             linklist_chuckindex(x->boxes, 0);
             object_free(box);
         }
-        object_free(x->boxes);
+        linklist_chuck(x->boxes);
         x->boxes = nullptr;
     }
     if (x->nametable) hashtab_chuck(x->nametable);
     x->nametable = nullptr;
     if (x->pvarlisteners) linklist_chuck(x->pvarlisteners);
     x->pvarlisteners = nullptr;
+    if (x->controller) object_free(x->controller);
+    x->controller = nullptr;
     x->freeing = 0;
+    if (x->collective) xpcoll_dereference(reinterpret_cast<t_xpcoll *>(x->collective));
+    x->collective = nullptr;
+    if (x->boxlisteners) linklist_chuck(x->boxlisteners);
+    x->boxlisteners = nullptr;
+    if (x->redrawqelem) object_free(x->redrawqelem);
+    x->redrawqelem = nullptr;
     if (sym_P()->thing == x) sym_P()->thing = nullptr;
     sysmem_freeptr(x->legacyfont);
     x->legacyfont = nullptr;
     jpatcher_forgetglobalname(x);
     if (g_ids && x->patcherid) hashtab_chuckkey(g_ids, x->patcherid);
+    if (x->windowmessages) object_free(x->windowmessages);
+    x->windowmessages = nullptr;
+    if (x->errors) object_free(x->errors);
+    x->errors = nullptr;
     if (x->createdboxes) linklist_chuck(x->createdboxes);
     x->createdboxes = nullptr;
+    delete static_cast<std::unordered_map<t_symbol *, t_jbox *> *>(x->boxids);
+    x->boxids = nullptr;
+    if (t_object *defaults = defaults_get()) object_detach_byptr(x, defaults);
     count(-1, -block_size(x));
 }
 
@@ -209,10 +313,25 @@ t_jpatcher *jpatcher_findbyid(t_symbol *id) {
     return reinterpret_cast<t_jpatcher *>(x);
 }
 
-bool jpatcher_hasboxid(t_jpatcher *x, t_symbol *id) {
-    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i)
-        if (object_attr_getsym(linklist_getindex(x->boxes, i), gensym("id")) == id) return true;
-    return false;
+t_jbox *jpatcher_boxwithid(t_jpatcher *x, t_symbol *id) {
+    auto *ids = x ? static_cast<std::unordered_map<t_symbol *, t_jbox *> *>(x->boxids) : nullptr;
+    if (!ids || !id) return nullptr;
+    auto it = ids->find(id);
+    return it == ids->end() ? nullptr : it->second;
+}
+
+bool jpatcher_hasboxid(t_jpatcher *x, t_symbol *id) { return jpatcher_boxwithid(x, id) != nullptr; }
+
+void jpatcher_addboxid(t_jpatcher *x, t_symbol *id, t_jbox *box) {
+    if (auto *ids = x ? static_cast<std::unordered_map<t_symbol *, t_jbox *> *>(x->boxids) : nullptr)
+        if (id && id->name[0]) (*ids)[id] = box;
+}
+
+void jpatcher_removeboxid(t_jpatcher *x, t_symbol *id, t_jbox *box) {
+    auto *ids = x ? static_cast<std::unordered_map<t_symbol *, t_jbox *> *>(x->boxids) : nullptr;
+    if (!ids || !id) return;
+    auto it = ids->find(id);
+    if (it != ids->end() && it->second == box) ids->erase(it);
 }
 
 t_symbol *jpatcher_newboxid(t_jpatcher *x) {

@@ -8,6 +8,8 @@
 #include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
+#include "patcher/jbox_internal.h"
+#include "patcher/jpatchline_internal.h"
 
 namespace rux {
 
@@ -67,6 +69,18 @@ void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
         }
     }
     tell_views(x, PATCHER_SYM("boxnotify"), name, box);
+    if (name == freed) {
+        jpatcher_freelinesof(x, box);
+    } else if (name == PATCHER_SYM("patching_rect") && x->lines && !x->dragging) {
+        // The cords of a moved box follow it, and its outlets deliver in the new order.
+        for (void *item : jpatcher_items(x->lines)) {
+            auto *l = static_cast<t_jpatchline *>(item);
+            if (reinterpret_cast<t_object *>(l->box1) != box && reinterpret_cast<t_object *>(l->box2) != box) continue;
+            if (l->connected) jbox_sortconnections(l->outlet);
+            jpatchline_straighten(l, 1);
+            jpatchline_invalidate(l);
+        }
+    }
 }
 
 void *jpatcher_notifymethod(t_jpatcher *, t_symbol *, t_symbol *, void *, void *) { return nullptr; }

@@ -4,10 +4,16 @@
 
 #include "graphics/jgraphics_internal.h"
 #include "kernel/displayname.h"
+#include "patcher/bogus.h"
+#include "patcher/inoutbox.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatchercontroller_least.h"
+#include "patcher/jpatchline.h"
+#include "patcher/newobj.h"
 #include "patcher/textfield.h"
 #include "rux_path.h"
 #include "view/jwind_least.h"
+#include "view/patcherview_least.h"
 
 void ui_initclasses() {
     static bool registered = false;
@@ -23,4 +29,10 @@ void ui_initclasses() {
         rux::ruxelements_read(interfaces);
     }
     rux::textfield_initclass();
+    rux::jpatchercontroller_initclass();
+    rux::jpatchline_initclass();
+    rux::jnewobj_initclass();
+    rux::inoutbox_initclasses();
+    rux::bogus_initclasses();
+    rux::patcherview_initclass();
 }

@@ -13,9 +13,9 @@ void take_error(std::string *why) {
 
 }  // namespace
 
-void *dl_open(const std::string &fullname, std::string *why) {
+void *dl_open(const std::string &fullname, std::string *why, bool resident) {
     dlerror();
-    void *h = dlopen(fullname.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void *h = dlopen(fullname.c_str(), RTLD_NOW | RTLD_LOCAL | (resident ? RTLD_NODELETE : 0));
     if (!h) take_error(why);
     return h;
 }

@@ -25,11 +25,12 @@ bool is_file(const std::string &path) {
 
 }  // namespace
 
-void *dl_open_supported(const std::string &fullname, const std::string &supportfolder, std::string *why) {
+void *dl_open_supported(const std::string &fullname, const std::string &supportfolder, std::string *why,
+                        bool resident) {
     std::string reason;
     // Each round can bring in one more library; a plug-in needs only a few.
     for (int round = 0; round < 8; ++round) {
-        if (void *h = dl_open(fullname, &reason)) return h;
+        if (void *h = dl_open(fullname, &reason, resident)) return h;
         const std::string name = missing_library(reason);
         const std::string candidate = supportfolder + "/" + name;
         if (name.empty() || supportfolder.empty() || !is_file(candidate)) break;

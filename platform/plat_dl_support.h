@@ -10,6 +10,7 @@
 namespace plat {
 
 // As dl_open, with the libraries of `supportfolder` as the fall-back for missing dependencies.
-void *dl_open_supported(const std::string &fullname, const std::string &supportfolder, std::string *why);
+void *dl_open_supported(const std::string &fullname, const std::string &supportfolder, std::string *why,
+                        bool resident = false);
 
 }  // namespace plat

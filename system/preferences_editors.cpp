@@ -9,7 +9,7 @@
 #include "rux_path.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "app/onecopy.h"
+#include "rux_loader.h"
 #include "system/preferences_editors.h"
 
 namespace {

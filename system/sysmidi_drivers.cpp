@@ -10,7 +10,9 @@
 #include "rux_path.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "app/loader_least.h"
+#include "rux_classic.h"
+#include "app/loader.h"
+#include "app/objmaker.h"
 #include "system/sysmidi.h"
 #include "rux_textprefs.h"
 #include "system/preferences.h"
@@ -56,10 +58,17 @@ t_object *sysmidi_loaddriver(short path, const char *filename, t_fourcc type) {
     t_fourcc types[1] = {type};
     fileformat_stripsuffix(objname, types, 1);
 
-    loader_setpath(path, type);
+    // A driver whose entry already ran is made by the object maker; others are loaded from the
+    // folder given.
     t_symbol *di = gensym("#SM_DI");
     di->thing = x;
-    auto *obj = static_cast<t_object *>(loader_newbyname(gensym(objname), 0, nullptr));
+    t_object *obj = nullptr;
+    if (objmaker_constructor(gensym(objname))) {
+        obj = static_cast<t_object *>(newinstance(gensym(objname), 0, nullptr));
+    } else {
+        loader_setpath(type, path);
+        obj = static_cast<t_object *>(object_new_loadclass(gensym(objname), 0, nullptr));
+    }
     di->thing = nullptr;
     if (!obj || linklist_objptr2index(x->drivers, obj) >= 0) return nullptr;
 

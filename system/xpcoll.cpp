@@ -12,7 +12,7 @@
 #include "rux_post.h"
 #include "rux_quittask.h"
 #include "rux_symbol.h"
-#include "app/fileload.h"
+#include "app/loader.h"
 #include "kernel/object_internal.h"
 #include "system/path.h"
 

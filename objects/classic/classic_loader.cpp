@@ -1,11 +1,12 @@
 // What the classic objects ask of loading by name.
-#include "app/loader_least.h"
+#include "rux_loader.h"
+#include "app/loader.h"
 #include "objects/classic/classic_table.h"
 
 namespace rux {
 
 void *classic_loadbyname(t_symbol *name, long ac, t_atom *av) {
-    return loader_newbyname(name, static_cast<short>(ac), av);
+    return object_new_loadclass(name, ac, av);
 }
 
 void classic_clearloadpath() { loader_setpath(0, 0); }

@@ -146,9 +146,20 @@ TEST_F(Ruxrt, OpensTheFileNamedOnItsCommandLineMadeAbsolute) {
                       "/my patches/a.ruxpat'").c_str()),
               0);
     Program p(config.path(), runtime.path(), {"my patches/a.ruxpat"}, work.path());
-    const std::string full = work.path() + "/my patches/a.ruxpat";
-    EXPECT_TRUE(p.wait_for(full)) << p.output();
+    // The loader reached the file: it read it and found no patcher in it.
+    EXPECT_TRUE(p.wait_for("patcher file a.ruxpat missing patcher!")) << p.output();
     EXPECT_TRUE(p.wait_for(kReady)) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
+TEST_F(Ruxrt, OpensTheSamplePatcherAndRunsUntilSignalled) {
+    Program p(config.path(), runtime.path(), {RUX_EXAMPLES_DIR "/hello.ruxpat"});
+    ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+    // loadbang -> int 5 -> + 3 -> print, once the load has ended.
+    EXPECT_TRUE(p.wait_for("print: 8")) << p.output();
+    EXPECT_EQ(p.output().find("No such object"), std::string::npos) << p.output();
+    usleep(300 * 1000);
+    ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0) << "still running";
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }
 
@@ -174,7 +185,7 @@ TEST_F(Ruxrt, ASecondStartHandsItsFileToTheRunningInstance) {
     Program second(config.path(), runtime.path(), {"c.ruxpat"}, work.path());
     EXPECT_EQ(second.finish(), 0);
     EXPECT_EQ(second.output().find(kReady), std::string::npos) << "the second start ran: " << second.output();
-    EXPECT_TRUE(first.wait_for(work.path() + "/c.ruxpat")) << first.output();
+    EXPECT_TRUE(first.wait_for("patcher file c.ruxpat missing patcher!")) << first.output();
     EXPECT_EQ(first.stop(SIGTERM), 0);
 }
 

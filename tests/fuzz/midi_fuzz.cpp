@@ -11,7 +11,7 @@
 #include "fuzz_util.h"
 #include "rux.h"
 #include "rux_sysmidi.h"
-#include "app/loader_least.h"
+#include "app/loader.h"
 #include "app/objmaker.h"
 #include "system/sysmidi.h"
 

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "rux.h"
+#include "common/shared_runtime_main.h"
 #include "common/stdout_capture.h"
 #include "common/test_atoms.h"
-
-extern "C" void main_startup(void);
 
 namespace {
 
@@ -115,15 +114,4 @@ TEST(MidiDrivers, NotesGoRoundThroughTheLoopback) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    // Settings files go to a private folder, never to the user's.
-    char folder[] = "/tmp/rux-drivers-config-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    main_startup();
-    int result = RUN_ALL_TESTS();
-    std::string cleanup = std::string("rm -rf '") + folder + "'";
-    if (std::system(cleanup.c_str()) != 0) return result ? result : 1;
-    return result;
-}
+int main(int argc, char **argv) { return ruxtest::run_on_shared_runtime(argc, argv); }

@@ -4,7 +4,8 @@
 
 #include <fstream>
 
-#include "app/loader_least.h"
+#include "rux_loader.h"
+#include "app/loader.h"
 #include "app/objmaker.h"
 #include "kernel/object_internal.h"
 #include "platform/plat_file.h"
@@ -76,11 +77,11 @@ TEST_F(ClassicTable, ANameMissingFromTheTableGoesToLoadingByName) {
     short path = 0;
     char name[MAX_FILENAME_CHARS];
     ASSERT_EQ(path_frompathname((folder + "/classic_zzz.vqe").c_str(), &path, name), 0);
-    loader_setpath(path, 0);
+    loader_setpath(FOURCC('i', 'L', 'a', 'F'), path);
     t_symbol *s = gensym("classic_zzz");
     void *x = typedmess(rux::objmaker(), s, 0, nullptr);
     EXPECT_EQ(x, nullptr);
-    EXPECT_TRUE(posted("Error 8 loading external classic_zzz.vqe"));
+    EXPECT_TRUE(posted("Error 8 loading external classic_zzz"));
     EXPECT_FALSE(posted("doesn't understand \"classic_zzz\""));
     plat::folder_remove_all(folder);
 }

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/loader_least.h"
+#include "app/loader.h"
 #include "common/unique_name.h"
 #include "app/objmaker.h"
 #include "rux_preferences.h"
@@ -355,8 +355,9 @@ TEST(Loader, FailuresAreReportedOnceUntilTheNextTick) {
     EXPECT_EQ(loader_loadexternal(missing.c_str(), tree.id(""), gensym("missing")), -1);
     EXPECT_EQ(loader_loadexternal(bad.c_str(), tree.id(""), gensym("bad")), -1);
     ASSERT_GE(console.lines().size(), 3u);
-    EXPECT_EQ(console.lines()[0], "Error 2 loading external " + missing);
-    EXPECT_EQ(console.lines()[2], "Error 8 loading external " + bad);
+    // The class name is named, the system's reason follows on a line of its own.
+    EXPECT_EQ(console.lines()[0], "Error 2 loading external missing");
+    EXPECT_EQ(console.lines()[2], "Error 8 loading external bad");
     console.clear();
     EXPECT_EQ(loader_loadexternal(bad.c_str(), tree.id(""), gensym("bad")), -1);
     EXPECT_TRUE(console.lines().empty());
@@ -370,7 +371,7 @@ TEST(Loader, ALibraryWithoutMainIsInvalid) {
     const std::string file = ruxtest::unique_name("nomain") + ".vqe";
     tree.file(file, ruxtest::read_all(lib));
     EXPECT_EQ(loader_loadexternal(file.c_str(), tree.id(""), gensym("nomain")), -1);
-    EXPECT_TRUE(console.contains("invalid external " + file + ", undefined main"));
+    EXPECT_TRUE(console.contains("invalid external nomain, undefined main"));
 }
 
 }  // namespace

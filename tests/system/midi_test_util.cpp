@@ -4,7 +4,7 @@
 
 #include "system/midi_test_util.h"
 
-#include "app/loader_least.h"
+#include "app/loader.h"
 #include "app/objmaker.h"
 
 namespace ruxtest {

@@ -13,9 +13,8 @@
 #include "path_test_util.h"
 #include "xpcoll_test_util.h"
 #include "../kernel/kernel_test_util.h"
-#include "app/fileload.h"
-#include "common/unique_name.h"
 #include "app/loader.h"
+#include "common/unique_name.h"
 #include "system/fileformat.h"
 #include "kernel/object_internal.h"
 #include "platform/plat_file.h"
@@ -311,7 +310,7 @@ TEST_F(Collectives, ExternalsAreWrittenToThePrivateFolderAndLoadedByFullName) {
     ASSERT_NE(x, nullptr);
     ruxtest::ConsoleCapture console;
     EXPECT_EQ(loader_loadexternal(plugin.c_str(), x->path, gensym("plugin")), -1);
-    EXPECT_TRUE(console.contains("invalid external " + plugin + ", undefined main"));
+    EXPECT_TRUE(console.contains("invalid external plugin, undefined main"));
     EXPECT_EQ(ruxtest::read_all(rux::xpcoll_tempfolder() + "/" + plugin), library);
     // Only externals, and never with a folder path.
     EXPECT_EQ(rux::xpcoll_loadexternal(x->path, "data.txt", gensym("data")), -1);

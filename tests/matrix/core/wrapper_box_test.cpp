@@ -14,7 +14,7 @@
 #include "pxm_matrix_util.h"
 #include "pxm_test_util.h"
 #include "pxm_wrapper.h"
-#include "app/loader_least.h"
+#include "app/loader.h"
 #include "matrix/core/pxm_probe_least.h"
 #include "app/main_idletick.h"
 #include "rux_attr.h"

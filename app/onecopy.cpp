@@ -1,5 +1,4 @@
-// The least form of the one-copy document opener: patchers cannot be loaded yet, so nothing is
-// opened. The class "onecopy" is registered: placing it in a patcher has no effect of its own.
+// The class "onecopy": placing it in a patcher has no effect of its own.
 #include "app/onecopy.h"
 
 #include "rux_class.h"
@@ -10,8 +9,6 @@ namespace {
 t_class *g_class = nullptr;
 void *onecopy_new() { return object_alloc(g_class); }
 }  // namespace
-
-extern "C" void *onecopy_fileload(const char *, short) { return nullptr; }
 
 extern "C" void onecopy_initclass(void) {
     if (g_class) return;

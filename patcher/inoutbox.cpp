@@ -1,0 +1,228 @@
+// Inlet and outlet boxes in their least form: the ports and their order, the comment and the
+// assistance text; they draw nothing yet.
+#include "patcher/inoutbox.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_dictionary.h"
+#include "rux_inlet.h"
+#include "rux_obex.h"
+#include "rux_oldclass.h"
+#include "rux_outlet.h"
+#include "rux_string.h"
+#include "rux_symbol.h"
+#include "kernel/object_internal.h"
+#include "kernel/outlet.h"
+#include "patcher/classattr.h"
+#include "patcher/jbox_internal.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatchline.h"
+
+namespace rux {
+
+namespace {
+
+struct t_jinoutbox {
+    t_jbox box;
+    void *port;  // inlet box: the patcher's inlet; outlet box: the patcher's outlet
+    t_object *comment;
+    t_jpatcher *patcher;
+    int32_t shownindex;
+};
+
+t_class *g_inlet = nullptr;
+t_class *g_outlet = nullptr;
+
+bool is_inletbox(t_jinoutbox *x) { return object_class(x) == g_inlet; }
+
+// The patching x of the box that made a port of the patcher.
+double port_x(void *port, bool inlet) {
+    t_object *maker = nullptr;
+    if (inlet) {
+        auto *in = static_cast<t_inlet *>(port);
+        if (in->receiver && is_outlet(in->receiver)) maker = static_cast<t_outlet *>(in->receiver)->owner;
+    } else {
+        auto *out = static_cast<t_outlet *>(port);
+        if (out->chainedinlet) maker = out->chainedinlet->owner;
+    }
+    return maker && object_valid(maker) ? reinterpret_cast<t_jbox *>(maker)->patching_rect.x : 0;
+}
+
+// The holding box's inlets (outlets) follow the positions of the boxes that made them; its cords
+// re-read their numbers.
+void reorder(t_jpatcher *p, bool inlets) {
+    if (!p || !p->box) return;
+    auto *parent = reinterpret_cast<t_jbox *>(p->box);
+    auto *owner = reinterpret_cast<t_object *>(p);
+    if (inlets) {
+        if (owner->inlets && is_obex_container(owner->inlets)) return;
+        std::vector<t_inlet *> list;
+        for (t_inlet *i = owner->inlets; i; i = i->next) list.push_back(i);
+        std::stable_sort(list.begin(), list.end(), [](t_inlet *a, t_inlet *b) { return port_x(a, true) < port_x(b, true); });
+        for (size_t k = 0; k < list.size(); ++k) list[k]->next = k + 1 < list.size() ? list[k + 1] : nullptr;
+        if (!list.empty()) owner->inlets = list.front();
+    } else {
+        std::vector<t_outlet *> list;
+        for (t_outlet *o = owner->outlets; o; o = o->next) list.push_back(o);
+        std::stable_sort(list.begin(), list.end(), [](t_outlet *a, t_outlet *b) { return port_x(a, false) < port_x(b, false); });
+        for (size_t k = 0; k < list.size(); ++k) list[k]->next = k + 1 < list.size() ? list[k + 1] : nullptr;
+        if (!list.empty()) owner->outlets = list.front();
+    }
+    jbox_refreshio(parent);
+    auto *pp = reinterpret_cast<t_jpatcher *>(parent->patcher);
+    for (long i = 0; pp && pp->lines && i < linklist_getsize(pp->lines); ++i) {
+        auto *l = static_cast<t_jpatchline *>(linklist_getindex(pp->lines, i));
+        if (inlets && l->box2 == parent) jpatchline_updateinletnum(l, 1);
+        if (!inlets && l->box1 == parent) jpatchline_updateoutletnum(l, 1);
+    }
+    jbox_notify_deferred(&parent->header, PATCHER_SYM("inletoutlet"));
+    jbox_redraw(parent);
+}
+
+void *inoutbox_new(t_symbol *s, long argc, t_atom *argv) {
+    t_dictionary *d = reinterpret_cast<t_dictionary *>(object_dictionaryarg(argc, argv));
+    if (!d) return nullptr;
+    const bool inlet = s == PATCHER_SYM("inlet");
+    auto *x = static_cast<t_jinoutbox *>(object_alloc(inlet ? g_inlet : g_outlet));
+    if (!x) return nullptr;
+    jbox_new(&x->box, 0x26, argc, argv);
+    x->box.object = &x->box.header;
+    x->patcher = reinterpret_cast<t_jpatcher *>(x->box.patcher);
+    x->comment = reinterpret_cast<t_object *>(string_new(""));
+    if (x->patcher) {
+        auto *owner = reinterpret_cast<t_object *>(x->patcher);
+        if (inlet) {
+            t_outlet *out = outlet_alloc(x, nullptr);
+            t_inlet *in = inlet_alloc(nullptr, owner, out, nullptr);
+            if (out) out->chainedinlet = in;
+            x->port = in;
+        } else {
+            t_outlet *out = outlet_append(owner, nullptr, nullptr);
+            t_inlet *in = inlet_alloc(nullptr, x, out, nullptr);
+            if (out) out->chainedinlet = in;
+            x->port = out;
+        }
+        reorder(x->patcher, inlet);
+    }
+    attr_dictionary_process(x, d);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void inoutbox_free(t_jinoutbox *x) {
+    const bool inlet = is_inletbox(x);
+    if (x->patcher && !x->patcher->freeing && x->port) {
+        freeobject(x->port);
+        x->port = nullptr;
+        reorder(x->patcher, inlet);
+    }
+    jbox_free(&x->box);
+    if (x->comment) object_free(x->comment);
+}
+
+t_rux_err get_comment(t_jinoutbox *x, t_object *, long *ac, t_atom **av) {
+    const char *text = x->comment ? static_cast<const char *>(object_method(x->comment, PATCHER_SYM("getptr"))) : nullptr;
+    if (!text || !*text) {
+        *ac = 0;
+        return RUX_ERR_NONE;
+    }
+    return attr_give_sym(ac, av, gensym(text));
+}
+
+t_rux_err set_comment(t_jinoutbox *x, t_object *, long ac, t_atom *av) {
+    if (x->comment && ac > 0 && av && av->a_type == A_SYM)
+        object_method(x->comment, PATCHER_SYM("setvaluetext"), av->a_w.w_sym->name);
+    return RUX_ERR_NONE;
+}
+
+// The patcher was put in a box: that box's lists are the patcher's, in order.
+void *m_imbed(t_jinoutbox *x, t_object *) {
+    reorder(x->patcher, is_inletbox(x));
+    return nullptr;
+}
+
+void *m_getindex(t_jinoutbox *x) { return reinterpret_cast<void *>(inoutbox_getindex(&x->box)); }
+
+void *m_assist(t_jinoutbox *x, void *, long, long, char *text) {
+    if (!text) return nullptr;
+    const char *comment = x->comment ? static_cast<const char *>(object_method(x->comment, PATCHER_SYM("getptr"))) : nullptr;
+    if (comment && *comment) std::snprintf(text, 512, "\"%s\"", comment);
+    else std::strcpy(text, is_inletbox(x) ? "Outputs Incoming Messages to Patcher" : "Sends Messages Out Patcher's Outlet");
+    return nullptr;
+}
+
+void *m_getdrawparams(t_jinoutbox *, t_object *, t_jboxdrawparams *p) {
+    if (p) {
+        p->corner_radius = 16;
+        p->border_thickness = 0;
+    }
+    return nullptr;
+}
+
+void *m_jsave(t_jinoutbox *x, t_dictionary *d) {
+    const char *comment = x->comment ? static_cast<const char *>(object_method(x->comment, PATCHER_SYM("getptr"))) : nullptr;
+    if (d && comment) dictionary_appendsym(d, PATCHER_SYM("comment"), gensym(comment));
+    return nullptr;
+}
+
+t_class *make(const char *name, bool inlet) {
+    t_class *c = class_new(name, as_method(inoutbox_new), as_method(inoutbox_free), sizeof(t_jinoutbox), nullptr, A_GIMME, 0);
+    if (!c) return nullptr;
+    c->flags |= CLASS_FLAG_NEWDICTIONARY;
+    jbox_initclass(c, 0x80000);
+    const char *port = inlet ? "inlet" : "outlet";
+    auto add_port = [&] {
+        class_addattr(c, attr_offset_new(port, gensym("object"), 0x302, nullptr, nullptr,
+                                         static_cast<long>(offsetof(t_jinoutbox, port))));
+    };
+    auto add_comment = [&] {
+        class_addattr(c, attribute_new("comment", gensym("symbol"), 0, as_method(get_comment), as_method(set_comment)));
+        attr_describe(c, "comment", "Comment", "Behavior", "text_onesymbol");
+        attr_meta_long(c, "comment", "selfsave", 1);
+    };
+    if (inlet) {
+        add_comment();
+        add_port();
+    } else {
+        add_port();
+        add_comment();
+    }
+    class_attr_addattr_parse(c, "patching_rect", "default", gensym("float64"), 0, "0. 0. 25. 25.");
+    class_addmethod(c, as_method(m_jsave), "jsave", A_CANT, 0);
+    class_addmethod(c, as_method(m_getdrawparams), "getdrawparams", A_CANT, 0);
+    class_addmethod(c, as_method(m_assist), "assist", A_CANT, 0);
+    class_addmethod(c, as_method(m_getindex), "getindex", A_CANT, 0);
+    class_addmethod(c, as_method(m_imbed), "imbed", A_CANT, 0);
+    class_register(gensym("box"), c);
+    return c;
+}
+
+}  // namespace
+
+long inoutbox_getindex(t_jbox *box) {
+    auto *x = reinterpret_cast<t_jinoutbox *>(box);
+    if (!x->patcher || !x->patcher->box || !x->port) return 0;
+    auto *owner = reinterpret_cast<t_object *>(x->patcher);
+    long n = 1;
+    if (is_inletbox(x)) {
+        for (t_inlet *i = owner->inlets; i; i = i->next, ++n)
+            if (i == x->port) return n;
+    } else {
+        for (t_outlet *o = owner->outlets; o; o = o->next, ++n)
+            if (o == x->port) return n;
+    }
+    return 0;
+}
+
+void inoutbox_initclasses() {
+    if (!g_inlet) g_inlet = make("inlet", true);
+    if (!g_outlet) g_outlet = make("outlet", false);
+}
+
+}  // namespace rux
