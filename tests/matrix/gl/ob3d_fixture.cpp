@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "app/loader_least.h"
+#include "app/loader.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
 #include "pxm_wrapper.h"
@@ -137,8 +137,8 @@ void *new_box(std::vector<t_atom> args) {
         return true;
     }();
     (void)defined;
-    return rux::loader_newbyname(gensym("gl2testbox"), static_cast<short>(args.size()),
-                                 args.empty() ? nullptr : args.data());
+    return object_new_loadclass(gensym("gl2testbox"), static_cast<long>(args.size()),
+                                args.empty() ? nullptr : args.data());
 }
 
 void free_box(void *box) { freeobject(box); }
