@@ -41,6 +41,12 @@ long jbox_ptinrect(t_jbox *b, bool presentation, t_pt pt);
 void jbox_sortconnections(t_outlet *outlet);
 // The box that shows an object (its obex entry "#B"), or null.
 t_jbox *jbox_ofobject(void *object);
+// Entry index - 1 of the box colour table for an index 1 to 16 (taken as 16-bit); white for any
+// other index.
+t_jrgba jbox_boxcolour_index(long index);
+// The z-order methods: "bringtofront", "sendtoback", "bringforward", "sendbackward", their
+// "canmove" questions and the "order" placements.
+void jbox_addordermethods(t_class *c);
 // Box instances alive (the debug statistics' "jbox_instances").
 long jbox_instances();
 

@@ -18,6 +18,8 @@
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_connect.h"
 #include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_notify.h"
 
@@ -521,6 +523,8 @@ void add_methods(t_class *c) {
     jpatcher_addviewmethods(c);
     jpatcher_addfilemethods(c);
     jpatcher_addlegacymethods(c);
+    jpatcher_addconnectmethods(c);
+    jpatcher_addboxmethods(c);
     class_addmethod(c, as_method(jpatcher_newobject), "newobject", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(jpatcher_newpatchline), "newpatchline", A_GIMMEBACK, 0);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));

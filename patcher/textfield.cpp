@@ -10,6 +10,7 @@
 #include "rux_dictionary.h"
 #include "rux_oldclass.h"
 #include "rux_post.h"
+#include "rux_string.h"
 #include "rux_sysmem.h"
 #include "kernel/registry.h"
 #include "patcher/classattr.h"
@@ -69,24 +70,75 @@ void changed(t_textfield *x) {
     object_method(x->owner, PATCHER_SYM("textchanged"));
 }
 
+// A longer text gets its new block before the old one goes, so that a failed "settext" keeps
+// the old text whole.
 void *textfield_settext(t_textfield *x, const char *text) {
     if (!x || !text) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
     if (x->text && std::strcmp(x->text, text) == 0) return nullptr;
     const size_t n = std::strlen(text);
     if (n > static_cast<size_t>(x->capacity) || !x->text) {
-        sysmem_freeptr(x->text);
-        x->text = sysmem_newptr(n + 1);
-        if (!x->text) {
-            x->text = sysmem_newptrclear(1);
-            x->capacity = 0;
+        char *block = sysmem_newptr(n + 1);
+        if (!block) {
             error("textfield_settext: out of memory\n");
             return reinterpret_cast<void *>(static_cast<intptr_t>(-4));
         }
+        sysmem_freeptr(x->text);
+        x->text = block;
         x->capacity = static_cast<int32_t>(n);
     }
     std::memcpy(x->text, text, n + 1);
     changed(x);
     return nullptr;
+}
+
+// Makes room for a text of n characters; false when the block cannot grow.
+bool reserve(t_textfield *x, size_t n) {
+    if (x->text && n <= static_cast<size_t>(x->capacity)) return true;
+    char *block = sysmem_resizeptr(x->text, n + 1);
+    if (!block) return false;
+    x->text = block;
+    x->capacity = static_cast<int32_t>(n);
+    return true;
+}
+
+void *textfield_appendtext(t_textfield *x, const char *text) {
+    if (!x || !text) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    const size_t old = x->text ? std::strlen(x->text) : 0;
+    const size_t n = std::strlen(text);
+    if (!reserve(x, old + n)) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    std::memcpy(x->text + old, text, n + 1);
+    changed(x);
+    return nullptr;
+}
+
+void *textfield_prependtext(t_textfield *x, const char *text) {
+    if (!x || !text) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    const size_t old = x->text ? std::strlen(x->text) : 0;
+    const size_t n = std::strlen(text);
+    if (!reserve(x, old + n)) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    std::memmove(x->text + n, x->text, old + 1);
+    std::memcpy(x->text, text, n);
+    changed(x);
+    return nullptr;
+}
+
+// A block smaller than the text cuts the text at the new capacity, terminated.
+void *textfield_resizetextbuffer(t_textfield *x, long n) {
+    if (!x || n < 0) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    char *block = sysmem_resizeptr(x->text, static_cast<t_ptr_size>(n) + 1);
+    if (!block) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    x->text = block;
+    x->capacity = static_cast<int32_t>(n);
+    x->text[n] = 0;
+    return nullptr;
+}
+
+// In an unlocked view a box shows the text as written, before #-arguments were replaced.
+void *textfield_getptr_forview(t_textfield *x, t_object *view) {
+    if (view && !object_attr_getlong(view, PATCHER_SYM("locked")) && x->owner)
+        if (t_object *frozen = object_attr_getobj(x->owner, PATCHER_SYM("frozen_text")))
+            if (const char *s = string_getptr(reinterpret_cast<t_string *>(frozen))) return const_cast<char *>(s);
+    return x->text;
 }
 
 void *textfield_gettextptr(t_textfield *x, char **text, long *size) {
@@ -156,6 +208,10 @@ void textfield_initclass() {
     class_addmethod(c, as_method(textfield_settext), "settext", A_CANT, 0);
     class_addmethod(c, as_method(textfield_gettextptr), "gettextptr", A_CANT, 0);
     class_addmethod(c, as_method(textfield_getptr), "getptr", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_appendtext), "appendtext", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_prependtext), "prependtext", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_resizetextbuffer), "resizetextbuffer", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_getptr_forview), "getptr_forview", A_CANT, 0);
     class_addmethod(c, as_method(textfield_seteditview), "seteditview", A_CANT, 0);
     class_addmethod(c, as_method(textfield_appendtodictionary), "appendtodictionary", A_CANT, 0);
     class_addmethod(c, as_method(textfield_notify), "notify", A_CANT, 0);
