@@ -75,7 +75,7 @@ long m_fasten(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
         xy.push_back(static_cast<double>(atom_getlong(av + i)));
         xy.push_back(static_cast<double>(atom_getlong(av + i + 1)));
     }
-    jpatchline_setmidpoints(reinterpret_cast<t_jpatchline *>(x->lastcord), static_cast<long>(xy.size() / 2), xy.data());
+    jpatchline_setmidpoints(reinterpret_cast<t_jpatchline *>(x->lastcord), static_cast<long>(xy.size()), xy.data());
     return answer(rv, 0);
 }
 
