@@ -452,6 +452,7 @@ void add_methods(t_class *c, long flags) {
     class_addmethod(c, as_method(jbox_notify), "notify", A_CANT, 0);
     if (flags & JBOX_TEXTFIELD) class_addmethod(c, as_method(m_settext), "settext", A_CANT, 0);
     jbox_addordermethods(c);
+    class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", A_CANT, 0);
 }
 
 bool g_symbols_made = false;

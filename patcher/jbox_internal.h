@@ -1,6 +1,7 @@
 // The box header's own workings that its attributes and methods share.
 #pragma once
 
+#include "rux_dictionary.h"
 #include "rux_jbox.h"
 #include "patcher/jpatcher_notify.h"
 
@@ -47,6 +48,8 @@ t_jrgba jbox_boxcolour_index(long index);
 // The z-order methods: "bringtofront", "sendtoback", "bringforward", "sendbackward", their
 // "canmove" questions and the "order" placements.
 void jbox_addordermethods(t_class *c);
+// Writes the box's keys into its box dictionary (then its object's, through "jsave").
+void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d);
 // Box instances alive (the debug statistics' "jbox_instances").
 long jbox_instances();
 

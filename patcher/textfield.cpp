@@ -3,11 +3,16 @@
 // layer.
 #include "patcher/textfield.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "rux_dictionary.h"
+#include "rux_jbox.h"
+#include "rux_jfont.h"
 #include "rux_oldclass.h"
 #include "rux_post.h"
 #include "rux_string.h"
@@ -156,6 +161,45 @@ void *textfield_seteditview(t_textfield *x, t_object *view) {
     return nullptr;
 }
 
+t_jfont *textfield_font(t_textfield *x) {
+    t_jfont *font = jbox_createfont(x->owner);
+    if (font && x->underline) jfont_set_underline(font, 1);
+    return font;
+}
+
+void *textfield_createfont(t_textfield *x) { return textfield_font(x); }
+
+// The size the text takes at the given width: w, h and lines come back measured, margins
+// included; minw and minh are the smallest box that shows one letter.
+void *textfield_getlayoutinfo(t_textfield *x, long flag, double *w, double *h, long *lines, double *minw,
+                              double *minh) {
+    t_jfont *font = textfield_font(x);
+    if (!font) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    std::string text = x->text ? x->text : "";
+    if (x->owner && object_attr_get(x->owner, PATCHER_SYM("frozen_text")))
+        if (t_object *frozen = object_attr_getobj(x->owner, PATCHER_SYM("frozen_text")))
+            if (const char *s = string_getptr(reinterpret_cast<t_string *>(frozen)))
+                if (std::strlen(s) > text.size()) text = s;
+    if (x->isediting && !text.empty() && (text.back() == '\r' || text.back() == '\n')) text += 'M';
+    double mw = 0, mh = 0;
+    jfont_text_measure(font, "M", &mw, &mh);
+    x->cellwidth = std::ceil(mw - 0.0001);
+    x->cellheight = std::ceil(mh - 0.0001);
+    const double *m = x->textmargins;
+    double width = w ? std::max(*w, x->cellwidth) : x->cellwidth;
+    const double wrap = x->wordwrap ? width - m[0] - m[2] : 1e9;
+    double tw = 0, th = 0;
+    long n = 0;
+    jfont_text_measure_wrapped(font, text.c_str(), wrap, flag, &tw, &th, &n);
+    jfont_destroy(font);
+    if (w) *w = std::ceil(tw - 0.0001) + m[0] + m[2];
+    if (h) *h = std::ceil(th - 0.0001) + m[1] + m[3];
+    if (lines) *lines = n;
+    if (minw) *minw = m[0] + x->cellwidth + m[2];
+    if (minh) *minh = m[1] + x->cellheight + m[3];
+    return nullptr;
+}
+
 void *textfield_appendtodictionary(t_textfield *x, t_dictionary *d) {
     if (d) dictionary_appendstring(d, PATCHER_SYM("text"), x->text ? x->text : "");
     return nullptr;
@@ -212,6 +256,8 @@ void textfield_initclass() {
     class_addmethod(c, as_method(textfield_prependtext), "prependtext", A_CANT, 0);
     class_addmethod(c, as_method(textfield_resizetextbuffer), "resizetextbuffer", A_CANT, 0);
     class_addmethod(c, as_method(textfield_getptr_forview), "getptr_forview", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_createfont), "createfont", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_getlayoutinfo), "getlayoutinfo", A_CANT, 0);
     class_addmethod(c, as_method(textfield_seteditview), "seteditview", A_CANT, 0);
     class_addmethod(c, as_method(textfield_appendtodictionary), "appendtodictionary", A_CANT, 0);
     class_addmethod(c, as_method(textfield_notify), "notify", A_CANT, 0);
