@@ -21,6 +21,7 @@
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatcher_save.h"
+#include "patcher/jpatcher_viewmsg.h"
 #include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_notify.h"
 
@@ -527,6 +528,7 @@ void add_methods(t_class *c) {
     jpatcher_addconnectmethods(c);
     jpatcher_addboxmethods(c);
     jpatcher_addsavemethods(c);
+    jpatcher_addviewmsgmethods(c);
     class_addmethod(c, as_method(jpatcher_newobject), "newobject", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(jpatcher_newpatchline), "newpatchline", A_GIMMEBACK, 0);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
