@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rux_atom.h"
+#include "rux_atomarray.h"
 #include "rux_dictionary.h"
 #include "rux_linklist.h"
 #include "rux_mess.h"
@@ -169,6 +170,134 @@ RESTACK(excludebg, false, nullptr, 0)
 #undef RESTACK
 
 void *m_getboxbyid(t_jpatcher *x, t_symbol *id) { return jpatcher_boxwithid(x, id); }
+
+// The cords touching a box, as entries {"patchline": {...}} that make them again.
+std::vector<t_atom> cord_entries_of(t_jpatcher *x, t_jbox *b) {
+    std::vector<t_atom> out;
+    for (t_jpatchline *c : cords_of(x)) {
+        if (c->box1 != b && c->box2 != b) continue;
+        t_dictionary *entry = dictionary_new();
+        t_dictionary *inner = dictionary_new();
+        dictionary_appenddictionary(entry, PATCHER_SYM("patchline"), reinterpret_cast<t_object *>(inner));
+        object_method(c, PATCHER_SYM("appendtodictionary"), inner);
+        t_atom a;
+        atom_setobj(&a, entry);
+        out.push_back(a);
+    }
+    return out;
+}
+
+void set_rect_key(t_dictionary *d, const char *key, double x, double y, double w, double h, bool with_size) {
+    dictionary_deleteentry(d, gensym(key));
+    t_atom r[4];
+    atom_setfloat(r, x);
+    atom_setfloat(r + 1, y);
+    atom_setfloat(r + 2, w);
+    atom_setfloat(r + 3, h);
+    dictionary_appendatoms(d, gensym(key), with_size ? 4 : 2, r);
+}
+
+void size_of(t_dictionary *d, const char *key, double *w, double *h) {
+    long n = 0;
+    t_atom *av = nullptr;
+    *w = *h = 0;
+    if (dictionary_getatoms(d, gensym(key), &n, &av) == RUX_ERR_NONE && n >= 4) {
+        *w = atom_getfloat(av + 2);
+        *h = atom_getfloat(av + 3);
+    }
+}
+
+void copy_key(t_dictionary *to, t_symbol *key, t_jbox *from, bool unless_empty) {
+    long n = 0;
+    t_atom *av = nullptr;
+    if (object_attr_getvalueof(from, key, &n, &av) == RUX_ERR_NONE && n > 0) {
+        const bool empty = av->a_type == A_SYM && !av->a_w.w_sym->name[0];
+        if (!(unless_empty && empty)) {
+            dictionary_deleteentry(to, key);
+            dictionary_appendatoms(to, key, n, av);
+        }
+    }
+    sysmem_freeptr(av);
+}
+
+// "replace": each named box gives way to the box of the dictionary, which takes its id, place,
+// cords and z-order place.
+long m_replace(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
+    if (ac < 2 || !av || av[0].a_type != A_OBJ || !is_class(av[0].a_w.w_obj, "dictionary")) return answer(rv, -1);
+    auto *d = reinterpret_cast<t_dictionary *>(av[0].a_w.w_obj);
+    long first = 1;
+    bool keep = false;
+    if (av[1].a_type == A_LONG) {
+        keep = atom_getlong(av + 1) != 0;
+        first = 2;
+    }
+    t_object *array = nullptr;
+    if (dictionary_getatomarray(d, PATCHER_SYM("boxes"), &array) != RUX_ERR_NONE || !array) return answer(rv, -1);
+    t_atom entry;
+    if (atomarray_getindex(reinterpret_cast<t_atomarray *>(array), 0, &entry) != RUX_ERR_NONE || entry.a_type != A_OBJ)
+        return answer(rv, -1);
+    t_object *tmpl_obj = nullptr;
+    if (dictionary_getdictionary(reinterpret_cast<t_dictionary *>(entry.a_w.w_obj), PATCHER_SYM("box"), &tmpl_obj) !=
+            RUX_ERR_NONE || !tmpl_obj)
+        return answer(rv, -1);
+    auto *tmpl = reinterpret_cast<t_dictionary *>(tmpl_obj);
+    double pw, ph, qw, qh;
+    size_of(tmpl, "patching_rect", &pw, &ph);
+    size_of(tmpl, "presentation_rect", &qw, &qh);
+    long result = 0;
+    for (long i = first; i < ac; ++i) {
+        t_jbox *b = jpatcher_boxfromatom(x, av + i);
+        if (!b) continue;
+        std::vector<t_atom> cords = cord_entries_of(x, b);
+        const t_rect old = b->patching_rect, oldp = b->presentation_rect;
+        const bool shown = b->presentation != 0;
+        const long at = linklist_objptr2index(x->boxes, b);
+        t_jbox *next = at >= 0 && at + 1 < linklist_getsize(x->boxes)
+                           ? static_cast<t_jbox *>(linklist_getindex(x->boxes, at + 1))
+                           : nullptr;
+        dictionary_deleteentry(tmpl, PATCHER_SYM("id"));
+        dictionary_appendsym(tmpl, PATCHER_SYM("id"), b->id);
+        if (keep) {
+            copy_key(tmpl, PATCHER_SYM("varname"), b, false);
+            copy_key(tmpl, PATCHER_SYM("annotation"), b, true);
+            copy_key(tmpl, PATCHER_SYM("hint"), b, true);
+            for (const char *k : {"background", "hidden", "ignoreclick"}) copy_key(tmpl, gensym(k), b, false);
+        }
+        if (pw > 0 || ph > 0) {
+            set_rect_key(tmpl, "patching_rect", old.x, old.y, pw, ph, true);
+        } else {
+            dictionary_deleteentry(tmpl, PATCHER_SYM("patching_rect"));
+            set_rect_key(tmpl, "patching_position", old.x, old.y, 0, 0, false);
+        }
+        if (shown) {
+            const double w = qw > 0 ? qw : pw, h = qw > 0 ? qh : ph;
+            if (w > 0 || h > 0) {
+                set_rect_key(tmpl, "presentation_rect", oldp.x, oldp.y, w, h, true);
+            } else {
+                dictionary_deleteentry(tmpl, PATCHER_SYM("presentation_rect"));
+                set_rect_key(tmpl, "presentation_position", oldp.x, oldp.y, 0, 0, false);
+            }
+            dictionary_deleteentry(tmpl, PATCHER_SYM("presentation"));
+            dictionary_appendlong(tmpl, PATCHER_SYM("presentation"), 1);
+        } else {
+            dictionary_deleteentry(tmpl, PATCHER_SYM("presentation"));
+            dictionary_deleteentry(tmpl, PATCHER_SYM("presentation_rect"));
+        }
+        dictionary_deleteentry(tmpl, PATCHER_SYM("orderbefore"));
+        dictionary_deleteentry(tmpl, PATCHER_SYM("orderfront"));
+        if (next)
+            dictionary_appendsym(tmpl, PATCHER_SYM("orderbefore"), next->id);
+        else
+            dictionary_appendlong(tmpl, PATCHER_SYM("orderfront"), 1);
+        jpatcher_deleteobj(x, b);
+        dictionary_deleteentry(d, PATCHER_SYM("lines"));
+        dictionary_appendatomarray(d, PATCHER_SYM("lines"),
+                                   reinterpret_cast<t_object *>(atomarray_new(static_cast<long>(cords.size()), cords.data())));
+        result = jpatcher_readcontents(x, d);
+        dictionary_deleteentry(d, PATCHER_SYM("lines"));
+    }
+    return answer(rv, result);
+}
 
 }  // namespace
 
@@ -348,6 +477,7 @@ void jpatcher_addboxmethods(t_class *c) {
     class_addmethod(c, as_method(m_includebg), "includebg", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(m_excludebg), "excludebg", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(m_getboxbyid), "getboxbyid", A_CANT, 0);
+    class_addmethod(c, as_method(m_replace), "replace", A_GIMMEBACK, 0);
 }
 
 }  // namespace rux

@@ -333,6 +333,39 @@ TEST_F(Editing, SendBackwardAtTheBackAnswersMinusOneAndTellsNobody) {
     EXPECT_EQ(linklist_getindex(p->boxes, 1), last);
 }
 
+TEST_F(Editing, RetypingABoxReplacesItInPlace) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 50) + "," +
+                              newobj_json("c", "lprobe c", 200, 90),
+                          line_json("a", 0, "b", 1) + "," + line_json("b", 0, "c", 0));
+    ASSERT_NE(p, nullptr);
+    t_jbox *old = box(p, "b");
+    const long place = index_of(p, "b");
+    object_method(old->textfield, gensym("settext"), const_cast<char *>("lprobe z"));
+    object_method(old, gensym("enter"));
+    t_jbox *now = box(p, "b");
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(ruxtest::find_probe("z"), nullptr);
+    EXPECT_EQ(now->object, &ruxtest::find_probe("z")->ob);
+    EXPECT_DOUBLE_EQ(now->patching_rect.x, 100);
+    EXPECT_DOUBLE_EQ(now->patching_rect.y, 50);
+    EXPECT_EQ(index_of(p, "b"), place);
+    EXPECT_EQ(linklist_getsize(p->boxes), 3);
+    EXPECT_NE(rux::jpatcher_findcord(p, box(p, "a"), 0, now, 1), nullptr);
+    EXPECT_NE(rux::jpatcher_findcord(p, now, 0, box(p, "c"), 0), nullptr);
+    EXPECT_EQ(linklist_getsize(p->lines), 2);
+}
+
+TEST_F(Editing, ReplaceRefusesWithoutADictionaryOfBoxes) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    t_dictionary *empty = dictionary_new();
+    EXPECT_EQ(send(p, "replace", {obj(empty), sym("a")}), -1);
+    EXPECT_EQ(send(p, "replace", {sym("a"), sym("b")}), -1);
+    EXPECT_EQ(send(p, "replace", {obj(empty)}), -1);
+    EXPECT_EQ(linklist_getsize(p->boxes), 3);
+    object_free(empty);
+}
+
 // ---- the text field ------------------------------------------------------------------------
 
 class TextField : public Editing {
