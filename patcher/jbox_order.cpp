@@ -22,8 +22,8 @@ t_linklist *list_of(t_jbox *b) {
 
 long bgcount(t_linklist *l) {
     long n = 0;
-    for (long i = 0; i < linklist_getsize(l); ++i)
-        if (static_cast<t_jbox *>(linklist_getindex(l, i))->background) ++n;
+    for (t_jbox *b : jpatcher_items<t_jbox>(l))
+        if (b->background) ++n;
     return n;
 }
 

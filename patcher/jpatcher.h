@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rux_dictionary.h"
 #include "rux_hashtab.h"
@@ -117,6 +118,15 @@ struct t_jpatcher {
     char dragging;
     void *boxids;  // box id to box, so that id checks and the cords' lookups take constant time
 };
+
+// The items of a list (boxes, cords, views) in list order, in one pass.
+template <typename T> std::vector<T *> jpatcher_items(t_linklist *list) {
+    std::vector<T *> items(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
+    if (!items.empty())
+        items.resize(static_cast<size_t>(
+            linklist_makearray(list, reinterpret_cast<void **>(items.data()), static_cast<long>(items.size()))));
+    return items;
+}
 
 // Registers the class "jpatcher" in "nobox" (once).
 void jpatcher_initclass();

@@ -25,19 +25,8 @@ namespace rux {
 
 namespace {
 
-std::vector<t_jbox *> boxes_of(t_jpatcher *x) {
-    std::vector<t_jbox *> all;
-    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i)
-        all.push_back(static_cast<t_jbox *>(linklist_getindex(x->boxes, i)));
-    return all;
-}
-
-std::vector<t_jpatchline *> cords_of(t_jpatcher *x) {
-    std::vector<t_jpatchline *> all;
-    for (long i = 0; x->lines && i < linklist_getsize(x->lines); ++i)
-        all.push_back(static_cast<t_jpatchline *>(linklist_getindex(x->lines, i)));
-    return all;
-}
+std::vector<t_jbox *> boxes_of(t_jpatcher *x) { return jpatcher_items<t_jbox>(x->boxes); }
+std::vector<t_jpatchline *> cords_of(t_jpatcher *x) { return jpatcher_items<t_jpatchline>(x->lines); }
 
 bool is_class(t_object *o, const char *name) { return o && object_classname(o) == gensym(name); }
 
@@ -381,7 +370,7 @@ t_object *jpatcher_resolveboxref(t_jpatcher *x, t_object *o) {
         t_jbox *b1 = id1 ? jpatcher_boxwithid(x, id1) : nullptr;
         t_jbox *b2 = id2 ? jpatcher_boxwithid(x, id2) : nullptr;
         if (!b1 || !b2) return nullptr;
-        return reinterpret_cast<t_object *>(jpatcher_findcord(x, b1, outlet, b2, inlet));
+        return reinterpret_cast<t_object *>(jpatcher_findline(x, b1, outlet, b2, inlet));
     }
     return nullptr;
 }

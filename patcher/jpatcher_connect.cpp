@@ -34,12 +34,7 @@ t_jbox *box_of(t_jpatcher *x, const t_atom *a) {
     return static_cast<t_jbox *>(linklist_getindex(x->boxes, i));
 }
 
-std::vector<t_jpatchline *> cords(t_jpatcher *x) {
-    std::vector<t_jpatchline *> all;
-    for (long i = 0; x->lines && i < linklist_getsize(x->lines); ++i)
-        all.push_back(static_cast<t_jpatchline *>(linklist_getindex(x->lines, i)));
-    return all;
-}
+std::vector<t_jpatchline *> cords(t_jpatcher *x) { return jpatcher_items<t_jpatchline>(x->lines); }
 
 // The object a box stands for: its inner object when it has one.
 bool stands_for(t_jbox *box, t_object *o) { return box && (&box->header == o || (box->object && box->object == o)); }
@@ -82,7 +77,7 @@ long m_fasten(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
 long m_disconnect(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
     if (msgstack_hold.load()) return answer(rv, -1);
     if (ac < 4 || !av || av[0].a_type != A_OBJ || av[2].a_type != A_OBJ) return answer(rv, 0);
-    if (t_jpatchline *cord = jpatcher_findcord(x, reinterpret_cast<t_jbox *>(av[0].a_w.w_obj), atom_getlong(av + 1),
+    if (t_jpatchline *cord = jpatcher_findline(x, reinterpret_cast<t_jbox *>(av[0].a_w.w_obj), atom_getlong(av + 1),
                                                reinterpret_cast<t_jbox *>(av[2].a_w.w_obj), atom_getlong(av + 3)))
         object_free(cord);
     return answer(rv, 0);
@@ -97,16 +92,9 @@ void *m_linefromobjects(t_jpatcher *x, t_object *o1, t_object *o2, long outlet, 
 
 }  // namespace
 
-t_jpatchline *jpatcher_findcord(t_jpatcher *x, t_jbox *box1, long outlet, t_jbox *box2, long inlet) {
-    if (!x) return nullptr;
-    for (t_jpatchline *c : cords(x))
-        if (c->box1 == box1 && c->outletnum == outlet && c->box2 == box2 && c->inletnum == inlet) return c;
-    return nullptr;
-}
-
 long jpatcher_connectboxes(t_jbox *box1, long outlet, t_jbox *box2, long inlet, t_jpatcher *x, long colour,
                            long hidden) {
-    if (!x || !box1 || !box2 || jpatcher_findcord(x, box1, outlet, box2, inlet)) return -1;
+    if (!x || !box1 || !box2 || jpatcher_findline(x, box1, outlet, box2, inlet)) return -1;
     t_atom args[5];
     atom_setobj(args, x);
     atom_setobj(args + 1, box1);

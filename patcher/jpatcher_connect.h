@@ -10,8 +10,6 @@ namespace rux {
 // colour c != 0 takes box colour c - 1, hidden != 0 hides it. 0, or -1.
 long jpatcher_connectboxes(t_jbox *box1, long outlet, t_jbox *box2, long inlet, t_jpatcher *x, long colour,
                            long hidden);
-// The cord with exactly these ends, or null.
-t_jpatchline *jpatcher_findcord(t_jpatcher *x, t_jbox *box1, long outlet, t_jbox *box2, long inlet);
 // Calls fn(cord, 0, 1, data) for every cord in list order.
 void jpatcher_applytocords(t_jpatcher *x, void (*fn)(t_object *cord, long, long, void *data), void *data);
 // "connect", "fasten", "disconnect", "linefromobjects".

@@ -64,8 +64,7 @@ void *m_filename(t_jpatcher *x, const char *name, intptr_t path, intptr_t) {
 // The subpatchers of every box of the patcher, in box-list order.
 std::vector<t_jpatcher *> subpatchers_of(t_jpatcher *x, void *data) {
     std::vector<t_jpatcher *> subs;
-    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i) {
-        auto *box = static_cast<t_jbox *>(linklist_getindex(x->boxes, i));
+    for (t_jbox *box : jpatcher_items<t_jbox>(x->boxes)) {
         t_object *o = box->object ? box->object : &box->header;
         long index = 0;
         while (void *sub = object_subpatcher(o, &index, data))
@@ -124,8 +123,7 @@ void *m_traverseclear(t_jpatcher *x) {
 }
 
 void *m_dumpboxes(t_jpatcher *x) {
-    for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i)
-        object_method(linklist_getindex(x->boxes, i), PATCHER_SYM("dump"));
+    for (t_jbox *box : jpatcher_items<t_jbox>(x->boxes)) object_method(box, PATCHER_SYM("dump"));
     return nullptr;
 }
 

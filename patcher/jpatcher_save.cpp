@@ -48,20 +48,16 @@ void write_entries(t_dictionary *d, const char *array, const char *key, const st
 // From the last box of the list towards the first: the file keeps the list order when read back.
 void write_boxes(t_jpatcher *x, t_dictionary *d, bool marked_only) {
     std::vector<t_object *> boxes;
-    const long n = x->boxes ? linklist_getsize(x->boxes) : 0;
-    for (long i = n - 1; i >= 0; --i) {
-        auto *b = static_cast<t_jbox *>(linklist_getindex(x->boxes, i));
-        if (!marked_only || jpatcher_box_istemp(x, b)) boxes.push_back(&b->header);
-    }
+    const std::vector<t_jbox *> all = jpatcher_items<t_jbox>(x->boxes);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!marked_only || jpatcher_box_istemp(x, *it)) boxes.push_back(&(*it)->header);
     write_entries(d, "boxes", "box", boxes, x);
 }
 
 void write_lines(t_jpatcher *x, t_dictionary *d, bool selected_only) {
     std::vector<t_object *> lines;
-    for (long i = 0; x->lines && i < linklist_getsize(x->lines); ++i) {
-        auto *c = static_cast<t_jpatchline *>(linklist_getindex(x->lines, i));
+    for (t_jpatchline *c : jpatcher_items<t_jpatchline>(x->lines))
         if (!selected_only || c->selectionmark) lines.push_back(&c->ob);
-    }
     write_entries(d, "lines", "patchline", lines, x);
 }
 

@@ -244,7 +244,7 @@ TEST_F(Editing, CordsBetweenAndTouchingASetOfBoxes) {
     t_atom *out = nullptr;
     ASSERT_EQ(rux::jpatcher_getlinesbetween(&n, &out, p, 2, ab.data()), 0);
     ASSERT_EQ(n, 1);
-    EXPECT_EQ(atom_getobj(out), rux::jpatcher_findcord(p, box(p, "a"), 0, box(p, "b"), 0));
+    EXPECT_EQ(atom_getobj(out), rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "b"), 0));
     sysmem_freeptr(out);
     ASSERT_EQ(rux::jpatcher_getlinestouching(&n, &out, p, 2, ab.data()), 0);
     EXPECT_EQ(n, 2);
@@ -281,8 +281,8 @@ TEST_F(Editing, MovingTwoBoxesShiftsOnlyTheCordBetweenThem) {
                               newobj_json("c", "lprobe c", 400, 400),
                           line_json("a", 0, "b", 0) + "," + line_json("a", 0, "c", 0));
     ASSERT_NE(p, nullptr);
-    t_jpatchline *ab = rux::jpatcher_findcord(p, box(p, "a"), 0, box(p, "b"), 0);
-    t_jpatchline *ac = rux::jpatcher_findcord(p, box(p, "a"), 0, box(p, "c"), 0);
+    t_jpatchline *ab = rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "b"), 0);
+    t_jpatchline *ac = rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "c"), 0);
     ASSERT_TRUE(ab && ac);
     const double mid[2] = {100, 100};
     rux::jpatchline_setmidpoints(ab, 2, mid);
@@ -350,8 +350,8 @@ TEST_F(Editing, RetypingABoxReplacesItInPlace) {
     EXPECT_DOUBLE_EQ(now->patching_rect.y, 50);
     EXPECT_EQ(index_of(p, "b"), place);
     EXPECT_EQ(linklist_getsize(p->boxes), 3);
-    EXPECT_NE(rux::jpatcher_findcord(p, box(p, "a"), 0, now, 1), nullptr);
-    EXPECT_NE(rux::jpatcher_findcord(p, now, 0, box(p, "c"), 0), nullptr);
+    EXPECT_NE(rux::jpatcher_findline(p, box(p, "a"), 0, now, 1), nullptr);
+    EXPECT_NE(rux::jpatcher_findline(p, now, 0, box(p, "c"), 0), nullptr);
     EXPECT_EQ(linklist_getsize(p->lines), 2);
 }
 
