@@ -123,6 +123,6 @@ void BM_RestackOne(benchmark::State &state) {
     for (auto _ : state) object_method_typed(p, gensym("bringtofront"), 1, &id, &rv);
     freeobject(p);
 }
-BENCHMARK(BM_RestackOne)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestackOne)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
