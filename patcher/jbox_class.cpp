@@ -43,6 +43,14 @@ const t_jrgba kBoxColours[16] = {
     {1, 0.541176, 0.843137, 1},
 };
 
+}  // namespace
+
+t_jrgba jbox_boxcolour_index(long index) {
+    const auto n = static_cast<int16_t>(index);
+    return kBoxColours[n >= 1 && n <= 16 ? n - 1 : 0];
+}
+
+namespace {
 
 t_object *shown(t_jbox *b) { return b->object ? b->object : &b->header; }
 
@@ -443,6 +451,8 @@ void add_methods(t_class *c, long flags) {
     class_addmethod(c, as_method(m_nothing), "dragmove", A_CANT, 0);
     class_addmethod(c, as_method(jbox_notify), "notify", A_CANT, 0);
     if (flags & JBOX_TEXTFIELD) class_addmethod(c, as_method(m_settext), "settext", A_CANT, 0);
+    jbox_addordermethods(c);
+    class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", A_CANT, 0);
 }
 
 bool g_symbols_made = false;

@@ -1,6 +1,7 @@
 // The box header's own workings that its attributes and methods share.
 #pragma once
 
+#include "rux_dictionary.h"
 #include "rux_jbox.h"
 #include "patcher/jpatcher_notify.h"
 
@@ -41,6 +42,14 @@ long jbox_ptinrect(t_jbox *b, bool presentation, t_pt pt);
 void jbox_sortconnections(t_outlet *outlet);
 // The box that shows an object (its obex entry "#B"), or null.
 t_jbox *jbox_ofobject(void *object);
+// Entry index - 1 of the box colour table for an index 1 to 16 (taken as 16-bit); white for any
+// other index.
+t_jrgba jbox_boxcolour_index(long index);
+// The z-order methods: "bringtofront", "sendtoback", "bringforward", "sendbackward", their
+// "canmove" questions and the "order" placements.
+void jbox_addordermethods(t_class *c);
+// Writes the box's keys into its box dictionary (then its object's, through "jsave").
+void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d);
 // Box instances alive (the debug statistics' "jbox_instances").
 long jbox_instances();
 

@@ -120,6 +120,16 @@ struct t_jpatcher {
     void *boxids;  // box id to box, so that id checks and the cords' lookups take constant time
 };
 
+// The items of a list (boxes, cords, views) in list order, taken in one walk (stepping by index
+// walks from the head at every step, which makes a pass over a large patcher quadratic).
+template <typename T = void> std::vector<T *> jpatcher_items(t_linklist *list) {
+    std::vector<T *> items(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
+    if (!items.empty())
+        items.resize(static_cast<size_t>(std::max(
+            0L, linklist_makearray(list, reinterpret_cast<void **>(items.data()), static_cast<long>(items.size())))));
+    return items;
+}
+
 // Registers the class "jpatcher" in "nobox" (once).
 void jpatcher_initclass();
 t_class *jpatcher_class();
@@ -145,13 +155,6 @@ t_symbol *jpatcher_newboxid(t_jpatcher *x);
 void jpatcher_setdefaults(t_jpatcher *x);
 // Patchers alive now.
 long jpatcher_count();
-// The items of a list in order, taken in one walk (stepping by index walks from the head at
-// every step, which makes a pass over a large patcher quadratic).
-inline std::vector<void *> jpatcher_items(t_linklist *list) {
-    std::vector<void *> items(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
-    if (!items.empty()) items.resize(static_cast<size_t>(std::max(0L, linklist_makearray(list, items.data(), static_cast<long>(items.size())))));
-    return items;
-}
 // Reading a patcher entry: its attributes, then its contents (boxes, then cords).
 t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x);
 long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d);

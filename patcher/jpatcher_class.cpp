@@ -18,6 +18,10 @@
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_connect.h"
+#include "patcher/jpatcher_save.h"
+#include "patcher/jpatcher_viewmsg.h"
 #include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_traverse_least.h"
 #include "patcher/jpatcher_notify.h"
@@ -523,6 +527,10 @@ void add_methods(t_class *c) {
     jpatcher_addviewmethods(c);
     jpatcher_addfilemethods(c);
     jpatcher_addlegacymethods(c);
+    jpatcher_addconnectmethods(c);
+    jpatcher_addboxmethods(c);
+    jpatcher_addsavemethods(c);
+    jpatcher_addviewmsgmethods(c);
     class_addmethod(c, as_method(jpatcher_newobject), "newobject", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(jpatcher_newpatchline), "newpatchline", A_GIMMEBACK, 0);
     jpatcher_addpvarmethods(c);

@@ -282,8 +282,8 @@ t_symbol *jpatchline_gettype(t_jpatchline *x) {
 }
 
 t_jpatchline *jpatcher_findline(t_jpatcher *p, t_jbox *box1, long outlet, t_jbox *box2, long inlet) {
-    for (void *item : jpatcher_items(p ? p->lines : nullptr)) {
-        auto *l = static_cast<t_jpatchline *>(item);
+    if (!p) return nullptr;
+    for (t_jpatchline *l : jpatcher_items<t_jpatchline>(p->lines)) {
         if (l->box1 == box1 && l->outletnum == outlet && l->box2 == box2 && l->inletnum == inlet) return l;
     }
     return nullptr;

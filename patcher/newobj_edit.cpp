@@ -116,7 +116,12 @@ void jnewobj_enter(t_jnewobj *x) {
         dictionary_appendatomarray(wrapped, PATCHER_SYM("boxes"), reinterpret_cast<t_object *>(atomarray_new(1, &a)));
         void *saved = PATCHER_SYM("#D")->thing;
         PATCHER_SYM("#D")->thing = d;
-        if (b->patcher) object_method(b->patcher, PATCHER_SYM("replace"), wrapped, b);
+        if (b->patcher) {
+            t_atom args[2], rv;
+            atom_setobj(args, wrapped);
+            atom_setobj(args + 1, b);
+            object_method_typed(b->patcher, PATCHER_SYM("replace"), 2, args, &rv);
+        }
         PATCHER_SYM("#D")->thing = saved;
         object_free(wrapped);
     } else {

@@ -3,13 +3,19 @@
 // layer.
 #include "patcher/textfield.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "rux_dictionary.h"
+#include "rux_jbox.h"
+#include "rux_jfont.h"
 #include "rux_oldclass.h"
 #include "rux_post.h"
+#include "rux_string.h"
 #include "rux_sysmem.h"
 #include "kernel/registry.h"
 #include "patcher/classattr.h"
@@ -69,24 +75,75 @@ void changed(t_textfield *x) {
     object_method(x->owner, PATCHER_SYM("textchanged"));
 }
 
+// A longer text gets its new block before the old one goes, so that a failed "settext" keeps
+// the old text whole.
 void *textfield_settext(t_textfield *x, const char *text) {
     if (!x || !text) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
     if (x->text && std::strcmp(x->text, text) == 0) return nullptr;
     const size_t n = std::strlen(text);
     if (n > static_cast<size_t>(x->capacity) || !x->text) {
-        sysmem_freeptr(x->text);
-        x->text = sysmem_newptr(n + 1);
-        if (!x->text) {
-            x->text = sysmem_newptrclear(1);
-            x->capacity = 0;
+        char *block = sysmem_newptr(n + 1);
+        if (!block) {
             error("textfield_settext: out of memory\n");
             return reinterpret_cast<void *>(static_cast<intptr_t>(-4));
         }
+        sysmem_freeptr(x->text);
+        x->text = block;
         x->capacity = static_cast<int32_t>(n);
     }
     std::memcpy(x->text, text, n + 1);
     changed(x);
     return nullptr;
+}
+
+// Makes room for a text of n characters; false when the block cannot grow.
+bool reserve(t_textfield *x, size_t n) {
+    if (x->text && n <= static_cast<size_t>(x->capacity)) return true;
+    char *block = sysmem_resizeptr(x->text, n + 1);
+    if (!block) return false;
+    x->text = block;
+    x->capacity = static_cast<int32_t>(n);
+    return true;
+}
+
+void *textfield_appendtext(t_textfield *x, const char *text) {
+    if (!x || !text) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    const size_t old = x->text ? std::strlen(x->text) : 0;
+    const size_t n = std::strlen(text);
+    if (!reserve(x, old + n)) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    std::memcpy(x->text + old, text, n + 1);
+    changed(x);
+    return nullptr;
+}
+
+void *textfield_prependtext(t_textfield *x, const char *text) {
+    if (!x || !text) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    const size_t old = x->text ? std::strlen(x->text) : 0;
+    const size_t n = std::strlen(text);
+    if (!reserve(x, old + n)) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    std::memmove(x->text + n, x->text, old + 1);
+    std::memcpy(x->text, text, n);
+    changed(x);
+    return nullptr;
+}
+
+// A block smaller than the text cuts the text at the new capacity, terminated.
+void *textfield_resizetextbuffer(t_textfield *x, long n) {
+    if (!x || n < 0) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    char *block = sysmem_resizeptr(x->text, static_cast<t_ptr_size>(n) + 1);
+    if (!block) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    x->text = block;
+    x->capacity = static_cast<int32_t>(n);
+    x->text[n] = 0;
+    return nullptr;
+}
+
+// In an unlocked view a box shows the text as written, before #-arguments were replaced.
+void *textfield_getptr_forview(t_textfield *x, t_object *view) {
+    if (view && !object_attr_getlong(view, PATCHER_SYM("locked")) && x->owner)
+        if (t_object *frozen = object_attr_getobj(x->owner, PATCHER_SYM("frozen_text")))
+            if (const char *s = string_getptr(reinterpret_cast<t_string *>(frozen))) return const_cast<char *>(s);
+    return x->text;
 }
 
 void *textfield_gettextptr(t_textfield *x, char **text, long *size) {
@@ -101,6 +158,45 @@ void *textfield_getptr(t_textfield *x) { return x->text; }
 void *textfield_seteditview(t_textfield *x, t_object *view) {
     x->editview = view;
     x->isediting = view ? 1 : 0;
+    return nullptr;
+}
+
+t_jfont *textfield_font(t_textfield *x) {
+    t_jfont *font = jbox_createfont(x->owner);
+    if (font && x->underline) jfont_set_underline(font, 1);
+    return font;
+}
+
+void *textfield_createfont(t_textfield *x) { return textfield_font(x); }
+
+// The size the text takes at the given width: w, h and lines come back measured, margins
+// included; minw and minh are the smallest box that shows one letter.
+void *textfield_getlayoutinfo(t_textfield *x, long flag, double *w, double *h, long *lines, double *minw,
+                              double *minh) {
+    t_jfont *font = textfield_font(x);
+    if (!font) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    std::string text = x->text ? x->text : "";
+    if (x->owner && object_attr_get(x->owner, PATCHER_SYM("frozen_text")))
+        if (t_object *frozen = object_attr_getobj(x->owner, PATCHER_SYM("frozen_text")))
+            if (const char *s = string_getptr(reinterpret_cast<t_string *>(frozen)))
+                if (std::strlen(s) > text.size()) text = s;
+    if (x->isediting && !text.empty() && (text.back() == '\r' || text.back() == '\n')) text += 'M';
+    double mw = 0, mh = 0;
+    jfont_text_measure(font, "M", &mw, &mh);
+    x->cellwidth = std::ceil(mw - 0.0001);
+    x->cellheight = std::ceil(mh - 0.0001);
+    const double *m = x->textmargins;
+    double width = w ? std::max(*w, x->cellwidth) : x->cellwidth;
+    const double wrap = x->wordwrap ? width - m[0] - m[2] : 1e9;
+    double tw = 0, th = 0;
+    long n = 0;
+    jfont_text_measure_wrapped(font, text.c_str(), wrap, flag, &tw, &th, &n);
+    jfont_destroy(font);
+    if (w) *w = std::ceil(tw - 0.0001) + m[0] + m[2];
+    if (h) *h = std::ceil(th - 0.0001) + m[1] + m[3];
+    if (lines) *lines = n;
+    if (minw) *minw = m[0] + x->cellwidth + m[2];
+    if (minh) *minh = m[1] + x->cellheight + m[3];
     return nullptr;
 }
 
@@ -156,6 +252,12 @@ void textfield_initclass() {
     class_addmethod(c, as_method(textfield_settext), "settext", A_CANT, 0);
     class_addmethod(c, as_method(textfield_gettextptr), "gettextptr", A_CANT, 0);
     class_addmethod(c, as_method(textfield_getptr), "getptr", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_appendtext), "appendtext", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_prependtext), "prependtext", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_resizetextbuffer), "resizetextbuffer", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_getptr_forview), "getptr_forview", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_createfont), "createfont", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_getlayoutinfo), "getlayoutinfo", A_CANT, 0);
     class_addmethod(c, as_method(textfield_seteditview), "seteditview", A_CANT, 0);
     class_addmethod(c, as_method(textfield_appendtodictionary), "appendtodictionary", A_CANT, 0);
     class_addmethod(c, as_method(textfield_notify), "notify", A_CANT, 0);

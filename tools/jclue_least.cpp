@@ -29,6 +29,11 @@ bool jclue_lookup(const char *cls, const char *name, std::string *title, std::st
     return true;
 }
 
+const char *jclue_lookup(t_symbol *classname, t_symbol *name) {
+    auto it = clues().find({classname ? classname->name : "", name ? name->name : ""});
+    return it == clues().end() ? nullptr : it->second.text.c_str();
+}
+
 void jclue_define(const char *cls, const char *name, const char *title, const char *text) {
     clues()[{cls ? cls : "", name ? name : ""}] = Clue{title ? title : "", text ? text : ""};
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_attr.h"
@@ -30,6 +32,7 @@ struct t_patcherview {
     char unlockedinteraction;
     double zoomfactor;
     t_object *owner;
+    std::vector<std::string> *heard;  // every notification and window message, in order
 };
 
 t_class *g_class = nullptr;
@@ -47,6 +50,7 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     x->rect[3] = r.height;
     x->visible = 1;
     x->zoomfactor = 1;
+    x->heard = new std::vector<std::string>();
     x->locked = static_cast<char>(object_attr_getlong(x->patcher, gensym("locked")));
     x->presentation = static_cast<char>(object_attr_getlong(x->patcher, gensym("presentation")));
     if (x->patcher->views) linklist_append(x->patcher->views, x);
@@ -54,10 +58,44 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
 }
 
 void view_free(t_patcherview *x) {
+    delete x->heard;
+    x->heard = nullptr;
     if (x->patcher && x->patcher->views && !x->patcher->freed) linklist_chuckobject(x->patcher->views, x);
 }
 
 void *view_ignore(t_patcherview *) { return nullptr; }
+
+void record(t_patcherview *x, const char *what, t_symbol *event) {
+    if (x->heard) x->heard->push_back(std::string(what) + " " + (event ? event->name : ""));
+}
+void *view_patchernotify(t_patcherview *x, t_symbol *event, void *) {
+    record(x, "patchernotify", event);
+    return nullptr;
+}
+void *view_boxnotify(t_patcherview *x, t_symbol *event, void *) {
+    record(x, "boxnotify", event);
+    return nullptr;
+}
+void *view_linenotify(t_patcherview *x, t_symbol *event, void *) {
+    record(x, "linenotify", event);
+    return nullptr;
+}
+void *view_window(t_patcherview *x, void *, long ac, t_atom *av) {
+    std::string line = "window";
+    for (long i = 0; i < ac && av; ++i) {
+        line += " ";
+        if (av[i].a_type == A_SYM)
+            line += av[i].a_w.w_sym->name;
+        else
+            line += std::to_string(atom_getlong(av + i));
+    }
+    if (x->heard) x->heard->push_back(line);
+    return nullptr;
+}
+void *view_tinge(t_patcherview *x, long, t_atom *) {
+    record(x, "tinge", nullptr);
+    return nullptr;
+}
 
 // The window closes: the view goes with it.
 void *view_wclose(t_patcherview *x) {
@@ -80,6 +118,11 @@ t_rux_err get_nextview(t_patcherview *x, t_object *, long *ac, t_atom **av) {
 
 }  // namespace
 
+const std::vector<std::string> *patcherview_heard(t_object *view) {
+    if (!view || object_classname(view) != gensym("patcherview")) return nullptr;
+    return reinterpret_cast<t_patcherview *>(view)->heard;
+}
+
 void patcherview_initclass() {
     if (g_class) return;
     t_class *c = class_new("patcherview", as_method(view_new), as_method(view_free), sizeof(t_patcherview), nullptr,
@@ -96,8 +139,12 @@ void patcherview_initclass() {
     class_addattr(c, attr_offset_new("owner", gensym("object"), 0, nullptr, nullptr, OFF(owner)));
     class_addattr(c, attribute_new("nextview", gensym("object"), 0x202, as_method(get_nextview), nullptr));
 #undef OFF
-    for (const char *s : {"patchernotify", "boxnotify", "linenotify", "moveifoffdisplay", "window"})
-        class_addmethod(c, as_method(view_ignore), s, A_CANT, 0);
+    class_addmethod(c, as_method(view_ignore), "moveifoffdisplay", A_CANT, 0);
+    class_addmethod(c, as_method(view_patchernotify), "patchernotify", A_CANT, 0);
+    class_addmethod(c, as_method(view_boxnotify), "boxnotify", A_CANT, 0);
+    class_addmethod(c, as_method(view_linenotify), "linenotify", A_CANT, 0);
+    class_addmethod(c, as_method(view_window), "window", A_CANT, 0);
+    class_addmethod(c, as_method(view_tinge), "tinge", A_CANT, 0);
     class_addmethod(c, as_method(view_wclose), "wclose", A_CANT, 0);
     class_register(gensym("nobox"), c);
     g_class = c;

@@ -1,7 +1,17 @@
-// The patcher view in its least form: it joins its patcher's views and opens no window.
+// The patcher view in its least form: it joins its patcher's views, opens no window, and keeps
+// every notification and window message it hears, so that what the patcher tells its views can
+// be followed without a display.
 #pragma once
+
+#include <string>
+#include <vector>
+
+#include "rux_object.h"
 
 namespace rux {
 // Registers "patcherview" in "nobox" (once).
 void patcherview_initclass();
+// What the view heard, in order: "patchernotify <event>", "boxnotify <event>", "linenotify
+// <event>", "window <atoms>", "tinge "; null for an object that is no "patcherview".
+const std::vector<std::string> *patcherview_heard(t_object *view);
 }  // namespace rux

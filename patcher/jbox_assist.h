@@ -1,0 +1,17 @@
+// The assistance text of a box's inlets and outlets.
+#pragma once
+
+#include <cstddef>
+
+#include "rux_jbox.h"
+
+namespace rux {
+
+// The size of the buffers that assistance texts and help names are written into.
+constexpr size_t kAssistSize = 512;
+
+// Fills the buffer (kAssistSize bytes) with the text for inlet (kind 1) or outlet (kind 2)
+// number index; for an inlet, *inletinfo is non-zero for a cold inlet.
+void jbox_getassiststring(char *buffer, t_jbox *b, long kind, long index, long *inletinfo);
+
+}  // namespace rux

@@ -1,0 +1,130 @@
+// The box's place in its patcher's z-order. The box list runs from back to front, background
+// boxes first; each order method tells the views "zorder".
+#include <cstdint>
+
+#include "rux_linklist.h"
+#include "rux_mess.h"
+#include "rux_symbol.h"
+#include "patcher/classattr.h"
+#include "patcher/jbox_internal.h"
+#include "patcher/jpatcher.h"
+
+namespace rux {
+
+namespace {
+
+void *answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
+
+t_linklist *list_of(t_jbox *b) {
+    auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
+    return p ? p->boxes : nullptr;
+}
+
+long bgcount(t_linklist *l) {
+    long n = 0;
+    for (t_jbox *b : jpatcher_items<t_jbox>(l))
+        if (b->background) ++n;
+    return n;
+}
+
+long index_in(t_linklist *l, t_jbox *b) { return l ? linklist_objptr2index(l, b) : -1; }
+
+void zorder(t_jbox *b) { jbox_notify_deferred(&b->header, PATCHER_SYM("zorder")); }
+
+// The box's layer ends before this index: the background boxes, or all boxes.
+long limit(t_linklist *l, t_jbox *b) { return b->background ? bgcount(l) : linklist_getsize(l); }
+
+void *m_bringtofront(t_jbox *b) {
+    t_linklist *l = list_of(b);
+    if (index_in(l, b) < 0) return answer(-1);
+    linklist_chuckobject(l, b);
+    if (b->background)
+        linklist_insertindex(l, b, bgcount(l));
+    else
+        linklist_append(l, b);
+    zorder(b);
+    return answer(0);
+}
+
+void *m_sendtoback(t_jbox *b) {
+    if (index_in(list_of(b), b) < 0) return answer(-1);
+    jbox_sendtoback(b);
+    return answer(0);
+}
+
+void *m_bringforward(t_jbox *b) {
+    t_linklist *l = list_of(b);
+    const long i = index_in(l, b);
+    if (i < 0) return answer(-1);
+    if (i < limit(l, b) - 1) linklist_swap(l, i, i + 1);
+    zorder(b);
+    return answer(0);
+}
+
+void *m_sendbackward(t_jbox *b) {
+    t_linklist *l = list_of(b);
+    const long i = index_in(l, b);
+    if (i <= 0) return answer(-1);
+    if (b->background || bgcount(l) < i) linklist_swap(l, i, i - 1);
+    zorder(b);
+    return answer(0);
+}
+
+void *m_canmoveforward(t_jbox *b) {
+    t_linklist *l = list_of(b);
+    const long i = index_in(l, b);
+    return answer(i >= 0 && i < limit(l, b) - 1 ? 1 : 0);
+}
+
+void *m_canmovebackward(t_jbox *b) {
+    t_linklist *l = list_of(b);
+    const long i = index_in(l, b);
+    return answer(i > 0 && (b->background || bgcount(l) < i) ? 1 : 0);
+}
+
+// Moves the box next to the other one: right after it (towards the front) or right before it.
+void *place_by(t_jbox *b, t_jbox *other, bool after) {
+    t_linklist *l = list_of(b);
+    if (other == b || index_in(l, b) < 0 || index_in(l, other) < 0) return answer(-1);
+    linklist_chuckobject(l, b);
+    const long j = linklist_objptr2index(l, other);
+    linklist_insertindex(l, b, after ? j + 1 : j);
+    zorder(b);
+    return answer(0);
+}
+
+void *m_orderafter(t_jbox *b, t_jbox *other) { return other ? place_by(b, other, true) : m_sendtoback(b); }
+void *m_orderbefore(t_jbox *b, t_jbox *other) { return other ? place_by(b, other, false) : m_bringtofront(b); }
+
+t_jbox *neighbour(t_jbox *b, long step) {
+    t_linklist *l = list_of(b);
+    const long i = index_in(l, b);
+    if (i < 0 || i + step < 0 || i + step >= linklist_getsize(l)) return nullptr;
+    return static_cast<t_jbox *>(linklist_getindex(l, i + step));
+}
+
+void *m_orderincrement(t_jbox *b) {
+    t_jbox *next = neighbour(b, 1);
+    return next ? place_by(b, next, true) : answer(-1);
+}
+void *m_orderdecrement(t_jbox *b) {
+    t_jbox *prev = neighbour(b, -1);
+    return prev ? place_by(b, prev, false) : answer(-1);
+}
+
+}  // namespace
+
+void jbox_addordermethods(t_class *c) {
+    class_addmethod(c, as_method(m_bringtofront), "bringtofront", A_CANT, 0);
+    class_addmethod(c, as_method(m_sendtoback), "sendtoback", A_CANT, 0);
+    class_addmethod(c, as_method(m_bringforward), "bringforward", A_CANT, 0);
+    class_addmethod(c, as_method(m_sendbackward), "sendbackward", A_CANT, 0);
+    class_addmethod(c, as_method(m_canmoveforward), "canmoveforward", A_CANT, 0);
+    class_addmethod(c, as_method(m_canmovebackward), "canmovebackward", A_CANT, 0);
+    class_addmethod(c, as_method(m_orderafter), "orderafter", A_CANT, 0);
+    class_addmethod(c, as_method(m_orderbefore), "orderbefore", A_CANT, 0);
+    class_addmethod(c, as_method(m_orderincrement), "orderincrement", A_CANT, 0);
+    class_addmethod(c, as_method(m_orderdecrement), "orderdecrement", A_CANT, 0);
+}
+
+}  // namespace rux

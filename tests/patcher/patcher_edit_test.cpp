@@ -1,0 +1,425 @@
+// What the editing tools, undo and scripting ask of a patcher: cords made by "connect" and
+// "fasten", the temporary mark, box references, moving and restacking boxes, grid snapping, and
+// the text of a box's text field.
+#include "patcher_test_util.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rux_loader.h"
+#include "rux_sysmem.h"
+#include "common/patcher_probe.h"
+#include "kernel/kernel_test_util.h"
+#include "patcher/jbox_internal.h"
+#include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_connect.h"
+#include "patcher/jpatchline.h"
+#include "patcher/textfield.h"
+
+namespace {
+
+using patchertest::heard;
+using patchertest::heard_line;
+using ruxtest::line_json;
+using ruxtest::newobj_json;
+using ruxtest::patcher_json;
+using rux::t_jpatcher;
+using rux::t_jpatchline;
+
+class Editing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ruxtest::probe_class();
+        heard().clear();
+    }
+    void TearDown() override {
+        for (auto &pv : views) linklist_chuckobject(pv.first->views, pv.second);
+        for (void *p : made) freeobject(p);
+        for (auto &pv : views) freeobject(pv.second);
+    }
+    t_jpatcher *build(const std::string &boxes, const std::string &lines = "", const std::string &extra = "") {
+        const std::string json = patcher_json(boxes, lines, extra);
+        auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+        if (p) made.push_back(p);
+        return p;
+    }
+    // Three probes a, b, c side by side.
+    t_jpatcher *three() {
+        return build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 10) + "," +
+                     newobj_json("c", "lprobe c", 200, 10));
+    }
+    void watch(t_jpatcher *p) {
+        t_object *v = patchertest::new_recorder();
+        linklist_append(p->views, v);
+        views.emplace_back(p, v);
+    }
+    static t_jbox *box(t_jpatcher *p, const char *id) { return rux::jpatcher_boxwithid(p, gensym(id)); }
+    static long index_of(t_jpatcher *p, const char *id) { return linklist_objptr2index(p->boxes, box(p, id)); }
+    static t_atom sym(const char *s) {
+        t_atom a;
+        atom_setsym(&a, gensym(s));
+        return a;
+    }
+    static t_atom num(long v) {
+        t_atom a;
+        atom_setlong(&a, v);
+        return a;
+    }
+    static t_atom obj(void *o) {
+        t_atom a;
+        atom_setobj(&a, o);
+        return a;
+    }
+    static long send(t_jpatcher *p, const char *msg, std::vector<t_atom> av) {
+        t_atom rv;
+        object_method_typed(p, gensym(msg), static_cast<long>(av.size()), av.data(), &rv);
+        return atom_getlong(&rv);
+    }
+    static t_jpatchline *cord(t_jpatcher *p, long i) { return static_cast<t_jpatchline *>(linklist_getindex(p->lines, i)); }
+    std::vector<void *> made;
+    std::vector<std::pair<t_jpatcher *, t_object *>> views;
+};
+
+// ---- connections -------------------------------------------------------------------------
+
+TEST_F(Editing, ConnectMakesACordOnceByIndexOrObject) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(send(p, "connect", {num(0), num(0), num(1), num(0)}), 0);
+    EXPECT_EQ(send(p, "connect", {num(0), num(0), num(1), num(0)}), -1);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+    auto *first = static_cast<t_jbox *>(linklist_getindex(p->boxes, 0));
+    auto *second = static_cast<t_jbox *>(linklist_getindex(p->boxes, 1));
+    EXPECT_EQ(cord(p, 0)->box1, first);
+    EXPECT_EQ(cord(p, 0)->box2, second);
+    // The same ends given as objects are the same cord.
+    EXPECT_EQ(send(p, "connect", {obj(first), num(0), obj(second), num(0)}), -1);
+    EXPECT_EQ(send(p, "connect", {obj(second), num(0), obj(first), num(1)}), 0);
+    EXPECT_EQ(linklist_getsize(p->lines), 2);
+}
+
+TEST_F(Editing, ConnectsFifthAtomChoosesColourOrHidden) {
+    const t_jrgba white = rux::jbox_boxcolour_index(1);
+    const t_jrgba second = rux::jbox_boxcolour_index(2);
+    ASSERT_NE(white.red + white.green + white.blue, second.red + second.green + second.blue);
+    const struct {
+        long fifth;
+        char hidden;
+        bool coloured;
+    } cases[] = {{-1, 1, false}, {3, 0, true}, {0, 0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fifth);
+        t_jpatcher *p = three();
+        ASSERT_NE(p, nullptr);
+        const t_jrgba plain = [&] {
+            send(p, "connect", {num(2), num(0), num(1), num(0)});
+            return cord(p, 0)->color;
+        }();
+        ASSERT_EQ(send(p, "connect", {num(0), num(0), num(1), num(0), num(c.fifth)}), 0);
+        auto *made_cord = reinterpret_cast<t_jpatchline *>(p->lastcord);
+        ASSERT_NE(made_cord, nullptr);
+        EXPECT_EQ(made_cord->hidden, c.hidden);
+        const t_jrgba want = c.coloured ? second : plain;
+        EXPECT_NEAR(made_cord->color.red, want.red, 1e-6);
+        EXPECT_NEAR(made_cord->color.green, want.green, 1e-6);
+        EXPECT_NEAR(made_cord->color.blue, want.blue, 1e-6);
+    }
+}
+
+TEST_F(Editing, ConnectRefusesWrongArguments) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::vector<t_atom>> bad = {
+        {num(0), num(0), num(1), num(0), sym("red")},
+        {sym("a"), num(0), num(1), num(0)},
+        {num(0), num(0), num(1)},
+    };
+    for (const auto &args : bad) {
+        ruxtest::ConsoleCapture console;
+        EXPECT_EQ(send(p, "connect", args), -1);
+        EXPECT_TRUE(console.contains("patcher: connect: invalid arguments"));
+    }
+    // An index past the boxes names no box: refused quietly.
+    EXPECT_EQ(send(p, "connect", {num(0), num(0), num(9), num(0)}), -1);
+    EXPECT_EQ(linklist_getsize(p->lines), 0);
+}
+
+TEST_F(Editing, FastenGivesTheCordItsMidpointsDroppingAnOddValue) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a", 200, 200) + "," + newobj_json("b", "lprobe b", 300, 300));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(send(p, "fasten", {num(1), num(0), num(0), num(0), num(10), num(20), num(30)}), 0);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+    t_jpatchline *c = cord(p, 0);
+    ASSERT_NE(c->midpoints, nullptr);
+    ASSERT_EQ(c->midpoints->count, 1);
+    EXPECT_DOUBLE_EQ(c->midpoints->points()[0].x, 10);
+    EXPECT_DOUBLE_EQ(c->midpoints->points()[0].y, 20);
+}
+
+TEST_F(Editing, LineFromObjectsAcceptsTheInnerObjectAndTellsInletsApart) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b", 10, 100),
+                          line_json("a", 0, "b", 0) + "," + line_json("a", 0, "b", 1));
+    ASSERT_NE(p, nullptr);
+    t_jbox *a = box(p, "a"), *b = box(p, "b");
+    ASSERT_NE(a->object, &a->header);
+    auto find = [&](t_object *o1, t_object *o2, long inlet) {
+        return object_method(p, gensym("linefromobjects"), o1, o2, reinterpret_cast<void *>(0L),
+                             reinterpret_cast<void *>(inlet));
+    };
+    void *to1 = find(a->object, b->object, 1);
+    ASSERT_NE(to1, nullptr);
+    EXPECT_EQ(static_cast<t_jpatchline *>(to1)->inletnum, 1);
+    EXPECT_EQ(find(&a->header, &b->header, 1), to1);
+    EXPECT_NE(find(a->object, &b->header, 0), to1);
+    EXPECT_EQ(find(b->object, a->object, 0), nullptr);
+}
+
+TEST_F(Editing, DisconnectFreesOnlyTheMatchingCord) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b", 10, 100),
+                          line_json("a", 0, "b", 0) + "," + line_json("a", 0, "b", 1));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(send(p, "disconnect", {obj(box(p, "a")), num(0), obj(box(p, "b")), num(1)}), 0);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+    EXPECT_EQ(cord(p, 0)->inletnum, 0);
+    EXPECT_EQ(send(p, "disconnect", {obj(box(p, "a")), num(0), obj(box(p, "b")), num(5)}), 0);
+    EXPECT_EQ(linklist_getsize(p->lines), 1);
+}
+
+// ---- the temporary mark and references -----------------------------------------------------
+
+TEST_F(Editing, NestedMarkingUsesAFreshBitAndKeepsTheOuterMarks) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    t_jbox *a = box(p, "a"), *b = box(p, "b");
+    rux::jpatcher_box_pushtemp(p);
+    t_atom ida = sym("a");
+    rux::jpatcher_box_marktemp(&ida, 1, p);
+    rux::jpatcher_box_pushtemp(p);
+    EXPECT_EQ(p->temporarymark, 2);
+    rux::jpatcher_box_cleartemp(p);
+    t_atom idb = sym("b");
+    rux::jpatcher_box_marktemp(&idb, 1, p);
+    EXPECT_EQ(b->marks & 2, 2);
+    EXPECT_EQ(a->marks & 1, 1);
+    EXPECT_FALSE(rux::jpatcher_box_istemp(p, a));
+    rux::jpatcher_box_poptemp(p);
+    EXPECT_TRUE(rux::jpatcher_box_istemp(p, a));
+    EXPECT_FALSE(rux::jpatcher_box_istemp(p, b));
+    rux::jpatcher_box_poptemp(p);
+    ruxtest::ConsoleCapture console;
+    rux::jpatcher_box_marktemp(&ida, 1, p);
+    EXPECT_TRUE(console.contains("jpatcher_box_marktemp: not inside jpatcher_box_pushtemp!"));
+}
+
+TEST_F(Editing, ReferencesResolveWhileTheirBoxesLive) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b", 10, 100),
+                          line_json("a", 0, "b", 1));
+    ASSERT_NE(p, nullptr);
+    t_jbox *a = box(p, "a");
+    t_dictionary *boxref = rux::jpatcher_makeboxref(&a->header);
+    t_dictionary *innerref = rux::jpatcher_makeboxref(a->object);
+    t_dictionary *cordref = rux::jpatcher_makeboxref(&cord(p, 0)->ob);
+    ASSERT_TRUE(boxref && innerref && cordref);
+    EXPECT_EQ(rux::jpatcher_resolveboxref(p, reinterpret_cast<t_object *>(boxref)), &a->header);
+    EXPECT_EQ(rux::jpatcher_resolveboxref(p, reinterpret_cast<t_object *>(innerref)), a->object);
+    EXPECT_EQ(rux::jpatcher_resolveboxref(p, reinterpret_cast<t_object *>(cordref)), &cord(p, 0)->ob);
+    t_atom viaref = obj(innerref);
+    EXPECT_EQ(rux::jpatcher_boxfromatom(p, &viaref), a);
+
+    EXPECT_EQ(send(p, "remove", {sym("b")}), 0);
+    EXPECT_EQ(linklist_getsize(p->lines), 0);
+    EXPECT_EQ(rux::jpatcher_resolveboxref(p, reinterpret_cast<t_object *>(cordref)), nullptr);
+    EXPECT_EQ(rux::jpatcher_resolveboxref(p, reinterpret_cast<t_object *>(boxref)), &a->header);
+    for (t_dictionary *d : {boxref, innerref, cordref}) object_free(d);
+}
+
+TEST_F(Editing, CordsBetweenAndTouchingASetOfBoxes) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b", 10, 100) + "," +
+                              newobj_json("c", "lprobe c", 10, 200),
+                          line_json("a", 0, "b", 0) + "," + line_json("b", 0, "c", 0));
+    ASSERT_NE(p, nullptr);
+    std::vector<t_atom> ab = {sym("a"), sym("b")};
+    long n = -1;
+    t_atom *out = nullptr;
+    ASSERT_EQ(rux::jpatcher_getlinesbetween(&n, &out, p, 2, ab.data()), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(atom_getobj(out), rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "b"), 0));
+    sysmem_freeptr(out);
+    ASSERT_EQ(rux::jpatcher_getlinestouching(&n, &out, p, 2, ab.data()), 0);
+    EXPECT_EQ(n, 2);
+    sysmem_freeptr(out);
+    t_atom c = sym("c");
+    ASSERT_EQ(rux::jpatcher_getlinesbetween(&n, &out, p, 1, &c), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(rux::jpatcher_getlinesbetween(nullptr, &out, p, 1, &c), -1);
+    EXPECT_EQ(p->temporarymark, 0);
+}
+
+// ---- moving, sizing, restacking and snapping ------------------------------------------------
+
+TEST_F(Editing, SnappingRoundsHalvesAwayFromZero) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    p->gridsize[0] = p->gridsize[1] = 15;
+    const struct { double in, out; } cases[] = {{7.4, 0}, {7.5, 15}, {-7.5, -15}, {22, 15}, {23, 30}};
+    for (const auto &c : cases) {
+        double x = c.in, y = c.in;
+        rux::jpatcher_snappoint(&y, p, &x);
+        EXPECT_DOUBLE_EQ(x, c.out) << c.in;
+        EXPECT_DOUBLE_EQ(y, c.out) << c.in;
+    }
+    p->gridsize[1] = 0;
+    double x = 7.5, y = 7.5;
+    rux::jpatcher_snappoint(&y, p, &x);
+    EXPECT_DOUBLE_EQ(y, 7.5);
+}
+
+TEST_F(Editing, MovingTwoBoxesShiftsOnlyTheCordBetweenThem) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 200, 200) + "," +
+                              newobj_json("c", "lprobe c", 400, 400),
+                          line_json("a", 0, "b", 0) + "," + line_json("a", 0, "c", 0));
+    ASSERT_NE(p, nullptr);
+    t_jpatchline *ab = rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "b"), 0);
+    t_jpatchline *ac = rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "c"), 0);
+    ASSERT_TRUE(ab && ac);
+    const double mid[2] = {100, 100};
+    rux::jpatchline_setmidpoints(ab, 2, mid);
+    rux::jpatchline_setmidpoints(ac, 2, mid);
+    ASSERT_EQ(ab->midpoints->count, 1);
+    const t_pt ab0 = ab->midpoints->points()[0], ac0 = ac->midpoints->points()[0];
+    EXPECT_EQ(send(p, "moveboxes", {sym("patching_rect"), num(10), num(0), sym("a"), sym("b")}), 0);
+    EXPECT_DOUBLE_EQ(ab->midpoints->points()[0].x, ab0.x + 10);
+    EXPECT_DOUBLE_EQ(ac->midpoints->points()[0].x, ac0.x);
+    EXPECT_DOUBLE_EQ(box(p, "a")->patching_rect.x, 20);
+    EXPECT_DOUBLE_EQ(box(p, "b")->patching_rect.x, 210);
+
+    EXPECT_EQ(send(p, "sizeboxes", {sym("patching_rect"), num(5), num(7), sym("c")}), 0);
+    EXPECT_DOUBLE_EQ(box(p, "c")->patching_rect.x, 400);
+    EXPECT_DOUBLE_EQ(box(p, "c")->patching_rect.height, 27);
+    EXPECT_EQ(send(p, "moveboxes", {sym("patching_rect"), num(1)}), -1);
+    send(p, "moveboxes", {sym("hidden"), num(10), num(10), sym("c")});
+    EXPECT_DOUBLE_EQ(box(p, "c")->patching_rect.x, 400);
+}
+
+TEST_F(Editing, BringToFrontKeepsABackgroundBoxBehindTheOthers) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b") + "," +
+                          newobj_json("c", "lprobe c") + "," + newobj_json("d", "lprobe d"));
+    ASSERT_NE(p, nullptr);
+    object_attr_setlong(box(p, "a"), gensym("background"), 1);
+    object_attr_setlong(box(p, "b"), gensym("background"), 1);
+    ASSERT_EQ(index_of(p, "a") + index_of(p, "b"), 1);  // both at the back
+    const char *back = index_of(p, "a") == 0 ? "a" : "b";
+    send(p, "bringtofront", {sym(back)});
+    EXPECT_EQ(index_of(p, back), 1);
+    const char *front = index_of(p, "c") == 3 ? "d" : "c";
+    send(p, "bringtofront", {sym(front)});
+    EXPECT_EQ(index_of(p, front), 3);
+}
+
+TEST_F(Editing, SendBackwardAtTheBackAnswersMinusOneAndTellsNobody) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    watch(p);
+    auto *first = static_cast<t_jbox *>(linklist_getindex(p->boxes, 0));
+    auto *last = static_cast<t_jbox *>(linklist_getindex(p->boxes, 2));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(first, gensym("sendbackward"))), -1);
+    EXPECT_FALSE(heard_line("boxnotify zorder"));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(last, gensym("bringforward"))), 0);
+    EXPECT_TRUE(heard_line("boxnotify zorder"));
+    EXPECT_EQ(linklist_getindex(p->boxes, 2), last);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(last, gensym("sendbackward"))), 0);
+    EXPECT_EQ(linklist_getindex(p->boxes, 1), last);
+}
+
+TEST_F(Editing, RetypingABoxReplacesItInPlace) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 50) + "," +
+                              newobj_json("c", "lprobe c", 200, 90),
+                          line_json("a", 0, "b", 1) + "," + line_json("b", 0, "c", 0));
+    ASSERT_NE(p, nullptr);
+    t_jbox *old = box(p, "b");
+    const long place = index_of(p, "b");
+    object_method(old->textfield, gensym("settext"), const_cast<char *>("lprobe z"));
+    object_method(old, gensym("enter"));
+    t_jbox *now = box(p, "b");
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(ruxtest::find_probe("z"), nullptr);
+    EXPECT_EQ(now->object, &ruxtest::find_probe("z")->ob);
+    EXPECT_DOUBLE_EQ(now->patching_rect.x, 100);
+    EXPECT_DOUBLE_EQ(now->patching_rect.y, 50);
+    EXPECT_EQ(index_of(p, "b"), place);
+    EXPECT_EQ(linklist_getsize(p->boxes), 3);
+    EXPECT_NE(rux::jpatcher_findline(p, box(p, "a"), 0, now, 1), nullptr);
+    EXPECT_NE(rux::jpatcher_findline(p, now, 0, box(p, "c"), 0), nullptr);
+    EXPECT_EQ(linklist_getsize(p->lines), 2);
+}
+
+TEST_F(Editing, ReplaceRefusesWithoutADictionaryOfBoxes) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    t_dictionary *empty = dictionary_new();
+    EXPECT_EQ(send(p, "replace", {obj(empty), sym("a")}), -1);
+    EXPECT_EQ(send(p, "replace", {sym("a"), sym("b")}), -1);
+    EXPECT_EQ(send(p, "replace", {obj(empty)}), -1);
+    EXPECT_EQ(linklist_getsize(p->boxes), 3);
+    object_free(empty);
+}
+
+// ---- the text field ------------------------------------------------------------------------
+
+class TextField : public Editing {
+protected:
+    void SetUp() override {
+        Editing::SetUp();
+        p = build(newobj_json("t", "lprobe t"));
+        ASSERT_NE(p, nullptr);
+        tf = box(p, "t")->textfield;
+        ASSERT_NE(tf, nullptr);
+        watch(p);
+    }
+    long call(const char *msg, const void *arg) {
+        return static_cast<long>(reinterpret_cast<intptr_t>(object_method(tf, gensym(msg), arg)));
+    }
+    rux::t_textfield *text() { return reinterpret_cast<rux::t_textfield *>(tf); }
+    t_jpatcher *p = nullptr;
+    t_object *tf = nullptr;
+};
+
+TEST_F(TextField, TheFirstBlockHolds31Characters) {
+    const std::string t31(31, 'x'), t32(32, 'y');
+    ASSERT_EQ(call("resizetextbuffer", reinterpret_cast<void *>(31L)), 0);
+    ASSERT_EQ(call("settext", t31.c_str()), 0);
+    EXPECT_EQ(text()->capacity, 31);
+    ASSERT_EQ(call("settext", t32.c_str()), 0);
+    EXPECT_EQ(text()->capacity, 32);
+    EXPECT_STREQ(text()->text, t32.c_str());
+    call("settext", "ab");
+    char *ptr = nullptr;
+    long size = 0;
+    EXPECT_EQ(object_method(tf, gensym("gettextptr"), &ptr, &size), nullptr);
+    EXPECT_EQ(size, 32);
+    EXPECT_STREQ(ptr, "ab");
+}
+
+TEST_F(TextField, TheSameTextChangesNothing) {
+    call("settext", "one");
+    heard().clear();
+    call("settext", "one");
+    EXPECT_FALSE(heard_line("boxnotify textchanged"));
+    call("settext", "two");
+    EXPECT_TRUE(heard_line("boxnotify textchanged"));
+}
+
+TEST_F(TextField, AppendPrependAndAShrunkBlockStayTerminated) {
+    call("settext", "middle");
+    call("appendtext", std::string(40, 'z').c_str());
+    call("prependtext", "<");
+    EXPECT_EQ(std::string(text()->text), "<middle" + std::string(40, 'z'));
+    EXPECT_GE(text()->capacity, 47);
+    ASSERT_EQ(call("resizetextbuffer", reinterpret_cast<void *>(3L)), 0);
+    EXPECT_EQ(text()->capacity, 3);
+    EXPECT_STREQ(text()->text, "<mi");
+}
+
+}  // namespace

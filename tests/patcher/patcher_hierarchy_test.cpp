@@ -1,0 +1,96 @@
+// A patcher's place among patchers and its file identity: holding boxes, the walk over
+// subpatchers, the name and file name a file gives, and reopening the original file.
+#include "patcher_test_util.h"
+
+#include <string>
+#include <vector>
+
+#include "rux_loader.h"
+#include "common/patcher_probe.h"
+#include "kernel/kernel_test_util.h"
+
+namespace {
+
+using patchertest::new_patcher;
+using ruxtest::newobj_json;
+using ruxtest::patcher_json;
+using rux::t_jpatcher;
+
+std::string sub_json(const std::string &id, const std::string &inner) {
+    return "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"" + id + "\",\"text\":\"p " + id +
+           "\",\"patching_rect\":[10,10,60,20],\"patcher\":" + inner + "}}";
+}
+
+t_jpatcher *load(const std::string &json) {
+    return static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+}
+
+TEST(Hierarchy, FileNamesOfDocumentsAndLegacyFiles) {
+    t_jpatcher *doc = load(patcher_json(""));
+    ASSERT_NE(doc, nullptr);
+    object_method(doc, gensym("filename"), "synth.ruxpat", reinterpret_cast<void *>(0L), nullptr);
+    EXPECT_STREQ(doc->name->name, "synth");
+    ASSERT_NE(doc->filename, nullptr);
+    EXPECT_STREQ(doc->filename->name, "synth.ruxpat");
+    freeobject(doc);
+
+    t_jpatcher *legacy = new_patcher();
+    ASSERT_NE(legacy, nullptr);
+    ASSERT_TRUE(legacy->madefromatoms);
+    object_method(legacy, gensym("filename"), "synth.pat", reinterpret_cast<void *>(0L), nullptr);
+    EXPECT_STREQ(legacy->name->name, "synth");
+    EXPECT_TRUE(!legacy->filename || !legacy->filename->name[0]);
+    EXPECT_STREQ(legacy->importedfilename->name, "synth.pat");
+    freeobject(legacy);
+}
+
+TEST(Hierarchy, OpenOriginalWithoutAnyFileAnswersMinusOne) {
+    t_jpatcher *p = load(patcher_json(""));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(p, gensym("openoriginal"))), -1);
+    freeobject(p);
+}
+
+TEST(Hierarchy, ASecondHolderIsRefused) {
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b")));
+    t_jpatcher *inner = load(patcher_json(""));
+    ASSERT_TRUE(p && inner);
+    t_jbox *a = rux::jpatcher_boxwithid(p, gensym("a")), *b = rux::jpatcher_boxwithid(p, gensym("b"));
+    object_method(inner, gensym("imbed"), a);
+    ruxtest::ConsoleCapture console;
+    object_method(inner, gensym("imbed"), b);
+    EXPECT_TRUE(console.contains("patcher: already in a box"));
+    EXPECT_EQ(inner->box, &a->header);
+    t_object *holder = nullptr;
+    object_method(inner, gensym("getvnewobj"), &holder);
+    EXPECT_EQ(holder, &a->header);
+    inner->box = nullptr;
+    freeobject(inner);
+    freeobject(p);
+}
+
+long g_calls = 0;
+long stop_at_second(t_jpatcher *, void *) { return ++g_calls == 3 ? 1 : 0; }
+long count_all(t_jpatcher *, void *) {
+    ++g_calls;
+    return 0;
+}
+
+TEST(Hierarchy, ATraverseThatAnswersOneStopsTheWalk) {
+    const std::string empty = patcher_json("");
+    t_jpatcher *p = load(patcher_json(sub_json("s1", empty) + "," + sub_json("s2", empty) + "," + sub_json("s3", empty)));
+    ASSERT_NE(p, nullptr);
+    long out = -1;
+    g_calls = 0;
+    object_method(p, gensym("traverse"), reinterpret_cast<void *>(count_all), nullptr, &out);
+    EXPECT_EQ(g_calls, 4);
+    EXPECT_EQ(out, 0);
+    // The top, the first subpatcher, then the second answers 1: nothing after it is visited.
+    g_calls = 0;
+    object_method(p, gensym("traverse"), reinterpret_cast<void *>(stop_at_second), nullptr, &out);
+    EXPECT_EQ(g_calls, 3);
+    EXPECT_NE(out, 0);
+    freeobject(p);
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+// Saving patchers into their file dictionaries: the patcher entry's keys, the boxes in list
+// order, the selection variant, what boxes and placeholders write, and a save read back.
+#include "patcher_test_util.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rux_atomarray.h"
+#include "rux_json.h"
+#include "rux_loader.h"
+#include "rux_sysmem.h"
+#include "common/patcher_probe.h"
+#include "kernel/kernel_test_util.h"
+#include "patcher/jpatcher_save.h"
+
+namespace {
+
+using ruxtest::line_json;
+using ruxtest::newobj_json;
+using ruxtest::patcher_json;
+using rux::t_jpatcher;
+
+std::string json_of(t_dictionary *d) {
+    t_jsonwriter *w = jsonwriter_new();
+    jsonwriter_writedictionary(w, d);
+    t_handle h = nullptr;
+    object_method(w, gensym("getoutput"), &h);
+    std::string text = h && *h ? std::string(*h) : std::string();
+    object_free(w);
+    return text;
+}
+
+class Saving : public ::testing::Test {
+protected:
+    void SetUp() override { ruxtest::probe_class(); }
+    void TearDown() override {
+        for (t_dictionary *d : dicts) object_free(d);
+        for (void *p : made) freeobject(p);
+    }
+    t_jpatcher *load(const std::string &json) {
+        auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+        if (p) made.push_back(p);
+        return p;
+    }
+    t_dictionary *fresh() {
+        dicts.push_back(dictionary_new());
+        return dicts.back();
+    }
+    // The "patcher" entry of a save.
+    t_dictionary *save(t_jpatcher *p) {
+        t_dictionary *d = fresh();
+        EXPECT_EQ(rux::jpatcher_appendtodictionary(p, d), 0);
+        t_object *entry = nullptr;
+        dictionary_getdictionary(d, gensym("patcher"), &entry);
+        return reinterpret_cast<t_dictionary *>(entry);
+    }
+    // The inner dictionaries of an entry array ("boxes" under "box", "lines" under "patchline").
+    static std::vector<t_dictionary *> entries(t_dictionary *d, const char *array, const char *key) {
+        std::vector<t_dictionary *> out;
+        t_object *arr = nullptr;
+        if (dictionary_getatomarray(d, gensym(array), &arr) != RUX_ERR_NONE || !arr) return out;
+        long n = 0;
+        t_atom *av = nullptr;
+        atomarray_getatoms(reinterpret_cast<t_atomarray *>(arr), &n, &av);
+        for (long i = 0; i < n; ++i) {
+            t_object *inner = nullptr;
+            dictionary_getdictionary(reinterpret_cast<t_dictionary *>(atom_getobj(av + i)), gensym(key), &inner);
+            out.push_back(reinterpret_cast<t_dictionary *>(inner));
+        }
+        return out;
+    }
+    static std::string id_of(t_dictionary *box) {
+        t_symbol *id = nullptr;
+        dictionary_getsym(box, gensym("id"), &id);
+        return id ? id->name : "";
+    }
+    std::vector<void *> made;
+    std::vector<t_dictionary *> dicts;
+};
+
+std::string five_boxes() {
+    std::string boxes;
+    for (const char *id : {"a", "b", "c", "d", "e"})
+        boxes += std::string(boxes.empty() ? "" : ",") + newobj_json(id, std::string("lprobe ") + id);
+    return patcher_json(boxes, line_json("a", 0, "b", 0) + "," + line_json("b", 0, "c", 1));
+}
+
+TEST_F(Saving, BoxesAndLinesAreWrittenUnlessSavingDefaults) {
+    t_jpatcher *p = load(five_boxes());
+    ASSERT_NE(p, nullptr);
+    t_dictionary *all = save(p);
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(entries(all, "boxes", "box").size(), 5u);
+    EXPECT_EQ(entries(all, "lines", "patchline").size(), 2u);
+    EXPECT_TRUE(dictionary_hasentry(all, gensym("gridsize")));
+    p->savingdefault = 1;
+    t_dictionary *defaults = save(p);
+    EXPECT_FALSE(dictionary_hasentry(defaults, gensym("boxes")));
+    EXPECT_FALSE(dictionary_hasentry(defaults, gensym("lines")));
+    EXPECT_TRUE(dictionary_hasentry(defaults, gensym("gridsize")));
+    EXPECT_TRUE(dictionary_hasentry(defaults, gensym("rect")));
+}
+
+TEST_F(Saving, EmptyNamesWriteNoKey) {
+    t_jpatcher *p = load(five_boxes());
+    ASSERT_NE(p, nullptr);
+    for (const char *key : {"title", "defaultfocusbox", "globalpatchername"})
+        EXPECT_FALSE(dictionary_hasentry(save(p), gensym(key))) << key;
+    object_attr_setsym(p, gensym("title"), gensym("Mixer"));
+    t_symbol *title = nullptr;
+    dictionary_getsym(save(p), gensym("title"), &title);
+    EXPECT_EQ(title, gensym("Mixer"));
+}
+
+TEST_F(Saving, CopyingTwoOfFiveBoxesWritesTwoEntriesAndNoLines) {
+    t_jpatcher *p = load(five_boxes());
+    ASSERT_NE(p, nullptr);
+    t_dictionary *d = fresh();
+    t_atom named[2];
+    atom_setsym(named, gensym("d"));
+    atom_setobj(named + 1, rux::jpatcher_boxwithid(p, gensym("b")));
+    ASSERT_EQ(rux::jpatcher_writeselection(p, d, 2, named), 0);
+    const auto boxes = entries(d, "boxes", "box");
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(id_of(boxes[0]), "b");
+    EXPECT_EQ(id_of(boxes[1]), "d");
+    EXPECT_FALSE(dictionary_hasentry(d, gensym("lines")));
+    EXPECT_EQ(p->temporarymark, 0);
+}
+
+// Each load puts a cord at the front of the cord list, so the cords come back in the other
+// order (an outlet orders its cords by position, not by the list): they are compared as a set.
+TEST_F(Saving, LoadSaveLoadKeepsTheDictionaryAndTheBoxOrder) {
+    t_jpatcher *p = load(five_boxes());
+    ASSERT_NE(p, nullptr);
+    t_dictionary *first = fresh();
+    ASSERT_EQ(rux::jpatcher_appendtodictionary(p, first), 0);
+    t_jpatcher *q = load(json_of(first));
+    ASSERT_NE(q, nullptr);
+    t_dictionary *second = fresh();
+    ASSERT_EQ(rux::jpatcher_appendtodictionary(q, second), 0);
+    auto lines_of = [&](t_dictionary *d) {
+        t_object *entry = nullptr;
+        dictionary_getdictionary(d, gensym("patcher"), &entry);
+        auto *pd = reinterpret_cast<t_dictionary *>(entry);
+        std::vector<std::string> texts;
+        for (t_dictionary *l : entries(pd, "lines", "patchline")) texts.push_back(json_of(l));
+        std::sort(texts.begin(), texts.end());
+        dictionary_deleteentry(pd, gensym("lines"));
+        return texts;
+    };
+    const auto lines1 = lines_of(first), lines2 = lines_of(second);
+    EXPECT_EQ(lines1.size(), 2u);
+    EXPECT_EQ(lines1, lines2);
+    EXPECT_EQ(json_of(second), json_of(first));
+    std::vector<std::string> order;
+    t_object *entry = nullptr;
+    dictionary_getdictionary(second, gensym("patcher"), &entry);
+    for (t_dictionary *b : entries(reinterpret_cast<t_dictionary *>(entry), "boxes", "box")) order.push_back(id_of(b));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+}
+
+TEST_F(Saving, DefaultAttributesAreWrittenOnlyWhenImprinting) {
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    auto hidden_of = [&] {
+        const auto boxes = entries(save(p), "boxes", "box");
+        return boxes.empty() ? false : static_cast<bool>(dictionary_hasentry(boxes[0], gensym("hidden")));
+    };
+    EXPECT_FALSE(hidden_of());
+    p->imprint = 1;
+    EXPECT_TRUE(hidden_of());
+    p->imprint = 0;
+    object_attr_setlong(rux::jpatcher_boxwithid(p, gensym("a")), gensym("hidden"), 1);
+    EXPECT_TRUE(hidden_of());
+}
+
+TEST_F(Saving, APlaceholderWritesBackItsUnknownKeysAndRealClass) {
+    t_jpatcher *p = load(patcher_json(
+        "{\"box\":{\"ruxclass\":\"juibogus\",\"realclass\":\"fancyslider\",\"id\":\"u\",\"foo\":3,"
+        "\"patching_rect\":[10,10,40,20]}}"));
+    ASSERT_NE(p, nullptr);
+    const auto boxes = entries(save(p), "boxes", "box");
+    ASSERT_EQ(boxes.size(), 1u);
+    t_symbol *cls = nullptr;
+    dictionary_getsym(boxes[0], gensym("ruxclass"), &cls);
+    ASSERT_NE(cls, nullptr);
+    EXPECT_STREQ(cls->name, "fancyslider");
+    t_atom_long foo = 0;
+    EXPECT_EQ(dictionary_getlong(boxes[0], gensym("foo"), &foo), RUX_ERR_NONE);
+    EXPECT_EQ(foo, 3);
+}
+
+TEST_F(Saving, TextWrappingOntoThreeLinesSavesItsLineCount) {
+    t_jpatcher *p = load(patcher_json(newobj_json("w", "lprobe w") + "," + newobj_json("n", "lprobe n")));
+    ASSERT_NE(p, nullptr);
+    t_jbox *w = rux::jpatcher_boxwithid(p, gensym("w"));
+    // The width of a few letters: the words wrap one to a line.
+    object_method(w->textfield, gensym("settext"), "www www www");
+    w->patching_rect.width = 60;
+    t_atom_long lines = 0;
+    for (t_dictionary *b : entries(save(p), "boxes", "box")) {
+        if (id_of(b) == "w") {
+            EXPECT_EQ(dictionary_getlong(b, gensym("linecount"), &lines), RUX_ERR_NONE);
+            EXPECT_EQ(lines, 3);
+        } else {
+            EXPECT_FALSE(dictionary_hasentry(b, gensym("linecount")));
+        }
+    }
+}
+
+}  // namespace
