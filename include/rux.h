@@ -47,6 +47,8 @@
 #include "rux_jmouse.h"
 #include "rux_jmonitor.h"
 #include "rux_jkeyboard.h"
+#include "rux_jdataview.h"
+#include "rux_patcherview.h"
 #include "rux_jbox.h"
 #include "rux_fontinfo.h"
 #include "rux_sysmenu.h"
