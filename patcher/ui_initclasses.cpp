@@ -2,12 +2,14 @@
 // the patcher before its windows, the element names before the boxes that read them.
 #include "patcher/ui_initclasses.h"
 
+#include "graphics/dataview/jdataview.h"
 #include "graphics/jgraphics_internal.h"
 #include "kernel/displayname.h"
 #include "patcher/jpatcher.h"
 #include "patcher/textfield.h"
 #include "rux_path.h"
 #include "view/jwind_least.h"
+#include "view/patcherview_least.h"
 
 void ui_initclasses() {
     static bool registered = false;
@@ -23,4 +25,7 @@ void ui_initclasses() {
         rux::ruxelements_read(interfaces);
     }
     rux::textfield_initclass();
+    // Data views: "indexmap", "jcolumn" and "jdataview".
+    rux::jdataview_initclass();
+    rux::patcherview_initclass();
 }
