@@ -11,9 +11,8 @@
 #include "pxm_library.h"
 #include "pxm_object.h"
 #include "pxm_rand.h"
+#include "pxm_bench_start.h"
 #include "rux.h"
-
-extern "C" void main_startup(void);
 
 namespace {
 
@@ -86,12 +85,4 @@ BENCHMARK(BM_pxm_rand);
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    main_startup();
-    pxm_library_start();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char **argv) { return pxmbench::run(argc, argv); }

@@ -6,10 +6,11 @@
 #include <algorithm>
 
 #include "pxm_kernel.h"
+#include "pxm_mop.h"
 #include "pxm_object.h"
 #include "matrix/core/pxm_java_least.h"
 #include "matrix/core/pxm_kernel_methods.h"
-#include "matrix/core/pxm_parallel_least.h"
+#include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_probe_least.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/core/pxm_wrapper_least.h"
@@ -96,7 +97,7 @@ void add_messages(t_class *c) {
         {"exp_rux_pxm_obex_pxmob_get", as_method(obex_pxmob_get), A_CANT, false},
         {"exp_rux_pxm_method_is_attr", as_method(method_is_attr), A_CANT, false},
         {"exp_rux_pxm_obex_attrlist_get", as_method(obex_attrlist_get), A_CANT, false},
-        {"exp_pxm_mop_ioproc_tosym", as_method(mop_ioproc_tosym), A_CANT, false},
+        {"exp_pxm_mop_ioproc_tosym", as_method(pxm_mop_ioproc_tosym), A_CANT, false},
         {"exp_rux_pxm_classex_get", as_method(classex_get), A_CANT, false},
         {"exp_rux_pxm_usurp_method", as_method(usurp_method), A_CANT, false},
         {"exp_rux_defer_method", as_method(defer_method), A_CANT, false},

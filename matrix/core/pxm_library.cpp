@@ -16,7 +16,9 @@
 #include "matrix/core/pxm_kernel_object.h"
 #include "matrix/core/pxm_library_internal.h"
 #include "matrix/core/pxm_linklist_class.h"
-#include "matrix/core/pxm_parallel_least.h"
+#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/pxm_mop_internal.h"
+#include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/movie/pxm_qt_least.h"
 #include "rux_binbuf.h"
 #include "rux_class.h"
@@ -97,6 +99,8 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     if (classclass) pxm_class_register(classclass);
     if (listclass) pxm_class_register(listclass);
     attr_initclasses();
+    matrix_initclass();
+    mop_initclasses();
 
     kernel_init();
     parallel_init();

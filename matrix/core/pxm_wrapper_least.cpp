@@ -1,7 +1,5 @@
 #include "matrix/core/pxm_wrapper_least.h"
 
-#include "rux_symbol.h"
-
 namespace pxm {
 
 void *obex_pxmob_get(void *) { return nullptr; }
@@ -9,8 +7,6 @@ void *obex_pxmob_get(void *) { return nullptr; }
 long method_is_attr(void *, t_symbol *) { return 0; }
 
 void *obex_attrlist_get(void *) { return nullptr; }
-
-t_symbol *mop_ioproc_tosym(void *) { return gensym(""); }
 
 void *classex_get(void *) { return nullptr; }
 

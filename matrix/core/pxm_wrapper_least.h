@@ -1,6 +1,6 @@
-// The functions of the patcher-side object wrapper and of the matrix-operator description that
-// the runtime reaches through the settings object's bridge methods, in their least form until
-// those parts land: no box wraps a library object yet, so each answers "none".
+// The functions of the patcher-side object wrapper that the runtime reaches through the settings
+// object's bridge methods, in their least form until the wrapper lands: no box wraps a library
+// object yet, so each answers "none".
 #pragma once
 
 #include "rux_types.h"
@@ -13,8 +13,6 @@ void *obex_pxmob_get(void *box);
 long method_is_attr(void *box, t_symbol *s);
 // The wrapper's attribute list: null.
 void *obex_attrlist_get(void *box);
-// The symbol naming an input or output copy procedure: the empty symbol.
-t_symbol *mop_ioproc_tosym(void *proc);
 // The class extension of the box's class: null.
 void *classex_get(void *box);
 // Usurped and deferred calls of a wrapper box's methods: nothing to call.

@@ -118,6 +118,15 @@ const std::vector<std::string> kMath = {
     "pxm_math_acosh", "pxm_math_atanh", "pxm_math_j1", "pxm_math_project_to_sphere",
 };
 
+// Matrices, their copy, operator descriptions and parallel calculations.
+const std::vector<std::string> kMatrixCore = {
+    "pxm_matrix_info_typesize", "pxm_matrix_info_default", "pxm_matrix_new", "pxm_matrix_free",
+    "pxm_mop_ioproc_copy_adapt", "pxm_mop_ioproc_copy_trunc", "pxm_mop_ioproc_copy_trunc_zero",
+    "pxm_mop_methodall", "pxm_mop_single_type", "pxm_mop_single_planecount", "pxm_mop_input_nolink",
+    "pxm_mop_output_nolink", "pxm_mop_ioproc_tosym", "pxm_parallel_ndim_calc", "pxm_parallel_ndim_simplecalc1",
+    "pxm_parallel_ndim_simplecalc2", "pxm_parallel_ndim_simplecalc3", "pxm_parallel_ndim_simplecalc4",
+};
+
 const char *const kInternal[] = {
     "pxm_op_vector_mod_float32", "pxm_op_vector_mod_float64", "pxm_op_vector_fold_float32",
     "pxm_op_vector_fold_float64", "pxm_op_vector_wrap_float32", "pxm_op_vector_wrap_float64",
@@ -153,13 +162,17 @@ TEST(PxmExports, LibraryLoads) { ASSERT_NE(library(), nullptr) << dlerror(); }
 TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     ASSERT_EQ(kKernels.size(), 179u);
     ASSERT_EQ(kAltivec.size(), 51u);
+    ASSERT_EQ(kMatrixCore.size(), 18u);
     const std::set<std::string> exported = dynamic_symbols();
     ASSERT_FALSE(exported.empty()) << "nm -D gave nothing";
-    for (const auto *list : {&kKernels, &kAltivec, &kMath}) {
+    for (const auto *list : {&kKernels, &kAltivec, &kMath, &kMatrixCore}) {
         for (const std::string &name : *list) EXPECT_EQ(exported.count(name), 1u) << name << " is not exported";
     }
     for (const char *name : kInternal) EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
     for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
+    // The matrix class's own steps stay inside.
+    for (const char *name : {"pxm_matrix_rebuild", "pxm_matrix_apply_info", "pxm_matrix_frommatrix_ndim"})
+        EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
 }
 
 // Every name declared with PXM_API in the exported headers.

@@ -18,7 +18,7 @@
 #include "pxm_object.h"
 #include "kernel/pixmo_bridge.h"
 #include "matrix/core/pxm_kernel_object.h"
-#include "matrix/core/pxm_parallel_least.h"
+#include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/movie/pxm_qt_least.h"
 #include "matrix/platform/pxm_plat_cursor.h"

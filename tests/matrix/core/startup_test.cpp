@@ -50,11 +50,13 @@ TEST_F(Library, ASecondRegistrationAnswersZeroAndRegistersNothing) {
 
 TEST_F(Library, ClassesOfTheFirstStepsAreRegisteredInTheLibraryNamespace) {
     for (const char *name : {"pxm_class", "pxm_linklist", "pxm_attribute", "pxm_attr_offset", "pxm_attr_offset_array",
-                             "pxm_attr_filter_clip", "pxm_attr_filter_proc"})
+                             "pxm_attr_filter_clip", "pxm_attr_filter_proc", "pxm_matrix", "pxm_mop_io", "pxm_mop"})
         EXPECT_NE(pxm_class_findbyname(gensym(name)), nullptr) << name;
-    // The settings object's class lives in "nobox".
-    EXPECT_EQ(pxm_class_findbyname(gensym("pxm_kernel")), nullptr);
-    EXPECT_NE(class_findbyname(gensym("nobox"), gensym("pxm_kernel")), nullptr);
+    // The settings object's class and the parallel classes live in "nobox".
+    for (const char *name : {"pxm_kernel", "parallel_task", "parallel_worker"}) {
+        EXPECT_EQ(pxm_class_findbyname(gensym(name)), nullptr) << name;
+        EXPECT_NE(class_findbyname(gensym("nobox"), gensym(name)), nullptr) << name;
+    }
 }
 
 // The start-up file sets "java" 1 before the deferred movie start runs, which then starts the

@@ -1,0 +1,60 @@
+// The matrix class as the library's other parts see it: cell types, the allocation that every
+// change of shape runs, the lock and the copy between matrices.
+#pragma once
+
+#include <cstdint>
+
+#include "pxm_matrix.h"
+
+namespace pxm {
+
+enum class CellType { Char, Long, Float32, Float64, Symbol, Object, Pointer, Unknown };
+
+CellType cell_type(t_symbol *type);
+// Bytes of one element; 0 for an unknown type.
+int32_t cell_size(CellType t);
+
+// Symbols of the matrix protocol, interned on first use.
+struct MatrixSyms {
+    t_symbol *chr, *lng, *float32, *float64, *symbol, *object, *pointer, *empty;
+    t_symbol *type, *dim, *planecount, *dimstride, *size, *flags;
+    t_symbol *rebuilding, *modified, *setinfo, *lock, *getinfo, *getdata, *clear, *class_pxm_matrix;
+    t_symbol *frommatrix, *pxm_matrix;
+};
+const MatrixSyms &matrix_syms();
+
+// The class (null before registration) and whether an object answers "class_pxm_matrix".
+t_class *matrix_class();
+void matrix_setclass(t_class *c);
+bool is_matrix(void *x);
+
+// Checks and completes the description, then reallocates the data: zero-filled cells, or no data
+// and `size` 0 on failure (OMEM). Notifies "rebuilding" before and "modified" after.
+t_pxm_result matrix_rebuild(pxm_matrix *x);
+// Takes type, plane count and dimensions of the description (null: the default one) and
+// rebuilds when they differ from the matrix's.
+t_pxm_result matrix_apply_info(pxm_matrix_info *info, pxm_matrix *x);
+// The handle lock: the previous state; 0 and nothing done for matrices without handle data.
+long matrix_lock(pxm_matrix *x, long state);
+// Zero-fills the data (EROR without data).
+t_pxm_result matrix_clear(pxm_matrix *x);
+// Releases owned pointer data and clears the data fields.
+t_pxm_result matrix_freedata(pxm_matrix *x);
+// "data" (reference-data matrices only) and "data16" (a raw block of the library's memory that
+// the matrix then owns).
+t_pxm_result matrix_data(pxm_matrix *x, void *data);
+t_pxm_result matrix_data16(pxm_matrix *x, void *raw, long rawsize);
+
+// "frommatrix" and "frommatrix_trunc" of the destination x.
+t_pxm_result matrix_frommatrix(pxm_matrix *x, void *src, t_pxm_matrix_conv_info *rec);
+t_pxm_result matrix_frommatrix_trunc(pxm_matrix *x, void *src);
+
+// i/255 for i = 0..255, as float32 and as float64.
+extern float g_char_to_float32[256];
+extern double g_char_to_float64[256];
+void matrix_tables_init();
+
+// Registers the class "pxm_matrix" (once).
+void matrix_initclass();
+
+}  // namespace pxm
