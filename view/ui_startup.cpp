@@ -16,7 +16,7 @@ namespace rux {
 
 namespace {
 
-// The look-and-feels live until the process ends: components may hold them to the last.
+// The look-and-feels live as long as the toolkit: components may hold them to the last.
 RuxLookAndFeel *g_lookandfeel = nullptr;
 juce::LookAndFeel_V1 *g_default = nullptr;
 TrackingTooltipWindow *g_tooltip = nullptr;
@@ -25,6 +25,24 @@ bool g_started = false;
 bool g_toolkit_started = false;
 
 void quittask(void *) { ui_quit(); }
+
+// Whatever shuts the toolkit down (our quit task or a program that started it itself) takes the
+// tooltip window and the look-and-feels with it, while the toolkit can still free them.
+struct ToolkitLeaving : juce::DeletedAtShutdown {
+    ~ToolkitLeaving() override {
+        if (g_holder == this) g_holder = nullptr;
+        delete g_tooltip;
+        g_tooltip = nullptr;
+        if (&juce::LookAndFeel::getDefaultLookAndFeel() == g_default) juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        delete g_default;
+        g_default = nullptr;
+        delete g_lookandfeel;
+        g_lookandfeel = nullptr;
+        g_started = false;
+    }
+    static ToolkitLeaving *g_holder;
+};
+ToolkitLeaving *ToolkitLeaving::g_holder = nullptr;
 
 // Windows need a display to open on: a process without one (a server, a headless test) keeps
 // the toolkit's defaults and makes no tooltip window.
@@ -58,14 +76,14 @@ void ui_startup() {
         }
         juce::LookAndFeel::setDefaultLookAndFeel(g_default);
         if (!g_tooltip) g_tooltip = new TrackingTooltipWindow(g_lookandfeel);
+        if (!ToolkitLeaving::g_holder) ToolkitLeaving::g_holder = new ToolkitLeaving;
     }
     quittask_remove(reinterpret_cast<t_method>(quittask));
     quittask_install(reinterpret_cast<t_method>(quittask), nullptr);
 }
 
 void ui_quit() {
-    if (t_object *console = jruxwindow_get()) {
-        (void)console;
+    if (jruxwindow_get()) {
         if (t_dictionary *widths = jruxwindow_getcolumnwidths())
             preferences_writedictionary(widths, "ruxwindow.ruxpref");
         jruxwindow_release();
@@ -73,8 +91,7 @@ void ui_quit() {
     delete g_tooltip;
     g_tooltip = nullptr;
     if (g_toolkit_started) {
-        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-        juce::shutdownJuce_GUI();
+        juce::shutdownJuce_GUI();  // the look-and-feels go with it
         g_toolkit_started = false;
     }
     g_started = false;

@@ -107,7 +107,7 @@ TEST(RuxTextEditor, NothingIsDeliveredAfterTheEditorIsGone) {
 std::unique_ptr<juce::Component> window(int x, bool shown = true) {
     auto w = std::make_unique<juce::Component>();
     w->setBounds(x, 100, 120, 80);
-    w->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    w->addToDesktop(0);
     w->setVisible(shown);
     return w;
 }
@@ -188,7 +188,7 @@ struct TipWindow {
         inner.setBounds(50, 50, 100, 100);
         top.addAndMakeVisible(outer);
         outer.addAndMakeVisible(inner);
-        top.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+        top.addToDesktop(0);
         top.setVisible(true);
         outer.tip = "outer";
     }
