@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_dictionary.h"
@@ -61,10 +62,19 @@ long compare_entries(void *a, void *b) {
     return strcasecmp(static_cast<SearchEntry *>(a)->text, static_cast<SearchEntry *>(b)->text) <= 0;
 }
 
+// The entries in order, taken out of the list once: reaching them one index at a time would walk
+// the list from its head for each.
+std::vector<SearchEntry *> search_entries(t_jdataview *x) {
+    std::vector<SearchEntry *> entries(static_cast<size_t>(linklist_getsize(x->searchcache)));
+    if (!entries.empty())
+        entries.resize(static_cast<size_t>(linklist_makearray(x->searchcache, reinterpret_cast<void **>(entries.data()),
+                                                              static_cast<long>(entries.size()))));
+    return entries;
+}
+
 void searchcache_free(t_jdataview *x) {
     if (!x->searchcache) return;
-    for (long i = 0, n = linklist_getsize(x->searchcache); i < n; ++i)
-        freebytes(linklist_getindex(x->searchcache, i), sizeof(SearchEntry));
+    for (SearchEntry *e : search_entries(x)) freebytes(e, sizeof(SearchEntry));
     linklist_chuck(x->searchcache);
     x->searchcache = nullptr;
 }
@@ -90,9 +100,10 @@ void searchcache_build(t_jdataview *x) {
 
 // The row whose text begins with the typed text, or the nearest one.
 void *search(t_jdataview *x, const std::string &typed) {
-    const long n = linklist_getsize(x->searchcache);
+    const std::vector<SearchEntry *> entries = search_entries(x);
+    const long n = static_cast<long>(entries.size());
     if (n == 0) return nullptr;
-    auto entry = [x](long i) { return static_cast<SearchEntry *>(linklist_getindex(x->searchcache, i)); };
+    auto entry = [&entries](long i) { return entries[static_cast<size_t>(i)]; };
     const unsigned char first = static_cast<unsigned char>(entry(0)->text[0]);
     const unsigned char typedfirst = static_cast<unsigned char>(typed[0]);
     unsigned char previous = first;
