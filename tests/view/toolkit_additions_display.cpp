@@ -13,6 +13,8 @@
 #include "view/toolkit/desktop_windows.h"
 #include "view/toolkit/rux_text_editor.h"
 #include "view/toolkit/tooltip_client.h"
+#include "view/ui_startup.h"
+#include "view/windows/rux_lookandfeel.h"
 #include "view/windows/tracking_tooltip_window.h"
 
 namespace {
@@ -237,6 +239,51 @@ TEST(TrackingTooltipWindow, ShowingAtOncePutsTheTipUp) {
     tips.showAtOnce(w.outer);
     EXPECT_TRUE(tips.isVisible());
     tips.hideTip();
+}
+
+}  // namespace
+
+namespace {
+
+// A window that notes, for each move it handles, whether the move was a synthesised one.
+struct MoveWatcher : juce::Component {
+    void mouseMove(const juce::MouseEvent &) override { marks.push_back(rux::toolkit::isSynthesisedMove()); }
+    std::vector<bool> marks;
+};
+
+// The moves reach the window through its peer, as the display's events would.
+void move_to(juce::Component &w, juce::Point<float> at) {
+    w.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  juce::Time::currentTimeMillis());
+}
+
+TEST(DesktopWindows, TheFirstMoveAfterASynthesisedOneCarriesTheMark) {
+    MoveWatcher w;
+    w.setBounds(100, 100, 200, 200);
+    w.addToDesktop(0);
+    w.setVisible(true);
+    move_to(w, {50, 50});
+    EXPECT_EQ(w.marks, std::vector<bool>{false});
+    rux::toolkit::postSynthesisedMove();
+    EXPECT_TRUE(rux::toolkit::isSynthesisedMove());
+    move_to(w, {60, 50});
+    EXPECT_EQ(w.marks, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(rux::toolkit::isSynthesisedMove()) << "cleared once the move was handled";
+    move_to(w, {70, 50});
+    settle();
+    EXPECT_FALSE(w.marks.back());
+}
+
+TEST(UiStartup, HidingTheTipEndsTracking) {
+    TrackingTooltipWindow *tips = rux::ui_tooltipwindow();
+    ASSERT_NE(tips, nullptr) << "made at start-up when there is a display";
+    EXPECT_EQ(tips->getLookAndFeel().getPopupMenuFont().getHeight(), rux::ui_lookandfeel()->getPopupMenuFont().getHeight());
+    EXPECT_NE(dynamic_cast<juce::LookAndFeel_V1 *>(&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    tips->setTracking(true);
+    rux::ui_hidetooltip();
+    EXPECT_FALSE(tips->isTracking());
+    EXPECT_FALSE(tips->isVisible());
 }
 
 }  // namespace
