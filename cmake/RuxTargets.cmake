@@ -16,11 +16,16 @@ find_package(EXPAT REQUIRED)
 target_link_libraries(ruxapi_objects PUBLIC rux_toolkit EXPAT::EXPAT)
 
 # Adds every C and C++ source of the calling folder (not its sub-folders) to the runtime.
+# EXCLUDE_REGEX leaves out the sources that another target builds.
 function(rux_add_folder_sources)
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER _src EXCLUDE REGEX "/ruxrt_main\\.cpp$")
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER _src EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+  endif()
   target_sources(ruxapi_objects PRIVATE ${_src})
 endfunction()
 

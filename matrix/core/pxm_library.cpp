@@ -19,7 +19,10 @@
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "matrix/core/pxm_parallel_internal.h"
-#include "matrix/movie/pxm_qt_least.h"
+#include "matrix/movie/pxm_qt_movie_least.h"
+#include "matrix/movie/pxm_qt_start.h"
+#include "matrix/ops/pxm_colorspace_class.h"
+#include "matrix/ops/pxm_op.h"
 #include "rux_binbuf.h"
 #include "rux_class.h"
 #include "rux_locatefile.h"
@@ -104,6 +107,18 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
 
     kernel_init();
     parallel_init();
+    pxm_op_init();
+    pxm_uyvy2argb_init();
+    pxm_argb2uyvy_init();
+    pxm_uyvy2ayuv_init();
+    pxm_ayuv2uyvy_init();
+    pxm_argb2ayuv_init();
+    pxm_ayuv2argb_init();
+    pxm_uyvy2luma_init();
+    pxm_luma2uyvy_init();
+    pxm_ayuv2luma_init();
+    pxm_luma2ayuv_init();
+    pxm_qt_movie_init();
 
     movie_start_arm();
     g_record.movie_pending_after_registration = movie_start_pending();

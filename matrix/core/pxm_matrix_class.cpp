@@ -6,6 +6,7 @@
 #include "pxm_memory.h"
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_method_args.h"
+#include "matrix/core/pxm_matrix_gworld.h"
 #include "matrix/core/pxm_matrix_internal.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
@@ -76,6 +77,14 @@ void *m_frommatrix(pxm_matrix *x, void *src, t_pxm_matrix_conv_info *rec) {
 
 void *m_frommatrix_trunc(pxm_matrix *x, void *src) { return result_word(matrix_frommatrix_trunc(x, src)); }
 
+void *m_fromgworld(pxm_matrix *x, t_pxm_qt_gworld world, t_pxm_matrix_gworld_info *info) {
+    return result_word(matrix_fromgworld(x, world, info));
+}
+
+void *m_togworld(pxm_matrix *x, t_pxm_qt_gworld world, t_pxm_matrix_gworld_info *info) {
+    return result_word(matrix_togworld(x, world, info));
+}
+
 t_object *offset_attr(const char *name, t_symbol *type, long flags, t_method set, size_t offset) {
     return static_cast<t_object *>(pxm_object_new(gensym("pxm_attr_offset"), name, type, flags, nullptr, set,
                                                   static_cast<long>(offset)));
@@ -128,6 +137,8 @@ void add_methods(t_class *c) {
         {"lock", as_method(m_lock)},
         {"frommatrix", as_method(m_frommatrix)},
         {"frommatrix_trunc", as_method(m_frommatrix_trunc)},
+        {"fromgworld", as_method(m_fromgworld)},
+        {"togworld", as_method(m_togworld)},
     };
     for (const auto &m : code) pxm_class_addmethod(c, m.fun, m.name, A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_clear), "clear", A_DEFER_LOW, 0);

@@ -8,7 +8,7 @@
 #include "matrix/core/pxm_library_internal.h"
 #include "matrix/core/pxm_result.h"
 #include "matrix/core/pxm_words.h"
-#include "matrix/movie/pxm_qt_least.h"
+#include "matrix/movie/pxm_qt_start.h"
 #include "rux_attr.h"
 #include "rux_mess.h"
 #include "rux_notify.h"

@@ -5,25 +5,11 @@
 
 #include <atomic>
 
-#include "matrix/core/pxm_java_least.h"
-#include "matrix/core/pxm_library_internal.h"
-#include "matrix/core/pxm_settings.h"
-
 namespace pxm {
 
 namespace {
 std::atomic<long> g_purges{0};
 }  // namespace
-
-void qt_startup() {
-    if (!movie_start_claim()) return;
-    if (settings().java.load(std::memory_order_relaxed) != 0) {
-        java_init();
-        startup_record().movie_start_started_java = true;
-    }
-}
-
-bool qt_failed() { return false; }
 
 t_pxm_result qt_spigotcache_checkwrite(const char *folder) {
     struct stat st;

@@ -1,17 +1,10 @@
-// The movie framework as the library core uses it, in its least form until the movie subsystem
-// lands: the deferred start (which ends by starting the Java bridge when the settings ask for
-// it) and the spigot cache folder.
+// The spigot cache folder as the library core uses it, in its least form until the audio cache
+// lands.
 #pragma once
 
 #include "pxm_object.h"
 
 namespace pxm {
-
-// The once-only start: sets the movie-start flag first, then (the framework being available)
-// starts the Java bridge when the "java" setting is non-zero.
-void qt_startup();
-// True when the start ran and the framework could not be started; pxm_object_new then refuses.
-bool qt_failed();
 
 // 0 when the folder can be written, else PXM_ERR_GENERIC.
 t_pxm_result qt_spigotcache_checkwrite(const char *folder);

@@ -1,5 +1,5 @@
-// libpxmlib.so exports the vector kernels, the inert _altivec entries and the scalar math, and
-// nothing of its internals.
+// libpxmlib.so exports the vector kernels, the inert _altivec entries, the scalar math and the
+// colour-space row kernels, and nothing of its internals.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -118,6 +118,27 @@ const std::vector<std::string> kMath = {
     "pxm_math_acosh", "pxm_math_atanh", "pxm_math_j1", "pxm_math_project_to_sphere",
 };
 
+// The colour-space row kernels.
+const std::vector<std::string> kColour = {
+    "pxm_uyvy2luma_vector_char", "pxm_uyvy2ayuv_vector_char", "pxm_uyvy2yuv_vector_char",
+    "pxm_uyvy2argb_vector_char", "pxm_uyvy2rgb_vector_char", "pxm_luma2uyvy_vector_char",
+    "pxm_luma2ayuv_vector_char", "pxm_ayuv2uyvy_vector_char", "pxm_yuv2uyvy_vector_char",
+    "pxm_ayuv2luma_vector_char", "pxm_ayuv2argb_vector_char", "pxm_argb2ayuv_vector_char",
+    "pxm_argb2uyvy_vector_char", "pxm_rgb2uyvy_vector_char",
+};
+
+// The GL layer: contexts, pixel formats, the capability record and queries, the table accessor.
+const std::vector<std::string> kGl = {
+    "_pxm_gl_get_proctable", "pxm_gl_create_context", "pxm_gl_destroy_context", "pxm_gl_update_context",
+    "pxm_gl_set_context", "pxm_gl_get_context", "pxm_gl_set_target", "pxm_gl_swap_buffers",
+    "pxm_gl_set_swap_interval", "pxm_gl_configure", "pxm_gl_pixelformat_new", "pxm_gl_pixelformat_free",
+    "pxm_gl_pixelformat_reset", "pxm_gl_pixelformat_create_attributes", "pxm_gl_support_new",
+    "pxm_gl_support_free", "pxm_gl_support_init", "pxm_gl_get_support", "pxm_gl_support_valid",
+    "pxm_gl_is_extension_supported", "pxm_gl_get_extensions", "pxm_gl_get_version", "pxm_gl_get_renderer",
+    "pxm_gl_get_vendor", "pxm_gl_get_glu_version", "pxm_gl_is_min_version", "pxm_gl_report_error",
+    "pxm_gl_get_blend_mode", "pxm_gl_set_floats", "pxm_gl_available", "pxm_gl_get_datasize_from_datatype",
+};
+
 // Matrices, their copy, operator descriptions and parallel calculations.
 const std::vector<std::string> kMatrixCore = {
     "pxm_matrix_info_typesize", "pxm_matrix_info_default", "pxm_matrix_new", "pxm_matrix_free",
@@ -127,10 +148,18 @@ const std::vector<std::string> kMatrixCore = {
     "pxm_parallel_ndim_simplecalc2", "pxm_parallel_ndim_simplecalc3", "pxm_parallel_ndim_simplecalc4",
 };
 
+// Reached through the registry, the classes or by class name only.
 const char *const kInternal[] = {
+    "pxm_op_vector_nop", "pxm_op_fn_new", "pxm_op_fn_free", "pxm_op_fn_lookup", "pxm_op_fn_kernel",
+    "pxm_op_registry_init", "pxm_op_registry", "pxm_op_init",
     "pxm_op_vector_mod_float32", "pxm_op_vector_mod_float64", "pxm_op_vector_fold_float32",
     "pxm_op_vector_fold_float64", "pxm_op_vector_wrap_float32", "pxm_op_vector_wrap_float64",
     "pxm_op_vector_flipmod_float32", "pxm_op_vector_flipmod_float64",
+    // the GL layer's own: the window class, its procedure, the probe, the child window, the
+    // bitmap copy, the global table and the platform layer's calls
+    "pxm_gl_sys_init", "pxm_gl_wndproc", "pxm_gl_find_choose_pixel_format", "pxm_gl_create_window",
+    "copyDIBtoMatrix", "pxm_gl_global_proctable", "wglGetProcAddress", "wglCreateContext", "wglMakeCurrent",
+    "wglChoosePixelFormatARB", "ChoosePixelFormat", "SwapBuffers", "CreateDIBSection",
 };
 
 void *library() {
@@ -162,14 +191,18 @@ TEST(PxmExports, LibraryLoads) { ASSERT_NE(library(), nullptr) << dlerror(); }
 TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     ASSERT_EQ(kKernels.size(), 179u);
     ASSERT_EQ(kAltivec.size(), 51u);
+    ASSERT_EQ(kColour.size(), 14u);
     ASSERT_EQ(kMatrixCore.size(), 18u);
     const std::set<std::string> exported = dynamic_symbols();
     ASSERT_FALSE(exported.empty()) << "nm -D gave nothing";
-    for (const auto *list : {&kKernels, &kAltivec, &kMath, &kMatrixCore}) {
+    for (const auto *list : {&kKernels, &kAltivec, &kMath, &kColour, &kMatrixCore, &kGl}) {
         for (const std::string &name : *list) EXPECT_EQ(exported.count(name), 1u) << name << " is not exported";
     }
     for (const char *name : kInternal) EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
-    for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
+    for (const std::string &name : exported) {
+        EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
+        EXPECT_FALSE(has_prefix(name, "pxm_glproc_")) << name << " is a binding stub";
+    }
     // The matrix class's own steps stay inside.
     for (const char *name : {"pxm_matrix_rebuild", "pxm_matrix_apply_info", "pxm_matrix_frommatrix_ndim"})
         EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
@@ -209,7 +242,7 @@ TEST(PxmExports, InternalKernelsAreHidden) {
 
 TEST(PxmExports, EveryKernelResolves) {
     ASSERT_NE(library(), nullptr);
-    for (const auto *list : {&kKernels, &kAltivec, &kMath}) {
+    for (const auto *list : {&kKernels, &kAltivec, &kMath, &kColour}) {
         for (const std::string &name : *list) EXPECT_NE(dlsym(library(), name.c_str()), nullptr) << name;
     }
 }

@@ -103,8 +103,12 @@ TEST(PxmLoadIsolated, EveryExportedSymbolVariableIsFilled) {
     ASSERT_NE(load_probe(), nullptr) << dlerror();
     Dl_info info{};
     ASSERT_NE(dladdr(dlsym(library(), "pxm_library_start"), &info), 0);
-    const std::set<std::string> names = symbol_variables(info.dli_fname);
+    const std::set<std::string> all = symbol_variables(info.dli_fname);
+    // The codec symbols are the movie framework's: its start, at the first idle tick, fills them.
+    std::set<std::string> names, codecs;
+    for (const std::string &name : all) (name.rfind("_pxm_sym_codec_", 0) == 0 ? codecs : names).insert(name);
     EXPECT_EQ(names.size(), 131u);
+    EXPECT_EQ(codecs.size(), 91u);
     for (const std::string &name : names) {
         auto *slot = static_cast<t_symbol **>(dlsym(library(), name.c_str()));
         ASSERT_NE(slot, nullptr) << name;

@@ -1,0 +1,46 @@
+// The movie utilities that only the movie code itself calls.
+#pragma once
+
+#include <cstdint>
+
+#include "pxm_object.h"
+#include "pxm_qt_types.h"
+#include "matrix/movie/pxm_qt_framework.h"
+#include "rux_types.h"
+
+namespace pxm {
+
+// Interns the media-type and file-type symbols; the tables answer from then on.
+void qt_utils_gensymbols();
+
+}  // namespace pxm
+
+extern "C" {
+
+// The media type of the track's media as a four-letter symbol.
+t_symbol *pxm_qt_utils_mediatypecode_get(t_pxm_qt_track track);
+// A data reference from a name: the empty symbol asks with a save dialog ("untitled.mov"), a
+// full name or a name in the default path is taken as it is; *name becomes the file name and
+// *path its folder. 0 or 'EROR'.
+t_pxm_result pxm_qt_utils_dataref_fromname(t_symbol **name, short *path, t_pxm_qt_handle *ref, uint32_t *type);
+// Puts the flat file in the place of file A: 0, or 'EROR' when a reference names no file.
+t_pxm_result pxm_qt_utils_file_exchange(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,
+                                        uint32_t flattype);
+// A data reference to a new file "mtf_<n>.tmp" in the private temporary folder: 0 or the
+// framework's code; -1 when the given reference names no file or the folder is missing.
+long pxm_qt_tempdataref_new(t_pxm_qt_handle *out, t_pxm_qt_handle file);
+// One level of the atom listing.
+void pxm_qt_utils_iter_atom_level(t_pxm_qt_atomcontainer container, t_pxm_qt_atom parent, long *level);
+
+// Rectangles of the framework's records, copied to `out` when given; null for a null record.
+t_pxm_qt_rect *pxm_qt_region_getbounds(t_pxm_qt_rect *out, plat::movie::Region *region);
+t_pxm_qt_rect *pxm_qt_port_getbounds(t_pxm_qt_gworld port, t_pxm_qt_rect *out);
+t_pxm_qt_rect *pxm_qt_pixmap_getbounds(t_pxm_qt_rect *out, t_pxm_qt_pixmap *pixmap);
+// Copies a length-prefixed string's characters and a terminating zero.
+void pxm_qt_pstrtocstr(char *dst, const unsigned char *src);
+// Sets `count` bytes to the value; nothing for a count of 0 or less.
+void pxm_qt_fill(void *dst, long count, unsigned char value);
+// A terminated string behind a length byte (at most 255 characters).
+void pxm_qt_cstrtopstr(unsigned char *dst, const char *src);
+
+}  // extern "C"

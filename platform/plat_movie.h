@@ -1,0 +1,308 @@
+// The movie framework: the client layer and its services, data references, movies (opening,
+// time, rate, drawing into an offscreen world, interesting times), tracks, media and user data,
+// movie files, components (media handlers, compressors, sound compressors, graphics exporters,
+// the offscreen video output), offscreen pixel worlds and atom containers, behind one C++
+// interface. Results are 16-bit codes, 0 for success. Times are 32-bit values in a time scale
+// (units per second), rates 16.16 fixed point, volumes 8.8 (256 = full).
+//
+// The library uses the FFmpeg back end (plat_movie_ffmpeg.h); tests put a double in its place
+// with movie_framework_set. Records are opaque to callers and belong to the back end that made
+// them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::movie {
+
+using Err = int16_t;
+using FourCC = uint32_t;
+using Fixed = int32_t;
+using TimeValue = int32_t;
+using TimeScale = int32_t;
+
+constexpr FourCC fourcc(char a, char b, char c, char d) {
+    return (static_cast<FourCC>(static_cast<unsigned char>(a)) << 24) |
+           (static_cast<FourCC>(static_cast<unsigned char>(b)) << 16) |
+           (static_cast<FourCC>(static_cast<unsigned char>(c)) << 8) | static_cast<FourCC>(static_cast<unsigned char>(d));
+}
+
+constexpr Fixed kFixedOne = 0x10000;
+
+// Result codes.
+enum : Err {
+    kOk = 0,
+    kErrIO = -36,
+    kErrFileNotFound = -43,
+    kErrDuplicateFile = -48,    // a file that had to be new exists
+    kErrOpenForWrite = -49,     // a file could not be made or written
+    kErrParam = -50,
+    kErrMemory = -108,
+    kErrUnsupported = -2003,    // not offered by this framework (yet)
+    kErrInvalidMedia = -2008,
+    kErrInvalidTrack = -2009,
+    kErrInvalidMovie = -2010,
+    kErrInvalidDataRef = -2012,
+    kErrNotInitialized = -2020, // the client layer is not initialised
+    kErrUserDataItem = -2026,   // no such user-data item
+    kErrNoMovieFound = -2048,   // the file holds no movie this framework can read
+    kErrBadMovieData = -2049,   // the movie's data cannot be read or decoded
+    kErrNoComponent = -2050,    // no component (compressor, handler) of that kind
+    kErrAtom = -2052,           // no such atom, or an atom of the wrong place
+    kErrUnknownSelector = -5551
+};
+
+// The version query's selector and the packed version of this framework (major version in the
+// top byte, minor and bug-fix digits in the next, release stage in the low 16 bits).
+constexpr FourCC kVersionSelector = fourcc('q', 't', 'i', 'm');
+constexpr int32_t kFrameworkVersion = 0x07608000;
+
+// Flags of movie_open and movie_new.
+constexpr int32_t kMovieActive = 1;
+// Flags of moviefile_create.
+constexpr uint32_t kCreateDeleteCurrentFile = 0x80000000u;
+constexpr uint32_t kCreateDontCreateMovie = 0x40000000u;
+// Flags of movie_next_time.
+constexpr int16_t kNextMediaSample = 1;
+constexpr int16_t kNextMediaEdit = 2;
+constexpr int16_t kNextTrackEdit = 4;
+constexpr int16_t kNextSyncSample = 8;
+constexpr int16_t kNextEdgeOK = 0x4000;
+
+// Media types and characteristics.
+constexpr FourCC kVideoMedia = fourcc('v', 'i', 'd', 'e');
+constexpr FourCC kSoundMedia = fourcc('s', 'o', 'u', 'n');
+constexpr FourCC kTextMedia = fourcc('t', 'e', 'x', 't');
+constexpr FourCC kTimecodeMedia = fourcc('t', 'm', 'c', 'd');
+constexpr FourCC kVisual = fourcc('e', 'y', 'e', 's');
+constexpr FourCC kAudible = fourcc('e', 'a', 'r', 's');
+
+// Data reference kinds.
+constexpr FourCC kAliasRef = fourcc('a', 'l', 'i', 's');
+
+// Pixel formats of offscreen worlds: 32-bit A,R,G,B and 16-bit U,Y,V,Y (4:2:2).
+constexpr FourCC k32ARGB = 0x20;
+constexpr FourCC k2vuy = fourcc('2', 'v', 'u', 'y');
+
+// Component kinds.
+constexpr FourCC kMediaHandler = fourcc('m', 'h', 'l', 'r');
+constexpr FourCC kCompressor = fourcc('i', 'm', 'c', 'o');
+constexpr FourCC kSoundCompressor = fourcc('s', 'c', 'o', 'm');
+constexpr FourCC kGraphicsExporter = fourcc('g', 'r', 'e', 'x');
+constexpr FourCC kVideoOutput = fourcc('v', 'o', 'u', 't');
+// The component call that answers an instance's offscreen world (into a World*).
+constexpr int16_t kCallGetWorld = 12;
+// Bit of a compressor's capability flags: it cannot compress.
+constexpr uint32_t kCodecCannotCompress = 0x80000;
+
+// Rows are the vertical coordinate.
+struct Rect16 {
+    int16_t top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// The description of an offscreen world's pixels. Row bytes: the low 14 bits, with 0x8000
+// marking a pixel map.
+struct PixMap {
+    void *base = nullptr;
+    int16_t rowbytes = 0;
+    Rect16 bounds;
+    int16_t version = 0;
+    int16_t packtype = 0;
+    int32_t packsize = 0;
+    Fixed hres = 0;
+    Fixed vres = 0;
+    int16_t pixeltype = 0;
+    int16_t pixelsize = 0;
+    int16_t cmpcount = 0;
+    int16_t cmpsize = 0;
+    FourCC pixelformat = 0;
+    void *ctable = nullptr;
+    void *ext = nullptr;
+};
+constexpr int16_t kRowBytesMask = 0x3fff;
+constexpr int16_t kPixMapFlag = static_cast<int16_t>(0x8000);
+
+// A region: its size in bytes and its bounding box.
+struct Region {
+    int16_t size = 10;
+    Rect16 bounds;
+};
+
+struct ComponentDescription {
+    FourCC type = 0;
+    FourCC subtype = 0;
+    FourCC manufacturer = 0;
+    uint32_t flags = 0;
+    uint32_t mask = 0;
+};
+
+struct CodecInfo {
+    std::string name;
+    uint32_t flags = 0;  // capability flags (kCodecCannotCompress)
+};
+
+struct CodecName {
+    FourCC type = 0;
+    std::string name;
+};
+
+struct HandleRec;
+struct MovieRec;
+struct TrackRec;
+struct MediaRec;
+struct UserDataRec;
+struct WorldRec;
+struct ComponentRec;
+struct InstanceRec;
+struct AtomContainerRec;
+
+using Handle = HandleRec *;
+using Movie = MovieRec *;
+using Track = TrackRec *;
+using Media = MediaRec *;
+using UserData = UserDataRec *;
+using World = WorldRec *;
+using Component = const ComponentRec *;
+using Instance = InstanceRec *;
+using AtomContainer = AtomContainerRec *;
+// An atom of a container; 0 names the container itself as a parent.
+using Atom = int32_t;
+// An open movie file: a small positive number (at most 32767), 0 for none.
+using Storage = intptr_t;
+
+// The optional entry points of the newer client layer, bound by name through extension().
+using MediaContainsDisplayOffsetsFn = uint8_t (*)(Media);
+using GetMediaDisplayDurationFn = TimeValue (*)(Media);
+// The audio-extraction entry points: (movie or session, then arguments of the call).
+using AudioExtractionFn = Err (*)(void *, ...);
+
+class MovieFramework {
+public:
+    virtual ~MovieFramework() = default;
+
+    // ---- client layer and services ----
+    // Non-zero: the framework is missing or unusable.
+    virtual Err initialize(int32_t flags) = 0;
+    virtual void terminate() = 0;
+    virtual Err enter_movies() = 0;
+    virtual void exit_movies() = 0;
+    virtual Err version(FourCC selector, int32_t *value) = 0;
+    // An optional entry point of the newer client layer by name, or null.
+    virtual void *extension(const char *name) = 0;
+    // A clock that changes often enough to name files (microseconds, wrapping).
+    virtual uint32_t clock_value() = 0;
+
+    // ---- data references ----
+    // A reference to the file at an absolute path.
+    virtual Err dataref_from_path(const std::string &path, Handle *ref, FourCC *type) = 0;
+    // A reference to a new file at an absolute path, made now and exclusively:
+    // kErrDuplicateFile when it exists, kErrOpenForWrite when it cannot be made.
+    virtual Err dataref_new_file(const std::string &path, Handle *ref, FourCC *type) = 0;
+    virtual Err dataref_path(Handle ref, FourCC type, std::string *path) = 0;
+    virtual void handle_dispose(Handle h) = 0;
+
+    // ---- movies ----
+    virtual Err movie_open(Handle ref, FourCC type, int32_t flags, Movie *out, int16_t *resid) = 0;
+    virtual Err movie_new(int32_t flags, Movie *out) = 0;
+    virtual void movie_dispose(Movie m) = 0;
+    // Draws the movie's frame of the current time into its world and box when it changed.
+    virtual Err movie_task(Movie m, int32_t maxms) = 0;
+    virtual TimeScale movie_timescale(Movie m) = 0;
+    virtual void movie_set_timescale(Movie m, TimeScale scale) = 0;
+    virtual TimeValue movie_duration(Movie m) = 0;
+    virtual TimeValue movie_time(Movie m) = 0;
+    virtual void movie_set_time(Movie m, TimeValue t) = 0;
+    virtual Fixed movie_rate(Movie m) = 0;
+    virtual void movie_set_rate(Movie m, Fixed rate) = 0;
+    virtual int16_t movie_volume(Movie m) = 0;
+    virtual void movie_set_volume(Movie m, int16_t volume) = 0;
+    virtual void movie_box(Movie m, Rect16 *box) = 0;
+    virtual void movie_set_box(Movie m, const Rect16 &box) = 0;
+    virtual void movie_set_world(Movie m, World w) = 0;
+    // The next (rate > 0) or previous (rate < 0) interesting time of the tracks whose media
+    // type or characteristic is one of `types` (all tracks when none); -1 when there is none.
+    virtual Err movie_next_time(Movie m, int16_t flags, const FourCC *types, int ntypes, TimeValue t, Fixed rate,
+                                TimeValue *next, TimeValue *duration) = 0;
+    virtual int32_t movie_track_count(Movie m) = 0;
+    // 1-based; null when there is no such track.
+    virtual Track movie_track(Movie m, int32_t index) = 0;
+
+    // ---- tracks, media, user data ----
+    virtual Err track_new(Movie m, Fixed width, Fixed height, int16_t volume, Track *out) = 0;
+    virtual void track_dispose(Track t) = 0;
+    virtual void track_dimensions(Track t, Fixed *width, Fixed *height) = 0;
+    virtual int16_t track_volume(Track t) = 0;
+    virtual Media track_media(Track t) = 0;
+    virtual Err track_insert_media(Track t, TimeValue trackstart, TimeValue mediatime, TimeValue mediaduration,
+                                   Fixed rate) = 0;
+    virtual UserData track_userdata(Track t) = 0;
+    virtual Err media_new(Track t, FourCC type, TimeScale scale, Handle ref, FourCC reftype, Media *out) = 0;
+    virtual Err media_dispose(Media md) = 0;
+    virtual FourCC media_type(Media md) = 0;
+    virtual std::string media_handler_name(Media md) = 0;
+    virtual int32_t media_sample_count(Media md) = 0;
+    virtual TimeScale media_timescale(Media md) = 0;
+    virtual TimeValue media_duration(Media md) = 0;
+    virtual int32_t userdata_count(UserData u, FourCC type) = 0;
+    // Item `index` (1-based) of the type.
+    virtual Err userdata_get(UserData u, FourCC type, int32_t index, std::string *data) = 0;
+    virtual Err userdata_add(UserData u, const void *data, size_t size, FourCC type) = 0;
+    virtual Err userdata_remove(UserData u, FourCC type, int32_t index) = 0;
+
+    // ---- movie files ----
+    // The file is written beside its target and takes the target's place only when it is
+    // closed with the movie added, so an existing file is never lost to a failed recording.
+    virtual Err moviefile_create(Handle ref, FourCC reftype, FourCC creator, int16_t script, uint32_t flags,
+                                 Storage *storage, Movie *movie) = 0;
+    virtual Err moviefile_add(Storage storage, Movie m) = 0;
+    virtual Err moviefile_close(Storage storage) = 0;
+
+    // ---- components ----
+    // The next component after `previous` (null: the first) whose description matches the
+    // non-zero fields of `d` (flags under the mask).
+    virtual Component component_next(Component previous, const ComponentDescription &d) = 0;
+    virtual Err component_info(Component c, ComponentDescription *d, std::string *name) = 0;
+    virtual Err component_open(Component c, Instance *out) = 0;
+    virtual void component_close(Instance i) = 0;
+    virtual int32_t component_call(Instance i, int16_t selector, void *param) = 0;
+    virtual bool component_has_characteristic(Component c, FourCC characteristic) = 0;
+    // The compressor for a codec type (any one).
+    virtual Err codec_find(FourCC type, Component *compressor) = 0;
+    virtual Err codec_info(FourCC type, Component compressor, CodecInfo *info) = 0;
+    // The installed codecs, every one shown.
+    virtual Err codec_names(std::vector<CodecName> *names) = 0;
+
+    // ---- offscreen worlds ----
+    virtual Err world_new(World *out, FourCC format, const Rect16 &bounds) = 0;
+    // A world on the caller's pixels (kept by the caller).
+    virtual Err world_new_on(World *out, FourCC format, const Rect16 &bounds, void *base, int32_t rowbytes) = 0;
+    virtual void world_dispose(World w) = 0;
+    virtual PixMap *world_pixmap(World w) = 0;
+    virtual Rect16 *world_port_rect(World w) = 0;
+    virtual bool pixels_lock(PixMap *pm) = 0;
+    virtual void pixels_unlock(PixMap *pm) = 0;
+    virtual void *pixels_base(PixMap *pm) = 0;
+
+    // ---- atom containers ----
+    virtual Err atoms_new(AtomContainer *out) = 0;
+    virtual Err atoms_dispose(AtomContainer c) = 0;
+    // Inserts a child of `parent` at `index` (1-based; 0 appends).
+    virtual Err atoms_insert(AtomContainer c, Atom parent, FourCC type, int32_t id, int16_t index, const void *data,
+                             size_t size, Atom *out) = 0;
+    // Children of `parent` of the type (0: of every type).
+    virtual int16_t atoms_count(AtomContainer c, Atom parent, FourCC type) = 0;
+    // The child of `parent` after `previous` (0: the first) of the type (0: any); 0 when none.
+    virtual Err atoms_next(AtomContainer c, Atom parent, FourCC type, Atom previous, Atom *out) = 0;
+    virtual Err atoms_type_id(AtomContainer c, Atom atom, FourCC *type, int32_t *id) = 0;
+    virtual Err atoms_data(AtomContainer c, Atom atom, std::string *data) = 0;
+};
+
+// The framework in use: the FFmpeg back end unless a double was set.
+MovieFramework &movie_framework();
+// Puts a framework in place of the back end (null restores it); answers the one it replaces.
+// The caller keeps the framework alive while it is in use.
+MovieFramework *movie_framework_set(MovieFramework *f);
+
+}  // namespace plat::movie

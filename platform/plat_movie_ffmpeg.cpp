@@ -1,0 +1,130 @@
+// The FFmpeg back end's client layer: initialisation, services, version, the optional entry
+// points, the clock and data references; and the framework in use.
+#include "platform/plat_movie_ffmpeg.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+namespace plat::movie {
+
+namespace {
+
+uint8_t contains_display_offsets(Media md) { return md && md->display_offsets ? 1 : 0; }
+
+TimeValue display_duration(Media md) { return md ? md->duration : 0; }
+
+// Sound is taken out of movies by the sound output, which is not offered yet.
+Err audio_extraction_unsupported(void *, ...) { return kErrUnsupported; }
+
+struct Entry {
+    const char *name;
+    void *fn;
+};
+
+const Entry kEntries[] = {
+    {"MediaContainsDisplayOffsets", reinterpret_cast<void *>(&contains_display_offsets)},
+    {"MovieAudioExtractionBegin", reinterpret_cast<void *>(&audio_extraction_unsupported)},
+    {"MovieAudioExtractionEnd", reinterpret_cast<void *>(&audio_extraction_unsupported)},
+    {"MovieAudioExtractionFillBuffer", reinterpret_cast<void *>(&audio_extraction_unsupported)},
+    {"MovieAudioExtractionGetProperty", reinterpret_cast<void *>(&audio_extraction_unsupported)},
+    {"MovieAudioExtractionGetPropertyInfo", reinterpret_cast<void *>(&audio_extraction_unsupported)},
+    {"MovieAudioExtractionSetProperty", reinterpret_cast<void *>(&audio_extraction_unsupported)},
+    {"GetMediaDisplayDuration", reinterpret_cast<void *>(&display_duration)},
+};
+
+std::atomic<MovieFramework *> g_current{nullptr};
+
+FfmpegFramework &backend() {
+    static FfmpegFramework *const f = new FfmpegFramework;  // lives as long as the process
+    return *f;
+}
+
+}  // namespace
+
+FfmpegFramework::FfmpegFramework() = default;
+FfmpegFramework::~FfmpegFramework() = default;
+
+Err FfmpegFramework::initialize(int32_t) {
+    // The libraries' own messages would reach the console of every damaged file; errors come
+    // back as results instead.
+    av_log_set_level(AV_LOG_QUIET);
+    return kOk;
+}
+
+void FfmpegFramework::terminate() {}
+
+Err FfmpegFramework::enter_movies() { return kOk; }
+
+void FfmpegFramework::exit_movies() {}
+
+Err FfmpegFramework::version(FourCC selector, int32_t *value) {
+    if (!value) return kErrParam;
+    if (selector != kVersionSelector) return kErrUnknownSelector;
+    *value = kFrameworkVersion;
+    return kOk;
+}
+
+void *FfmpegFramework::extension(const char *name) {
+    if (!name) return nullptr;
+    for (const Entry &e : kEntries)
+        if (std::strcmp(e.name, name) == 0) return e.fn;
+    return nullptr;
+}
+
+uint32_t FfmpegFramework::clock_value() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u);
+}
+
+Err FfmpegFramework::dataref_from_path(const std::string &path, Handle *ref, FourCC *type) {
+    if (!ref || path.empty() || path[0] != '/') return kErrParam;
+    auto *h = new (std::nothrow) HandleRec;
+    if (!h) return kErrMemory;
+    h->kind = kAliasRef;
+    h->path = path;
+    *ref = h;
+    if (type) *type = kAliasRef;
+    return kOk;
+}
+
+Err FfmpegFramework::dataref_new_file(const std::string &path, Handle *ref, FourCC *type) {
+    if (!ref || path.empty() || path[0] != '/') return kErrParam;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return errno == EEXIST ? kErrDuplicateFile : kErrOpenForWrite;
+    ::close(fd);
+    Err err = dataref_from_path(path, ref, type);
+    if (err) ::unlink(path.c_str());
+    return err;
+}
+
+Err FfmpegFramework::dataref_path(Handle ref, FourCC type, std::string *path) {
+    if (!ref || !path) return kErrParam;
+    if (type != kAliasRef || ref->kind != kAliasRef) return kErrInvalidDataRef;
+    *path = ref->path;
+    return kOk;
+}
+
+void FfmpegFramework::handle_dispose(Handle h) { delete h; }
+
+MovieFramework &movie_framework() {
+    MovieFramework *f = g_current.load(std::memory_order_acquire);
+    return f ? *f : backend();
+}
+
+MovieFramework *movie_framework_set(MovieFramework *f) {
+    MovieFramework *old = g_current.exchange(f, std::memory_order_acq_rel);
+    return old ? old : &backend();
+}
+
+}  // namespace plat::movie

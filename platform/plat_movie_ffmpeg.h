@@ -1,0 +1,112 @@
+// The movie framework over FFmpeg's libraries: libavformat reads and writes movie files,
+// libavcodec decodes (and, through the codec tables, names the encoders present), libswscale
+// draws frames into offscreen worlds. Test doubles derive from it and replace what they need.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/plat_movie.h"
+#include "platform/plat_movie_records.h"
+
+namespace plat::movie {
+
+class FfmpegFramework : public MovieFramework {
+public:
+    FfmpegFramework();
+    ~FfmpegFramework() override;
+
+    Err initialize(int32_t flags) override;
+    void terminate() override;
+    Err enter_movies() override;
+    void exit_movies() override;
+    Err version(FourCC selector, int32_t *value) override;
+    void *extension(const char *name) override;
+    uint32_t clock_value() override;
+    Err dataref_from_path(const std::string &path, Handle *ref, FourCC *type) override;
+    Err dataref_new_file(const std::string &path, Handle *ref, FourCC *type) override;
+    Err dataref_path(Handle ref, FourCC type, std::string *path) override;
+    void handle_dispose(Handle h) override;
+    Err movie_open(Handle ref, FourCC type, int32_t flags, Movie *out, int16_t *resid) override;
+    Err movie_new(int32_t flags, Movie *out) override;
+    void movie_dispose(Movie m) override;
+    Err movie_task(Movie m, int32_t maxms) override;
+    TimeScale movie_timescale(Movie m) override;
+    void movie_set_timescale(Movie m, TimeScale scale) override;
+    TimeValue movie_duration(Movie m) override;
+    TimeValue movie_time(Movie m) override;
+    void movie_set_time(Movie m, TimeValue t) override;
+    Fixed movie_rate(Movie m) override;
+    void movie_set_rate(Movie m, Fixed rate) override;
+    int16_t movie_volume(Movie m) override;
+    void movie_set_volume(Movie m, int16_t volume) override;
+    void movie_box(Movie m, Rect16 *box) override;
+    void movie_set_box(Movie m, const Rect16 &box) override;
+    void movie_set_world(Movie m, World w) override;
+    Err movie_next_time(Movie m, int16_t flags, const FourCC *types, int ntypes, TimeValue t, Fixed rate, TimeValue *next, TimeValue *duration) override;
+    int32_t movie_track_count(Movie m) override;
+    Track movie_track(Movie m, int32_t index) override;
+    Err track_new(Movie m, Fixed width, Fixed height, int16_t volume, Track *out) override;
+    void track_dispose(Track t) override;
+    void track_dimensions(Track t, Fixed *width, Fixed *height) override;
+    int16_t track_volume(Track t) override;
+    Media track_media(Track t) override;
+    Err track_insert_media(Track t, TimeValue trackstart, TimeValue mediatime, TimeValue mediaduration, Fixed rate) override;
+    UserData track_userdata(Track t) override;
+    Err media_new(Track t, FourCC type, TimeScale scale, Handle ref, FourCC reftype, Media *out) override;
+    Err media_dispose(Media md) override;
+    FourCC media_type(Media md) override;
+    std::string media_handler_name(Media md) override;
+    int32_t media_sample_count(Media md) override;
+    TimeScale media_timescale(Media md) override;
+    TimeValue media_duration(Media md) override;
+    int32_t userdata_count(UserData u, FourCC type) override;
+    Err userdata_get(UserData u, FourCC type, int32_t index, std::string *data) override;
+    Err userdata_add(UserData u, const void *data, size_t size, FourCC type) override;
+    Err userdata_remove(UserData u, FourCC type, int32_t index) override;
+    Err moviefile_create(Handle ref, FourCC reftype, FourCC creator, int16_t script, uint32_t flags, Storage *storage, Movie *movie) override;
+    Err moviefile_add(Storage storage, Movie m) override;
+    Err moviefile_close(Storage storage) override;
+    Component component_next(Component previous, const ComponentDescription &d) override;
+    Err component_info(Component c, ComponentDescription *d, std::string *name) override;
+    Err component_open(Component c, Instance *out) override;
+    void component_close(Instance i) override;
+    int32_t component_call(Instance i, int16_t selector, void *param) override;
+    bool component_has_characteristic(Component c, FourCC characteristic) override;
+    Err codec_find(FourCC type, Component *compressor) override;
+    Err codec_info(FourCC type, Component compressor, CodecInfo *info) override;
+    Err codec_names(std::vector<CodecName> *names) override;
+    Err world_new(World *out, FourCC format, const Rect16 &bounds) override;
+    Err world_new_on(World *out, FourCC format, const Rect16 &bounds, void *base, int32_t rowbytes) override;
+    void world_dispose(World w) override;
+    PixMap *world_pixmap(World w) override;
+    Rect16 *world_port_rect(World w) override;
+    bool pixels_lock(PixMap *pm) override;
+    void pixels_unlock(PixMap *pm) override;
+    void *pixels_base(PixMap *pm) override;
+    Err atoms_new(AtomContainer *out) override;
+    Err atoms_dispose(AtomContainer c) override;
+    Err atoms_insert(AtomContainer c, Atom parent, FourCC type, int32_t id, int16_t index, const void *data, size_t size, Atom *out) override;
+    int16_t atoms_count(AtomContainer c, Atom parent, FourCC type) override;
+    Err atoms_next(AtomContainer c, Atom parent, FourCC type, Atom previous, Atom *out) override;
+    Err atoms_type_id(AtomContainer c, Atom atom, FourCC *type, int32_t *id) override;
+    Err atoms_data(AtomContainer c, Atom atom, std::string *data) override;
+
+    // Threads of each movie's decoder (0: as many as the decoder likes).
+    void set_decoder_threads(int n) { decoder_threads_ = n; }
+
+protected:
+    // Whether FFmpeg has an encoder of that name (doubles may pretend otherwise).
+    virtual bool encoder_present(const char *name);
+    // The components, made on first use.
+    const std::vector<std::unique_ptr<ComponentRec>> &components();
+
+private:
+    int decoder_threads_ = 0;
+    std::once_flag components_once_;
+    std::vector<std::unique_ptr<ComponentRec>> components_;
+};
+
+}  // namespace plat::movie
