@@ -231,11 +231,11 @@ void jcommand_showclue(t_jcommand *command, const char *fallback) {
     t_symbol *key = command->cluename && *command->cluename->name ? command->cluename : command->message;
     std::string title, text;
     if (!rux::jclue_lookup("commands", key ? key->name : "", &title, &text)) {
-        rux::jclue_show("", -1, "");
+        ::jclue_show("", -1, "");
         return;
     }
     if (title.empty()) title = fallback && *fallback ? fallback : (command->label ? command->label->name : "");
-    rux::jclue_show(title.c_str(), -1, text.c_str());
+    ::jclue_show(title.c_str(), -1, text.c_str());
 }
 
 void jmenu_showclue_forid(long id) {

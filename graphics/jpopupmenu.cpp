@@ -9,19 +9,38 @@
 namespace {
 
 // The one listener of every menu: hands highlights to the callback its user set.
-struct JPopupMenuListener {
+struct JPopupMenuListener : PopupMenuListener {
     t_jpopupmenu_highlightfun fun = nullptr;
     void *arg = nullptr;
 
-    void itemHighlighted(const juce::String &text, int id, bool enabled, bool ticked, bool separator) const {
+    void itemHighlighted(const void *, const juce::String &text, int id, bool enabled, bool ticked,
+                         bool separator) override {
         if (fun) fun(arg, text.toRawUTF8(), id, enabled, ticked, separator);
     }
 };
 
+JPopupMenuListener *g_shared = nullptr;
+
 JPopupMenuListener &listener() {
     static JPopupMenuListener shared;
+    g_shared = &shared;
     return shared;
 }
+
+// The menu on the screen, whose listeners hear its highlights.
+t_jpopupmenu *g_showing = nullptr;
+
+void report(const juce::String &text, int id, bool enabled, bool ticked, bool separator) {
+    if (g_showing) g_showing->listeners.notifyItemHighlighted(g_showing, text, id, enabled, ticked, separator);
+}
+
+// Polls the listeners of the open menu on every tick.
+struct ListenerPoll : juce::Timer {
+    explicit ListenerPoll(t_jpopupmenu *menu) : menu(menu) { startTimer(50); }
+    ~ListenerPoll() override { stopTimer(); }
+    void timerCallback() override { menu->listeners.pollListeners(menu); }
+    t_jpopupmenu *menu;
+};
 
 // The item last reported as highlighted. A highlighted item drawn plain may only mean that
 // another one is drawn highlighted later in the same paint, so "none" is reported after the
@@ -52,14 +71,14 @@ void highlight_drawn(const juce::PopupMenu::Item &item, bool highlighted) {
         h.any = true;
         h.id = item.itemID;
         h.text = item.text;
-        listener().itemHighlighted(item.text, item.itemID, item.isEnabled, item.isTicked, item.isSeparator);
+        report(item.text, item.itemID, item.isEnabled, item.isTicked, item.isSeparator);
     } else if (same && h.pending == 0) {
         const uint32_t check = ++h.serial;
         h.pending = check;
         juce::MessageManager::callAsync([check] {
             if (g_highlight.pending != check) return;
             highlight_reset();
-            listener().itemHighlighted({}, 0, false, false, false);
+            report({}, 0, false, false, false);
         });
     }
 }
@@ -83,7 +102,14 @@ int show(t_jpopupmenu *m, const juce::PopupMenu::Options &options) {
     if (!m || !rux::graphics::have_display()) return 0;
     highlight_reset();
     if (!m->lookandfeel) m->menu.setLookAndFeel(&plain_lookandfeel());
-    const int chosen = m->menu.showMenu(options);
+    t_jpopupmenu *outer = g_showing;
+    g_showing = m;
+    int chosen = 0;
+    {
+        ListenerPoll poll(m);
+        chosen = m->menu.showMenu(options);
+    }
+    g_showing = outer;
     if (!m->lookandfeel) m->menu.setLookAndFeel(nullptr);
     return chosen;
 }
@@ -106,6 +132,15 @@ void JPopupMenuHighlightLookAndFeel::drawPopupMenuItemWithOptions(juce::Graphics
 
 JPopupMenuLookAndFeel::JPopupMenuLookAndFeel() : font(juce::LookAndFeel::getDefaultLookAndFeel().getPopupMenuFont()) {}
 
+void jpopupmenu_addlistener(t_jpopupmenu *menu) {
+    // Only a listener that has been made is added.
+    if (menu && g_shared) menu->listeners.add(g_shared);
+}
+
+void jpopupmenu_removelistener(t_jpopupmenu *menu) {
+    if (menu && g_shared) menu->listeners.remove(g_shared);
+}
+
 void jpopupmenu_sethighlightcallback(t_jpopupmenu_highlightfun fun, void *arg) {
     listener().fun = fun;
     listener().arg = arg;
@@ -115,7 +150,9 @@ extern "C" {
 
 RUX_API t_jpopupmenu *jpopupmenu_create(void) {
     listener();
-    return new t_jpopupmenu;
+    auto *menu = new t_jpopupmenu;
+    jpopupmenu_addlistener(menu);
+    return menu;
 }
 
 RUX_API void jpopupmenu_destroy(t_jpopupmenu *menu) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rux_jpopupmenu.h"
+#include "view/toolkit/popupmenu_listeners.h"
 
 // Called with (argument, item text, item id, enabled, ticked, separator) for each item that
 // becomes highlighted, and with an empty text and id 0 when none is highlighted any more.
@@ -36,6 +37,7 @@ public:
 
 struct t_jpopupmenu {
     juce::PopupMenu menu;
+    PopupMenuListeners listeners;  // told of the highlighted item while the menu is open
     std::shared_ptr<JPopupMenuLookAndFeel> lookandfeel;  // none until a colour or font is set
     // The look-and-feels of the sub-menus copied into this one: they outlive the copies.
     std::vector<std::shared_ptr<JPopupMenuLookAndFeel>> submenu_lookandfeels;
@@ -44,6 +46,10 @@ struct t_jpopupmenu {
 // The callback of the shared listener; callers set it right before showing a menu and clear it
 // (null) right after.
 void jpopupmenu_sethighlightcallback(t_jpopupmenu_highlightfun fun, void *arg);
+
+// Adds the shared listener to the menu (once), or takes it off.
+void jpopupmenu_addlistener(t_jpopupmenu *menu);
+void jpopupmenu_removelistener(t_jpopupmenu *menu);
 
 extern "C" {
 // Not exported: the box header uses them.

@@ -49,6 +49,8 @@
 #include "rux_jkeyboard.h"
 #include "rux_jmenu.h"
 #include "rux_patcher.h"
+#include "rux_jdataview.h"
+#include "rux_patcherview.h"
 #include "rux_jbox.h"
 #include "rux_fontinfo.h"
 #include "rux_sysmenu.h"

@@ -2,6 +2,7 @@
 // the patcher before its windows, the element names before the boxes that read them.
 #include "patcher/ui_initclasses.h"
 
+#include "graphics/dataview/jdataview.h"
 #include "graphics/jgraphics_internal.h"
 #include "kernel/displayname.h"
 #include "patcher/bogus.h"
@@ -34,5 +35,7 @@ void ui_initclasses() {
     rux::jnewobj_initclass();
     rux::inoutbox_initclasses();
     rux::bogus_initclasses();
+    // Data views: "indexmap", "jcolumn" and "jdataview".
+    rux::jdataview_initclass();
     rux::patcherview_initclass();
 }

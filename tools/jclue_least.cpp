@@ -3,8 +3,6 @@
 #include <map>
 #include <utility>
 
-namespace rux {
-
 namespace {
 
 struct Clue {
@@ -17,9 +15,27 @@ std::map<std::pair<std::string, std::string>, Clue> &clues() {
     return table;
 }
 
-Clue g_shown;
+rux::ClueShown g_shown;
+rux::ClueElement g_element;
+long g_highlight = 0;
 
 }  // namespace
+
+extern "C" void jclue_show(const char *title, long highlight, const char *text) {
+    if (highlight >= 0) g_highlight = highlight;
+    g_shown.title = title ? title : "";
+    g_shown.text = text ? text : "";
+    g_shown.highlight = highlight;
+    ++g_shown.shows;
+}
+
+extern "C" void jclue_showelement(const char *element, const char *classname) {
+    g_element.element = element ? element : "";
+    g_element.classname = classname ? classname : "";
+    ++g_element.shows;
+}
+
+namespace rux {
 
 bool jclue_lookup(const char *cls, const char *name, std::string *title, std::string *text) {
     auto it = clues().find({cls ? cls : "", name ? name : ""});
@@ -38,9 +54,8 @@ void jclue_define(const char *cls, const char *name, const char *title, const ch
     clues()[{cls ? cls : "", name ? name : ""}] = Clue{title ? title : "", text ? text : ""};
 }
 
-void jclue_show(const char *title, long, const char *text) { g_shown = Clue{title ? title : "", text ? text : ""}; }
-
-std::string jclue_showntitle() { return g_shown.title; }
-std::string jclue_showntext() { return g_shown.text; }
+const ClueShown &jclue_lastshown() { return g_shown; }
+const ClueElement &jclue_lastelement() { return g_element; }
+long jclue_highlightstate() { return g_highlight; }
 
 }  // namespace rux

@@ -1,10 +1,19 @@
-// The clue window and the clue texts, in the least form until the clue window exists: texts
-// defined by name (there is no clue file yet), and what was last shown.
+// The clue window and its texts in their least form: no clue window exists yet, so showing a
+// clue keeps the texts and the highlight state for whoever asks; clue texts are defined by name
+// (there is no clue file yet).
 #pragma once
 
 #include <string>
 
 #include "rux_symbol.h"
+
+extern "C" {
+// Shows a title and a text (empty texts with highlight -1 clear the window). A negative
+// highlight keeps the stored highlight state.
+void jclue_show(const char *title, long highlight, const char *text);
+// Shows the clue of an element of a class from the clue file.
+void jclue_showelement(const char *element, const char *classname);
+}
 
 namespace rux {
 
@@ -16,10 +25,23 @@ bool jclue_lookup(const char *cls, const char *name, std::string *title, std::st
 const char *jclue_lookup(t_symbol *classname, t_symbol *name);
 // Defines a clue text (what the clue file will give).
 void jclue_define(const char *cls, const char *name, const char *title, const char *text);
-// Shows the texts in the clue window; empty texts clear it. A negative highlight keeps the last.
-void jclue_show(const char *title, long highlight, const char *text);
-// What the clue window shows now.
-std::string jclue_showntitle();
-std::string jclue_showntext();
+
+struct ClueShown {
+    std::string title;
+    std::string text;
+    long highlight = 0;  // as given
+    long shows = 0;      // calls of jclue_show
+};
+
+struct ClueElement {
+    std::string element;
+    std::string classname;
+    long shows = 0;  // calls of jclue_showelement
+};
+
+const ClueShown &jclue_lastshown();
+const ClueElement &jclue_lastelement();
+// The stored highlight state.
+long jclue_highlightstate();
 
 }  // namespace rux

@@ -1,10 +1,16 @@
 // A "patcherview" that keeps the states a view keeps (rectangle, visibility, lock, presentation)
 // and hears what its patcher tells it, without a window: the windows come with the patcher view
-// and its window container.
+// and its window container. It already holds what the boxes it shows hand it: the component a
+// box contains (owned), a patcher component that parents those, and the graphics context it
+// lends while something paints (kept beside the views).
 #include "view/patcherview_least.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
 #include <initializer_list>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,13 +19,23 @@
 #include "rux_class.h"
 #include "rux_linklist.h"
 #include "rux_object.h"
+#include "rux_patcherview.h"
 #include "rux_symbol.h"
 #include "kernel/attr_defaults.h"
 #include "patcher/jpatcher.h"
+#include "view/ui_startup.h"
 
 namespace rux {
 
 namespace {
+
+// What a view holds of the toolkit: the components its boxes contain, by box, inside one
+// patcher component.
+struct ViewComponents {
+    std::unique_ptr<juce::Component> patchercomponent = std::make_unique<juce::Component>();
+    std::map<t_object *, std::unique_ptr<juce::Component>> contained;
+    ~ViewComponents() { contained.clear(); }
+};
 
 struct t_patcherview {
     t_object ob;
@@ -33,6 +49,7 @@ struct t_patcherview {
     double zoomfactor;
     t_object *owner;
     std::vector<std::string> *heard;  // every notification and window message, in order
+    ViewComponents *components;
 };
 
 t_class *g_class = nullptr;
@@ -51,6 +68,8 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     x->visible = 1;
     x->zoomfactor = 1;
     x->heard = new std::vector<std::string>();
+    x->components = new ViewComponents;
+    x->components->patchercomponent->setSize(static_cast<int>(r.width), static_cast<int>(r.height));
     x->locked = static_cast<char>(object_attr_getlong(x->patcher, gensym("locked")));
     x->presentation = static_cast<char>(object_attr_getlong(x->patcher, gensym("presentation")));
     if (x->patcher->views) linklist_append(x->patcher->views, x);
@@ -60,6 +79,10 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
 void view_free(t_patcherview *x) {
     delete x->heard;
     x->heard = nullptr;
+    delete x->components;
+    x->components = nullptr;
+    // A context lent while the view was freed is forgotten with it.
+    patcherview_set_jgraphics(&x->ob, nullptr);
     if (x->patcher && x->patcher->views && !x->patcher->freed) linklist_chuckobject(x->patcher->views, x);
 }
 
@@ -94,6 +117,24 @@ void *view_window(t_patcherview *x, void *, long ac, t_atom *av) {
 }
 void *view_tinge(t_patcherview *x, long, t_atom *) {
     record(x, "tinge", nullptr);
+    return nullptr;
+}
+
+// A box hands the view the component it shows; the view owns it from now on (a null component
+// frees the box's earlier one).
+void *view_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Component *c) {
+    if (!x->components) return nullptr;
+    auto &slot = x->components->contained[box];
+    slot.reset(c);
+    if (c)
+        x->components->patchercomponent->addAndMakeVisible(c);
+    else
+        x->components->contained.erase(box);
+    return nullptr;
+}
+
+void *view_patchercomponent(t_patcherview *x, juce::Component **out) {
+    if (out) *out = x->components ? x->components->patchercomponent.get() : nullptr;
     return nullptr;
 }
 
@@ -146,8 +187,13 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_window), "window", A_CANT, 0);
     class_addmethod(c, as_method(view_tinge), "tinge", A_CANT, 0);
     class_addmethod(c, as_method(view_wclose), "wclose", A_CANT, 0);
+    class_addmethod(c, as_method(view_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
+    class_addmethod(c, as_method(view_patchercomponent), "patchercomponent", A_CANT, 0);
+    class_addmethod(c, as_method(view_patchercomponent), "getcomponent", A_CANT, 0);
     class_register(gensym("nobox"), c);
     g_class = c;
+    // The windowing layer is made ready with the first patcher view class.
+    ui_startup();
 }
 
 }  // namespace rux

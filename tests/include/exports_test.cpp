@@ -90,4 +90,28 @@ TEST(Exports, NoCppOrToolkitSymbols) {
     EXPECT_GT(defined, 40);
 }
 
+// The data views export their model interface and nothing of their inner operations: the
+// column constructor and the service windows' helpers stay inside.
+TEST(Exports, DataViewsExportTheirInterfaceOnly) {
+    std::string command = std::string("nm -D --defined-only ") + RUXAPI_PATH;
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096];
+    std::set<std::string> dataview, column;
+    while (std::fgets(line, sizeof(line), pipe)) {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        fields >> address >> kind >> name;
+        if (name.rfind("jdataview_", 0) == 0) dataview.insert(name);
+        if (name.rfind("jcolumn_", 0) == 0) column.insert(name);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(dataview.size(), 55u);
+    EXPECT_EQ(column.size(), 25u);
+    EXPECT_EQ(column.count("jcolumn_new"), 0u);
+    for (const char *name : {"jdataview_addrows", "jdataview_patchervis", "jdataview_savecolumnwidths",
+                             "jcolumn_setwidth", "jcolumn_getname"})
+        EXPECT_TRUE(dataview.count(name) + column.count(name)) << name;
+}
+
 }  // namespace

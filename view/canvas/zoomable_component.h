@@ -46,6 +46,8 @@ public:
 
     // Places the component from its canvas rectangle.
     void updateZoomedBounds();
+    // The zoom it is placed and painted with.
+    ZoomState *getZoomState() const { return zoomState; }
 
 protected:
     ZoomState *zoomState;  // the owner's; never freed here

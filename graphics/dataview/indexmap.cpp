@@ -1,0 +1,188 @@
+// The row index map of a data view.
+#include "graphics/dataview/indexmap.h"
+
+#include <cstring>
+
+#include "rux_class.h"
+#include "rux_hashtab.h"
+#include "rux_oldclass.h"
+#include "rux_sysmem.h"
+
+namespace rux {
+
+namespace {
+
+constexpr int32_t kGrowth = 100;
+constexpr long kTableSlots = 1021;
+
+t_class *g_class = nullptr;
+
+// Row ids are pointer-sized words; the table keys them as they are.
+inline t_symbol *key_of(void *id) { return static_cast<t_symbol *>(id); }
+
+class Locked {
+public:
+    explicit Locked(t_indexmap *x) : x_(x) { critical_enter(x_->lock); }
+    ~Locked() { critical_exit(x_->lock); }
+    Locked(const Locked &) = delete;
+    Locked &operator=(const Locked &) = delete;
+
+private:
+    t_indexmap *x_;
+};
+
+t_hashtab *table_new() {
+    t_hashtab *t = hashtab_new(kTableSlots);
+    // The values are entries of this map: never freed by the table, and no one listens.
+    hashtab_flags(t, ITEM_FLAG_DATA | ITEM_FLAG_SILENT);
+    return t;
+}
+
+void start(t_indexmap *x) {
+    x->capacity = kGrowth;
+    x->entries = reinterpret_cast<t_indexmap_entry **>(sysmem_newptrclear(sizeof(t_indexmap_entry *) * kGrowth));
+    x->table = table_new();
+    x->count = 0;
+}
+
+void entry_free(t_indexmap_entry *e) { freebytes(e, sizeof(t_indexmap_entry)); }
+
+void release(t_indexmap *x) {
+    for (int32_t i = 0; i < x->count; ++i) entry_free(x->entries[i]);
+    if (x->table) freeobject(reinterpret_cast<t_object *>(x->table));
+    sysmem_freeptr(x->entries);
+    x->table = nullptr;
+    x->entries = nullptr;
+    x->count = 0;
+    x->capacity = 0;
+}
+
+t_indexmap_entry *lookup(t_indexmap *x, void *id) {
+    t_object *value = nullptr;
+    if (hashtab_lookup(x->table, key_of(id), &value) != RUX_ERR_NONE) return nullptr;
+    return reinterpret_cast<t_indexmap_entry *>(value);
+}
+
+void *indexmap_construct() {
+    auto *x = static_cast<t_indexmap *>(object_alloc(g_class));
+    if (!x) return nullptr;
+    start(x);
+    critical_new(&x->lock);
+    return x;
+}
+
+void indexmap_destruct(t_indexmap *x) {
+    release(x);
+    critical_free(x->lock);
+    x->lock = nullptr;
+}
+
+// The comparison of the sort in hand: the client's comparison takes row ids, the sort moves
+// entries. Sorting runs on the main thread only, and never inside another sort.
+thread_local t_cmpfn g_cmp = nullptr;
+
+long compare_entries(void *a, void *b) {
+    return g_cmp(static_cast<t_indexmap_entry *>(a)->id, static_cast<t_indexmap_entry *>(b)->id);
+}
+
+}  // namespace
+
+void indexmap_initclass() {
+    if (g_class) return;
+    g_class = class_new("indexmap", reinterpret_cast<t_method>(indexmap_construct),
+                        reinterpret_cast<t_method>(indexmap_destruct), sizeof(t_indexmap), nullptr, 0);
+}
+
+t_indexmap *indexmap_new() {
+    indexmap_initclass();
+    return static_cast<t_indexmap *>(indexmap_construct());
+}
+
+void indexmap_append(t_indexmap *x, void *id) {
+    if (!x) return;
+    Locked lock(x);
+    if (x->count >= x->capacity) {
+        const int32_t capacity = x->capacity + kGrowth;
+        auto **grown = reinterpret_cast<t_indexmap_entry **>(
+            sysmem_resizeptr(x->entries, sizeof(t_indexmap_entry *) * static_cast<size_t>(capacity)));
+        if (!grown) return;
+        std::memset(grown + x->capacity, 0, sizeof(t_indexmap_entry *) * kGrowth);
+        x->entries = grown;
+        x->capacity = capacity;
+    }
+    auto *e = reinterpret_cast<t_indexmap_entry *>(getbytes(sizeof(t_indexmap_entry)));
+    if (!e) return;
+    e->position = x->count;
+    e->id = id;
+    e->deleted = 0;
+    hashtab_store(x->table, key_of(id), reinterpret_cast<t_object *>(e));
+    x->entries[x->count++] = e;
+}
+
+long indexmap_delete(t_indexmap *x, void *id) {
+    if (!x) return -1;
+    Locked lock(x);
+    t_indexmap_entry *e = lookup(x, id);
+    if (!e) return -1;
+    hashtab_chuckkey(x->table, key_of(id));
+    for (int32_t i = e->position; i + 1 < x->count; ++i) {
+        x->entries[i] = x->entries[i + 1];
+        x->entries[i]->position = i;
+    }
+    x->entries[--x->count] = nullptr;
+    entry_free(e);
+    return 0;
+}
+
+long indexmap_delete_multiple(t_indexmap *x, long count, void **ids) {
+    if (!x || !ids) return 0;
+    Locked lock(x);
+    for (long i = 0; i < count; ++i)
+        if (t_indexmap_entry *e = lookup(x, ids[i])) e->deleted = 1;
+    int32_t kept = 0;
+    for (int32_t i = 0; i < x->count; ++i) {
+        t_indexmap_entry *e = x->entries[i];
+        if (e->deleted) {
+            // A row whose id was appended again later is not the one the table names.
+            if (lookup(x, e->id) == e) hashtab_chuckkey(x->table, key_of(e->id));
+            entry_free(e);
+        } else {
+            e->position = kept;
+            x->entries[kept++] = e;
+        }
+    }
+    for (int32_t i = kept; i < x->count; ++i) x->entries[i] = nullptr;
+    x->count = kept;
+    return 0;
+}
+
+void indexmap_clear(t_indexmap *x) {
+    if (!x) return;
+    Locked lock(x);
+    release(x);
+    start(x);
+}
+
+long indexmap_getindex(t_indexmap *x, void *id) {
+    if (!x) return -1;
+    t_indexmap_entry *e = lookup(x, id);
+    return e ? e->position : -1;
+}
+
+void indexmap_sort(t_indexmap *x, t_cmpfn cmp) {
+    if (!x || !cmp) return;
+    Locked lock(x);
+    t_linklist *list = linklist_new();
+    linklist_flags(list, ITEM_FLAG_DATA);
+    for (int32_t i = 0; i < x->count; ++i) linklist_append(list, x->entries[i]);
+    const t_cmpfn outer = g_cmp;
+    g_cmp = cmp;
+    linklist_sort(list, compare_entries);
+    g_cmp = outer;
+    // The entries themselves are put in their new order: two rows with one id stay two rows.
+    const long n = linklist_makearray(list, reinterpret_cast<void **>(x->entries), x->count);
+    for (long i = 0; i < n; ++i) x->entries[i]->position = static_cast<int32_t>(i);
+    linklist_chuck(list);
+}
+
+}  // namespace rux

@@ -1,0 +1,3 @@
+#include "tools/fontpanel_least.h"
+
+extern "C" t_object *fontpanel_get(void) { return nullptr; }

@@ -1,0 +1,45 @@
+// The runtime's tooltip window: it shows the tip of the innermost component under the mouse
+// that has something to say, honours a client's own delay, and stays quiet while a box view
+// drives it (tracking), when only showing at once puts a tip up.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class TrackingTooltipWindow : public juce::TooltipWindow {
+public:
+    explicit TrackingTooltipWindow(juce::LookAndFeel *lookAndFeel = nullptr, int delay = 700);
+    ~TrackingTooltipWindow() override;
+
+    // The component whose tip shows at a screen point: among the desktop's windows from the
+    // front, the first that contains the point, and within it the deepest component at the
+    // point that is a tooltip client with a tip; null when no window contains the point.
+    virtual juce::Component *findTipComponent(juce::Point<int> screenPosition);
+    // Whether the window may show, and follow, tips by itself.
+    virtual bool mayShowTips() const { return !tracking; }
+    virtual bool mayFollowTips() const { return !tracking; }
+
+    // The tip under the mouse: empty while tracking or a button is down.
+    juce::String getTipFor(juce::Component &component) override;
+    // The tip at a screen point, setting the delay its component asks for; empty while tracking.
+    juce::String tipAt(juce::Point<int> screenPosition);
+
+    // Puts the component's tip up at once, by the mouse.
+    void showAtOnce(juce::Component &component);
+
+    void setTracking(bool on) { tracking = on; }
+    bool isTracking() const { return tracking; }
+    // The delay in force: a client's own, or the window's.
+    int getCurrentDelay() const { return currentDelay; }
+    void setOwnDelay(int delay);
+
+private:
+    bool tracking = false;
+    int ownDelay;
+    int currentDelay;
+};
+
+namespace rux {
+// Set while the tooltip window searches for the component under the mouse (box views answer
+// their hit test differently then).
+bool tooltip_searching();
+}  // namespace rux
