@@ -16,6 +16,8 @@
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatchline.h"
 #include "patcher/textfield.h"
+#include "system/sched.h"
+#include "system/sysqelem.h"
 
 namespace {
 
@@ -80,6 +82,81 @@ protected:
     std::vector<void *> made;
     std::vector<std::pair<t_jpatcher *, t_object *>> views;
 };
+
+// ---- box notifications ---------------------------------------------------------------------
+
+TEST_F(Editing, DeletingANamedBoxTellsClientsTheNameGoesBeforeViewsHearTheFree) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 100),
+                          line_json("a", 0, "b", 0));
+    ASSERT_NE(p, nullptr);
+    watch(p);
+    t_object *listener = views.back().second;
+    ASSERT_EQ(object_attach_byptr(listener, p), RUX_ERR_NONE);
+    object_attr_setsym(box(p, "a"), gensym("varname"), gensym("first"));
+    EXPECT_TRUE(heard_line("notify varname_set first"));
+    t_object *holder = nullptr;
+    EXPECT_EQ(hashtab_lookup(p->nametable, gensym("first"), &holder), RUX_ERR_NONE);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+
+    heard().clear();
+    rux::jpatcher_deleteobj(p, box(p, "a"));
+    const long unset = patchertest::heard_at("notify varname_unset first");
+    const long freed = patchertest::heard_at("boxnotify free");
+    ASSERT_GE(unset, 0);
+    ASSERT_GE(freed, 0);
+    EXPECT_LT(unset, freed);
+    EXPECT_EQ(linklist_getsize(p->lines), 0);
+    EXPECT_NE(hashtab_lookup(p->nametable, gensym("first"), &holder), RUX_ERR_NONE);
+    object_detach_byptr(listener, p);
+}
+
+TEST_F(Editing, RenamingToATakenNameCountsUpFromTheBareName) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 10) + "," +
+                          newobj_json("c", "lprobe c", 200, 10) + "," + newobj_json("d", "lprobe d", 300, 10));
+    ASSERT_NE(p, nullptr);
+    // Each row renames one box; the names before it stay taken.
+    const struct {
+        const char *id, *asked, *given;
+    } rows[] = {
+        {"a", "N", "N"}, {"b", "N", "N[1]"}, {"c", "N", "N[2]"}, {"d", "N[7]", "N[7]"}, {"c", "N[7]", "N[2]"},
+    };
+    for (const auto &r : rows) {
+        object_attr_setsym(box(p, r.id), gensym("varname"), gensym(r.asked));
+        EXPECT_STREQ(box(p, r.id)->varname->name, r.given) << r.id << " asked " << r.asked;
+    }
+    // A freed name is free again, and a taken N[7] gives the first free suffix of N.
+    rux::jpatcher_deleteobj(p, box(p, "b"));
+    object_attr_setsym(box(p, "a"), gensym("varname"), gensym("N[7]"));
+    EXPECT_STREQ(box(p, "a")->varname->name, "N[1]");
+}
+
+// Runs every signalled qelem now, as the main loop would at its next idle time.
+void run_qelems() {
+    const double period = rux::sysqelem_refreshperiod();
+    rux::sysqelem_setrefreshperiod(-1);
+    for (int i = 0; i < 100 && rux::sysqelem_pendingcount() > 0; ++i) rux::sysqelem_run();
+    rux::sysqelem_setrefreshperiod(period);
+}
+
+TEST_F(Editing, ContentsThenWholeRedrawReachesTheViewsOnce) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    watch(p);
+    run_qelems();
+    heard().clear();
+    jbox_redrawcontents(box(p, "a"));
+    jbox_redraw(box(p, "a"));
+    EXPECT_TRUE(heard().empty());
+    run_qelems();
+    EXPECT_EQ(heard(), std::vector<std::string>{"boxnotify redraw"});
+    EXPECT_EQ(box(p, "a")->redrawstate, 0);
+
+    heard().clear();
+    jbox_redraw(box(p, "b"));
+    jbox_redrawcontents(box(p, "b"));
+    run_qelems();
+    EXPECT_EQ(heard(), std::vector<std::string>{"boxnotify redrawcontents"});
+}
 
 // ---- connections -------------------------------------------------------------------------
 
