@@ -84,12 +84,12 @@ t_rux_err filter_index(t_jcommand *c, t_object *attr, long ac, t_atom *av) {
     return filter_checks(Match::index, c, attr, ac, av);
 }
 
-void add_attribute(t_jcommand *c, t_dictionary *spec) {
-    t_symbol *name = jmenu_dictsym(spec, "name", nullptr);
+void add_attribute(t_jcommand *c, t_dictionary *entry) {
+    t_symbol *name = jmenu_dictsym(entry, "name", nullptr);
     if (!name || !*name->name) return;
     t_object *attr = attribute_new(name->name, gensym("atom"), 771, nullptr, nullptr);
     if (!attr) return;
-    t_symbol *type = jmenu_dictsym(spec, "type", gensym(""));
+    t_symbol *type = jmenu_dictsym(entry, "type", gensym(""));
     t_method filter = nullptr;
     if (type == gensym("name"))
         filter = reinterpret_cast<t_method>(filter_name);

@@ -8,44 +8,12 @@
 #include "rux.h"
 #include "rux_json.h"
 #include "rux_loader.h"
+#include "patcher_chain_bench.h"
 
 namespace {
 
-struct t_link {
-    t_object ob;
-};
-
-t_class *link_class() {
-    static t_class *c = [] {
-        t_class *k = class_new("benchsavelink",
-                               reinterpret_cast<t_method>(+[](t_symbol *, long, t_atom *) -> void * {
-                                   auto *x = static_cast<t_link *>(object_alloc(link_class()));
-                                   if (x) outlet_new(x, nullptr);
-                                   return x;
-                               }),
-                               nullptr, sizeof(t_link), nullptr, A_GIMME, 0);
-        class_register(gensym("box"), k);
-        return k;
-    }();
-    return c;
-}
-
-std::string chain(long n) {
-    std::string text = "{\"patcher\":{\"fileversion\":1,\"rect\":[0,0,800,600],\"boxes\":[";
-    for (long i = 0; i < n; ++i) {
-        text += i ? "," : "";
-        text += "{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"benchsavelink\",\"id\":\"obj-" + std::to_string(i + 1) +
-                "\",\"patching_rect\":[" + std::to_string(10 + (i % 40) * 20) + "," + std::to_string(10 + (i / 40) * 30) +
-                ",60,20]}}";
-    }
-    text += "],\"lines\":[";
-    for (long i = 0; i + 1 < n; ++i) {
-        text += i ? "," : "";
-        text += "{\"patchline\":{\"source\":[\"obj-" + std::to_string(i + 1) + "\",0],\"destination\":[\"obj-" +
-                std::to_string(i + 2) + "\",0]}}";
-    }
-    return text + "]}}";
-}
+using benchchain::chain;
+using benchchain::link_class;
 
 t_object *load_chain(long n) {
     link_class();

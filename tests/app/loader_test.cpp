@@ -15,6 +15,8 @@
 #include "rux_patcher.h"
 #include "app/loader.h"
 #include "common/patcher_probe.h"
+#include "common/stdout_capture.h"
+#include "tools/console.h"
 #include "patcher/jpatcher.h"
 #include "../kernel/kernel_test_util.h"
 #include "../system/path_test_util.h"
@@ -109,6 +111,21 @@ TEST_F(Loader, SubpatchersLoadbangBeforeTheirParentAndSuspendedLoadbangsWaitForR
     probe_heard().clear();
     loadbang_resume();
     EXPECT_TRUE(heard_with("loadbang").empty()) << "the queue ran once";
+}
+
+// The built-in loadbang objects of a loaded patcher and of the subpatcher it holds fire once
+// each after the load, the subpatcher's first.
+TEST_F(Loader, EveryLoadbangObjectFiresOnceTheSubpatchersFirst) {
+    tree.file("lb_inner.ruxpat", patcher_json(newobj_json("obj-1", "loadbang") + "," + newobj_json("obj-2", "print inner"),
+                                              line_json("obj-1", 0, "obj-2", 0)));
+    tree.file("lb_outer.ruxpat",
+              patcher_json(newobj_json("obj-1", "loadbang") + "," + newobj_json("obj-2", "print outer") + "," +
+                               newobj_json("obj-3", "lb_inner"),
+                           line_json("obj-1", 0, "obj-2", 0)));
+    rux::console_setecho(true);
+    const std::string echoed = ruxtest::stdout_of([&] { ASSERT_NE(load("lb_outer.ruxpat"), nullptr); });
+    rux::console_setecho(false);
+    EXPECT_EQ(echoed, "inner: bang\nouter: bang\n");
 }
 
 TEST_F(Loader, APatcherHoldingABoxOfItsOwnNameIsRefused) {

@@ -9,6 +9,7 @@
 
 #include "rux_jfont.h"
 #include "rux_loader.h"
+#include "rux_newobject.h"
 #include "rux_patcher.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
@@ -286,6 +287,27 @@ TEST_F(Document, ObjectBoxOutcomes) {
     t_jbox *after = box(p, "sub");
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->object, subpatcher);
+}
+
+// Boxes from attribute text reach a real patcher's "newobject": the object box stands where the
+// text puts it, holds its text, and its object is made from that text.
+TEST_F(Document, AttributeTextMakesAnObjectBoxInAPatcher) {
+    t_jpatcher *p = build(patcher_json(""));
+    ASSERT_NE(p, nullptr);
+    auto *b = reinterpret_cast<t_jbox *>(
+        newobject_sprintf(reinterpret_cast<t_object *>(p), "@ruxclass %s @patching_rect %d %d 100 20 @text \"%s\"",
+                          "newobj", 5, 5, "+ 1"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(linklist_getsize(p->boxes), 1);
+    EXPECT_EQ(b->patching_rect.x, 5);
+    EXPECT_EQ(b->patching_rect.y, 5);
+    ASSERT_NE(b->object, nullptr);
+    EXPECT_EQ(object_classname(b->object), gensym("+"));
+    long size = 0;
+    char *text = nullptr;
+    object_method(b->textfield, gensym("gettextptr"), &text, &size);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "+ 1");
 }
 
 TEST_F(Document, CompletionPrefixesStayInsideTheirQuotedText) {
