@@ -488,6 +488,34 @@ TEST_F(TextField, TheSameTextChangesNothing) {
     EXPECT_TRUE(heard_line("boxnotify textchanged"));
 }
 
+TEST_F(TextField, WhileEditingATrailingLineBreakMeasuresOneLineMore) {
+    struct Measure {
+        long lines;
+        double height;
+    };
+    auto measure = [&](bool editing) {
+        object_attr_setlong(tf, gensym("isediting"), editing ? 1 : 0);
+        double w = 300, h = 0;
+        long lines = 0;
+        EXPECT_EQ(object_method(tf, gensym("getlayoutinfo"), reinterpret_cast<void *>(0L), &w, &h, &lines, nullptr,
+                                nullptr),
+                  nullptr);
+        return Measure{lines, h};
+    };
+    const struct {
+        const char *text;
+        long more;
+    } rows[] = {{"ab", 0}, {"ab\n", 1}, {"a\nb\r", 1}, {"a\nb", 0}, {"", 0}};
+    for (const auto &r : rows) {
+        call("settext", r.text);
+        const Measure still = measure(false), editing = measure(true);
+        if (r.text[0]) EXPECT_GE(still.lines, 1) << "text " << r.text;
+        EXPECT_EQ(editing.lines, still.lines + r.more) << "text " << r.text;
+        if (r.more) EXPECT_GT(editing.height, still.height) << "text " << r.text;
+        else EXPECT_DOUBLE_EQ(editing.height, still.height) << "text " << r.text;
+    }
+}
+
 TEST_F(TextField, AppendPrependAndAShrunkBlockStayTerminated) {
     call("settext", "middle");
     call("appendtext", std::string(40, 'z').c_str());
