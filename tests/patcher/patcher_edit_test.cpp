@@ -3,13 +3,19 @@
 // the text of a box's text field.
 #include "patcher_test_util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "rux_jgraphics.h"
+#include "rux_jtextlayout.h"
 #include "rux_loader.h"
+#include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
+#include "common/toolkit_environment.h"
 #include "kernel/kernel_test_util.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_boxes.h"
@@ -514,6 +520,62 @@ TEST_F(TextField, WhileEditingATrailingLineBreakMeasuresOneLineMore) {
         if (r.more) EXPECT_GT(editing.height, still.height) << "text " << r.text;
         else EXPECT_DOUBLE_EQ(editing.height, still.height) << "text " << r.text;
     }
+}
+
+// The lightest and darkest grey level and the most a pixel leans to red, of a text field painted
+// onto white.
+struct Painted {
+    double darkest = 1, reddest = 0, most_tint = 0;
+};
+
+Painted paint_text(t_object *tf, t_object *view) {
+    t_jsurface *surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, 60, 20);
+    t_jgraphics *g = jgraphics_create(surface);
+    const t_jrgba white = {1, 1, 1, 1};
+    jgraphics_set_source_jrgba(g, &white);
+    jgraphics_paint(g);
+    patcherview_set_jgraphics(view, g);
+    object_method(tf, gensym("paint"), view);
+    patcherview_set_jgraphics(view, nullptr);
+    Painted p;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x) {
+            t_jrgba c;
+            jgraphics_image_surface_get_pixel(surface, x, y, &c);
+            p.darkest = std::min(p.darkest, std::min(c.red, std::min(c.green, c.blue)));
+            p.reddest = std::max(p.reddest, c.red - c.green);
+            p.most_tint = std::max(p.most_tint, std::max(std::abs(c.red - c.green), std::abs(c.green - c.blue)));
+        }
+    jgraphics_destroy(g);
+    jgraphics_surface_destroy(surface);
+    return p;
+}
+
+TEST_F(TextField, PaintsTheTextInItsColourAndTheEmptyTextInGrey) {
+    t_object *view = views.back().second;
+    const double red[4] = {1, 0, 0, 1};
+    object_attr_setdouble_array(tf, gensym("textcolor"), 4, const_cast<double *>(red));
+    object_attr_setsym(tf, gensym("emptytext"), gensym("HHHH"));
+    call("settext", "HHHH");
+    const Painted text = paint_text(tf, view);
+    EXPECT_GT(text.reddest, 0.5);
+
+    call("settext", "");
+    const Painted empty = paint_text(tf, view);
+    EXPECT_LT(empty.most_tint, 0.02);  // grey, not the text colour
+    EXPECT_LT(empty.darkest, 0.75);     // something was drawn
+    EXPECT_GT(empty.darkest, 0.45);     // and no darker than half grey
+    t_jtextlayout *layout = nullptr;
+    ASSERT_EQ(object_method(tf, gensym("newtextlayout"), view, &layout), nullptr);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(jtextlayout_getnumchars(layout), 4);
+    jtextlayout_destroy(layout);
+
+    // The in-place editor draws the text of the view it edits in.
+    call("settext", "HHHH");
+    object_method(tf, gensym("seteditview"), view);
+    EXPECT_DOUBLE_EQ(paint_text(tf, view).darkest, 1);
+    object_method(tf, gensym("seteditview"), nullptr);
 }
 
 TEST_F(TextField, AppendPrependAndAShrunkBlockStayTerminated) {
