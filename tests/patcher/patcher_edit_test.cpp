@@ -17,6 +17,7 @@
 #include "common/patcher_probe.h"
 #include "common/toolkit_environment.h"
 #include "kernel/kernel_test_util.h"
+#include "patcher/bogus.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_connect.h"
@@ -576,6 +577,46 @@ TEST_F(TextField, PaintsTheTextInItsColourAndTheEmptyTextInGrey) {
     object_method(tf, gensym("seteditview"), view);
     EXPECT_DOUBLE_EQ(paint_text(tf, view).darkest, 1);
     object_method(tf, gensym("seteditview"), nullptr);
+}
+
+// Whether painting the placeholder leaves a neutral grey darker than its outline: its label.
+bool draws_label(t_object *box, t_object *view, int width, int height) {
+    t_jsurface *surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, width, height);
+    t_jgraphics *g = jgraphics_create(surface);
+    const t_jrgba white = {1, 1, 1, 1};
+    jgraphics_set_source_jrgba(g, &white);
+    jgraphics_paint(g);
+    patcherview_set_jgraphics(view, g);
+    object_method(box, gensym("paint"), view);
+    patcherview_set_jgraphics(view, nullptr);
+    bool label = false;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            t_jrgba c;
+            jgraphics_image_surface_get_pixel(surface, x, y, &c);
+            const bool neutral = std::abs(c.red - c.green) < 0.02 && std::abs(c.green - c.blue) < 0.02;
+            label = label || (neutral && c.red < 0.75);
+        }
+    jgraphics_destroy(g);
+    jgraphics_surface_destroy(surface);
+    return label;
+}
+
+TEST_F(Editing, APlaceholderDrawsItsLabelOnlyWhenSmallTextFits) {
+    const struct {
+        int width, height;
+        bool label;
+    } rows[] = {{40, 20, false}, {200, 60, true}, {300, 10, false}};
+    for (const auto &r : rows) {
+        const std::string rect = std::to_string(r.width) + "," + std::to_string(r.height);
+        t_jpatcher *p = build("{\"box\":{\"ruxclass\":\"juibogus\",\"realclass\":\"fancyslider\",\"id\":\"u\","
+                              "\"patching_rect\":[0,0," + rect + "]}}");
+        ASSERT_NE(p, nullptr);
+        watch(p);
+        EXPECT_EQ(draws_label(&box(p, "u")->header, views.back().second, r.width, r.height), r.label) << rect;
+        EXPECT_EQ(rux::juibogus_labelsize("(fancyslider)", r.width, r.height) > 0, r.label) << rect;
+    }
+    EXPECT_DOUBLE_EQ(rux::juibogus_labelsize("(x)", 400, 400), 24);
 }
 
 TEST_F(TextField, AppendPrependAndAShrunkBlockStayTerminated) {
