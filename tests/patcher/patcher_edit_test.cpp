@@ -529,26 +529,34 @@ struct Painted {
     double darkest = 1, reddest = 0, most_tint = 0;
 };
 
-Painted paint_text(t_object *tf, t_object *view) {
-    t_jsurface *surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, 60, 20);
+// Paints the object through the view onto a white image and hands every pixel to `pixel`.
+template <class Pixel>
+void paint_pixels(t_object *object, t_object *view, int width, int height, Pixel pixel) {
+    t_jsurface *surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, width, height);
     t_jgraphics *g = jgraphics_create(surface);
     const t_jrgba white = {1, 1, 1, 1};
     jgraphics_set_source_jrgba(g, &white);
     jgraphics_paint(g);
     patcherview_set_jgraphics(view, g);
-    object_method(tf, gensym("paint"), view);
+    object_method(object, gensym("paint"), view);
     patcherview_set_jgraphics(view, nullptr);
-    Painted p;
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 60; ++x) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
             t_jrgba c;
             jgraphics_image_surface_get_pixel(surface, x, y, &c);
-            p.darkest = std::min(p.darkest, std::min(c.red, std::min(c.green, c.blue)));
-            p.reddest = std::max(p.reddest, c.red - c.green);
-            p.most_tint = std::max(p.most_tint, std::max(std::abs(c.red - c.green), std::abs(c.green - c.blue)));
+            pixel(c);
         }
     jgraphics_destroy(g);
     jgraphics_surface_destroy(surface);
+}
+
+Painted paint_text(t_object *tf, t_object *view) {
+    Painted p;
+    paint_pixels(tf, view, 60, 20, [&](const t_jrgba &c) {
+        p.darkest = std::min(p.darkest, std::min(c.red, std::min(c.green, c.blue)));
+        p.reddest = std::max(p.reddest, c.red - c.green);
+        p.most_tint = std::max(p.most_tint, std::max(std::abs(c.red - c.green), std::abs(c.green - c.blue)));
+    });
     return p;
 }
 
@@ -581,24 +589,11 @@ TEST_F(TextField, PaintsTheTextInItsColourAndTheEmptyTextInGrey) {
 
 // Whether painting the placeholder leaves a neutral grey darker than its outline: its label.
 bool draws_label(t_object *box, t_object *view, int width, int height) {
-    t_jsurface *surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, width, height);
-    t_jgraphics *g = jgraphics_create(surface);
-    const t_jrgba white = {1, 1, 1, 1};
-    jgraphics_set_source_jrgba(g, &white);
-    jgraphics_paint(g);
-    patcherview_set_jgraphics(view, g);
-    object_method(box, gensym("paint"), view);
-    patcherview_set_jgraphics(view, nullptr);
     bool label = false;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            t_jrgba c;
-            jgraphics_image_surface_get_pixel(surface, x, y, &c);
-            const bool neutral = std::abs(c.red - c.green) < 0.02 && std::abs(c.green - c.blue) < 0.02;
-            label = label || (neutral && c.red < 0.75);
-        }
-    jgraphics_destroy(g);
-    jgraphics_surface_destroy(surface);
+    paint_pixels(box, view, width, height, [&](const t_jrgba &c) {
+        const bool neutral = std::abs(c.red - c.green) < 0.02 && std::abs(c.green - c.blue) < 0.02;
+        label = label || (neutral && c.red < 0.75);
+    });
     return label;
 }
 
