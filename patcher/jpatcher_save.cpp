@@ -126,6 +126,20 @@ void jpatcher_appendobjtoatomarray(t_object *o, t_jpatcher_entrybuilder *builder
     ++builder->count;
 }
 
+t_atomarray *jpatcher_cordentries_ofbox(t_jpatcher *x, t_jbox *b) {
+    if (!x || !b) return nullptr;
+    std::vector<t_object *> cords;
+    for (t_jpatchline *c : jpatcher_items<t_jpatchline>(x->lines))
+        if (c->box1 == b || c->box2 == b) cords.push_back(&c->ob);
+    t_jpatcher_entrybuilder builder{x, gensym("patchline"), 0, nullptr, static_cast<long>(cords.size())};
+    std::vector<t_atom> atoms(cords.size());
+    builder.atoms = atoms.data();
+    for (t_object *o : cords) jpatcher_appendobjtoatomarray(o, &builder);
+    t_atomarray *entries = atomarray_new(builder.count, builder.atoms);
+    if (entries) entries->owns = 1;  // the entries go with the array
+    return entries;
+}
+
 long jpatcher_writeselection(t_jpatcher *x, t_dictionary *d, long ac, t_atom *av) {
     if (!x || !d) return -1;
     jpatcher_box_pushtemp(x);

@@ -192,6 +192,37 @@ TEST_F(Saving, APlaceholderWritesBackItsUnknownKeysAndRealClass) {
     EXPECT_EQ(foo, 3);
 }
 
+TEST_F(Saving, TheCordEntriesOfABoxAreTheCordsTouchingIt) {
+    t_jpatcher *p = load(five_boxes());
+    ASSERT_NE(p, nullptr);
+    // The ends of each entry as "source>destination".
+    auto ends_of = [&](const char *id) {
+        std::vector<std::string> out;
+        t_atomarray *entries = rux::jpatcher_cordentries_ofbox(p, rux::jpatcher_boxwithid(p, gensym(id)));
+        EXPECT_NE(entries, nullptr);
+        if (!entries) return out;
+        long n = 0;
+        t_atom *av = nullptr;
+        atomarray_getatoms(entries, &n, &av);
+        for (long i = 0; i < n; ++i) {
+            t_object *line = nullptr;
+            dictionary_getdictionary(reinterpret_cast<t_dictionary *>(atom_getobj(av + i)), gensym("patchline"), &line);
+            long ac = 0;
+            t_atom *src = nullptr, *dst = nullptr;
+            dictionary_getatoms(reinterpret_cast<t_dictionary *>(line), gensym("source"), &ac, &src);
+            dictionary_getatoms(reinterpret_cast<t_dictionary *>(line), gensym("destination"), &ac, &dst);
+            out.push_back(std::string(src ? atom_getsym(src)->name : "?") + ">" + (dst ? atom_getsym(dst)->name : "?"));
+        }
+        object_free(entries);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(ends_of("a"), (std::vector<std::string>{"a>b"}));
+    EXPECT_EQ(ends_of("b"), (std::vector<std::string>{"a>b", "b>c"}));
+    EXPECT_TRUE(ends_of("e").empty());
+    EXPECT_EQ(rux::jpatcher_cordentries_ofbox(p, nullptr), nullptr);
+}
+
 TEST_F(Saving, TextWrappingOntoThreeLinesSavesItsLineCount) {
     t_jpatcher *p = load(patcher_json(newobj_json("w", "lprobe w") + "," + newobj_json("n", "lprobe n")));
     ASSERT_NE(p, nullptr);
