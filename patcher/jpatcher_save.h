@@ -27,6 +27,8 @@ long jpatcher_writeselection(t_jpatcher *x, t_dictionary *d, long ac, t_atom *av
 // The cords touching the box as entries {"patchline": {...}}, in cord-list order, in a new array
 // that owns them; null for a null patcher or box.
 t_atomarray *jpatcher_cordentries_ofbox(t_jpatcher *x, t_jbox *b);
+// The same for the cords the atoms name (cords or cord references); anything else is skipped.
+t_atomarray *jpatcher_cordentries(t_jpatcher *x, long ac, t_atom *av);
 // "appendtodictionary".
 void jpatcher_addsavemethods(t_class *c);
 

@@ -1,6 +1,8 @@
 // Saving patchers into their file dictionaries: the patcher entry's keys, the boxes in list
 // order, the selection variant, what boxes and placeholders write, and a save read back.
 #include "patcher_test_util.h"
+#include "patcher/jpatchline.h"
+#include "patcher/jpatcher_boxes.h"
 
 #include <algorithm>
 #include <string>
@@ -221,6 +223,32 @@ TEST_F(Saving, TheCordEntriesOfABoxAreTheCordsTouchingIt) {
     EXPECT_EQ(ends_of("b"), (std::vector<std::string>{"a>b", "b>c"}));
     EXPECT_TRUE(ends_of("e").empty());
     EXPECT_EQ(rux::jpatcher_cordentries_ofbox(p, nullptr), nullptr);
+}
+
+TEST_F(Saving, CordEntriesFromAListKeepOnlyLiveCords) {
+    t_jpatcher *p = load(five_boxes());
+    ASSERT_NE(p, nullptr);
+    t_jbox *a = rux::jpatcher_boxwithid(p, gensym("a")), *b = rux::jpatcher_boxwithid(p, gensym("b"));
+    t_jbox *c = rux::jpatcher_boxwithid(p, gensym("c"));
+    rux::t_jpatchline *ab = rux::jpatcher_findline(p, a, 0, b, 0), *bc = rux::jpatcher_findline(p, b, 0, c, 1);
+    ASSERT_TRUE(ab && bc);
+    t_dictionary *ref = rux::jpatcher_makeboxref(&bc->ob);
+    ASSERT_NE(ref, nullptr);
+    t_atom av[3];
+    atom_setobj(av, &ab->ob);
+    atom_setobj(av + 1, ref);
+    atom_setobj(av + 2, &a->header);  // a box, not a cord
+    t_atomarray *entries = rux::jpatcher_cordentries(p, 3, av);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(atomarray_getsize(entries), 2);
+    object_free(entries);
+    // Once the cord is gone its reference names nothing.
+    object_method(p, gensym("deleteobj"), c);
+    entries = rux::jpatcher_cordentries(p, 2, av);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(atomarray_getsize(entries), 1);
+    object_free(entries);
+    object_free(ref);
 }
 
 TEST_F(Saving, TextWrappingOntoThreeLinesSavesItsLineCount) {
