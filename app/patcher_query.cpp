@@ -76,6 +76,12 @@ RUX_API long ispatcher(t_object *x) { return is_class(x, "jpatcher"); }
 RUX_API long isnewex(t_object *x) { return is_class(x, "newobj"); }
 RUX_API long isbpatcher(t_object *x) { return is_class(x, "bpatcher"); }
 
+RUX_API long object_box_isclass(t_object *x, t_symbol *classname) {
+    if (!x || !classname || !object_attr_get(x, gensym("box"))) return 0;
+    t_object *box = object_attr_getobj(x, gensym("box"));
+    return box && class_name(box) == classname ? 1 : 0;
+}
+
 RUX_API long newex_knows(t_object *box, t_symbol *selector) {
     if (!isnewex(box)) return 0;
     t_atom a, rv;

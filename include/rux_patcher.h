@@ -15,6 +15,9 @@ RUX_API long ispatcher(t_object *x);
 RUX_API long isnewex(t_object *x);
 /* 1 when the object's class is "bpatcher". */
 RUX_API long isbpatcher(t_object *x);
+/* 1 when the object's "box" attribute holds an object of the named class (a patcher held by a
+ * bpatcher: "bpatcher"); 0 without such an attribute. */
+RUX_API long object_box_isclass(t_object *x, t_symbol *classname);
 /* What an object box answers to "understands" with the selector; 0 for anything else. */
 RUX_API long newex_knows(t_object *box, t_symbol *selector);
 /* The object's subpatcher at *index (then *index grows by one), or null; an object without a

@@ -124,6 +124,7 @@ void bogus_initclasses() {
             add_ignored(c, true);
             class_addmethod(c, as_method(juibogus_postname), "postname", A_CANT, 0);
             class_addmethod(c, as_method(juibogus_helpname), "helpname", A_CANT, 0);
+            class_addmethod(c, as_method(juibogus_paint), "paint", A_CANT, 0);
             class_register(gensym("box"), c);
             mark_noinlet(c);
             g_juibogus = c;

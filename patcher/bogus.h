@@ -14,4 +14,10 @@ namespace rux {
 // Registers "jbogus" and "juibogus" in "box" (once).
 void bogus_initclasses();
 
+// The font size of a placeholder's label in a width x height box: from 24 down, the first whose
+// text is narrower than 90 % of the width and lower than 90 % of the height; 0 below 10.
+double juibogus_labelsize(const char *label, double width, double height);
+// Paints a "juibogus" box into the view's graphics context.
+void *juibogus_paint(t_object *x, t_object *view);
+
 }  // namespace rux

@@ -8,6 +8,8 @@
 #include "rux_linklist.h"
 #include "rux_loader.h"
 #include "rux_mess.h"
+#include "rux_outlet.h"
+#include "rux_path.h"
 
 #include "rux_fileformat.h"
 #include "rux_symbol.h"
@@ -193,9 +195,22 @@ long m_openoriginal(t_jpatcher *x) {
     return 0;
 }
 
+// Sends the folder of the patcher's file, with a trailing slash, as a selector out of the outlet
+// the "thispatcher" object in use has put in its slot (its right outlet).
+void *m_path(t_jpatcher *x) {
+    auto **slot = static_cast<t_outlet **>(PATCHER_SYM("g_thispatcher_out2")->thing);
+    if (!slot || !*slot || !x->filename || !x->filename->name[0]) return nullptr;
+    char folder[MAX_PATH_CHARS];
+    if (path_topathname(static_cast<short>(x->path), "", folder) != 0) return nullptr;
+    path_nameaddslash(folder);
+    outlet_anything(*slot, gensym(folder), 0, nullptr);
+    return nullptr;
+}
+
 }  // namespace
 
 void jpatcher_addfilemethods(t_class *c) {
+    class_addmethod(c, as_method(m_path), "path", 0);
     class_addmethod(c, as_method(m_traverse), "traverse", A_CANT, 0);
     class_addmethod(c, as_method(m_traverseunique), "traverseunique", A_CANT, 0);
     class_addmethod(c, as_method(m_traverseclear), "traverseclear", A_CANT, 0);

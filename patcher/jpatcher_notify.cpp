@@ -4,6 +4,7 @@
 
 #include "rux_atom.h"
 #include "rux_attr.h"
+#include "rux_notify.h"
 #include "rux_object.h"
 #include "rux_qelem.h"
 #include "rux_symbol.h"
@@ -60,12 +61,15 @@ void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
         t_symbol *varname = object_attr_getsym(box, PATCHER_SYM("varname"));
         if ((name == varname_unset || name == freed) && varname && varname->name[0]) {
             t_object *holder = nullptr;
+            // Clients hear the name go before the views hear of the free and the cords go.
+            object_notify(x, varname_unset, varname);
             if (hashtab_lookup(x->nametable, varname, &holder) == RUX_ERR_NONE && holder == box)
                 hashtab_chuckkey(x->nametable, varname);
             jpatcher_pvarupdate(x, varname, false);
         } else if (name == varname_set && varname && varname->name[0]) {
             hashtab_storeflags(x->nametable, varname, box, ITEM_FLAG_REFERENCE);
             jpatcher_pvarupdate(x, varname, true);
+            object_notify(x, varname_set, varname);
         }
     }
     tell_views(x, PATCHER_SYM("boxnotify"), name, box);

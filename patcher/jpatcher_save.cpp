@@ -126,6 +126,39 @@ void jpatcher_appendobjtoatomarray(t_object *o, t_jpatcher_entrybuilder *builder
     ++builder->count;
 }
 
+namespace {
+
+t_atomarray *cord_entries(t_jpatcher *x, const std::vector<t_object *> &cords) {
+    t_jpatcher_entrybuilder builder{x, gensym("patchline"), 0, nullptr, static_cast<long>(cords.size())};
+    std::vector<t_atom> atoms(cords.size());
+    builder.atoms = atoms.data();
+    for (t_object *o : cords) jpatcher_appendobjtoatomarray(o, &builder);
+    t_atomarray *entries = atomarray_new(builder.count, builder.atoms);
+    if (entries) entries->owns = 1;  // the entries go with the array
+    return entries;
+}
+
+}  // namespace
+
+t_atomarray *jpatcher_cordentries_ofbox(t_jpatcher *x, t_jbox *b) {
+    if (!x || !b) return nullptr;
+    std::vector<t_object *> cords;
+    for (t_jpatchline *c : jpatcher_items<t_jpatchline>(x->lines))
+        if (c->box1 == b || c->box2 == b) cords.push_back(&c->ob);
+    return cord_entries(x, cords);
+}
+
+t_atomarray *jpatcher_cordentries(t_jpatcher *x, long ac, t_atom *av) {
+    if (!x) return nullptr;
+    std::vector<t_object *> cords;
+    for (long i = 0; av && i < ac; ++i) {
+        if (atom_gettype(av + i) != A_OBJ) continue;
+        t_object *o = jpatcher_resolveboxref(x, static_cast<t_object *>(atom_getobj(av + i)));
+        if (o && x->lines && linklist_objptr2index(x->lines, o) >= 0) cords.push_back(o);
+    }
+    return cord_entries(x, cords);
+}
+
 long jpatcher_writeselection(t_jpatcher *x, t_dictionary *d, long ac, t_atom *av) {
     if (!x || !d) return -1;
     jpatcher_box_pushtemp(x);

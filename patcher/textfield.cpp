@@ -13,6 +13,9 @@
 #include "rux_dictionary.h"
 #include "rux_jbox.h"
 #include "rux_jfont.h"
+#include "rux_jtextlayout.h"
+#include "rux_mess.h"
+#include "rux_patcherview.h"
 #include "rux_oldclass.h"
 #include "rux_post.h"
 #include "rux_string.h"
@@ -200,6 +203,81 @@ void *textfield_getlayoutinfo(t_textfield *x, long flag, double *w, double *h, l
     return nullptr;
 }
 
+// The text a view shows: the owner's view of it when it has one, the empty text's stand-in when
+// there is nothing to show. `shown_empty` tells whether the stand-in is what is shown.
+std::string textfield_shown(t_textfield *x, t_object *view, bool *shown_empty) {
+    const char *text = x->text;
+    if (x->owner && zgetfn(x->owner, PATCHER_SYM("getptr_forview")))
+        text = static_cast<const char *>(object_method(x->owner, PATCHER_SYM("getptr_forview"), view));
+    *shown_empty = !text || !text[0];
+    if (*shown_empty) return x->emptytext ? x->emptytext->name : "";
+    return text;
+}
+
+// The owner's rectangle as the view shows it: the presentation rectangle in a presentation view
+// for a box in the presentation, the patching rectangle otherwise.
+t_rect textfield_ownerrect(t_textfield *x, t_object *view) {
+    auto *box = reinterpret_cast<t_jbox *>(x->owner);
+    if (!box) return {0, 0, 0, 0};
+    if (view && object_attr_getlong(view, PATCHER_SYM("presentation")) && box->presentation)
+        return box->presentation_rect;
+    return box->patching_rect;
+}
+
+t_jtextlayout *textfield_makelayout(t_textfield *x, t_object *view, bool *shown_empty) {
+    t_jgraphics *g = patcherview_get_jgraphics(view);
+    t_jrgba bg = {1, 1, 1, 1};
+    long ac = 0;
+    t_atom *av = nullptr;
+    bool hasbg = view && object_attr_get(view, PATCHER_SYM("bgcolor")) &&
+                 object_attr_getvalueof(view, PATCHER_SYM("bgcolor"), &ac, &av) == RUX_ERR_NONE && ac >= 4;
+    if (hasbg) bg = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    sysmem_freeptr(av);
+    t_jtextlayout *layout = jtextlayout_withbgcolor(g, hasbg ? &bg : nullptr);
+    if (!layout) return nullptr;
+    t_jfont *font = textfield_font(x);
+    if (!font) {
+        jtextlayout_destroy(layout);
+        return nullptr;
+    }
+    const std::string text = textfield_shown(x, view, shown_empty);
+    const t_rect r = textfield_ownerrect(x, view);
+    const double *m = x->textmargins;
+    long flags = 0;
+    if (!x->wordwrap) flags = JGRAPHICS_TEXTLAYOUT_NOWRAP;
+    if (x->useellipsis) flags = JGRAPHICS_TEXTLAYOUT_USEELLIPSIS;
+    jtextlayout_set(layout, text.c_str(), font, 0, 0, r.width - m[0] - m[2], r.height - m[1] - m[3],
+                    static_cast<t_jgraphics_text_justification>(1), static_cast<t_jgraphics_textlayout_flags>(flags));
+    jfont_destroy(font);
+    return layout;
+}
+
+// Builds the layout the view paints; the caller destroys it.
+void *textfield_newtextlayout(t_textfield *x, t_object *view, t_jtextlayout **out) {
+    if (out) *out = nullptr;
+    bool shown_empty = false;
+    t_jtextlayout *layout = textfield_makelayout(x, view, &shown_empty);
+    if (!layout) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    if (out) *out = layout;
+    else jtextlayout_destroy(layout);
+    return nullptr;
+}
+
+// Draws the text into the view's context; the in-place editor draws it while editing. The empty
+// text's stand-in is grey so it does not pass for the text.
+void *textfield_paint(t_textfield *x, t_object *view) {
+    t_jgraphics *g = patcherview_get_jgraphics(view);
+    if (!g || (view && view == x->editview)) return nullptr;
+    bool shown_empty = false;
+    t_jtextlayout *layout = textfield_makelayout(x, view, &shown_empty);
+    if (!layout) return nullptr;
+    const t_jrgba grey = {0.5, 0.5, 0.5, 1};
+    jtextlayout_settextcolor(layout, shown_empty ? &grey : &x->textcolor);
+    jtextlayout_draw(layout, g);
+    jtextlayout_destroy(layout);
+    return nullptr;
+}
+
 void *textfield_appendtodictionary(t_textfield *x, t_dictionary *d) {
     if (d) dictionary_appendstring(d, PATCHER_SYM("text"), x->text ? x->text : "");
     return nullptr;
@@ -258,6 +336,8 @@ void textfield_initclass() {
     class_addmethod(c, as_method(textfield_getptr_forview), "getptr_forview", A_CANT, 0);
     class_addmethod(c, as_method(textfield_createfont), "createfont", A_CANT, 0);
     class_addmethod(c, as_method(textfield_getlayoutinfo), "getlayoutinfo", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_newtextlayout), "newtextlayout", A_CANT, 0);
+    class_addmethod(c, as_method(textfield_paint), "paint", A_CANT, 0);
     class_addmethod(c, as_method(textfield_seteditview), "seteditview", A_CANT, 0);
     class_addmethod(c, as_method(textfield_appendtodictionary), "appendtodictionary", A_CANT, 0);
     class_addmethod(c, as_method(textfield_notify), "notify", A_CANT, 0);

@@ -2,6 +2,11 @@
 // which act on patchers.
 #include "objects_test_util.h"
 
+#include <fstream>
+
+#include "rux_loader.h"
+#include "platform/plat_file.h"
+
 #include "app/main_idletick.h"
 #include "objects/classic/loadbang_queue.h"
 #include "objects/classic/patcher_events.h"
@@ -203,6 +208,34 @@ TEST_F(PatcherEvents, ThispatcherAnswersNowAndClosesOnALaterTurn) {
     EXPECT_EQ(heard(), (std::vector<std::string>{"patcher:wclose"}));
     send(x, 0, "end");
     EXPECT_EQ(gensym("#Q")->thing, nullptr);
+}
+
+TEST_F(PatcherEvents, ThispatcherPathSendsTheFolderOfThePatchersFileOutOfItsRightOutlet) {
+    const std::string folder = plat::private_temp_folder("thispatcher-path");
+    ASSERT_FALSE(folder.empty());
+    std::ofstream(folder + "/synth.ruxpat") << "{}";
+    short path = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompathname((folder + "/synth.ruxpat").c_str(), &path, name), 0);
+    const std::string json = "{\"patcher\":{\"boxes\":[],\"lines\":[]}}";
+    t_object *patcher = static_cast<t_object *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+    ASSERT_NE(patcher, nullptr);
+    t_object *x = nullptr;
+    {
+        CurrentPatcher current(patcher);
+        x = make("thispatcher");
+    }
+    ASSERT_NE(x, nullptr);
+    probe(x, 1, "path");
+    // Without a file of its own the patcher has no folder to tell.
+    send(x, 0, "path");
+    EXPECT_TRUE(heard().empty());
+    object_method(patcher, gensym("filename"), "synth.ruxpat", reinterpret_cast<void *>(static_cast<long>(path)), nullptr);
+    send(x, 0, "path");
+    EXPECT_EQ(heard(), (std::vector<std::string>{"path:" + folder + "/"}));
+    EXPECT_EQ(*static_cast<t_outlet **>(gensym("g_thispatcher_out2")->thing), nullptr);
+    freeobject(patcher);
+    plat::folder_remove_all(folder);
 }
 
 TEST_F(PatcherEvents, ThispatcherWritesItselfForTheOlderTextFormat) {

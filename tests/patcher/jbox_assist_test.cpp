@@ -96,4 +96,17 @@ TEST_F(Assist, ALongNameAndTextStayInsideTheBuffer) {
     EXPECT_EQ(std::string(text), "talker (v): " + std::string(499, 'x'));
 }
 
+TEST_F(Assist, DefaultTextsWithALongNameAreCutAtTheBuffer) {
+    const std::string name(700, 'n');
+    object_attr_setsym(box("c"), gensym("varname"), gensym(name.c_str()));
+    for (long kind : {1L, 2L}) {
+        char text[rux::kAssistSize + 16];
+        std::memset(text, '#', sizeof(text));
+        rux::jbox_getassiststring(text, box("c"), kind, 0, nullptr);
+        EXPECT_EQ(std::strlen(text), rux::kAssistSize - 1) << "kind " << kind;
+        EXPECT_EQ(std::string(text), ("counter (" + name).substr(0, rux::kAssistSize - 1)) << "kind " << kind;
+        for (size_t i = rux::kAssistSize; i < sizeof(text); ++i) EXPECT_EQ(text[i], '#') << "kind " << kind;
+    }
+}
+
 }  // namespace

@@ -3,19 +3,28 @@
 // the text of a box's text field.
 #include "patcher_test_util.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "rux_jgraphics.h"
+#include "rux_jtextlayout.h"
 #include "rux_loader.h"
+#include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
+#include "common/toolkit_environment.h"
 #include "kernel/kernel_test_util.h"
+#include "patcher/bogus.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatchline.h"
 #include "patcher/textfield.h"
+#include "system/sched.h"
+#include "system/sysqelem.h"
 
 namespace {
 
@@ -80,6 +89,81 @@ protected:
     std::vector<void *> made;
     std::vector<std::pair<t_jpatcher *, t_object *>> views;
 };
+
+// ---- box notifications ---------------------------------------------------------------------
+
+TEST_F(Editing, DeletingANamedBoxTellsClientsTheNameGoesBeforeViewsHearTheFree) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 100),
+                          line_json("a", 0, "b", 0));
+    ASSERT_NE(p, nullptr);
+    watch(p);
+    t_object *listener = views.back().second;
+    ASSERT_EQ(object_attach_byptr(listener, p), RUX_ERR_NONE);
+    object_attr_setsym(box(p, "a"), gensym("varname"), gensym("first"));
+    EXPECT_TRUE(heard_line("notify varname_set first"));
+    t_object *holder = nullptr;
+    EXPECT_EQ(hashtab_lookup(p->nametable, gensym("first"), &holder), RUX_ERR_NONE);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+
+    heard().clear();
+    rux::jpatcher_deleteobj(p, box(p, "a"));
+    const long unset = patchertest::heard_at("notify varname_unset first");
+    const long freed = patchertest::heard_at("boxnotify free");
+    ASSERT_GE(unset, 0);
+    ASSERT_GE(freed, 0);
+    EXPECT_LT(unset, freed);
+    EXPECT_EQ(linklist_getsize(p->lines), 0);
+    EXPECT_NE(hashtab_lookup(p->nametable, gensym("first"), &holder), RUX_ERR_NONE);
+    object_detach_byptr(listener, p);
+}
+
+TEST_F(Editing, RenamingToATakenNameCountsUpFromTheBareName) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 10) + "," +
+                          newobj_json("c", "lprobe c", 200, 10) + "," + newobj_json("d", "lprobe d", 300, 10));
+    ASSERT_NE(p, nullptr);
+    // Each row renames one box; the names before it stay taken.
+    const struct {
+        const char *id, *asked, *given;
+    } rows[] = {
+        {"a", "N", "N"}, {"b", "N", "N[1]"}, {"c", "N", "N[2]"}, {"d", "N[7]", "N[7]"}, {"c", "N[7]", "N[2]"},
+    };
+    for (const auto &r : rows) {
+        object_attr_setsym(box(p, r.id), gensym("varname"), gensym(r.asked));
+        EXPECT_STREQ(box(p, r.id)->varname->name, r.given) << r.id << " asked " << r.asked;
+    }
+    // A freed name is free again, and a taken N[7] gives the first free suffix of N.
+    rux::jpatcher_deleteobj(p, box(p, "b"));
+    object_attr_setsym(box(p, "a"), gensym("varname"), gensym("N[7]"));
+    EXPECT_STREQ(box(p, "a")->varname->name, "N[1]");
+}
+
+// Runs every signalled qelem now, as the main loop would at its next idle time.
+void run_qelems() {
+    const double period = rux::sysqelem_refreshperiod();
+    rux::sysqelem_setrefreshperiod(-1);
+    for (int i = 0; i < 100 && rux::sysqelem_pendingcount() > 0; ++i) rux::sysqelem_run();
+    rux::sysqelem_setrefreshperiod(period);
+}
+
+TEST_F(Editing, ContentsThenWholeRedrawReachesTheViewsOnce) {
+    t_jpatcher *p = three();
+    ASSERT_NE(p, nullptr);
+    watch(p);
+    run_qelems();
+    heard().clear();
+    jbox_redrawcontents(box(p, "a"));
+    jbox_redraw(box(p, "a"));
+    EXPECT_TRUE(heard().empty());
+    run_qelems();
+    EXPECT_EQ(heard(), std::vector<std::string>{"boxnotify redraw"});
+    EXPECT_EQ(box(p, "a")->redrawstate, 0);
+
+    heard().clear();
+    jbox_redraw(box(p, "b"));
+    jbox_redrawcontents(box(p, "b"));
+    run_qelems();
+    EXPECT_EQ(heard(), std::vector<std::string>{"boxnotify redrawcontents"});
+}
 
 // ---- connections -------------------------------------------------------------------------
 
@@ -409,6 +493,125 @@ TEST_F(TextField, TheSameTextChangesNothing) {
     EXPECT_FALSE(heard_line("boxnotify textchanged"));
     call("settext", "two");
     EXPECT_TRUE(heard_line("boxnotify textchanged"));
+}
+
+TEST_F(TextField, WhileEditingATrailingLineBreakMeasuresOneLineMore) {
+    struct Measure {
+        long lines;
+        double height;
+    };
+    auto measure = [&](bool editing) {
+        object_attr_setlong(tf, gensym("isediting"), editing ? 1 : 0);
+        double w = 300, h = 0;
+        long lines = 0;
+        EXPECT_EQ(object_method(tf, gensym("getlayoutinfo"), reinterpret_cast<void *>(0L), &w, &h, &lines, nullptr,
+                                nullptr),
+                  nullptr);
+        return Measure{lines, h};
+    };
+    const struct {
+        const char *text;
+        long more;
+    } rows[] = {{"ab", 0}, {"ab\n", 1}, {"a\nb\r", 1}, {"a\nb", 0}, {"", 0}};
+    for (const auto &r : rows) {
+        call("settext", r.text);
+        const Measure still = measure(false), editing = measure(true);
+        if (r.text[0]) EXPECT_GE(still.lines, 1) << "text " << r.text;
+        EXPECT_EQ(editing.lines, still.lines + r.more) << "text " << r.text;
+        if (r.more) EXPECT_GT(editing.height, still.height) << "text " << r.text;
+        else EXPECT_DOUBLE_EQ(editing.height, still.height) << "text " << r.text;
+    }
+}
+
+// The lightest and darkest grey level and the most a pixel leans to red, of a text field painted
+// onto white.
+struct Painted {
+    double darkest = 1, reddest = 0, most_tint = 0;
+};
+
+// Paints the object through the view onto a white image and hands every pixel to `pixel`.
+template <class Pixel>
+void paint_pixels(t_object *object, t_object *view, int width, int height, Pixel pixel) {
+    t_jsurface *surface = jgraphics_image_surface_create(JGRAPHICS_FORMAT_RGB24, width, height);
+    t_jgraphics *g = jgraphics_create(surface);
+    const t_jrgba white = {1, 1, 1, 1};
+    jgraphics_set_source_jrgba(g, &white);
+    jgraphics_paint(g);
+    patcherview_set_jgraphics(view, g);
+    object_method(object, gensym("paint"), view);
+    patcherview_set_jgraphics(view, nullptr);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            t_jrgba c;
+            jgraphics_image_surface_get_pixel(surface, x, y, &c);
+            pixel(c);
+        }
+    jgraphics_destroy(g);
+    jgraphics_surface_destroy(surface);
+}
+
+Painted paint_text(t_object *tf, t_object *view) {
+    Painted p;
+    paint_pixels(tf, view, 60, 20, [&](const t_jrgba &c) {
+        p.darkest = std::min(p.darkest, std::min(c.red, std::min(c.green, c.blue)));
+        p.reddest = std::max(p.reddest, c.red - c.green);
+        p.most_tint = std::max(p.most_tint, std::max(std::abs(c.red - c.green), std::abs(c.green - c.blue)));
+    });
+    return p;
+}
+
+TEST_F(TextField, PaintsTheTextInItsColourAndTheEmptyTextInGrey) {
+    t_object *view = views.back().second;
+    const double red[4] = {1, 0, 0, 1};
+    object_attr_setdouble_array(tf, gensym("textcolor"), 4, const_cast<double *>(red));
+    object_attr_setsym(tf, gensym("emptytext"), gensym("HHHH"));
+    call("settext", "HHHH");
+    const Painted text = paint_text(tf, view);
+    EXPECT_GT(text.reddest, 0.5);
+
+    call("settext", "");
+    const Painted empty = paint_text(tf, view);
+    EXPECT_LT(empty.most_tint, 0.02);  // grey, not the text colour
+    EXPECT_LT(empty.darkest, 0.75);     // something was drawn
+    EXPECT_GT(empty.darkest, 0.45);     // and no darker than half grey
+    t_jtextlayout *layout = nullptr;
+    ASSERT_EQ(object_method(tf, gensym("newtextlayout"), view, &layout), nullptr);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(jtextlayout_getnumchars(layout), 4);
+    jtextlayout_destroy(layout);
+
+    // The in-place editor draws the text of the view it edits in.
+    call("settext", "HHHH");
+    object_method(tf, gensym("seteditview"), view);
+    EXPECT_DOUBLE_EQ(paint_text(tf, view).darkest, 1);
+    object_method(tf, gensym("seteditview"), nullptr);
+}
+
+// Whether painting the placeholder leaves a neutral grey darker than its outline: its label.
+bool draws_label(t_object *box, t_object *view, int width, int height) {
+    bool label = false;
+    paint_pixels(box, view, width, height, [&](const t_jrgba &c) {
+        const bool neutral = std::abs(c.red - c.green) < 0.02 && std::abs(c.green - c.blue) < 0.02;
+        label = label || (neutral && c.red < 0.75);
+    });
+    return label;
+}
+
+TEST_F(Editing, APlaceholderDrawsItsLabelOnlyWhenSmallTextFits) {
+    const struct {
+        int width, height;
+        bool label;
+    } rows[] = {{40, 20, false}, {200, 60, true}, {300, 10, false}};
+    for (const auto &r : rows) {
+        const std::string rect = std::to_string(r.width) + "," + std::to_string(r.height);
+        t_jpatcher *p = build("{\"box\":{\"ruxclass\":\"juibogus\",\"realclass\":\"fancyslider\",\"id\":\"u\","
+                              "\"patching_rect\":[0,0," + rect + "]}}");
+        ASSERT_NE(p, nullptr);
+        watch(p);
+        EXPECT_EQ(draws_label(&box(p, "u")->header, views.back().second, r.width, r.height), r.label) << rect;
+        EXPECT_EQ(rux::juibogus_labelsize("(fancyslider)", r.width, r.height) > 0, r.label) << rect;
+    }
+    EXPECT_DOUBLE_EQ(rux::juibogus_labelsize("(x)", 400, 400), 24);
 }
 
 TEST_F(TextField, AppendPrependAndAShrunkBlockStayTerminated) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rux_loader.h"
+#include "rux_patcher.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
 
@@ -66,6 +67,29 @@ TEST(Hierarchy, ASecondHolderIsRefused) {
     EXPECT_EQ(holder, &a->header);
     inner->box = nullptr;
     freeobject(inner);
+    freeobject(p);
+}
+
+TEST(Hierarchy, ObjectBoxIsClassNamesTheClassOfTheHoldingBox) {
+    t_jpatcher *p = load(patcher_json(sub_json("s", patcher_json("")) + "," + newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    t_jbox *s = rux::jpatcher_boxwithid(p, gensym("s"));
+    ASSERT_NE(s, nullptr);
+    long index = 0;
+    auto *inner = static_cast<t_object *>(object_subpatcher(s->object, &index, nullptr));
+    ASSERT_NE(inner, nullptr);
+    const struct {
+        t_object *object;
+        const char *classname;
+        long is;
+    } rows[] = {
+        {inner, "newobj", 1},
+        {inner, "bpatcher", 0},
+        {&p->ob, "newobj", 0},  // a top-level patcher has no holding box
+        {rux::jpatcher_boxwithid(p, gensym("a"))->object, "newobj", 0},  // no "box" attribute
+        {nullptr, "newobj", 0},
+    };
+    for (const auto &r : rows) EXPECT_EQ(object_box_isclass(r.object, gensym(r.classname)), r.is) << r.classname;
     freeobject(p);
 }
 

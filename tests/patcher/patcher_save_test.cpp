@@ -1,6 +1,8 @@
 // Saving patchers into their file dictionaries: the patcher entry's keys, the boxes in list
 // order, the selection variant, what boxes and placeholders write, and a save read back.
 #include "patcher_test_util.h"
+#include "patcher/jpatchline.h"
+#include "patcher/jpatcher_boxes.h"
 
 #include <algorithm>
 #include <string>
@@ -190,6 +192,63 @@ TEST_F(Saving, APlaceholderWritesBackItsUnknownKeysAndRealClass) {
     t_atom_long foo = 0;
     EXPECT_EQ(dictionary_getlong(boxes[0], gensym("foo"), &foo), RUX_ERR_NONE);
     EXPECT_EQ(foo, 3);
+}
+
+TEST_F(Saving, TheCordEntriesOfABoxAreTheCordsTouchingIt) {
+    t_jpatcher *p = load(five_boxes());
+    ASSERT_NE(p, nullptr);
+    // The ends of each entry as "source>destination".
+    auto ends_of = [&](const char *id) {
+        std::vector<std::string> out;
+        t_atomarray *entries = rux::jpatcher_cordentries_ofbox(p, rux::jpatcher_boxwithid(p, gensym(id)));
+        EXPECT_NE(entries, nullptr);
+        if (!entries) return out;
+        long n = 0;
+        t_atom *av = nullptr;
+        atomarray_getatoms(entries, &n, &av);
+        for (long i = 0; i < n; ++i) {
+            t_object *line = nullptr;
+            dictionary_getdictionary(reinterpret_cast<t_dictionary *>(atom_getobj(av + i)), gensym("patchline"), &line);
+            long ac = 0;
+            t_atom *src = nullptr, *dst = nullptr;
+            dictionary_getatoms(reinterpret_cast<t_dictionary *>(line), gensym("source"), &ac, &src);
+            dictionary_getatoms(reinterpret_cast<t_dictionary *>(line), gensym("destination"), &ac, &dst);
+            out.push_back(std::string(src ? atom_getsym(src)->name : "?") + ">" + (dst ? atom_getsym(dst)->name : "?"));
+        }
+        object_free(entries);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(ends_of("a"), (std::vector<std::string>{"a>b"}));
+    EXPECT_EQ(ends_of("b"), (std::vector<std::string>{"a>b", "b>c"}));
+    EXPECT_TRUE(ends_of("e").empty());
+    EXPECT_EQ(rux::jpatcher_cordentries_ofbox(p, nullptr), nullptr);
+}
+
+TEST_F(Saving, CordEntriesFromAListKeepOnlyLiveCords) {
+    t_jpatcher *p = load(five_boxes());
+    ASSERT_NE(p, nullptr);
+    t_jbox *a = rux::jpatcher_boxwithid(p, gensym("a")), *b = rux::jpatcher_boxwithid(p, gensym("b"));
+    t_jbox *c = rux::jpatcher_boxwithid(p, gensym("c"));
+    rux::t_jpatchline *ab = rux::jpatcher_findline(p, a, 0, b, 0), *bc = rux::jpatcher_findline(p, b, 0, c, 1);
+    ASSERT_TRUE(ab && bc);
+    t_dictionary *ref = rux::jpatcher_makeboxref(&bc->ob);
+    ASSERT_NE(ref, nullptr);
+    t_atom av[3];
+    atom_setobj(av, &ab->ob);
+    atom_setobj(av + 1, ref);
+    atom_setobj(av + 2, &a->header);  // a box, not a cord
+    t_atomarray *entries = rux::jpatcher_cordentries(p, 3, av);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(atomarray_getsize(entries), 2);
+    object_free(entries);
+    // Once the cord is gone its reference names nothing.
+    object_method(p, gensym("deleteobj"), c);
+    entries = rux::jpatcher_cordentries(p, 2, av);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(atomarray_getsize(entries), 1);
+    object_free(entries);
+    object_free(ref);
 }
 
 TEST_F(Saving, TextWrappingOntoThreeLinesSavesItsLineCount) {

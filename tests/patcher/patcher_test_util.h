@@ -59,7 +59,11 @@ inline t_class *recorder_class() {
                     }),
                     "boxnotify", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<t_method>(+[](Recorder *, t_symbol *, t_symbol *msg, void *, void *data) -> void * {
-                        t_symbol *name = data ? static_cast<t_symbol *>(object_method(data, gensym("getname"))) : nullptr;
+                        // Scripting-name news carry the name itself; others an attribute.
+                        const bool named = msg == gensym("varname_set") || msg == gensym("varname_unset");
+                        t_symbol *name = !data ? nullptr
+                                         : named ? static_cast<t_symbol *>(data)
+                                                 : static_cast<t_symbol *>(object_method(data, gensym("getname")));
                         heard().push_back(std::string("notify ") + msg->name + " " + (name ? name->name : ""));
                         return nullptr;
                     }),
@@ -74,6 +78,13 @@ inline bool heard_line(const std::string &line) {
     for (const std::string &h : heard())
         if (h == line) return true;
     return false;
+}
+
+// Where a line was first heard, or -1.
+inline long heard_at(const std::string &line) {
+    for (size_t i = 0; i < heard().size(); ++i)
+        if (heard()[i] == line) return static_cast<long>(i);
+    return -1;
 }
 
 }  // namespace patchertest
