@@ -9,6 +9,7 @@
 #include "rux_json.h"
 #include "rux_loader.h"
 #include "rux_msgstack.h"
+#include "rux_classic.h"
 #include "rux_path.h"
 #include "rux_string.h"
 #include "rux_sysmem.h"
@@ -22,6 +23,7 @@
 #include "patcher/jpatchercontroller.h"
 #include "patcher/jpatchercontroller_internal.h"
 #include "patcher/jpatchline.h"
+#include "view/patcherview_least.h"
 
 namespace {
 
@@ -563,6 +565,82 @@ TEST_F(Controller, ConnectobjectsMakesACordAndRecordsNothing) {
     EXPECT_NE(rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "c"), 0), nullptr);
     EXPECT_EQ(undos(p), 0);
     EXPECT_EQ(jpatchercontroller_connectobjects(nullptr, &box(p, "a")->header, 0, &box(p, "c")->header, 0), -1);
+}
+
+// ---- what the patcher keeps for later: window messages and pvar updates
+
+TEST_F(Controller, QueuedWindowMessagesReplayInTheOrderQueued) {
+    t_jpatcher *p = patchertest::new_patcher();
+    ASSERT_NE(p, nullptr);
+    made.push_back(p);
+    for (const char *flag : {"nogrow", "float", "nomenu"}) {
+        std::vector<t_atom> av = {sym("flags"), sym(flag)};
+        object_method_typed(p, gensym("window"), 2, av.data(), nullptr);
+    }
+    rux::jpatcher_vis(p, false);
+    ASSERT_EQ(linklist_getsize(p->views), 1);
+    const std::vector<std::string> *heard = rux::patcherview_heard(static_cast<t_object *>(linklist_getindex(p->views, 0)));
+    ASSERT_NE(heard, nullptr);
+    std::vector<std::string> windows;
+    for (const std::string &h : *heard)
+        if (h.rfind("window ", 0) == 0) windows.push_back(h);
+    EXPECT_EQ(windows, (std::vector<std::string>{"window flags nogrow", "window flags float", "window flags nomenu"}));
+    EXPECT_EQ(p->windowmessages, nullptr);
+}
+
+struct PupdateSpy {
+    t_object ob;
+    void *patcher;
+    long path;
+    short during;
+};
+
+t_class *pupdate_spy_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("controllertest_pupdatespy", nullptr, nullptr, sizeof(PupdateSpy), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](PupdateSpy *x, void *patcher, void *, void *, void *, void *path) -> void * {
+                            x->patcher = patcher;
+                            x->path = reinterpret_cast<intptr_t>(path);
+                            x->during = defvolume();
+                            return nullptr;
+                        }),
+                        "pupdate", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Controller, PupdateRunsWithThePatchersFolderAsTheDefault) {
+    t_jpatcher *p = chain();
+    ASSERT_NE(p, nullptr);
+    short folder = 0;
+    char name[512];
+    ASSERT_EQ(path_frompathname(RUX_INTERFACES_DIR, &folder, name), 0);
+    ASSERT_LT(folder, 0);
+    const int32_t saved = p->path;
+    p->path = folder;
+    auto *spy = static_cast<PupdateSpy *>(object_alloc(pupdate_spy_class()));
+    ASSERT_NE(spy, nullptr);
+    const short before = defvolume();
+    object_method(p, gensym("pupdate"), spy);
+    p->path = saved;
+    EXPECT_EQ(spy->patcher, p);
+    EXPECT_EQ(spy->during, folder);
+    EXPECT_EQ(spy->path, before);
+    EXPECT_EQ(defvolume(), before);
+    object_free(spy);
+}
+
+TEST_F(Controller, PvarsJoinAndLeaveThePatchersList) {
+    t_jpatcher *p = chain();
+    ASSERT_NE(p, nullptr);
+    auto *spy = static_cast<t_object *>(object_alloc(pupdate_spy_class()));
+    object_method(p, gensym("addpvar"), spy);
+    EXPECT_GE(linklist_objptr2index(p->pvarlisteners, spy), 0);
+    object_method(p, gensym("deletepvar"), spy);
+    EXPECT_LT(linklist_objptr2index(p->pvarlisteners, spy), 0);
+    object_free(spy);
 }
 
 }  // namespace
