@@ -225,7 +225,11 @@ long jpatchercontroller_removeobjects(t_jpatchercontroller *x, t_symbol *, long 
     if (!controller_recordrecreation(x, t.group(), boxes)) return -1;
     t_atom rv;
     object_method_typed(x->patcher, PATCHER_SYM("remove"), ac, av, &rv);
-    return rv.a_type == A_LONG ? atom_getlong(&rv) : 0;
+    const long result = rv.a_type == A_LONG ? atom_getlong(&rv) : 0;
+    // A patcher that refused to remove (the debugger holds execution) must not leave records that
+    // would make the boxes a second time.
+    if (result != 0 && t.group()) linklist_clear(t.group()->commands);
+    return result;
 }
 
 long jpatchercontroller_savebox(t_jpatchercontroller *x, t_object *box) {

@@ -354,6 +354,17 @@ TEST_F(Controller, ABoxInUseByTheDebuggerIsNotRemoved) {
     EXPECT_TRUE(posted);
 }
 
+TEST_F(Controller, ARemovalThePatcherRefusesLeavesNoUndoStep) {
+    t_jpatcher *p = chain();
+    ASSERT_NE(p, nullptr);
+    rux::msgstack_hold.store(1);  // the debugger holds execution: the patcher removes nothing
+    const long result = call(p, "removeobjects", {sym("a")});
+    rux::msgstack_hold.store(0);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(order(p).size(), 3u);
+    EXPECT_EQ(undos(p), 0);
+}
+
 TEST_F(Controller, AlignBoxesLinesUpOnTheFirstBox) {
     struct Case {
         double xs[3], ys[3];
