@@ -14,6 +14,7 @@
 #include "rux_string.h"
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
+#include "common/test_atoms.h"
 #include "kernel/displayname.h"
 #include "kernel/kernel_test_util.h"
 #include "kernel/msgstack.h"
@@ -34,21 +35,9 @@ using rux::t_jundo_commandgroup;
 using ruxtest::line_json;
 using ruxtest::newobj_json;
 
-t_atom sym(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-t_atom num(long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom flt(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
+t_atom sym(const char *s) { return ruxtest::S(s); }
+t_atom num(long v) { return ruxtest::L(v); }
+t_atom flt(double v) { return ruxtest::F(v); }
 
 class Controller : public ::testing::Test {
 protected:
