@@ -26,6 +26,7 @@
 #include "patcher/jpatcher_traverse_least.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_pvar.h"
+#include "patcher/jpatcher_selecho.h"
 
 namespace rux {
 
@@ -531,6 +532,7 @@ void add_methods(t_class *c) {
     jpatcher_addboxmethods(c);
     jpatcher_addsavemethods(c);
     jpatcher_addviewmsgmethods(c);
+    jpatcher_addselectmethods(c);
     class_addmethod(c, as_method(jpatcher_newobject), "newobject", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(jpatcher_newpatchline), "newpatchline", A_GIMMEBACK, 0);
     jpatcher_addpvarmethods(c);
