@@ -13,6 +13,7 @@
 #include "app/main_idletick.h"
 #include "common/patcher_probe.h"
 #include "patcher/jpatcher_boxes.h"
+#include "system/defaults.h"
 #include "patcher/jpatcher_viewmsg.h"
 #include "view/patcherview_least.h"
 
@@ -214,6 +215,28 @@ TEST(PatcherViews, ASingleViewsSelectionIsNotEchoed) {
     EXPECT_TRUE(heard_starting(view, "fadetinge").empty());
     freeobject(p);
     freeobject(view);
+}
+
+TEST(PatcherViews, AChangedDefaultReplacesOnlyTheOldValue) {
+    t_jpatcher *p = new_patcher();
+    ASSERT_NE(p, nullptr);
+    t_atom white[4], red[4];
+    for (int i = 0; i < 4; ++i) {
+        atom_setfloat(white + i, 1);
+        atom_setfloat(red + i, i == 0 || i == 3 ? 1 : 0);
+    }
+    t_defaults_change change{nullptr, 4, white, gensym("bgcolor"), gensym("jpatcher"), 4, red};
+    object_method(p, gensym("notify"), gensym(""), gensym("defaultvaluechanged"), nullptr, &change);
+    EXPECT_DOUBLE_EQ(p->bgcolor.green, 0) << "white was the old default: the new one replaces it";
+    // A patcher that no longer holds the old value keeps its own.
+    p->bgcolor = {0, 0, 1, 1};
+    object_method(p, gensym("notify"), gensym(""), gensym("defaultvaluechanged"), nullptr, &change);
+    EXPECT_DOUBLE_EQ(p->bgcolor.blue, 1);
+    change.classname = gensym("newobj");
+    p->bgcolor = {1, 1, 1, 1};
+    object_method(p, gensym("notify"), gensym(""), gensym("defaultvaluechanged"), nullptr, &change);
+    EXPECT_DOUBLE_EQ(p->bgcolor.green, 1) << "a change for another class";
+    freeobject(p);
 }
 
 // The active window's owner: answers the patcher it shows and counts "select".
