@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "rux_loader.h"
+#include "rux_mess.h"
+#include "rux_path.h"
 #include "rux_post.h"
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
@@ -301,6 +304,52 @@ TEST(ObtrusiveError, ABoxInAShownPatcherGoesToItsListNotTheConsole) {
     object_error_obtrusive(nullptr, "plain");
     EXPECT_TRUE(console.contains("plain"));
     EXPECT_EQ(errorcount_get(), before + 1);
+}
+
+// An external's object: a class loaded from a file in the temporary folder.
+t_class *external_class(const char *name) {
+    if (t_class *c = class_findbyname(gensym("box"), gensym(name))) return c;
+    t_class *c = class_new(name, reinterpret_cast<t_method>(+[](t_symbol *s, long, t_atom *) -> void * {
+                               return object_alloc(class_findbyname(gensym("box"), s));
+                           }),
+                           nullptr, sizeof(t_object), nullptr, A_GIMME, 0);
+    class_register(gensym("box"), c);
+    class_setpath(c, path_gettempfolder());
+    return c;
+}
+
+TEST(ListFiles, PatcherFilesThenExternalsEachOnceInByteOrder) {
+    external_class("lfext.zed");
+    external_class("lfext.Alpha");
+    const std::string empty = patcher_json("");
+    t_jpatcher *p = load(patcher_json(newobj_json("e1", "lfext.zed") + "," + sub_json("beta", empty) + "," +
+                                      sub_json("alpha", patcher_json(newobj_json("e2", "lfext.Alpha") + "," +
+                                                                     newobj_json("e3", "lfext.zed") + "," +
+                                                                     sub_json("beta2", empty))) +
+                                      "," + sub_json("plain", empty) + "," + newobj_json("q", "lprobe q")));
+    ASSERT_NE(p, nullptr);
+    p->name = gensym("top");
+    const short tmp = path_gettempfolder();
+    object_method(inner(p, "beta"), gensym("filename"), "beta.ruxpat", reinterpret_cast<void *>(static_cast<intptr_t>(tmp)), nullptr);
+    object_method(inner(p, "alpha"), gensym("filename"), "alpha.ruxpat", reinterpret_cast<void *>(static_cast<intptr_t>(tmp)), nullptr);
+    // A second patcher of the same name is listed once.
+    object_method(inner(inner(p, "alpha"), "beta2"), gensym("filename"), "beta.ruxpat",
+                  reinterpret_cast<void *>(static_cast<intptr_t>(tmp)), nullptr);
+    // The files exist, as they do when loaded from disk.
+    auto full = [tmp](const char *name) {
+        char path[MAX_PATH_CHARS];
+        path_topotentialname(tmp, name, path, 0);
+        return std::string(path);
+    };
+    for (const char *name : {"alpha.ruxpat", "beta.ruxpat", "lfext.Alpha.vqe", "lfext.zed.vqe"})
+        std::ofstream(full(name)) << "x";
+    ruxtest::ConsoleCapture console;
+    typedmess(&p->ob, gensym("listfiles"), 0, nullptr);
+    const std::vector<std::string> expected = {"Externals and subpatcher files for top:", full("alpha.ruxpat"),
+                                               full("beta.ruxpat"), full("lfext.Alpha.vqe"), full("lfext.zed.vqe"),
+                                               "--------------"};
+    EXPECT_EQ(console.lines(), expected);
+    freeobject(p);
 }
 
 }  // namespace
