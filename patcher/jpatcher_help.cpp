@@ -149,6 +149,7 @@ void jpatcher_describesubpatcher(t_jpatcher *x, char *buffer) {
     copy_cut(buffer, line);
 }
 
+// The subpatchers close with the patcher, so their objects hold it open too.
 long jpatcher_checkdebuggerlock(t_jpatcher *x) {
     if (!msg_stack_isactive()) return 0;
     t_object *held = nullptr;
@@ -158,7 +159,7 @@ long jpatcher_checkdebuggerlock(t_jpatcher *x) {
             *static_cast<t_object **>(out) = o;
             return 1;
         },
-        &held, 0, nullptr);
+        &held, JPATCHER_ITERATE_SUBPATCHERS, nullptr);
     if (!held) return 0;
     object_error_obtrusive(held, "patcher cannot be closed because objects are in use by debugger");
     return 1;

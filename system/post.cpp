@@ -13,6 +13,7 @@
 #include "rux_attr.h"
 #include "rux_obex.h"
 #include "rux_patcher.h"
+#include "kernel/object_internal.h"
 #include "objects/classic/error_subscribers.h"
 #include "patcher/jpatcher_help.h"
 #include "platform/plat_debugout.h"
@@ -61,9 +62,10 @@ void object_error_text(t_object *x, const char *text) {
     error_notifysubscribers(x, text);
 }
 
-// The patcher an object lies in: its "patcher" attribute, else that of the box showing it.
+// The patcher an object lies in: its "patcher" attribute, else that of the box showing it. The
+// pointer is read only when it is a live object: anything may be named as the poster.
 t_object *patcher_of_object(t_object *x) {
-    if (!x) return nullptr;
+    if (!x || !object_isalive_valid(x)) return nullptr;
     static t_symbol *const patcher = gensym("patcher");
     t_object *found = object_attr_get(x, patcher) ? object_attr_getobj(x, patcher) : nullptr;
     if (!found) {

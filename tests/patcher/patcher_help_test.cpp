@@ -11,11 +11,13 @@
 
 #include "rux_loader.h"
 #include "rux_mess.h"
+#include "rux_msgstack.h"
 #include "rux_path.h"
 #include "rux_post.h"
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
+#include "kernel/msgstack.h"
 #include "patcher/jpatcher_help.h"
 #include "view/jwind_least.h"
 
@@ -349,6 +351,75 @@ TEST(ListFiles, PatcherFilesThenExternalsEachOnceInByteOrder) {
                                                full("beta.ruxpat"), full("lfext.Alpha.vqe"), full("lfext.zed.vqe"),
                                                "--------------"};
     EXPECT_EQ(console.lines(), expected);
+    freeobject(p);
+}
+
+TEST(ClosingAndDragging, AnObjectOnTheMessageStackHoldsThePatcherOpen) {
+    t_jpatcher *p = load(patcher_json(sub_json("s", patcher_json(newobj_json("d", "lprobe d")))));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rux::jpatcher_checkdebuggerlock(p), 0);
+    const char saved = rux::msgstack_enabled.load();
+    rux::msgstack_enabled.store(1);
+    t_msg_stack_node *node = rux::msg_stack_push(msg_stack_current(), gensym("bang"), 0, nullptr);
+    ASSERT_NE(node, nullptr);
+    // A message on its way to an object elsewhere holds nothing.
+    auto *stranger = static_cast<t_object *>(object_new_typed(gensym("box"), gensym("lprobe"), 0, nullptr));
+    ASSERT_NE(stranger, nullptr);
+    node->destination = stranger;
+    EXPECT_EQ(rux::jpatcher_checkdebuggerlock(p), 0);
+    node->destination = box(inner(p, "s"), "d")->object;
+    {
+        ruxtest::ConsoleCapture console;
+        EXPECT_NE(rux::jpatcher_checkdebuggerlock(p), 0);
+        EXPECT_TRUE(console.contains("patcher cannot be closed because objects are in use by debugger"));
+    }
+    rux::msg_stack_pop(msg_stack_current());
+    rux::msgstack_enabled.store(saved);
+    freeobject(stranger);
+    freeobject(p);
+}
+
+TEST(ClosingAndDragging, ADragStartsWithAFreshClearedMark) {
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    box(p, "a")->marks = -1;
+    rux::jpatcher_begindrag(p);
+    EXPECT_EQ(p->temporarymark, 1);
+    EXPECT_EQ(p->dragging, 1);
+    EXPECT_EQ(box(p, "a")->marks & 1, 0);
+    EXPECT_EQ(box(p, "a")->marks & 2, 2);  // outer marks stay
+    freeobject(p);
+}
+
+TEST(ContextMenu, AProtectedSubpatcherOffersToOpenItsOriginal) {
+    t_jpatcher *p = load(patcher_json(sub_json("s", patcher_json(""))));
+    ASSERT_NE(p, nullptr);
+    t_jpatcher *s = inner(p, "s");
+    const struct {
+        t_jpatcher *patcher;
+        char noedit;
+        const char *name;
+        const char *entry;
+    } rows[] = {
+        {s, 1, "[[synth]]", "Open Original \"synth\""},
+        {s, 1, "plain", "Open Original \"plain\""},
+        {s, 0, "plain", nullptr},
+        {p, 1, "top", nullptr},  // held by no box
+    };
+    for (const auto &r : rows) {
+        r.patcher->noedit = r.noedit;
+        r.patcher->name = gensym(r.name);
+        long state = 0;
+        t_atom item;
+        atom_setlong(&item, 0);
+        object_method(r.patcher, gensym("contextmenu"), &state, &item);
+        if (r.entry) {
+            EXPECT_EQ(state, 1) << r.name;
+            EXPECT_STREQ(atom_getsym(&item)->name, r.entry);
+        } else {
+            EXPECT_EQ(state, 0) << r.name;
+        }
+    }
     freeobject(p);
 }
 
