@@ -48,8 +48,23 @@ std::string nested() {
     return "{\"patcher\":{\"fileversion\":1,\"boxes\":[" + boxes + "],\"lines\":[]}}";
 }
 
+// n boxes on a grid of 100 columns, none overlapping (as boxes lie in most patchers).
+std::string grid(long n) {
+    std::string text = "{\"patcher\":{\"fileversion\":1,\"boxes\":[";
+    for (long i = 0; i < n; ++i) {
+        text += i ? "," : "";
+        text += "{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"benchlink\",\"id\":\"obj-" + std::to_string(i + 1) +
+                "\",\"patching_rect\":[" + std::to_string(10 + (i % 100) * 70) + "," + std::to_string(10 + (i / 100) * 30) +
+                ",60,20]}}";
+    }
+    return text + "],\"lines\":[]}}";
+}
+
+// Range 0: the overlapping chain layout (three boxes under most points); 1: the grid.
+std::string layout(const benchmark::State &state) { return state.range(0) ? grid(10000) : chain(10000); }
+
 void BM_HitTest(benchmark::State &state) {
-    t_jpatcher *p = load(chain(10000));
+    t_jpatcher *p = load(layout(state));
     if (!p) return state.SkipWithError("the patcher did not load");
     long part = 0, extra = 0;
     t_jbox *box = nullptr;
@@ -61,11 +76,11 @@ void BM_HitTest(benchmark::State &state) {
     }
     freeobject(p);
 }
-BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The frontmost shown box holding the point, walking the box list directly.
 void BM_HitTestDirectWalk(benchmark::State &state) {
-    t_jpatcher *p = load(chain(10000));
+    t_jpatcher *p = load(layout(state));
     if (!p) return state.SkipWithError("the patcher did not load");
     double x = 0;
     for (auto _ : state) {
@@ -80,7 +95,7 @@ void BM_HitTestDirectWalk(benchmark::State &state) {
     }
     freeobject(p);
 }
-BENCHMARK(BM_HitTestDirectWalk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HitTestDirectWalk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FindNested(benchmark::State &state) {
     t_jpatcher *p = load(nested());

@@ -39,10 +39,6 @@ bool overlaps(const t_rect &a, const t_rect &b) {
     return w > 0 && h > 0;
 }
 
-bool holds(const t_rect &r, t_pt pt) {
-    return pt.x >= r.x && pt.x <= r.x + r.width && pt.y >= r.y && pt.y <= r.y + r.height;
-}
-
 // Whether two atoms hold the same type and value.
 bool same_atom(const t_atom &a, const t_atom &b) {
     if (a.a_type != b.a_type) return false;
@@ -136,7 +132,7 @@ long jpatcher_filter_inrect(t_atom *list, long *count, t_rect rect, t_symbol *la
 }
 
 long jpatcher_filter_ptinrect(t_atom *list, long *count, t_pt pt, t_symbol *layer) {
-    return filter(list, count, [&](t_jbox *b) { return holds(jbox_layerrect(b, layer), pt); });
+    return filter(list, count, [&](t_jbox *b) { return jpatcher_rect_holds(jbox_layerrect(b, layer), pt); });
 }
 
 long jpatcher_queryattr(t_jbox *box, const t_jpatcher_attrquery *q) {
@@ -173,10 +169,12 @@ long jpatcher_filter_exclude(t_atom *list, const t_atom *exclude, t_jpatcher *x,
 long jpatcher_sortzorder(long count, t_jpatcher *x, t_atom *list) {
     if (!x || !list) return -1;
     if (count < 2) return 0;
-    jpatcher_box_pushtemp(x);
-    jpatcher_box_cleartemp(x);
-    jpatcher_box_marktemp(list, count, x);
+    // One walk of the box list serves both the clearing and the writing.
     const std::vector<t_jbox *> boxes = jpatcher_items<t_jbox>(x->boxes);
+    jpatcher_box_pushtemp(x);
+    for (t_jbox *b : boxes)
+        if (b) b->marks &= ~x->temporarymark;
+    jpatcher_box_marktemp(list, count, x);
     long written = 0;
     for (auto it = boxes.rbegin(); it != boxes.rend() && written < count; ++it)
         if (*it && jpatcher_box_istemp(x, *it)) atom_setobj(list + written++, *it);

@@ -60,6 +60,10 @@ long jpatcher_sortzorder(long count, t_jpatcher *x, t_atom *list);
 // The box's rectangle in a layer ("patching_rect", "presentation_rect" or another rectangle
 // attribute).
 t_rect jbox_layerrect(t_jbox *b, t_symbol *layer);
+// Whether the rectangle holds the point, edges included.
+inline bool jpatcher_rect_holds(const t_rect &r, t_pt pt) {
+    return pt.x >= r.x && pt.x <= r.x + r.width && pt.y >= r.y && pt.y <= r.y + r.height;
+}
 // The layer a view shows: "presentation_rect" in presentation, else (and without a view)
 // "patching_rect".
 t_symbol *jpatcher_viewlayer(t_object *view);

@@ -58,13 +58,16 @@ long jpatcher_nearestbox(t_jpatcher *x, const t_atom *list, long count, t_pt pt,
     if (!x || !out || count < 0 || (count > 0 && !list)) return -1;
     if (count == 0) return 0;
     t_symbol *layer = jpatcher_viewlayer(view);
-    Block under;
-    if (jpatcher_boxlist_size(&under.atoms, &under.count, count)) return -1;
-    for (long i = 0; i < count; ++i) under.atoms[i] = list[i];
-    jpatcher_filter_ptinrect(under.atoms, &under.count, pt, layer);
-    if (under.count > 0) {
-        jpatcher_sortzorder(under.count, x, under.atoms);
-        *out = box_at(under.atoms);
+    // The boxes under the point, kept between calls: this runs at every mouse move.
+    thread_local std::vector<t_atom> under;
+    under.clear();
+    for (long i = 0; i < count; ++i) {
+        t_jbox *b = box_at(list + i);
+        if (b && jpatcher_rect_holds(jbox_layerrect(b, layer), pt)) under.push_back(list[i]);
+    }
+    if (!under.empty()) {
+        jpatcher_sortzorder(static_cast<long>(under.size()), x, under.data());
+        *out = box_at(under.data());
         return 0;
     }
     double best = kFar;
@@ -106,16 +109,16 @@ long jpatcher_hittest(t_jpatcher *x, t_object *view, double px, double py, long 
     if (box) *box = nullptr;
     if (extra) *extra = -1;
     if (!x) return -1;
-    Block all;
-    if (long err = jpatcher_getboxes(x, &all.atoms, &all.count)) return err;
     const bool bglocked = x->bglocked != 0;
-    long kept = 0;
-    for (long i = 0; i < all.count; ++i) {
-        t_jbox *b = box_at(all.atoms + i);
-        if (b && !b->hidden && !(bglocked && b->background)) all.atoms[kept++] = all.atoms[i];
+    thread_local std::vector<t_atom> shown;
+    shown.clear();
+    for (t_jbox *b : jpatcher_items<t_jbox>(x->boxes)) {
+        if (!b || b->hidden || (bglocked && b->background)) continue;
+        shown.emplace_back();
+        atom_setobj(&shown.back(), b);
     }
     t_jbox *found = nullptr;
-    jpatcher_nearestbox(x, all.atoms, kept, {px, py}, view, &found);
+    jpatcher_nearestbox(x, shown.data(), static_cast<long>(shown.size()), {px, py}, view, &found);
     if (box) *box = found;
     if (!found) return 0;
     long kind = JBOX_HITTEST_NOTHING, index = -1;
