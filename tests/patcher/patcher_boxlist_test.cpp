@@ -1,6 +1,7 @@
 // Walking a patcher's boxes, box lists and their filters, the hit tests, the bounds of a set of
 // boxes, and rescaling.
 #include "patcher_test_util.h"
+#include "patcher_load_util.h"
 
 #include <cstdint>
 #include <string>
@@ -16,19 +17,11 @@ namespace {
 
 using ruxtest::newobj_json;
 using ruxtest::patcher_json;
+using patchertest::box;
+using patchertest::inner;
+using patchertest::load;
+using patchertest::sub_json;
 using rux::t_jpatcher;
-
-t_jpatcher *load(const std::string &json) {
-    ruxtest::probe_class();
-    return static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
-}
-
-std::string sub_json(const std::string &id, const std::string &inner, double x = 10, double y = 10) {
-    return "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"" + id + "\",\"text\":\"p " + id + "\",\"patching_rect\":[" +
-           std::to_string(x) + "," + std::to_string(y) + ",60,20],\"patcher\":" + inner + "}}";
-}
-
-t_jbox *box(t_jpatcher *p, const char *id) { return rux::jpatcher_boxwithid(p, gensym(id)); }
 
 // The ids of the boxes in a list.
 std::vector<std::string> ids(const t_atom *list, long count) {
@@ -321,6 +314,13 @@ TEST(BoxLists, SmallQueriesOfThePatcher) {
     double r[4] = {0, 0, 0, 0};
     object_method(p, gensym("inspector_rect"), r, r + 1, r + 2, r + 3);
     EXPECT_EQ(r[2], 560);
+    object_attr_setsym(box(p, "s"), gensym("varname"), gensym("mixer"));
+    long count = 0;
+    t_symbol **keys = nullptr;
+    object_method(p, gensym("getboxnames"), &count, &keys);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(keys[0], gensym("mixer"));
+    sysmem_freeptr(keys);
     freeobject(p);
 }
 

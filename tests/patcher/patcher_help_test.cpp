@@ -1,6 +1,7 @@
 // A patcher's help-file name, the "find" search, global patcher names, the error list that its
 // window shows, obtrusive errors, and the file report.
 #include "patcher_test_util.h"
+#include "patcher_load_util.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,20 +26,11 @@ namespace {
 
 using ruxtest::newobj_json;
 using ruxtest::patcher_json;
+using patchertest::box;
+using patchertest::inner;
+using patchertest::load;
+using patchertest::sub_json;
 using rux::t_jpatcher;
-
-t_jpatcher *load(const std::string &json) {
-    ruxtest::probe_class();
-    return static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
-}
-
-std::string sub_json(const std::string &id, const std::string &inner) {
-    return "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"" + id + "\",\"text\":\"p " + id +
-           "\",\"patching_rect\":[10,10,60,20],\"patcher\":" + inner + "}}";
-}
-
-t_jbox *box(t_jpatcher *p, const char *id) { return rux::jpatcher_boxwithid(p, gensym(id)); }
-t_jpatcher *inner(t_jpatcher *p, const char *id) { return reinterpret_cast<t_jpatcher *>(box(p, id)->object); }
 
 TEST(HelpName, FromTheNameOrTheHoldingBox) {
     t_jpatcher *p = load(patcher_json(sub_json("s", patcher_json(""))));
