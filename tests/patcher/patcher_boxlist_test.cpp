@@ -324,4 +324,35 @@ TEST(BoxLists, SmallQueriesOfThePatcher) {
     freeobject(p);
 }
 
+TEST(BoxLists, BoundsTakeInTheCordsAmongTheBoxesUnlessHiddenInALockedView) {
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 10, 200),
+                                      ruxtest::line_json("a", 0, "b", 0)));
+    ASSERT_NE(p, nullptr);
+    auto *cord = static_cast<t_object *>(linklist_getindex(p->lines, 0));
+    ASSERT_NE(cord, nullptr);
+    const double midpoints[4] = {-50, 100, -50, 150};  // the cord runs out to the left of both boxes
+    object_attr_setdouble_array(cord, gensym("midpoints"), 4, midpoints);
+    t_atom both[2];
+    atom_setobj(both, box(p, "a"));
+    atom_setobj(both + 1, box(p, "b"));
+    t_rect r;
+    rux::jpatcher_getboxesrect(nullptr, p, 2, both, &r);
+    EXPECT_LE(r.x, -50);
+    // Only one end among the boxes: the cord is not counted.
+    rux::jpatcher_getboxesrect(nullptr, p, 1, both, &r);
+    EXPECT_DOUBLE_EQ(r.x, 10);
+
+    object_method(p, gensym("makeview"));
+    t_object *view = static_cast<t_object *>(linklist_getindex(p->views, 0));
+    ASSERT_NE(view, nullptr);
+    object_attr_setlong(cord, gensym("hidden"), 1);
+    object_attr_setlong(view, gensym("locked"), 0);
+    rux::jpatcher_getboxesrect(view, p, 2, both, &r);
+    EXPECT_LE(r.x, -50);  // unlocked: hidden cords still count
+    object_attr_setlong(view, gensym("locked"), 1);
+    rux::jpatcher_getboxesrect(view, p, 2, both, &r);
+    EXPECT_DOUBLE_EQ(r.x, 10);
+    freeobject(p);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "kernel/msgstack.h"
 #include "patcher/jpatcher_help.h"
 #include "view/jwind_least.h"
+#include "view/patcherview_least.h"
 
 namespace {
 
@@ -412,6 +413,20 @@ TEST(ContextMenu, AProtectedSubpatcherOffersToOpenItsOriginal) {
             EXPECT_EQ(state, 0) << r.name;
         }
     }
+    freeobject(p);
+}
+
+TEST(FrontColl, ShowsThePatcherWithoutEditingAndWithoutAClosingBox) {
+    t_jpatcher *p = load(patcher_json(""));
+    ASSERT_NE(p, nullptr);
+    object_method(p, gensym("frontcoll"), nullptr, reinterpret_cast<void *>(1L));
+    EXPECT_EQ(p->noedit, 1);
+    ASSERT_EQ(linklist_getsize(p->views), 1);
+    const auto *heard = rux::patcherview_heard(static_cast<t_object *>(linklist_getindex(p->views, 0)));
+    ASSERT_NE(heard, nullptr);
+    auto at = [heard](const std::string &line) { return std::find(heard->begin(), heard->end(), line) - heard->begin(); };
+    EXPECT_LT(at("window flags noclose"), at("window exec"));
+    EXPECT_LT(at("window exec"), static_cast<long>(heard->size()));
     freeobject(p);
 }
 
