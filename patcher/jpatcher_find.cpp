@@ -26,19 +26,20 @@ struct Search {
     long flags;
     std::vector<t_jbox *> found;
     std::vector<std::pair<t_jpatcher *, long>> subs;  // in order of first match
+    std::string scratch;                              // each box's text, prepared
 };
 
-std::string prepared(const char *text, size_t most, long flags) {
-    std::string s(text, std::min(std::strlen(text), most));
+// The text cut to `most` characters, lower-cased unless the case must match, into `out`.
+void prepare(std::string &out, const char *text, size_t most, long flags) {
+    out.assign(text, std::min(std::strlen(text), most));
     if (!(flags & JPATCHER_FIND_MATCHCASE))
-        for (char &c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
+        for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
 }
 
-bool matches(const Search &q, const char *text) {
+bool matches(Search &q, const char *text) {
     if (!text || !text[0]) return false;
-    const std::string s = prepared(text, kTextChars, q.flags);
-    return (q.flags & JPATCHER_FIND_WHOLE) ? s == q.text : s.find(q.text) != std::string::npos;
+    prepare(q.scratch, text, kTextChars, q.flags);
+    return (q.flags & JPATCHER_FIND_WHOLE) ? q.scratch == q.text : q.scratch.find(q.text) != std::string::npos;
 }
 
 const char *box_text(t_jbox *b) {
@@ -80,7 +81,8 @@ long jpatcher_find(t_jpatcher *x, const char *text, long flags, long *count, t_a
     if (subcount) *subcount = 0;
     if (subresults) *subresults = nullptr;
     if (!x || !text || !count || !results || !subcount || !subresults) return -1;
-    Search q{x, prepared(text, kSearchChars, flags), flags, {}, {}};
+    Search q{x, std::string(), flags, {}, {}, std::string()};
+    prepare(q.text, text, kSearchChars, flags);
     if (q.text.empty()) return 0;
     jpatcher_iterate(x, visit, &q, 7, nullptr);
     if (!q.found.empty()) {
