@@ -151,6 +151,16 @@ TEST(BoxLists, HitTestSkipsHiddenBoxesAndNamesTheInletUnderThePoint) {
     EXPECT_EQ(nearest, 1);
     rux::jbox_nearestio(&a, nullptr, 0, &nearest, 68, 10);
     EXPECT_EQ(nearest, 0);
+    // With the background locked, background boxes are passed over.
+    object_attr_setlong(box(p, "b"), gensym("hidden"), 0);
+    object_attr_setlong(box(p, "b"), gensym("background"), 1);
+    object_attr_setlong(box(p, "a"), gensym("hidden"), 1);
+    rux::jpatcher_hittest(p, nullptr, 30, 20, &part, &found, &extra);
+    EXPECT_EQ(found, box(p, "b"));
+    object_attr_setlong(p, gensym("bglocked"), 1);
+    rux::jpatcher_hittest(p, nullptr, 30, 20, &part, &found, &extra);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(part, JBOX_HITTEST_NOTHING);
     freeobject(p);
 }
 
@@ -189,6 +199,15 @@ TEST(BoxLists, FiltersKeepWhatPassesInOrder) {
     n = 3;
     rux::jpatcher_filter_canconnectfrom(l.data(), &n, box(p, "a"), 0);
     EXPECT_EQ(ids(l.data(), n), (std::vector<std::string>{"b", "c"}));
+    // Out of some outlet into inlet 1 of c; a probe has no inlet 2.
+    l = list_of({"a", "b", "c"});
+    n = 3;
+    rux::jpatcher_filter_canconnectto(l.data(), &n, box(p, "c"), 1);
+    EXPECT_EQ(ids(l.data(), n), (std::vector<std::string>{"a", "b"}));
+    l = list_of({"a", "b"});
+    n = 2;
+    rux::jpatcher_filter_canconnectto(l.data(), &n, box(p, "c"), 2);
+    EXPECT_EQ(n, 0);
 
     t_atom x;
     atom_setlong(&x, 1);
@@ -352,6 +371,47 @@ TEST(BoxLists, BoundsTakeInTheCordsAmongTheBoxesUnlessHiddenInALockedView) {
     object_attr_setlong(view, gensym("locked"), 1);
     rux::jpatcher_getboxesrect(view, p, 2, both, &r);
     EXPECT_DOUBLE_EQ(r.x, 10);
+    freeobject(p);
+}
+
+// Objects that hear "enable", each remembering the last value.
+struct t_enabler {
+    t_object ob;
+    long enabled;
+};
+t_class *enabler_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("boxlisttest_enabler",
+                               reinterpret_cast<t_method>(+[](t_symbol *, long, t_atom *) -> void * {
+                                   auto *x = static_cast<t_enabler *>(object_alloc(enabler_class()));
+                                   if (x) x->enabled = -1;
+                                   return x;
+                               }),
+                               nullptr, sizeof(t_enabler), nullptr, A_GIMME, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_enabler *x, long on) -> void * {
+                            x->enabled = on;
+                            return nullptr;
+                        }),
+                        "enable", A_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST(BoxIteration, SetrockEnablesEveryObjectAndSubpatchersOnlyWhenAsked) {
+    enabler_class();
+    t_jpatcher *p = load(patcher_json(newobj_json("e", "boxlisttest_enabler") + "," +
+                                      sub_json("s", patcher_json(newobj_json("f", "boxlisttest_enabler")))));
+    ASSERT_NE(p, nullptr);
+    auto state = [](t_jbox *b) { return reinterpret_cast<t_enabler *>(b->object)->enabled; };
+    t_jbox *e = box(p, "e"), *f = box(inner(p, "s"), "f");
+    object_method(p, gensym("setrock"), reinterpret_cast<void *>(1L), nullptr);
+    EXPECT_EQ(state(e), 1);
+    EXPECT_EQ(state(f), -1);
+    object_method(p, gensym("setrock"), nullptr, reinterpret_cast<void *>(1L));
+    EXPECT_EQ(state(e), 0);
+    EXPECT_EQ(state(f), 0);
     freeobject(p);
 }
 
