@@ -13,6 +13,7 @@
 #include "rux_sysmem.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_legacy.h"
 #include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jundo.h"
@@ -108,7 +109,10 @@ void *m_window(t_jpatcher *x, t_symbol *, long ac, t_atom *av) {
         if (ac > 1) x->linecount = static_cast<int32_t>(atom_getlong(av + 1));
         return nullptr;
     }
-    if (what == PATCHER_SYM("setfont")) return nullptr;
+    if (what == PATCHER_SYM("setfont")) {
+        jpatcher_legacysetfont(x, ac - 1, av + 1);
+        return nullptr;
+    }
     if (t_object *view = first_view(x)) {
         const bool exec = what == PATCHER_SYM("exec") && object_attr_getlong(view, PATCHER_SYM("visible"));
         const char busy = x->windowbusy;
