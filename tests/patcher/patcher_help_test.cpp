@@ -77,6 +77,9 @@ TEST(WindowTexts, TitleAndSubpatcherDescription) {
     EXPECT_STREQ(line, "");
     rux::jpatcher_describesubpatcher(inner(p, "s"), line);
     EXPECT_STREQ(line, "subpatcher s");
+    object_method(inner(p, "s"), gensym("filename"), "inner.ruxpat", nullptr, nullptr);
+    rux::jpatcher_describesubpatcher(inner(p, "s"), line);
+    EXPECT_STREQ(line, "abstraction inner.ruxpat");
     freeobject(p);
 }
 
