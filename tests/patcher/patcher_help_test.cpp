@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rux_loader.h"
@@ -19,6 +20,7 @@
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
 #include "kernel/msgstack.h"
+#include "app/main_idletick.h"
 #include "patcher/jpatcher_help.h"
 #include "view/jwind_least.h"
 #include "view/patcherview_least.h"
@@ -417,6 +419,21 @@ TEST(ContextMenu, AProtectedSubpatcherOffersToOpenItsOriginal) {
         }
     }
     freeobject(p);
+}
+
+TEST(ObtrusiveError, RaisedOnAnotherThreadItJoinsTheListOnTheMainThread) {
+    rux::SchedHarness harness;
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    WindowView *v = show(p, true);
+    t_object *a = &box(p, "a")->header;
+    std::thread worker([a] { object_error_obtrusive(a, "from the worker"); });
+    worker.join();
+    EXPECT_EQ(entries(p), 0);
+    harness.tick();
+    EXPECT_EQ(entries(p), 1);
+    freeobject(p);
+    object_free(v);
 }
 
 TEST(FrontColl, ShowsThePatcherWithoutEditingAndWithoutAClosingBox) {
