@@ -28,6 +28,8 @@
 #include "patcher/jpatcher_traverse_least.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_pvar.h"
+#include "patcher/jpatcher_selecho.h"
+#include "patcher/jpatcher_script.h"
 
 namespace rux {
 
@@ -529,6 +531,8 @@ void add_methods(t_class *c) {
     jpatcher_addboxmethods(c);
     jpatcher_addsavemethods(c);
     jpatcher_addviewmsgmethods(c);
+    jpatcher_addselectmethods(c);
+    jpatcher_addscriptmethods(c);
     class_addmethod(c, as_method(jpatcher_newobject), "newobject", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(jpatcher_newpatchline), "newpatchline", A_GIMMEBACK, 0);
     jpatcher_addpvarmethods(c);
