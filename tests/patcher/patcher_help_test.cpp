@@ -167,6 +167,8 @@ struct WindowView {
     char visible;
     t_object *holder;
     long errors_heard;
+    t_object *editing;  // the box whose text is being edited
+    long selected[2];   // the selected region of that text
 };
 
 t_class *window_view_class() {
@@ -186,6 +188,17 @@ t_class *window_view_class() {
                         return nullptr;
                     }),
                     "patchernotify", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](WindowView *x, t_object *box) -> void * {
+                        x->editing = box;
+                        return nullptr;
+                    }),
+                    "begineditbox", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](WindowView *x, long from, long to) -> void * {
+                        x->selected[0] = from;
+                        x->selected[1] = to;
+                        return nullptr;
+                    }),
+                    "seteditboxhighlightedregion", A_CANT, 0);
     class_register(gensym("nobox"), c);
     return c;
 }
@@ -432,6 +445,25 @@ TEST(ObtrusiveError, RaisedOnAnotherThreadItJoinsTheListOnTheMainThread) {
     EXPECT_EQ(entries(p), 0);
     harness.tick();
     EXPECT_EQ(entries(p), 1);
+    freeobject(p);
+    object_free(v);
+}
+
+TEST(SelectBox, EditsTheWholeTextNowOrOnceThePatcherIsShown) {
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    t_atom a;
+    atom_setsym(&a, gensym("a"));  // the box by its id
+    object_method_typed(p, gensym("selectbox"), 1, &a, nullptr);
+    WindowView *v = show(p, true);
+    EXPECT_EQ(v->editing, nullptr);
+    rux::jpatcher_vis(p, false);
+    EXPECT_EQ(v->editing, &box(p, "a")->header);
+    EXPECT_EQ(v->selected[0], 0);
+    EXPECT_EQ(v->selected[1], -1);
+    v->editing = nullptr;
+    object_method_typed(p, gensym("selectbox"), 1, &a, nullptr);
+    EXPECT_EQ(v->editing, &box(p, "a")->header);
     freeobject(p);
     object_free(v);
 }
