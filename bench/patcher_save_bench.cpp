@@ -23,12 +23,16 @@ t_object *load_chain(long n) {
     return static_cast<t_object *>(lowload_jpatcher_frombuffer(text.c_str(), static_cast<long>(text.size())));
 }
 
-void BM_SaveToDictionary(benchmark::State &state) {
+// The chain of the benchmark's size, or null with the benchmark marked as skipped.
+t_object *load_chain(benchmark::State &state) {
     t_object *p = load_chain(state.range(0));
-    if (!p) {
-        state.SkipWithError("the patcher did not load");
-        return;
-    }
+    if (!p) state.SkipWithError("the patcher did not load");
+    return p;
+}
+
+void BM_SaveToDictionary(benchmark::State &state) {
+    t_object *p = load_chain(state);
+    if (!p) return;
     for (auto _ : state) {
         t_dictionary *d = dictionary_new();
         object_method(p, gensym("appendtodictionary"), d);
@@ -42,11 +46,8 @@ void BM_SaveToDictionary(benchmark::State &state) {
 BENCHMARK(BM_SaveToDictionary)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SaveToJsonText(benchmark::State &state) {
-    t_object *p = load_chain(state.range(0));
-    if (!p) {
-        state.SkipWithError("the patcher did not load");
-        return;
-    }
+    t_object *p = load_chain(state);
+    if (!p) return;
     for (auto _ : state) {
         t_dictionary *d = dictionary_new();
         object_method(p, gensym("appendtodictionary"), d);
@@ -65,11 +66,8 @@ BENCHMARK(BM_SaveToJsonText)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark:
 // The restacking messages mark the named boxes, walk the list and move each marked box.
 void BM_RestackAll(benchmark::State &state) {
     const long n = state.range(0);
-    t_object *p = load_chain(n);
-    if (!p) {
-        state.SkipWithError("the patcher did not load");
-        return;
-    }
+    t_object *p = load_chain(state);
+    if (!p) return;
     std::vector<t_atom> ids(static_cast<size_t>(n));
     for (long i = 0; i < n; ++i) atom_setsym(&ids[static_cast<size_t>(i)], gensym(("obj-" + std::to_string(i + 1)).c_str()));
     t_atom rv;
@@ -92,11 +90,8 @@ std::vector<t_atom> all_ids(long n) {
 // restacking, box by box.
 void BM_BackgroundAll(benchmark::State &state) {
     const long n = state.range(0);
-    t_object *p = load_chain(n);
-    if (!p) {
-        state.SkipWithError("the patcher did not load");
-        return;
-    }
+    t_object *p = load_chain(state);
+    if (!p) return;
     std::vector<t_atom> ids = all_ids(n);
     t_atom rv;
     bool include = true;
@@ -110,11 +105,8 @@ BENCHMARK(BM_BackgroundAll)->Arg(10000)->Unit(benchmark::kMillisecond)->Iteratio
 
 // One box in the middle one step forward and back again.
 void BM_OrderStep(benchmark::State &state) {
-    t_object *p = load_chain(state.range(0));
-    if (!p) {
-        state.SkipWithError("the patcher did not load");
-        return;
-    }
+    t_object *p = load_chain(state);
+    if (!p) return;
     t_atom id, rv;
     atom_setsym(&id, gensym("obj-5000"));
     for (auto _ : state) {
@@ -128,11 +120,8 @@ BENCHMARK(BM_OrderStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1
 // The temporary mark as the editing tools use it: push, clear, mark every box, test each, pop.
 void BM_MarkAll(benchmark::State &state) {
     const long n = state.range(0);
-    auto *p = static_cast<rux::t_jpatcher *>(static_cast<void *>(load_chain(n)));
-    if (!p) {
-        state.SkipWithError("the patcher did not load");
-        return;
-    }
+    auto *p = static_cast<rux::t_jpatcher *>(static_cast<void *>(load_chain(state)));
+    if (!p) return;
     std::vector<t_atom> ids = all_ids(n);
     const std::vector<t_jbox *> boxes = rux::jpatcher_items<t_jbox>(p->boxes);
     long marked = 0;
@@ -149,11 +138,8 @@ void BM_MarkAll(benchmark::State &state) {
 BENCHMARK(BM_MarkAll)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_RestackOne(benchmark::State &state) {
-    t_object *p = load_chain(state.range(0));
-    if (!p) {
-        state.SkipWithError("the patcher did not load");
-        return;
-    }
+    t_object *p = load_chain(state);
+    if (!p) return;
     t_atom id, rv;
     atom_setsym(&id, gensym("obj-5000"));
     for (auto _ : state) object_method_typed(p, gensym("bringtofront"), 1, &id, &rv);
