@@ -252,8 +252,8 @@ void jbox_sendtoback(t_jbox *b) {
     if (!p || !p->boxes || linklist_objptr2index(p->boxes, b) < 0) return;
     linklist_chuckobject(p->boxes, b);
     long bg = 0;
-    for (long i = 0; i < linklist_getsize(p->boxes); ++i)
-        if (static_cast<t_jbox *>(linklist_getindex(p->boxes, i))->background) ++bg;
+    for (t_jbox *other : jpatcher_items<t_jbox>(p->boxes))
+        if (other->background) ++bg;
     linklist_insertindex(p->boxes, b, b->background ? 0 : bg);
     jbox_notify_deferred(&b->header, PATCHER_SYM("zorder"));
 }
