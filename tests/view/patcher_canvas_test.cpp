@@ -114,31 +114,65 @@ TEST_F(Canvas, TheFindRunsOnceATickForBoxesComingAndGoing) {
     EXPECT_EQ(rux::patcherview_findupdates(view), before + 1);
 }
 
+juce::MouseEvent click_on(juce::Component *c, float x, float y, juce::ModifierKeys mods = {}) {
+    const juce::Point<float> p(x, y);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c, c,
+                            juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
+}
+
 // The gate: a box's object hears the mouse while the view is locked or "unlockedinteraction"
 // is on; otherwise the canvas keeps the event for editing.
 TEST_F(Canvas, GateOpensWhenLockedOrUnlockedInteraction) {
     three();
+    SelectableComponent *a = viewOf("a");
+    const auto e = click_on(a, 5, 5);
     const struct {
         long locked, interaction;
-        int gate;
-    } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
-    SelectableComponent *a = viewOf("a");
+        int enter, move, drag, exit;
+    } cases[] = {{0, 0, 0, 0, 0, 0}, {1, 0, 1, 1, 0, 1}, {0, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1}};
     for (const auto &k : cases) {
         setView("locked", k.locked);
         setView("unlockedinteraction", k.interaction);
-        EXPECT_EQ(canvas->boxEventGate(), k.gate == 1) << k.locked << k.interaction;
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f, 0.0f, 0.0f,
-                                 0.0f, 0.0f, a, a, juce::Time::getCurrentTime(), {5.0f, 5.0f},
-                                 juce::Time::getCurrentTime(), 1, false);
-        EXPECT_EQ(canvas->boxMouseMove(a, e), k.gate) << k.locked << k.interaction;
-        EXPECT_EQ(canvas->boxMouseDown(a, e), k.gate) << k.locked << k.interaction;
-        EXPECT_EQ(canvas->boxMouseDrag(a, e), k.gate) << k.locked << k.interaction;
-        EXPECT_EQ(canvas->boxMouseExit(a, e), k.gate) << k.locked << k.interaction;
-        EXPECT_EQ(canvas->boxMouseUp(a, e), k.gate) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxEventGate(), k.locked || k.interaction) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseEnter(a, e), k.enter) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseMove(a, e), k.move) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseDrag(a, e), k.drag) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseExit(a, e), k.exit) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseUp(a, e), k.interaction) << "a release ends an interaction" << k.locked;
+        EXPECT_EQ(object_attr_getlong(view, gensym("unlockedinteraction")), 0);
     }
-    // A release ends an unlocked interaction.
-    setView("locked", 0);
-    EXPECT_EQ(object_attr_getlong(view, gensym("unlockedinteraction")), 0);
+}
+
+TEST_F(Canvas, ALockedPressOnTheBoxGivesTheObjectTheWholeGesture) {
+    three();
+    SelectableComponent *a = viewOf("a");
+    const struct {
+        long locked;
+        juce::ModifierKeys mods;
+        float x, y;
+        char ignoreclick;
+        int down;
+    } cases[] = {
+        {1, {}, 5, 5, 0, 1},                                  // on the box
+        {0, juce::ModifierKeys::ctrlModifier, 5, 5, 0, 1},    // control-click while unlocked
+        {0, {}, 5, 5, 0, 0},                                  // an unlocked press is for editing
+        {1, {}, -40, 5, 0, 0},                                // beside the box
+        {1, {}, 5, 5, 1, 0},                                  // "ignoreclick"
+    };
+    for (const auto &k : cases) {
+        setView("locked", k.locked);
+        box("a")->ignoreclick = k.ignoreclick;
+        const auto e = click_on(a, k.x, k.y, k.mods);
+        EXPECT_EQ(canvas->boxMouseDown(a, e), k.down) << k.locked << k.x << int(k.ignoreclick);
+        EXPECT_EQ(object_attr_getlong(view, gensym("unlockedinteraction")), k.down);
+        EXPECT_EQ(canvas->boxMouseDrag(a, e), k.down);
+        EXPECT_EQ(canvas->boxMouseUp(a, e), k.down);
+        EXPECT_EQ(object_attr_getlong(view, gensym("unlockedinteraction")), 0);
+    }
+    // A resize handle's press is always for editing.
+    setView("locked", 1);
+    box("a")->ignoreclick = 0;
+    EXPECT_EQ(canvas->boxMouseDown(a, click_on(a, 5, 5), kHoverSizer, 4), 0);
 }
 
 TEST_F(Canvas, ViewAttributes) {

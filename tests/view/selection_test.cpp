@@ -286,15 +286,19 @@ TEST_F(Tinge, FadesOnItsOwnTenStepsAfterTheFirstSecond) {
     juce::Component::SafePointer<juce::Component> alive(t);
     EXPECT_FALSE(t->isFading());
     // The first tick (1 s) starts the fade; every further tick is 100 ms; at 2 s it is gone.
-    int ticks = 0;
+    int ms = t->interval(), ticks = 0;
+    EXPECT_EQ(ms, 1000);
     while (alive && ticks < 50) {
         t->step();
         ++ticks;
         if (alive) {
             EXPECT_TRUE(t->isFading());
+            EXPECT_EQ(t->interval(), 100);
+            ms += t->interval();
         }
     }
     EXPECT_EQ(ticks, 11);
+    EXPECT_EQ(ms, 2000);
 }
 
 TEST_F(Tinge, NothingForBoxesOfNoSizeOrNoBoxes) {
@@ -321,6 +325,7 @@ TEST_F(Tinge, FadetingeStartsTheFadeOfAKeptTinge) {
     load("{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"a\",\"text\":\"lprobe a\",\"patching_rect\":[30,40,10,10]}}");
     TingeComponent *t = canvas->tinge(t_rect{30, 40, 10, 10}, false, false, true);
     EXPECT_FALSE(t->isFading());
+    EXPECT_EQ(t->interval(), 0) << "a kept tinge waits";
     object_method(view, gensym("fadetinge"), t);
     EXPECT_TRUE(t->isFading());
     // One that is gone is not touched.

@@ -218,35 +218,60 @@ bool PatcherComponent::boxEventGate() const { return isLocked() || isUnlockedInt
 int PatcherComponent::boxMouseEnter(SelectableComponent *, const juce::MouseEvent &) {
     if (isLocked()) return 1;
     callListeners([&](PatcherComponentListener *l) { l->boxHoverBegan(this); });
-    return isUnlockedInteraction() ? 1 : 0;
+    return 0;
 }
 
-int PatcherComponent::boxMouseMove(SelectableComponent *, const juce::MouseEvent &) { return boxEventGate() ? 1 : 0; }
+int PatcherComponent::boxMouseMove(SelectableComponent *, const juce::MouseEvent &e) {
+    if (isLocked()) return 1;
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.lastX = p.x;
+    gesture.lastY = p.y;
+    return 0;
+}
 
-int PatcherComponent::boxMouseDown(SelectableComponent *, const juce::MouseEvent &e, int, int, bool) {
-    gesture.downX = gesture.lastX = e.x;
-    gesture.downY = gesture.lastY = e.y;
+int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int, bool) {
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.downX = gesture.lastX = p.x;
+    gesture.downY = gesture.lastY = p.y;
     gesture.downModifiers = e.mods;
     gesture.buttonDown = 1;
-    return boxEventGate() ? 1 : 0;
+    gesture.ignoreNextRelease = 0;
+    // A click in the locked display, or with control held, belongs to the box's object when it
+    // lands on the box; the object then hears the whole gesture.
+    if ((isLocked() || e.mods.isCommandDown()) && !gesture.draggedCord && forcedKind != kHoverSizer) {
+        t_object *model = boxView ? boxView->getModelObject() : nullptr;
+        auto *box = model && boxView->getKind() == gensym("box") ? reinterpret_cast<t_jbox *>(model) : nullptr;
+        if (box && box->ignoreclick) return 0;
+        if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 1);
+        double x = 0, y = 0;
+        worldToPatcher(p, &x, &y);
+        long kind = JBOX_HITTEST_NOTHING, index = 0;
+        if (box) jbox_hittest_io(box, view, &kind, &index, x, y);
+        if (kind != JBOX_HITTEST_NOTHING) return 1;
+        if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 0);
+    }
+    return 0;
 }
 
 int PatcherComponent::boxMouseDrag(SelectableComponent *, const juce::MouseEvent &e) {
-    gesture.lastX = e.x;
-    gesture.lastY = e.y;
-    return boxEventGate() ? 1 : 0;
+    if (isUnlockedInteraction()) return 1;
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.lastX = p.x;
+    gesture.lastY = p.y;
+    return 0;
 }
 
 int PatcherComponent::boxMouseUp(SelectableComponent *, const juce::MouseEvent &) {
+    if (viewport) viewport->autoscroll = 0;
     gesture.buttonDown = 0;
     if (isUnlockedInteraction()) {
         object_attr_setlong(view, gensym("unlockedinteraction"), 0);
         return 1;
     }
-    return boxEventGate() ? 1 : 0;
+    return 0;
 }
 
-int PatcherComponent::boxMouseExit(SelectableComponent *, const juce::MouseEvent &) {
+int PatcherComponent::boxMouseExit(SelectableComponent *boxView, const juce::MouseEvent &) {
     if (gesture.hoverKind == kHoverInlet)
         callListeners([&](PatcherComponentListener *l) { l->inletHoverEnded(this); });
     else if (gesture.hoverKind == kHoverOutlet)
@@ -254,7 +279,9 @@ int PatcherComponent::boxMouseExit(SelectableComponent *, const juce::MouseEvent
     gesture.hoverTarget = nullptr;
     gesture.hoverKind = kHoverNothing;
     gesture.hoverIndex = 0;
-    return boxEventGate() ? 1 : 0;
+    if (boxEventGate()) return 1;
+    if (boxView) boxView->setMouseCursor(juce::MouseCursor::NormalCursor);
+    return 0;
 }
 
 juce::Point<int> PatcherComponent::patcherToWorld(double x, double y) const {

@@ -167,7 +167,11 @@ public:
     }
 
     // Whether a box view hands a mouse event to its box's object (1) or the canvas used it for
-    // editing (0): yes while the view is locked or "unlockedinteraction" is on.
+    // editing (0). As a rule: yes while the view is locked or "unlockedinteraction" is on. A
+    // press in the locked display (or with control held) that lands on the box turns
+    // "unlockedinteraction" on, so that the object hears the drag and the release, which turns
+    // it off again; a box with "ignoreclick" hears no press. Events are relative to the box view
+    // (their event component).
     bool boxEventGate() const;
     int boxMouseEnter(SelectableComponent *boxView, const juce::MouseEvent &e);
     int boxMouseMove(SelectableComponent *boxView, const juce::MouseEvent &e);
