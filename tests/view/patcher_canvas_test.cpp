@@ -238,6 +238,51 @@ TEST_F(Canvas, PatcherFreedTakesItsViewAndCanvasAlong) {
     EXPECT_EQ(alive.getComponent(), nullptr);
 }
 
+TEST_F(Canvas, ScrollingShowsARectangleWithTheLeastMove) {
+    load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("far", "lprobe far", 900, 700));
+    canvas->setSize(400, 300);
+    const t_rect v0 = canvas->getVisibleCanvasRect();
+    EXPECT_EQ(v0.x, 0);
+    EXPECT_EQ(v0.y, 0);
+    canvas->scrollToShow(t_rect{900, 700, 60, 20}, false);
+    t_rect v = canvas->getVisibleCanvasRect();
+    EXPECT_NEAR(v.x + v.width, 960, 1);
+    EXPECT_NEAR(v.y + v.height, 720, 1);
+    // Already shown: nothing moves.
+    canvas->scrollToShow(t_rect{900, 700, 10, 10}, false);
+    const t_rect same = canvas->getVisibleCanvasRect();
+    EXPECT_EQ(same.x, v.x);
+    EXPECT_EQ(same.y, v.y);
+    // A tinge with the scroll flag brings its boxes into view.
+    t_atom a;
+    atom_setobj(&a, box("a"));
+    object_method(view, gensym("tinge"), reinterpret_cast<void *>(1L), &a, reinterpret_cast<void *>(1L), nullptr,
+                  reinterpret_cast<void *>(1L));
+    v = canvas->getVisibleCanvasRect();
+    EXPECT_LE(v.x, 10);
+    EXPECT_LE(v.y, 10);
+}
+
+TEST_F(Canvas, SelectionColourIsAPreference) {
+    three();
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(preferences_getatoms("box_selectioncolor", &ac, &av), RUX_ERR_NONE);
+    ASSERT_EQ(ac, 4);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av + 3), 0.5);
+    sysmem_freeptr(av);
+    EXPECT_EQ(PatcherComponent::getSelectionColour(), juce::Colour(0xff808080).withAlpha(0.5f));
+    t_atom red[4];
+    for (int i = 0; i < 4; ++i) atom_setfloat(red + i, i == 0 || i == 3 ? 1 : 0);
+    preferences_setatoms("box_selectioncolor", 4, red);
+    EXPECT_EQ(PatcherComponent::getSelectionColour(), juce::Colours::red);
+    t_atom grey[4];
+    for (int i = 0; i < 4; ++i) atom_setfloat(grey + i, 0.5);
+    preferences_setatoms("box_selectioncolor", 4, grey);
+    EXPECT_EQ(preferences_getlong("patcher_scrollanimatetime"), 200);
+    EXPECT_EQ(preferences_getlong("patcher_boxfadetime"), 200);
+}
+
 // ---- The graphics context a view lends
 
 TEST(PatcherViewGraphics, KeptByTheViewForgottenWithIt) {

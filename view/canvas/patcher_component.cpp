@@ -12,6 +12,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "view/canvas/canvas_overlays.h"
+#include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
 
 namespace {
@@ -46,6 +47,7 @@ juce::Colour to_colour(const t_jrgba &c) {
 
 PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
     : patcher(patcher), view(view), zoomState(std::make_unique<ZoomState>()) {
+    canvas_preferences_define();
     if (patcher) controller = static_cast<t_object *>(object_attr_getobj(patcher, gensym("controller")));
     content = new PatcherContentComponent(this);
     world = new PatcherWorldComponent();
@@ -382,16 +384,7 @@ juce::Colour PatcherComponent::getBackgroundColour() const {
     return to_colour(patcher_colour(patcher, isLocked() ? "bgcolor" : "editing_bgcolor"));
 }
 
-juce::Colour PatcherComponent::getSelectionColour() {
-    long ac = 0;
-    t_atom *av = nullptr;
-    juce::Colour c = juce::Colour(0xff808080).withAlpha(0.5f);
-    if (preferences_getatoms("box_selectioncolor", &ac, &av) == RUX_ERR_NONE && ac >= 4)
-        c = juce::Colour::fromFloatRGBA(static_cast<float>(atom_getfloat(av)), static_cast<float>(atom_getfloat(av + 1)),
-                                        static_cast<float>(atom_getfloat(av + 2)), static_cast<float>(atom_getfloat(av + 3)));
-    if (av) sysmem_freeptr(av);
-    return c;
-}
+juce::Colour PatcherComponent::getSelectionColour() { return to_colour(canvas_selectioncolor()); }
 
 void PatcherComponent::resized() {
     viewport->setBounds(getLocalBounds());
