@@ -376,6 +376,10 @@ TEST(ToolbarCaption, SizedToItsTextBlackWhenEnabledGreyWhenNot) {
         EXPECT_EQ(size.getHeight(), static_cast<int>(caption.font.getHeight()) + 4);
         EXPECT_TRUE(caption.font.isBold());
         EXPECT_FLOAT_EQ(caption.font.getHeight(), 14.0f);
+        const juce::Rectangle<int> under = caption.boundsUnder({100, 50, 32, 32});
+        EXPECT_EQ(under.getY(), 84);
+        EXPECT_NEAR(under.getCentreX(), 116, 3);
+        EXPECT_EQ(under.getWidth(), size.getWidth());
         caption.setSize(size.getWidth(), size.getHeight());
         juce::Image img(juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
         {

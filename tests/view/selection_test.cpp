@@ -235,14 +235,43 @@ TEST_F(Selection, ABoxLeavingTheCanvasLeavesTheSelectionAndEndsEditingFirst) {
     canvas->gesture.hoverTarget = a;
     canvas->gesture.hoverKind = kHoverBox;
     const int destroyed = StandInBoxView::destroyed();
+    const int left = StandInBoxView::left();
+    bool editedWhenLeaving = false;
+    a->onLeaving = [&] { editedWhenLeaving = a->leftWhileEditing; };
     juce::Component::SafePointer<SelectableComponent> watch(a);
     object_method(view, gensym("boxnotify"), gensym("free"), box("a"));
     EXPECT_EQ(watch.getComponent(), nullptr);
     EXPECT_EQ(StandInBoxView::destroyed(), destroyed + 1);
+    EXPECT_EQ(StandInBoxView::left(), left + 1);
+    EXPECT_TRUE(editedWhenLeaving) << "the view heard it was leaving while it was still the edit box";
     EXPECT_EQ(canvas->getSelectedBoxes().getNumSelected(), 0);
     EXPECT_EQ(canvas->getEditBox(), nullptr);
     EXPECT_EQ(canvas->gesture.hoverTarget, nullptr);
     EXPECT_EQ(canvas->findBoxView(&box("a")->header), nullptr);
+}
+
+TEST_F(Selection, TheScaleFrameSurroundsTheSelectionItWasMadeWith) {
+    three();
+    canvas->getSelectedBoxes().addToSelection(viewOf("a"));
+    canvas->getSelectedBoxes().addToSelection(viewOf("b"));
+    auto *frame = new BoxScalingComponent(canvas);
+    canvas->getLayer(kLayerEditing)->addAndMakeVisible(frame);
+    frame->updateSelectionBounds();
+    double x = 0, y = 0, w = 0, h = 0;
+    frame->getCanvasBounds(&x, &y, &w, &h);
+    // a (10, 10, 60, 20) and b (100, 10, 60, 20), with a margin of 6.
+    EXPECT_EQ(juce::Rectangle<double>(x, y, w, h), juce::Rectangle<double>(4, 4, 162, 32));
+    EXPECT_EQ(frame->boxCount, 2);
+    // Handles: 0 at the selection's top-left corner, 4 at its bottom-right, 8 its body; a point
+    // off every handle is not the frame's.
+    EXPECT_EQ(frame->handleAt(6, 6), 0);
+    EXPECT_EQ(frame->handleAt(6 + 150, 6 + 20), 4);
+    EXPECT_EQ(frame->handleAt(6 + 40, 6 + 10), 8);
+    EXPECT_EQ(frame->handleAt(1, 30), -1);
+    EXPECT_FALSE(frame->hitTest(1, 30));
+    canvas->getSelectedBoxes().deselectAll();
+    EXPECT_EQ(frame->boxCount, 2) << "it keeps the selection it was made with";
+    delete frame;
 }
 
 // ---- Tinge
