@@ -263,6 +263,18 @@ TEST_F(Canvas, ScrollingShowsARectangleWithTheLeastMove) {
     EXPECT_LE(v.y, 10);
 }
 
+TEST_F(Canvas, TheCanvasGrowsWithItsBoxesOnceATick) {
+    three();
+    const int before = canvas->getContent()->getWidth();
+    box("c")->patching_rect.x = 3000;
+    viewOf("c")->updateZoomedBounds();
+    canvas->setCanvasUpdate();
+    canvas->setCanvasUpdate();
+    EXPECT_EQ(canvas->getContent()->getWidth(), before);
+    main_idletick();
+    EXPECT_EQ(canvas->getContent()->getWidth(), 3060);
+}
+
 TEST_F(Canvas, SelectionColourIsAPreference) {
     three();
     long ac = 0;

@@ -218,6 +218,37 @@ TEST_F(Selection, ChangesAreAnnouncedToTheViewsClients) {
     freeobject(client);
 }
 
+TEST_F(Selection, ASelectedCordComesToTheFrontOfItsLayer) {
+    load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 100, 10),
+         ruxtest::line_json("a", 0, "b", 0) + "," + ruxtest::line_json("a", 0, "b", 1));
+    juce::Component *layer = canvas->getLayer(kLayerCords);
+    ASSERT_EQ(layer->getNumChildComponents(), 2);
+    juce::Component *bottom = layer->getChildComponent(0);
+    canvas->getSelectedCords().addToSelection(dynamic_cast<SelectableComponent *>(bottom));
+    EXPECT_EQ(layer->getChildComponent(1), bottom);
+}
+
+TEST_F(Selection, AViewWithAnOwnerReadsTheOwnersSelectedBoxes) {
+    three();
+    // The owner: any object with a "selectedboxes" attribute; here another view of the patcher.
+    t_atom pa;
+    atom_setobj(&pa, patcher);
+    auto *owner = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &pa));
+    ASSERT_NE(owner, nullptr);
+    patchercomponent_of_view(owner)->getSelectedBoxes().addToSelection(
+        patchercomponent_of_view(owner)->findBoxView(&box("c")->header));
+    canvas->getSelectedBoxes().addToSelection(viewOf("a"));
+    object_attr_setobj(view, gensym("owner"), owner);
+    long n = 0;
+    t_atom *got = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(view, gensym("selectedboxes"), &n, &got), RUX_ERR_NONE);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(atom_getobj(got), &box("c")->header);
+    sysmem_freeptr(got);
+    object_attr_setobj(view, gensym("owner"), nullptr);
+    freeobject(owner);
+}
+
 TEST_F(Selection, ASelectionChangeDuringAPressIsNotedAndDragOffsetsCleared) {
     three();
     canvas->gesture.buttonDown = 1;

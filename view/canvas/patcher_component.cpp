@@ -10,6 +10,7 @@
 #include "rux_jbox.h"
 #include "rux_notify.h"
 #include "rux_preferences.h"
+#include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/canvas_preferences.h"
@@ -48,6 +49,7 @@ juce::Colour to_colour(const t_jrgba &c) {
 PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
     : patcher(patcher), view(view), zoomState(std::make_unique<ZoomState>()) {
     canvas_preferences_define();
+    canvasUpdateQelem = qelem_new(this, [](void *pc) { static_cast<PatcherComponent *>(pc)->updateCanvasBounds(); });
     if (patcher) controller = static_cast<t_object *>(object_attr_getobj(patcher, gensym("controller")));
     content = new PatcherContentComponent(this);
     world = new PatcherWorldComponent();
@@ -77,6 +79,8 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
 }
 
 PatcherComponent::~PatcherComponent() {
+    qelem_free(canvasUpdateQelem);
+    canvasUpdateQelem = nullptr;
     for (size_t i = listeners.size(); i-- > 0;)
         if (i < listeners.size()) listeners[i]->patcherComponentDeleted(this);
     listeners.clear();
@@ -357,6 +361,10 @@ void PatcherComponent::updateCanvasBounds() {
         bottom = std::max(bottom, b.getBottom() - origin.y);
     }
     content->setSize(right, bottom);
+}
+
+void PatcherComponent::setCanvasUpdate() {
+    if (canvasUpdateQelem) qelem_set(canvasUpdateQelem);
 }
 
 void PatcherComponent::showPaletteTarget(double x, double y) {

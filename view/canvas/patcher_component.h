@@ -197,6 +197,8 @@ public:
     void scrollToShow(const t_rect &r, bool animate);
     // Sizes the content to the boxes and the visible area.
     void updateCanvasBounds();
+    // The same at the next idle time, once for many requests.
+    void setCanvasUpdate();
 
     // Overlays of the editing layer.
     void showPaletteTarget(double x, double y);
@@ -278,6 +280,7 @@ private:
     std::vector<PatcherComponentListener *> listeners;
     BoxScalingComponent *boxScaling = nullptr;
     PaletteTargetComponent *paletteTarget = nullptr;
+    struct t_qelem *canvasUpdateQelem = nullptr;
 };
 
 // The canvas of a view object ("patchercomponent"), or null.

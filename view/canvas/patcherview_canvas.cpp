@@ -83,10 +83,12 @@ bool patcherview_canvas_boxnotify(t_object *view, t_symbol *event, t_object *box
     if (!pc || !event || !box) return false;
     if (event == gensym("newobject")) {
         add_box_view(pc, box);
+        pc->setCanvasUpdate();
         return true;
     }
     if (event == gensym("free")) {
         pc->removeBoxView(box);
+        pc->setCanvasUpdate();
         return true;
     }
     return false;

@@ -32,7 +32,7 @@ void announce(PatcherComponent *canvas, SelectableComponent *item) {
 void after_change(PatcherComponent *canvas, SelectableComponent *item) {
     if (!canvas) return;
     announce(canvas, item);
-    if (!is_box_view(item) && item->isShowing()) item->toFront(false);
+    if (!is_box_view(item) && item->getParentComponent()) item->toFront(false);
     refreshSizingHandles(canvas, item);
     for (double &d : canvas->gesture.dragOffsets) d = 0;
     if (canvas->gesture.buttonDown) canvas->gesture.selectionChangedDuringPress = 1;
