@@ -87,6 +87,8 @@ protected:
     }
     void TearDown() override {
         if (patcher) freeobject(patcher);
+        // A view outlives its patcher (its window frees it).
+        if (view) freeobject(view);
         patchercomponent_set_boxview_maker(nullptr);
         patchercomponent_set_cordview_maker(nullptr);
     }

@@ -230,12 +230,41 @@ TEST_F(Canvas, ShowtargetPutsOnePulsingTargetIntoTheEditingLayer) {
     EXPECT_EQ(canvas->getLayer(kLayerEditing)->getNumChildComponents(), 0);
 }
 
-TEST_F(Canvas, PatcherFreedTakesItsViewAndCanvasAlong) {
+TEST_F(Canvas, APatcherFreedTakesTheCanvasAndItsViewsTheViewStays) {
     three();
     juce::Component::SafePointer<PatcherComponent> alive(canvas);
+    juce::Component::SafePointer<SelectableComponent> boxView(viewOf("a"));
     freeobject(patcher);
     patcher = nullptr;
     EXPECT_EQ(alive.getComponent(), nullptr);
+    EXPECT_EQ(boxView.getComponent(), nullptr);
+    EXPECT_EQ(patchercomponent_of_view(view), nullptr);
+    EXPECT_EQ(object_attr_getobj(view, gensym("nextview")), nullptr);
+    // What reaches the canvas now does nothing.
+    object_attr_setfloat(view, gensym("zoomfactor"), 2.0);
+    object_method(view, gensym("showtarget"), reinterpret_cast<void *>(1L), nullptr, nullptr);
+    t_rect r = {1, 1, 1, 1};
+    object_method(view, gensym("getvisiblecanvasrect"), &r);
+    EXPECT_EQ(r.width, 0);
+}
+
+TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
+    patchercomponent_set_boxview_maker(nullptr);
+    patchercomponent_set_cordview_maker(nullptr);
+    three();
+    ASSERT_NE(viewOf("a"), nullptr);
+    EXPECT_EQ(dynamic_cast<canvastest::StandInBoxView *>(viewOf("a")), nullptr);
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
+    EXPECT_NE(canvas->findCordView(cord(0)), nullptr);
+    // A box selected before its view came gets one at once.
+    canvas->removeBoxView(&box("c")->header);
+    t_atom c;
+    atom_setobj(&c, box("c"));
+    object_attr_setvalueof(view, gensym("selectedboxes"), 1, &c);
+    ASSERT_EQ(canvas->getSelectedBoxes().getNumSelected(), 1);
+    EXPECT_EQ(canvas->getSelectedBoxes().getSelectedItem(0), viewOf("c"));
+    // A cord is no box: it gets no box view.
+    EXPECT_EQ(canvas->ensureBoxView(cord(0)), nullptr);
 }
 
 TEST_F(Canvas, ScrollingShowsARectangleWithTheLeastMove) {

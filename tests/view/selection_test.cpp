@@ -378,7 +378,8 @@ TEST_F(Tinge, NothingForBoxesOfNoSizeOrNoBoxes) {
     // The view still hears the message.
     const auto *h = rux::patcherview_heard(view);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(std::count(h->begin(), h->end(), "tinge "), 2);
+    EXPECT_EQ(std::count(h->begin(), h->end(), "tinge a ?"), 1);
+    EXPECT_EQ(std::count(h->begin(), h->end(), "tinge ?"), 1);
 }
 
 TEST_F(Tinge, FadetingeStartsTheFadeOfAKeptTinge) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "patcher/jpatcher.h"
 #include "rux_attr.h"
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
@@ -15,6 +16,7 @@
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcherview_canvas.h"
 
 namespace {
 
@@ -198,6 +200,17 @@ bool PatcherComponent::removeCordView(t_object *cord) {
 SelectableComponent *PatcherComponent::findBoxView(t_object *box) const {
     auto it = boxTable.find(box);
     return it == boxTable.end() ? nullptr : it->second;
+}
+
+SelectableComponent *PatcherComponent::ensureBoxView(t_object *box) {
+    if (!box) return nullptr;
+    if (SelectableComponent *v = findBoxView(box)) return v;
+    auto *p = reinterpret_cast<rux::t_jpatcher *>(patcher);
+    if (!p || !p->boxes || linklist_objptr2index(p->boxes, box) < 0) return nullptr;
+    SelectableComponent *v = patchercomponent_boxview_maker()(this, box);
+    if (!v) return nullptr;
+    addBoxView(box, v, reinterpret_cast<const t_jbox *>(box)->background ? kLayerBackground : kLayerBoxes);
+    return v;
 }
 
 SelectableComponent *PatcherComponent::findCordView(t_object *cord) const {
