@@ -110,7 +110,6 @@ void view_free(t_patcherview *x) {
     x->jgraphics = nullptr;
     if (x->patcher && x->patcher->views && !x->patcher->freed) linklist_chuckobject(x->patcher->views, x);
     if (x->patcher) object_detach_byptr(x->patcher, x);
-    object_unregister(x);
 }
 
 void *view_ignore(t_patcherview *) { return nullptr; }
