@@ -190,10 +190,10 @@ void *view_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Componen
     if (!x->components) return nullptr;
     auto &slot = x->components->contained[box];
     slot.reset(c);
-    if (c)
-        x->components->patchercomponent->addAndMakeVisible(c);
-    else
+    if (!c)
         x->components->contained.erase(box);
+    else if (x->components->patchercomponent)
+        x->components->patchercomponent->addAndMakeVisible(c);
     return nullptr;
 }
 

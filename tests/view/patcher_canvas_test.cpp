@@ -247,6 +247,12 @@ TEST_F(Canvas, APatcherFreedTakesTheCanvasAndItsViewsTheViewStays) {
     t_rect r = {1, 1, 1, 1};
     object_method(view, gensym("getvisiblecanvasrect"), &r);
     EXPECT_EQ(r.width, 0);
+    // A component handed over now is still owned by the view.
+    juce::Component::SafePointer<juce::Component> hosted(new juce::Component());
+    object_method(view, gensym("setcontainedcomponent"), view, hosted.getComponent());
+    EXPECT_NE(hosted.getComponent(), nullptr);
+    object_method(view, gensym("setcontainedcomponent"), view, nullptr);
+    EXPECT_EQ(hosted.getComponent(), nullptr);
 }
 
 TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
