@@ -23,6 +23,7 @@
 #include "rux_symbol.h"
 #include "kernel/attr_defaults.h"
 #include "patcher/jpatcher.h"
+#include "view/canvas/box_layer.h"
 #include "view/ui_startup.h"
 
 namespace rux {
@@ -178,6 +179,7 @@ void patcherview_initclass() {
     class_addattr(c, attr_offset_new("unlockedinteraction", gensym("char"), 0, nullptr, nullptr, OFF(unlockedinteraction)));
     class_addattr(c, attr_offset_new("zoomfactor", gensym("float64"), 0, nullptr, nullptr, OFF(zoomfactor)));
     class_addattr(c, attr_offset_new("owner", gensym("object"), 0, nullptr, nullptr, OFF(owner)));
+    class_addattr(c, attr_offset_new("patcher", gensym("object"), 0x202, nullptr, nullptr, OFF(patcher)));
     class_addattr(c, attribute_new("nextview", gensym("object"), 0x202, as_method(get_nextview), nullptr));
 #undef OFF
     class_addmethod(c, as_method(view_ignore), "moveifoffdisplay", A_CANT, 0);
@@ -190,6 +192,7 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
     class_addmethod(c, as_method(view_patchercomponent), "patchercomponent", A_CANT, 0);
     class_addmethod(c, as_method(view_patchercomponent), "getcomponent", A_CANT, 0);
+    boxlayer_addmethods(c);
     class_register(gensym("nobox"), c);
     g_class = c;
     // The windowing layer is made ready with the first patcher view class.
