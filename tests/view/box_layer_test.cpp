@@ -179,24 +179,45 @@ TEST_F(Layers, WidthZeroTakesTheBoxsSizeInThatView) {
     EXPECT_EQ(table.getLayer(gensym("q"), false)->height, 15);
 }
 
+// A view of any class that keeps layers and a zoom of its own: zooms a patcher view would refuse.
+struct BareView {
+    t_object ob;
+    double zoomfactor;
+    char presentation;
+};
+
+t_class *bare_view_class() {
+    static t_class *c = nullptr;
+    if (c) return c;
+    c = class_new("layertest_view", nullptr, nullptr, sizeof(BareView), nullptr, 0);
+    class_addattr(c, attr_offset_new("zoomfactor", gensym("float64"), 0, nullptr, nullptr, offsetof(BareView, zoomfactor)));
+    class_addattr(c, attr_offset_new("presentation", gensym("char"), 0, nullptr, nullptr, offsetof(BareView, presentation)));
+    boxlayer_addmethods(c);
+    class_register(gensym("nobox"), c);
+    return c;
+}
+
 TEST_F(Layers, UnusableSizesAndZoomsMakeNoLayer) {
-    BoxLayerTable table(view, box);
+    auto *bare = static_cast<BareView *>(object_alloc(bare_view_class()));
+    BoxLayerTable table(&bare->ob, box);
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     const struct {
         double w, h, zoom;
     } cases[] = {{nan, 10, 1}, {10, inf, 1}, {-5, 10, 1}, {10, -1, 1}, {16385, 10, 1}, {10, 5000, 4},
-                 {10, 10, 0}, {10, 10, nan}, {10, 10, -2}, {1e300, 1e300, 1}};
+                 {10, 10, 0}, {10, 10, nan}, {10, 10, -2}, {10, 10, inf}, {1e300, 1e300, 1}};
     for (const auto &k : cases) {
         SCOPED_TRACE(testing::Message() << k.w << " x " << k.h << " at " << k.zoom);
-        set_zoom(view, k.zoom);
-        EXPECT_EQ(jbox_start_layer(box, view, gensym("l"), k.w, k.h), nullptr);
+        bare->zoomfactor = k.zoom;
+        EXPECT_EQ(jbox_start_layer(box, &bare->ob, gensym("l"), k.w, k.h), nullptr);
         t_boxlayer *layer = table.getLayer(gensym("l"), false);
         ASSERT_NE(layer, nullptr);
         EXPECT_EQ(layer->surface, nullptr);
     }
-    // The largest image side allowed still makes a layer (zoom 4: 4096 units).
-    set_zoom(view, 8);
-    EXPECT_TRUE(draw(view, "l", 4096, 1));
+    // The largest image side allowed still makes a layer (zoom 8 draws at scale 4: 4096 units).
+    bare->zoomfactor = 8;
+    EXPECT_NE(jbox_start_layer(box, &bare->ob, gensym("l"), 4096, 1), nullptr);
+    EXPECT_EQ(jbox_end_layer(box, &bare->ob, gensym("l")), 0);
+    object_free(&bare->ob);
 }
 
 TEST_F(Layers, TheLayerTableGoesWithTheBoxView) {
