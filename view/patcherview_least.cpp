@@ -29,6 +29,7 @@
 #include "view/canvas/box_layer.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview_canvas.h"
+#include "view/canvas/patchline_component.h"
 #include "view/ui_startup.h"
 
 namespace rux {
@@ -302,6 +303,7 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_updatefind), "updatefind", A_CANT, 0);
     patcherview_canvas_addmethods(c);
     boxlayer_addmethods(c);
+    patchlinecomponent_install();
     class_register(gensym("nobox"), c);
     g_class = c;
     // The windowing layer is made ready with the first patcher view class.

@@ -14,6 +14,9 @@
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "tools/wiretap_least.h"
+#include "patcher/jpatcher_notify.h"
+#include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcher_component.h"
 #include "view/canvas/patchline_component.h"
 
 namespace {
@@ -289,6 +292,32 @@ TEST_F(RealCord, TheCordDrawsItselfThroughTheViewsGraphics) {
         for (int x = 0; x < image.getWidth(); ++x) dark += image.getPixelAt(x, y).getBrightness() < 0.8f;
     EXPECT_GT(dark, 50) << "a line about 80 pixels long";
     EXPECT_EQ(patcherview_get_jgraphics(view), nullptr) << "the view lends no graphics after painting";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealCord, TheViewsCanvasMakesTheCordViewAndFollowsItsNotifications) {
+    PatcherComponent *canvas = patchercomponent_of_view(view);
+    ASSERT_NE(canvas, nullptr);
+    auto *cv = canvas->cordViewFor<PatchlineComponent>(cord);
+    ASSERT_NE(cv, nullptr);
+    EXPECT_EQ(cv->getBadge(), nullptr);
+    object_method(cord, gensym("pulsate"), 1L);
+    EXPECT_EQ(cv->getPulsePeriod(), 250);
+    object_method(cord, gensym("pulsate"), 0L);
+    EXPECT_EQ(cv->getPulsePeriod(), 0);
+
+    auto *c = reinterpret_cast<rux::t_jpatchline *>(cord);
+    c->wiretap = rux::wiretap_new(4, 3);
+    rux::jpatcher_notifyviews_line(p, gensym("addwiretap"), cord);
+    ASSERT_NE(cv->getBadge(), nullptr);
+    EXPECT_EQ(cv->getBadge()->getParentComponent(), canvas->getLayer(kLayerBadges));
+    EXPECT_EQ(cv->getBadge()->getText(), "4");
+    object_method(cord, gensym("removewiretap"));
+    EXPECT_EQ(cv->getBadge(), nullptr);
+    EXPECT_EQ(c->wiretap, nullptr);
 }
 
 }  // namespace

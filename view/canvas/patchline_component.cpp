@@ -11,6 +11,9 @@
 #include "graphics/jgraphics_internal.h"
 #include "kernel/msgstack.h"
 #include "patcher/jpatchline.h"
+#include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcher_component.h"
+#include "view/canvas/patcherview_canvas.h"
 
 namespace {
 
@@ -56,6 +59,9 @@ PatchlineComponent::PatchlineComponent(ZoomState *zs, t_object *v, t_object *cor
     setInterceptsMouseClicks(false, false);
     if (patchline && object_attr_getobj(patchline, gensym("wiretap"))) makeBadge();
 }
+
+PatchlineComponent::PatchlineComponent(PatcherComponent *owner, t_object *cord)
+    : PatchlineComponent(owner->getZoomState(), owner->getView(), cord, owner->getLayer(kLayerBadges)) {}
 
 PatchlineComponent::~PatchlineComponent() {
     setComponentEffect(nullptr);
@@ -239,4 +245,27 @@ void PatchlineBadgeComponent::paintZoomed(juce::Graphics &g, const juce::AffineT
     g.setColour(state != 0 ? juce::Colours::white : juce::Colour(0xff555555));
     g.setFont(juce::Font("Arial", text.length() <= 1 ? 14.0f : 12.0f, juce::Font::plain));
     g.drawFittedText(text, 0, 0, kSize, kSize, juce::Justification::centred, 1);
+}
+
+namespace {
+SelectableComponent *make_cord_view(PatcherComponent *canvas, t_object *cord) {
+    return canvas && cord ? new PatchlineComponent(canvas, cord) : nullptr;
+}
+}  // namespace
+
+void patchlinecomponent_install() { patchercomponent_set_cordview_maker(make_cord_view); }
+
+bool patchlinecomponent_linenotify(PatcherComponent *canvas, t_symbol *event, t_object *cord) {
+    auto *view = canvas ? canvas->cordViewFor<PatchlineComponent>(cord) : nullptr;
+    if (!view) return false;
+    if (event == gensym("addwiretap")) {
+        view->makeBadge();
+    } else if (event == gensym("removewiretap")) {
+        view->removeBadge();
+    } else if (event == gensym("pulsate")) {
+        view->updatePulse();
+    } else {
+        return false;
+    }
+    return true;
 }

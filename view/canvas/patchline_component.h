@@ -9,12 +9,15 @@
 #include "view/canvas/zoomable_component.h"
 
 class PatchlineBadgeComponent;
+class PatcherComponent;
 
 class PatchlineComponent : public SelectableComponent, private juce::Timer {
 public:
     // The cord in a view: the zoom of the patcher component, the view object that hears nothing
     // from here but lends the cord its graphics, and the layer that carries badges.
     PatchlineComponent(ZoomState *zoomState, t_object *view, t_object *patchline, juce::Component *badgeLayer);
+    // The cord in a patcher component: its zoom, its view object and its badge layer.
+    PatchlineComponent(PatcherComponent *owner, t_object *patchline);
     ~PatchlineComponent() override;
 
     void paintZoomed(juce::Graphics &g, const juce::AffineTransform &transform) override;
@@ -76,3 +79,9 @@ private:
     PatchlineComponent *cordView;
     juce::DropShadowEffect shadow;
 };
+
+// Makes cord views for the patcher components (installed as their cord view maker).
+void patchlinecomponent_install();
+// A cord notification for the cord's view in a canvas: "addwiretap" makes the badge,
+// "removewiretap" deletes it, "pulsate" starts or stops the pulse. False for other events.
+bool patchlinecomponent_linenotify(PatcherComponent *canvas, t_symbol *event, t_object *cord);
