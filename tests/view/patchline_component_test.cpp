@@ -299,7 +299,11 @@ TEST_F(RealCord, TheCordDrawsItselfThroughTheViewsGraphics) {
 namespace {
 
 TEST_F(RealCord, TheViewsCanvasMakesTheCordViewAndFollowsItsNotifications) {
-    PatcherComponent *canvas = patchercomponent_of_view(view);
+    // Other canvas tests install makers of their own: a view made now gets cord views of ours.
+    patchlinecomponent_install();
+    object_method(p, gensym("makeview"));
+    ASSERT_EQ(linklist_getsize(p->views), 2);
+    PatcherComponent *canvas = patchercomponent_of_view(static_cast<t_object *>(linklist_getindex(p->views, 1)));
     ASSERT_NE(canvas, nullptr);
     auto *cv = canvas->cordViewFor<PatchlineComponent>(cord);
     ASSERT_NE(cv, nullptr);
