@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-#include "patcher/patcher_test_util.h"
-#include "rux_newobject.h"
+#include "view/drawing_test_util.h"
 #include "view/canvas/box_drawing.h"
 
 namespace {
@@ -36,12 +35,11 @@ protected:
     void SetUp() override {
         p = patchertest::new_patcher();
         ASSERT_NE(p, nullptr);
-        object_method(p, gensym("makeview"));
-        view = static_cast<t_object *>(linklist_getindex(p->views, 0));
+        view = drawingtest::add_view(p);
         ASSERT_NE(view, nullptr);
         // Patchers open locked; the marks belong to editing.
         object_attr_setlong(view, gensym("locked"), 0);
-        box = newobject_sprintf(&p->ob, "@ruxclass newobj @patching_rect 10 10 60 30 @text \"+ 1\"");
+        box = drawingtest::add_box(p, 10, 10, 60, 30);
         ASSERT_NE(box, nullptr);
     }
     void TearDown() override { freeobject(p); }

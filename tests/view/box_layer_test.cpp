@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "common/toolkit_environment.h"
-#include "patcher/patcher_test_util.h"
+#include "view/drawing_test_util.h"
 #include "rux_boxlayer.h"
 #include "rux_newobject.h"
 #include "rux_patcherview.h"
@@ -21,11 +21,9 @@ protected:
     void SetUp() override {
         p = patchertest::new_patcher();
         ASSERT_NE(p, nullptr);
-        object_method(p, gensym("makeview"));
-        object_method(p, gensym("makeview"));
-        ASSERT_EQ(linklist_getsize(p->views), 2);
-        view = view_at(0);
-        box = newobject_sprintf(&p->ob, "@ruxclass newobj @patching_rect 10 10 50 20 @text \"+ 1\"");
+        view = drawingtest::add_view(p);
+        ASSERT_NE(drawingtest::add_view(p), nullptr);
+        box = drawingtest::add_box(p, 10, 10, 50, 20);
         ASSERT_NE(box, nullptr);
     }
     void TearDown() override { freeobject(p); }

@@ -7,7 +7,7 @@
 
 #include "common/toolkit_environment.h"
 #include "graphics/jpopupmenu.h"
-#include "patcher/patcher_test_util.h"
+#include "view/drawing_test_util.h"
 #include "rux_newobject.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/drag_recipient.h"
@@ -197,7 +197,7 @@ TEST_F(Drags, WithoutActionsAMoveSendsNothingAndShowsNoClue) {
 TEST_F(Drags, TheClueNamesTheRoleTheTargetAndTheAction) {
     jdrag_appenditem(jdrag, own(new_item("50%s off %d", "file")));
     t_jpatcher *p = patchertest::new_patcher();
-    t_object *box = newobject_sprintf(&p->ob, "@ruxclass newobj @patching_rect 10 10 50 20 @text \"+ 1\"");
+    t_object *box = drawingtest::add_box(p, 10, 10, 50, 20);
     ASSERT_NE(box, nullptr);
     t_object *target = own(new_target(3));
     struct Case {
@@ -307,10 +307,9 @@ protected:
         p = patchertest::new_patcher();
         ASSERT_NE(p, nullptr);
         p->locked = 0;
-        object_method(p, gensym("makeview"));
-        view = static_cast<t_object *>(linklist_getindex(p->views, 0));
+        view = drawingtest::add_view(p);
         ASSERT_NE(view, nullptr);
-        box = newobject_sprintf(&p->ob, "@ruxclass newobj @patching_rect 100 200 50 20 @text \"+ 1\"");
+        box = drawingtest::add_box(p, 100, 200, 50, 20);
         ASSERT_NE(box, nullptr);
     }
     void TearDown() override {
@@ -340,7 +339,7 @@ TEST_F(DropBoxes, ABoxForADropOnABoxGoesAboveItOnceThenToTheDropPoint) {
 }
 
 TEST_F(DropBoxes, AKeptBoxThatWasDeletedIsNotUsed) {
-    t_object *gone = newobject_sprintf(&p->ob, "@ruxclass newobj @patching_rect 300 300 50 20 @text \"+ 1\"");
+    t_object *gone = drawingtest::add_box(p, 300, 300, 50, 20);
     ASSERT_NE(gone, nullptr);
     jdrag_setboxlocation(jdrag, gone);
     object_method(p, gensym("deleteobj"), gone);

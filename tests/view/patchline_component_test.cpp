@@ -9,8 +9,7 @@
 
 #include "common/toolkit_environment.h"
 #include "patcher/jpatchline.h"
-#include "patcher/patcher_test_util.h"
-#include "rux_newobject.h"
+#include "view/drawing_test_util.h"
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "tools/wiretap_least.h"
@@ -237,10 +236,9 @@ protected:
     void SetUp() override {
         p = patchertest::new_patcher();
         ASSERT_NE(p, nullptr);
-        object_method(p, gensym("makeview"));
-        view = static_cast<t_object *>(linklist_getindex(p->views, 0));
-        ASSERT_NE(newobject_sprintf(&p->ob, "@ruxclass newobj @patching_rect 10 10 50 20 @text \"+ 1\""), nullptr);
-        ASSERT_NE(newobject_sprintf(&p->ob, "@ruxclass newobj @patching_rect 10 100 50 20 @text \"+ 1\""), nullptr);
+        view = drawingtest::add_view(p);
+        ASSERT_NE(drawingtest::add_box(p, 10, 10, 50, 20), nullptr);
+        ASSERT_NE(drawingtest::add_box(p, 10, 100, 50, 20), nullptr);
         t_atom av[4];
         for (long i = 0; i < 4; ++i) atom_setlong(av + i, i == 2 ? 1 : 0);
         t_atom rv;
@@ -301,9 +299,7 @@ namespace {
 TEST_F(RealCord, TheViewsCanvasMakesTheCordViewAndFollowsItsNotifications) {
     // Other canvas tests install makers of their own: a view made now gets cord views of ours.
     patchlinecomponent_install();
-    object_method(p, gensym("makeview"));
-    ASSERT_EQ(linklist_getsize(p->views), 2);
-    PatcherComponent *canvas = patchercomponent_of_view(static_cast<t_object *>(linklist_getindex(p->views, 1)));
+    PatcherComponent *canvas = patchercomponent_of_view(drawingtest::add_view(p));
     ASSERT_NE(canvas, nullptr);
     auto *cv = canvas->cordViewFor<PatchlineComponent>(cord);
     ASSERT_NE(cv, nullptr);
