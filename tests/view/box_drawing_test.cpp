@@ -42,7 +42,7 @@ protected:
         box = drawingtest::add_box(p, 10, 10, 60, 30);
         ASSERT_NE(box, nullptr);
     }
-    void TearDown() override { freeobject(p); }
+    void TearDown() override { drawingtest::free_patcher(p); }
 
     // Paints over the box view's children onto white at a zoom; pixels are those of the box view,
     // whose top-left lies the margin above and left of the box.

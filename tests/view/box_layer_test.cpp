@@ -26,7 +26,7 @@ protected:
         box = drawingtest::add_box(p, 10, 10, 50, 20);
         ASSERT_NE(box, nullptr);
     }
-    void TearDown() override { freeobject(p); }
+    void TearDown() override { drawingtest::free_patcher(p); }
 
     t_object *view_at(long i) { return static_cast<t_object *>(linklist_getindex(p->views, i)); }
     void set_zoom(t_object *v, double z) { object_attr_setfloat(v, gensym("zoomfactor"), z); }

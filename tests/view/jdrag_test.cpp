@@ -225,7 +225,7 @@ TEST_F(Drags, TheClueNamesTheRoleTheTargetAndTheAction) {
     EXPECT_EQ(heard().back(), "dragexit");
     EXPECT_EQ(rux::jclue_lastshown().title, "");
     EXPECT_EQ(rux::jclue_lastshown().text, "");
-    freeobject(p);
+    drawingtest::free_patcher(p);
 }
 
 TEST_F(Drags, WhichActionADropRuns) {
@@ -313,7 +313,7 @@ protected:
         ASSERT_NE(box, nullptr);
     }
     void TearDown() override {
-        freeobject(p);
+        drawingtest::free_patcher(p);
         Drags::TearDown();
     }
     t_rect rect(t_object *b) { return reinterpret_cast<t_jbox *>(b)->patching_rect; }

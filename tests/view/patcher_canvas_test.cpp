@@ -10,6 +10,7 @@
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "view/canvas/canvas_overlays.h"
+#include "tools/jclue_least.h"
 #include "view/canvas/toolbar_caption.h"
 #include "view/patcherview_least.h"
 
@@ -230,12 +231,41 @@ TEST_F(Canvas, ShowtargetPutsOnePulsingTargetIntoTheEditingLayer) {
     EXPECT_EQ(canvas->getLayer(kLayerEditing)->getNumChildComponents(), 0);
 }
 
-TEST_F(Canvas, PatcherFreedTakesItsViewAndCanvasAlong) {
+TEST_F(Canvas, APatcherFreedTakesTheCanvasAndItsViewsTheViewStays) {
     three();
     juce::Component::SafePointer<PatcherComponent> alive(canvas);
+    juce::Component::SafePointer<SelectableComponent> boxView(viewOf("a"));
     freeobject(patcher);
     patcher = nullptr;
     EXPECT_EQ(alive.getComponent(), nullptr);
+    EXPECT_EQ(boxView.getComponent(), nullptr);
+    EXPECT_EQ(patchercomponent_of_view(view), nullptr);
+    EXPECT_EQ(object_attr_getobj(view, gensym("nextview")), nullptr);
+    // What reaches the canvas now does nothing.
+    object_attr_setfloat(view, gensym("zoomfactor"), 2.0);
+    object_method(view, gensym("showtarget"), reinterpret_cast<void *>(1L), nullptr, nullptr);
+    t_rect r = {1, 1, 1, 1};
+    object_method(view, gensym("getvisiblecanvasrect"), &r);
+    EXPECT_EQ(r.width, 0);
+}
+
+TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
+    patchercomponent_set_boxview_maker(nullptr);
+    patchercomponent_set_cordview_maker(nullptr);
+    three();
+    ASSERT_NE(viewOf("a"), nullptr);
+    EXPECT_EQ(dynamic_cast<canvastest::StandInBoxView *>(viewOf("a")), nullptr);
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
+    EXPECT_NE(canvas->findCordView(cord(0)), nullptr);
+    // A box selected before its view came gets one at once.
+    canvas->removeBoxView(&box("c")->header);
+    t_atom c;
+    atom_setobj(&c, box("c"));
+    object_attr_setvalueof(view, gensym("selectedboxes"), 1, &c);
+    ASSERT_EQ(canvas->getSelectedBoxes().getNumSelected(), 1);
+    EXPECT_EQ(canvas->getSelectedBoxes().getSelectedItem(0), viewOf("c"));
+    // A cord is no box: it gets no box view.
+    EXPECT_EQ(canvas->ensureBoxView(cord(0)), nullptr);
 }
 
 TEST_F(Canvas, ScrollingShowsARectangleWithTheLeastMove) {
@@ -261,6 +291,58 @@ TEST_F(Canvas, ScrollingShowsARectangleWithTheLeastMove) {
     v = canvas->getVisibleCanvasRect();
     EXPECT_LE(v.x, 10);
     EXPECT_LE(v.y, 10);
+}
+
+TEST_F(Canvas, TheCanvasGrowsWithItsBoxesOnceATick) {
+    three();
+    const int before = canvas->getContent()->getWidth();
+    box("c")->patching_rect.x = 3000;
+    viewOf("c")->updateZoomedBounds();
+    canvas->setCanvasUpdate();
+    canvas->setCanvasUpdate();
+    EXPECT_EQ(canvas->getContent()->getWidth(), before);
+    main_idletick();
+    EXPECT_EQ(canvas->getContent()->getWidth(), 3060);
+}
+
+TEST_F(Canvas, APendingScrollIsWhatTheViewShows) {
+    load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("far", "lprobe far", 900, 700));
+    canvas->scrollToPoint(300, 200, true);
+    ASSERT_TRUE(canvas->getViewport()->isAnimating());
+    EXPECT_EQ(canvas->getViewport()->getViewPosition(), juce::Point<int>(0, 0)) << "still moving";
+    t_rect r = {};
+    object_method(view, gensym("getvisiblecanvasrect"), &r);
+    EXPECT_DOUBLE_EQ(r.x, 300);
+    EXPECT_DOUBLE_EQ(r.y, 200);
+}
+
+TEST_F(Canvas, TheHoverSizingHandleShowsItsClueAndGoesWhenTheMouseLeaves) {
+    three();
+    const char bubbles = preferences_getchar("layoutbubbles");
+    preferences_setchar("layoutbubbles", 1);
+    SelectableComponent *a = viewOf("a");
+    auto *hover = new BoxSizingComponent(4, a, true);
+    canvas->getLayer(kLayerBoxes)->addAndMakeVisible(hover);
+    canvas->sizingOverlay = hover;
+    auto *marker = new BoxSizingComponent(3, a, false);
+    canvas->getLayer(kLayerEditing)->addAndMakeVisible(marker);
+    const long shown = rux::jclue_lastelement().shows;
+    hover->mouseEnter(click_on(hover, 1, 1));
+    EXPECT_EQ(rux::jclue_lastelement().shows, shown + 1);
+    EXPECT_EQ(rux::jclue_lastelement().element, "growbox");
+    EXPECT_EQ(rux::jclue_lastelement().classname, "jpatcher");
+    juce::Component::SafePointer<juce::Component> hoverAlive(hover), markerAlive(marker);
+    marker->mouseExit(click_on(marker, 1, 1));
+    EXPECT_NE(markerAlive.getComponent(), nullptr) << "a selection handle stays";
+    hover->mouseExit(click_on(hover, 1, 1));
+    EXPECT_EQ(hoverAlive.getComponent(), nullptr);
+    EXPECT_EQ(canvas->sizingOverlay, nullptr);
+    EXPECT_TRUE(rux::jclue_lastshown().title.empty());
+    EXPECT_TRUE(rux::jclue_lastshown().text.empty());
+    // Its box going takes the other handles along.
+    canvas->removeBoxView(&box("a")->header);
+    EXPECT_EQ(markerAlive.getComponent(), nullptr);
+    preferences_setchar("layoutbubbles", bubbles);
 }
 
 TEST_F(Canvas, SelectionColourIsAPreference) {
@@ -376,6 +458,10 @@ TEST(ToolbarCaption, SizedToItsTextBlackWhenEnabledGreyWhenNot) {
         EXPECT_EQ(size.getHeight(), static_cast<int>(caption.font.getHeight()) + 4);
         EXPECT_TRUE(caption.font.isBold());
         EXPECT_FLOAT_EQ(caption.font.getHeight(), 14.0f);
+        const juce::Rectangle<int> under = caption.boundsUnder({100, 50, 32, 32});
+        EXPECT_EQ(under.getY(), 84);
+        EXPECT_NEAR(under.getCentreX(), 116, 3);
+        EXPECT_EQ(under.getWidth(), size.getWidth());
         caption.setSize(size.getWidth(), size.getHeight());
         juce::Image img(juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
         {

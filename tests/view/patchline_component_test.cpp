@@ -246,7 +246,7 @@ protected:
         ASSERT_EQ(linklist_getsize(p->lines), 1);
         cord = static_cast<t_object *>(linklist_getindex(p->lines, 0));
     }
-    void TearDown() override { freeobject(p); }
+    void TearDown() override { drawingtest::free_patcher(p); }
     rux::t_jpatcher *p = nullptr;
     t_object *view = nullptr;
     t_object *cord = nullptr;

@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "patcher/jpatcher.h"
 #include "rux_attr.h"
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
 #include "rux_notify.h"
 #include "rux_preferences.h"
+#include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcherview_canvas.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ juce::Colour to_colour(const t_jrgba &c) {
 PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
     : patcher(patcher), view(view), zoomState(std::make_unique<ZoomState>()) {
     canvas_preferences_define();
+    canvasUpdateQelem = qelem_new(this, [](void *pc) { static_cast<PatcherComponent *>(pc)->updateCanvasBounds(); });
     if (patcher) controller = static_cast<t_object *>(object_attr_getobj(patcher, gensym("controller")));
     content = new PatcherContentComponent(this);
     world = new PatcherWorldComponent();
@@ -77,6 +81,8 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
 }
 
 PatcherComponent::~PatcherComponent() {
+    qelem_free(canvasUpdateQelem);
+    canvasUpdateQelem = nullptr;
     for (size_t i = listeners.size(); i-- > 0;)
         if (i < listeners.size()) listeners[i]->patcherComponentDeleted(this);
     listeners.clear();
@@ -194,6 +200,17 @@ bool PatcherComponent::removeCordView(t_object *cord) {
 SelectableComponent *PatcherComponent::findBoxView(t_object *box) const {
     auto it = boxTable.find(box);
     return it == boxTable.end() ? nullptr : it->second;
+}
+
+SelectableComponent *PatcherComponent::ensureBoxView(t_object *box) {
+    if (!box) return nullptr;
+    if (SelectableComponent *v = findBoxView(box)) return v;
+    auto *p = reinterpret_cast<rux::t_jpatcher *>(patcher);
+    if (!p || !p->boxes || linklist_objptr2index(p->boxes, box) < 0) return nullptr;
+    SelectableComponent *v = patchercomponent_boxview_maker()(this, box);
+    if (!v) return nullptr;
+    addBoxView(box, v, reinterpret_cast<const t_jbox *>(box)->background ? kLayerBackground : kLayerBoxes);
+    return v;
 }
 
 SelectableComponent *PatcherComponent::findCordView(t_object *cord) const {
@@ -357,6 +374,10 @@ void PatcherComponent::updateCanvasBounds() {
         bottom = std::max(bottom, b.getBottom() - origin.y);
     }
     content->setSize(right, bottom);
+}
+
+void PatcherComponent::setCanvasUpdate() {
+    if (canvasUpdateQelem) qelem_set(canvasUpdateQelem);
 }
 
 void PatcherComponent::showPaletteTarget(double x, double y) {
