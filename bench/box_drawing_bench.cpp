@@ -51,8 +51,9 @@ struct Scene {
         drawings.clear();
         for (t_object *b : boxes) drawings.push_back(std::make_unique<BoxDrawing>(view, b));
     }
-    // Paints every box view (both slots) at its place in the image.
-    void paint(juce::Graphics &g, double zoom) {
+    // Paints every box view at its place in the image: both slots, or only what lies over the
+    // box's own drawing (the frame layer and the marks).
+    void paint(juce::Graphics &g, double zoom, bool framesOnly = false) {
         const int m = BoxDrawing::pixelMargin(zoom);
         const juce::AffineTransform transform = juce::AffineTransform::scale(static_cast<float>(zoom));
         BoxPaintState state;
@@ -63,7 +64,7 @@ struct Scene {
             state.height = static_cast<int>(r.height * zoom) + 2 * m;
             g.saveState();
             g.setOrigin(static_cast<int>(r.x * zoom) - m, static_cast<int>(r.y * zoom) - m);
-            drawings[i]->paintZoomed(g, transform, state);
+            if (!framesOnly) drawings[i]->paintZoomed(g, transform, state);
             drawings[i]->paintOverChildrenZoomed(g, transform, state);
             g.restoreState();
         }
@@ -130,6 +131,36 @@ void BM_PaintBoxesRedrawingFrames(benchmark::State &st) {
     st.SetItemsProcessed(st.iterations() * kBoxes);
 }
 BENCHMARK(BM_PaintBoxesRedrawingFrames)->Arg(10)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond);
+
+// The frames alone (frame layer, inlets, outlets), blitted from valid layers or drawn anew.
+void BM_PaintFramesOnly(benchmark::State &st) {
+    const double zoom = st.range(0) / 10.0;
+    const bool cached = st.range(1) != 0;
+    Scene &s = scene();
+    s.setZoom(zoom);
+    s.makeDrawings();
+    juce::Image image(juce::Image::ARGB, 1920, 1080, true);
+    {
+        juce::Graphics g(image);
+        s.paint(g, zoom, true);
+    }
+    for (auto _ : st) {
+        if (!cached)
+            for (auto &d : s.drawings) d->invalidateLayers();
+        juce::Graphics g(image);
+        s.paint(g, zoom, true);
+    }
+    st.SetItemsProcessed(st.iterations() * kBoxes);
+}
+BENCHMARK(BM_PaintFramesOnly)
+    ->ArgNames({"zoom10", "cached"})
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Args({20, 1})
+    ->Args({20, 0})
+    ->Args({50, 1})
+    ->Args({50, 0})
+    ->Unit(benchmark::kMillisecond);
 
 // Beginning a layer whose image is valid: the answer is null.
 void BM_StartValidLayer(benchmark::State &st) {
