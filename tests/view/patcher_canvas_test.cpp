@@ -247,6 +247,12 @@ TEST_F(Canvas, APatcherFreedTakesTheCanvasAndItsViewsTheViewStays) {
     t_rect r = {1, 1, 1, 1};
     object_method(view, gensym("getvisiblecanvasrect"), &r);
     EXPECT_EQ(r.width, 0);
+    // A component handed over now is still owned by the view.
+    juce::Component::SafePointer<juce::Component> hosted(new juce::Component());
+    object_method(view, gensym("setcontainedcomponent"), view, hosted.getComponent());
+    EXPECT_NE(hosted.getComponent(), nullptr);
+    object_method(view, gensym("setcontainedcomponent"), view, nullptr);
+    EXPECT_EQ(hosted.getComponent(), nullptr);
 }
 
 TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
@@ -257,6 +263,13 @@ TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
     EXPECT_EQ(dynamic_cast<canvastest::StandInBoxView *>(viewOf("a")), nullptr);
     EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
     EXPECT_NE(canvas->findCordView(cord(0)), nullptr);
+    // In a presentation view a box in the presentation stands at its presentation rectangle.
+    box("b")->presentation = 1;
+    box("b")->presentation_rect = t_rect{5, 6, 70, 30};
+    setView("presentation", 1);
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 5, 32768 + 6, 70, 30));
+    setView("presentation", 0);
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
     // A box selected before its view came gets one at once.
     canvas->removeBoxView(&box("c")->header);
     t_atom c;
