@@ -14,6 +14,7 @@
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_assist.h"
+#include "patcher/jbox_drag.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
 
@@ -453,6 +454,7 @@ void add_methods(t_class *c, long flags) {
     class_addmethod(c, as_method(jbox_notify), "notify", A_CANT, 0);
     if (flags & JBOX_TEXTFIELD) class_addmethod(c, as_method(m_settext), "settext", A_CANT, 0);
     jbox_addordermethods(c);
+    jbox_adddragmethods(c);
     class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", A_CANT, 0);
 }
 

@@ -10,6 +10,8 @@
 #include "rux_preferences.h"
 #include "rux_jrgba.h"
 #include "rux_mess.h"
+#include "rux_object.h"
+#include "rux_patcherview.h"
 #include "kernel/astar.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher_notify.h"
@@ -172,7 +174,11 @@ void *m_getbounds(t_jpatchline *x, t_rect *r) {
     return nullptr;
 }
 void *m_paint(t_jpatchline *x, void *record, long hilite) {
-    jpatchline_paint(x, static_cast<t_jgraphics *>(record), hilite);
+    // A cord view hands its patcher view, whose current graphics it set; older callers hand the
+    // graphics context itself.
+    t_jgraphics *g = rux_object_isalive(record) ? patcherview_get_jgraphics(static_cast<t_object *>(record))
+                                                : static_cast<t_jgraphics *>(record);
+    jpatchline_paint(x, g, hilite);
     return nullptr;
 }
 

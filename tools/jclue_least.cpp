@@ -33,6 +33,11 @@ extern "C" void jclue_showelement(const char *element, const char *classname) {
     g_element.element = element ? element : "";
     g_element.classname = classname ? classname : "";
     ++g_element.shows;
+    // An element without a clue leaves the last clue shown.
+    auto it = clues().find({g_element.classname, g_element.element});
+    if (it == clues().end()) return;
+    const Clue found = it->second;
+    jclue_show(found.title.c_str(), 0, found.text.c_str());
 }
 
 namespace rux {

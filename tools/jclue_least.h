@@ -11,7 +11,8 @@ extern "C" {
 // Shows a title and a text (empty texts with highlight -1 clear the window). A negative
 // highlight keeps the stored highlight state.
 void jclue_show(const char *title, long highlight, const char *text);
-// Shows the clue of an element of a class from the clue file.
+// Shows the clue of an element of a class from the clue file (title, highlight 0, text); nothing
+// happens when there is no such clue.
 void jclue_showelement(const char *element, const char *classname);
 }
 

@@ -1,13 +1,21 @@
-// The least form of the watchpoint tools, as message-stack tracing needs them.
+// The least form of the watchpoint tools: watchpoints that carry their number ("id", -1 for none)
+// and their state word ("flags": bit 0 monitoring, bit 1 breaking), as the cord views show them,
+// and the removal call of message-stack tracing.
 #pragma once
 
+#include "rux_object.h"
+
 extern "C" {
-// Removes every watchpoint and refreshes the watchpoint window. No watchpoints exist in this
-// build, so it removes nothing.
+// Redraws every watched cord and the watchpoint window. No watchpoint list is kept in this
+// build, so it only counts its calls.
 void wiretap_removeall(void);
 }
 
 namespace rux {
+// Registers "wiretap" in "nobox" (once).
+void wiretap_initclass();
+// A watchpoint with a number and a state word; freed with object_free.
+t_object *wiretap_new(long id, long flags);
 // How often wiretap_removeall has run (for tests).
 long wiretap_removeall_count();
 }  // namespace rux

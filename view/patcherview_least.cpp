@@ -27,8 +27,10 @@
 #include "rux_notify.h"
 #include "rux_qelem.h"
 #include "rux_sysmem.h"
+#include "view/canvas/box_layer.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview_canvas.h"
+#include "view/canvas/patchline_component.h"
 #include "view/ui_startup.h"
 
 namespace rux {
@@ -319,6 +321,7 @@ void patcherview_initclass() {
                                      OFF(presentation)));
     class_addattr(c, attribute_new("zoomfactor", gensym("float64"), 0, as_method(get_zoomfactor), as_method(set_zoomfactor)));
     class_addattr(c, attr_offset_new("owner", gensym("object"), 0, nullptr, nullptr, OFF(owner)));
+    class_addattr(c, attr_offset_new("patcher", gensym("object"), 0x202, nullptr, nullptr, OFF(patcher)));
     class_addattr(c, attribute_new("nextview", gensym("object"), 0x202, as_method(get_nextview), nullptr));
     class_addattr(c, attribute_new("selectedboxes", gensym("object"), 0, as_method(get_selected), as_method(set_selected)));
     class_addattr(c, attribute_new("selectedlines", gensym("object"), 0, as_method(get_selected), as_method(set_selected)));
@@ -338,6 +341,8 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_visiblecanvasrectnotify), "visiblecanvasrectnotify", A_CANT, 0);
     class_addmethod(c, as_method(view_updatefind), "updatefind", A_CANT, 0);
     patcherview_canvas_addmethods(c);
+    boxlayer_addmethods(c);
+    patchlinecomponent_install();
     class_register(gensym("nobox"), c);
     g_class = c;
     // The windowing layer is made ready with the first patcher view class.

@@ -8,7 +8,7 @@
 #include "tools/fontpanel_least.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/zoomable_component.h"
-#include "view/jdrag_least.h"
+#include "view/jdrag.h"
 
 using namespace rux;
 

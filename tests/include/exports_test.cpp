@@ -67,6 +67,27 @@ TEST(Exports, EveryDeclaredNameIsExported) {
     for (const std::string &name : names) EXPECT_NE(dlsym(library(), name.c_str()), nullptr) << name;
 }
 
+// Box layers and dragged objects: every call, and the eight kept calls that answer 0 whatever
+// they are given.
+TEST(Exports, BoxLayersDragObjectsAndTheCallsAnsweringZero) {
+    ASSERT_NE(library(), nullptr);
+    for (const char *name : {"jbox_start_layer", "jbox_end_layer", "jbox_paint_layer", "jbox_invalidate_layer",
+                             "jbox_remove_layer", "jdrag_add", "jdrag_box_add", "jdrag_object_add",
+                             "jdrag_createmessage", "jdrag_createnewobj", "jdrag_createobject", "jdrag_getitemstring",
+                             "jdrag_getlocation", "jdrag_getobject", "jdrag_matchdragrole", "jdrag_setboxlocation"})
+        EXPECT_NE(dlsym(library(), name), nullptr) << name;
+    using Zero = long (*)(void *, void *, void *);
+    for (const char *name : {"callback_new", "object_refpage_get_class_info",
+                             "object_refpage_get_class_info_fromclassname", "path_fileisresource", "tabfromhandle",
+                             "xmltree_cdata_splittext", "xmltree_node_clonenode", "xmltree_text_splittext"}) {
+        void *f = dlsym(library(), name);
+        ASSERT_NE(f, nullptr) << name;
+        long count = 7;
+        EXPECT_EQ(reinterpret_cast<Zero>(f)(nullptr, &count, nullptr), 0) << name;
+        EXPECT_EQ(count, 7) << name << " leaves its outputs alone";
+    }
+}
+
 TEST(Exports, InternalFunctionsAreHidden) {
     ASSERT_NE(library(), nullptr);
     for (const char *name : {"post_warning", "post_bug", "main_debugswitch", "g_rux_memislow"})

@@ -12,6 +12,7 @@
 #include "view/canvas/least_views.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
+#include "view/canvas/patchline_component.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ void patcherview_canvas_linenotify(t_object *view, t_symbol *event, t_object *co
         add_cord_view(pc, cord);
     } else if (event == gensym("free")) {
         pc->removeCordView(cord);
-    } else if (event == gensym("addwiretap") || event == gensym("removewiretap")) {
+    } else if (!patchlinecomponent_linenotify(pc, event, cord) &&
+               (event == gensym("addwiretap") || event == gensym("removewiretap"))) {
         // The cord shows or loses its watchpoint mark.
         if (SelectableComponent *v = pc->findCordView(cord)) v->repaint();
     }
