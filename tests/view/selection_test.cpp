@@ -337,7 +337,7 @@ TEST_F(Selection, TheScaleFrameSurroundsTheSelectionItWasMadeWith) {
                    {6 + 150, 6 + 20, juce::MouseCursor::TopLeftCornerResizeCursor},
                    {6 + 75, 6, juce::MouseCursor::UpDownResizeCursor},
                    {6 + 150, 6 + 10, juce::MouseCursor::LeftRightResizeCursor},
-                   {6 + 40, 6 + 10, juce::MouseCursor::DraggingHandCursor}};
+                   {6 + 40, 6 + 10, juce::MouseCursor::UpDownLeftRightResizeCursor}};
     for (const auto &k : cursors) {
         frame->mouseMove(at(k.x, k.y));
         EXPECT_TRUE(frame->getMouseCursor() == juce::MouseCursor(k.cursor)) << k.x << "," << k.y;

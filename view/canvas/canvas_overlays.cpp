@@ -231,7 +231,9 @@ void BoxScalingComponent::mouseMove(const juce::MouseEvent &e) {
         juce::MouseCursor::TopRightCornerResizeCursor, juce::MouseCursor::LeftRightResizeCursor,
         juce::MouseCursor::TopLeftCornerResizeCursor,  juce::MouseCursor::UpDownResizeCursor,
         juce::MouseCursor::TopRightCornerResizeCursor, juce::MouseCursor::LeftRightResizeCursor,
-        juce::MouseCursor::DraggingHandCursor};
+        // The toolkit decodes its dragging hand from an embedded GIF with a decoder that reads
+        // outside its table; the four-way move cursor says the same and is the system's own.
+        juce::MouseCursor::UpDownLeftRightResizeCursor};
     const int h = handleAt(e.x, e.y);
     setMouseCursor(h >= 0 ? cursors[h] : juce::MouseCursor::NormalCursor);
 }
