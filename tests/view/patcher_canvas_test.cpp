@@ -67,6 +67,16 @@ TEST_F(Canvas, CoordinatesRoundTripThroughTheWorld) {
     canvas->worldToPatcher(w, &x, &y);
     EXPECT_NEAR(x, 16 / 1.5, 1e-6);
     EXPECT_NEAR(y, 20, 1e-6);
+    // Through the screen and back; in the canvas's own pixels the scroll position counts.
+    long sx = 0, sy = 0;
+    canvas->patcherToScreen(40, 60, &sx, &sy);
+    canvas->screenToPatcher(sx, sy, &x, &y);
+    EXPECT_NEAR(x, 40, 1.0);
+    EXPECT_NEAR(y, 60, 1.0);
+    EXPECT_EQ(canvas->canvasToWindowPoint(40, 60), juce::Point<int>(60, 90));
+    canvas->getContent()->setSize(2000, 2000);
+    canvas->getViewport()->setViewPosition(30, 15);
+    EXPECT_EQ(canvas->canvasToWindowPoint(40, 60), juce::Point<int>(30, 75));
 }
 
 TEST_F(Canvas, BoxesAndCordsComeAndGoWithTheNotifications) {

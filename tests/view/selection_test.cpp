@@ -324,6 +324,26 @@ TEST_F(Selection, TheScaleFrameSurroundsTheSelectionItWasMadeWith) {
     EXPECT_EQ(frame->handleAt(6 + 40, 6 + 10), 8);
     EXPECT_EQ(frame->handleAt(1, 30), -1);
     EXPECT_FALSE(frame->hitTest(1, 30));
+    // The cursor follows the handle under the mouse.
+    auto at = [&](int x, int y) {
+        const juce::Point<float> p(static_cast<float>(x), static_cast<float>(y));
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                frame, frame, juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 0, false);
+    };
+    const struct {
+        int x, y;
+        juce::MouseCursor::StandardCursorType cursor;
+    } cursors[] = {{6, 6, juce::MouseCursor::TopLeftCornerResizeCursor},
+                   {6 + 150, 6 + 20, juce::MouseCursor::TopLeftCornerResizeCursor},
+                   {6 + 75, 6, juce::MouseCursor::UpDownResizeCursor},
+                   {6 + 150, 6 + 10, juce::MouseCursor::LeftRightResizeCursor},
+                   {6 + 40, 6 + 10, juce::MouseCursor::UpDownLeftRightResizeCursor}};
+    for (const auto &k : cursors) {
+        frame->mouseMove(at(k.x, k.y));
+        EXPECT_TRUE(frame->getMouseCursor() == juce::MouseCursor(k.cursor)) << k.x << "," << k.y;
+    }
+    frame->mouseExit(at(0, 0));
+    EXPECT_TRUE(frame->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::NormalCursor));
     canvas->getSelectedBoxes().deselectAll();
     EXPECT_EQ(frame->boxCount, 2) << "it keeps the selection it was made with";
     delete frame;

@@ -225,6 +225,21 @@ int BoxScalingComponent::handleAt(int x, int y) const {
 
 bool BoxScalingComponent::hitTest(int x, int y) { return handleAt(x, y) >= 0; }
 
+void BoxScalingComponent::mouseMove(const juce::MouseEvent &e) {
+    static const juce::MouseCursor::StandardCursorType cursors[] = {
+        juce::MouseCursor::TopLeftCornerResizeCursor,  juce::MouseCursor::UpDownResizeCursor,
+        juce::MouseCursor::TopRightCornerResizeCursor, juce::MouseCursor::LeftRightResizeCursor,
+        juce::MouseCursor::TopLeftCornerResizeCursor,  juce::MouseCursor::UpDownResizeCursor,
+        juce::MouseCursor::TopRightCornerResizeCursor, juce::MouseCursor::LeftRightResizeCursor,
+        // The toolkit decodes its dragging hand from an embedded GIF with a decoder that reads
+        // outside its table; the four-way move cursor says the same and is the system's own.
+        juce::MouseCursor::UpDownLeftRightResizeCursor};
+    const int h = handleAt(e.x, e.y);
+    setMouseCursor(h >= 0 ? cursors[h] : juce::MouseCursor::NormalCursor);
+}
+
+void BoxScalingComponent::mouseExit(const juce::MouseEvent &) { setMouseCursor(juce::MouseCursor::NormalCursor); }
+
 void BoxScalingComponent::paintZoomed(juce::Graphics &g, const juce::AffineTransform &t) {
     juce::Colour c = owner->getBackgroundColour().contrasting(0.75f).withAlpha(0.75f);
     const auto shift = juce::AffineTransform::translation(static_cast<float>(margin - 0.5),

@@ -82,6 +82,9 @@ public:
     void getCanvasBounds(double *x, double *y, double *w, double *h) override;
     bool hitTest(int x, int y) override;
     void resized() override;
+    // The cursor follows the handle under the mouse.
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
     // Recomputes the selection rectangle from the boxes and re-places the frame.
     void updateSelectionBounds();
     // The handle (0..8) under a pixel point, -1 for none.
