@@ -138,18 +138,19 @@ inline void set_shared_head(Pool &pool, uint32_t index, char *block) {
 // Each thread keeps its own free lists for the smaller size classes and a slice of the current
 // chunk to carve from, so that most blocks are taken and given back without the pool lock: a
 // list that runs empty takes a few blocks from the shared free list in one visit to the pool,
-// or, when there are none, the block is carved from the slice; a list that grows long hands
-// half of its blocks back. A block in a cache is free exactly as one on the shared
+// or, when there are none, the block is carved from the slice; a list that grows long goes
+// back to the shared list whole, without a walk over its (cold) blocks. A block in a cache is free exactly as one on the shared
 // list is (poisoned behind its header under the address sanitizer). When the thread ends, its
 // cache goes back to the shared lists, and its counters to the pool's.
 
 constexpr uint32_t kCachedLimit = 1024;  // rounded sizes up to this are cached
 constexpr uint32_t kCachedClasses = kCachedLimit / 8 + 1;
-constexpr uint32_t kCacheKeep = 256;     // blocks of one class before half go back
+constexpr uint32_t kCacheKeep = 4096;    // blocks of one class before the list goes back
 constexpr uint32_t kSliceSize = 16384;   // a thread's share of the current chunk
 
 struct ThreadCache {
     char *heads[kCachedClasses] = {};
+    char *tails[kCachedClasses] = {};  // the last block of each list, so that it goes back whole
     uint32_t counts[kCachedClasses] = {};
     // Written by the owning thread only; read by getbytes_poolstats from any thread.
     std::atomic<long> given{0};
@@ -169,26 +170,20 @@ inline void count(std::atomic<long> &counter, long bytes) {
     counter.store(counter.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
 }
 
-// Moves the first `n` blocks of a cache list, in their order, to the front of the shared free
-// list of their class. Pool lock held.
-void cache_giveback(ThreadCache &tc, uint32_t index, uint32_t n) {
+// Moves a whole cache list, in its order, to the front of the shared free list of its class
+// without walking it. Pool lock held.
+void cache_giveback(ThreadCache &tc, uint32_t index) {
     char *first = tc.heads[index];
-    if (!first || !n) return;
-    char *last = first;
-    uint32_t moved = 1;
-    while (moved < n && link_of(last)) {
-        last = link_of(last);
-        ++moved;
-    }
-    tc.heads[index] = link_of(last);
-    tc.counts[index] -= moved;
-    link_of(last) = shared_head(g_pools[0], index);
+    if (!first) return;
+    link_of(tc.tails[index]) = shared_head(g_pools[0], index);
     set_shared_head(g_pools[0], index, first);
+    tc.heads[index] = tc.tails[index] = nullptr;
+    tc.counts[index] = 0;
 }
 
 void cache_retire(ThreadCache *tc) {
     CriticalGuard guard(pool_lock());
-    for (uint32_t i = 0; i < kCachedClasses; ++i) cache_giveback(*tc, i, tc->counts[i]);
+    for (uint32_t i = 0; i < kCachedClasses; ++i) cache_giveback(*tc, i);
     Pool &pool = g_pools[0];
     pool.given += tc->given.load(std::memory_order_relaxed);
     pool.taken_back += tc->taken_back.load(std::memory_order_relaxed);
@@ -234,11 +229,12 @@ char *cache_refill(ThreadCache &tc, uint32_t r) {
     Pool &pool = g_pools[0];
     const uint32_t index = r >> pool.shift;
     if (shared_head(pool, index) || r > static_cast<size_t>(tc.slice_end - tc.slice)) {
-        const uint32_t batch = r <= 256 ? 16 : 4;
+        const uint32_t batch = r <= 256 ? 64 : 16;
         CriticalGuard guard(pool_lock());
         uint32_t n = 0;
         for (char *block; n < batch && (block = shared_head(pool, index)); ++n) {
             set_shared_head(pool, index, link_of(block));
+            if (!tc.heads[index]) tc.tails[index] = block;
             link_of(block) = tc.heads[index];
             tc.heads[index] = block;
         }
@@ -260,7 +256,7 @@ char *cache_refill(ThreadCache &tc, uint32_t r) {
     // Handed out at once: the caller links it in as if it came from the list.
     RUX_UNPOISON(block, sizeof(t_memblock_header));
     link_of(block) = nullptr;
-    tc.heads[index] = block;
+    tc.heads[index] = tc.tails[index] = block;
     ++tc.counts[index];
     return block;
 }
@@ -276,7 +272,7 @@ char *pool_alloc(uint32_t total) {
             const uint32_t index = r >> pool.shift;
             char *block = tc->heads[index];
             if (!block && !(block = cache_refill(*tc, r))) return nullptr;
-            tc->heads[index] = link_of(block);
+            if (!(tc->heads[index] = link_of(block))) tc->tails[index] = nullptr;
             --tc->counts[index];
             count(tc->given, r);
             RUX_UNPOISON(block, r);
@@ -304,13 +300,14 @@ void pool_release(uint32_t total, char *block) {
     if (r <= kCachedLimit) {
         if (ThreadCache *tc = thread_cache()) {
             const uint32_t index = r >> pool.shift;
+            if (!tc->heads[index]) tc->tails[index] = block;
             link_of(block) = tc->heads[index];
             tc->heads[index] = block;
             count(tc->taken_back, r);
             RUX_POISON(block + sizeof(t_memblock_header), r - sizeof(t_memblock_header));
             if (++tc->counts[index] > kCacheKeep) {
                 CriticalGuard guard(pool_lock());
-                cache_giveback(*tc, index, kCacheKeep / 2);
+                cache_giveback(*tc, index);
             }
             return;
         }

@@ -22,11 +22,22 @@ namespace rux {
 
 namespace {
 
-long attr_flag(t_object *o, t_symbol *name, t_symbol *key) {
+// One attribute of a box: its name and its attribute object, looked up once for all the
+// questions the saving rule asks of it.
+struct Attr {
+    t_object *o;
+    t_symbol *name;
+    t_object *attr;
+};
+
+// A value of the attribute's own attribute `key` (as object_attr_attr_getvalueof answers it).
+t_rux_err meta_value(const Attr &a, t_symbol *key, long *ac, t_atom **av) { return object_attr_getvalueof(a.attr, key, ac, av); }
+
+long attr_flag(const Attr &a, t_symbol *key) {
     long ac = 0;
     t_atom *av = nullptr;
     long v = 0;
-    if (object_attr_attr_getvalueof(o, name, key, &ac, &av) == RUX_ERR_NONE && ac > 0 && av)
+    if (meta_value(a, key, &ac, &av) == RUX_ERR_NONE && ac > 0 && av)
         v = static_cast<long>(atom_getlong(av));
     sysmem_freeptr(av);
     return v;
@@ -46,23 +57,23 @@ bool same_atoms(long n1, const t_atom *a1, long n2, const t_atom *a2) {
 
 // The value equals its default: the class default when the attribute names one, else its
 // attribute "default"; an attribute without a default always differs.
-bool is_default(t_object *o, t_symbol *name) {
+bool is_default(const Attr &a) {
     long dn = 0;
     t_atom *dv = nullptr;
-    if (object_attr_attr_getvalueof(o, name, PATCHER_SYM("defaultname"), &dn, &dv) == RUX_ERR_NONE && dn > 0) {
+    if (meta_value(a, PATCHER_SYM("defaultname"), &dn, &dv) == RUX_ERR_NONE && dn > 0) {
         sysmem_freeptr(dv);
-        return defaults_isdefault(o, name) != 0;
+        return defaults_isdefault(a.o, a.name) != 0;
     }
     sysmem_freeptr(dv);
     dn = 0;
     dv = nullptr;
-    if (object_attr_attr_getvalueof(o, name, PATCHER_SYM("default"), &dn, &dv) != RUX_ERR_NONE || dn <= 0 || !dv) {
+    if (meta_value(a, PATCHER_SYM("default"), &dn, &dv) != RUX_ERR_NONE || dn <= 0 || !dv) {
         sysmem_freeptr(dv);
         return false;
     }
     long vn = 0;
     t_atom *vv = nullptr;
-    object_attr_getvalueof(o, name, &vn, &vv);
+    object_attr_getvalueof(a.o, a.name, &vn, &vv);
     const bool same = same_atoms(vn, vv, dn, dv);
     sysmem_freeptr(vv);
     sysmem_freeptr(dv);
@@ -71,19 +82,19 @@ bool is_default(t_object *o, t_symbol *name) {
 
 // One attribute by the saving rule: frozen ones with their value as written, saved ones unless
 // they hold their default and the patcher does not imprint. True when it was written frozen.
-bool write_attr(t_dictionary *d, t_object *o, t_symbol *name, t_symbol *save_key, bool imprint, bool use_frozen) {
-    const bool frozen = use_frozen && attr_flag(o, name, PATCHER_SYM("frozen"));
+bool write_attr(t_dictionary *d, const Attr &a, t_symbol *save_key, bool imprint, bool use_frozen) {
+    const bool frozen = use_frozen && attr_flag(a, PATCHER_SYM("frozen"));
     if (frozen) {
         long ac = 0;
         t_atom *av = nullptr;
-        if (object_attr_attr_getvalueof(o, name, PATCHER_SYM("freezevalue"), &ac, &av) == RUX_ERR_NONE && ac > 0)
-            dictionary_appendatoms(d, name, ac, av);
+        if (meta_value(a, PATCHER_SYM("freezevalue"), &ac, &av) == RUX_ERR_NONE && ac > 0)
+            dictionary_appendatoms(d, a.name, ac, av);
         sysmem_freeptr(av);
         return true;
     }
-    if (!attr_flag(o, name, save_key)) return false;
-    if (!imprint && is_default(o, name)) return false;
-    dictionary_appendattribute(d, name, name, o);
+    if (!attr_flag(a, save_key)) return false;
+    if (!imprint && is_default(a)) return false;
+    dictionary_appendattribute(d, a.name, a.name, a.o);
     return false;
 }
 
@@ -168,13 +179,14 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
             t_symbol *name = names[i];
             if (written_by_header(name) || dictionary_hasentry(d, name)) continue;
             bool was_frozen = false;
-            if (attr_flag(o, name, PATCHER_SYM("instanceattr"))) {
+            const Attr a{o, name, object_attr_get(o, name)};
+            if (attr_flag(a, PATCHER_SYM("instanceattr"))) {
                 if (!instance) instance = dictionary_new();
-                was_frozen = write_attr(instance, o, name, PATCHER_SYM("save"), imprint, true);
-            } else if (b->bogus && attr_flag(o, name, PATCHER_SYM("bogus"))) {
-                write_attr(d, o, name, PATCHER_SYM("bogus"), imprint, false);
+                was_frozen = write_attr(instance, a, PATCHER_SYM("save"), imprint, true);
+            } else if (b->bogus && attr_flag(a, PATCHER_SYM("bogus"))) {
+                write_attr(d, a, PATCHER_SYM("bogus"), imprint, false);
             } else {
-                was_frozen = write_attr(d, o, name, PATCHER_SYM("save"), imprint, true);
+                was_frozen = write_attr(d, a, PATCHER_SYM("save"), imprint, true);
             }
             if (was_frozen) {
                 t_atom a;
