@@ -22,6 +22,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatchline.h"
 
 namespace rux {
@@ -76,8 +77,7 @@ void reorder(t_jpatcher *p, bool inlets) {
     }
     jbox_refreshio(parent);
     auto *pp = reinterpret_cast<t_jpatcher *>(parent->patcher);
-    for (long i = 0; pp && pp->lines && i < linklist_getsize(pp->lines); ++i) {
-        auto *l = static_cast<t_jpatchline *>(linklist_getindex(pp->lines, i));
+    for (t_jpatchline *l : jpatcher_cordsof(pp, parent)) {
         if (inlets && l->box2 == parent) jpatchline_updateinletnum(l, 1);
         if (!inlets && l->box1 == parent) jpatchline_updateoutletnum(l, 1);
     }

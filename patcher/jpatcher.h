@@ -118,6 +118,7 @@ struct t_jpatcher {
     char save_frozen_text;
     char dragging;
     void *boxids;  // box id to box, so that id checks and the cords' lookups take constant time
+    void *cordindex;  // the cords touching each box (jpatcher_cordindex.h)
 };
 
 // The items of a list (boxes, cords, views) in list order, taken in one walk (stepping by index

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "rux_atom.h"
@@ -20,6 +21,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_connect.h"
+#include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatchline_internal.h"
 
 namespace rux {
@@ -50,8 +52,12 @@ long cords_by_marks(long *count, t_atom **out, t_jpatcher *x, long ac, t_atom *a
     jpatcher_box_pushtemp(x);
     jpatcher_box_cleartemp(x);
     jpatcher_box_marktemp(av, ac, x);
+    // Only cords filed under one of the named boxes can qualify.
+    std::vector<t_jbox *> named;
+    for (long i = 0; i < ac && av; ++i)
+        if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) named.push_back(b);
     std::vector<t_jpatchline *> found;
-    for (t_jpatchline *c : cords_of(x)) {
+    for (t_jpatchline *c : jpatcher_cordsofboxes(x, named)) {
         const bool a = c->box1 && jpatcher_box_istemp(x, c->box1);
         const bool b = c->box2 && jpatcher_box_istemp(x, c->box2);
         if (both ? (a && b) : (a || b)) found.push_back(c);
@@ -93,11 +99,8 @@ long shift_boxes(t_jpatcher *x, long ac, t_atom *av, bool size) {
     std::vector<t_jbox *> moving;
     for (long i = 3; i < ac; ++i)
         if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) moving.push_back(b);
-    auto among = [&](t_jbox *b) {
-        for (t_jbox *m : moving)
-            if (m == b) return true;
-        return false;
-    };
+    const std::unordered_set<t_jbox *> moving_set(moving.begin(), moving.end());
+    auto among = [&](t_jbox *b) { return moving_set.count(b) > 0; };
     long result = 0;
     for (t_jbox *b : moving) {
         long n = 0;
@@ -111,7 +114,7 @@ long shift_boxes(t_jpatcher *x, long ac, t_atom *av, bool size) {
         atom_setfloat(target, atom_getfloat(target) + d1);
         atom_setfloat(target + 1, atom_getfloat(target + 1) + d2);
         if (!size && patching)
-            for (t_jpatchline *c : cords_of(x))
+            for (t_jpatchline *c : jpatcher_cordsof(x, b))
                 if (c->box1 == b && c->midpoints && c->midpoints->count > 0 && among(c->box2))
                     jpatchline_offsetmidpoints(c, d1, d2);
         result = object_attr_setvalueof(b, attr, 4, r);
@@ -176,8 +179,7 @@ void *m_getboxbyid(t_jpatcher *x, t_symbol *id) { return jpatcher_boxwithid(x, i
 // The cords touching a box, as entries {"patchline": {...}} that make them again.
 std::vector<t_atom> cord_entries_of(t_jpatcher *x, t_jbox *b) {
     std::vector<t_atom> out;
-    for (t_jpatchline *c : cords_of(x)) {
-        if (c->box1 != b && c->box2 != b) continue;
+    for (t_jpatchline *c : jpatcher_cordsof(x, b)) {
         t_dictionary *entry = dictionary_new();
         t_dictionary *inner = dictionary_new();
         dictionary_appenddictionary(entry, PATCHER_SYM("patchline"), reinterpret_cast<t_object *>(inner));

@@ -137,8 +137,7 @@ t_rux_err set_redrawcolour(t_jpatcher *x, t_object *attr, long ac, t_atom *av) {
 }
 t_rux_err set_cordcolour(t_jpatcher *x, t_object *attr, long ac, t_atom *av) {
     store_colour(colour_at(x, attr), ac, av);
-    for (long i = 0; x->lines && i < linklist_getsize(x->lines); ++i)
-        jpatcher_notifyviews_line(x, gensym("linechanged"), static_cast<t_object *>(linklist_getindex(x->lines, i)));
+    for (t_object *cord : jpatcher_items<t_object>(x->lines)) jpatcher_notifyviews_line(x, gensym("linechanged"), cord);
     return RUX_ERR_NONE;
 }
 t_rux_err get_boguscolor(t_jpatcher *, t_object *, long *ac, t_atom **av) {

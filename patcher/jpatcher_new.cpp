@@ -23,6 +23,7 @@
 #include "system/sysqelem.h"
 #include "kernel/object_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatcher_notify.h"
 #include "system/preferences.h"
 
@@ -162,6 +163,7 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     x->nametable = hashtab_new(0);
     if (x->nametable) hashtab_flags(x->nametable, ITEM_FLAG_REFERENCE);
     x->boxids = new std::unordered_map<t_symbol *, t_jbox *>();
+    jpatcher_cordindex_new(x);
     x->redrawqelem = sysqelem_new(x, jpatcher_runredraws);
     t_atom self;
     atom_setobj(&self, x);
@@ -303,6 +305,7 @@ void jpatcher_free(t_jpatcher *x) {
     x->createdboxes = nullptr;
     delete static_cast<std::unordered_map<t_symbol *, t_jbox *> *>(x->boxids);
     x->boxids = nullptr;
+    jpatcher_cordindex_free(x);
     if (t_object *defaults = defaults_get()) object_detach_byptr(x, defaults);
     count(-1, -block_size(x));
 }

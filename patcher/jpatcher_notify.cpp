@@ -10,6 +10,7 @@
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
 #include "patcher/jbox_internal.h"
+#include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatchline_internal.h"
 
 namespace rux {
@@ -77,9 +78,7 @@ void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
         jpatcher_freelinesof(x, box);
     } else if (name == PATCHER_SYM("patching_rect") && x->lines && !x->dragging) {
         // The cords of a moved box follow it, and its outlets deliver in the new order.
-        for (void *item : jpatcher_items(x->lines)) {
-            auto *l = static_cast<t_jpatchline *>(item);
-            if (reinterpret_cast<t_object *>(l->box1) != box && reinterpret_cast<t_object *>(l->box2) != box) continue;
+        for (t_jpatchline *l : jpatcher_cordsof(x, reinterpret_cast<t_jbox *>(box))) {
             if (l->connected) jbox_sortconnections(l->outlet);
             jpatchline_straighten(l, 1);
             jpatchline_invalidate(l);

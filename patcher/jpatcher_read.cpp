@@ -17,6 +17,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatcher_defaultpath.h"
 #include "patcher/jpatchline_internal.h"
 #include "system/path.h"
@@ -320,11 +321,11 @@ void jpatcher_applypasteoffset(t_jpatcher *x, t_jbox *box) {
 
 void jpatcher_freelinesof(t_jpatcher *x, t_object *box) {
     if (!x || !x->lines || x->freeing) return;
-    const std::vector<void *> lines = jpatcher_items(x->lines);
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        auto *l = static_cast<t_jpatchline *>(*it);
-        if (l && (reinterpret_cast<t_object *>(l->box1) == box || reinterpret_cast<t_object *>(l->box2) == box)) object_free(l);
-    }
+    // Oldest first, as the cord list is emptied from its tail.
+    auto *b = reinterpret_cast<t_jbox *>(box);
+    const std::vector<t_jpatchline *> lines = jpatcher_cordsof(x, b);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) object_free(*it);
+    jpatcher_cordindex_forgetbox(x, b);
 }
 
 }  // namespace rux

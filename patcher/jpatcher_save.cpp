@@ -17,6 +17,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatchline.h"
 #include "system/defaults.h"
 
@@ -143,8 +144,7 @@ t_atomarray *cord_entries(t_jpatcher *x, const std::vector<t_object *> &cords) {
 t_atomarray *jpatcher_cordentries_ofbox(t_jpatcher *x, t_jbox *b) {
     if (!x || !b) return nullptr;
     std::vector<t_object *> cords;
-    for (t_jpatchline *c : jpatcher_items<t_jpatchline>(x->lines))
-        if (c->box1 == b || c->box2 == b) cords.push_back(&c->ob);
+    for (t_jpatchline *c : jpatcher_cordsof(x, b)) cords.push_back(&c->ob);
     return cord_entries(x, cords);
 }
 
@@ -154,7 +154,7 @@ t_atomarray *jpatcher_cordentries(t_jpatcher *x, long ac, t_atom *av) {
     for (long i = 0; av && i < ac; ++i) {
         if (atom_gettype(av + i) != A_OBJ) continue;
         t_object *o = jpatcher_resolveboxref(x, static_cast<t_object *>(atom_getobj(av + i)));
-        if (o && x->lines && linklist_objptr2index(x->lines, o) >= 0) cords.push_back(o);
+        if (o && x->lines && jpatcher_cordindex_has(x, o)) cords.push_back(o);
     }
     return cord_entries(x, cords);
 }

@@ -17,6 +17,7 @@
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
+#include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatchline_internal.h"
 
@@ -90,6 +91,7 @@ void jpatchline_free(t_jpatchline *x) {
     if (x->patcher && object_isalive_valid(x->patcher)) {
         jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("free"), &x->ob);
         if (!x->patcher->freeing && x->patcher->lines) linklist_chuckobject(x->patcher->lines, x);
+        jpatcher_cordindex_remove(x->patcher, x);
         if (x->patcher->lastcord == &x->ob) x->patcher->lastcord = nullptr;
     }
     sysmem_freeptr(x->midpoints);
@@ -152,7 +154,10 @@ void *jpatchline_new(t_symbol *, long argc, t_atom *argv) {
         }
     }
     jpatchline_choosepaintmethod(x);
-    if (p->lines) linklist_insertindex(p->lines, x, 0);
+    if (p->lines) {
+        linklist_insertindex(p->lines, x, 0);
+        jpatcher_cordindex_add(p, x);
+    }
     jpatcher_notifyviews_line(p, PATCHER_SYM("newobject"), &x->ob);
     t_atom_long id = 0, flags = 0;
     if (d && dictionary_getlong(d, gensym("watchpoint_id"), &id) == RUX_ERR_NONE &&
@@ -168,6 +173,8 @@ long jpatchline_complete(t_jpatchline *x, t_jbox *box, long index) {
         return -1;
     }
     if (box) {
+        // A cord already in the patcher is filed under the box that completes it too.
+        const bool filed = x->patcher && jpatcher_cordindex_remove(x->patcher, x);
         if (x->box1) {
             x->box2 = box;
             x->inletnum = static_cast<int32_t>(index);
@@ -175,6 +182,7 @@ long jpatchline_complete(t_jpatchline *x, t_jbox *box, long index) {
             x->box1 = box;
             x->outletnum = static_cast<int32_t>(index);
         }
+        if (filed) jpatcher_cordindex_add(x->patcher, x);
     }
     if (!x->box1 || !x->box2) {
         error("jpatchline_completeeconnection: not enough information.");
@@ -283,7 +291,9 @@ t_symbol *jpatchline_gettype(t_jpatchline *x) {
 
 t_jpatchline *jpatcher_findline(t_jpatcher *p, t_jbox *box1, long outlet, t_jbox *box2, long inlet) {
     if (!p) return nullptr;
-    for (t_jpatchline *l : jpatcher_items<t_jpatchline>(p->lines)) {
+    // Through the cords of either end when there is one, else every cord.
+    t_jbox *end = box1 ? box1 : box2;
+    for (t_jpatchline *l : end ? jpatcher_cordsof(p, end) : jpatcher_items<t_jpatchline>(p->lines)) {
         if (l->box1 == box1 && l->outletnum == outlet && l->box2 == box2 && l->inletnum == inlet) return l;
     }
     return nullptr;
