@@ -30,6 +30,7 @@
 #include "kernel/registry.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
+#include "patcher/jbox_sizing.h"
 #include "patcher/jpatcher.h"
 #include "system/preferences.h"
 
@@ -191,6 +192,7 @@ void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r) {
         }
         sysmem_freeptr(av);
     }
+    jbox_fittexttoheight(b, r);
 }
 
 t_rux_err jbox_setrect(t_jbox *b, bool presentation, long ac, t_atom *av, int first) {
