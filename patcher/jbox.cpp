@@ -381,13 +381,7 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
         b->textfield = static_cast<t_object *>(object_new_typed(PATCHER_SYM("nobox"), PATCHER_SYM("textfield"), 1, &owner));
         if (b->textfield) {
             if (b->textatoms) {
-                long size = 0;
-                t_handle h = sysmem_newhandle(0);
-                if (h && atombuf_totext(b->textatoms, h, &size) == RUX_ERR_NONE) {
-                    sysmem_nullterminatehandle(h);
-                    object_method(b->textfield, PATCHER_SYM("settext"), *h);
-                }
-                if (h) sysmem_freehandle(h);
+                jbox_textatoms_totextfield(b);
             } else if (text && *text) {
                 object_method(b->textfield, PATCHER_SYM("settext"), text);
             }

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "rux_atom.h"
+#include "rux_atombuf.h"
+#include "rux_critical.h"
 #include "rux_attr.h"
 #include "rux_dictionary.h"
 #include "rux_jfont.h"
@@ -268,6 +270,17 @@ double jbox_oldfontsize(t_jbox *b, double size) {
     return ratio > 0 ? size * 1.333333333333 / ratio : size;
 }
 
+void jbox_textatoms_totextfield(t_jbox *b) {
+    if (!b->textatoms || !b->textfield) return;
+    long size = 0;
+    t_handle h = sysmem_newhandle(0);
+    if (h && atombuf_totext(b->textatoms, h, &size) == RUX_ERR_NONE) {
+        sysmem_nullterminatehandle(h);
+        object_method(b->textfield, PATCHER_SYM("settext"), *h);
+    }
+    if (h) sysmem_freehandle(h);
+}
+
 void jbox_addsizingmethods(t_class *c, bool textfield) {
     class_addmethod(c, as_method(m_bfont), "bfont", A_LONG, A_LONG, 0);
     class_addmethod(c, as_method(m_fontchanged), "fontchanged", A_CANT, 0);
@@ -279,3 +292,20 @@ void jbox_addsizingmethods(t_class *c, bool textfield) {
 }
 
 }  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void jbox_updatetextfield_safe(t_jbox *b, long lock) {
+    if (!b || !b->textatoms) return;
+    // The text atoms may be changed by another thread: convert them under the global lock.
+    if (lock) critical_enter(nullptr);
+    jbox_textatoms_totextfield(b);
+    if (lock) critical_exit(nullptr);
+    if (b->useimagebuffer) jbox_redraw(b);
+}
+
+RUX_API void jbox_updatetextfield(t_jbox *b) { jbox_updatetextfield_safe(b, 0); }
+
+}  // extern "C"

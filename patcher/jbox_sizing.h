@@ -41,6 +41,8 @@ void jbox_changefont(t_jbox *b, const std::function<void()> &store);
 // A font size given to a box of a patcher from the older file format (file version 0), in the
 // size this runtime's fonts draw at the same height.
 double jbox_oldfontsize(t_jbox *b, double size);
+// The box's text atoms, as text, become its text field's text.
+void jbox_textatoms_totextfield(t_jbox *b);
 // "bfont", "fontchanged", "bfixwidth"; for text boxes also "reline", "measuretext" (which,
 // long *lines, double *ratio) and "fontfixwidth" (which, lines, double *ratio).
 void jbox_addsizingmethods(t_class *c, bool textfield);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "rux_atombuf.h"
 #include "rux_fontinfo.h"
 #include "rux_jfont.h"
 #include "rux_loader.h"
@@ -160,6 +161,33 @@ TEST_F(Sizing, FontSizesOfOlderFilesAreConverted) {
         EXPECT_DOUBLE_EQ(b->fontsize, want) << "file version " << version;
         freeobject(p);
         p = nullptr;
+    }
+}
+
+TEST_F(Sizing, ScalingATextBoxScalesItsFontAndKeepsItsLines) {
+    t_jbox *b = text_box("lprobe a few words to break");
+    ASSERT_NE(b, nullptr);
+    object_method(b, gensym("reline"), reinterpret_cast<void *>(0L), reinterpret_cast<void *>(2L));
+    const t_rect from = b->patching_rect;
+    const double size = b->fontsize;
+    rux::jbox_scaletorect(b, false, {from.x, from.y, from.width * 2, from.height * 2});
+    EXPECT_DOUBLE_EQ(b->fontsize, size * 2);
+    EXPECT_EQ(layout(b, b->patching_rect.width).lines, 2);
+    EXPECT_EQ(b->patching_rect.x, from.x);
+}
+
+TEST_F(Sizing, UpdatingTheTextFieldShowsTheTextAtoms) {
+    t_jbox *b = text_box("lprobe before");
+    ASSERT_NE(b, nullptr);
+    t_atom av[2];
+    atom_setsym(av, gensym("lprobe"));
+    atom_setlong(av + 1, 42);
+    atombuf_free(b->textatoms);
+    b->textatoms = atombuf_new(2, av);
+    for (long lock : {0L, 1L}) {
+        object_method(b->textfield, gensym("settext"), "");
+        jbox_updatetextfield_safe(b, lock);
+        EXPECT_STREQ(static_cast<const char *>(object_method(b->textfield, gensym("getptr"))), "lprobe 42") << lock;
     }
 }
 
