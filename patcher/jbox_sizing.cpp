@@ -259,15 +259,18 @@ void jbox_changefont(t_jbox *b, const std::function<void()> &store) {
     jbox_fontchanged(b);
 }
 
-double jbox_oldfontsize(t_jbox *b, double size) {
-    auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
-    if (!p || p->fileversion != 0) return size;
-    t_jfont *font = jfont_create(b->fontname ? b->fontname->name : "Arial", JGRAPHICS_FONT_SLANT_NORMAL,
+double oldfontsize_converted(t_symbol *fontname, double size) {
+    t_jfont *font = jfont_create(fontname && fontname->name[0] ? fontname->name : "Arial", JGRAPHICS_FONT_SLANT_NORMAL,
                                  JGRAPHICS_FONT_WEIGHT_NORMAL, size);
     if (!font) return size;
     const double ratio = jfont_get_heighttocharheightratio(font);
     jfont_destroy(font);
     return ratio > 0 ? size * 1.333333333333 / ratio : size;
+}
+
+double jbox_oldfontsize(t_jbox *b, double size) {
+    auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
+    return p && p->fileversion == 0 ? oldfontsize_converted(b->fontname, size) : size;
 }
 
 void jbox_textatoms_totextfield(t_jbox *b) {

@@ -38,6 +38,9 @@ void jbox_scaletorect(t_jbox *b, bool presentation, const t_rect &to);
 // The setters of "fontname", "fontface" and "fontsize": `store` stores the new value; a ready
 // text box keeps its layout (the "fixwidthonfontchange" preference); then "fontchanged".
 void jbox_changefont(t_jbox *b, const std::function<void()> &store);
+// Older documents stored the character height: the size grows by 4/3 over the face's ratio of
+// line height to character height.
+double oldfontsize_converted(t_symbol *fontname, double size);
 // A font size given to a box of a patcher from the older file format (file version 0), in the
 // size this runtime's fonts draw at the same height.
 double jbox_oldfontsize(t_jbox *b, double size);
