@@ -129,6 +129,11 @@ RUX_API long jbox_isinvisibleinview(t_jbox *b, t_object *view);
 /* -1 when a cord from outlet m of src to inlet n of dst can be made, else 0; -1 for m or n means
  * any (not both). */
 RUX_API long jbox_canconnect(t_jbox *dst, t_jbox *src, long m, long n);
+/* The box's text atoms, as text, become its text field's text (the box is redrawn when it
+ * paints through an image buffer). The safe form converts them under the global lock when lock
+ * is non-zero, for text atoms another thread may change. */
+RUX_API void jbox_updatetextfield(t_jbox *b);
+RUX_API void jbox_updatetextfield_safe(t_jbox *b, long lock);
 /* Inlet n (the box's object for inlet 0 when the object is its own first inlet) and outlet n;
  * null when there is none. */
 RUX_API void *jbox_getinlet(t_jbox *b, long n);

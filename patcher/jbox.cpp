@@ -30,6 +30,7 @@
 #include "kernel/registry.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
+#include "patcher/jbox_sizing.h"
 #include "patcher/jpatcher.h"
 #include "system/preferences.h"
 
@@ -187,6 +188,7 @@ void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r) {
         }
         sysmem_freeptr(av);
     }
+    jbox_fittexttoheight(b, r);
 }
 
 t_rux_err jbox_setrect(t_jbox *b, bool presentation, long ac, t_atom *av, int first) {
@@ -375,13 +377,7 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
         b->textfield = static_cast<t_object *>(object_new_typed(PATCHER_SYM("nobox"), PATCHER_SYM("textfield"), 1, &owner));
         if (b->textfield) {
             if (b->textatoms) {
-                long size = 0;
-                t_handle h = sysmem_newhandle(0);
-                if (h && atombuf_totext(b->textatoms, h, &size) == RUX_ERR_NONE) {
-                    sysmem_nullterminatehandle(h);
-                    object_method(b->textfield, PATCHER_SYM("settext"), *h);
-                }
-                if (h) sysmem_freehandle(h);
+                jbox_textatoms_totextfield(b);
             } else if (text && *text) {
                 object_method(b->textfield, PATCHER_SYM("settext"), text);
             }

@@ -1,5 +1,5 @@
 // The assistance text of a box's inlet or outlet: the object's own text after a prefix naming
-// the box, or a default text. Every piece is written within the caller's buffer, whatever the
+// the box, or a default text. All of it is written within the caller's buffer, whatever the
 // length of the names.
 #include "patcher/jbox_assist.h"
 

@@ -15,6 +15,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_assist.h"
 #include "patcher/jbox_drag.h"
+#include "patcher/jbox_sizing.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
 
@@ -180,25 +181,27 @@ t_rux_err set_color(t_jbox *b, t_object *, long ac, t_atom *av) {
 
 // ---- the font
 t_rux_err set_fontname(t_jbox *b, t_object *, long ac, t_atom *av) {
-    if (ac > 0 && av && av->a_type == A_SYM) b->fontname = av->a_w.w_sym;
-    jbox_fontchanged(b);
+    jbox_changefont(b, [&] {
+        if (ac > 0 && av && av->a_type == A_SYM) b->fontname = av->a_w.w_sym;
+    });
     return RUX_ERR_NONE;
 }
 t_rux_err set_fontface(t_jbox *b, t_object *, long ac, t_atom *av) {
-    if (ac > 0 && av) {
+    jbox_changefont(b, [&] {
+        if (ac < 1 || !av) return;
         if (av->a_type == A_SYM) {
             t_symbol *s = av->a_w.w_sym;
             b->fontface = s == PATCHER_SYM("bold") ? 1 : s == PATCHER_SYM("italic") ? 2 : s == PATCHER_SYM("bold_italic") ? 3 : 0;
         } else {
             b->fontface = static_cast<char>(atom_getlong(av));
         }
-    }
-    jbox_fontchanged(b);
+    });
     return RUX_ERR_NONE;
 }
 t_rux_err set_fontsize(t_jbox *b, t_object *, long ac, t_atom *av) {
-    if (ac > 0 && av) b->fontsize = atom_getfloat(av);
-    jbox_fontchanged(b);
+    jbox_changefont(b, [&] {
+        if (ac > 0 && av) b->fontsize = jbox_oldfontsize(b, atom_getfloat(av));
+    });
     return RUX_ERR_NONE;
 }
 t_rux_err get_textcolor(t_jbox *b, t_object *, long *ac, t_atom **av) {
@@ -453,6 +456,7 @@ void add_methods(t_class *c, long flags) {
     class_addmethod(c, as_method(m_nothing), "dragmove", A_CANT, 0);
     class_addmethod(c, as_method(jbox_notify), "notify", A_CANT, 0);
     if (flags & JBOX_TEXTFIELD) class_addmethod(c, as_method(m_settext), "settext", A_CANT, 0);
+    jbox_addsizingmethods(c, (flags & JBOX_TEXTFIELD) != 0);
     jbox_addordermethods(c);
     jbox_adddragmethods(c);
     class_addmethod(c, as_method(jbox_appendtodictionary), "appendtodictionary", A_CANT, 0);

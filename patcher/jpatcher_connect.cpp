@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rux_atom.h"
+#include "rux_jrgba.h"
 #include "rux_linklist.h"
 #include "rux_mess.h"
 #include "rux_post.h"
@@ -106,12 +107,7 @@ long jpatcher_connectboxes(t_jbox *box1, long outlet, t_jbox *box2, long inlet, 
     if (!cord) return -1;
     if (colour != 0) {
         const t_jrgba c = jbox_boxcolour_index(colour - 1);
-        t_atom rgba[4];
-        atom_setfloat(rgba, c.red);
-        atom_setfloat(rgba + 1, c.green);
-        atom_setfloat(rgba + 2, c.blue);
-        atom_setfloat(rgba + 3, c.alpha);
-        object_attr_setvalueof(cord, PATCHER_SYM("color"), 4, rgba);
+        object_attr_setjrgba(cord, PATCHER_SYM("color"), &c);
     }
     if (hidden) object_attr_setchar(cord, PATCHER_SYM("hidden"), 1);
     return 0;

@@ -5,6 +5,7 @@
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_binbuf.h"
+#include "rux_jrgba.h"
 #include "rux_sysmem.h"
 #include "app/fonttable.h"
 #include "patcher/classattr.h"
@@ -15,15 +16,6 @@
 namespace rux {
 
 namespace {
-
-void set_colour(t_object *o, const t_jrgba &c) {
-    t_atom av[4];
-    atom_setfloat(av, c.red);
-    atom_setfloat(av + 1, c.green);
-    atom_setfloat(av + 2, c.blue);
-    atom_setfloat(av + 3, c.alpha);
-    object_attr_setvalueof(o, PATCHER_SYM("color"), 4, av);
-}
 
 // "lcolor" n colours the cord made last: 1 the legacy grey, 0 or less the default cord colour,
 // 2 and up an entry of the box colour table.
@@ -42,7 +34,7 @@ void *m_lcolor(t_jpatcher *x, long n) {
     } else if (n >= 2) {
         c = jbox_boxcolour_index(n);
     }
-    set_colour(x->lastcord, c);
+    object_attr_setjrgba(x->lastcord, PATCHER_SYM("color"), &c);
     return nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jbox_sizing.h"
 #include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatcher_defaultpath.h"
 #include "patcher/jpatchline_internal.h"
@@ -34,17 +35,6 @@ void set_from(t_jpatcher *x, t_dictionary *d, t_symbol *key) {
     long ac = 0;
     t_atom *av = nullptr;
     if (dictionary_getatoms(d, key, &ac, &av) == RUX_ERR_NONE && ac > 0) object_attr_setvalueof(x, key, ac, av);
-}
-
-// Older documents stored the character height: the size grows by 4/3 over the face's ratio of
-// line height to character height.
-double converted_fontsize(t_symbol *fontname, double stored) {
-    t_jfont *font = jfont_create(fontname && fontname->name[0] ? fontname->name : "Arial", JGRAPHICS_FONT_SLANT_NORMAL,
-                                 JGRAPHICS_FONT_WEIGHT_NORMAL, stored);
-    if (!font) return stored;
-    const double ratio = jfont_get_heighttocharheightratio(font);
-    jfont_destroy(font);
-    return ratio > 0 ? stored * 1.333333333333 / ratio : stored;
 }
 
 // The box dictionary's "replaced_args" (the values as written before the patcher's arguments
@@ -146,7 +136,7 @@ t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x) {
         set_from(x, d, gensym(key));
     double size = 0;
     if (dictionary_getfloat(d, PATCHER_SYM("default_fontsize"), &size) == RUX_ERR_NONE) {
-        if (fileversion <= 0) x->default_fontsize = converted_fontsize(x->default_fontname, size);
+        if (fileversion <= 0) x->default_fontsize = oldfontsize_converted(x->default_fontname, size);
         else set_from(x, d, PATCHER_SYM("default_fontsize"));
     }
     for (const char *key : {"bglocked", "boxanimatetime", "openinpresentation", "globalpatchername", "toolbarid",

@@ -93,6 +93,23 @@ long g_untitled = 0;
 
 }  // namespace
 
+t_object *jpatcher_firstviewofkind(t_jpatcher *x, long flags) {
+    for (t_jpatcher *p = x; p; p = static_cast<t_jpatcher *>(static_cast<void *>(
+                                   object_attr_getobj(p, PATCHER_SYM("parentpatcher"))))) {
+        for (auto *view : jpatcher_items<t_object>(p->views)) {
+            if ((flags & JPATCHER_VIEW_VISIBLE) && !object_attr_getlong(view, PATCHER_SYM("visible"))) continue;
+            if (flags & JPATCHER_VIEW_INWINDOW) {
+                t_object *holder = nullptr;
+                object_method(view, PATCHER_SYM("getholder"), &holder);
+                if (!holder || object_classname(holder) != PATCHER_SYM("jwind")) continue;
+            }
+            return view;
+        }
+        if (!(flags & JPATCHER_VIEW_UPWARDS)) break;
+    }
+    return nullptr;
+}
+
 t_jpatcher *jpatcher_untitled() {
     auto *x = static_cast<t_jpatcher *>(object_new_typed(PATCHER_SYM("nobox"), PATCHER_SYM("jpatcher"), 0, nullptr));
     if (!x) return nullptr;

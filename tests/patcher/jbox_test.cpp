@@ -15,7 +15,9 @@ using patchertest::new_patcher;
 using patchertest::new_recorder;
 using rux::t_jpatcher;
 
-const long kFlags = JBOX_COLOR | JBOX_TEXTFIELD | JBOX_BINBUF;
+// A text box that resizes freely: its rectangles are what these tests set (a text box that does
+// not grow both ways is as high as its text).
+const long kFlags = JBOX_COLOR | JBOX_TEXTFIELD | JBOX_BINBUF | JBOX_GROWBOTH;
 
 // A box class of the usual kind: (patcher, dictionary) or only the patcher.
 void *testbox_new(t_symbol *, long argc, t_atom *argv);

@@ -379,9 +379,12 @@ TEST_F(Editing, MovingTwoBoxesShiftsOnlyTheCordBetweenThem) {
     EXPECT_DOUBLE_EQ(box(p, "a")->patching_rect.x, 20);
     EXPECT_DOUBLE_EQ(box(p, "b")->patching_rect.x, 210);
 
+    const double height = box(p, "c")->patching_rect.height;
     EXPECT_EQ(send(p, "sizeboxes", {sym("patching_rect"), num(5), num(7), sym("c")}), 0);
     EXPECT_DOUBLE_EQ(box(p, "c")->patching_rect.x, 400);
-    EXPECT_DOUBLE_EQ(box(p, "c")->patching_rect.height, 27);
+    EXPECT_DOUBLE_EQ(box(p, "c")->patching_rect.width, 65);
+    // An object box stays as high as its text.
+    EXPECT_DOUBLE_EQ(box(p, "c")->patching_rect.height, height);
     EXPECT_EQ(send(p, "moveboxes", {sym("patching_rect"), num(1)}), -1);
     send(p, "moveboxes", {sym("hidden"), num(10), num(10), sym("c")});
     EXPECT_DOUBLE_EQ(box(p, "c")->patching_rect.x, 400);

@@ -126,17 +126,21 @@ TEST_F(Scripting, UniqueNamesCountUpFromOne) {
 }
 
 TEST_F(Scripting, PlacingBoxes) {
+    // Object boxes are as high as their text: h.
+    t_jpatcher *first = two();
+    ASSERT_NE(first, nullptr);
+    const double h = box(first, "a")->patching_rect.height;
     struct {
         const char *command;
-        t_rect want;  // of box a, which starts at 10, 10, 60 x 20 (b: 100, 50, 60 x 20)
+        t_rect want;  // of box a, which starts at 10, 10, 60 x h (b: 100, 50, 60 x h)
     } cases[] = {
-        {"move a 5 6", {5, 6, 60, 20}},
-        {"offset a 5 -5", {15, 5, 60, 20}},
-        {"size a 80 30", {10, 10, 80, 30}},
-        {"offsetfrom a b 1 5 5", {165, 75, 60, 20}},
-        {"offsetfrom a b 0 5 5", {105, 55, 60, 20}},
-        {"move a 5", {10, 10, 60, 20}},        // too few arguments: nothing
-        {"move a five 6", {10, 10, 60, 20}},   // a symbol for a number: nothing
+        {"move a 5 6", {5, 6, 60, h}},
+        {"offset a 5 -5", {15, 5, 60, h}},
+        {"size a 80 30", {10, 10, 80, h}},
+        {"offsetfrom a b 1 5 5", {165, 55 + h, 60, h}},
+        {"offsetfrom a b 0 5 5", {105, 55, 60, h}},
+        {"move a 5", {10, 10, 60, h}},        // too few arguments: nothing
+        {"move a five 6", {10, 10, 60, h}},   // a symbol for a number: nothing
     };
     for (const auto &c : cases) {
         t_jpatcher *p = two();

@@ -241,6 +241,36 @@ TEST(PatcherViews, AChangedDefaultReplacesOnlyTheOldValue) {
     freeobject(p);
 }
 
+TEST(PatcherViews, TheFirstViewOfAKindIsLookedForUpwardsOnlyWhenAsked) {
+    ruxtest::probe_class();
+    const std::string json = ruxtest::patcher_json(
+        "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"s\",\"text\":\"p s\",\"patching_rect\":[10,10,60,20],"
+        "\"patcher\":" + ruxtest::patcher_json("") + "}}");
+    auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+    ASSERT_NE(p, nullptr);
+    auto *inner = reinterpret_cast<t_jpatcher *>(rux::jpatcher_boxwithid(p, gensym("s"))->object);
+    object_method(p, gensym("makeview"));
+    object_method(p, gensym("makeview"));
+    t_object *hidden = view_of(p, 0), *shown = view_of(p, 1);
+    object_attr_setlong(hidden, gensym("visible"), 0);
+    struct {
+        t_jpatcher *from;
+        long flags;
+        t_object *want;
+    } cases[] = {
+        {p, 0, hidden},
+        {p, rux::JPATCHER_VIEW_VISIBLE, shown},
+        {p, rux::JPATCHER_VIEW_INWINDOW, nullptr},  // these views have no window container
+        {inner, rux::JPATCHER_VIEW_VISIBLE, nullptr},
+        {inner, rux::JPATCHER_VIEW_VISIBLE | rux::JPATCHER_VIEW_UPWARDS, shown},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rux::jpatcher_firstviewofkind(c.from, c.flags), c.want) << "flags " << c.flags;
+    freeobject(p);
+    freeobject(hidden);
+    freeobject(shown);
+}
+
 // The active window's owner: answers the patcher it shows and counts "select".
 struct t_owner {
     t_object ob;

@@ -1,0 +1,194 @@
+// Box sizes that follow the text: the height a text needs, fitting to lines and to the text's
+// width, the font change that keeps the layout, and the older files' font sizes.
+#include "patcher_test_util.h"
+
+#include <cmath>
+#include <string>
+
+#include "rux_atombuf.h"
+#include "rux_fontinfo.h"
+#include "rux_jfont.h"
+#include "rux_loader.h"
+#include "rux_mess.h"
+#include "common/patcher_probe.h"
+#include "patcher/jbox_sizing.h"
+#include "patcher/jpatcher_boxes.h"
+#include "system/preferences.h"
+
+namespace {
+
+using rux::t_jpatcher;
+using ruxtest::newobj_json;
+using ruxtest::patcher_json;
+
+void set_rect(t_jbox *b, const char *attr, double x, double y, double w, double h) {
+    const double r[4] = {x, y, w, h};
+    object_attr_setdouble_array(b, gensym(attr), 4, r);
+}
+
+rux::t_textlayoutinfo layout(t_jbox *b, double width) {
+    rux::t_textlayoutinfo info{};
+    EXPECT_TRUE(rux::jbox_layouttext(b, width, 100, &info));
+    return info;
+}
+
+class Sizing : public ::testing::Test {
+protected:
+    void SetUp() override { ruxtest::probe_class(); }
+    void TearDown() override {
+        if (p) freeobject(p);
+    }
+    // One object box "t" showing the text, 300 wide.
+    t_jbox *text_box(const std::string &text) {
+        const std::string json = patcher_json("{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"t\",\"text\":\"" + text +
+                                              "\",\"patching_rect\":[10,10,300,20]}}");
+        p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+        return p ? rux::jpatcher_boxwithid(p, gensym("t")) : nullptr;
+    }
+    t_jpatcher *p = nullptr;
+};
+
+TEST_F(Sizing, ATextBoxIsAsHighAsItsTextAndAtLeastOneCharacterWide) {
+    t_jbox *b = text_box("lprobe one");
+    ASSERT_NE(b, nullptr);
+    const rux::t_textlayoutinfo one = layout(b, 300);
+    ASSERT_EQ(one.lines, 1);
+    set_rect(b, "patching_rect", 10, 10, 300, 100);
+    EXPECT_EQ(b->patching_rect.height, std::max(one.height, one.minheight));
+    EXPECT_LT(b->patching_rect.height, 40);
+    set_rect(b, "patching_rect", 10, 10, 1, 20);
+    EXPECT_GE(b->patching_rect.width, one.minwidth);
+    EXPECT_GE(b->patching_rect.width, 10) << "the class's smallest width";
+    // A zero presentation rectangle of a box outside the presentation stays zero.
+    set_rect(b, "presentation_rect", 0, 0, 0, 0);
+    EXPECT_EQ(b->presentation_rect.width, 0);
+    EXPECT_EQ(b->presentation_rect.height, 0);
+}
+
+TEST_F(Sizing, RelineNarrowsOneUnitAtATimeUntilTheTextBreaks) {
+    t_jbox *b = text_box("lprobe a few words to break");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(layout(b, b->patching_rect.width).lines, 1);
+    object_method(b, gensym("reline"), reinterpret_cast<void *>(0L), reinterpret_cast<void *>(2L));
+    const double width = b->patching_rect.width;
+    EXPECT_LT(width, 300);
+    EXPECT_EQ(layout(b, width).lines, 2);
+    EXPECT_EQ(layout(b, width + 1).lines, 1) << "the widest width that gives two lines";
+    EXPECT_EQ(b->patching_rect.height, layout(b, width).height);
+    // Back to one line: it widens until the text fits on one.
+    object_method(b, gensym("reline"), reinterpret_cast<void *>(0L), reinterpret_cast<void *>(1L));
+    EXPECT_EQ(layout(b, b->patching_rect.width).lines, 1);
+    EXPECT_EQ(b->patching_rect.width, width + 1);
+}
+
+TEST_F(Sizing, FixWidthFitsTheTextWithinSixHundred) {
+    struct {
+        std::string text;
+        bool capped;
+    } cases[] = {
+        {"lprobe short", false},
+        {"lprobe " + std::string(400, 'w') + " " + std::string(400, 'w'), true},
+    };
+    for (const auto &c : cases) {
+        t_jbox *b = text_box(c.text);
+        ASSERT_NE(b, nullptr);
+        typedmess(&b->header, gensym("bfixwidth"), 0, nullptr);
+        if (c.capped) {
+            EXPECT_LE(b->patching_rect.width, 602) << c.text.size();
+            EXPECT_GT(b->patching_rect.width, 300);
+        } else {
+            EXPECT_EQ(b->patching_rect.width, layout(b, 600).width + 2);
+        }
+        freeobject(p);
+        p = nullptr;
+    }
+}
+
+TEST_F(Sizing, AFontChangeKeepsTheLinesOfTheTextWhenThePreferenceSaysSo) {
+    char &fix = rux::preference_options().fixwidthonfontchange;
+    const char saved = fix;
+    for (char on : {1, 0}) {
+        t_jbox *b = text_box("lprobe a few words to break");
+        ASSERT_NE(b, nullptr);
+        object_method(b, gensym("reline"), reinterpret_cast<void *>(0L), reinterpret_cast<void *>(2L));
+        ASSERT_EQ(layout(b, b->patching_rect.width).lines, 2);
+        const double narrow = b->patching_rect.width;
+        fix = on;
+        object_attr_setfloat(b, gensym("fontsize"), b->fontsize * 2);
+        if (on) {
+            EXPECT_EQ(layout(b, b->patching_rect.width).lines, 2);
+            EXPECT_GT(b->patching_rect.width, narrow);
+        } else {
+            EXPECT_EQ(b->patching_rect.width, narrow);
+            EXPECT_GT(layout(b, b->patching_rect.width).lines, 2);
+        }
+        // Either way the box is as high as its text.
+        EXPECT_EQ(b->patching_rect.height, layout(b, b->patching_rect.width).height);
+        freeobject(p);
+        p = nullptr;
+    }
+    fix = saved;
+}
+
+TEST_F(Sizing, BfontTakesTheNumberedFontAndASize) {
+    t_jbox *b = text_box("lprobe x");
+    ASSERT_NE(b, nullptr);
+    t_atom av[2];
+    atom_setlong(av, 18);
+    atom_setlong(av + 1, 0);
+    typedmess(&b->header, gensym("bfont"), 2, av);
+    EXPECT_EQ(b->fontname, fontinfo_getname(0));
+    EXPECT_EQ(b->fontsize, 18);
+    // A size of 0 keeps the size.
+    atom_setlong(av, 0);
+    typedmess(&b->header, gensym("bfont"), 2, av);
+    EXPECT_EQ(b->fontsize, 18);
+}
+
+TEST_F(Sizing, FontSizesOfOlderFilesAreConverted) {
+    for (int version : {0, 1}) {
+        t_jbox *b = text_box("lprobe x");
+        ASSERT_NE(b, nullptr);
+        p->fileversion = version;
+        object_attr_setfloat(b, gensym("fontsize"), 12);
+        double want = 12;
+        if (version == 0) {
+            t_jfont *font = jfont_create(b->fontname->name, JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 12);
+            ASSERT_NE(font, nullptr);
+            want = 12 * 1.333333333333 / jfont_get_heighttocharheightratio(font);
+            jfont_destroy(font);
+        }
+        EXPECT_DOUBLE_EQ(b->fontsize, want) << "file version " << version;
+        freeobject(p);
+        p = nullptr;
+    }
+}
+
+TEST_F(Sizing, ScalingATextBoxScalesItsFontAndKeepsItsLines) {
+    t_jbox *b = text_box("lprobe a few words to break");
+    ASSERT_NE(b, nullptr);
+    object_method(b, gensym("reline"), reinterpret_cast<void *>(0L), reinterpret_cast<void *>(2L));
+    const t_rect from = b->patching_rect;
+    const double size = b->fontsize;
+    rux::jbox_scaletorect(b, false, {from.x, from.y, from.width * 2, from.height * 2});
+    EXPECT_DOUBLE_EQ(b->fontsize, size * 2);
+    EXPECT_EQ(layout(b, b->patching_rect.width).lines, 2);
+    EXPECT_EQ(b->patching_rect.x, from.x);
+}
+
+TEST_F(Sizing, UpdatingTheTextFieldShowsTheTextAtoms) {
+    t_jbox *b = text_box("lprobe before");
+    ASSERT_NE(b, nullptr);
+    t_atom av[2];
+    atom_setsym(av, gensym("lprobe"));
+    atom_setlong(av + 1, 42);
+    atombuf_free(b->textatoms);
+    b->textatoms = atombuf_new(2, av);
+    for (long lock : {0L, 1L}) {
+        object_method(b->textfield, gensym("settext"), "");
+        jbox_updatetextfield_safe(b, lock);
+        EXPECT_STREQ(static_cast<const char *>(object_method(b->textfield, gensym("getptr"))), "lprobe 42") << lock;
+    }
+}
+
+}  // namespace
