@@ -81,9 +81,7 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed) {
         return true;
     }
     if (completion && returnKey && !flag(tf, "wantsreturn")) {
-        juce::Component::SafePointer<TextfieldComponent> alive(field);
-        field->endEditing();
-        if (alive && owner) owner->endEditing();
+        owner->endEditing();  // this editor may be gone from here on
         return true;
     }
     if (completion && completion->getListBox() &&
@@ -160,7 +158,9 @@ void TextfieldComponent::getCanvasBounds(double *x, double *y, double *w, double
 }
 
 void TextfieldComponent::resized() {
-    if (editor) editor->setBounds(getLocalBounds());
+    if (!editor) return;
+    editor->setBounds(getLocalBounds());
+    applyEditorFont();  // the zoom may have changed
 }
 
 void TextfieldComponent::paintZoomed(juce::Graphics &g, const juce::AffineTransform &t) {
