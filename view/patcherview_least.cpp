@@ -26,6 +26,7 @@
 #include "rux_notify.h"
 #include "rux_qelem.h"
 #include "rux_sysmem.h"
+#include "view/canvas/box_component.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview_canvas.h"
 #include "view/ui_startup.h"
@@ -299,6 +300,7 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_visiblecanvasrectnotify), "visiblecanvasrectnotify", A_CANT, 0);
     class_addmethod(c, as_method(view_updatefind), "updatefind", A_CANT, 0);
     patcherview_canvas_addmethods(c);
+    boxcomponent_install();
     class_register(gensym("nobox"), c);
     g_class = c;
     // The windowing layer is made ready with the first patcher view class.

@@ -70,6 +70,9 @@ public:
     t_object *getModelObject() override { return &box->header; }
     t_symbol *getKind() override;
     bool isSelectable() override;
+    // The canvas takes the view out of its tables: an edit ends, committed while the view can
+    // still be reached when the canvas goes, dropped when the box itself goes.
+    void leavingCanvas() override;
 
     juce::String getTooltip() override;
     int getTooltipDelay() override;
@@ -144,7 +147,14 @@ private:
     bool fileDragOver = false;
     bool clueShown = false;
     juce::Point<int> mouseDownScreen;
+    bool lockedShown = false;  // the lock state the view last followed
+    friend void boxcomponent_modechanged(PatcherComponent *canvas);
 };
+
+// Makes the canvases build a BoxComponent for every box.
+void boxcomponent_install();
+// The view's lock or presentation changed: every box view of the canvas follows.
+void boxcomponent_modechanged(PatcherComponent *canvas);
 
 namespace rux {
 // The last screen position of a relative drag (shared by all box views).

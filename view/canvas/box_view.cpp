@@ -9,9 +9,13 @@
 #include "rux_symbol.h"
 #include "graphics/jkeyboard.h"
 #include "graphics/jview_services.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatcher_boxlisteners.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/box_owner.h"
+#include "view/canvas/patcher_component.h"
+#include "view/canvas/patcherview_canvas.h"
 #include "view/canvas/textfield_component.h"
 #include "view/ui_startup.h"
 #include "view/windows/tracking_tooltip_window.h"
@@ -85,10 +89,8 @@ private:
         return rux::ui_tooltipwindow();
     }
     void tellListeners(const char *what) {
-        t_object *patcher = view.box->patcher;
-        if (!patcher) return;
-        t_object *listeners = object_attr_getobj(patcher, sym("boxlisteners"));
-        if (listeners) object_method(listeners, sym("methodall"), sym(what), &view.box->header);
+        if (auto *patcher = reinterpret_cast<rux::t_jpatcher *>(view.box->patcher))
+            rux::jpatcher_tellboxlisteners(patcher, sym(what), &view.box->header);
     }
     BoxComponent &view;
 };
@@ -121,19 +123,23 @@ BoxComponent::BoxComponent(PatcherComponent *o, t_jbox *b)
         textfieldComponent->updateZoomedBounds();
     }
     if (zgetfn(&box->header, sym("boxscreenrectchanged"))) movementWatcher = std::make_unique<MovementWatcher>(*this);
-    lockChanged(isViewLocked());
+    lockedShown = isViewLocked();
+    lockChanged(lockedShown);
 }
 
 BoxComponent::~BoxComponent() {
     // The patcher component ends the editing, committing the text, before the view leaves its
     // table; what is still edited here is dropped, since a commit now could reach this view.
     if (textfieldComponent && boxowner::editBox(owner) == this) boxowner::setEditBox(owner, nullptr);
-    invalidateLayers();
+    // A commit made while the canvas went may have replaced the box: a freed box is not asked.
+    const bool boxAlive = rux_object_isalive(&box->header) != 0;
+    if (boxAlive) invalidateLayers();
     movementWatcher.reset();
     mouseListener.reset();
     t_object *view = getView();
-    if (auto fn = reinterpret_cast<void *(*)(t_object *, t_object *)>(zgetfn(&box->header, sym("freepatcherview"))))
-        fn(&box->header, view);
+    if (boxAlive)
+        if (auto fn = reinterpret_cast<void *(*)(t_object *, t_object *)>(zgetfn(&box->header, sym("freepatcherview"))))
+            fn(&box->header, view);
     textfieldComponent.reset();
     containedComponent.reset();
 }
@@ -375,4 +381,33 @@ void BoxComponent::setContainedComponent(juce::Component *component) {
     }
     resized();
     if (movementWatcher) movementWatcher->componentMovedOrResized(true, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views of the boxes of a canvas
+
+namespace {
+
+SelectableComponent *makeBoxView(PatcherComponent *canvas, t_object *box) {
+    return new BoxComponent(canvas, reinterpret_cast<t_jbox *>(box));
+}
+
+}  // namespace
+
+void boxcomponent_install() { patchercomponent_set_boxview_maker(makeBoxView); }
+
+void boxcomponent_modechanged(PatcherComponent *canvas) {
+    if (!canvas) return;
+    const bool locked = canvas->isLocked();
+    // A view may go while another hears the change (an edit ends and is committed).
+    std::vector<juce::Component::SafePointer<BoxComponent>> views;
+    for (SelectableComponent *v : canvas->getBoxViews())
+        if (auto *b = dynamic_cast<BoxComponent *>(v)) views.emplace_back(b);
+    for (auto &v : views) {
+        if (v && v->lockedShown != locked) {
+            v->lockedShown = locked;
+            v->lockChanged(locked);
+        }
+        if (v) v->presentationChanged();
+    }
 }

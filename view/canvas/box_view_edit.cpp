@@ -8,6 +8,8 @@
 #include "view/canvas/box_component.h"
 #include "view/canvas/box_edit_fit.h"
 #include "view/canvas/box_owner.h"
+#include "view/canvas/patcher_component.h"
+#include "patcher/jpatcher.h"
 #include "view/canvas/textfield_component.h"
 
 namespace {
@@ -96,4 +98,14 @@ void BoxComponent::replaceText(const juce::String &text) {
 void BoxComponent::sendDeleteKey() {
     if (!isEditing()) return;
     textfieldComponent->getEditor()->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+}
+
+void BoxComponent::leavingCanvas() {
+    if (!isEditing()) return;
+    auto *patcher = reinterpret_cast<rux::t_jpatcher *>(box->patcher);
+    const bool patcherGoing = patcher && (patcher->freeing || patcher->freed);
+    // While the canvas goes its view no longer finds it; otherwise the box itself is going.
+    const bool canvasGoing = patchercomponent_of_view(getView()) != owner;
+    if (!canvasGoing || patcherGoing) textfieldComponent->discardChanges();
+    endEditing();
 }

@@ -64,6 +64,8 @@ public:
     bool getEditWhenUnlocked() const { return editWhenUnlocked; }
     void setEditWhenUnlocked(bool on) { editWhenUnlocked = on; }
     bool hasTextChanged() const { return textChanged; }
+    // What was typed is not to be committed when the editing ends.
+    void discardChanges() { textChanged = false; }
 
 private:
     friend class TextfieldTextEditor;
