@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
 #include <map>
@@ -61,6 +62,7 @@ struct t_patcherview {
     t_jgraphics *jgraphics;  // lent while something paints for this view
     t_qelem *findqelem;
     long findupdates;  // runs of the find
+    std::vector<void *> *keptTinges;  // what "tinge" answered when asked to keep, until faded
 };
 
 t_class *g_class = nullptr;
@@ -81,6 +83,7 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     x->rect[3] = r.height;
     x->visible = 1;
     x->heard = new std::vector<std::string>();
+    x->keptTinges = new std::vector<void *>();
     x->locked = static_cast<char>(object_attr_getlong(x->patcher, gensym("locked")) != 0);
     x->presentation = static_cast<char>(object_attr_getlong(x->patcher, gensym("presentation")) != 0);
     // Registered, so that its clients hear its attributes change.
@@ -90,6 +93,8 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     x->components->patchercomponent = std::make_unique<PatcherComponent>(&x->patcher->ob, &x->ob);
     x->components->patchercomponent->setSize(static_cast<int>(r.width), static_cast<int>(r.height));
     if (x->patcher->views) linklist_append(x->patcher->views, x);
+    // The patcher hears what the view announces (its selection, drags and moves).
+    object_attach_byptr_register(x->patcher, x, gensym("nobox"));
     patcherview_addviews(&x->ob);
     return x;
 }
@@ -101,9 +106,12 @@ void view_free(t_patcherview *x) {
     x->findqelem = nullptr;
     delete x->components;
     x->components = nullptr;
+    delete x->keptTinges;
+    x->keptTinges = nullptr;
     x->jgraphics = nullptr;
-    object_unregister(x);
     if (x->patcher && x->patcher->views && !x->patcher->freed) linklist_chuckobject(x->patcher->views, x);
+    if (x->patcher) object_detach_byptr(x->patcher, x);
+    object_unregister(x);
 }
 
 void *view_ignore(t_patcherview *) { return nullptr; }
@@ -111,10 +119,18 @@ void *view_ignore(t_patcherview *) { return nullptr; }
 void record(t_patcherview *x, const char *what, t_symbol *event) {
     if (x->heard) x->heard->push_back(std::string(what) + " " + (event ? event->name : ""));
 }
-void *view_patchernotify(t_patcherview *x, t_symbol *event, void *) {
+void *view_patchernotify(t_patcherview *x, t_symbol *event, void *arg) {
     record(x, "patchernotify", event);
-    // The patcher is going: so is the view.
-    if (event == gensym("free") && x->patcher && x->patcher->freed) object_free(x);
+    // A patcher that goes away no longer hears the view, and its boxes and cords lose their
+    // views with the canvas.
+    if (event == gensym("free") && arg == x->patcher && x->patcher) {
+        object_detach_byptr(x->patcher, x);
+        if (x->components) {
+            x->components->contained.clear();
+            x->components->patchercomponent.reset();
+        }
+        x->patcher = nullptr;
+    }
     return nullptr;
 }
 void *view_boxnotify(t_patcherview *x, t_symbol *event, t_object *box) {
@@ -139,9 +155,31 @@ void *view_window(t_patcherview *x, void *, long ac, t_atom *av) {
     if (x->heard) x->heard->push_back(line);
     return nullptr;
 }
+// "tinge" (count, atoms, scroll, animate, keep): recorded with the ids of the boxes; a kept
+// tinge's answer is what "fadetinge" gets back.
 void *view_tinge(t_patcherview *x, long ac, t_atom *av, long scroll, long animate, long keep) {
-    record(x, "tinge", nullptr);
-    return patcherview_canvas_tinge(&x->ob, ac, av, scroll != 0, animate != 0, keep != 0);
+    std::string line = "tinge";
+    for (long i = 0; i < ac && av; ++i) {
+        t_object *o = av[i].a_type == A_OBJ ? av[i].a_w.w_obj : nullptr;
+        t_symbol *id = o ? object_attr_getsym(o, gensym("id")) : nullptr;
+        line += " ";
+        line += id ? id->name : "?";
+    }
+    if (x->heard) x->heard->push_back(line);
+    void *answer = patcherview_canvas_tinge(&x->ob, ac, av, scroll != 0, animate != 0, keep != 0);
+    if (keep && x->keptTinges) x->keptTinges->push_back(answer);
+    return answer;
+}
+void *view_fadetinge(t_patcherview *x, void *tinge) {
+    bool kept = false;
+    if (x->keptTinges) {
+        auto it = std::find(x->keptTinges->begin(), x->keptTinges->end(), tinge);
+        kept = it != x->keptTinges->end();
+        if (kept) x->keptTinges->erase(it);
+    }
+    if (x->heard) x->heard->push_back(kept ? "fadetinge" : "fadetinge ?");
+    patcherview_canvas_fadetinge(&x->ob, tinge);
+    return nullptr;
 }
 void *view_updatefind(t_patcherview *x) {
     if (x->findqelem) qelem_set(x->findqelem);
@@ -224,7 +262,8 @@ t_rux_err set_selected(t_patcherview *x, t_object *attr, long ac, t_atom *av) {
     t_symbol *name = static_cast<t_symbol *>(object_method(attr, gensym("getname")));
     PatcherComponent *pc = x->components ? x->components->patchercomponent.get() : nullptr;
     if (!pc) return RUX_ERR_GENERIC;
-    (name == gensym("selectedlines") ? pc->getSelectedCords() : pc->getSelectedBoxes()).fromAtoms(ac, av);
+    // Setting the attribute announces the change once, when the setter returns.
+    (name == gensym("selectedlines") ? pc->getSelectedCords() : pc->getSelectedBoxes()).fromAtoms(ac, av, false);
     return RUX_ERR_NONE;
 }
 
@@ -292,6 +331,7 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_linenotify), "linenotify", A_CANT, 0);
     class_addmethod(c, as_method(view_window), "window", A_CANT, 0);
     class_addmethod(c, as_method(view_tinge), "tinge", A_CANT, 0);
+    class_addmethod(c, as_method(view_fadetinge), "fadetinge", A_CANT, 0);
     class_addmethod(c, as_method(view_wclose), "wclose", A_CANT, 0);
     class_addmethod(c, as_method(view_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
     class_addmethod(c, as_method(view_patchercomponent), "patchercomponent", A_CANT, 0);

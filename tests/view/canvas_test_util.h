@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "common/patcher_probe.h"
@@ -28,7 +29,11 @@ public:
     t_object *getModelObject() override { return box; }
     t_symbol *getKind() override { return gensym("box"); }
     bool isSelectable() override { return selectable; }
-    void leavingCanvas() override { leftWhileEditing = canvas->getEditBox() == this; ++left(); }
+    void leavingCanvas() override {
+        leftWhileEditing = canvas->getEditBox() == this;
+        ++left();
+        if (onLeaving) onLeaving();
+    }
     void getCanvasBounds(double *x, double *y, double *w, double *h) override {
         const auto *b = reinterpret_cast<const t_jbox *>(box);
         const t_rect r = canvas->isPresentation() && b->presentation ? b->presentation_rect : b->patching_rect;
@@ -49,6 +54,7 @@ public:
     t_object *box;
     bool selectable = true;
     bool leftWhileEditing = false;
+    std::function<void()> onLeaving;
 };
 
 class StandInCordView : public SelectableComponent {
@@ -81,6 +87,8 @@ protected:
     }
     void TearDown() override {
         if (patcher) freeobject(patcher);
+        // A view outlives its patcher (its window frees it).
+        if (view) freeobject(view);
         patchercomponent_set_boxview_maker(nullptr);
         patchercomponent_set_cordview_maker(nullptr);
     }

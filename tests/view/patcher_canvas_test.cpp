@@ -114,31 +114,65 @@ TEST_F(Canvas, TheFindRunsOnceATickForBoxesComingAndGoing) {
     EXPECT_EQ(rux::patcherview_findupdates(view), before + 1);
 }
 
+juce::MouseEvent click_on(juce::Component *c, float x, float y, juce::ModifierKeys mods = {}) {
+    const juce::Point<float> p(x, y);
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c, c,
+                            juce::Time::getCurrentTime(), p, juce::Time::getCurrentTime(), 1, false);
+}
+
 // The gate: a box's object hears the mouse while the view is locked or "unlockedinteraction"
 // is on; otherwise the canvas keeps the event for editing.
 TEST_F(Canvas, GateOpensWhenLockedOrUnlockedInteraction) {
     three();
+    SelectableComponent *a = viewOf("a");
+    const auto e = click_on(a, 5, 5);
     const struct {
         long locked, interaction;
-        int gate;
-    } cases[] = {{0, 0, 0}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}};
-    SelectableComponent *a = viewOf("a");
+        int enter, move, drag, exit;
+    } cases[] = {{0, 0, 0, 0, 0, 0}, {1, 0, 1, 1, 0, 1}, {0, 1, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1}};
     for (const auto &k : cases) {
         setView("locked", k.locked);
         setView("unlockedinteraction", k.interaction);
-        EXPECT_EQ(canvas->boxEventGate(), k.gate == 1) << k.locked << k.interaction;
-        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {5.0f, 5.0f}, {}, 0.0f, 0.0f, 0.0f,
-                                 0.0f, 0.0f, a, a, juce::Time::getCurrentTime(), {5.0f, 5.0f},
-                                 juce::Time::getCurrentTime(), 1, false);
-        EXPECT_EQ(canvas->boxMouseMove(a, e), k.gate) << k.locked << k.interaction;
-        EXPECT_EQ(canvas->boxMouseDown(a, e), k.gate) << k.locked << k.interaction;
-        EXPECT_EQ(canvas->boxMouseDrag(a, e), k.gate) << k.locked << k.interaction;
-        EXPECT_EQ(canvas->boxMouseExit(a, e), k.gate) << k.locked << k.interaction;
-        EXPECT_EQ(canvas->boxMouseUp(a, e), k.gate) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxEventGate(), k.locked || k.interaction) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseEnter(a, e), k.enter) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseMove(a, e), k.move) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseDrag(a, e), k.drag) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseExit(a, e), k.exit) << k.locked << k.interaction;
+        EXPECT_EQ(canvas->boxMouseUp(a, e), k.interaction) << "a release ends an interaction" << k.locked;
+        EXPECT_EQ(object_attr_getlong(view, gensym("unlockedinteraction")), 0);
     }
-    // A release ends an unlocked interaction.
-    setView("locked", 0);
-    EXPECT_EQ(object_attr_getlong(view, gensym("unlockedinteraction")), 0);
+}
+
+TEST_F(Canvas, ALockedPressOnTheBoxGivesTheObjectTheWholeGesture) {
+    three();
+    SelectableComponent *a = viewOf("a");
+    const struct {
+        long locked;
+        juce::ModifierKeys mods;
+        float x, y;
+        char ignoreclick;
+        int down;
+    } cases[] = {
+        {1, {}, 5, 5, 0, 1},                                  // on the box
+        {0, juce::ModifierKeys::ctrlModifier, 5, 5, 0, 1},    // control-click while unlocked
+        {0, {}, 5, 5, 0, 0},                                  // an unlocked press is for editing
+        {1, {}, -40, 5, 0, 0},                                // beside the box
+        {1, {}, 5, 5, 1, 0},                                  // "ignoreclick"
+    };
+    for (const auto &k : cases) {
+        setView("locked", k.locked);
+        box("a")->ignoreclick = k.ignoreclick;
+        const auto e = click_on(a, k.x, k.y, k.mods);
+        EXPECT_EQ(canvas->boxMouseDown(a, e), k.down) << k.locked << k.x << int(k.ignoreclick);
+        EXPECT_EQ(object_attr_getlong(view, gensym("unlockedinteraction")), k.down);
+        EXPECT_EQ(canvas->boxMouseDrag(a, e), k.down);
+        EXPECT_EQ(canvas->boxMouseUp(a, e), k.down);
+        EXPECT_EQ(object_attr_getlong(view, gensym("unlockedinteraction")), 0);
+    }
+    // A resize handle's press is always for editing.
+    setView("locked", 1);
+    box("a")->ignoreclick = 0;
+    EXPECT_EQ(canvas->boxMouseDown(a, click_on(a, 5, 5), kHoverSizer, 4), 0);
 }
 
 TEST_F(Canvas, ViewAttributes) {
@@ -196,12 +230,98 @@ TEST_F(Canvas, ShowtargetPutsOnePulsingTargetIntoTheEditingLayer) {
     EXPECT_EQ(canvas->getLayer(kLayerEditing)->getNumChildComponents(), 0);
 }
 
-TEST_F(Canvas, PatcherFreedTakesItsViewAndCanvasAlong) {
+TEST_F(Canvas, APatcherFreedTakesTheCanvasAndItsViewsTheViewStays) {
     three();
     juce::Component::SafePointer<PatcherComponent> alive(canvas);
+    juce::Component::SafePointer<SelectableComponent> boxView(viewOf("a"));
     freeobject(patcher);
     patcher = nullptr;
     EXPECT_EQ(alive.getComponent(), nullptr);
+    EXPECT_EQ(boxView.getComponent(), nullptr);
+    EXPECT_EQ(patchercomponent_of_view(view), nullptr);
+    EXPECT_EQ(object_attr_getobj(view, gensym("nextview")), nullptr);
+    // What reaches the canvas now does nothing.
+    object_attr_setfloat(view, gensym("zoomfactor"), 2.0);
+    object_method(view, gensym("showtarget"), reinterpret_cast<void *>(1L), nullptr, nullptr);
+    t_rect r = {1, 1, 1, 1};
+    object_method(view, gensym("getvisiblecanvasrect"), &r);
+    EXPECT_EQ(r.width, 0);
+}
+
+TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
+    patchercomponent_set_boxview_maker(nullptr);
+    patchercomponent_set_cordview_maker(nullptr);
+    three();
+    ASSERT_NE(viewOf("a"), nullptr);
+    EXPECT_EQ(dynamic_cast<canvastest::StandInBoxView *>(viewOf("a")), nullptr);
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
+    EXPECT_NE(canvas->findCordView(cord(0)), nullptr);
+    // A box selected before its view came gets one at once.
+    canvas->removeBoxView(&box("c")->header);
+    t_atom c;
+    atom_setobj(&c, box("c"));
+    object_attr_setvalueof(view, gensym("selectedboxes"), 1, &c);
+    ASSERT_EQ(canvas->getSelectedBoxes().getNumSelected(), 1);
+    EXPECT_EQ(canvas->getSelectedBoxes().getSelectedItem(0), viewOf("c"));
+    // A cord is no box: it gets no box view.
+    EXPECT_EQ(canvas->ensureBoxView(cord(0)), nullptr);
+}
+
+TEST_F(Canvas, ScrollingShowsARectangleWithTheLeastMove) {
+    load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("far", "lprobe far", 900, 700));
+    canvas->setSize(400, 300);
+    const t_rect v0 = canvas->getVisibleCanvasRect();
+    EXPECT_EQ(v0.x, 0);
+    EXPECT_EQ(v0.y, 0);
+    canvas->scrollToShow(t_rect{900, 700, 60, 20}, false);
+    t_rect v = canvas->getVisibleCanvasRect();
+    EXPECT_NEAR(v.x + v.width, 960, 1);
+    EXPECT_NEAR(v.y + v.height, 720, 1);
+    // Already shown: nothing moves.
+    canvas->scrollToShow(t_rect{900, 700, 10, 10}, false);
+    const t_rect same = canvas->getVisibleCanvasRect();
+    EXPECT_EQ(same.x, v.x);
+    EXPECT_EQ(same.y, v.y);
+    // A tinge with the scroll flag brings its boxes into view.
+    t_atom a;
+    atom_setobj(&a, box("a"));
+    object_method(view, gensym("tinge"), reinterpret_cast<void *>(1L), &a, reinterpret_cast<void *>(1L), nullptr,
+                  reinterpret_cast<void *>(1L));
+    v = canvas->getVisibleCanvasRect();
+    EXPECT_LE(v.x, 10);
+    EXPECT_LE(v.y, 10);
+}
+
+TEST_F(Canvas, TheCanvasGrowsWithItsBoxesOnceATick) {
+    three();
+    const int before = canvas->getContent()->getWidth();
+    box("c")->patching_rect.x = 3000;
+    viewOf("c")->updateZoomedBounds();
+    canvas->setCanvasUpdate();
+    canvas->setCanvasUpdate();
+    EXPECT_EQ(canvas->getContent()->getWidth(), before);
+    main_idletick();
+    EXPECT_EQ(canvas->getContent()->getWidth(), 3060);
+}
+
+TEST_F(Canvas, SelectionColourIsAPreference) {
+    three();
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(preferences_getatoms("box_selectioncolor", &ac, &av), RUX_ERR_NONE);
+    ASSERT_EQ(ac, 4);
+    EXPECT_DOUBLE_EQ(atom_getfloat(av + 3), 0.5);
+    sysmem_freeptr(av);
+    EXPECT_EQ(PatcherComponent::getSelectionColour(), juce::Colour(0xff808080).withAlpha(0.5f));
+    t_atom red[4];
+    for (int i = 0; i < 4; ++i) atom_setfloat(red + i, i == 0 || i == 3 ? 1 : 0);
+    preferences_setatoms("box_selectioncolor", 4, red);
+    EXPECT_EQ(PatcherComponent::getSelectionColour(), juce::Colours::red);
+    t_atom grey[4];
+    for (int i = 0; i < 4; ++i) atom_setfloat(grey + i, 0.5);
+    preferences_setatoms("box_selectioncolor", 4, grey);
+    EXPECT_EQ(preferences_getlong("patcher_scrollanimatetime"), 200);
+    EXPECT_EQ(preferences_getlong("patcher_boxfadetime"), 200);
 }
 
 // ---- The graphics context a view lends
@@ -297,6 +417,10 @@ TEST(ToolbarCaption, SizedToItsTextBlackWhenEnabledGreyWhenNot) {
         EXPECT_EQ(size.getHeight(), static_cast<int>(caption.font.getHeight()) + 4);
         EXPECT_TRUE(caption.font.isBold());
         EXPECT_FLOAT_EQ(caption.font.getHeight(), 14.0f);
+        const juce::Rectangle<int> under = caption.boundsUnder({100, 50, 32, 32});
+        EXPECT_EQ(under.getY(), 84);
+        EXPECT_NEAR(under.getCentreX(), 116, 3);
+        EXPECT_EQ(under.getWidth(), size.getWidth());
         caption.setSize(size.getWidth(), size.getHeight());
         juce::Image img(juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
         {

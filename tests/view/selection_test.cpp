@@ -218,6 +218,37 @@ TEST_F(Selection, ChangesAreAnnouncedToTheViewsClients) {
     freeobject(client);
 }
 
+TEST_F(Selection, ASelectedCordComesToTheFrontOfItsLayer) {
+    load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 100, 10),
+         ruxtest::line_json("a", 0, "b", 0) + "," + ruxtest::line_json("a", 0, "b", 1));
+    juce::Component *layer = canvas->getLayer(kLayerCords);
+    ASSERT_EQ(layer->getNumChildComponents(), 2);
+    juce::Component *bottom = layer->getChildComponent(0);
+    canvas->getSelectedCords().addToSelection(dynamic_cast<SelectableComponent *>(bottom));
+    EXPECT_EQ(layer->getChildComponent(1), bottom);
+}
+
+TEST_F(Selection, AViewWithAnOwnerReadsTheOwnersSelectedBoxes) {
+    three();
+    // The owner: any object with a "selectedboxes" attribute; here another view of the patcher.
+    t_atom pa;
+    atom_setobj(&pa, patcher);
+    auto *owner = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &pa));
+    ASSERT_NE(owner, nullptr);
+    patchercomponent_of_view(owner)->getSelectedBoxes().addToSelection(
+        patchercomponent_of_view(owner)->findBoxView(&box("c")->header));
+    canvas->getSelectedBoxes().addToSelection(viewOf("a"));
+    object_attr_setobj(view, gensym("owner"), owner);
+    long n = 0;
+    t_atom *got = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(view, gensym("selectedboxes"), &n, &got), RUX_ERR_NONE);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(atom_getobj(got), &box("c")->header);
+    sysmem_freeptr(got);
+    object_attr_setobj(view, gensym("owner"), nullptr);
+    freeobject(owner);
+}
+
 TEST_F(Selection, ASelectionChangeDuringAPressIsNotedAndDragOffsetsCleared) {
     three();
     canvas->gesture.buttonDown = 1;
@@ -235,14 +266,43 @@ TEST_F(Selection, ABoxLeavingTheCanvasLeavesTheSelectionAndEndsEditingFirst) {
     canvas->gesture.hoverTarget = a;
     canvas->gesture.hoverKind = kHoverBox;
     const int destroyed = StandInBoxView::destroyed();
+    const int left = StandInBoxView::left();
+    bool editedWhenLeaving = false;
+    a->onLeaving = [&] { editedWhenLeaving = a->leftWhileEditing; };
     juce::Component::SafePointer<SelectableComponent> watch(a);
     object_method(view, gensym("boxnotify"), gensym("free"), box("a"));
     EXPECT_EQ(watch.getComponent(), nullptr);
     EXPECT_EQ(StandInBoxView::destroyed(), destroyed + 1);
+    EXPECT_EQ(StandInBoxView::left(), left + 1);
+    EXPECT_TRUE(editedWhenLeaving) << "the view heard it was leaving while it was still the edit box";
     EXPECT_EQ(canvas->getSelectedBoxes().getNumSelected(), 0);
     EXPECT_EQ(canvas->getEditBox(), nullptr);
     EXPECT_EQ(canvas->gesture.hoverTarget, nullptr);
     EXPECT_EQ(canvas->findBoxView(&box("a")->header), nullptr);
+}
+
+TEST_F(Selection, TheScaleFrameSurroundsTheSelectionItWasMadeWith) {
+    three();
+    canvas->getSelectedBoxes().addToSelection(viewOf("a"));
+    canvas->getSelectedBoxes().addToSelection(viewOf("b"));
+    auto *frame = new BoxScalingComponent(canvas);
+    canvas->getLayer(kLayerEditing)->addAndMakeVisible(frame);
+    frame->updateSelectionBounds();
+    double x = 0, y = 0, w = 0, h = 0;
+    frame->getCanvasBounds(&x, &y, &w, &h);
+    // a (10, 10, 60, 20) and b (100, 10, 60, 20), with a margin of 6.
+    EXPECT_EQ(juce::Rectangle<double>(x, y, w, h), juce::Rectangle<double>(4, 4, 162, 32));
+    EXPECT_EQ(frame->boxCount, 2);
+    // Handles: 0 at the selection's top-left corner, 4 at its bottom-right, 8 its body; a point
+    // off every handle is not the frame's.
+    EXPECT_EQ(frame->handleAt(6, 6), 0);
+    EXPECT_EQ(frame->handleAt(6 + 150, 6 + 20), 4);
+    EXPECT_EQ(frame->handleAt(6 + 40, 6 + 10), 8);
+    EXPECT_EQ(frame->handleAt(1, 30), -1);
+    EXPECT_FALSE(frame->hitTest(1, 30));
+    canvas->getSelectedBoxes().deselectAll();
+    EXPECT_EQ(frame->boxCount, 2) << "it keeps the selection it was made with";
+    delete frame;
 }
 
 // ---- Tinge
@@ -286,15 +346,19 @@ TEST_F(Tinge, FadesOnItsOwnTenStepsAfterTheFirstSecond) {
     juce::Component::SafePointer<juce::Component> alive(t);
     EXPECT_FALSE(t->isFading());
     // The first tick (1 s) starts the fade; every further tick is 100 ms; at 2 s it is gone.
-    int ticks = 0;
+    int ms = t->interval(), ticks = 0;
+    EXPECT_EQ(ms, 1000);
     while (alive && ticks < 50) {
         t->step();
         ++ticks;
         if (alive) {
             EXPECT_TRUE(t->isFading());
+            EXPECT_EQ(t->interval(), 100);
+            ms += t->interval();
         }
     }
     EXPECT_EQ(ticks, 11);
+    EXPECT_EQ(ms, 2000);
 }
 
 TEST_F(Tinge, NothingForBoxesOfNoSizeOrNoBoxes) {
@@ -314,13 +378,15 @@ TEST_F(Tinge, NothingForBoxesOfNoSizeOrNoBoxes) {
     // The view still hears the message.
     const auto *h = rux::patcherview_heard(view);
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(std::count(h->begin(), h->end(), "tinge "), 2);
+    EXPECT_EQ(std::count(h->begin(), h->end(), "tinge a ?"), 1);
+    EXPECT_EQ(std::count(h->begin(), h->end(), "tinge ?"), 1);
 }
 
 TEST_F(Tinge, FadetingeStartsTheFadeOfAKeptTinge) {
     load("{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"a\",\"text\":\"lprobe a\",\"patching_rect\":[30,40,10,10]}}");
     TingeComponent *t = canvas->tinge(t_rect{30, 40, 10, 10}, false, false, true);
     EXPECT_FALSE(t->isFading());
+    EXPECT_EQ(t->interval(), 0) << "a kept tinge waits";
     object_method(view, gensym("fadetinge"), t);
     EXPECT_TRUE(t->isFading());
     // One that is gone is not touched.

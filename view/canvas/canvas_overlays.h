@@ -28,8 +28,10 @@ public:
 
     double getOpacity() const { return opacity; }
     bool isFading() const { return fading != 0; }
-    // One step of the timer (the fade), as the timer runs it.
+    // One step of the timer (the fade), as the timer runs it, and the timer's interval (0 when
+    // it does not run).
     void step() { timerCallback(); }
+    int interval() const { return isTimerRunning() ? getTimerInterval() : 0; }
 
     static const juce::Colour kColour;
 

@@ -5,14 +5,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "patcher/jpatcher.h"
 #include "rux_attr.h"
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
 #include "rux_notify.h"
 #include "rux_preferences.h"
+#include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "view/canvas/canvas_overlays.h"
+#include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcherview_canvas.h"
 
 namespace {
 
@@ -46,6 +50,8 @@ juce::Colour to_colour(const t_jrgba &c) {
 
 PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
     : patcher(patcher), view(view), zoomState(std::make_unique<ZoomState>()) {
+    canvas_preferences_define();
+    canvasUpdateQelem = qelem_new(this, [](void *pc) { static_cast<PatcherComponent *>(pc)->updateCanvasBounds(); });
     if (patcher) controller = static_cast<t_object *>(object_attr_getobj(patcher, gensym("controller")));
     content = new PatcherContentComponent(this);
     world = new PatcherWorldComponent();
@@ -75,6 +81,8 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
 }
 
 PatcherComponent::~PatcherComponent() {
+    qelem_free(canvasUpdateQelem);
+    canvasUpdateQelem = nullptr;
     for (size_t i = listeners.size(); i-- > 0;)
         if (i < listeners.size()) listeners[i]->patcherComponentDeleted(this);
     listeners.clear();
@@ -194,6 +202,17 @@ SelectableComponent *PatcherComponent::findBoxView(t_object *box) const {
     return it == boxTable.end() ? nullptr : it->second;
 }
 
+SelectableComponent *PatcherComponent::ensureBoxView(t_object *box) {
+    if (!box) return nullptr;
+    if (SelectableComponent *v = findBoxView(box)) return v;
+    auto *p = reinterpret_cast<rux::t_jpatcher *>(patcher);
+    if (!p || !p->boxes || linklist_objptr2index(p->boxes, box) < 0) return nullptr;
+    SelectableComponent *v = patchercomponent_boxview_maker()(this, box);
+    if (!v) return nullptr;
+    addBoxView(box, v, reinterpret_cast<const t_jbox *>(box)->background ? kLayerBackground : kLayerBoxes);
+    return v;
+}
+
 SelectableComponent *PatcherComponent::findCordView(t_object *cord) const {
     auto it = cordTable.find(cord);
     return it == cordTable.end() ? nullptr : it->second;
@@ -218,35 +237,60 @@ bool PatcherComponent::boxEventGate() const { return isLocked() || isUnlockedInt
 int PatcherComponent::boxMouseEnter(SelectableComponent *, const juce::MouseEvent &) {
     if (isLocked()) return 1;
     callListeners([&](PatcherComponentListener *l) { l->boxHoverBegan(this); });
-    return isUnlockedInteraction() ? 1 : 0;
+    return 0;
 }
 
-int PatcherComponent::boxMouseMove(SelectableComponent *, const juce::MouseEvent &) { return boxEventGate() ? 1 : 0; }
+int PatcherComponent::boxMouseMove(SelectableComponent *, const juce::MouseEvent &e) {
+    if (isLocked()) return 1;
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.lastX = p.x;
+    gesture.lastY = p.y;
+    return 0;
+}
 
-int PatcherComponent::boxMouseDown(SelectableComponent *, const juce::MouseEvent &e, int, int, bool) {
-    gesture.downX = gesture.lastX = e.x;
-    gesture.downY = gesture.lastY = e.y;
+int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int, bool) {
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.downX = gesture.lastX = p.x;
+    gesture.downY = gesture.lastY = p.y;
     gesture.downModifiers = e.mods;
     gesture.buttonDown = 1;
-    return boxEventGate() ? 1 : 0;
+    gesture.ignoreNextRelease = 0;
+    // A click in the locked display, or with control held, belongs to the box's object when it
+    // lands on the box; the object then hears the whole gesture.
+    if ((isLocked() || e.mods.isCommandDown()) && !gesture.draggedCord && forcedKind != kHoverSizer) {
+        t_object *model = boxView ? boxView->getModelObject() : nullptr;
+        auto *box = model && boxView->getKind() == gensym("box") ? reinterpret_cast<t_jbox *>(model) : nullptr;
+        if (box && box->ignoreclick) return 0;
+        if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 1);
+        double x = 0, y = 0;
+        worldToPatcher(p, &x, &y);
+        long kind = JBOX_HITTEST_NOTHING, index = 0;
+        if (box) jbox_hittest_io(box, view, &kind, &index, x, y);
+        if (kind != JBOX_HITTEST_NOTHING) return 1;
+        if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 0);
+    }
+    return 0;
 }
 
 int PatcherComponent::boxMouseDrag(SelectableComponent *, const juce::MouseEvent &e) {
-    gesture.lastX = e.x;
-    gesture.lastY = e.y;
-    return boxEventGate() ? 1 : 0;
+    if (isUnlockedInteraction()) return 1;
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.lastX = p.x;
+    gesture.lastY = p.y;
+    return 0;
 }
 
 int PatcherComponent::boxMouseUp(SelectableComponent *, const juce::MouseEvent &) {
+    if (viewport) viewport->autoscroll = 0;
     gesture.buttonDown = 0;
     if (isUnlockedInteraction()) {
         object_attr_setlong(view, gensym("unlockedinteraction"), 0);
         return 1;
     }
-    return boxEventGate() ? 1 : 0;
+    return 0;
 }
 
-int PatcherComponent::boxMouseExit(SelectableComponent *, const juce::MouseEvent &) {
+int PatcherComponent::boxMouseExit(SelectableComponent *boxView, const juce::MouseEvent &) {
     if (gesture.hoverKind == kHoverInlet)
         callListeners([&](PatcherComponentListener *l) { l->inletHoverEnded(this); });
     else if (gesture.hoverKind == kHoverOutlet)
@@ -254,7 +298,9 @@ int PatcherComponent::boxMouseExit(SelectableComponent *, const juce::MouseEvent
     gesture.hoverTarget = nullptr;
     gesture.hoverKind = kHoverNothing;
     gesture.hoverIndex = 0;
-    return boxEventGate() ? 1 : 0;
+    if (boxEventGate()) return 1;
+    if (boxView) boxView->setMouseCursor(juce::MouseCursor::NormalCursor);
+    return 0;
 }
 
 juce::Point<int> PatcherComponent::patcherToWorld(double x, double y) const {
@@ -330,6 +376,10 @@ void PatcherComponent::updateCanvasBounds() {
     content->setSize(right, bottom);
 }
 
+void PatcherComponent::setCanvasUpdate() {
+    if (canvasUpdateQelem) qelem_set(canvasUpdateQelem);
+}
+
 void PatcherComponent::showPaletteTarget(double x, double y) {
     hidePaletteTarget();
     paletteTarget = new PaletteTargetComponent(this, static_cast<int>(x), static_cast<int>(y));
@@ -355,16 +405,7 @@ juce::Colour PatcherComponent::getBackgroundColour() const {
     return to_colour(patcher_colour(patcher, isLocked() ? "bgcolor" : "editing_bgcolor"));
 }
 
-juce::Colour PatcherComponent::getSelectionColour() {
-    long ac = 0;
-    t_atom *av = nullptr;
-    juce::Colour c = juce::Colour(0xff808080).withAlpha(0.5f);
-    if (preferences_getatoms("box_selectioncolor", &ac, &av) == RUX_ERR_NONE && ac >= 4)
-        c = juce::Colour::fromFloatRGBA(static_cast<float>(atom_getfloat(av)), static_cast<float>(atom_getfloat(av + 1)),
-                                        static_cast<float>(atom_getfloat(av + 2)), static_cast<float>(atom_getfloat(av + 3)));
-    if (av) sysmem_freeptr(av);
-    return c;
-}
+juce::Colour PatcherComponent::getSelectionColour() { return to_colour(canvas_selectioncolor()); }
 
 void PatcherComponent::resized() {
     viewport->setBounds(getLocalBounds());

@@ -47,7 +47,9 @@ public:
     long toAtoms(long *count, t_atom **atoms);
     // Replaces the selection by the boxes (names or objects) and cords the atoms give; boxes
     // outside the presentation are skipped in a presentation view. Answers 0.
-    long fromAtoms(long count, t_atom *atoms);
+    // Without `announce` the single items are not announced (the attribute setter that calls it
+    // announces the whole change once).
+    long fromAtoms(long count, t_atom *atoms, bool announce = true);
     // After a change of lock or presentation: a locked view empties the selection, a
     // presentation view drops the boxes outside the presentation; handles are refreshed.
     void refreshAfterModeChange();
@@ -56,6 +58,7 @@ public:
 
 private:
     SelectableComponent *refusing = nullptr;  // being taken out again because it refused
+    bool quiet = false;                       // changes are announced by the caller
 };
 
 // The overlays that follow the canvas's gestures derive from this; every operation does
@@ -136,6 +139,8 @@ public:
     bool removeBoxView(t_object *box);
     bool removeCordView(t_object *cord);
     SelectableComponent *findBoxView(t_object *box) const;
+    // The box's view, made now when the box is one of the patcher's and has none yet.
+    SelectableComponent *ensureBoxView(t_object *box);
     SelectableComponent *findCordView(t_object *cord) const;
     // The same, as the view class that made it (null for another class).
     template <typename T = BoxComponent> T *boxViewFor(t_object *box) const {
@@ -167,7 +172,11 @@ public:
     }
 
     // Whether a box view hands a mouse event to its box's object (1) or the canvas used it for
-    // editing (0): yes while the view is locked or "unlockedinteraction" is on.
+    // editing (0). As a rule: yes while the view is locked or "unlockedinteraction" is on. A
+    // press in the locked display (or with control held) that lands on the box turns
+    // "unlockedinteraction" on, so that the object hears the drag and the release, which turns
+    // it off again; a box with "ignoreclick" hears no press. Events are relative to the box view
+    // (their event component).
     bool boxEventGate() const;
     int boxMouseEnter(SelectableComponent *boxView, const juce::MouseEvent &e);
     int boxMouseMove(SelectableComponent *boxView, const juce::MouseEvent &e);
@@ -193,6 +202,8 @@ public:
     void scrollToShow(const t_rect &r, bool animate);
     // Sizes the content to the boxes and the visible area.
     void updateCanvasBounds();
+    // The same at the next idle time, once for many requests.
+    void setCanvasUpdate();
 
     // Overlays of the editing layer.
     void showPaletteTarget(double x, double y);
@@ -274,6 +285,7 @@ private:
     std::vector<PatcherComponentListener *> listeners;
     BoxScalingComponent *boxScaling = nullptr;
     PaletteTargetComponent *paletteTarget = nullptr;
+    struct t_qelem *canvasUpdateQelem = nullptr;
 };
 
 // The canvas of a view object ("patchercomponent"), or null.

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "rux_object.h"
-#include "rux_preferences.h"
 #include "rux_symbol.h"
+#include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 
@@ -27,7 +27,7 @@ void PatcherViewport::scrollTo(juce::Point<int> position, bool animate) {
     }
     targetX = position.x;
     targetY = position.y;
-    const long duration = animate ? static_cast<long>(preferences_getlong("patcher_scrollanimatetime")) : 0;
+    const long duration = animate ? canvas_scrollanimatetime() : 0;
     if (duration <= 0) {
         stopTimer();
         animationEnd = 0;

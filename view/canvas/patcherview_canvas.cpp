@@ -10,6 +10,7 @@
 #include "rux_symbol.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_overlays.h"
+#include "view/canvas/least_views.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 
@@ -18,17 +19,12 @@ namespace {
 PatcherViewMaker g_boxMaker = nullptr;
 PatcherViewMaker g_cordMaker = nullptr;
 
-void add_box_view(PatcherComponent *pc, t_object *box) {
-    if (!g_boxMaker || pc->findBoxView(box)) return;
-    if (SelectableComponent *v = g_boxMaker(pc, box)) {
-        const auto *b = reinterpret_cast<const t_jbox *>(box);
-        pc->addBoxView(box, v, b->background ? kLayerBackground : kLayerBoxes);
-    }
-}
+void add_box_view(PatcherComponent *pc, t_object *box) { pc->ensureBoxView(box); }
 
 void add_cord_view(PatcherComponent *pc, t_object *cord) {
-    if (!g_cordMaker || pc->findCordView(cord)) return;
-    if (SelectableComponent *v = g_cordMaker(pc, cord)) pc->addCordView(cord, v);
+    if (pc->findCordView(cord)) return;
+    PatcherViewMaker maker = g_cordMaker ? g_cordMaker : make_least_cord_view;
+    if (SelectableComponent *v = maker(pc, cord)) pc->addCordView(cord, v);
 }
 
 // The rectangle of a box as the view shows it.
@@ -40,15 +36,6 @@ void *view_getvisiblecanvasrect(t_object *view, t_rect *out) {
     if (!out) return nullptr;
     PatcherComponent *pc = patchercomponent_of_view(view);
     *out = pc ? pc->getVisibleCanvasRect() : t_rect{0, 0, 0, 0};
-    return nullptr;
-}
-
-void *view_fadetinge(t_object *view, TingeComponent *tinge) {
-    PatcherComponent *pc = patchercomponent_of_view(view);
-    if (!pc || !tinge) return nullptr;
-    // Only a tinge this canvas still shows.
-    juce::Component *layer = pc->getLayer(kLayerEditing);
-    if (layer->getIndexOfChildComponent(tinge) >= 0) tinge->fade();
     return nullptr;
 }
 
@@ -66,8 +53,8 @@ void *view_showtarget(t_object *view, long flag, long x, long y) {
 
 void patchercomponent_set_boxview_maker(PatcherViewMaker maker) { g_boxMaker = maker; }
 void patchercomponent_set_cordview_maker(PatcherViewMaker maker) { g_cordMaker = maker; }
-PatcherViewMaker patchercomponent_boxview_maker() { return g_boxMaker; }
-PatcherViewMaker patchercomponent_cordview_maker() { return g_cordMaker; }
+PatcherViewMaker patchercomponent_boxview_maker() { return g_boxMaker ? g_boxMaker : make_least_box_view; }
+PatcherViewMaker patchercomponent_cordview_maker() { return g_cordMaker ? g_cordMaker : make_least_cord_view; }
 
 void patcherview_addviews(t_object *view) {
     PatcherComponent *pc = patchercomponent_of_view(view);
@@ -84,10 +71,12 @@ bool patcherview_canvas_boxnotify(t_object *view, t_symbol *event, t_object *box
     if (!pc || !event || !box) return false;
     if (event == gensym("newobject")) {
         add_box_view(pc, box);
+        pc->setCanvasUpdate();
         return true;
     }
     if (event == gensym("free")) {
         pc->removeBoxView(box);
+        pc->setCanvasUpdate();
         return true;
     }
     return false;
@@ -127,6 +116,16 @@ void *patcherview_canvas_tinge(t_object *view, long ac, t_atom *av, bool scroll,
     return keep ? tc : nullptr;
 }
 
+void patcherview_canvas_fadetinge(t_object *view, void *tinge) {
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    if (!pc || !tinge) return;
+    // Only a tinge this canvas still shows (a kept answer may have faded since).
+    juce::Component *layer = pc->getLayer(kLayerEditing);
+    for (int i = 0; i < layer->getNumChildComponents(); ++i)
+        if (layer->getChildComponent(i) == tinge)
+            if (auto *t = dynamic_cast<TingeComponent *>(layer->getChildComponent(i))) t->fade();
+}
+
 void patcherview_canvas_modechanged(t_object *view) {
     PatcherComponent *pc = patchercomponent_of_view(view);
     if (!pc) return;
@@ -141,7 +140,6 @@ void patcherview_canvas_modechanged(t_object *view) {
 
 void patcherview_canvas_addmethods(t_class *c) {
     class_addmethod(c, reinterpret_cast<t_method>(view_getvisiblecanvasrect), "getvisiblecanvasrect", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(view_fadetinge), "fadetinge", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<t_method>(view_showtarget), "showtarget", A_CANT, 0);
 
 }

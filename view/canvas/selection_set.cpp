@@ -29,10 +29,10 @@ void announce(PatcherComponent *canvas, SelectableComponent *item) {
     object_notify(view, gensym("attr_modified"), object_attr_get(view, name));
 }
 
-void after_change(PatcherComponent *canvas, SelectableComponent *item) {
+void after_change(PatcherComponent *canvas, SelectableComponent *item, bool quiet) {
     if (!canvas) return;
-    announce(canvas, item);
-    if (!is_box_view(item) && item->isShowing()) item->toFront(false);
+    if (!quiet) announce(canvas, item);
+    if (!is_box_view(item) && item->getParentComponent()) item->toFront(false);
     refreshSizingHandles(canvas, item);
     for (double &d : canvas->gesture.dragOffsets) d = 0;
     if (canvas->gesture.buttonDown) canvas->gesture.selectionChangedDuringPress = 1;
@@ -51,13 +51,13 @@ void SelectedComponentSet::itemSelected(SelectableComponent *item) {
         return;
     }
     item->setSelectionState(true);
-    after_change(owner, item);
+    after_change(owner, item, quiet);
 }
 
 void SelectedComponentSet::itemDeselected(SelectableComponent *item) {
     if (item == refusing) return;
     item->setSelectionState(false);
-    after_change(owner, item);
+    after_change(owner, item, quiet);
 }
 
 long SelectedComponentSet::toAtoms(long *count, t_atom **atoms) {
@@ -79,9 +79,14 @@ long SelectedComponentSet::toAtoms(long *count, t_atom **atoms) {
     return 0;
 }
 
-long SelectedComponentSet::fromAtoms(long count, t_atom *atoms) {
+long SelectedComponentSet::fromAtoms(long count, t_atom *atoms, bool announce) {
+    const bool wasQuiet = quiet;
+    quiet = quiet || !announce;
     deselectAll();
-    if (!owner || !atoms) return 0;
+    if (!owner || !atoms) {
+        quiet = wasQuiet;
+        return 0;
+    }
     auto *patcher = reinterpret_cast<rux::t_jpatcher *>(owner->getPatcher());
     for (long i = 0; i < count; ++i) {
         t_object *o = nullptr;
@@ -97,13 +102,14 @@ long SelectedComponentSet::fromAtoms(long count, t_atom *atoms) {
             o = rux::jpatcher_resolveboxref(patcher, static_cast<t_object *>(atom_getobj(atoms + i)));
         }
         if (!o) continue;
-        SelectableComponent *v = owner->findBoxView(o);
-        if (!v) v = owner->findCordView(o);
+        SelectableComponent *v = owner->findCordView(o);
+        if (!v) v = owner->ensureBoxView(o);
         if (!v) continue;
         const t_jbox *b = box_of(v);
         if (b && owner->isPresentation() && !b->presentation) continue;
         addToSelection(v);
     }
+    quiet = wasQuiet;
     return 0;
 }
 

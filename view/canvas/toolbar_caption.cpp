@@ -26,6 +26,11 @@ juce::Rectangle<int> ToolbarCaptionComponent::preferredSize() const {
     return {0, 0, font.getStringWidth(text) + 5, static_cast<int>(font.getHeight()) + 4};
 }
 
+juce::Rectangle<int> ToolbarCaptionComponent::boundsUnder(const juce::Rectangle<int> &button) const {
+    const int textWidth = font.getStringWidth(text);
+    return preferredSize().withPosition(button.getX() + button.getWidth() / 2 - textWidth / 2, button.getBottom() + 2);
+}
+
 void ToolbarCaptionComponent::paint(juce::Graphics &g) {
     g.setColour(enabled ? juce::Colours::black.withAlpha(0.75f) : juce::Colour(128, 128, 128).withAlpha(0.82f));
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);

@@ -12,6 +12,8 @@ public:
     void paint(juce::Graphics &g) override;
     // The bubble's size for its text: text width + 5 by font height + 4.
     juce::Rectangle<int> preferredSize() const;
+    // Where the bubble stands under a button (screen coordinates): centred on it, 2 pixels below.
+    juce::Rectangle<int> boundsUnder(const juce::Rectangle<int> &button) const;
 
     juce::String text;
     juce::Font font;
