@@ -190,6 +190,8 @@ void *view_updatefind(t_patcherview *x) {
 // frees the box's earlier one).
 void *view_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Component *c) {
     if (!x->components) return nullptr;
+    // The box's view hosts it when the canvas has one.
+    if (boxcomponent_setcontained(x->components->patchercomponent.get(), box, c)) return nullptr;
     auto &slot = x->components->contained[box];
     slot.reset(c);
     if (c)
@@ -340,7 +342,7 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_visiblecanvasrectnotify), "visiblecanvasrectnotify", A_CANT, 0);
     class_addmethod(c, as_method(view_updatefind), "updatefind", A_CANT, 0);
     patcherview_canvas_addmethods(c);
-    boxcomponent_install();
+    boxcomponent_install(c);
     class_register(gensym("nobox"), c);
     g_class = c;
     // The windowing layer is made ready with the first patcher view class.

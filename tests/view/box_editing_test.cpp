@@ -11,51 +11,25 @@ using namespace boxviewtest;
 
 void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
 
-class BoxEditing : public ::testing::Test {
+class BoxEditing : public BoxViewFixture {
 protected:
     void SetUp() override {
-        rux::patcherview_initclass();
-        register_classes();
-        heard().clear();
-        answers() = {};
-        p = patchertest::new_patcher();
-        ASSERT_NE(p, nullptr);
-        t_atom a;
-        atom_setobj(&a, p);
-        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a));
-        ASSERT_NE(view, nullptr);
-        pc = patchercomponent_of_view(view);
-        ASSERT_NE(pc, nullptr);
-        pc->setSize(800, 600);
+        BoxViewFixture::SetUp();
         fixBefore = preferences_getchar("autofixwidth");
     }
     void TearDown() override {
         preferences_setchar("autofixwidth", fixBefore);
-        if (view) freeobject(view);
-        freeobject(p);
-        settle();
+        BoxViewFixture::TearDown();
     }
     BoxComponent *make(const char *attrs = "@patching_rect 100 50 60 20") {
-        t_dictionary *d = dictionary_sprintf("%s", attrs);
-        t_atom av[2];
-        atom_setobj(av, p);
-        atom_setobj(av + 1, d);
-        box = static_cast<t_jbox *>(object_new_typed(gensym("box"), gensym("boxviewprobe"), 2, av));
-        freeobject(d);
-        return box ? pc->boxViewFor<BoxComponent>(&box->header) : nullptr;
+        return BoxViewFixture::make("boxviewprobe", attrs);
     }
-    void lock(bool on) { object_attr_setchar(view, gensym("locked"), on ? 1 : 0); }
     TextfieldTextEditor *editor(BoxComponent *v) { return v->getTextfieldComponent()->getEditor(); }
     // Types text as the keyboard would, one key at a time, and lets the editor tell its listeners.
     void type(BoxComponent *v, const char *text) {
         for (const char *c = text; *c; ++c) editor(v)->keyPressed(juce::KeyPress(*c, {}, static_cast<juce::juce_wchar>(*c)));
         settle();
     }
-
-    rux::t_jpatcher *p = nullptr;
-    t_object *view = nullptr;
-    PatcherComponent *pc = nullptr;
-    t_jbox *box = nullptr;
     char fixBefore = 0;
 };
 
@@ -159,11 +133,8 @@ TEST_F(BoxEditing, AViewDestroyedWhileEditingCommitsItsText) {
         settle();
         EXPECT_EQ(count("enter"), 1) << remake;
         EXPECT_EQ(count("remade"), remake ? 1 : 0);
-        t_atom a;
-        atom_setobj(&a, p);
-        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a));
+        openView();
         ASSERT_NE(view, nullptr);
-        pc = patchercomponent_of_view(view);
     }
 }
 

@@ -200,4 +200,53 @@ inline juce::MouseEvent event(juce::Component *c, juce::Point<float> at, juce::M
                             down, now, clicks, dragged);
 }
 
+// A patcher with one view object and its canvas; boxes made in it get their views at once.
+class BoxViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rux::patcherview_initclass();
+        register_classes();
+        heard().clear();
+        answers() = {};
+        p = patchertest::new_patcher();
+        ASSERT_NE(p, nullptr);
+        openView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(pc, nullptr);
+    }
+    void TearDown() override {
+        if (view) freeobject(view);
+        freeobject(p);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    }
+    void openView() {
+        t_atom a;
+        atom_setobj(&a, p);
+        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a));
+        pc = view ? patchercomponent_of_view(view) : nullptr;
+        if (pc) pc->setSize(800, 600);
+    }
+    // A box of the class at the rectangle, and its view in this canvas.
+    BoxComponent *make(const char *cls, const char *attrs = "@patching_rect 100 50 60 20") {
+        t_dictionary *d = dictionary_sprintf("%s", attrs);
+        t_atom av[2];
+        atom_setobj(av, p);
+        atom_setobj(av + 1, d);
+        box = static_cast<t_jbox *>(object_new_typed(gensym("box"), gensym(cls), 2, av));
+        freeobject(d);
+        return box ? pc->boxViewFor<BoxComponent>(&box->header) : nullptr;
+    }
+    void lock(bool on) { object_attr_setchar(view, gensym("locked"), on ? 1 : 0); }
+    // The view pixel of a canvas point.
+    juce::Point<float> at(BoxComponent *v, double cx, double cy) {
+        const juce::Point<int> world = pc->patcherToWorld(cx, cy);
+        return v->getLocalPoint(pc->getWorld(), world).toFloat();
+    }
+
+    rux::t_jpatcher *p = nullptr;
+    t_object *view = nullptr;
+    PatcherComponent *pc = nullptr;
+    t_jbox *box = nullptr;
+};
+
 }  // namespace boxviewtest

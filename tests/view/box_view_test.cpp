@@ -3,57 +3,23 @@
 #include "box_view_fixture.h"
 
 #include "common/toolkit_environment.h"
+#include "tools/jclue_least.h"
+#include "view/canvas/toolbar_caption.h"
 
 namespace {
 
 using namespace boxviewtest;
 
-class BoxView : public ::testing::Test {
+class BoxView : public BoxViewFixture {
 protected:
     void SetUp() override {
-        rux::patcherview_initclass();
-        register_classes();
-        heard().clear();
-        answers() = {};
-        p = patchertest::new_patcher();
-        ASSERT_NE(p, nullptr);
-        t_atom a;
-        atom_setobj(&a, p);
-        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a));
-        ASSERT_NE(view, nullptr);
-        pc = patchercomponent_of_view(view);
-        ASSERT_NE(pc, nullptr);
-        pc->setSize(800, 600);
+        BoxViewFixture::SetUp();
         helpBefore = preferences_getchar("helpinlockedpatchers");
     }
     void TearDown() override {
         preferences_setchar("helpinlockedpatchers", helpBefore);
-        freeobject(view);
-        freeobject(p);
+        BoxViewFixture::TearDown();
     }
-
-    // A box of the class at the rectangle, and its view in this canvas.
-    BoxComponent *make(const char *cls, const char *attrs = "@patching_rect 100 50 60 20") {
-        t_dictionary *d = dictionary_sprintf("%s", attrs);
-        t_atom av[2];
-        atom_setobj(av, p);
-        atom_setobj(av + 1, d);
-        box = static_cast<t_jbox *>(object_new_typed(gensym("box"), gensym(cls), 2, av));
-        freeobject(d);
-        if (!box) return nullptr;
-        return pc->boxViewFor<BoxComponent>(&box->header);
-    }
-    void lock(bool on) { object_attr_setchar(view, gensym("locked"), on ? 1 : 0); }
-    // The view pixel of a canvas point of the box's canvas.
-    juce::Point<float> at(BoxComponent *v, double cx, double cy) {
-        const juce::Point<int> world = pc->patcherToWorld(cx, cy);
-        return v->getLocalPoint(pc->getWorld(), world).toFloat();
-    }
-
-    rux::t_jpatcher *p = nullptr;
-    t_object *view = nullptr;
-    PatcherComponent *pc = nullptr;
-    t_jbox *box = nullptr;
     char helpBefore = 0;
 };
 
@@ -90,7 +56,13 @@ TEST_F(BoxView, UnlockedTheObjectHearsNothingUnlessInteractionIsOn) {
     v->mouseUp(e);
     v->mouseDoubleClick(e);
     EXPECT_TRUE(heard().empty());
-    object_attr_setchar(view, gensym("unlockedinteraction"), 1);
+    // Control hands the gesture to the object (the view interacts until the button goes up).
+    const auto ctrl = event(v, at(v, 110, 58), juce::ModifierKeys::ctrlModifier);
+    v->mouseDown(ctrl);
+    EXPECT_EQ(count("mousedown"), 1);
+    v->mouseUp(ctrl);
+    EXPECT_EQ(count("mouseup"), 1);
+    EXPECT_EQ(object_attr_getchar(view, gensym("unlockedinteraction")), 0);
     v->mouseDown(e);
     EXPECT_EQ(count("mousedown"), 1);
 }
@@ -143,22 +115,39 @@ TEST_F(BoxView, ControlShiftGivesAHostedComponentsClickToTheObject) {
     BoxComponent *v = make("boxviewplain");
     ASSERT_NE(v, nullptr);
     lock(false);
-    object_attr_setchar(view, gensym("unlockedinteraction"), 1);
     auto *hosted = new Hosted;
     v->setContainedComponent(hosted);
     const juce::Point<float> pt = at(v, 110, 58);
-    v->mouseDown(event(v, pt));
-    v->mouseUp(event(v, pt));
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+    v->mouseDown(event(v, pt, ctrl));
+    v->mouseUp(event(v, pt, ctrl));
     EXPECT_EQ(hosted->downs, 1);
     EXPECT_EQ(hosted->ups, 1);
     EXPECT_EQ(count("mousedown"), 0);
+    // Unlocked, the hosted component ignores clicks again once the gesture is over.
+    bool self = true, children = true;
+    hosted->getInterceptsMouseClicks(self, children);
+    EXPECT_FALSE(self);
     const auto both = juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier;
-    object_attr_setchar(view, gensym("unlockedinteraction"), 1);  // the release above ended it
     v->mouseDown(event(v, pt, both));
     v->mouseUp(event(v, pt, both));
     EXPECT_EQ(hosted->downs, 1);
     EXPECT_EQ(count("mousedown"), 1);
     EXPECT_EQ(count("mouseup"), 1);
+}
+
+TEST_F(BoxView, TheViewHandsAContainedComponentToTheBoxView) {
+    BoxComponent *v = make("boxviewplain");
+    ASSERT_NE(v, nullptr);
+    juce::Component *found = nullptr;
+    object_method(view, gensym("boxcomponent"), &box->header, &found);
+    EXPECT_EQ(found, v);
+    auto *hosted = new Hosted;
+    object_method(view, gensym("setcontainedcomponent"), &box->header, hosted);
+    EXPECT_EQ(v->getContainedComponent(), hosted);
+    EXPECT_EQ(hosted->getParentComponent(), v);
+    object_method(view, gensym("setcontainedcomponent"), &box->header, nullptr);
+    EXPECT_EQ(v->getContainedComponent(), nullptr);
 }
 
 TEST_F(BoxView, TheHostedComponentSitsInsideTheTruncatedMargin) {
@@ -250,6 +239,51 @@ TEST_F(BoxView, PresentationPlacesABoxByItsPresentationRectangleOnlyWhenItIsInIt
     EXPECT_FALSE(out->isVisible());
     in->presentationChanged();
     EXPECT_TRUE(in->isVisible());
+}
+
+TEST_F(BoxView, OneCaptionAtATimeAndTheSameRequestKeepsIt) {
+    BoxComponent *v = make("boxviewplain");
+    ASSERT_NE(v, nullptr);
+    BoxComponent::showCaptionFor(v, "first", 2, 3, 40, 0);
+    auto *first = dynamic_cast<ToolbarCaptionComponent *>(BoxComponent::currentCaption());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text, "first");
+    // Under the requested rectangle, whose zero height is the component's.
+    EXPECT_EQ(first->getY(), v->getScreenY() + 3 + v->getHeight() + 2);
+    BoxComponent::showCaptionFor(v, "first", 2, 3, 40, 0);
+    EXPECT_EQ(BoxComponent::currentCaption(), first);
+    BoxComponent::showCaptionFor(v, "second", 2, 3, 40, 0);
+    auto *second = dynamic_cast<ToolbarCaptionComponent *>(BoxComponent::currentCaption());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->text, "second");
+    BoxComponent::hideCaption();
+    EXPECT_EQ(BoxComponent::currentCaption(), nullptr);
+}
+
+TEST_F(BoxView, EnteringALockedBoxShowsItsAnnotationInTheClueWindow) {
+    lock(true);
+    struct Case {
+        const char *attrs;
+        bool shown;
+        const char *title;
+        long highlight;
+    } cases[] = {
+        {"@patching_rect 10 10 40 20 @annotation \"turns it on\" @varname osc", true, "boxviewplain (osc)", 1},
+        {"@patching_rect 10 10 40 20", false, "", 0},
+    };
+    for (const Case &c : cases) {
+        BoxComponent *v = make("boxviewplain", c.attrs);
+        ASSERT_NE(v, nullptr);
+        const long before = rux::jclue_lastshown().shows;
+        v->mouseEnter(event(v, at(v, 15, 15)));
+        EXPECT_EQ(count("mouseenter") > 0, true);
+        EXPECT_EQ(rux::jclue_lastshown().shows > before, c.shown) << c.attrs;
+        if (c.shown) {
+            EXPECT_EQ(rux::jclue_lastshown().title, c.title);
+            EXPECT_EQ(rux::jclue_lastshown().text, "turns it on");
+            EXPECT_EQ(rux::jclue_lastshown().highlight, c.highlight);
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "rux_class.h"
 #include "rux_jbox.h"
 #include "rux_object.h"
 #include "view/canvas/zoomable_component.h"
@@ -151,8 +152,11 @@ private:
     friend void boxcomponent_modechanged(PatcherComponent *canvas);
 };
 
-// Makes the canvases build a BoxComponent for every box.
-void boxcomponent_install();
+// Makes the canvases build a BoxComponent for every box, and gives the view class "boxcomponent"
+// (box, out component).
+void boxcomponent_install(t_class *viewClass);
+// Hands a component to the view of the box in this canvas; false when the box has none there.
+bool boxcomponent_setcontained(PatcherComponent *canvas, t_object *box, juce::Component *component);
 // The view's lock or presentation changed: every box view of the canvas follows.
 void boxcomponent_modechanged(PatcherComponent *canvas);
 

@@ -392,9 +392,26 @@ SelectableComponent *makeBoxView(PatcherComponent *canvas, t_object *box) {
     return new BoxComponent(canvas, reinterpret_cast<t_jbox *>(box));
 }
 
+void *view_boxcomponent(t_object *view, t_object *box, juce::Component **out) {
+    if (!out) return nullptr;
+    PatcherComponent *canvas = patchercomponent_of_view(view);
+    *out = canvas && box ? canvas->boxViewFor<BoxComponent>(box) : nullptr;
+    return nullptr;
+}
+
 }  // namespace
 
-void boxcomponent_install() { patchercomponent_set_boxview_maker(makeBoxView); }
+void boxcomponent_install(t_class *viewClass) {
+    patchercomponent_set_boxview_maker(makeBoxView);
+    if (viewClass) class_addmethod(viewClass, reinterpret_cast<t_method>(view_boxcomponent), "boxcomponent", A_CANT, 0);
+}
+
+bool boxcomponent_setcontained(PatcherComponent *canvas, t_object *box, juce::Component *component) {
+    BoxComponent *v = canvas && box ? canvas->boxViewFor<BoxComponent>(box) : nullptr;
+    if (!v) return false;
+    v->setContainedComponent(component);
+    return true;
+}
 
 void boxcomponent_modechanged(PatcherComponent *canvas) {
     if (!canvas) return;

@@ -114,9 +114,12 @@ void BoxComponent::handleFocusGained() {
         return;
     }
     juce::Component::SafePointer<BoxComponent> alive(this);
-    object_method(&box->header, sym("focusgained"), getView());
-    if (!alive) return;
-    focusMessageSent = true;
+    // The focus moving on into the view's own editor is no new focus for the object.
+    if (!focusMessageSent) {
+        object_method(&box->header, sym("focusgained"), getView());
+        if (!alive) return;
+        focusMessageSent = true;
+    }
     if (textfieldComponent && (!box->textfield || !object_attr_getchar(box->textfield, sym("noactivate"))))
         beginEditing(nullptr);
 }
