@@ -205,6 +205,7 @@ class BoxViewFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         rux::patcherview_initclass();
+        boxcomponent_install(nullptr);  // other tests of the program install views of their own
         register_classes();
         heard().clear();
         answers() = {};
