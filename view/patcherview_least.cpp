@@ -111,7 +111,6 @@ void view_free(t_patcherview *x) {
     x->jgraphics = nullptr;
     if (x->patcher && x->patcher->views && !x->patcher->freed) linklist_chuckobject(x->patcher->views, x);
     if (x->patcher) object_detach_byptr(x->patcher, x);
-    object_unregister(x);
 }
 
 void *view_ignore(t_patcherview *) { return nullptr; }
@@ -194,10 +193,10 @@ void *view_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Componen
     if (boxcomponent_setcontained(x->components->patchercomponent.get(), box, c)) return nullptr;
     auto &slot = x->components->contained[box];
     slot.reset(c);
-    if (c)
-        x->components->patchercomponent->addAndMakeVisible(c);
-    else
+    if (!c)
         x->components->contained.erase(box);
+    else if (x->components->patchercomponent)
+        x->components->patchercomponent->addAndMakeVisible(c);
     return nullptr;
 }
 

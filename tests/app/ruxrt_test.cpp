@@ -86,14 +86,22 @@ public:
         }
         return true;
     }
+    // Whether this program is still running; other tests' children are never reaped here.
+    bool running() {
+        if (done_) return false;
+        if (waitpid(pid_, &status_, WNOHANG) == 0) return true;
+        done_ = true;
+        return false;
+    }
     // Sends the signal and waits for the end: the exit status, or -1 when it did not exit.
     int stop(int sig) {
+        if (done_) return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
         kill(pid_, sig);
         return finish();
     }
     int finish() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
+        int status = status_;
+        if (!done_) waitpid(pid_, &status, 0);
         done_ = true;
         char buffer[1024];
         for (ssize_t n; (n = read(fd_, buffer, sizeof(buffer))) > 0;) out_.append(buffer, static_cast<size_t>(n));
@@ -105,6 +113,7 @@ private:
     pid_t pid_ = -1;
     int fd_ = -1;
     bool done_ = false;
+    int status_ = 0;
     std::string out_;
 };
 
@@ -130,7 +139,7 @@ TEST_F(Ruxrt, RunsUntilSignalledThenWritesThePreferencesAndExitsZero) {
         ASSERT_TRUE(p.wait_for(kReady)) << p.output();
         // Still running a little later: it no longer ends by itself.
         usleep(300 * 1000);
-        ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0);
+        ASSERT_TRUE(p.running()) << p.output();
         EXPECT_EQ(p.stop(sig), 0) << "signal " << sig << "\n" << p.output();
         const std::string text =
             read_file(own_config.path() + "/Orvane/Rux 5 Preferences Files/ruxpreferences.ruxpref");
@@ -159,7 +168,7 @@ TEST_F(Ruxrt, OpensTheSamplePatcherAndRunsUntilSignalled) {
     EXPECT_TRUE(p.wait_for("print: 8")) << p.output();
     EXPECT_EQ(p.output().find("No such object"), std::string::npos) << p.output();
     usleep(300 * 1000);
-    ASSERT_EQ(waitpid(-1, nullptr, WNOHANG), 0) << "still running";
+    ASSERT_TRUE(p.running()) << p.output();
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }
 

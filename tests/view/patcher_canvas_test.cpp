@@ -10,6 +10,7 @@
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "view/canvas/canvas_overlays.h"
+#include "tools/jclue_least.h"
 #include "view/canvas/toolbar_caption.h"
 #include "view/patcherview_least.h"
 
@@ -246,6 +247,12 @@ TEST_F(Canvas, APatcherFreedTakesTheCanvasAndItsViewsTheViewStays) {
     t_rect r = {1, 1, 1, 1};
     object_method(view, gensym("getvisiblecanvasrect"), &r);
     EXPECT_EQ(r.width, 0);
+    // A component handed over now is still owned by the view.
+    juce::Component::SafePointer<juce::Component> hosted(new juce::Component());
+    object_method(view, gensym("setcontainedcomponent"), view, hosted.getComponent());
+    EXPECT_NE(hosted.getComponent(), nullptr);
+    object_method(view, gensym("setcontainedcomponent"), view, nullptr);
+    EXPECT_EQ(hosted.getComponent(), nullptr);
 }
 
 TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
@@ -256,6 +263,13 @@ TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
     EXPECT_EQ(dynamic_cast<canvastest::StandInBoxView *>(viewOf("a")), nullptr);
     EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
     EXPECT_NE(canvas->findCordView(cord(0)), nullptr);
+    // In a presentation view a box in the presentation stands at its presentation rectangle.
+    box("b")->presentation = 1;
+    box("b")->presentation_rect = t_rect{5, 6, 70, 30};
+    setView("presentation", 1);
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 5, 32768 + 6, 70, 30));
+    setView("presentation", 0);
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
     // A box selected before its view came gets one at once.
     canvas->removeBoxView(&box("c")->header);
     t_atom c;
@@ -302,6 +316,46 @@ TEST_F(Canvas, TheCanvasGrowsWithItsBoxesOnceATick) {
     EXPECT_EQ(canvas->getContent()->getWidth(), before);
     main_idletick();
     EXPECT_EQ(canvas->getContent()->getWidth(), 3060);
+}
+
+TEST_F(Canvas, APendingScrollIsWhatTheViewShows) {
+    load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("far", "lprobe far", 900, 700));
+    canvas->scrollToPoint(300, 200, true);
+    ASSERT_TRUE(canvas->getViewport()->isAnimating());
+    EXPECT_EQ(canvas->getViewport()->getViewPosition(), juce::Point<int>(0, 0)) << "still moving";
+    t_rect r = {};
+    object_method(view, gensym("getvisiblecanvasrect"), &r);
+    EXPECT_DOUBLE_EQ(r.x, 300);
+    EXPECT_DOUBLE_EQ(r.y, 200);
+}
+
+TEST_F(Canvas, TheHoverSizingHandleShowsItsClueAndGoesWhenTheMouseLeaves) {
+    three();
+    const char bubbles = preferences_getchar("layoutbubbles");
+    preferences_setchar("layoutbubbles", 1);
+    SelectableComponent *a = viewOf("a");
+    auto *hover = new BoxSizingComponent(4, a, true);
+    canvas->getLayer(kLayerBoxes)->addAndMakeVisible(hover);
+    canvas->sizingOverlay = hover;
+    auto *marker = new BoxSizingComponent(3, a, false);
+    canvas->getLayer(kLayerEditing)->addAndMakeVisible(marker);
+    const long shown = rux::jclue_lastelement().shows;
+    hover->mouseEnter(click_on(hover, 1, 1));
+    EXPECT_EQ(rux::jclue_lastelement().shows, shown + 1);
+    EXPECT_EQ(rux::jclue_lastelement().element, "growbox");
+    EXPECT_EQ(rux::jclue_lastelement().classname, "jpatcher");
+    juce::Component::SafePointer<juce::Component> hoverAlive(hover), markerAlive(marker);
+    marker->mouseExit(click_on(marker, 1, 1));
+    EXPECT_NE(markerAlive.getComponent(), nullptr) << "a selection handle stays";
+    hover->mouseExit(click_on(hover, 1, 1));
+    EXPECT_EQ(hoverAlive.getComponent(), nullptr);
+    EXPECT_EQ(canvas->sizingOverlay, nullptr);
+    EXPECT_TRUE(rux::jclue_lastshown().title.empty());
+    EXPECT_TRUE(rux::jclue_lastshown().text.empty());
+    // Its box going takes the other handles along.
+    canvas->removeBoxView(&box("a")->header);
+    EXPECT_EQ(markerAlive.getComponent(), nullptr);
+    preferences_setchar("layoutbubbles", bubbles);
 }
 
 TEST_F(Canvas, SelectionColourIsAPreference) {

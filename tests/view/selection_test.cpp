@@ -214,8 +214,32 @@ TEST_F(Selection, ChangesAreAnnouncedToTheViewsClients) {
     static_cast<StandInBoxView *>(viewOf("b"))->selectable = false;
     canvas->getSelectedBoxes().addToSelection(viewOf("b"));
     EXPECT_TRUE(patchertest::heard().empty());
+    // A selection replaced through the attribute is announced once.
+    patchertest::heard().clear();
+    t_atom two[2];
+    atom_setobj(two, box("a"));
+    atom_setobj(two + 1, box("c"));
+    object_attr_setvalueof(view, gensym("selectedboxes"), 2, two);
+    EXPECT_EQ(std::count(patchertest::heard().begin(), patchertest::heard().end(), "notify attr_modified selectedboxes"),
+              1);
     object_detach_byptr(client, view);
     freeobject(client);
+}
+
+TEST_F(Selection, ListenersAreCalledLastToFirst) {
+    three();
+    std::vector<int> order;
+    struct Numbered : PatcherComponentListener {
+        Numbered(int n, std::vector<int> &order) : n(n), order(order) {}
+        void boxMouseDown(PatcherComponent *) override { order.push_back(n); }
+        int n;
+        std::vector<int> &order;
+    } first(1, order), second(2, order), third(3, order);
+    for (auto *l : {&first, &second, &third}) canvas->addListener(l);
+    canvas->addListener(&second);
+    canvas->callListeners([&](PatcherComponentListener *l) { l->boxMouseDown(canvas); });
+    EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+    for (auto *l : {&first, &second, &third}) canvas->removeListener(l);
 }
 
 TEST_F(Selection, ASelectedCordComesToTheFrontOfItsLayer) {

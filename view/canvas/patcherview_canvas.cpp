@@ -132,6 +132,8 @@ void patcherview_canvas_modechanged(t_object *view) {
     const bool presentation = pc->isPresentation();
     pc->getLayer(kLayerBadges)->setVisible(!presentation);
     pc->getLayer(kLayerPresentation)->setVisible(presentation);
+    // Boxes stand at their presentation rectangles in a presentation view.
+    pc->getZoomState()->propagate(pc);
     pc->getSelectedBoxes().refreshAfterModeChange();
     pc->getSelectedCords().refreshAfterModeChange();
     boxcomponent_modechanged(pc);

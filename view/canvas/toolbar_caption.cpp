@@ -31,6 +31,12 @@ juce::Rectangle<int> ToolbarCaptionComponent::boundsUnder(const juce::Rectangle<
     return preferredSize().withPosition(button.getX() + button.getWidth() / 2 - textWidth / 2, button.getBottom() + 2);
 }
 
+void ToolbarCaptionComponent::showUnder(const juce::Rectangle<int> &button) {
+    setBounds(boundsUnder(button));
+    setVisible(true);
+    addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks);
+}
+
 void ToolbarCaptionComponent::paint(juce::Graphics &g) {
     g.setColour(enabled ? juce::Colours::black.withAlpha(0.75f) : juce::Colour(128, 128, 128).withAlpha(0.82f));
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 4.0f);
