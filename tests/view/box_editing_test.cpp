@@ -74,12 +74,20 @@ TEST_F(BoxEditing, OnlyChangedTextIsCommitted) {
     v->endEditing();
     settle();
     EXPECT_EQ(count("enter"), 0);
+    t_object *controller = object_attr_getobj(p, gensym("controller"));
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(object_method(controller, gensym("canundo")), nullptr);
     ASSERT_TRUE(v->beginEditing(nullptr));
     type(v, "abc");
     EXPECT_EQ(last("settext abc") != nullptr, true);
     v->endEditing();
     settle();
     EXPECT_EQ(count("enter"), 1);
+    // One undo step, which brings back the text as it was before the first key.
+    EXPECT_NE(object_method(controller, gensym("canundo")), nullptr);
+    object_method(controller, gensym("undo"));
+    const char *text = static_cast<const char *>(object_method(box->textfield, gensym("getptr")));
+    EXPECT_STREQ(text ? text : "?", "");
     EXPECT_FALSE(v->isEditing());
     EXPECT_EQ(pc->getEditBox(), nullptr);
 }

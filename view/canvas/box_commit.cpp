@@ -1,16 +1,17 @@
 #include "view/canvas/box_commit.h"
 
-#include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_jbox.h"
-#include "rux_mess.h"
+#include "rux_jpatchercontroller.h"
 #include "rux_symbol.h"
+#include "patcher/jpatchercontroller.h"
 
 namespace {
 
 t_object *controllerOf(t_object *box) {
     t_object *patcher = box ? reinterpret_cast<t_jbox *>(box)->patcher : nullptr;
-    return patcher ? object_attr_getobj(patcher, gensym("controller")) : nullptr;
+    t_object *controller = patcher ? object_attr_getobj(patcher, gensym("controller")) : nullptr;
+    return controller && object_classname(controller) == gensym("jpatchercontroller") ? controller : nullptr;
 }
 
 }  // namespace
@@ -18,24 +19,20 @@ t_object *controllerOf(t_object *box) {
 namespace boxcommit {
 
 void savebox(t_object *box) {
-    t_object *controller = controllerOf(box);
-    if (controller && zgetfn(controller, gensym("savebox"))) object_method(controller, gensym("savebox"), box);
+    if (t_object *controller = controllerOf(box))
+        rux::jpatchercontroller_savebox(reinterpret_cast<rux::t_jpatchercontroller *>(controller), box);
 }
 
 void entertext(t_object *box, t_object *view, bool fix) {
     t_object *controller = controllerOf(box);
-    if (!controller || !zgetfn(controller, gensym("entertext"))) {
+    if (!controller) {
         // Without an editing controller the text still reaches the object, without undo.
         object_method(box, gensym("enter"));
         return;
     }
-    const bool tellView = zgetfn(controller, gensym("setpatcherview")) != nullptr;
-    if (tellView) object_method(controller, gensym("setpatcherview"), view);
-    t_atom av[2];
-    atom_setobj(av, box);
-    atom_setlong(av + 1, fix ? 1 : 0);
-    object_method_typed(controller, gensym("entertext"), 2, av, nullptr);
-    if (tellView) object_method(controller, gensym("setpatcherview"), nullptr);
+    jpatchercontroller_setpatcherview(controller, view);
+    rux::jpatchercontroller_entertext(box, reinterpret_cast<rux::t_jpatchercontroller *>(controller), fix ? 1 : 0);
+    jpatchercontroller_setpatcherview(controller, nullptr);
 }
 
 }  // namespace boxcommit
