@@ -139,6 +139,10 @@ RUX_API void jbox_updatetextfield_safe(t_jbox *b, long lock);
 RUX_API void *jbox_getinlet(t_jbox *b, long n);
 RUX_API void *jbox_getoutlet(t_jbox *b, long n);
 
+/* The rectangle a view shows the box in: its "presentation_rect" when the view is given and
+ * shows the presentation, else its "patching_rect". -1 for a null box or output. */
+RUX_API t_rux_err jbox_get_rect_for_view(t_object *box, t_object *view, t_rect *out);
+
 /* The font a box's "fontname", "fontsize" and "fontface" attributes name. From "fontface"
  * (0 regular, 1 bold, 2 italic, 3 bold italic): weight 1 when bold, slant 1 when italic. */
 RUX_API void jbox_fontface_to_weight_slant(t_object *box, long *weight, long *slant);

@@ -27,6 +27,7 @@
 #include "rux_notify.h"
 #include "rux_qelem.h"
 #include "rux_sysmem.h"
+#include "view/canvas/box_component.h"
 #include "view/canvas/box_layer.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview_canvas.h"
@@ -190,6 +191,8 @@ void *view_updatefind(t_patcherview *x) {
 // frees the box's earlier one).
 void *view_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Component *c) {
     if (!x->components) return nullptr;
+    // The box's view hosts it when the canvas has one.
+    if (boxcomponent_setcontained(x->components->patchercomponent.get(), box, c)) return nullptr;
     auto &slot = x->components->contained[box];
     slot.reset(c);
     if (!c)
@@ -343,6 +346,7 @@ void patcherview_initclass() {
     patcherview_canvas_addmethods(c);
     boxlayer_addmethods(c);
     patchlinecomponent_install();
+    boxcomponent_install(c);
     class_register(gensym("nobox"), c);
     g_class = c;
     // The windowing layer is made ready with the first patcher view class.

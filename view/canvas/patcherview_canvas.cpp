@@ -8,6 +8,7 @@
 #include "rux_attr.h"
 #include "rux_jbox.h"
 #include "rux_symbol.h"
+#include "view/canvas/box_component.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/least_views.h"
 #include "view/canvas/patcher_canvas_parts.h"
@@ -137,6 +138,7 @@ void patcherview_canvas_modechanged(t_object *view) {
     pc->getZoomState()->propagate(pc);
     pc->getSelectedBoxes().refreshAfterModeChange();
     pc->getSelectedCords().refreshAfterModeChange();
+    boxcomponent_modechanged(pc);
     pc->repaint();
 }
 

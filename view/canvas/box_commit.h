@@ -1,0 +1,12 @@
+// Committing typed text through the patcher's editing controller, so that it can be undone.
+#pragma once
+
+#include "rux_object.h"
+
+namespace boxcommit {
+// Records the box as it is before the first change of its text.
+void savebox(t_object *box);
+// Enters the box's text with undo, the controller knowing the view for the duration; `fix`
+// fixes the width of the box to what it now shows.
+void entertext(t_object *box, t_object *view, bool fix);
+}  // namespace boxcommit
