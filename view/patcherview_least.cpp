@@ -23,6 +23,7 @@
 #include "rux_symbol.h"
 #include "kernel/attr_defaults.h"
 #include "patcher/jpatcher.h"
+#include "view/patcherview_window.h"
 #include "view/ui_startup.h"
 
 namespace rux {
@@ -73,10 +74,12 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     x->locked = static_cast<char>(object_attr_getlong(x->patcher, gensym("locked")));
     x->presentation = static_cast<char>(object_attr_getlong(x->patcher, gensym("presentation")));
     if (x->patcher->views) linklist_append(x->patcher->views, x);
+    patcherview_window_new(&x->ob, argc, argv);
     return x;
 }
 
 void view_free(t_patcherview *x) {
+    patcherview_window_free(&x->ob);
     delete x->heard;
     x->heard = nullptr;
     delete x->components;
@@ -93,6 +96,7 @@ void record(t_patcherview *x, const char *what, t_symbol *event) {
 }
 void *view_patchernotify(t_patcherview *x, t_symbol *event, void *) {
     record(x, "patchernotify", event);
+    patcherview_window_patchernotify(&x->ob, event);
     return nullptr;
 }
 void *view_boxnotify(t_patcherview *x, t_symbol *event, void *) {
@@ -113,6 +117,7 @@ void *view_window(t_patcherview *x, void *, long ac, t_atom *av) {
             line += std::to_string(atom_getlong(av + i));
     }
     if (x->heard) x->heard->push_back(line);
+    patcherview_window_forward(&x->ob, ac, av);
     return nullptr;
 }
 void *view_tinge(t_patcherview *x, long, t_atom *) {
@@ -135,12 +140,6 @@ void *view_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Componen
 
 void *view_patchercomponent(t_patcherview *x, juce::Component **out) {
     if (out) *out = x->components ? x->components->patchercomponent.get() : nullptr;
-    return nullptr;
-}
-
-// The window closes: the view goes with it.
-void *view_wclose(t_patcherview *x) {
-    object_free(x);
     return nullptr;
 }
 
@@ -186,10 +185,9 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_linenotify), "linenotify", A_CANT, 0);
     class_addmethod(c, as_method(view_window), "window", A_CANT, 0);
     class_addmethod(c, as_method(view_tinge), "tinge", A_CANT, 0);
-    class_addmethod(c, as_method(view_wclose), "wclose", A_CANT, 0);
     class_addmethod(c, as_method(view_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
     class_addmethod(c, as_method(view_patchercomponent), "patchercomponent", A_CANT, 0);
-    class_addmethod(c, as_method(view_patchercomponent), "getcomponent", A_CANT, 0);
+    patcherview_window_addmethods(c);
     class_register(gensym("nobox"), c);
     g_class = c;
     // The windowing layer is made ready with the first patcher view class.
