@@ -65,6 +65,12 @@ function(rux_finish_runtime)
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/interfaces/ruxinterface.json ${_interface}
     DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/ruxinterface.json
     VERBATIM)
-  add_custom_target(rux_interfaces DEPENDS ${_interface})
+  # The interface element names (undo step names among them) go beside it.
+  set(_elements ${RUX_PROGRAM_DIR}/interfaces/ruxelements.json)
+  add_custom_command(OUTPUT ${_elements}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/interfaces/ruxelements.json ${_elements}
+    DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/ruxelements.json
+    VERBATIM)
+  add_custom_target(rux_interfaces DEPENDS ${_interface} ${_elements})
   add_dependencies(ruxrt rux_interfaces)
 endfunction()

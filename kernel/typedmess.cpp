@@ -86,6 +86,14 @@ void *deliver_list(t_object *x, t_messlist *mp, t_symbol *s, long ac, t_atom *av
     return mp->fun(x, s, ac, av);
 }
 
+// A method that answers in a result atom, sent as a message (a line of patcher text such as
+// "#P connect ..."): the answer goes to a result atom of its own and the method's return is
+// passed on.
+void *deliver_listback(t_object *x, t_messlist *mp, t_symbol *s, long ac, t_atom *av) {
+    t_atom rv{};
+    return mp->fun(x, s, ac, av, &rv);
+}
+
 }  // namespace
 
 }  // namespace rux
@@ -195,6 +203,8 @@ RUX_API void *typedmess_callmethod(t_object *x, t_messlist *mp, t_symbol *s, lon
             break;
         case A_GIMME:
             return deliver_list(x, mp, s, ac, av);
+        case A_GIMMEBACK:
+            return deliver_listback(x, mp, s, ac, av);
         default:
             post_bug("unknown message argument type");
             return nullptr;
@@ -207,6 +217,7 @@ RUX_API void *typedmess_callmethod(t_object *x, t_messlist *mp, t_symbol *s, lon
         case A_DEFFLOAT: add_double(c, 0.0); break;
         case A_DEFSYM: add_word(c, reinterpret_cast<intptr_t>(gensym("")), A_SYM); break;
         case A_GIMME: return deliver_list(x, mp, s, ac, av);
+        case A_GIMMEBACK: return deliver_listback(x, mp, s, ac, av);
         default:
             object_error(x, "missing arguments for message \"%s\"", s->name);
             return nullptr;

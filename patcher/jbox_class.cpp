@@ -13,6 +13,7 @@
 #include "rux_sysmem.h"
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
+#include "patcher/jbox_assist.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
 
@@ -235,7 +236,7 @@ t_rux_err get_filename(t_jbox *b, t_object *, long *ac, t_atom **av) {
     return attr_give_sym(ac, av, c ? c->filename : nullptr);
 }
 t_rux_err get_description(t_jbox *b, t_object *, long *ac, t_atom **av) {
-    return attr_give_sym(ac, av, object_classname(shown(b)));
+    return attr_give_sym(ac, av, jbox_description(b));
 }
 t_rux_err get_numinlets(t_jbox *b, t_object *, long *ac, t_atom **av) { return attr_give_long(ac, av, jbox_inletcount(b)); }
 t_rux_err get_numoutlets(t_jbox *b, t_object *, long *ac, t_atom **av) {

@@ -19,6 +19,8 @@
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_boxlist.h"
+#include "patcher/jpatcher_help.h"
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatcher_save.h"
 #include "patcher/jpatcher_viewmsg.h"
@@ -26,6 +28,8 @@
 #include "patcher/jpatcher_traverse_least.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_pvar.h"
+#include "patcher/jpatcher_selecho.h"
+#include "patcher/jpatcher_script.h"
 
 namespace rux {
 
@@ -505,8 +509,6 @@ void *m_setassoc(t_jpatcher *x, t_object *assoc) {
     x->assoc = assoc;
     return nullptr;
 }
-void *m_getlocked(t_jpatcher *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(x->locked)); }
-void *m_getfreed(t_jpatcher *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(x->freed)); }
 
 void add_methods(t_class *c) {
     class_addmethod(c, as_method(m_imbed), "imbed", A_CANT, 0);
@@ -521,8 +523,6 @@ void add_methods(t_class *c) {
     class_addmethod(c, as_method(m_origin), "origin", A_LONG, A_LONG, 0);
     class_addmethod(c, as_method(m_getassoc), "getassoc", A_CANT, 0);
     class_addmethod(c, as_method(m_setassoc), "setassoc", A_CANT, 0);
-    class_addmethod(c, as_method(m_getlocked), "getlocked", A_CANT, 0);
-    class_addmethod(c, as_method(m_getfreed), "getfreed", A_CANT, 0);
     jpatcher_addloadmethods(c);
     jpatcher_addviewmethods(c);
     jpatcher_addfilemethods(c);
@@ -531,9 +531,13 @@ void add_methods(t_class *c) {
     jpatcher_addboxmethods(c);
     jpatcher_addsavemethods(c);
     jpatcher_addviewmsgmethods(c);
+    jpatcher_addselectmethods(c);
+    jpatcher_addscriptmethods(c);
     class_addmethod(c, as_method(jpatcher_newobject), "newobject", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(jpatcher_newpatchline), "newpatchline", A_GIMMEBACK, 0);
     jpatcher_addpvarmethods(c);
+    jpatcher_addboxlistmethods(c);
+    jpatcher_addhelpmethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }
 

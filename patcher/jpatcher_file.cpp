@@ -15,6 +15,7 @@
 #include "rux_symbol.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_help.h"
 #include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_notify.h"
 #include "rux_patcher.h"
@@ -158,13 +159,7 @@ void clear_noedit_without_file(t_jpatcher *x) {
 // the patcher's error list, which its window shows.
 void jpatcher_allowmodwarning(t_jpatcher *x) {
     const char *clue = jclue_lookup(PATCHER_SYM("jpatcher"), PATCHER_SYM("allowmodwarning"));
-    if (!clue) return;
-    if (!x->errors) {
-        t_linklist *list = linklist_new();
-        if (list) linklist_flags(list, ITEM_FLAG_REFERENCE);  // symbols: nothing to free
-        x->errors = reinterpret_cast<t_object *>(list);
-    }
-    if (x->errors) linklist_append(reinterpret_cast<t_linklist *>(x->errors), gensym(clue));
+    if (clue) jpatcher_errorlist_append(x, clue, &x->ob);
 }
 
 // Lifts the edit protection from the nearest patcher with a file, and below it.

@@ -10,6 +10,7 @@
 #include "rux_symbol.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_legacy.h"
 #include "patcher/jpatcher_methods.h"
 #include "patcher/newobj.h"
 
@@ -95,6 +96,7 @@ void jpatcher_addlegacymethods(t_class *c) {
                           "inlet", "outlet", "user", "bpatcher", "vpicture", "preset"})
         class_addmethod(c, as_method(legacybox), s, A_GIMME, 0);
     class_addmethod(c, as_method(m_pop), "pop", A_DEFLONG, 0);
+    jpatcher_addlegacysettings(c);
 }
 
 }  // namespace rux

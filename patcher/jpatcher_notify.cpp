@@ -87,6 +87,4 @@ void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
     }
 }
 
-void *jpatcher_notifymethod(t_jpatcher *, t_symbol *, t_symbol *, void *, void *) { return nullptr; }
-
 }  // namespace rux

@@ -13,8 +13,6 @@ void jpatcher_notifyviews(t_jpatcher *x, t_symbol *event, void *arg);
 void jpatcher_notifyviews_line(t_jpatcher *x, t_symbol *event, t_object *cord);
 // A box's deferred notification: the patcher's box-change handler runs on the main thread.
 void jbox_notify_deferred(t_object *box, t_symbol *name);
-// The patcher's "notify" method: what its views and attached objects tell it.
-void *jpatcher_notifymethod(t_jpatcher *x, t_symbol *s, t_symbol *msg, void *sender, void *data);
 // Removes the global patcher name of a patcher that goes away.
 void jpatcher_forgetglobalname(t_jpatcher *x);
 

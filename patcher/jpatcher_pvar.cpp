@@ -10,6 +10,7 @@
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
 #include "patcher/jpatcher.h"
+#include "system/path.h"
 
 namespace rux {
 
@@ -22,7 +23,12 @@ t_jpatcher *live_patcher(t_object *x) {
 }
 
 void *m_addpvar(t_jpatcher *x, t_object *pvar) {
-    if (x->pvarlisteners && pvar) linklist_append(x->pvarlisteners, pvar);
+    if (!pvar) return nullptr;
+    if (!x->pvarlisteners) {
+        x->pvarlisteners = linklist_new();
+        if (x->pvarlisteners) linklist_flags(x->pvarlisteners, ITEM_FLAG_REFERENCE);  // the pvars are their boxes'
+    }
+    if (x->pvarlisteners) linklist_append(x->pvarlisteners, pvar);
     return nullptr;
 }
 
@@ -34,10 +40,20 @@ void *m_deletepvar(t_jpatcher *x, t_object *pvar) {
     return nullptr;
 }
 
-// Forwards "pupdate" to the object with the first folder of the default path list.
+void set_default_path(short path) {
+    pathlist_cleardefault();
+    pathlist_append(pathlist_default(), pathlist_newnode(path, path, 0, 0));
+}
+
+// Forwards "pupdate" to the object with the first folder of the default path list; while it runs,
+// a patcher that lives in a folder of the path table makes that folder the default.
 void *m_pupdate(t_jpatcher *x, t_object *o) {
-    if (o && object_isalive_valid(o))
-        object_method(o, gensym("pupdate"), x, nullptr, nullptr, nullptr, reinterpret_cast<void *>(static_cast<intptr_t>(defvolume())));
+    if (!o || !object_isalive_valid(o)) return nullptr;
+    const short previous = defvolume();
+    const bool own = x->path < 0;
+    if (own) set_default_path(static_cast<short>(x->path));
+    object_method(o, gensym("pupdate"), x, nullptr, nullptr, nullptr, reinterpret_cast<void *>(static_cast<intptr_t>(previous)));
+    if (own) set_default_path(previous);
     return nullptr;
 }
 

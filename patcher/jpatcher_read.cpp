@@ -17,6 +17,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_defaultpath.h"
 #include "patcher/jpatchline_internal.h"
 #include "system/path.h"
 
@@ -67,28 +68,6 @@ void restore_replaced_args(t_dictionary *boxdict) {
     }
     dictionary_deleteentry(boxdict, PATCHER_SYM("replaced_args"));
 }
-
-// Boxes find the files beside their patcher first: the default path list holds the patcher's
-// folder while a box is made.
-struct DefaultPath {
-    short saved = 0;
-    bool changed = false;
-    explicit DefaultPath(t_jpatcher *x) {
-        const short path = static_cast<short>(x->path);
-        if (path >= 0) return;
-        saved = path_getdefault();
-        t_pathlistnode *first = *pathlist_default();
-        if (first && first->pathid == path && !first->next) return;
-        pathlist_cleardefault();
-        pathlist_append(pathlist_default(), pathlist_newnode(path, path, 0, 0));
-        changed = true;
-    }
-    ~DefaultPath() {
-        if (!changed || saved >= 0) return;
-        pathlist_cleardefault();
-        pathlist_append(pathlist_default(), pathlist_newnode(saved, saved, 0, 0));
-    }
-};
 
 bool is_box(void *o) {
     if (!o || !object_valid(o)) return false;

@@ -13,8 +13,10 @@
 #include "rux_sysmem.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_legacy.h"
 #include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_notify.h"
+#include "patcher/jundo.h"
 
 namespace rux {
 
@@ -107,7 +109,10 @@ void *m_window(t_jpatcher *x, t_symbol *, long ac, t_atom *av) {
         if (ac > 1) x->linecount = static_cast<int32_t>(atom_getlong(av + 1));
         return nullptr;
     }
-    if (what == PATCHER_SYM("setfont")) return nullptr;
+    if (what == PATCHER_SYM("setfont")) {
+        jpatcher_legacysetfont(x, ac - 1, av + 1);
+        return nullptr;
+    }
     if (t_object *view = first_view(x)) {
         const bool exec = what == PATCHER_SYM("exec") && object_attr_getlong(view, PATCHER_SYM("visible"));
         const char busy = x->windowbusy;
@@ -117,11 +122,13 @@ void *m_window(t_jpatcher *x, t_symbol *, long ac, t_atom *av) {
         x->windowexec = 0;
         return nullptr;
     }
+    // Kept as undo commands of a group, run in the order queued once a view exists.
     if (!x->windowmessages) {
-        x->windowmessages = reinterpret_cast<t_object *>(linklist_new());
+        x->windowmessages = reinterpret_cast<t_object *>(jundo_commandgroup_new("vismessages"));
         if (!x->windowmessages) return nullptr;
     }
-    linklist_append(reinterpret_cast<t_linklist *>(x->windowmessages), atomarray_new(ac, av));
+    jundo_commandgroup_append(reinterpret_cast<t_jundo_commandgroup *>(x->windowmessages),
+                              reinterpret_cast<t_object *>(jundo_command_new(nullptr, PATCHER_SYM("window"), ac, av)));
     if (x->madefromatoms)
         for (long i = 0; i < ac; ++i)
             if (av[i].a_type == A_SYM && av[i].a_w.w_sym == PATCHER_SYM("nogrow")) x->toolbarvisible = 0;
@@ -142,14 +149,9 @@ void *m_hidden(t_jpatcher *x, t_symbol *, long ac, t_atom *av) {
 void jpatcher_vis(t_jpatcher *x, bool checkoffdisplay) {
     if (!first_view(x)) m_makeview(x);
     if (x->windowmessages) {
-        auto *queue = reinterpret_cast<t_linklist *>(x->windowmessages);
+        auto *queue = reinterpret_cast<t_jundo_commandgroup *>(x->windowmessages);
         x->windowmessages = nullptr;
-        for (long i = 0; i < linklist_getsize(queue); ++i) {
-            long ac = 0;
-            t_atom *av = nullptr;
-            atomarray_getatoms(static_cast<t_atomarray *>(linklist_getindex(queue, i)), &ac, &av);
-            m_window(x, PATCHER_SYM("window"), ac, av);
-        }
+        jundo_commandgroup_execute(queue, reinterpret_cast<t_object *>(x));
         object_free(queue);
     }
     if (checkoffdisplay)

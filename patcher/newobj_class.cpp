@@ -153,6 +153,8 @@ void jnewobj_initclass() {
     class_addmethod(c, as_method(jbox_notify), "notify", A_CANT, 0);
     class_addmethod(c, as_method(m_drag_newobj_message), "drag_newobj_message", A_CANT, 0);
     class_register(gensym("box"), c);
+    // Older patcher text names object boxes "newex".
+    class_registeralias(c, gensym("newex"));
     g_class = c;
 }
 

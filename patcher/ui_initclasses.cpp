@@ -8,7 +8,7 @@
 #include "patcher/bogus.h"
 #include "patcher/inoutbox.h"
 #include "patcher/jpatcher.h"
-#include "patcher/jpatchercontroller_least.h"
+#include "patcher/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
 #include "patcher/newobj.h"
 #include "patcher/textfield.h"

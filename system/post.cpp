@@ -10,7 +10,12 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_object.h"
+#include "rux_attr.h"
+#include "rux_obex.h"
+#include "rux_patcher.h"
+#include "kernel/object_internal.h"
 #include "objects/classic/error_subscribers.h"
+#include "patcher/jpatcher_help.h"
 #include "platform/plat_debugout.h"
 
 namespace rux {
@@ -55,6 +60,20 @@ void error_text(t_object *x, const char *text) {
 void object_error_text(t_object *x, const char *text) {
     error_text(x, text);
     error_notifysubscribers(x, text);
+}
+
+// The patcher an object lies in: its "patcher" attribute, else that of the box showing it. The
+// pointer is read only when it is a live object: anything may be named as the poster.
+t_object *patcher_of_object(t_object *x) {
+    if (!x || !object_isalive_valid(x)) return nullptr;
+    static t_symbol *const patcher = gensym("patcher");
+    t_object *found = object_attr_get(x, patcher) ? object_attr_getobj(x, patcher) : nullptr;
+    if (!found) {
+        t_object *box = nullptr;
+        if (object_obex_lookup(x, gensym("#B"), &box) == RUX_ERR_NONE && box && object_attr_get(box, patcher))
+            found = object_attr_getobj(box, patcher);
+    }
+    return ispatcher(found) ? found : nullptr;
 }
 
 }  // namespace
@@ -124,10 +143,14 @@ RUX_API void object_bug(t_object *x, const char *fmt, ...) {
     object_poststring(x, kBug, kWholeLine, line.text);
 }
 
-// An obtrusive error is shown by the patcher of the object that raised it; objects of this
-// build belong to no patcher, so it is posted as an ordinary error.
+// An obtrusive error is shown by the patcher of the object that raised it (its own "patcher"
+// attribute, else its box's); an object in no patcher posts it as an ordinary error.
 RUX_API void object_error_obtrusive(t_object *x, const char *fmt, ...) {
     RUX_FORMAT(line, false, fmt);
+    if (t_object *patcher = patcher_of_object(x)) {
+        jpatcher_pusherror(reinterpret_cast<t_jpatcher *>(patcher), line.text, x);
+        return;
+    }
     object_error_text(x, line.text);
 }
 

@@ -18,6 +18,7 @@
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_linklist.h"
+#include "rux_notify.h"
 #include "rux_object.h"
 #include "rux_patcherview.h"
 #include "rux_symbol.h"
@@ -51,6 +52,7 @@ struct t_patcherview {
     t_object *owner;
     std::vector<std::string> *heard;  // every notification and window message, in order
     ViewComponents *components;
+    std::vector<t_object *> *selectedboxes;
 };
 
 t_class *g_class = nullptr;
@@ -70,10 +72,13 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     x->zoomfactor = 1;
     x->heard = new std::vector<std::string>();
     x->components = new ViewComponents;
+    x->selectedboxes = new std::vector<t_object *>();
     x->components->patchercomponent->setSize(static_cast<int>(r.width), static_cast<int>(r.height));
     x->locked = static_cast<char>(object_attr_getlong(x->patcher, gensym("locked")));
     x->presentation = static_cast<char>(object_attr_getlong(x->patcher, gensym("presentation")));
     if (x->patcher->views) linklist_append(x->patcher->views, x);
+    // The patcher hears what the view announces (its selection, drags and moves).
+    object_attach_byptr_register(x->patcher, x, gensym("nobox"));
     patcherview_window_new(&x->ob, argc, argv);
     return x;
 }
@@ -84,9 +89,12 @@ void view_free(t_patcherview *x) {
     x->heard = nullptr;
     delete x->components;
     x->components = nullptr;
+    delete x->selectedboxes;
+    x->selectedboxes = nullptr;
     // A context lent while the view was freed is forgotten with it.
     patcherview_set_jgraphics(&x->ob, nullptr);
     if (x->patcher && x->patcher->views && !x->patcher->freed) linklist_chuckobject(x->patcher->views, x);
+    if (x->patcher) object_detach_byptr(x->patcher, x);
 }
 
 void *view_ignore(t_patcherview *) { return nullptr; }
@@ -94,8 +102,13 @@ void *view_ignore(t_patcherview *) { return nullptr; }
 void record(t_patcherview *x, const char *what, t_symbol *event) {
     if (x->heard) x->heard->push_back(std::string(what) + " " + (event ? event->name : ""));
 }
-void *view_patchernotify(t_patcherview *x, t_symbol *event, void *) {
+void *view_patchernotify(t_patcherview *x, t_symbol *event, void *arg) {
     record(x, "patchernotify", event);
+    // A patcher that goes away no longer hears the view.
+    if (event == gensym("free") && arg == x->patcher && x->patcher) {
+        object_detach_byptr(x->patcher, x);
+        x->patcher = nullptr;
+    }
     patcherview_window_patchernotify(&x->ob, event);
     return nullptr;
 }
@@ -120,9 +133,39 @@ void *view_window(t_patcherview *x, void *, long ac, t_atom *av) {
     patcherview_window_forward(&x->ob, ac, av);
     return nullptr;
 }
-void *view_tinge(t_patcherview *x, long, t_atom *) {
-    record(x, "tinge", nullptr);
+// "tinge" (count, atoms, scroll, animate, keep): recorded with the ids of the boxes; a kept
+// tinge answers a handle that "fadetinge" gets back.
+void *view_tinge(t_patcherview *x, long ac, t_atom *av, long, long, long keep) {
+    std::string line = "tinge";
+    for (long i = 0; i < ac && av; ++i) {
+        t_object *o = av[i].a_type == A_OBJ ? av[i].a_w.w_obj : nullptr;
+        t_symbol *id = o ? object_attr_getsym(o, gensym("id")) : nullptr;
+        line += " ";
+        line += id ? id->name : "?";
+    }
+    if (x->heard) x->heard->push_back(line);
+    return keep ? x : nullptr;
+}
+void *view_fadetinge(t_patcherview *x, void *tinge) {
+    if (x->heard) x->heard->push_back(tinge == x ? "fadetinge" : "fadetinge ?");
     return nullptr;
+}
+
+// The selected boxes, as object atoms; setting replaces the selection.
+t_rux_err get_selectedboxes(t_patcherview *x, t_object *, long *ac, t_atom **av) {
+    const long n = x->selectedboxes ? static_cast<long>(x->selectedboxes->size()) : 0;
+    char alloc = 0;
+    if (!ac || !av || atom_alloc_array(n > 0 ? n : 1, ac, av, &alloc) != RUX_ERR_NONE) return RUX_ERR_OUT_OF_MEMORY;
+    *ac = n;
+    for (long i = 0; i < n; ++i) atom_setobj(*av + i, (*x->selectedboxes)[static_cast<size_t>(i)]);
+    return RUX_ERR_NONE;
+}
+t_rux_err set_selectedboxes(t_patcherview *x, t_object *, long ac, t_atom *av) {
+    if (!x->selectedboxes) return RUX_ERR_GENERIC;
+    x->selectedboxes->clear();
+    for (long i = 0; i < ac && av; ++i)
+        if (av[i].a_type == A_OBJ && av[i].a_w.w_obj) x->selectedboxes->push_back(av[i].a_w.w_obj);
+    return RUX_ERR_NONE;
 }
 
 // A box hands the view the component it shows; the view owns it from now on (a null component
@@ -177,6 +220,8 @@ void patcherview_initclass() {
     class_addattr(c, attr_offset_new("unlockedinteraction", gensym("char"), 0, nullptr, nullptr, OFF(unlockedinteraction)));
     class_addattr(c, attr_offset_new("zoomfactor", gensym("float64"), 0, nullptr, nullptr, OFF(zoomfactor)));
     class_addattr(c, attr_offset_new("owner", gensym("object"), 0, nullptr, nullptr, OFF(owner)));
+    class_addattr(c, attribute_new("selectedboxes", gensym("object"), 0, as_method(get_selectedboxes),
+                                   as_method(set_selectedboxes)));
     class_addattr(c, attribute_new("nextview", gensym("object"), 0x202, as_method(get_nextview), nullptr));
 #undef OFF
     class_addmethod(c, as_method(view_ignore), "moveifoffdisplay", A_CANT, 0);
@@ -185,6 +230,7 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_linenotify), "linenotify", A_CANT, 0);
     class_addmethod(c, as_method(view_window), "window", A_CANT, 0);
     class_addmethod(c, as_method(view_tinge), "tinge", A_CANT, 0);
+    class_addmethod(c, as_method(view_fadetinge), "fadetinge", A_CANT, 0);
     class_addmethod(c, as_method(view_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
     class_addmethod(c, as_method(view_patchercomponent), "patchercomponent", A_CANT, 0);
     patcherview_window_addmethods(c);

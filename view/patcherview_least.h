@@ -12,6 +12,7 @@ namespace rux {
 // Registers "patcherview" in "nobox" (once).
 void patcherview_initclass();
 // What the view heard, in order: "patchernotify <event>", "boxnotify <event>", "linenotify
-// <event>", "window <atoms>", "tinge "; null for an object that is no "patcherview".
+// <event>", "window <atoms>", "tinge <box ids>", "fadetinge"; null for an object that is no
+// "patcherview". The view answers "selectedboxes" and announces changes of it to its patcher.
 const std::vector<std::string> *patcherview_heard(t_object *view);
 }  // namespace rux

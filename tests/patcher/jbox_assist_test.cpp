@@ -3,11 +3,15 @@
 #include "patcher_test_util.h"
 
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "rux_loader.h"
 #include "rux_outlet.h"
 #include "common/patcher_probe.h"
+#include "app/nametab.h"
 #include "patcher/jbox_assist.h"
 
 namespace {
@@ -74,7 +78,8 @@ TEST_F(Assist, DefaultTextsNameTheBoxAndTheOutletType) {
     rux::jbox_getassiststring(text, box("c"), 2, 0, &info);
     EXPECT_STREQ(text, "counter outlet 1 (int)");
     rux::jbox_getassiststring(text, box("c"), 1, 0, &info);
-    EXPECT_STREQ(text, "counter inlet 1");
+    // Every box class takes "sendbox".
+    EXPECT_STREQ(text, "counter inlet 1 (sendbox)");
     EXPECT_EQ(info, 0);
     object_attr_setsym(box("c"), gensym("varname"), gensym("tally"));
     rux::jbox_getassiststring(text, box("c"), 2, 0, &info);
@@ -107,6 +112,107 @@ TEST_F(Assist, DefaultTextsWithALongNameAreCutAtTheBuffer) {
         EXPECT_EQ(std::string(text), ("counter (" + name).substr(0, rux::kAssistSize - 1)) << "kind " << kind;
         for (size_t i = rux::kAssistSize; i < sizeof(text); ++i) EXPECT_EQ(text[i], '#') << "kind " << kind;
     }
+}
+
+// A class named `name` in "box" with the given methods (each callable by message unless its
+// type is A_CANT), an optional "helpname" answer, and aliases.
+t_class *method_class(const char *name, const std::vector<std::pair<const char *, long>> &methods,
+                      const char *helpname = nullptr, const std::vector<const char *> &aliases = {}) {
+    static std::map<std::string, t_class *> made;
+    static std::map<std::string, std::string> helpnames;
+    if (made.count(name)) return made[name];
+    t_class *c = class_new(name, reinterpret_cast<t_method>(+[](t_symbol *s, long, t_atom *) -> void * {
+                               return object_alloc(class_findbyname(gensym("box"), s));
+                           }),
+                           nullptr, sizeof(t_plain), nullptr, A_GIMME, 0);
+    auto nothing = reinterpret_cast<t_method>(+[](t_plain *) -> void * { return nullptr; });
+    for (const auto &m : methods) class_addmethod(c, nothing, m.first, m.second, 0);
+    if (helpname) {
+        helpnames[name] = helpname;
+        class_addmethod(c, reinterpret_cast<t_method>(+[](t_object *x, char *buffer) -> void * {
+                            std::strcpy(buffer, helpnames[object_classname(x)->name].c_str());
+                            return nullptr;
+                        }),
+                        "helpname", A_CANT, 0);
+    }
+    class_register(gensym("box"), c);
+    for (const char *alias : aliases) class_registeralias(c, gensym(alias));
+    made[name] = c;
+    return c;
+}
+
+std::string inlet0(t_jbox *b) {
+    char text[rux::kAssistSize];
+    rux::jbox_getassiststring(text, b, 1, 0, nullptr);
+    return text;
+}
+
+TEST(AssistDefaults, InletZeroListsTheFirstFourMessagesItTakes) {
+    method_class("lister", {{"bang", A_NOTHING}, {"paint", A_CANT}, {"int", A_LONG}, {"in1", A_LONG},
+                            {"preset", A_NOTHING}, {"ft2", A_FLOAT}, {"float", A_FLOAT}, {"set", A_GIMME},
+                            {"clear", A_NOTHING}});
+    method_class("pair", {{"bang", A_NOTHING}, {"in3", A_LONG}, {"stop", A_NOTHING}});
+    method_class("quiet", {{"in1", A_LONG}, {"preset", A_NOTHING}, {"mousedown", A_CANT}});
+    const std::string sub = "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"s\",\"text\":\"p s\","
+                            "\"patching_rect\":[10,10,60,20],\"patcher\":" + patcher_json("") + "}}";
+    const std::string json = patcher_json(newobj_json("l", "lister") + "," + newobj_json("p", "pair") + "," +
+                                          newobj_json("q", "quiet") + "," + sub);
+    auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+    ASSERT_NE(p, nullptr);
+    struct {
+        const char *id;
+        std::string text;
+    } cases[] = {
+        {"l", "lister inlet 1 (bang,int,float,set...)"},
+        {"p", "pair inlet 1 (bang,stop,sendbox)"},  // the kernel gives every box class "sendbox"
+        {"q", "quiet inlet 1 (sendbox)"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(inlet0(rux::jpatcher_boxwithid(p, gensym(c.id))), c.text) << c.id;
+    // A subpatcher takes many messages, none of which are listed.
+    const std::string patcher_text = inlet0(rux::jpatcher_boxwithid(p, gensym("s")));
+    EXPECT_EQ(patcher_text.rfind("patcher - ", 0), 0u) << patcher_text;
+    EXPECT_EQ(patcher_text.find('('), std::string::npos) << patcher_text;
+    freeobject(p);
+}
+
+TEST(AssistDefaults, DescriptionNames) {
+    method_class("helped", {}, "helped.other");
+    method_class("unhelped", {}, "unhelped.other");
+    method_class("worded", {}, nullptr, {"worded.x"});
+    // The name table lists object names for the files "helped" and "worded", not "unhelped".
+    rux::nametab_add(gensym("helped.other"), gensym("helped"), nullptr);
+    rux::nametab_add(gensym("worded.x"), gensym("worded"), nullptr);
+    const auto sub = [](const char *id, const std::string &inner) {
+        return "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"" + std::string(id) + "\",\"text\":\"p " + id +
+               "\",\"patching_rect\":[10,10,60,20],\"patcher\":" + inner + "}}";
+    };
+    const std::string json = patcher_json(
+        newobj_json("h", "helped") + "," + newobj_json("u", "unhelped") + "," + newobj_json("w", "worded.x 3") + "," +
+        newobj_json("b", "nosuchclass 1 2") + "," + sub("f", patcher_json("")) + "," + sub("n", patcher_json("")));
+    auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+    ASSERT_NE(p, nullptr);
+    auto box = [&](const char *id) { return rux::jpatcher_boxwithid(p, gensym(id)); };
+    auto inner = [&](const char *id) { return reinterpret_cast<t_object *>(box(id)->object); };
+    ASSERT_EQ(object_classname(inner("f")), gensym("jpatcher"));
+    object_method(inner("f"), gensym("filename"), "synth.ruxpat", reinterpret_cast<void *>(0L), nullptr);
+    object_attr_setsym(inner("n"), gensym("name"), gensym("inner"));
+    struct {
+        const char *id;
+        const char *description;
+    } cases[] = {
+        {"h", "helped.other"},   // the help name of a class the name table knows
+        {"u", "unhelped"},       // the class name: the table knows no file of that name
+        {"w", "worded.x"},       // the word the box was made from
+        {"b", "nosuchclass"},    // a placeholder's help name
+        {"f", "patcher - synth.ruxpat"},
+        {"n", "patcher - inner"},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(box(c.id), nullptr) << c.id;
+        EXPECT_STREQ(rux::jbox_description(box(c.id))->name, c.description) << c.id;
+        EXPECT_EQ(object_attr_getsym(box(c.id), gensym("description")), gensym(c.description)) << c.id;
+    }
+    freeobject(p);
 }
 
 }  // namespace

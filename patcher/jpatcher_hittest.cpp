@@ -1,0 +1,172 @@
+// What lies under the mouse in a patcher view: the box under or nearest a point, its nearest
+// inlet or outlet, and the bounds of a set of boxes with the cords among them.
+#include "patcher/jpatcher_boxlist.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "rux_attr.h"
+#include "rux_object.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "patcher/jbox_internal.h"
+#include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatchline_internal.h"
+
+namespace rux {
+
+namespace {
+
+// Larger than any squared distance in a patcher.
+constexpr double kFar = 1e10;
+
+t_jbox *box_at(const t_atom *a) {
+    return a && a->a_type == A_OBJ ? static_cast<t_jbox *>(static_cast<void *>(a->a_w.w_obj)) : nullptr;
+}
+
+// The squared distance from the point to the rectangle (0 inside).
+double distance2(const t_rect &r, t_pt pt) {
+    double dx = 0, dy = 0;
+    if (pt.x < r.x)
+        dx = r.x - pt.x;
+    else if (pt.x > r.x + r.width)
+        dx = pt.x - (r.x + r.width);
+    if (pt.y < r.y)
+        dy = r.y - pt.y;
+    else if (pt.y > r.y + r.height)
+        dy = pt.y - (r.y + r.height);
+    return dx * dx + dy * dy;
+}
+
+// An owned block of atoms.
+struct Block {
+    t_atom *atoms = nullptr;
+    long count = 0;
+    ~Block() { sysmem_freeptr(atoms); }
+};
+
+}  // namespace
+
+t_symbol *jpatcher_viewlayer(t_object *view) {
+    static t_symbol *const presentation = gensym("presentation");
+    if (view && object_attr_getlong(view, presentation)) return gensym("presentation_rect");
+    return gensym("patching_rect");
+}
+
+long jpatcher_nearestbox(t_jpatcher *x, const t_atom *list, long count, t_pt pt, t_object *view, t_jbox **out) {
+    if (out) *out = nullptr;
+    if (!x || !out || count < 0 || (count > 0 && !list)) return -1;
+    if (count == 0) return 0;
+    t_symbol *layer = jpatcher_viewlayer(view);
+    // The boxes under the point, kept between calls: this runs at every mouse move.
+    thread_local std::vector<t_atom> under;
+    under.clear();
+    for (long i = 0; i < count; ++i) {
+        t_jbox *b = box_at(list + i);
+        if (b && jpatcher_rect_holds(jbox_layerrect(b, layer), pt)) under.push_back(list[i]);
+    }
+    if (!under.empty()) {
+        jpatcher_sortzorder(static_cast<long>(under.size()), x, under.data());
+        *out = box_at(under.data());
+        return 0;
+    }
+    double best = kFar;
+    for (long i = 0; i < count; ++i) {
+        t_jbox *b = box_at(list + i);
+        if (!b) continue;
+        const double d = distance2(jbox_layerrect(b, layer), pt);
+        if (d < best) {
+            best = d;
+            *out = b;
+        }
+    }
+    return 0;
+}
+
+long jbox_nearestio(const t_atom *box, t_object *view, long inlets, long *index, double x, double y) {
+    if (index) *index = -1;
+    t_jbox *b = box_at(box);
+    if (!b || !index) return -1;
+    const long n = inlets ? jbox_inletcount(b) : jbox_outletcount(b);
+    const t_rect frame = jbox_layerrect(b, jpatcher_viewlayer(view));
+    double best = kFar;
+    for (long i = 0; i < n; ++i) {
+        t_rect r = {0, 0, 0, 0};
+        if (jbox_getiorect(b, view, i, inlets ? 0 : 1, &r, nullptr) != RUX_ERR_NONE) continue;
+        const double cx = frame.x + r.x + r.width / 2 - x;
+        const double cy = frame.y + r.y + r.height / 2 - y;
+        const double d = cx * cx + cy * cy;
+        if (d < best) {
+            best = d;
+            *index = i;
+        }
+    }
+    return 0;
+}
+
+long jpatcher_hittest(t_jpatcher *x, t_object *view, double px, double py, long *part, t_jbox **box, long *extra) {
+    if (part) *part = JBOX_HITTEST_NOTHING;
+    if (box) *box = nullptr;
+    if (extra) *extra = -1;
+    if (!x) return -1;
+    const bool bglocked = x->bglocked != 0;
+    thread_local std::vector<t_atom> shown;
+    shown.clear();
+    for (t_jbox *b : jpatcher_items<t_jbox>(x->boxes)) {
+        if (!b || b->hidden || (bglocked && b->background)) continue;
+        shown.emplace_back();
+        atom_setobj(&shown.back(), b);
+    }
+    t_jbox *found = nullptr;
+    jpatcher_nearestbox(x, shown.data(), static_cast<long>(shown.size()), {px, py}, view, &found);
+    if (box) *box = found;
+    if (!found) return 0;
+    long kind = JBOX_HITTEST_NOTHING, index = -1;
+    jbox_hittest_io(found, view, &kind, &index, px, py);
+    if (part) *part = kind;
+    if (extra) *extra = index;
+    return 0;
+}
+
+long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_atom *list, t_rect *out) {
+    if (!out) return -1;
+    *out = {0, 0, 0, 0};
+    if (!x) return -1;
+    Block all;
+    if (count <= 0) {
+        if (long err = jpatcher_getboxes(x, &all.atoms, &all.count)) return err;
+        list = all.atoms;
+        count = all.count;
+    }
+    if (count <= 0 || !list) return 0;
+    t_symbol *layer = jpatcher_viewlayer(view);
+    double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
+    auto extend = [&](const t_rect &r) {
+        left = std::min(left, r.x);
+        top = std::min(top, r.y);
+        right = std::max(right, r.x + r.width);
+        bottom = std::max(bottom, r.y + r.height);
+    };
+    bool counted = false;
+    for (long i = 0; i < count; ++i) {
+        t_jbox *b = box_at(list + i);
+        if (!b || (view && jbox_isinvisibleinview(b, view))) continue;
+        extend(jbox_layerrect(b, layer));
+        counted = true;
+    }
+    if (!counted) return 0;
+    if (layer == gensym("patching_rect")) {
+        const bool locked = view && object_attr_getlong(view, gensym("locked"));
+        Block cords;
+        jpatcher_getlinesbetween(&cords.count, &cords.atoms, x, count, const_cast<t_atom *>(list));
+        for (long i = 0; i < cords.count; ++i) {
+            auto *c = reinterpret_cast<t_jpatchline *>(cords.atoms[i].a_w.w_obj);
+            if (!c || (locked && c->hidden)) continue;
+            extend(jpatchline_getbounds(c));
+        }
+    }
+    *out = {left, top, right - left, bottom - top};
+    return 0;
+}
+
+}  // namespace rux

@@ -1,0 +1,164 @@
+// The older patcher text evaluated into a patcher that exists: its boxes and cords, the settings
+// lines that follow them, and the legacy default font.
+#include "patcher_test_util.h"
+
+#include <cstring>
+#include <string>
+
+#include "rux_binbuf.h"
+#include "rux_jpatcher.h"
+#include "rux_loader.h"
+#include "app/fonttable.h"
+#include "common/patcher_probe.h"
+#include "patcher/jbox_internal.h"
+#include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_legacy.h"
+#include "patcher/jpatchline.h"
+
+namespace {
+
+using rux::t_jpatcher;
+
+t_binbuf *text_of(const std::string &text) {
+    t_binbuf *b = binbuf_new();
+    std::string copy = text;
+    char *p = copy.data();
+    binbuf_text(b, &p, static_cast<long>(copy.size()));
+    return b;
+}
+
+void paste(t_jpatcher *p, const std::string &text, bool reuse = false) {
+    t_binbuf *b = text_of(text);
+    rux::jpatcher_legacypaste(p, b, reuse);
+    freeobject(b);
+}
+
+t_jpatcher *empty_patcher() {
+    const std::string json = ruxtest::patcher_json("");
+    return static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+}
+
+t_jbox *box_at(t_jpatcher *p, long i) { return static_cast<t_jbox *>(linklist_getindex(p->boxes, i)); }
+
+t_jrgba cord_colour(t_jpatcher *p) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    object_attr_getvalueof(p->lastcord, gensym("color"), &ac, &av);
+    t_jrgba c{};
+    if (ac >= 4) c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    sysmem_freeptr(av);
+    return c;
+}
+
+const char *kTwoBoxes =
+    "#P newex 10 20 50 196617 lprobe first; #P newex 10 80 50 196617 lprobe second; #P connect 1 0 0 0;";
+
+TEST(LegacyText, PastedTextMakesBoxesAndACordInTheGivenPatcher) {
+    ruxtest::probe_class();
+    t_jpatcher *p = empty_patcher();
+    ASSERT_NE(p, nullptr);
+    void *current = gensym("#P")->thing;
+    paste(p, std::string(kTwoBoxes) + " #P background; #P noclick;");
+    ASSERT_EQ(linklist_getsize(p->boxes), 2);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+    auto *cord = static_cast<rux::t_jpatchline *>(linklist_getindex(p->lines, 0));
+    // Indices count from the box made last: 1 is the first box made.
+    EXPECT_EQ(ruxtest::find_probe("first"), reinterpret_cast<ruxtest::t_lprobe *>(cord->box1->object));
+    EXPECT_EQ(ruxtest::find_probe("second"), reinterpret_cast<ruxtest::t_lprobe *>(cord->box2->object));
+    // "background" and "noclick" act on the box made last.
+    t_jbox *second = cord->box2;
+    EXPECT_EQ(second->background, 1);
+    EXPECT_EQ(second->ignoreclick, 1);
+    EXPECT_EQ(cord->box1->background, 0);
+    EXPECT_EQ(cord->box1->ignoreclick, 0);
+    EXPECT_EQ(gensym("#P")->thing, current) << "the paste leaves no current patcher behind";
+    freeobject(p);
+}
+
+TEST(LegacyText, LcolorColoursTheLastCord) {
+    ruxtest::probe_class();
+    t_jpatcher *p = empty_patcher();
+    ASSERT_NE(p, nullptr);
+    paste(p, kTwoBoxes);
+    ASSERT_NE(p->lastcord, nullptr);
+    const t_jrgba table3 = rux::jbox_boxcolour_index(3);
+    struct {
+        long n;
+        t_jrgba want;
+    } cases[] = {
+        {1, {0.6667, 0.6667, 0.6667, 1}},
+        {3, table3},
+        {0, p->default_plcolor},
+    };
+    for (const auto &c : cases) {
+        t_atom a;
+        atom_setlong(&a, c.n);
+        object_method_typed(p, gensym("lcolor"), 1, &a, nullptr);
+        const t_jrgba got = cord_colour(p);
+        EXPECT_NEAR(got.red, c.want.red, 1e-4) << "lcolor " << c.n;
+        EXPECT_NEAR(got.green, c.want.green, 1e-4) << "lcolor " << c.n;
+        EXPECT_NEAR(got.blue, c.want.blue, 1e-4) << "lcolor " << c.n;
+        EXPECT_NEAR(got.alpha, c.want.alpha, 1e-4) << "lcolor " << c.n;
+    }
+    // Without a cord, nothing happens.
+    t_jpatcher *bare = empty_patcher();
+    ASSERT_NE(bare, nullptr);
+    t_atom a;
+    atom_setlong(&a, 1);
+    object_method_typed(bare, gensym("lcolor"), 1, &a, nullptr);
+    EXPECT_EQ(bare->lastcord, nullptr);
+    freeobject(bare);
+    freeobject(p);
+}
+
+TEST(LegacyText, SetfontChoosesTheBoxFontOfTheLinesThatFollow) {
+    t_jpatcher *p = patchertest::new_patcher();
+    ASSERT_NE(p, nullptr);
+    rux::fontmap_add(gensym("Legacy Face"), gensym("Mapped Face"), false);
+    rux::fonttable_add(97, gensym("Numbered Face"));
+    struct {
+        const char *name;
+        std::string want_name;
+        int want_number;
+    } cases[] = {
+        {"Sans Serif", p->default_fontname->name, rux::fonttable_number(p->default_fontname)},
+        {"Legacy Face", "Mapped Face", -200},
+        {"Numbered Face", "Numbered Face", 97},
+        {"Unheard Of Face", "Unheard Of Face", -100},
+    };
+    for (const auto &c : cases) {
+        t_atom av[3];
+        atom_setsym(av, gensym("setfont"));
+        atom_setsym(av + 1, gensym(c.name));
+        atom_setfloat(av + 2, 10.5);
+        object_method_typed(p, gensym("window"), 3, av, nullptr);
+        EXPECT_EQ(std::string(p->legacyfont->name->name), c.want_name) << c.name;
+        EXPECT_EQ(p->legacyfont->number, c.want_number) << c.name;
+        // Boxes made now take that font, the size cut to a whole number.
+        double size = 0;
+        t_symbol *name = nullptr;
+        EXPECT_EQ(jpatcher_getboxfont(&p->ob, 0, &size, &name), 0) << c.name;
+        EXPECT_EQ(name, p->legacyfont->name);
+        EXPECT_EQ(size, 10);
+    }
+    // "window linecount" is what "getlinecount" answers.
+    t_atom av[2];
+    atom_setsym(av, gensym("linecount"));
+    atom_setlong(av + 1, 3);
+    object_method_typed(p, gensym("window"), 2, av, nullptr);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(p, gensym("getlinecount"))), 3);
+    object_method(p, gensym("pop"));
+    freeobject(p);
+}
+
+TEST(LegacyText, PastingWithReuseTakesThePatcherForVpatcher) {
+    ruxtest::probe_class();
+    t_jpatcher *p = empty_patcher();
+    ASSERT_NE(p, nullptr);
+    paste(p, std::string("#N vpatcher 10 10 200 200; ") + kTwoBoxes, true);
+    EXPECT_EQ(linklist_getsize(p->boxes), 2);
+    EXPECT_EQ(gensym("#PO")->thing, nullptr);
+    freeobject(p);
+}
+
+}  // namespace
