@@ -73,6 +73,10 @@ void *doc_saveto(t_doc *x, const char *name, long path, long flag) {
     if (x->saveanswer == 0) x->dirty = 0;
     return reinterpret_cast<void *>(x->saveanswer);
 }
+void *doc_invalidatetoolbar(t_doc *x) {
+    hear(x, "invalidatetoolbar");
+    return nullptr;
+}
 void *doc_activate(t_doc *x, long flag) {
     hear(x, "activate " + std::to_string(flag));
     return nullptr;
@@ -93,6 +97,7 @@ t_class *doc_class(bool withokclose) {
         class_addmethod(c, reinterpret_cast<t_method>(doc_hidewindow), "hidewindow", A_CANT, 0);
         class_addmethod(c, reinterpret_cast<t_method>(doc_saveto), "saveto", A_CANT, 0);
         class_addmethod(c, reinterpret_cast<t_method>(doc_activate), "activate", A_CANT, 0);
+        class_addmethod(c, reinterpret_cast<t_method>(doc_invalidatetoolbar), "invalidatetoolbar", A_CANT, 0);
         class_register(gensym("nobox"), c);
         return c;
     };
@@ -284,6 +289,18 @@ TEST(Jwind, ActivationTellsTheControlObjectAndTheContainedObject) {
     EXPECT_EQ(object_attr_getlong(d.container, gensym("active")), 0);
     EXPECT_EQ(d.heard, (std::vector<std::string>{"activate -1", "activate 0"}));
     object_attr_setobj(control, gensym("activewindow"), nullptr);
+}
+
+TEST(Jwind, TheAllWindowsActivePreferenceReachesEveryWindow) {
+    Document one, two;
+    t_atom av[2];
+    atom_setsym(av, gensym("allwindowsactive"));
+    atom_setlong(av + 1, 1);
+    typedmess(static_cast<t_object *>(gensym("rux")->thing), gensym("setoption"), 2, av);
+    atom_setlong(av + 1, 0);
+    typedmess(static_cast<t_object *>(gensym("rux")->thing), gensym("setoption"), 2, av);
+    EXPECT_EQ(one.heard, (std::vector<std::string>{"invalidatetoolbar", "invalidatetoolbar"}));
+    EXPECT_EQ(two.heard, one.heard);
 }
 
 // ---- closing ----

@@ -13,6 +13,7 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "app/jmenu.h"
 #include "graphics/jview_services.h"
 #include "kernel/attr_defaults.h"
 #include "patcher/classattr.h"
@@ -82,6 +83,8 @@ void jwind_free(t_jwind *x) {
         x->repaintqelem = nullptr;
     }
     jwind_list_remove(x);
+    // A menu command this window was running has no target any more.
+    if (jmenu_currenttarget() == &x->ob) jmenu_setcurrenttarget(nullptr);
     if (x->assoc) object_detach_byptr(x, x->assoc);
     x->assoc = nullptr;
     delete_window(x->window);
