@@ -228,6 +228,12 @@ TEST(JwindDisplay, ClosingTheLastVisibleWindowAsksTheProgramToQuit) {
     }
     {
         QuitWatch watch;
+        Shown hidden("hidden", false);
+        object_method(hidden.container, gensym("close"));
+        EXPECT_FALSE(rux::ruxapplication_quitting()) << "a window never shown was not visible";
+    }
+    {
+        QuitWatch watch;
         Shown last;
         object_attr_setlong(watch.control, gensym("quitting"), 1);
         object_method(last.container, gensym("close"));

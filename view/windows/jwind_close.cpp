@@ -57,6 +57,8 @@ bool another_window_visible(t_jwind *x) {
 long close_steps(t_jwind *x) {
     static t_symbol *const dirty = gensym("dirty");
     t_object *o = x->assoc;
+    // Only closing a window that was on screen can leave the screen without document windows.
+    const bool wasvisible = x->window && x->window->isVisible();
     bool hideonly = false;
     if (o && answer_of(object_method(o, gensym("refcountoverride"))) == 0 && x->refcount != 0) {
         hideonly = true;
@@ -103,9 +105,9 @@ long close_steps(t_jwind *x) {
     }
     t_object *control = rux_control();
     const bool quitting = control && object_attr_getlong(control, gensym("quitting"));
-    // Only a container that had a window on the desktop was a visible window; one that lives
-    // without a window never asks the program to end.
-    if (!quitting && x->window && !another_window_visible(x)) ruxapplication_requestquit();
+    // A container without a window, or with one never shown, was no visible window: closing it
+    // never asks the program to end.
+    if (!quitting && wasvisible && !another_window_visible(x)) ruxapplication_requestquit();
     return 0;
 }
 
