@@ -1,5 +1,4 @@
-// EWMH hints and stacking through a display connection of our own, opened on first use (the
-// toolkit keeps its connection to itself). The hints go as client messages to the root window
+// EWMH hints and stacking through our own display connection. The hints go as client messages to the root window
 // for mapped windows, and into the window's _NET_WM_STATE property for unmapped ones, which the
 // window manager reads when it maps them.
 #include "platform/plat_x11_windows.h"
@@ -8,8 +7,9 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
+
+#include "platform/plat_x11_display.h"
 
 namespace plat {
 
@@ -17,15 +17,7 @@ namespace {
 
 std::recursive_mutex g_mutex;
 
-Display *display() {
-    static Display *d = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const char *name = std::getenv("DISPLAY");
-        if (name && *name) d = XOpenDisplay(nullptr);
-    });
-    return d;
-}
+Display *display() { return x11_display(); }
 
 Atom atom(Display *d, const char *name) { return XInternAtom(d, name, False); }
 

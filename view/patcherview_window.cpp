@@ -301,15 +301,6 @@ t_rux_err set_bgcolor(t_object *view, t_object *, long ac, t_atom *av) {
     return object_attr_setvalueof(p, gensym("bgcolor"), ac, av);
 }
 
-t_rux_err give_rect(long *ac, t_atom **av, const t_rect &r) {
-    if (t_rux_err e = attr_room(ac, av, 4)) return e;
-    atom_setfloat(*av, r.x);
-    atom_setfloat(*av + 1, r.y);
-    atom_setfloat(*av + 2, r.width);
-    atom_setfloat(*av + 3, r.height);
-    return RUX_ERR_NONE;
-}
-
 // The patcher area: the container's rectangle less the toolbar, else the patcher's "defrect".
 t_rect view_rect(t_object *view) {
     ViewWindow *w = state(view);
@@ -322,7 +313,7 @@ t_rect view_rect(t_object *view) {
     return r;
 }
 
-t_rux_err get_rect(t_object *view, t_object *, long *ac, t_atom **av) { return give_rect(ac, av, view_rect(view)); }
+t_rux_err get_rect(t_object *view, t_object *, long *ac, t_atom **av) { return attr_give_rect(ac, av, view_rect(view)); }
 
 t_rux_err set_rect(t_object *view, t_object *attr, long ac, t_atom *av) {
     if (ac < 4 || !av) return RUX_ERR_GENERIC;
@@ -339,7 +330,7 @@ t_rux_err get_windowrect(t_object *view, t_object *, long *ac, t_atom **av) {
     t_rect r = view_rect(view);
     ViewWindow *w = state(view);
     if (w && w->frame) r.height += w->frame->getToolbarHeight();
-    return give_rect(ac, av, r);
+    return attr_give_rect(ac, av, r);
 }
 
 t_rux_err get_patcher(t_object *view, t_object *, long *ac, t_atom **av) {

@@ -14,6 +14,7 @@
 #include "rux.h"
 #include "rux_jwind.h"
 #include "app/ouchstring.h"
+#include "common/test_atoms.h"
 #include "kernel/utf8_cut.h"
 #include "patcher/jpatcher.h"
 #include "patcher/patcher_test_util.h"
@@ -153,16 +154,8 @@ struct Document {
 void send_window(t_jwind *x, std::vector<t_atom> atoms) {
     object_method(x, gensym("window"), gensym("window"), reinterpret_cast<void *>(atoms.size()), atoms.data());
 }
-t_atom sym(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-t_atom num(long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
+using ruxtest::L;
+using ruxtest::S;
 
 // Alerts are answered by the test; each shown alert is kept.
 struct ScriptedAlerts {
@@ -178,7 +171,7 @@ struct ScriptedAlerts {
 // ---- the container ----
 
 TEST(Jwind, AContainerNeedsAnObjectAndJoinsTheWindowListWithoutAWindow) {
-    t_atom a = num(3);
+    t_atom a = L(3);
     EXPECT_EQ(object_new_typed(gensym("nobox"), gensym("jwind"), 1, &a), nullptr);
     EXPECT_EQ(object_new_typed(gensym("nobox"), gensym("jwind"), 0, nullptr), nullptr);
 
@@ -217,20 +210,20 @@ TEST(Jwind, IterateHandsEachContainedObjectWithItsContainerNewestFirst) {
 
 TEST(Jwind, SizeThenExecSetsTheContainedRectangleAsLeftTopWidthHeight) {
     Document d;
-    send_window(d.container, {sym("size"), num(10), num(20), num(110), num(220)});
+    send_window(d.container, {S("size"), L(10), L(20), L(110), L(220)});
     EXPECT_EQ(d.doc->rect[2], 0) << "size only queues";
-    send_window(d.container, {sym("exec")});
+    send_window(d.container, {S("exec")});
     EXPECT_EQ(std::vector<double>(d.doc->rect, d.doc->rect + 4), (std::vector<double>{10, 20, 100, 200}));
     // Three atoms are no size.
-    send_window(d.container, {sym("size"), num(1), num(2), num(3)});
-    send_window(d.container, {sym("exec")});
+    send_window(d.container, {S("size"), L(1), L(2), L(3)});
+    send_window(d.container, {S("exec")});
     EXPECT_EQ(d.doc->rect[0], 10);
 }
 
 TEST(Jwind, WindowWithoutASymbolIsRefusedOnTheConsole) {
     Document d;
     rux::console_pending_clear();
-    send_window(d.container, {num(1)});
+    send_window(d.container, {L(1)});
     send_window(d.container, {});
     int refused = 0;
     for (const auto &p : rux::console_pending()) refused += p.text.find("patcher: window: bad arguments") != std::string::npos;
@@ -249,7 +242,7 @@ TEST(Jwind, ConstrainDefaultsAndKeepsEachMaximumAtLeastItsMinimum) {
     };
     for (const Case &c : cases) {
         std::vector<t_atom> atoms;
-        for (long v : c.given) atoms.push_back(num(v));
+        for (long v : c.given) atoms.push_back(L(v));
         const rux::JwindLimits l = rux::jwind_constrainlimits(static_cast<long>(atoms.size()), atoms.data());
         EXPECT_EQ((std::vector<long>{l.minwidth, l.minheight, l.maxwidth, l.maxheight}),
                   (std::vector<long>{c.want.minwidth, c.want.minheight, c.want.maxwidth, c.want.maxheight}))

@@ -186,12 +186,7 @@ void *m_setrect(t_jwind *x, t_rect *r);
 t_rux_err get_rect(t_jwind *x, t_object *, long *ac, t_atom **av) {
     t_rect r{};
     if (!m_getrect(x, &r)) return RUX_ERR_GENERIC;
-    if (t_rux_err e = attr_room(ac, av, 4)) return e;
-    atom_setfloat(*av, r.x);
-    atom_setfloat(*av + 1, r.y);
-    atom_setfloat(*av + 2, r.width);
-    atom_setfloat(*av + 3, r.height);
-    return RUX_ERR_NONE;
+    return attr_give_rect(ac, av, r);
 }
 t_rux_err set_rect(t_jwind *x, t_object *, long ac, t_atom *av) {
     if (!x->window || ac < 4 || !av) return RUX_ERR_GENERIC;
