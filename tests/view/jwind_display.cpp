@@ -41,6 +41,10 @@ void *windoc_close(t_windoc *x) {
     }
     return nullptr;
 }
+void *windoc_recreate_invis(t_windoc *x) {
+    x->heard->push_back("recreate_invis");
+    return nullptr;
+}
 void *windoc_activate(t_windoc *x, long flag) {
     x->heard->push_back("activate " + std::to_string(flag));
     return nullptr;
@@ -53,6 +57,7 @@ t_class *windoc_class() {
         class_addattr(k, attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr, offsetof(t_windoc, title)));
         class_addmethod(k, reinterpret_cast<t_method>(windoc_close), "close", A_CANT, 0);
         class_addmethod(k, reinterpret_cast<t_method>(windoc_activate), "activate", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(windoc_recreate_invis), "recreate_invis", A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -174,6 +179,26 @@ TEST(JwindDisplay, FloatingAndNoTitleBarAreOurFlagsAndNeverTheToolkits) {
     object_attr_setlong(s.container, gensym("floating"), 0);
     settle();
     EXPECT_FALSE(has(net_wm_state(s.window()->nativeId()), "_NET_WM_STATE_ABOVE"));
+}
+
+TEST(JwindDisplay, ExecAppliesTheQueuedFlagsWithOneRecreation) {
+    Shown s;
+    std::vector<t_atom> flags(4), exec(1);
+    atom_setsym(&flags[0], gensym("flags"));
+    atom_setsym(&flags[1], gensym("float"));
+    atom_setsym(&flags[2], gensym("noclose"));
+    atom_setsym(&flags[3], gensym("nozoom"));
+    atom_setsym(&exec[0], gensym("exec"));
+    object_method(s.container, gensym("window"), gensym("window"), reinterpret_cast<void *>(4), flags.data());
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 0) << "flags only queue";
+    s.heard.clear();
+    object_method(s.container, gensym("window"), gensym("window"), reinterpret_cast<void *>(1), exec.data());
+    settle();
+    EXPECT_EQ(std::count(s.heard.begin(), s.heard.end(), "recreate_invis"), 1);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 1);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("hasclose")), 0);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("haszoom")), 0);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("hasminimize")), 1);
 }
 
 TEST(JwindDisplay, ConstrainGivesTheWindowItsLimits) {

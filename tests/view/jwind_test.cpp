@@ -531,6 +531,17 @@ TEST_F(ViewFixture, AnUnnamedSubpatcherIsTitledSubPatchInBrackets) {
     p->box = nullptr;
 }
 
+TEST_F(ViewFixture, ALongTitleIsCutAtAWholeCharacter) {
+    t_object *v = static_cast<t_object *>(object_method(p, gensym("makeview")));
+    std::string name;
+    for (int i = 0; i < 300; ++i) name += "\xC3\xA9";
+    p->title = gensym(name.c_str());  // the 511th byte is the first half of a character
+    const std::string title = object_attr_getsym(v, gensym("title"))->name;
+    EXPECT_EQ(title.size(), 510u);
+    EXPECT_EQ(charset_isvalidutf8(title.c_str(), static_cast<long>(title.size()), nullptr), 1);
+    p->title = gensym("");
+}
+
 TEST_F(ViewFixture, SavetoWritesThePatcherTakesItsNameAndPathAndCleansIt) {
     t_object *v = static_cast<t_object *>(object_method(p, gensym("makeview")));
     const std::string dir = plat::private_temp_folder("v2a-saveto");
