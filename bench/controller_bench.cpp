@@ -56,7 +56,7 @@ void BM_MoveBoxes_Controller(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kEdited);
     freeobject(p);
 }
-BENCHMARK(BM_MoveBoxes_Controller)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveBoxes_Controller)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MoveBoxes_Patcher(benchmark::State &state) {
     rux::t_jpatcher *p = load();
@@ -65,7 +65,7 @@ void BM_MoveBoxes_Patcher(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kEdited);
     freeobject(p);
 }
-BENCHMARK(BM_MoveBoxes_Patcher)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveBoxes_Patcher)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MoveBoxes_Undo(benchmark::State &state) {
     rux::t_jpatcher *p = load();
@@ -78,7 +78,7 @@ void BM_MoveBoxes_Undo(benchmark::State &state) {
     }
     freeobject(p);
 }
-BENCHMARK(BM_MoveBoxes_Undo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveBoxes_Undo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MoveBoxes_Redo(benchmark::State &state) {
     rux::t_jpatcher *p = load();
@@ -92,50 +92,34 @@ void BM_MoveBoxes_Redo(benchmark::State &state) {
     }
     freeobject(p);
 }
-BENCHMARK(BM_MoveBoxes_Redo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveBoxes_Redo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_RemoveBoxes_Controller(benchmark::State &state) {
+// Each run loads a fresh patcher (not timed), then times the removal, or the undo of it.
+enum class Removal { Controller, Patcher, Undo };
+
+void remove_boxes(benchmark::State &state, Removal what) {
     std::vector<t_atom> ids = every_tenth();
     for (auto _ : state) {
         state.PauseTiming();
         rux::t_jpatcher *p = load();
+        if (what == Removal::Undo) typed(p->controller, "removeobjects", ids);
         state.ResumeTiming();
-        typed(p->controller, "removeobjects", ids);
+        if (what == Removal::Controller) typed(p->controller, "removeobjects", ids);
+        if (what == Removal::Patcher) typed(&p->ob, "remove", ids);
+        if (what == Removal::Undo && send(p->controller, "undo") != 0) state.SkipWithError("nothing to undo");
         state.PauseTiming();
+        const long left = linklist_getsize(p->boxes);
+        if (left != (what == Removal::Undo ? kBoxes : kBoxes - kEdited)) state.SkipWithError("wrong number of boxes");
         freeobject(p);
         state.ResumeTiming();
     }
 }
+
+void BM_RemoveBoxes_Controller(benchmark::State &state) { remove_boxes(state, Removal::Controller); }
+void BM_RemoveBoxes_Patcher(benchmark::State &state) { remove_boxes(state, Removal::Patcher); }
+void BM_RemoveBoxes_Undo(benchmark::State &state) { remove_boxes(state, Removal::Undo); }
 BENCHMARK(BM_RemoveBoxes_Controller)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_RemoveBoxes_Patcher(benchmark::State &state) {
-    std::vector<t_atom> ids = every_tenth();
-    for (auto _ : state) {
-        state.PauseTiming();
-        rux::t_jpatcher *p = load();
-        state.ResumeTiming();
-        typed(&p->ob, "remove", ids);
-        state.PauseTiming();
-        freeobject(p);
-        state.ResumeTiming();
-    }
-}
 BENCHMARK(BM_RemoveBoxes_Patcher)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_RemoveBoxes_Undo(benchmark::State &state) {
-    std::vector<t_atom> ids = every_tenth();
-    for (auto _ : state) {
-        state.PauseTiming();
-        rux::t_jpatcher *p = load();
-        typed(p->controller, "removeobjects", ids);
-        state.ResumeTiming();
-        if (send(p->controller, "undo") != 0) state.SkipWithError("nothing to undo");
-        state.PauseTiming();
-        if (linklist_getsize(p->boxes) != kBoxes) state.SkipWithError("the boxes did not come back");
-        freeobject(p);
-        state.ResumeTiming();
-    }
-}
 BENCHMARK(BM_RemoveBoxes_Undo)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -38,7 +38,10 @@ t_class *entry_class() {
     return g_entry_class.load(std::memory_order_acquire);
 }
 
-void report_instances(long count) { ruxdebug_setattr(gensym("dictionary_instances"), "l", count); }
+void report_instances(long count) {
+    static t_symbol *const name = gensym("dictionary_instances");
+    ruxdebug_setattr(name, "l", count);
+}
 
 // Frees an owned value. An atom array's own objects go with it (an array that owns them frees
 // them itself); `keep` (an object stored anew in place of this value) is spared wherever it

@@ -1,9 +1,11 @@
 // The small-block allocator: size-class free lists over large chunks that are never given
 // back. The next chunk is allocated ahead (in the idle tick when possible) so that an
-// allocation on the scheduler thread rarely reaches the heap.
+// allocation on the scheduler thread rarely reaches the heap, and each thread keeps a cache of
+// the smaller free blocks so that most allocations take no lock.
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "rux_critical.h"
 #include "rux_post.h"
@@ -96,21 +98,9 @@ void pools_ensure() {
     if (!g_pools_ready.load(std::memory_order_acquire)) std::call_once(once, pools_make);
 }
 
-// A block of `total` bytes (header included) from the first pool.
-char *pool_alloc(uint32_t total) {
-    Pool &pool = g_pools[0];
-    uint32_t r = round_up(total, pool.alignment);
-    CriticalGuard guard(pool_lock());
-    pool.given += r;
-    // Too big to pool: a heap block of its own, which pool_release hands back to the heap.
-    if (r & pool.size_mask) return sysmem_heapalloc(r);
-    char *&head = pool.free_lists[r >> pool.shift];
-    if (head) {
-        char *block = head;
-        RUX_UNPOISON(block, r);
-        head = *reinterpret_cast<char **>(block);
-        return block;
-    }
+// Carves a block of rounded size r from the current chunk, moving to the reserve chunk when
+// the current one is used up; null when there is no chunk left. Pool lock held.
+char *carve(Pool &pool, uint32_t r) {
     char *next = pool.current + r;
     if (!pool.reserve) {
         pool.reserve = chunk_alloc(pool);
@@ -131,22 +121,209 @@ char *pool_alloc(uint32_t total) {
     }
     char *block = pool.current;
     pool.current = next;
-    RUX_UNPOISON(block, r);
+    return block;
+}
+
+inline char *&link_of(char *block) { return *reinterpret_cast<char **>(block); }
+
+// The shared free list heads are read without the lock by threads deciding whether to visit it,
+// so every write (under the lock) and that read are atomic.
+inline char *shared_head(const Pool &pool, uint32_t index) { return __atomic_load_n(&pool.free_lists[index], __ATOMIC_RELAXED); }
+inline void set_shared_head(Pool &pool, uint32_t index, char *block) {
+    __atomic_store_n(&pool.free_lists[index], block, __ATOMIC_RELAXED);
+}
+
+// ---- the per-thread cache
+//
+// Each thread keeps its own free lists for the smaller size classes and a slice of the current
+// chunk to carve from, so that most blocks are taken and given back without the pool lock: a
+// list that runs empty takes a few blocks from the shared free list in one visit to the pool,
+// or, when there are none, the block is carved from the slice; a list that grows long hands
+// half of its blocks back. A block in a cache is free exactly as one on the shared
+// list is (poisoned behind its header under the address sanitizer). When the thread ends, its
+// cache goes back to the shared lists, and its counters to the pool's.
+
+constexpr uint32_t kCachedLimit = 1024;  // rounded sizes up to this are cached
+constexpr uint32_t kCachedClasses = kCachedLimit / 8 + 1;
+constexpr uint32_t kCacheKeep = 256;     // blocks of one class before half go back
+constexpr uint32_t kSliceSize = 16384;   // a thread's share of the current chunk
+
+struct ThreadCache {
+    char *heads[kCachedClasses] = {};
+    uint32_t counts[kCachedClasses] = {};
+    // Written by the owning thread only; read by getbytes_poolstats from any thread.
+    std::atomic<long> given{0};
+    std::atomic<long> taken_back{0};
+    char *slice = nullptr;  // the thread's slice of a chunk: next free byte and end
+    char *slice_end = nullptr;
+    ThreadCache *prev = nullptr;  // the live caches, under the pool lock
+    ThreadCache *next = nullptr;
+};
+
+ThreadCache *g_caches = nullptr;
+// What the counters read at the last reset, so that a reset needs no other thread's help.
+long g_given_base = 0;
+long g_taken_base = 0;
+
+inline void count(std::atomic<long> &counter, long bytes) {
+    counter.store(counter.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+}
+
+// Moves the first `n` blocks of a cache list, in their order, to the front of the shared free
+// list of their class. Pool lock held.
+void cache_giveback(ThreadCache &tc, uint32_t index, uint32_t n) {
+    char *first = tc.heads[index];
+    if (!first || !n) return;
+    char *last = first;
+    uint32_t moved = 1;
+    while (moved < n && link_of(last)) {
+        last = link_of(last);
+        ++moved;
+    }
+    tc.heads[index] = link_of(last);
+    tc.counts[index] -= moved;
+    link_of(last) = shared_head(g_pools[0], index);
+    set_shared_head(g_pools[0], index, first);
+}
+
+void cache_retire(ThreadCache *tc) {
+    CriticalGuard guard(pool_lock());
+    for (uint32_t i = 0; i < kCachedClasses; ++i) cache_giveback(*tc, i, tc->counts[i]);
+    Pool &pool = g_pools[0];
+    pool.given += tc->given.load(std::memory_order_relaxed);
+    pool.taken_back += tc->taken_back.load(std::memory_order_relaxed);
+    if (tc->prev) tc->prev->next = tc->next;
+    else g_caches = tc->next;
+    if (tc->next) tc->next->prev = tc->prev;
+    delete tc;
+}
+
+struct CacheHolder {
+    ThreadCache *cache = nullptr;
+    bool gone = false;  // the thread is ending: no cache any more
+    ~CacheHolder() {
+        gone = true;
+        if (cache) cache_retire(cache);
+        cache = nullptr;
+    }
+};
+
+thread_local CacheHolder t_cache;
+
+ThreadCache *cache_make() {
+    auto *tc = new (std::nothrow) ThreadCache;
+    if (!tc) return nullptr;
+    CriticalGuard guard(pool_lock());
+    tc->next = g_caches;
+    if (g_caches) g_caches->prev = tc;
+    g_caches = tc;
+    return tc;
+}
+
+inline ThreadCache *thread_cache() {
+    CacheHolder &h = t_cache;
+    if (h.cache || h.gone) return h.cache;
+    return h.cache = cache_make();
+}
+
+// A block of rounded size r for a thread whose list of that size is empty: free blocks of the
+// shared list first (a few at once, kept in the cache), else carved from the thread's own slice
+// of the current chunk, so that blocks made one after the other lie side by side as they would
+// carved one by one from the chunk. Null when the pool has nothing left.
+char *cache_refill(ThreadCache &tc, uint32_t r) {
+    Pool &pool = g_pools[0];
+    const uint32_t index = r >> pool.shift;
+    if (shared_head(pool, index) || r > static_cast<size_t>(tc.slice_end - tc.slice)) {
+        const uint32_t batch = r <= 256 ? 16 : 4;
+        CriticalGuard guard(pool_lock());
+        uint32_t n = 0;
+        for (char *block; n < batch && (block = shared_head(pool, index)); ++n) {
+            set_shared_head(pool, index, link_of(block));
+            link_of(block) = tc.heads[index];
+            tc.heads[index] = block;
+        }
+        tc.counts[index] += n;
+        if (n) return tc.heads[index];
+        if (r > static_cast<size_t>(tc.slice_end - tc.slice)) {
+            // The rest of the old slice is not used again, as the rest of an old chunk.
+            char *slice = carve(pool, kSliceSize);
+            if (!slice) {
+                tc.slice = tc.slice_end = nullptr;
+                return nullptr;
+            }
+            tc.slice = slice;
+            tc.slice_end = slice + kSliceSize;
+        }
+    }
+    char *block = tc.slice;
+    tc.slice += r;
+    // Handed out at once: the caller links it in as if it came from the list.
+    RUX_UNPOISON(block, sizeof(t_memblock_header));
+    link_of(block) = nullptr;
+    tc.heads[index] = block;
+    ++tc.counts[index];
+    return block;
+}
+
+// ---- blocks
+
+// A block of `total` bytes (header included) from the first pool.
+char *pool_alloc(uint32_t total) {
+    Pool &pool = g_pools[0];
+    uint32_t r = round_up(total, pool.alignment);
+    if (r <= kCachedLimit) {
+        if (ThreadCache *tc = thread_cache()) {
+            const uint32_t index = r >> pool.shift;
+            char *block = tc->heads[index];
+            if (!block && !(block = cache_refill(*tc, r))) return nullptr;
+            tc->heads[index] = link_of(block);
+            --tc->counts[index];
+            count(tc->given, r);
+            RUX_UNPOISON(block, r);
+            return block;
+        }
+    }
+    CriticalGuard guard(pool_lock());
+    pool.given += r;
+    // Too big to pool: a heap block of its own, which pool_release hands back to the heap.
+    if (r & pool.size_mask) return sysmem_heapalloc(r);
+    const uint32_t index = r >> pool.shift;
+    if (char *block = shared_head(pool, index)) {
+        RUX_UNPOISON(block, r);
+        set_shared_head(pool, index, link_of(block));
+        return block;
+    }
+    char *block = carve(pool, r);
+    if (block) RUX_UNPOISON(block, r);
     return block;
 }
 
 void pool_release(uint32_t total, char *block) {
     Pool &pool = g_pools[0];
     uint32_t r = round_up(total, pool.alignment);
+    if (r <= kCachedLimit) {
+        if (ThreadCache *tc = thread_cache()) {
+            const uint32_t index = r >> pool.shift;
+            link_of(block) = tc->heads[index];
+            tc->heads[index] = block;
+            count(tc->taken_back, r);
+            RUX_POISON(block + sizeof(t_memblock_header), r - sizeof(t_memblock_header));
+            if (++tc->counts[index] > kCacheKeep) {
+                CriticalGuard guard(pool_lock());
+                cache_giveback(*tc, index, kCacheKeep / 2);
+            }
+            return;
+        }
+    }
     CriticalGuard guard(pool_lock());
     pool.taken_back += r;
     if (r & pool.size_mask) {
         sysmem_freeptr(block);
         return;
     }
-    char *&head = pool.free_lists[r >> pool.shift];
-    *reinterpret_cast<char **>(block) = head;
-    head = block;
+    const uint32_t index = r >> pool.shift;
+    link_of(block) = shared_head(pool, index);
+    set_shared_head(pool, index, block);
     RUX_POISON(block + sizeof(t_memblock_header), r - sizeof(t_memblock_header));
 }
 
@@ -162,7 +339,21 @@ PoolStats getbytes_poolstats(int which, bool reset) {
     stats.given = pool.given;
     stats.taken_back = pool.taken_back;
     stats.has_reserve = pool.reserve != nullptr;
-    if (reset) {
+    if (which == 0) {
+        // The thread caches serve the first pool only.
+        for (ThreadCache *tc = g_caches; tc; tc = tc->next) {
+            stats.given += tc->given.load(std::memory_order_relaxed);
+            stats.taken_back += tc->taken_back.load(std::memory_order_relaxed);
+        }
+        const long given = stats.given;
+        const long taken = stats.taken_back;
+        stats.given -= g_given_base;
+        stats.taken_back -= g_taken_base;
+        if (reset) {
+            g_given_base = given;
+            g_taken_base = taken;
+        }
+    } else if (reset) {
         pool.given = 0;
         pool.taken_back = 0;
     }

@@ -186,7 +186,8 @@ bool write_plain(t_jsonwriter *x, const t_atom *a) {
     }
     case A_OBJ: {
         t_object *o = a->a_w.w_obj;
-        if (!o || !object_valid(o) || object_classname(o) != gensym("string")) return false;
+        static t_symbol *const string_class = gensym("string");
+        if (!o || !object_valid(o) || object_classname(o) != string_class) return false;
         const char *text = string_getptr(reinterpret_cast<t_string *>(o));
         put_text(x, text ? text : "");
         return true;
@@ -216,9 +217,11 @@ t_object *container_of(const t_atom *a, bool *dictionary) {
     if (a->a_type != A_OBJ) return nullptr;
     t_object *o = a->a_w.w_obj;
     if (!o || !object_valid(o)) return nullptr;
+    static t_symbol *const dictionary_class = gensym("dictionary");
+    static t_symbol *const atomarray_class = gensym("atomarray");
     t_symbol *cls = object_classname(o);
-    if (cls != gensym("dictionary") && cls != gensym("atomarray")) return nullptr;
-    *dictionary = cls == gensym("dictionary");
+    if (cls != dictionary_class && cls != atomarray_class) return nullptr;
+    *dictionary = cls == dictionary_class;
     return o;
 }
 

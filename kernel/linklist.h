@@ -107,6 +107,11 @@ t_class *linklist_class();
 std::recursive_mutex &container_class_mutex();
 void linklist_initclass();
 
+// Relinks the nodes so that the items come in the order given, each node keeping its flags.
+// `items` must hold each item of the list once; otherwise, or while a visit walks the list,
+// nothing changes and the answer is false.
+bool linklist_reorder(t_linklist *x, void *const *items, long count);
+
 }  // namespace rux
 
 // Internal functions of the list interface, not exported.

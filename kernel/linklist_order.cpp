@@ -1,5 +1,9 @@
 // Linked lists: moving, swapping, reversing, rotating, shuffling and sorting.
 #include "kernel/linklist.h"
+
+#include <unordered_map>
+#include <vector>
+
 #include "rux_random.h"
 
 using namespace rux;
@@ -23,6 +27,37 @@ t_linklist_node *move_beside(t_linklist *x, void *item, void *ref, Side side) {
 }
 
 }  // namespace
+
+namespace rux {
+
+bool linklist_reorder(t_linklist *x, void *const *items, long count) {
+    if (!x || count < 0 || (count && !items)) return false;
+    ListLock lock(x);
+    if (x->visits || x->count != count) return false;
+    std::unordered_map<void *, t_linklist_node *> nodes;
+    nodes.reserve(static_cast<size_t>(count));
+    for (t_linklist_node *n = x->head; n; n = n->next)
+        if (!nodes.emplace(n->item, n).second) return false;
+    std::vector<t_linklist_node *> order(static_cast<size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        auto it = nodes.find(items[i]);
+        if (it == nodes.end() || !it->second) return false;
+        order[static_cast<size_t>(i)] = it->second;
+        it->second = nullptr;  // each item once
+    }
+    t_linklist_node *prev = nullptr;
+    for (t_linklist_node *n : order) {
+        n->prev = prev;
+        if (prev) prev->next = n;
+        prev = n;
+    }
+    if (prev) prev->next = nullptr;
+    x->head = order.empty() ? nullptr : order.front();
+    x->tail = prev;
+    return true;
+}
+
+}  // namespace rux
 
 extern "C" {
 

@@ -153,13 +153,9 @@ void insert_in_patcher(t_jbox *b, t_jpatcher *p, t_symbol *orderbefore, long ord
     if (!p || !p->boxes) return;
     linklist_insertindex(p->boxes, b, 0);
     if (orderbefore && orderbefore->name[0]) {
-        for (long i = 0; i < linklist_getsize(p->boxes); ++i) {
-            auto *other = static_cast<t_jbox *>(linklist_getindex(p->boxes, i));
-            if (other != b && other->id == orderbefore) {
-                linklist_movebeforeobjptr(p->boxes, b, other);
-                break;
-            }
-        }
+        // The id index finds the box at once (a walk by index would be quadratic in the boxes).
+        t_jbox *other = jpatcher_boxwithid(p, orderbefore);
+        if (other && other != b) linklist_movebeforeobjptr(p->boxes, b, other);
     } else if (orderfront) {
         linklist_chuckobject(p->boxes, b);
         linklist_append(p->boxes, b);
@@ -256,8 +252,8 @@ void jbox_sendtoback(t_jbox *b) {
     if (!p || !p->boxes || linklist_objptr2index(p->boxes, b) < 0) return;
     linklist_chuckobject(p->boxes, b);
     long bg = 0;
-    for (long i = 0; i < linklist_getsize(p->boxes); ++i)
-        if (static_cast<t_jbox *>(linklist_getindex(p->boxes, i))->background) ++bg;
+    for (t_jbox *other : jpatcher_items<t_jbox>(p->boxes))
+        if (other->background) ++bg;
     linklist_insertindex(p->boxes, b, b->background ? 0 : bg);
     jbox_notify_deferred(&b->header, PATCHER_SYM("zorder"));
 }

@@ -48,6 +48,11 @@ t_jrgba jbox_boxcolour_index(long index);
 // The z-order methods: "bringtofront", "sendtoback", "bringforward", "sendbackward", their
 // "canmove" questions and the "order" placements.
 void jbox_addordermethods(t_class *c);
+// Brings the boxes to the front (or sends them to the back) one after the other as their own
+// messages would, in one pass over the box list. False, with nothing moved, when a box answers
+// the message with a method of its own class or the list is being walked: then each box is sent
+// the message.
+bool jbox_restack(t_jpatcher *p, const std::vector<t_jbox *> &moving, bool front);
 // Writes the box's keys into its box dictionary (then its object's, through "jsave").
 void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d);
 // Box instances alive (the debug statistics' "jbox_instances").

@@ -1,10 +1,14 @@
 // The box's place in its patcher's z-order. The box list runs from back to front, background
 // boxes first; each order method tells the views "zorder".
 #include <cstdint>
+#include <list>
+#include <unordered_map>
+#include <vector>
 
 #include "rux_linklist.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
+#include "kernel/linklist.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
@@ -112,7 +116,113 @@ void *m_orderdecrement(t_jbox *b) {
     return prev ? place_by(b, prev, false) : answer(-1);
 }
 
+// The box list as a sequence with one fixed place, the index every move of a restack puts a box
+// at (or next to), so that taking a box out and putting it back there costs the same wherever
+// it stands.
+class Restacking {
+public:
+    Restacking(const std::vector<t_jbox *> &order, long place) : place_(place) {
+        mark_ = seq_.end();
+        long i = 0;
+        for (t_jbox *b : order) {
+            auto it = seq_.insert(seq_.end(), b);
+            at_[b] = {it, i < place_};
+            if (i == place_) mark_ = it;
+            ++i;
+        }
+    }
+    bool has(t_jbox *b) const { return at_.count(b) != 0; }
+    void to_place(t_jbox *b) {
+        take(b);
+        Where &w = at_[b];
+        w.it = seq_.insert(mark_, b);
+        w.before = false;
+        mark_ = w.it;
+    }
+    void to_front(t_jbox *b) {
+        take(b);
+        Where &w = at_[b];
+        w.it = seq_.insert(seq_.begin(), b);
+        if (place_ == 0) {
+            w.before = false;
+            mark_ = w.it;
+            return;
+        }
+        w.before = true;
+        // The box that was just before the place moves onto it.
+        auto next = mark_ == seq_.end() ? (static_cast<long>(seq_.size()) > place_ ? std::prev(seq_.end()) : seq_.end())
+                                        : std::prev(mark_);
+        if (next != seq_.end()) at_[*next].before = false;
+        mark_ = next;
+    }
+    void to_back(t_jbox *b) {
+        take(b);
+        Where &w = at_[b];
+        const long index = static_cast<long>(seq_.size());
+        w.it = seq_.insert(seq_.end(), b);
+        w.before = index < place_;
+        if (index == place_) mark_ = w.it;
+    }
+    std::vector<void *> items() const { return std::vector<void *>(seq_.begin(), seq_.end()); }
+
+private:
+    struct Where {
+        std::list<t_jbox *>::iterator it;
+        bool before;  // stands before the place
+    };
+    void take(t_jbox *b) {
+        Where &w = at_[b];
+        if (w.before) {
+            // The box on the place moves before it, the next one onto it.
+            if (mark_ != seq_.end()) {
+                at_[*mark_].before = true;
+                mark_ = std::next(mark_);
+            }
+        } else if (w.it == mark_) {
+            mark_ = std::next(mark_);
+        }
+        seq_.erase(w.it);
+    }
+    std::list<t_jbox *> seq_;
+    std::unordered_map<t_jbox *, Where> at_;
+    std::list<t_jbox *>::iterator mark_;
+    long place_;
+};
+
 }  // namespace
+
+bool jbox_restack(t_jpatcher *p, const std::vector<t_jbox *> &moving, bool front) {
+    if (!p || !p->boxes) return false;
+    t_symbol *message = front ? PATCHER_SYM("bringtofront") : PATCHER_SYM("sendtoback");
+    const t_method own = front ? as_method(m_bringtofront) : as_method(m_sendtoback);
+    for (t_jbox *b : moving)
+        if (object_getmethod(b, message) != own) return false;
+    std::vector<t_jbox *> order = jpatcher_items<t_jbox>(p->boxes);
+    long background = 0;
+    for (t_jbox *b : order)
+        if (b->background) ++background;
+    // Bringing to the front puts a background box last among the background boxes, any other
+    // last of all; sending to the back puts a background box first of all, any other first
+    // after the background boxes.
+    Restacking seq(order, front ? background - 1 : background);
+    std::vector<t_jbox *> moved;
+    moved.reserve(moving.size());
+    for (t_jbox *b : moving) {
+        if (!seq.has(b)) continue;
+        if (front) {
+            if (b->background) seq.to_place(b);
+            else seq.to_back(b);
+        } else {
+            if (b->background) seq.to_front(b);
+            else seq.to_place(b);
+        }
+        moved.push_back(b);
+    }
+    const std::vector<void *> items = seq.items();
+    if (!linklist_reorder(p->boxes, items.data(), static_cast<long>(items.size()))) return false;
+    for (t_jbox *b : moved) zorder(b);
+    return true;
+}
 
 void jbox_addordermethods(t_class *c) {
     class_addmethod(c, as_method(m_bringtofront), "bringtofront", A_CANT, 0);

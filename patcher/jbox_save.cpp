@@ -22,11 +22,11 @@ namespace rux {
 
 namespace {
 
-long attr_flag(t_object *o, t_symbol *name, const char *key) {
+long attr_flag(t_object *o, t_symbol *name, t_symbol *key) {
     long ac = 0;
     t_atom *av = nullptr;
     long v = 0;
-    if (object_attr_attr_getvalueof(o, name, gensym(key), &ac, &av) == RUX_ERR_NONE && ac > 0 && av)
+    if (object_attr_attr_getvalueof(o, name, key, &ac, &av) == RUX_ERR_NONE && ac > 0 && av)
         v = static_cast<long>(atom_getlong(av));
     sysmem_freeptr(av);
     return v;
@@ -49,14 +49,14 @@ bool same_atoms(long n1, const t_atom *a1, long n2, const t_atom *a2) {
 bool is_default(t_object *o, t_symbol *name) {
     long dn = 0;
     t_atom *dv = nullptr;
-    if (object_attr_attr_getvalueof(o, name, gensym("defaultname"), &dn, &dv) == RUX_ERR_NONE && dn > 0) {
+    if (object_attr_attr_getvalueof(o, name, PATCHER_SYM("defaultname"), &dn, &dv) == RUX_ERR_NONE && dn > 0) {
         sysmem_freeptr(dv);
         return defaults_isdefault(o, name) != 0;
     }
     sysmem_freeptr(dv);
     dn = 0;
     dv = nullptr;
-    if (object_attr_attr_getvalueof(o, name, gensym("default"), &dn, &dv) != RUX_ERR_NONE || dn <= 0 || !dv) {
+    if (object_attr_attr_getvalueof(o, name, PATCHER_SYM("default"), &dn, &dv) != RUX_ERR_NONE || dn <= 0 || !dv) {
         sysmem_freeptr(dv);
         return false;
     }
@@ -71,12 +71,12 @@ bool is_default(t_object *o, t_symbol *name) {
 
 // One attribute by the saving rule: frozen ones with their value as written, saved ones unless
 // they hold their default and the patcher does not imprint. True when it was written frozen.
-bool write_attr(t_dictionary *d, t_object *o, t_symbol *name, const char *save_key, bool imprint, bool use_frozen) {
-    const bool frozen = use_frozen && attr_flag(o, name, "frozen");
+bool write_attr(t_dictionary *d, t_object *o, t_symbol *name, t_symbol *save_key, bool imprint, bool use_frozen) {
+    const bool frozen = use_frozen && attr_flag(o, name, PATCHER_SYM("frozen"));
     if (frozen) {
         long ac = 0;
         t_atom *av = nullptr;
-        if (object_attr_attr_getvalueof(o, name, gensym("freezevalue"), &ac, &av) == RUX_ERR_NONE && ac > 0)
+        if (object_attr_attr_getvalueof(o, name, PATCHER_SYM("freezevalue"), &ac, &av) == RUX_ERR_NONE && ac > 0)
             dictionary_appendatoms(d, name, ac, av);
         sysmem_freeptr(av);
         return true;
@@ -126,9 +126,15 @@ void append_linecounts(t_jbox *b, t_dictionary *d) {
 }
 
 bool written_by_header(t_symbol *name) {
-    for (const char *k : {"ruxclass", "hint", "annotation", "varname", "prototypename", "text", "linecount",
-                          "presentation_linecount", "instance_attributes", "frozen_box_attributes", "realclass"})
-        if (name == gensym(k)) return true;
+    static const std::vector<t_symbol *> keys = [] {
+        std::vector<t_symbol *> made;
+        for (const char *k : {"ruxclass", "hint", "annotation", "varname", "prototypename", "text", "linecount",
+                              "presentation_linecount", "instance_attributes", "frozen_box_attributes", "realclass"})
+            made.push_back(gensym(k));
+        return made;
+    }();
+    for (t_symbol *k : keys)
+        if (name == k) return true;
     return false;
 }
 
@@ -162,13 +168,13 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
             t_symbol *name = names[i];
             if (written_by_header(name) || dictionary_hasentry(d, name)) continue;
             bool was_frozen = false;
-            if (attr_flag(o, name, "instanceattr")) {
+            if (attr_flag(o, name, PATCHER_SYM("instanceattr"))) {
                 if (!instance) instance = dictionary_new();
-                was_frozen = write_attr(instance, o, name, "save", imprint, true);
-            } else if (b->bogus && attr_flag(o, name, "bogus")) {
-                write_attr(d, o, name, "bogus", imprint, false);
+                was_frozen = write_attr(instance, o, name, PATCHER_SYM("save"), imprint, true);
+            } else if (b->bogus && attr_flag(o, name, PATCHER_SYM("bogus"))) {
+                write_attr(d, o, name, PATCHER_SYM("bogus"), imprint, false);
             } else {
-                was_frozen = write_attr(d, o, name, "save", imprint, true);
+                was_frozen = write_attr(d, o, name, PATCHER_SYM("save"), imprint, true);
             }
             if (was_frozen) {
                 t_atom a;

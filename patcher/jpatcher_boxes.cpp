@@ -3,6 +3,7 @@
 // the cords between or touching a set of boxes, and grid snapping.
 #include "patcher/jpatcher_boxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -133,7 +134,19 @@ void restack(t_jpatcher *x, long ac, t_atom *av, t_symbol *message, bool from_fr
     jpatcher_box_cleartemp(x);
     jpatcher_box_marktemp(av, ac, x);
     std::vector<t_jbox *> order = boxes_of(x);
-    if (!from_front_end) order.assign(order.rbegin(), order.rend());
+    if (!from_front_end) std::reverse(order.begin(), order.end());
+    const bool front = message == PATCHER_SYM("bringtofront");
+    // A few boxes move faster one by one than by rebuilding the whole order.
+    if ((front || message == PATCHER_SYM("sendtoback")) && ac > 16) {
+        std::vector<t_jbox *> moving;
+        for (t_jbox *b : order)
+            if (jpatcher_box_istemp(x, b)) moving.push_back(b);
+        if (moving.size() > 16 && jbox_restack(x, moving, front)) {
+            for (t_jbox *b : moving) b->marks &= ~x->temporarymark;
+            jpatcher_box_poptemp(x);
+            return;
+        }
+    }
     for (t_jbox *b : order) {
         if (!jpatcher_box_istemp(x, b)) continue;
         b->marks &= ~x->temporarymark;

@@ -78,9 +78,9 @@ long jpatcher_hittest(t_jpatcher *x, t_object *view, double px, double py, long 
 // The bounds of the listed boxes (all when count is 0) and of the cords among them.
 long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_atom *list, t_rect *out);
 
-// "iterate", "subpatcher"-independent small methods: "scale", "scalefonts", the flag and
-// association queries, "getboxnames", "selectbox", "offset", "border", "setrock", the inspector
-// settings.
+// The patcher's methods over its boxes ("iterate", "scale", "scalefonts", "setrock") and its small
+// queries and settings: flags, "getvnewobjparent", "getboxnames", "selectbox", "offset",
+// "border", the inspector settings.
 void jpatcher_addboxlistmethods(t_class *c);
 
 }  // namespace rux

@@ -14,6 +14,7 @@
 #include "rux_sysmem.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_boxlist.h"
+#include "patcher/jundo.h"
 
 namespace rux {
 
@@ -87,14 +88,31 @@ void *m_getboxnames(t_jpatcher *x, long *count, t_symbol ***keys) {
     return nullptr;
 }
 
-// Opens the box's text for editing with all of it selected. A patcher not shown yet has no view
-// to edit in and does nothing.
+// Opens the box's text for editing with all of it selected. A patcher not shown yet keeps the
+// request, naming the box by a reference, among the messages run when it is shown.
 void *m_selectbox(t_jpatcher *x, t_symbol *, long ac, t_atom *av) {
     t_jbox *b = ac > 0 && av ? jpatcher_boxfromatom(x, av) : nullptr;
-    t_object *view = first_view(x);
-    if (!b || !view) return nullptr;
-    object_method(view, gensym("begineditbox"), b);
-    object_method(view, gensym("seteditboxhighlightedregion"), reinterpret_cast<void *>(0L), reinterpret_cast<void *>(-1L));
+    if (!b) return nullptr;
+    if (t_object *view = first_view(x)) {
+        object_method(view, gensym("begineditbox"), b);
+        object_method(view, gensym("seteditboxhighlightedregion"), reinterpret_cast<void *>(0L),
+                      reinterpret_cast<void *>(-1L));
+        return nullptr;
+    }
+    if (!x->windowmessages) x->windowmessages = reinterpret_cast<t_object *>(jundo_commandgroup_new("vismessages"));
+    t_dictionary *ref = jpatcher_makeboxref(&b->header);
+    if (!x->windowmessages || !ref) {
+        if (ref) object_free(ref);
+        return nullptr;
+    }
+    t_atom a;
+    atom_setobj(&a, ref);
+    t_jundo_command *command = jundo_command_new(nullptr, gensym("selectbox"), 1, &a);  // owns the reference now
+    if (command)
+        jundo_commandgroup_append(reinterpret_cast<t_jundo_commandgroup *>(x->windowmessages),
+                                  reinterpret_cast<t_object *>(command));
+    else
+        object_free(ref);
     return nullptr;
 }
 

@@ -104,21 +104,33 @@ long jbox_nearestio(const t_atom *box, t_object *view, long inlets, long *index,
     return 0;
 }
 
+// One pass over the box list does what the nearest-box search does over the list of shown boxes:
+// the list runs back to front, so the last shown box holding the point is the frontmost, and the
+// first with the least distance is the nearest. This runs at every mouse move.
 long jpatcher_hittest(t_jpatcher *x, t_object *view, double px, double py, long *part, t_jbox **box, long *extra) {
     if (part) *part = JBOX_HITTEST_NOTHING;
     if (box) *box = nullptr;
     if (extra) *extra = -1;
     if (!x) return -1;
     const bool bglocked = x->bglocked != 0;
-    thread_local std::vector<t_atom> shown;
-    shown.clear();
+    t_symbol *layer = jpatcher_viewlayer(view);
+    const t_pt pt = {px, py};
+    t_jbox *front = nullptr, *nearest = nullptr;
+    double best = kFar;
     for (t_jbox *b : jpatcher_items<t_jbox>(x->boxes)) {
         if (!b || b->hidden || (bglocked && b->background)) continue;
-        shown.emplace_back();
-        atom_setobj(&shown.back(), b);
+        const t_rect r = jbox_layerrect(b, layer);
+        if (jpatcher_rect_holds(r, pt)) {
+            front = b;
+        } else if (!front) {
+            const double d = distance2(r, pt);
+            if (d < best) {
+                best = d;
+                nearest = b;
+            }
+        }
     }
-    t_jbox *found = nullptr;
-    jpatcher_nearestbox(x, shown.data(), static_cast<long>(shown.size()), {px, py}, view, &found);
+    t_jbox *found = front ? front : nearest;
     if (box) *box = found;
     if (!found) return 0;
     long kind = JBOX_HITTEST_NOTHING, index = -1;

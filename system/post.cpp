@@ -10,9 +10,12 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_object.h"
+#include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_obex.h"
 #include "rux_patcher.h"
+#include "rux_qelem.h"
+#include "rux_systhread.h"
 #include "kernel/object_internal.h"
 #include "objects/classic/error_subscribers.h"
 #include "patcher/jpatcher_help.h"
@@ -74,6 +77,10 @@ t_object *patcher_of_object(t_object *x) {
             found = object_attr_getobj(box, patcher);
     }
     return ispatcher(found) ? found : nullptr;
+}
+
+void push_obtrusive(void *patcher, t_symbol *text, short ac, t_atom *av) {
+    jpatcher_pusherror(static_cast<t_jpatcher *>(patcher), text->name, ac > 0 && av ? static_cast<t_object *>(atom_getobj(av)) : nullptr);
 }
 
 }  // namespace
@@ -148,7 +155,15 @@ RUX_API void object_bug(t_object *x, const char *fmt, ...) {
 RUX_API void object_error_obtrusive(t_object *x, const char *fmt, ...) {
     RUX_FORMAT(line, false, fmt);
     if (t_object *patcher = patcher_of_object(x)) {
-        jpatcher_pusherror(reinterpret_cast<t_jpatcher *>(patcher), line.text, x);
+        // The error list belongs to the main thread: from any other thread the push waits for
+        // it, in order (and is dropped if the patcher has gone by then).
+        if (systhread_ismainthread()) {
+            jpatcher_pusherror(reinterpret_cast<t_jpatcher *>(patcher), line.text, x);
+        } else {
+            t_atom object;
+            atom_setobj(&object, x);
+            defer_low(patcher, push_obtrusive, gensym(line.text), 1, &object);
+        }
         return;
     }
     object_error_text(x, line.text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rux_jgraphics.h"
 #include "rux_object.h"
 
 namespace rux {
@@ -15,4 +16,8 @@ void patcherview_initclass();
 // <event>", "window <atoms>", "tinge <box ids>", "fadetinge"; null for an object that is no
 // "patcherview". The view answers "selectedboxes" and announces changes of it to its patcher.
 const std::vector<std::string> *patcherview_heard(t_object *view);
+// How often the view's find ran (it runs once a tick after "updatefind" or a box coming or going).
+long patcherview_findupdates(t_object *view);
+// The view's graphics context field; null for an object that is no "patcherview".
+t_jgraphics **patcherview_jgraphics_slot(t_object *view);
 }  // namespace rux

@@ -197,11 +197,6 @@ void *m_getcomponent(t_object *view, juce::Component **out) {
     return nullptr;
 }
 
-void *m_resizenotify(t_object *view) {
-    if (t_object *rect = object_attr_get(view, gensym("rect"))) object_notify(view, gensym("attr_modified"), rect);
-    return nullptr;
-}
-
 void *m_getdefext(t_object *view, char *out) {
     if (!out) return nullptr;
     t_jpatcher *p = patcher_of(view);
@@ -402,7 +397,9 @@ void patcherview_window_patchernotify(t_object *view, t_symbol *event) {
     ViewWindow *w = state(view);
     if (!w) return;
     if (event == gensym("free")) {
-        object_free(view);
+        // The document is gone: its window goes with it (the view object itself stays until
+        // it is freed).
+        patcherview_window_free(view);
     } else if (event == gensym("title") || event == gensym("filepath")) {
         if (t_object *title = object_attr_get(view, gensym("title"))) object_notify(view, gensym("attr_modified"), title);
     }
@@ -450,7 +447,6 @@ void patcherview_window_addmethods(t_class *c) {
     class_addmethod(c, as_method(m_activate), "activate", A_CANT, 0);
     class_addmethod(c, as_method(m_getholder), "getholder", A_CANT, 0);
     class_addmethod(c, as_method(m_getcomponent), "getcomponent", A_CANT, 0);
-    class_addmethod(c, as_method(m_resizenotify), "resizenotify", A_CANT, 0);
     class_addmethod(c, as_method(m_getdefext), "getdefext", A_CANT, 0);
     class_addmethod(c, as_method(m_getdeftype), "getdeftype", A_CANT, 0);
     class_addmethod(c, as_method(m_gettypelist), "gettypelist", A_CANT, 0);

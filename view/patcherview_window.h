@@ -19,7 +19,8 @@ void patcherview_window_addmethods(t_class *c);
 // A "window" message the view heard: forwarded to the container.
 void patcherview_window_forward(t_object *view, long ac, t_atom *av);
 
-// A "patchernotify" the view heard: its patcher going frees the view; a new title or file
+// A "patchernotify" the view heard: its patcher going takes the view's container and frame with
+// it; a new title or file
 // reaches the container as a change of the view's "title".
 void patcherview_window_patchernotify(t_object *view, t_symbol *event);
 

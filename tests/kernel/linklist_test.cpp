@@ -170,6 +170,29 @@ TEST(Linklist, SwapExchangesItemsAndLeavesFlagsAtTheirPositions) {
     linklist_chuck(x);
 }
 
+TEST(Linklist, ReorderRelinksNodesOrRefusesAWrongSetOfItems) {
+    t_linklist *x = data_list(4);
+    linklist_setitemflags(x, item(2), ITEM_FLAG_REFERENCE);
+    void *order[] = {item(3), item(1), item(4), item(2)};
+    EXPECT_TRUE(rux::linklist_reorder(x, order, 4));
+    EXPECT_EQ(ids_of(x), (Ids{3, 1, 4, 2}));
+    EXPECT_EQ(linklist_getitemflags(x, item(2)), ITEM_FLAG_REFERENCE);
+    EXPECT_EQ(linklist_getindex(x, 3), item(2));  // the back links follow too
+    EXPECT_EQ(linklist_getsize(x), 4);
+    struct Case {
+        std::vector<void *> items;
+    } const wrong[] = {
+        {{item(1), item(2), item(3)}},           // one missing
+        {{item(1), item(2), item(3), item(3)}},  // one twice
+        {{item(1), item(2), item(3), item(9)}},  // one not in the list
+    };
+    for (const Case &c : wrong) {
+        EXPECT_FALSE(rux::linklist_reorder(x, c.items.data(), static_cast<long>(c.items.size())));
+        EXPECT_EQ(ids_of(x), (Ids{3, 1, 4, 2}));
+    }
+    linklist_chuck(x);
+}
+
 TEST(Linklist, ReverseTurnsTheChainAround) {
     t_linklist *x = data_list(4);
     linklist_reverse(x);

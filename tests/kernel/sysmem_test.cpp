@@ -1,6 +1,7 @@
 // Guarded blocks, handles and the small-block pools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -300,6 +301,55 @@ TEST(Getbytes, ManyThreadsAllocateAndFree) {
     }
     for (auto &th : threads) th.join();
     EXPECT_FALSE(failed);
+}
+
+// Each thread keeps freed small blocks for itself; a thread that ends hands them, and its share
+// of the counters, back to the pool.
+TEST(Getbytes, AThreadThatEndsHandsItsBlocksAndCountsBack) {
+    const long size = 985;  // 1,008 bytes with the header: a class nothing else here uses
+    rux::getbytes_poolstats(0, true);
+    std::vector<char *> freed, kept;
+    std::thread([&] {
+        for (int i = 0; i < 10; ++i) (i < 4 ? freed : kept).push_back(getbytes(size));
+        for (char *p : freed) freebytes(p, 0);
+    }).join();
+    rux::PoolStats stats = rux::getbytes_poolstats(0, false);
+    EXPECT_EQ(stats.given, 10 * 1008);
+    EXPECT_EQ(stats.taken_back, 4 * 1008);
+    // The blocks the ended thread freed are handed out here again (with those it had carved
+    // ahead and never used).
+    std::vector<char *> again;
+    for (int i = 0; i < 10; ++i) again.push_back(getbytes(size));
+    for (char *p : freed) EXPECT_NE(std::find(again.begin(), again.end(), p), again.end());
+    for (char *p : kept) {
+        std::memset(p, 3, static_cast<size_t>(size));  // still whole after their thread ended
+        freebytes(p, 0);
+    }
+    for (char *p : again) freebytes(p, 0);
+    stats = rux::getbytes_poolstats(0, true);
+    EXPECT_EQ(stats.given, 20 * 1008);
+    EXPECT_EQ(stats.taken_back, 20 * 1008);
+}
+
+// Blocks made on one thread and freed on another, more than a thread keeps for itself.
+TEST(Getbytes, BlocksFreedOnAnotherThreadStayIntact) {
+    std::vector<char *> made(3000);
+    for (size_t i = 0; i < made.size(); ++i) {
+        made[i] = getbytes(24);
+        std::memset(made[i], static_cast<int>(i & 0x7f), 24);
+    }
+    std::thread([&] {
+        for (char *p : made) freebytes(p, 0);
+    }).join();
+    std::vector<char *> fresh(3000);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        fresh[i] = getbytes(24);
+        ASSERT_NE(fresh[i], nullptr);
+        std::memset(fresh[i], 0x55, 24);
+    }
+    std::sort(fresh.begin(), fresh.end());
+    EXPECT_EQ(std::adjacent_find(fresh.begin(), fresh.end()), fresh.end()) << "a block was handed out twice";
+    for (char *p : fresh) freebytes(p, 0);
 }
 
 #if defined(RUX_ASAN)

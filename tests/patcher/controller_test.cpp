@@ -14,6 +14,7 @@
 #include "rux_string.h"
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
+#include "common/test_atoms.h"
 #include "kernel/displayname.h"
 #include "kernel/kernel_test_util.h"
 #include "kernel/msgstack.h"
@@ -34,21 +35,9 @@ using rux::t_jundo_commandgroup;
 using ruxtest::line_json;
 using ruxtest::newobj_json;
 
-t_atom sym(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-t_atom num(long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom flt(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
+t_atom sym(const char *s) { return ruxtest::S(s); }
+t_atom num(long v) { return ruxtest::L(v); }
+t_atom flt(double v) { return ruxtest::F(v); }
 
 class Controller : public ::testing::Test {
 protected:
@@ -532,6 +521,40 @@ TEST_F(Controller, CordsMadeAndRemovedAreUndone) {
     EXPECT_NE(rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "b"), 0), nullptr);
     ASSERT_EQ(send(p, "redo"), 0);
     EXPECT_EQ(rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "b"), 0), nullptr);
+}
+
+TEST_F(Controller, NewCordsAreUndoneAndRedone) {
+    t_jpatcher *p = chain();
+    ASSERT_NE(p, nullptr);
+    t_dictionary *entry = dictionary_new();
+    t_dictionary *line = dictionary_new();
+    t_atom src[2] = {sym("a"), num(0)}, dst[2] = {sym("c"), num(0)};
+    dictionary_appendatoms(line, gensym("source"), 2, src);
+    dictionary_appendatoms(line, gensym("destination"), 2, dst);
+    dictionary_appenddictionary(entry, gensym("patchline"), reinterpret_cast<t_object *>(line));
+    t_atom e;
+    atom_setobj(&e, entry);
+    call(p, "newlines", {e});
+    object_free(entry);
+    ASSERT_NE(rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "c"), 0), nullptr);
+    EXPECT_EQ(topname(p), "New Patch Cord");
+    ASSERT_EQ(send(p, "undo"), 0);
+    EXPECT_EQ(rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "c"), 0), nullptr);
+    EXPECT_EQ(linklist_getsize(p->lines), 2);
+    ASSERT_EQ(send(p, "redo"), 0);
+    EXPECT_NE(rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "c"), 0), nullptr);
+}
+
+TEST_F(Controller, RestackingIsUndoneToTheOldOrder) {
+    for (const char *message : {"bringtofront", "sendtoback", "bringforward", "sendbackward"}) {
+        t_jpatcher *p = chain();
+        ASSERT_NE(p, nullptr);
+        const std::vector<std::string> before = order(p);  // c, b, a
+        ASSERT_EQ(call(p, message, {sym("b")}), 0) << message;
+        EXPECT_NE(order(p), before) << message;
+        ASSERT_EQ(send(p, "undo"), 0) << message;
+        EXPECT_EQ(order(p), before) << message;
+    }
 }
 
 TEST_F(Controller, HideAndShowAreUndoable) {

@@ -134,6 +134,10 @@ TEST(BoxLists, HitTestSkipsHiddenBoxesAndNamesTheInletUnderThePoint) {
     ASSERT_EQ(rux::jpatcher_hittest(p, nullptr, 30, 20, &part, &found, &extra), 0);
     EXPECT_EQ(found, box(p, "b"));
     EXPECT_EQ(part, JBOX_HITTEST_BOX);
+    // Outside both (they lie on each other): the first in list order, the one at the back.
+    rux::jpatcher_hittest(p, nullptr, 300, 20, &part, &found, &extra);
+    EXPECT_EQ(found, box(p, "a"));
+    EXPECT_EQ(part, JBOX_HITTEST_NOTHING);
     object_attr_setlong(box(p, "b"), gensym("hidden"), 1);
     rux::jpatcher_hittest(p, nullptr, 30, 20, &part, &found, &extra);
     EXPECT_EQ(found, box(p, "a"));

@@ -402,6 +402,44 @@ TEST_F(Editing, BringToFrontKeepsABackgroundBoxBehindTheOthers) {
     EXPECT_EQ(index_of(p, front), 3);
 }
 
+// The patcher restacks all named boxes in one pass; the boxes must end where sending each its own
+// message in turn puts them, also when background boxes stand among the others.
+TEST_F(Editing, RestackingManyBoxesEndsAsBoxByBox) {
+    const int n = 24;
+    std::string json;
+    for (int i = 0; i < n; ++i) json += (i ? "," : "") + newobj_json("b" + std::to_string(i), "lprobe b" + std::to_string(i));
+    auto ids = [](t_jpatcher *p) {
+        std::string out;
+        for (t_jbox *b : rux::jpatcher_items<t_jbox>(p->boxes)) out += std::string(b->id->name) + " ";
+        return out;
+    };
+    unsigned seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 24; ++round) {
+        // Most boxes named, so that the patcher restacks them together.
+        const unsigned background = next() | next() << 16;
+        const unsigned chosen = round < 2 ? ~0u : ~((next() | next() << 16) & (next() | next() << 16));
+        const char *message = round % 2 ? "sendtoback" : "bringtofront";
+        t_jpatcher *bulk = build(json);
+        t_jpatcher *single = build(json);
+        ASSERT_TRUE(bulk && single);
+        std::vector<t_atom> named;
+        for (int i = 0; i < n; ++i) {
+            const std::string id = "b" + std::to_string(i);
+            // Set straight, so that background boxes stay where they stand.
+            box(bulk, id.c_str())->background = box(single, id.c_str())->background = (background >> i) & 1;
+            if ((chosen >> i) & 1) named.push_back(sym(id.c_str()));
+        }
+        // The boxes in the order the patcher's message visits them: from the end they leave.
+        std::vector<t_jbox *> visit = rux::jpatcher_items<t_jbox>(single->boxes);
+        if (round % 2) std::reverse(visit.begin(), visit.end());
+        for (t_jbox *b : visit)
+            if ((chosen >> std::stoi(b->id->name + 1)) & 1) object_method(b, gensym(message));
+        EXPECT_EQ(send(bulk, message, named), 0);
+        EXPECT_EQ(ids(bulk), ids(single)) << message << " background " << (background & 0xffffff) << " chosen " << (chosen & 0xffffff);
+    }
+}
+
 TEST_F(Editing, SendBackwardAtTheBackAnswersMinusOneAndTellsNobody) {
     t_jpatcher *p = three();
     ASSERT_NE(p, nullptr);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rux_loader.h"
@@ -19,6 +20,7 @@
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
 #include "kernel/msgstack.h"
+#include "app/main_idletick.h"
 #include "patcher/jpatcher_help.h"
 #include "view/jwind_least.h"
 #include "view/patcherview_least.h"
@@ -77,6 +79,9 @@ TEST(WindowTexts, TitleAndSubpatcherDescription) {
     EXPECT_STREQ(line, "");
     rux::jpatcher_describesubpatcher(inner(p, "s"), line);
     EXPECT_STREQ(line, "subpatcher s");
+    object_method(inner(p, "s"), gensym("filename"), "inner.ruxpat", nullptr, nullptr);
+    rux::jpatcher_describesubpatcher(inner(p, "s"), line);
+    EXPECT_STREQ(line, "abstraction inner.ruxpat");
     freeobject(p);
 }
 
@@ -162,6 +167,8 @@ struct WindowView {
     char visible;
     t_object *holder;
     long errors_heard;
+    t_object *editing;  // the box whose text is being edited
+    long selected[2];   // the selected region of that text
 };
 
 t_class *window_view_class() {
@@ -181,6 +188,17 @@ t_class *window_view_class() {
                         return nullptr;
                     }),
                     "patchernotify", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](WindowView *x, t_object *box) -> void * {
+                        x->editing = box;
+                        return nullptr;
+                    }),
+                    "begineditbox", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](WindowView *x, long from, long to) -> void * {
+                        x->selected[0] = from;
+                        x->selected[1] = to;
+                        return nullptr;
+                    }),
+                    "seteditboxhighlightedregion", A_CANT, 0);
     class_register(gensym("nobox"), c);
     return c;
 }
@@ -414,6 +432,40 @@ TEST(ContextMenu, AProtectedSubpatcherOffersToOpenItsOriginal) {
         }
     }
     freeobject(p);
+}
+
+TEST(ObtrusiveError, RaisedOnAnotherThreadItJoinsTheListOnTheMainThread) {
+    rux::SchedHarness harness;
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    WindowView *v = show(p, true);
+    t_object *a = &box(p, "a")->header;
+    std::thread worker([a] { object_error_obtrusive(a, "from the worker"); });
+    worker.join();
+    EXPECT_EQ(entries(p), 0);
+    harness.tick();
+    EXPECT_EQ(entries(p), 1);
+    freeobject(p);
+    object_free(v);
+}
+
+TEST(SelectBox, EditsTheWholeTextNowOrOnceThePatcherIsShown) {
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    t_atom a;
+    atom_setsym(&a, gensym("a"));  // the box by its id
+    object_method_typed(p, gensym("selectbox"), 1, &a, nullptr);
+    WindowView *v = show(p, true);
+    EXPECT_EQ(v->editing, nullptr);
+    rux::jpatcher_vis(p, false);
+    EXPECT_EQ(v->editing, &box(p, "a")->header);
+    EXPECT_EQ(v->selected[0], 0);
+    EXPECT_EQ(v->selected[1], -1);
+    v->editing = nullptr;
+    object_method_typed(p, gensym("selectbox"), 1, &a, nullptr);
+    EXPECT_EQ(v->editing, &box(p, "a")->header);
+    freeobject(p);
+    object_free(v);
 }
 
 TEST(FrontColl, ShowsThePatcherWithoutEditingAndWithoutAClosingBox) {

@@ -147,6 +147,8 @@ protected:
         object_attr_setlong(v[1], gensym("presentation"), 1);
         object_attr_setlong(v[3], gensym("presentation"), 1);
         object_attr_setlong(v[3], gensym("locked"), 1);
+        // b stands in the presentation too, so that the presentation views can select it.
+        object_attr_setlong(rux::jpatcher_boxwithid(p, gensym("b")), gensym("presentation"), 1);
     }
     void TearDown() override {
         freeobject(p);

@@ -62,6 +62,9 @@ public:
     virtual t_symbol *getKind() = 0;
     virtual bool isSelectable() = 0;
     virtual void selectionStateChanged(bool) {}
+    // The canvas is taking the view out of its tables and will delete it: a box view ends its
+    // text editing here, while the view can still be reached.
+    virtual void leavingCanvas() {}
 
     // Joins or leaves the selection: refused (false) when joining a component that is not
     // selectable; otherwise marks the "selected" property, tells the component and repaints it.

@@ -1,8 +1,10 @@
-// The graphics context a patcher view lends while it paints, kept beside the views until the
-// view object keeps it itself.
+// The graphics context a patcher view lends while something paints for it. A "patcherview"
+// keeps it in its own field; other objects that stand in for a view (data views hosted
+// elsewhere) keep it beside them.
 #include <unordered_map>
 
 #include "rux_patcherview.h"
+#include "view/patcherview_least.h"
 
 namespace {
 std::unordered_map<t_object *, t_jgraphics *> &lent() {
@@ -15,12 +17,17 @@ extern "C" {
 
 RUX_API t_jgraphics *patcherview_get_jgraphics(t_object *pv) {
     if (!pv) return nullptr;
+    if (t_jgraphics **slot = rux::patcherview_jgraphics_slot(pv)) return *slot;
     auto it = lent().find(pv);
     return it == lent().end() ? nullptr : it->second;
 }
 
 RUX_API t_rux_err patcherview_set_jgraphics(t_object *pv, t_jgraphics *g) {
     if (!pv) return RUX_ERR_GENERIC;
+    if (t_jgraphics **slot = rux::patcherview_jgraphics_slot(pv)) {
+        *slot = g;
+        return RUX_ERR_NONE;
+    }
     if (g)
         lent()[pv] = g;
     else

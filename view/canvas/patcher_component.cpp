@@ -1,0 +1,423 @@
+// The canvas of one patcher view: its component tree, its view tables, its zoom and its
+// coordinate conversions.
+#include "view/canvas/patcher_component.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "patcher/jpatcher.h"
+#include "rux_attr.h"
+#include "rux_sysmem.h"
+#include "rux_jbox.h"
+#include "rux_notify.h"
+#include "rux_preferences.h"
+#include "rux_qelem.h"
+#include "rux_symbol.h"
+#include "view/canvas/canvas_overlays.h"
+#include "view/canvas/canvas_preferences.h"
+#include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcherview_canvas.h"
+
+namespace {
+
+constexpr int kWorldSize = 65536;
+constexpr int kWorldOrigin = 32768;
+
+long view_attr(t_object *view, const char *name) {
+    return view ? static_cast<long>(object_attr_getlong(view, gensym(name))) : 0;
+}
+
+t_jrgba patcher_colour(t_object *patcher, const char *name) {
+    t_jrgba c = {1, 1, 1, 1};
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (patcher && object_attr_getvalueof(patcher, gensym(name), &ac, &av) == RUX_ERR_NONE && ac >= 4) {
+        c.red = atom_getfloat(av);
+        c.green = atom_getfloat(av + 1);
+        c.blue = atom_getfloat(av + 2);
+        c.alpha = atom_getfloat(av + 3);
+    }
+    if (av) sysmem_freeptr(av);
+    return c;
+}
+
+juce::Colour to_colour(const t_jrgba &c) {
+    return juce::Colour::fromFloatRGBA(static_cast<float>(c.red), static_cast<float>(c.green),
+                                       static_cast<float>(c.blue), static_cast<float>(c.alpha));
+}
+
+}  // namespace
+
+PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
+    : patcher(patcher), view(view), zoomState(std::make_unique<ZoomState>()) {
+    canvas_preferences_define();
+    canvasUpdateQelem = qelem_new(this, [](void *pc) { static_cast<PatcherComponent *>(pc)->updateCanvasBounds(); });
+    if (patcher) controller = static_cast<t_object *>(object_attr_getobj(patcher, gensym("controller")));
+    content = new PatcherContentComponent(this);
+    world = new PatcherWorldComponent();
+    for (int i = 0; i < kNumLayers; ++i) layers[i] = new PatcherLayerComponent(this, i);
+    // Cords are hit-tested by the canvas itself.
+    layers[kLayerCords]->setInterceptsMouseClicks(false, false);
+    zoomState->root = this;
+    zoomState->reference = world;
+    zoomState->originX = kWorldOrigin;
+    zoomState->originY = kWorldOrigin;
+    zoomState->setZoom(1.0);
+    setWantsKeyboardFocus(true);
+    setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    content->addAndMakeVisible(world);
+    // Background boxes lie below the ordinary ones.
+    for (int i : {kLayerBackground, kLayerBoxes, kLayerCords, kLayerEditing, kLayerBadges, kLayerPresentation})
+        world->addAndMakeVisible(layers[i]);
+    viewport = new PatcherViewport(this);
+    addAndMakeVisible(viewport);
+    viewport->setViewedComponent(content, false);
+    world->setBounds(-kWorldOrigin, -kWorldOrigin, kWorldSize, kWorldSize);
+    for (auto *layer : layers) layer->setBounds(0, 0, kWorldSize, kWorldSize);
+    layers[kLayerBadges]->setVisible(!isPresentation());
+    layers[kLayerPresentation]->setVisible(isPresentation());
+    if (view) object_method(view, gensym("resizenotify"));
+    updateCanvasBounds();
+}
+
+PatcherComponent::~PatcherComponent() {
+    qelem_free(canvasUpdateQelem);
+    canvasUpdateQelem = nullptr;
+    for (size_t i = listeners.size(); i-- > 0;)
+        if (i < listeners.size()) listeners[i]->patcherComponentDeleted(this);
+    listeners.clear();
+    // No announcements while the canvas goes.
+    selectedBoxes.owner = nullptr;
+    selectedCords.owner = nullptr;
+    selectedBoxes.deselectAll();
+    selectedCords.deselectAll();
+    for (auto *v : boxViews) v->leavingCanvas();
+    editBox = nullptr;
+    boxTable.clear();
+    cordTable.clear();
+    boxViews.clear();
+    cordViews.clear();
+    boxScaling = nullptr;
+    paletteTarget = nullptr;
+    sizingOverlay = nullptr;
+    inspectorButton = nullptr;
+    // Overlays that follow box views go before the views.
+    for (auto *layer : layers)
+        for (int i = layer->getNumChildComponents(); --i >= 0;)
+            if (dynamic_cast<BoxSizingComponent *>(layer->getChildComponent(i))) delete layer->getChildComponent(i);
+    layers[kLayerEditing]->deleteAllChildren();
+    for (auto *layer : layers) layer->deleteAllChildren();
+    viewport->setViewedComponent(nullptr, false);
+    deleteAllChildren();
+    world->deleteAllChildren();
+    delete world;
+    delete content;
+    zoomState->animator.cancelAllAnimations(false);
+}
+
+bool PatcherComponent::isLocked() const { return view_attr(view, "locked") != 0; }
+bool PatcherComponent::isPresentation() const { return view_attr(view, "presentation") != 0; }
+bool PatcherComponent::isUnlockedInteraction() const { return view_attr(view, "unlockedinteraction") != 0; }
+
+void PatcherComponent::setZoom(double zoom) {
+    if (!(zoom > 0) || !std::isfinite(zoom)) return;
+    zoomState->setZoom(zoom);
+    updateCanvasBounds();
+}
+
+PatcherLayerComponent *PatcherComponent::getLayer(int index) const {
+    return index >= 0 && index < kNumLayers ? layers[index] : nullptr;
+}
+
+void PatcherComponent::addBoxView(t_object *box, SelectableComponent *boxView, int layer) {
+    if (!box || !boxView) return;
+    removeBoxView(box);
+    boxTable[box] = boxView;
+    boxViews.push_back(boxView);
+    if (auto *l = getLayer(layer)) l->addAndMakeVisible(boxView);
+    boxView->updateZoomedBounds();
+}
+
+void PatcherComponent::addCordView(t_object *cord, SelectableComponent *cordView, int layer) {
+    if (!cord || !cordView) return;
+    removeCordView(cord);
+    cordTable[cord] = cordView;
+    cordViews.push_back(cordView);
+    if (auto *l = getLayer(layer)) l->addAndMakeVisible(cordView);
+    cordView->updateZoomedBounds();
+}
+
+void PatcherComponent::clearBoxViewFromGesture(SelectableComponent *v) {
+    if (gesture.hoverTarget == v) {
+        gesture.hoverTarget = nullptr;
+        gesture.hoverKind = kHoverNothing;
+        gesture.hoverIndex = 0;
+    }
+    if (gesture.pressedView == v) {
+        gesture.pressedView = nullptr;
+        gesture.pressKind = kHoverNothing;
+        gesture.pressIndex = 0;
+    }
+    if (gesture.segmentCord == v) gesture.segmentCord = nullptr;
+    gesture.tracked.erase(std::remove(gesture.tracked.begin(), gesture.tracked.end(), v), gesture.tracked.end());
+}
+
+bool PatcherComponent::removeBoxView(t_object *box) {
+    auto it = boxTable.find(box);
+    if (it == boxTable.end()) return false;
+    SelectableComponent *v = it->second;
+    boxTable.erase(it);
+    boxViews.erase(std::remove(boxViews.begin(), boxViews.end(), v), boxViews.end());
+    // Editing ends while the view can still be reached, before anything is deleted.
+    v->leavingCanvas();
+    if (editBox == v) editBox = nullptr;
+    selectedBoxes.deselect(v);
+    clearBoxViewFromGesture(v);
+    // Handles and overlays that follow this box go with it.
+    if (sizingOverlay && sizingOverlay->getBoxView() == v) sizingOverlay = nullptr;
+    for (auto *layer : layers)
+        for (int i = layer->getNumChildComponents(); --i >= 0;)
+            if (auto *h = dynamic_cast<BoxSizingComponent *>(layer->getChildComponent(i)))
+                if (h->getBoxView() == v) delete h;
+    delete v;
+    return true;
+}
+
+bool PatcherComponent::removeCordView(t_object *cord) {
+    auto it = cordTable.find(cord);
+    if (it == cordTable.end()) return false;
+    SelectableComponent *v = it->second;
+    cordTable.erase(it);
+    cordViews.erase(std::remove(cordViews.begin(), cordViews.end(), v), cordViews.end());
+    v->leavingCanvas();
+    selectedCords.deselect(v);
+    clearBoxViewFromGesture(v);
+    callListeners([&](PatcherComponentListener *l) { l->cordViewRemoved(this, v); });
+    delete v;
+    return true;
+}
+
+SelectableComponent *PatcherComponent::findBoxView(t_object *box) const {
+    auto it = boxTable.find(box);
+    return it == boxTable.end() ? nullptr : it->second;
+}
+
+SelectableComponent *PatcherComponent::ensureBoxView(t_object *box) {
+    if (!box) return nullptr;
+    if (SelectableComponent *v = findBoxView(box)) return v;
+    auto *p = reinterpret_cast<rux::t_jpatcher *>(patcher);
+    if (!p || !p->boxes || linklist_objptr2index(p->boxes, box) < 0) return nullptr;
+    SelectableComponent *v = patchercomponent_boxview_maker()(this, box);
+    if (!v) return nullptr;
+    addBoxView(box, v, reinterpret_cast<const t_jbox *>(box)->background ? kLayerBackground : kLayerBoxes);
+    return v;
+}
+
+SelectableComponent *PatcherComponent::findCordView(t_object *cord) const {
+    auto it = cordTable.find(cord);
+    return it == cordTable.end() ? nullptr : it->second;
+}
+
+void PatcherComponent::deselectAll() {
+    selectedBoxes.deselectAll();
+    selectedCords.deselectAll();
+}
+
+void PatcherComponent::addListener(PatcherComponentListener *listener) {
+    if (listener && std::find(listeners.begin(), listeners.end(), listener) == listeners.end())
+        listeners.push_back(listener);
+}
+
+void PatcherComponent::removeListener(PatcherComponentListener *listener) {
+    listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+bool PatcherComponent::boxEventGate() const { return isLocked() || isUnlockedInteraction(); }
+
+int PatcherComponent::boxMouseEnter(SelectableComponent *, const juce::MouseEvent &) {
+    if (isLocked()) return 1;
+    callListeners([&](PatcherComponentListener *l) { l->boxHoverBegan(this); });
+    return 0;
+}
+
+int PatcherComponent::boxMouseMove(SelectableComponent *, const juce::MouseEvent &e) {
+    if (isLocked()) return 1;
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.lastX = p.x;
+    gesture.lastY = p.y;
+    return 0;
+}
+
+int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int, bool) {
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.downX = gesture.lastX = p.x;
+    gesture.downY = gesture.lastY = p.y;
+    gesture.downModifiers = e.mods;
+    gesture.buttonDown = 1;
+    gesture.ignoreNextRelease = 0;
+    // A click in the locked display, or with control held, belongs to the box's object when it
+    // lands on the box; the object then hears the whole gesture.
+    if ((isLocked() || e.mods.isCommandDown()) && !gesture.draggedCord && forcedKind != kHoverSizer) {
+        t_object *model = boxView ? boxView->getModelObject() : nullptr;
+        auto *box = model && boxView->getKind() == gensym("box") ? reinterpret_cast<t_jbox *>(model) : nullptr;
+        if (box && box->ignoreclick) return 0;
+        if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 1);
+        double x = 0, y = 0;
+        worldToPatcher(p, &x, &y);
+        long kind = JBOX_HITTEST_NOTHING, index = 0;
+        if (box) jbox_hittest_io(box, view, &kind, &index, x, y);
+        if (kind != JBOX_HITTEST_NOTHING) return 1;
+        if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 0);
+    }
+    return 0;
+}
+
+int PatcherComponent::boxMouseDrag(SelectableComponent *, const juce::MouseEvent &e) {
+    if (isUnlockedInteraction()) return 1;
+    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    gesture.lastX = p.x;
+    gesture.lastY = p.y;
+    return 0;
+}
+
+int PatcherComponent::boxMouseUp(SelectableComponent *, const juce::MouseEvent &) {
+    if (viewport) viewport->autoscroll = 0;
+    gesture.buttonDown = 0;
+    if (isUnlockedInteraction()) {
+        object_attr_setlong(view, gensym("unlockedinteraction"), 0);
+        return 1;
+    }
+    return 0;
+}
+
+int PatcherComponent::boxMouseExit(SelectableComponent *boxView, const juce::MouseEvent &) {
+    if (gesture.hoverKind == kHoverInlet)
+        callListeners([&](PatcherComponentListener *l) { l->inletHoverEnded(this); });
+    else if (gesture.hoverKind == kHoverOutlet)
+        callListeners([&](PatcherComponentListener *l) { l->outletHoverEnded(this); });
+    gesture.hoverTarget = nullptr;
+    gesture.hoverKind = kHoverNothing;
+    gesture.hoverIndex = 0;
+    if (boxEventGate()) return 1;
+    if (boxView) boxView->setMouseCursor(juce::MouseCursor::NormalCursor);
+    return 0;
+}
+
+juce::Point<int> PatcherComponent::patcherToWorld(double x, double y) const {
+    const auto &t = zoomState->transform;
+    const double vx = double{t.mat00} * x + double{t.mat01} * y + double{t.mat02};
+    const double vy = double{t.mat10} * x + double{t.mat11} * y + double{t.mat12};
+    return {roundCoordinate(vx) + zoomState->originX, roundCoordinate(vy) + zoomState->originY};
+}
+
+void PatcherComponent::worldToPatcher(juce::Point<int> p, double *x, double *y) const {
+    ZoomState::viewToCanvas(zoomState.get(), p.x, p.y, world, x, y);
+}
+
+void PatcherComponent::contentToPatcher(juce::Component *from, juce::Point<int> p, double *x, double *y) const {
+    ZoomState::viewToCanvas(zoomState.get(), p.x, p.y, from ? from : content, x, y);
+}
+
+void PatcherComponent::screenToPatcher(long sx, long sy, double *x, double *y) const {
+    const juce::Point<int> p = world->getLocalPoint(nullptr, juce::Point<int>(static_cast<int>(sx), static_cast<int>(sy)));
+    worldToPatcher(p, x, y);
+}
+
+void PatcherComponent::patcherToScreen(double x, double y, long *sx, long *sy) const {
+    const juce::Point<int> p = world->localPointToGlobal(patcherToWorld(x, y));
+    if (sx) *sx = p.x;
+    if (sy) *sy = p.y;
+}
+
+juce::Point<int> PatcherComponent::canvasToWindowPoint(double x, double y) const {
+    return getLocalPoint(world, patcherToWorld(x, y));
+}
+
+t_rect PatcherComponent::getVisibleCanvasRect() const {
+    t_rect r = {0, 0, 0, 0};
+    if (!viewport) return r;
+    const juce::Point<int> pos = viewport->getEffectiveViewPosition();
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    contentToPatcher(content, pos, &x0, &y0);
+    contentToPatcher(content, pos + juce::Point<int>(viewport->getViewWidth(), viewport->getViewHeight()), &x1, &y1);
+    r.x = x0;
+    r.y = y0;
+    r.width = x1 - x0;
+    r.height = y1 - y0;
+    return r;
+}
+
+void PatcherComponent::scrollToPoint(double x, double y, bool animate) {
+    const juce::Point<int> p = content->getLocalPoint(world, patcherToWorld(x, y));
+    viewport->scrollTo(p, animate);
+}
+
+void PatcherComponent::scrollToShow(const t_rect &r, bool animate) {
+    const t_rect v = getVisibleCanvasRect();
+    double x = v.x, y = v.y;
+    if (r.x + r.width > v.x + v.width) x = r.x + r.width - v.width;
+    if (r.x < x) x = r.x;
+    if (r.y + r.height > v.y + v.height) y = r.y + r.height - v.height;
+    if (r.y < y) y = r.y;
+    if (x != v.x || y != v.y) scrollToPoint(x, y, animate);
+}
+
+void PatcherComponent::updateCanvasBounds() {
+    if (boxScaling) boxScaling->updateSelectionBounds();
+    if (canvasUpdateHold || !content) return;
+    // The content reaches from patcher (0, 0) over every box view and the visible area.
+    int right = getWidth(), bottom = getHeight();
+    const juce::Point<int> origin = content->getLocalPoint(world, juce::Point<int>(kWorldOrigin, kWorldOrigin));
+    for (auto *v : boxViews) {
+        const juce::Rectangle<int> b = content->getLocalArea(v->getParentComponent(), v->getBounds());
+        right = std::max(right, b.getRight() - origin.x);
+        bottom = std::max(bottom, b.getBottom() - origin.y);
+    }
+    content->setSize(right, bottom);
+}
+
+void PatcherComponent::setCanvasUpdate() {
+    if (canvasUpdateQelem) qelem_set(canvasUpdateQelem);
+}
+
+void PatcherComponent::showPaletteTarget(double x, double y) {
+    hidePaletteTarget();
+    paletteTarget = new PaletteTargetComponent(this, static_cast<int>(x), static_cast<int>(y));
+    layers[kLayerEditing]->addAndMakeVisible(paletteTarget);
+    paletteTarget->updateZoomedBounds();
+}
+
+void PatcherComponent::hidePaletteTarget() {
+    delete paletteTarget;
+    paletteTarget = nullptr;
+}
+
+void PatcherComponent::deleteBoxScaling() {
+    delete boxScaling;
+    boxScaling = nullptr;
+}
+
+TingeComponent *PatcherComponent::tinge(const t_rect &r, bool scroll, bool animate, bool keep) {
+    return new TingeComponent(animate, r, this, scroll, keep);
+}
+
+juce::Colour PatcherComponent::getBackgroundColour() const {
+    return to_colour(patcher_colour(patcher, isLocked() ? "bgcolor" : "editing_bgcolor"));
+}
+
+juce::Colour PatcherComponent::getSelectionColour() { return to_colour(canvas_selectioncolor()); }
+
+void PatcherComponent::resized() {
+    viewport->setBounds(getLocalBounds());
+    if (view) object_method(view, gensym("resizenotify"));
+    updateCanvasBounds();
+}
+
+void PatcherComponent::paint(juce::Graphics &g) { g.fillAll(getBackgroundColour()); }
+
+PatcherComponent *patchercomponent_of_view(t_object *view) {
+    if (!view) return nullptr;
+    juce::Component *c = nullptr;
+    object_method(view, gensym("patchercomponent"), &c);
+    return dynamic_cast<PatcherComponent *>(c);
+}

@@ -1,0 +1,292 @@
+// The editing canvas of one patcher view: a viewport over a content component sized to the
+// patcher, a world component in which box and cord views sit at their patcher coordinates scaled
+// by the zoom, and six stacked layers for box views, background boxes, cords and overlays. It
+// keeps the views of its boxes and cords in tables, their two selections, the box being edited
+// and the listeners that follow its gestures.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "rux_atom.h"
+#include "rux_object.h"
+#include "rux_jgraphics.h"
+#include "rux_types.h"
+#include "view/canvas/zoomable_component.h"
+
+class BoxComponent;
+class PatchlineComponent;
+class PatcherComponent;
+class PatcherViewport;
+class PatcherContentComponent;
+class PatcherWorldComponent;
+class PatcherLayerComponent;
+class BoxScalingComponent;
+class BoxSizingComponent;
+class PaletteTargetComponent;
+class TingeComponent;
+
+// The selection of box views or of cord views. Adding, removing and clearing are the toolkit
+// set's addToSelection, deselect and deselectAll; a view that is not selectable is refused.
+class SelectedComponentSet : public juce::SelectedItemSet<SelectableComponent *> {
+public:
+    explicit SelectedComponentSet(PatcherComponent *owner = nullptr) : owner(owner) {}
+    ~SelectedComponentSet() override;
+
+    void itemSelected(SelectableComponent *item) override;
+    void itemDeselected(SelectableComponent *item) override;
+
+    // With *count 0: the number of selected items and a new array (null when none) of their
+    // model objects in selection order, freed by the caller with sysmem_freeptr. With *count
+    // above 0: fills the caller's array, -1 when it is smaller than the selection. -1 for null
+    // pointers, else 0.
+    long toAtoms(long *count, t_atom **atoms);
+    // Replaces the selection by the boxes (names or objects) and cords the atoms give; boxes
+    // outside the presentation are skipped in a presentation view. Answers 0.
+    // Without `announce` the single items are not announced (the attribute setter that calls it
+    // announces the whole change once).
+    long fromAtoms(long count, t_atom *atoms, bool announce = true);
+    // After a change of lock or presentation: a locked view empties the selection, a
+    // presentation view drops the boxes outside the presentation; handles are refreshed.
+    void refreshAfterModeChange();
+
+    PatcherComponent *owner;
+
+private:
+    SelectableComponent *refusing = nullptr;  // being taken out again because it refused
+    bool quiet = false;                       // changes are announced by the caller
+};
+
+// The overlays that follow the canvas's gestures derive from this; every operation does
+// nothing by default. The canvas calls its listeners from the last to the first.
+class PatcherComponentListener {
+public:
+    virtual ~PatcherComponentListener() = default;
+    virtual void patcherComponentDeleted(PatcherComponent *) {}
+    virtual void outletHoverBegan(PatcherComponent *) {}
+    virtual void outletHoverEnded(PatcherComponent *) {}
+    virtual void inletHoverBegan(PatcherComponent *) {}
+    virtual void inletHoverEnded(PatcherComponent *) {}
+    virtual void cordDragBegan(PatcherComponent *) {}
+    virtual void cordDragEnded(PatcherComponent *) {}
+    virtual void boxHoverBegan(PatcherComponent *) {}
+    virtual void boxHoverEnded(PatcherComponent *) {}
+    virtual void boxMouseMoved(PatcherComponent *) {}
+    virtual void boxMouseDown(PatcherComponent *) {}
+    virtual void boxMouseDragged(PatcherComponent *) {}
+    virtual void boxMouseUp(PatcherComponent *) {}
+    virtual void cordHoverBegan(PatcherComponent *) {}
+    virtual void cordHoverEnded(PatcherComponent *) {}
+    virtual void boxMoveBegan(PatcherComponent *) {}
+    virtual void boxesMoved(PatcherComponent *) {}
+    virtual void boxMoveEnded(PatcherComponent *) {}
+    virtual void boxResizeBegan(PatcherComponent *) {}
+    virtual void boxesResized(PatcherComponent *) {}
+    virtual void boxResizeEnded(PatcherComponent *) {}
+    virtual void cordViewRemoved(PatcherComponent *, SelectableComponent * /* the cord view */) {}
+};
+
+// Hover and press kinds of the mouse gestures.
+enum PatcherHoverKind { kHoverNothing = 0, kHoverBox = 1, kHoverInlet = 2, kHoverOutlet = 3, kHoverSizer = 4, kHoverCord = 5 };
+
+// The layers of the world, by index.
+enum PatcherLayer {
+    kLayerBoxes = 0,
+    kLayerBackground = 1,
+    kLayerCords = 2,
+    kLayerEditing = 3,
+    kLayerBadges = 4,
+    kLayerPresentation = 5,
+    kNumLayers = 6
+};
+
+class PatcherComponent : public juce::Component {
+public:
+    // The canvas of one view (null for a canvas without a view object) of the patcher.
+    PatcherComponent(t_object *patcher, t_object *view);
+    ~PatcherComponent() override;
+
+    t_object *getPatcher() const { return patcher; }
+    t_object *getView() const { return view; }
+    t_object *getController() const { return controller; }
+
+    // The view's display state, read from the view object (false without one).
+    bool isLocked() const;
+    bool isPresentation() const;
+    bool isUnlockedInteraction() const;
+
+    ZoomState *getZoomState() const { return zoomState.get(); }
+    double getZoom() const { return zoomState->zoom; }
+    // A new zoom factor: every zoomable view is re-placed.
+    void setZoom(double zoom);
+
+    PatcherViewport *getViewport() const { return viewport; }
+    PatcherContentComponent *getContent() const { return content; }
+    PatcherWorldComponent *getWorld() const { return world; }
+    // Layer 0 to 5 (PatcherLayer); null out of range.
+    PatcherLayerComponent *getLayer(int index) const;
+
+    // The views of boxes and cords. A view added here is owned by the canvas: it joins its
+    // table, the creation-order array and the given layer, placed at its canvas rectangle.
+    void addBoxView(t_object *box, SelectableComponent *boxView, int layer = kLayerBoxes);
+    void addCordView(t_object *cord, SelectableComponent *cordView, int layer = kLayerCords);
+    // Takes the view out of both selections and its table and deletes it (the text edit of a
+    // box view ends first). False when the object has no view.
+    bool removeBoxView(t_object *box);
+    bool removeCordView(t_object *cord);
+    SelectableComponent *findBoxView(t_object *box) const;
+    // The box's view, made now when the box is one of the patcher's and has none yet.
+    SelectableComponent *ensureBoxView(t_object *box);
+    SelectableComponent *findCordView(t_object *cord) const;
+    // The same, as the view class that made it (null for another class).
+    template <typename T = BoxComponent> T *boxViewFor(t_object *box) const {
+        return dynamic_cast<T *>(findBoxView(box));
+    }
+    template <typename T = PatchlineComponent> T *cordViewFor(t_object *cord) const {
+        return dynamic_cast<T *>(findCordView(cord));
+    }
+    const std::vector<SelectableComponent *> &getBoxViews() const { return boxViews; }
+    const std::vector<SelectableComponent *> &getCordViews() const { return cordViews; }
+
+    SelectedComponentSet &getSelectedBoxes() { return selectedBoxes; }
+    SelectedComponentSet &getSelectedCords() { return selectedCords; }
+    void deselectAll();
+
+    // The box view whose text is being edited, or null.
+    SelectableComponent *getEditBox() const { return editBox; }
+    void setEditBox(SelectableComponent *boxView) { editBox = boxView; }
+
+    // Listeners hear every gesture, last added first; when the canvas goes they hear
+    // patcherComponentDeleted, where the ones it should not outlive delete themselves.
+    void addListener(PatcherComponentListener *listener);
+    void removeListener(PatcherComponentListener *listener);
+    const std::vector<PatcherComponentListener *> &getListeners() const { return listeners; }
+    // Calls an operation on every listener, last to first.
+    template <typename F> void callListeners(F &&call) {
+        for (size_t i = listeners.size(); i-- > 0;)
+            if (i < listeners.size()) call(listeners[i]);
+    }
+
+    // Whether a box view hands a mouse event to its box's object (1) or the canvas used it for
+    // editing (0). As a rule: yes while the view is locked or "unlockedinteraction" is on. A
+    // press in the locked display (or with control held) that lands on the box turns
+    // "unlockedinteraction" on, so that the object hears the drag and the release, which turns
+    // it off again; a box with "ignoreclick" hears no press. Events are relative to the box view
+    // (their event component).
+    bool boxEventGate() const;
+    int boxMouseEnter(SelectableComponent *boxView, const juce::MouseEvent &e);
+    int boxMouseMove(SelectableComponent *boxView, const juce::MouseEvent &e);
+    int boxMouseDown(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind = 0, int forcedIndex = 0,
+                     bool editFlag = true);
+    int boxMouseDrag(SelectableComponent *boxView, const juce::MouseEvent &e);
+    int boxMouseUp(SelectableComponent *boxView, const juce::MouseEvent &e);
+    int boxMouseExit(SelectableComponent *boxView, const juce::MouseEvent &e);
+
+    // Canvas (patcher) coordinates and pixels.
+    juce::Point<int> patcherToWorld(double x, double y) const;
+    void worldToPatcher(juce::Point<int> p, double *x, double *y) const;
+    void contentToPatcher(juce::Component *from, juce::Point<int> p, double *x, double *y) const;
+    void screenToPatcher(long sx, long sy, double *x, double *y) const;
+    void patcherToScreen(double x, double y, long *sx, long *sy) const;
+    // A canvas point in this component's own pixels.
+    juce::Point<int> canvasToWindowPoint(double x, double y) const;
+    // The canvas rectangle the viewport shows now.
+    t_rect getVisibleCanvasRect() const;
+
+    // Scrolling: the point becomes the visible top-left; the least scroll shows the rectangle.
+    void scrollToPoint(double x, double y, bool animate);
+    void scrollToShow(const t_rect &r, bool animate);
+    // Sizes the content to the boxes and the visible area.
+    void updateCanvasBounds();
+    // The same at the next idle time, once for many requests.
+    void setCanvasUpdate();
+
+    // Overlays of the editing layer.
+    void showPaletteTarget(double x, double y);
+    void hidePaletteTarget();
+    PaletteTargetComponent *getPaletteTarget() const { return paletteTarget; }
+    BoxScalingComponent *getBoxScaling() const { return boxScaling; }
+    void deleteBoxScaling();
+    // A tinge over a canvas rectangle (see TingeComponent); answers it.
+    TingeComponent *tinge(const t_rect &r, bool scroll, bool animate, bool keep);
+
+    // The colour behind the boxes: "bgcolor" when locked, else "editing_bgcolor".
+    juce::Colour getBackgroundColour() const;
+    // The box selection mark colour.
+    static juce::Colour getSelectionColour();
+
+    // Gesture state (the mouse editing keeps it).
+    struct Gesture {
+        SelectableComponent *hoverTarget = nullptr;
+        int hoverKind = kHoverNothing;
+        int hoverIndex = 0;
+        SelectableComponent *pressedView = nullptr;
+        int pressKind = kHoverNothing;
+        int pressIndex = 0;
+        int previousPressKind = kHoverNothing;
+        juce::ModifierKeys downModifiers;
+        int downX = 0, downY = 0;
+        int lastX = 0, lastY = 0;
+        t_object *draggedCord = nullptr;
+        char segmented = 0;
+        char fromOutlet = 0;
+        char rubberBand = 0;
+        juce::Rectangle<int> rubberBandRect;
+        SelectableComponent *segmentCord = nullptr;
+        int segmentIndex = 0;
+        std::vector<SelectableComponent *> tracked;
+        char addedByClick = 0;
+        char editOnRelease = 0;
+        char buttonDown = 0;
+        char selectionChangedDuringPress = 0;
+        char movingBoxes = 0;
+        char moveAnnounced = 0;
+        char firstSegmentStep = 0;
+        char resizingBoxes = 0;
+        char transactionOpen = 0;
+        char dragActive = 0;
+        char duplicated = 0;
+        char ignoreNextRelease = 0;
+        double dragOffsets[4] = {0, 0, 0, 0};
+        double lastDuplicate[4] = {0, 0, 0, 0};
+    } gesture;
+
+    char canvasUpdateHold = 0;
+    char snapshot = 0;
+    BoxSizingComponent *sizingOverlay = nullptr;
+    juce::Component *inspectorButton = nullptr;
+
+    void resized() override;
+    void paint(juce::Graphics &g) override;
+
+private:
+    friend class SelectedComponentSet;
+    void clearBoxViewFromGesture(SelectableComponent *v);
+
+    t_object *patcher;
+    t_object *view;
+    t_object *controller = nullptr;
+    std::unique_ptr<ZoomState> zoomState;
+    PatcherViewport *viewport = nullptr;
+    PatcherContentComponent *content = nullptr;
+    PatcherWorldComponent *world = nullptr;
+    PatcherLayerComponent *layers[kNumLayers] = {};
+    std::unordered_map<t_object *, SelectableComponent *> boxTable;
+    std::unordered_map<t_object *, SelectableComponent *> cordTable;
+    std::vector<SelectableComponent *> boxViews;
+    std::vector<SelectableComponent *> cordViews;
+    SelectedComponentSet selectedBoxes{this};
+    SelectedComponentSet selectedCords{this};
+    SelectableComponent *editBox = nullptr;
+    std::vector<PatcherComponentListener *> listeners;
+    BoxScalingComponent *boxScaling = nullptr;
+    PaletteTargetComponent *paletteTarget = nullptr;
+    struct t_qelem *canvasUpdateQelem = nullptr;
+};
+
+// The canvas of a view object ("patchercomponent"), or null.
+PatcherComponent *patchercomponent_of_view(t_object *view);

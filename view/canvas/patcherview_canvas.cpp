@@ -1,0 +1,145 @@
+// The patcher view's side of its canvas.
+#include "view/canvas/patcherview_canvas.h"
+
+#include <algorithm>
+
+#include "patcher/jpatcher.h"
+#include "patcher/jpatcher_boxes.h"
+#include "rux_attr.h"
+#include "rux_jbox.h"
+#include "rux_symbol.h"
+#include "view/canvas/canvas_overlays.h"
+#include "view/canvas/least_views.h"
+#include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcher_component.h"
+
+namespace {
+
+PatcherViewMaker g_boxMaker = nullptr;
+PatcherViewMaker g_cordMaker = nullptr;
+
+void add_box_view(PatcherComponent *pc, t_object *box) { pc->ensureBoxView(box); }
+
+void add_cord_view(PatcherComponent *pc, t_object *cord) {
+    if (pc->findCordView(cord)) return;
+    PatcherViewMaker maker = g_cordMaker ? g_cordMaker : make_least_cord_view;
+    if (SelectableComponent *v = maker(pc, cord)) pc->addCordView(cord, v);
+}
+
+// The rectangle of a box as the view shows it.
+t_rect rect_in_view(PatcherComponent *pc, const t_jbox *b) {
+    return pc->isPresentation() && b->presentation ? b->presentation_rect : b->patching_rect;
+}
+
+void *view_getvisiblecanvasrect(t_object *view, t_rect *out) {
+    if (!out) return nullptr;
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    *out = pc ? pc->getVisibleCanvasRect() : t_rect{0, 0, 0, 0};
+    return nullptr;
+}
+
+void *view_showtarget(t_object *view, long flag, long x, long y) {
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    if (!pc) return nullptr;
+    if (flag)
+        pc->showPaletteTarget(static_cast<double>(x), static_cast<double>(y));
+    else
+        pc->hidePaletteTarget();
+    return nullptr;
+}
+
+}  // namespace
+
+void patchercomponent_set_boxview_maker(PatcherViewMaker maker) { g_boxMaker = maker; }
+void patchercomponent_set_cordview_maker(PatcherViewMaker maker) { g_cordMaker = maker; }
+PatcherViewMaker patchercomponent_boxview_maker() { return g_boxMaker ? g_boxMaker : make_least_box_view; }
+PatcherViewMaker patchercomponent_cordview_maker() { return g_cordMaker ? g_cordMaker : make_least_cord_view; }
+
+void patcherview_addviews(t_object *view) {
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    if (!pc) return;
+    auto *patcher = reinterpret_cast<rux::t_jpatcher *>(pc->getPatcher());
+    if (!patcher) return;
+    for (auto *b : rux::jpatcher_items<t_object>(patcher->boxes)) add_box_view(pc, b);
+    for (auto *l : rux::jpatcher_items<t_object>(patcher->lines)) add_cord_view(pc, l);
+    pc->updateCanvasBounds();
+}
+
+bool patcherview_canvas_boxnotify(t_object *view, t_symbol *event, t_object *box) {
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    if (!pc || !event || !box) return false;
+    if (event == gensym("newobject")) {
+        add_box_view(pc, box);
+        pc->setCanvasUpdate();
+        return true;
+    }
+    if (event == gensym("free")) {
+        pc->removeBoxView(box);
+        pc->setCanvasUpdate();
+        return true;
+    }
+    return false;
+}
+
+void patcherview_canvas_linenotify(t_object *view, t_symbol *event, t_object *cord) {
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    if (!pc || !event || !cord) return;
+    if (event == gensym("newobject")) {
+        add_cord_view(pc, cord);
+    } else if (event == gensym("free")) {
+        pc->removeCordView(cord);
+    } else if (event == gensym("addwiretap") || event == gensym("removewiretap")) {
+        // The cord shows or loses its watchpoint mark.
+        if (SelectableComponent *v = pc->findCordView(cord)) v->repaint();
+    }
+}
+
+void *patcherview_canvas_tinge(t_object *view, long ac, t_atom *av, bool scroll, bool animate, bool keep) {
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    if (!pc || ac <= 0 || !av) return nullptr;
+    auto *patcher = reinterpret_cast<rux::t_jpatcher *>(pc->getPatcher());
+    double l = 0, t = 0, r = 0, b = 0;
+    bool any = false;
+    for (long i = 0; i < ac; ++i) {
+        t_jbox *box = patcher ? rux::jpatcher_boxfromatom(patcher, av + i) : nullptr;
+        if (!box || jbox_isinvisibleinview(box, view)) continue;
+        const t_rect br = rect_in_view(pc, box);
+        l = any ? std::min(l, br.x) : br.x;
+        t = any ? std::min(t, br.y) : br.y;
+        r = any ? std::max(r, br.x + br.width) : br.x + br.width;
+        b = any ? std::max(b, br.y + br.height) : br.y + br.height;
+        any = true;
+    }
+    if (!any || !(r - l > 0) || !(b - t > 0)) return nullptr;
+    TingeComponent *tc = pc->tinge(t_rect{l, t, r - l, b - t}, scroll, animate, keep);
+    return keep ? tc : nullptr;
+}
+
+void patcherview_canvas_fadetinge(t_object *view, void *tinge) {
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    if (!pc || !tinge) return;
+    // Only a tinge this canvas still shows (a kept answer may have faded since).
+    juce::Component *layer = pc->getLayer(kLayerEditing);
+    for (int i = 0; i < layer->getNumChildComponents(); ++i)
+        if (layer->getChildComponent(i) == tinge)
+            if (auto *t = dynamic_cast<TingeComponent *>(layer->getChildComponent(i))) t->fade();
+}
+
+void patcherview_canvas_modechanged(t_object *view) {
+    PatcherComponent *pc = patchercomponent_of_view(view);
+    if (!pc) return;
+    const bool presentation = pc->isPresentation();
+    pc->getLayer(kLayerBadges)->setVisible(!presentation);
+    pc->getLayer(kLayerPresentation)->setVisible(presentation);
+    // Boxes stand at their presentation rectangles in a presentation view.
+    pc->getZoomState()->propagate(pc);
+    pc->getSelectedBoxes().refreshAfterModeChange();
+    pc->getSelectedCords().refreshAfterModeChange();
+    pc->repaint();
+}
+
+void patcherview_canvas_addmethods(t_class *c) {
+    class_addmethod(c, reinterpret_cast<t_method>(view_getvisiblecanvasrect), "getvisiblecanvasrect", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(view_showtarget), "showtarget", A_CANT, 0);
+
+}
