@@ -5,12 +5,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "rux_main.h"
 #include "rux_ouchstring.h"
 #include "rux_post.h"
 #include "rux_qelem.h"
+#include "kernel/utf8_cut.h"
 #include "system/sched_level.h"
 
 namespace rux {
@@ -182,11 +184,13 @@ RUX_API long advise(const char *fmt, ...) {
 }
 
 RUX_API long wind_advise(t_object *, const char *fmt, ...) {
-    char text[260];
+    // The question shows at most 259 bytes, cut at a whole UTF-8 character.
+    char text[1024];
     va_list ap;
     va_start(ap, fmt);
     std::vsnprintf(text, sizeof(text), fmt ? fmt : "", ap);
     va_end(ap);
+    text[rux::utf8_cutlength(text, std::strlen(text), 259)] = 0;
     return rux::alert_show(text, nullptr, "Save", "Don't Save", "Cancel");
 }
 

@@ -52,4 +52,6 @@ extern "C" {
 void main_setwindowanimation(void);
 // Sends "refresh" to the owner of every top-level window (deferred at low priority).
 void toplevelwindows_refresh(void);
+// The preference allwindowsactive changed: every document window follows it.
+void toplevelwindows_allwindowsactive(long value);
 }

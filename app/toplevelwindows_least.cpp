@@ -1,9 +1,10 @@
-// Least forms of the window services that the preferences call.
+// The window services that the preferences and the control object call.
 #include "app/rux_control.h"
 
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "view/jwind_least.h"
+#include "view/windows/jwind.h"
 
 extern "C" {
 
@@ -14,5 +15,7 @@ void toplevelwindows_refresh(void) {
     for (t_object *owner : rux::jwind_toplevelowners())
         if (owner) object_method(owner, gensym("refresh"));
 }
+
+void toplevelwindows_allwindowsactive(long value) { rux::jwind_allwindowsactive_changed(value); }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_class.h"
+#include "rux_jgraphics.h"
 #include "rux_symbol.h"
 #include "kernel/attr_defaults.h"
 
@@ -56,6 +57,15 @@ inline t_rux_err attr_give_sym(long *ac, t_atom **av, t_symbol *s) {
 inline t_rux_err attr_give_obj(long *ac, t_atom **av, void *o) {
     if (t_rux_err e = attr_room(ac, av, 1)) return e;
     atom_setobj(*av, o);
+    return RUX_ERR_NONE;
+}
+// A getter's answer of a rectangle as x, y, width, height.
+inline t_rux_err attr_give_rect(long *ac, t_atom **av, const t_rect &r) {
+    if (t_rux_err e = attr_room(ac, av, 4)) return e;
+    atom_setfloat(*av, r.x);
+    atom_setfloat(*av + 1, r.y);
+    atom_setfloat(*av + 2, r.width);
+    atom_setfloat(*av + 3, r.height);
     return RUX_ERR_NONE;
 }
 

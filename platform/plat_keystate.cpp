@@ -5,22 +5,13 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
-#include <cstdlib>
-#include <mutex>
+#include "platform/plat_x11_display.h"
 
 namespace plat {
 
 namespace {
 
-Display *display() {
-    static Display *d = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const char *name = std::getenv("DISPLAY");
-        if (name && *name) d = XOpenDisplay(nullptr);
-    });
-    return d;
-}
+Display *display() { return x11_display(); }
 
 }  // namespace
 

@@ -2,11 +2,16 @@
 // helper program of the desktop), so that dialogs look and behave the same everywhere.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 #include "system/dialog.h"
 
 namespace {
 
 bool can_show() {
+    // Without a display name the toolkit would still try the default display.
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
     auto *mm = juce::MessageManager::getInstanceWithoutCreating();
     if (!mm || !mm->isThisTheMessageThread()) return false;
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;

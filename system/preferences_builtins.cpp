@@ -203,6 +203,7 @@ t_rux_err set_queuethrottle(t_object *, t_object *, long ac, t_atom *av) {
 }
 
 void overdrive_changed(t_object *, long value) { sched_setoverdrive(value != 0); }
+void allwindowsactive_changed(t_object *, long value) { toplevelwindows_allwindowsactive(value); }
 void floatdisplay_changed(t_object *, long value) { rux::binbuf_setfloatdisplaycorrection(value != 0); }
 
 // ---- definitions ----
@@ -278,8 +279,7 @@ void preferences_definebuiltins(t_class *c) {
     define(c, "twobytesourcemode", "symbol", "Two Byte Comment Import Encoding", "enum", "Font", get_twobyte, set_twobyte);
     add_meta_parse(c, "twobytesourcemode", "enumvals", "atom", "Autodetect Shift-JIS Macroman");
     option(c, "overdrive", "Overdrive", "Scheduler", &o.overdrive, overdrive_changed);
-    // The notifier that applies the state to every document window comes with the windows.
-    option(c, "allwindowsactive", "All Windows Active", "Interface", &o.allwindowsactive);
+    option(c, "allwindowsactive", "All Windows Active", "Interface", &o.allwindowsactive, allwindowsactive_changed);
     option(c, "autofixwidth", "Auto Fix Width", "Font", &o.autofixwidth);
     option(c, "segpatchcords", "Segmented Patch Cords", "Patching", &o.segpatchcords);
     option(c, "assistance", "Assistance Bubbles", "Assistance", &o.assistance);

@@ -1,4 +1,4 @@
-// The document windows as the native menus see them, in the least form until windows exist.
+// The document windows as the native menus and the application see them.
 #pragma once
 
 #include <vector>
@@ -7,26 +7,26 @@
 
 namespace rux {
 
-// The owner objects of the document windows (each answers "getsyswind" with its native
-// window), last window first. Empty until document windows exist.
+// The owners of the document windows (each answers "getsyswind" with its native window), last
+// window first: the window containers, and the stand-ins tests add below.
 std::vector<t_object *> jwind_toplevelowners();
-// What a document window does when it opens and when it closes.
+// A stand-in for a document window joins and leaves the list (containers join by themselves).
 void jwind_toplevel_add(t_object *owner);
 void jwind_toplevel_remove(t_object *owner);
 
 }  // namespace rux
 
 extern "C" {
-// Keeps the window's menu bar on one row at the given size (overflow menu). Nothing yet: no
-// window shows a bar.
+// Keeps the window's menu bar on one row at the given size (overflow menu). Nothing: no window
+// carries a menu bar of its own, the application's bar serves them all.
 void jwind_fitmenubar(void *window, long width, long height);
 }
 
 namespace rux {
-// Registers the window class "jwind" in "nobox" with its class methods: "iterate" (null,
-// function, argument) calls function(window, argument) for every document window, last window
-// first, until the function answers non-zero; "closeall" (null) asks every document window to
-// close through its method "wclose" and answers non-zero as soon as one answers non-zero (its
-// user cancelled), else 0.
+// Registers the window container class "jwind" in "nobox" (view/windows/jwind_class.cpp). Its
+// class methods: "iterate" (null, function, argument) calls function(contained object,
+// argument, container) for every document window, last window first, until the function
+// answers non-zero (a stand-in is passed as both); "closeall" (null) closes every document
+// window (a stand-in through its method "wclose") and answers non-zero as soon as one refuses.
 void jwind_initclass();
 }  // namespace rux

@@ -32,6 +32,7 @@
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview_canvas.h"
 #include "view/canvas/patchline_component.h"
+#include "view/patcherview_window.h"
 #include "view/ui_startup.h"
 
 namespace rux {
@@ -97,11 +98,13 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     if (x->patcher->views) linklist_append(x->patcher->views, x);
     // The patcher hears what the view announces (its selection, drags and moves).
     object_attach_byptr_register(x->patcher, x, gensym("nobox"));
+    patcherview_window_new(&x->ob, argc, argv);
     patcherview_addviews(&x->ob);
     return x;
 }
 
 void view_free(t_patcherview *x) {
+    patcherview_window_free(&x->ob);
     delete x->heard;
     x->heard = nullptr;
     if (x->findqelem) qelem_free(x->findqelem);
@@ -132,6 +135,7 @@ void *view_patchernotify(t_patcherview *x, t_symbol *event, void *arg) {
         }
         x->patcher = nullptr;
     }
+    patcherview_window_patchernotify(&x->ob, event);
     return nullptr;
 }
 void *view_boxnotify(t_patcherview *x, t_symbol *event, t_object *box) {
@@ -154,6 +158,7 @@ void *view_window(t_patcherview *x, void *, long ac, t_atom *av) {
             line += std::to_string(atom_getlong(av + i));
     }
     if (x->heard) x->heard->push_back(line);
+    patcherview_window_forward(&x->ob, ac, av);
     return nullptr;
 }
 // "tinge" (count, atoms, scroll, animate, keep): recorded with the ids of the boxes; a kept
@@ -204,12 +209,6 @@ void *view_setcontainedcomponent(t_patcherview *x, t_object *box, juce::Componen
 
 void *view_patchercomponent(t_patcherview *x, juce::Component **out) {
     if (out) *out = x->components ? x->components->patchercomponent.get() : nullptr;
-    return nullptr;
-}
-
-// The window closes: the view goes with it.
-void *view_wclose(t_patcherview *x) {
-    object_free(x);
     return nullptr;
 }
 
@@ -336,10 +335,8 @@ void patcherview_initclass() {
     class_addmethod(c, as_method(view_window), "window", A_CANT, 0);
     class_addmethod(c, as_method(view_tinge), "tinge", A_CANT, 0);
     class_addmethod(c, as_method(view_fadetinge), "fadetinge", A_CANT, 0);
-    class_addmethod(c, as_method(view_wclose), "wclose", A_CANT, 0);
     class_addmethod(c, as_method(view_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
     class_addmethod(c, as_method(view_patchercomponent), "patchercomponent", A_CANT, 0);
-    class_addmethod(c, as_method(view_patchercomponent), "getcomponent", A_CANT, 0);
     class_addmethod(c, as_method(view_resizenotify), "resizenotify", A_CANT, 0);
     class_addmethod(c, as_method(view_visiblecanvasrectnotify), "visiblecanvasrectnotify", A_CANT, 0);
     class_addmethod(c, as_method(view_updatefind), "updatefind", A_CANT, 0);
@@ -347,6 +344,7 @@ void patcherview_initclass() {
     boxlayer_addmethods(c);
     patchlinecomponent_install();
     boxcomponent_install(c);
+    patcherview_window_addmethods(c);
     class_register(gensym("nobox"), c);
     g_class = c;
     // The windowing layer is made ready with the first patcher view class.

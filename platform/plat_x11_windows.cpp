@@ -1,0 +1,130 @@
+// EWMH hints and stacking through our own display connection. The hints go as client messages to the root window
+// for mapped windows, and into the window's _NET_WM_STATE property for unmapped ones, which the
+// window manager reads when it maps them.
+#include "platform/plat_x11_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/plat_x11_display.h"
+
+namespace plat {
+
+namespace {
+
+std::recursive_mutex g_mutex;
+
+Display *display() { return x11_display(); }
+
+Atom atom(Display *d, const char *name) { return XInternAtom(d, name, False); }
+
+bool mapped(Display *d, Window w) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(d, w, &a) && a.map_state != IsUnmapped;
+}
+
+// The window's _NET_WM_STATE atoms.
+std::vector<Atom> states(Display *d, Window w) {
+    std::vector<Atom> out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d, w, atom(d, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            const auto *atoms = reinterpret_cast<const unsigned long *>(data);
+            out.assign(atoms, atoms + count);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+void setstate(unsigned long window, bool on, const char *first, const char *second) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    Display *d = display();
+    if (!d || !window) return;
+    const Window w = static_cast<Window>(window);
+    const Atom netstate = atom(d, "_NET_WM_STATE");
+    const Atom a1 = atom(d, first);
+    const Atom a2 = second ? atom(d, second) : None;
+    if (mapped(d, w)) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = netstate;
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = on ? 1 : 0;  // add or remove
+        e.xclient.data.l[1] = static_cast<long>(a1);
+        e.xclient.data.l[2] = static_cast<long>(a2);
+        e.xclient.data.l[3] = 1;  // from a normal application
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    // The property too: an unmapped window hands it to the window manager when it is mapped, and
+    // without a window manager it still tells what the window asked for.
+    std::vector<Atom> list = states(d, w);
+    for (Atom a : {a1, a2}) {
+        if (a == None) continue;
+        list.erase(std::remove(list.begin(), list.end(), a), list.end());
+        if (on) list.push_back(a);
+    }
+    XChangeProperty(d, w, netstate, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(list.data()),
+                    static_cast<int>(list.size()));
+    XFlush(d);
+}
+
+}  // namespace
+
+void x11_setabove(unsigned long window, bool above) { setstate(window, above, "_NET_WM_STATE_ABOVE", nullptr); }
+
+void x11_setskiptaskbar(unsigned long window, bool skip) {
+    setstate(window, skip, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
+}
+
+std::vector<unsigned long> x11_stacking() {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    std::vector<unsigned long> out;
+    Display *d = display();
+    if (!d) return out;
+    const Window root = DefaultRootWindow(d);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d, root, atom(d, "_NET_CLIENT_LIST_STACKING"), 0, 1L << 16, False, XA_WINDOW, &type,
+                           &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_WINDOW && format == 32) {
+            const auto *ids = reinterpret_cast<const unsigned long *>(data);
+            out.assign(ids, ids + count);
+        }
+        XFree(data);
+        if (!out.empty()) return out;
+    }
+    Window parent = 0, rootback = 0;
+    Window *children = nullptr;
+    unsigned int n = 0;
+    if (XQueryTree(d, root, &rootback, &parent, &children, &n)) {
+        out.assign(children, children + n);  // bottom first
+        if (children) XFree(children);
+    }
+    return out;
+}
+
+void x11_restackbelow(unsigned long window, unsigned long sibling) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    Display *d = display();
+    if (!d || !window || !sibling || window == sibling) return;
+    XWindowChanges changes{};
+    changes.sibling = static_cast<Window>(sibling);
+    changes.stack_mode = Below;
+    XReconfigureWMWindow(d, static_cast<Window>(window), DefaultScreen(d), CWSibling | CWStackMode, &changes);
+    XFlush(d);
+}
+
+}  // namespace plat

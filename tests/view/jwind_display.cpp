@@ -1,0 +1,303 @@
+// Window containers with their document windows on the test display: the cascade, the title
+// with its dirty mark, our own style flags kept from the toolkit, the window manager hints, the
+// z-order walk, and closing the last visible window.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rux.h"
+#include "rux_jwind.h"
+#include "app/ruxapplication.h"
+#include "platform/plat_x11_windows.h"
+#include "view/windows/jwind.h"
+#include "view/windows/rux_toplevel_window.h"
+
+namespace {
+
+using rux::t_jwind;
+
+void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(60); }
+
+struct t_windoc {
+    t_object ob;
+    char dirty;
+    t_symbol *title;
+    t_jwind *container;
+    std::vector<std::string> *heard;
+};
+
+void *windoc_close(t_windoc *x) {
+    x->heard->push_back("close");
+    if (t_jwind *c = x->container) {
+        x->container = nullptr;
+        rux::jwind_dispose(c);
+    }
+    return nullptr;
+}
+void *windoc_recreate_invis(t_windoc *x) {
+    x->heard->push_back("recreate_invis");
+    return nullptr;
+}
+void *windoc_activate(t_windoc *x, long flag) {
+    x->heard->push_back("activate " + std::to_string(flag));
+    return nullptr;
+}
+
+t_class *windoc_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("v2atest_windoc", nullptr, nullptr, sizeof(t_windoc), nullptr, 0);
+        class_addattr(k, attr_offset_new("dirty", gensym("char"), 0, nullptr, nullptr, offsetof(t_windoc, dirty)));
+        class_addattr(k, attr_offset_new("title", gensym("symbol"), 0, nullptr, nullptr, offsetof(t_windoc, title)));
+        class_addmethod(k, reinterpret_cast<t_method>(windoc_close), "close", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(windoc_activate), "activate", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(windoc_recreate_invis), "recreate_invis", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+struct Shown {
+    explicit Shown(const char *title = "doc", bool show = true) {
+        doc = static_cast<t_windoc *>(object_alloc(windoc_class()));
+        doc->heard = &heard;
+        doc->title = gensym(title);
+        t_atom a;
+        atom_setobj(&a, doc);
+        container = static_cast<t_jwind *>(object_new_typed(gensym("nobox"), gensym("jwind"), 1, &a));
+        doc->container = container;
+        if (show && container) object_method(container, gensym("vis"));
+        settle();
+    }
+    ~Shown() {
+        if (doc->container) rux::jwind_dispose(doc->container);
+        object_free(doc);
+        settle();
+    }
+    RuxTopLevelWindow *window() const { return container ? container->window : nullptr; }
+    std::vector<std::string> heard;
+    t_windoc *doc;
+    t_jwind *container;
+};
+
+std::vector<std::string> net_wm_state(unsigned long window) {
+    std::vector<std::string> out;
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        auto *atoms = reinterpret_cast<Atom *>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            char *name = XGetAtomName(d, atoms[i]);
+            out.push_back(name ? name : "");
+            if (name) XFree(name);
+        }
+        XFree(data);
+    }
+    XCloseDisplay(d);
+    return out;
+}
+
+bool has(const std::vector<std::string> &v, const std::string &s) { return std::count(v.begin(), v.end(), s) > 0; }
+
+TEST(JwindDisplay, AContainerOpensADocumentWindowAndAnswersItsRectangle) {
+    Shown s;
+    ASSERT_NE(s.window(), nullptr);
+    EXPECT_TRUE(s.window()->isOnDesktop());
+    EXPECT_TRUE(s.window()->isVisible());
+    t_rect r{};
+    EXPECT_EQ(object_method(s.container, gensym("getrect"), &r), reinterpret_cast<void *>(-1));
+    EXPECT_EQ(r.width, s.window()->getWidth());
+    t_rect wanted{40, 50, 320, 240};
+    EXPECT_EQ(object_method(s.container, gensym("setrect"), &wanted), reinterpret_cast<void *>(-1));
+    EXPECT_EQ(s.window()->getBounds(), juce::Rectangle<int>(40, 50, 320, 240));
+    EXPECT_NE(object_method(s.container, gensym("getsyswind")), nullptr);
+    EXPECT_EQ(object_method(s.container, gensym("withnativehandle"), object_method(s.container, gensym("getsyswind"))),
+              s.container);
+    // The window list of the toolkit finds it.
+    bool found = false;
+    for (long i = 0; i < jwind_getcount(); ++i) found = found || jwind_getat(i) == &s.container->ob;
+    EXPECT_TRUE(found);
+}
+
+TEST(JwindDisplay, NewWindowsStepDownTheCascadeAndTheSeventhTakesPositionZero) {
+    rux::jwind_cascade_reset();
+    std::vector<std::unique_ptr<Shown>> docs;
+    for (int i = 0; i < 7; ++i) docs.push_back(std::make_unique<Shown>("c", false));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(docs[static_cast<size_t>(i)]->window()->cascadeSlot(), i);
+        EXPECT_EQ(docs[static_cast<size_t>(i)]->window()->getX() - docs[0]->window()->getX(), 25 * i);
+    }
+    EXPECT_EQ(docs[6]->window()->cascadeSlot(), 0);
+    EXPECT_EQ(docs[6]->window()->getPosition(), docs[0]->window()->getPosition());
+    // Moving a window gives its position up at once.
+    docs[2]->window()->setTopLeftPosition(400, 300);
+    EXPECT_EQ(docs[2]->window()->cascadeSlot(), 127);
+    Shown next("c", false);
+    EXPECT_EQ(next.window()->cascadeSlot(), 2);
+    docs.clear();
+    rux::jwind_cascade_reset();
+}
+
+TEST(JwindDisplay, TheTitleIsTheDocumentsAndADirtyOneEndsWithAStar) {
+    Shown s("song");
+    EXPECT_EQ(s.window()->getName(), "song");
+    object_attr_setlong(s.doc, gensym("dirty"), 1);
+    EXPECT_EQ(s.window()->getName(), "song*");
+    object_attr_setlong(s.doc, gensym("dirty"), 0);
+    EXPECT_EQ(s.window()->getName(), "song");
+}
+
+TEST(JwindDisplay, FloatingAndNoTitleBarAreOurFlagsAndNeverTheToolkits) {
+    Shown s;
+    ASSERT_NE(s.window(), nullptr);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 0);
+    object_attr_setlong(s.container, gensym("floating"), 1);
+    object_attr_setlong(s.container, gensym("hastitlebar"), 0);
+    settle();
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 1);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("hastitlebar")), 0);
+    EXPECT_EQ(s.window()->styleFlags() & (1024 | 2048), 1024 | 2048);
+    EXPECT_EQ(s.window()->getDesktopWindowStyleFlags() & (1024 | 2048), 0);
+    ASSERT_NE(s.window()->getPeer(), nullptr);
+    EXPECT_EQ(s.window()->getPeer()->getStyleFlags() & (1024 | 2048), 0);
+    const auto state = net_wm_state(s.window()->nativeId());
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
+    object_attr_setlong(s.container, gensym("floating"), 0);
+    settle();
+    EXPECT_FALSE(has(net_wm_state(s.window()->nativeId()), "_NET_WM_STATE_ABOVE"));
+}
+
+TEST(JwindDisplay, ExecAppliesTheQueuedFlagsWithOneRecreation) {
+    Shown s;
+    std::vector<t_atom> flags(4), exec(1);
+    atom_setsym(&flags[0], gensym("flags"));
+    atom_setsym(&flags[1], gensym("float"));
+    atom_setsym(&flags[2], gensym("noclose"));
+    atom_setsym(&flags[3], gensym("nozoom"));
+    atom_setsym(&exec[0], gensym("exec"));
+    object_method(s.container, gensym("window"), gensym("window"), reinterpret_cast<void *>(4), flags.data());
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 0) << "flags only queue";
+    s.heard.clear();
+    object_method(s.container, gensym("window"), gensym("window"), reinterpret_cast<void *>(1), exec.data());
+    settle();
+    EXPECT_EQ(std::count(s.heard.begin(), s.heard.end(), "recreate_invis"), 1);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 1);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("hasclose")), 0);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("haszoom")), 0);
+    EXPECT_EQ(object_attr_getlong(s.container, gensym("hasminimize")), 1);
+}
+
+TEST(JwindDisplay, ConstrainGivesTheWindowItsLimits) {
+    Shown s;
+    t_atom av[3];
+    atom_setsym(av, gensym("constrain"));
+    atom_setlong(av + 1, 0);
+    atom_setlong(av + 2, 0);
+    object_method(s.container, gensym("window"), gensym("window"), reinterpret_cast<void *>(3), av);
+    auto *c = s.window()->getConstrainer();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ((std::vector<int>{c->getMinimumWidth(), c->getMinimumHeight(), c->getMaximumWidth(), c->getMaximumHeight()}),
+              (std::vector<int>{1, 1, 32768, 32768}));
+}
+
+TEST(JwindDisplay, TheZOrderWalkFindsTheWindowsAboveAndBelow) {
+    Shown lower, upper;
+    lower.window()->toFront(false);
+    settle();
+    upper.window()->toFront(false);
+    settle();
+    const auto stack = plat::x11_stacking();
+    ASSERT_FALSE(stack.empty());
+    EXPECT_EQ(object_attr_getobj(lower.container, gensym("prev")), &upper.container->ob);
+    EXPECT_EQ(object_attr_getobj(upper.container, gensym("next")), &lower.container->ob);
+    // "sendbehind" puts the upper one right below the lower one.
+    object_method(upper.container, gensym("sendbehind"), lower.container);
+    settle();
+    EXPECT_EQ(object_attr_getobj(upper.container, gensym("prev")), &lower.container->ob);
+}
+
+struct QuitWatch {
+    QuitWatch() {
+        rux::ruxapplication_resetquit();
+        control = static_cast<t_object *>(gensym("rux")->thing);
+    }
+    ~QuitWatch() {
+        rux::ruxapplication_resetquit();
+        if (control) object_attr_setlong(control, gensym("quitting"), 0);
+    }
+    t_object *control = nullptr;
+};
+
+TEST(JwindDisplay, ClosingTheLastVisibleWindowAsksTheProgramToQuit) {
+    {
+        QuitWatch watch;
+        Shown one, two;
+        EXPECT_EQ(reinterpret_cast<long>(object_method(two.container, gensym("close"))), 0);
+        EXPECT_FALSE(rux::ruxapplication_quitting()) << "another window is still shown";
+        EXPECT_EQ(reinterpret_cast<long>(object_method(one.container, gensym("close"))), 0);
+        EXPECT_TRUE(rux::ruxapplication_quitting());
+    }
+    {
+        QuitWatch watch;
+        Shown hidden("hidden", false);
+        object_method(hidden.container, gensym("close"));
+        EXPECT_FALSE(rux::ruxapplication_quitting()) << "a window never shown was not visible";
+    }
+    {
+        QuitWatch watch;
+        Shown last;
+        object_attr_setlong(watch.control, gensym("quitting"), 1);
+        object_method(last.container, gensym("close"));
+        EXPECT_FALSE(rux::ruxapplication_quitting()) << "no second request while quitting";
+    }
+}
+
+TEST(JwindDisplay, ARetainedWindowOnlyHides) {
+    QuitWatch watch;
+    Shown other, retained;
+    object_method(retained.container, gensym("retain"));
+    object_method(retained.container, gensym("close"));
+    settle();
+    EXPECT_FALSE(retained.window()->isVisible());
+    EXPECT_EQ(retained.window()->cascadeSlot(), 127);
+    EXPECT_FALSE(has(retained.heard, "close"));
+    object_method(retained.container, gensym("release"));
+}
+
+TEST(JwindDisplay, ClosingFromTheCloseButtonKeepsTheWindowUntilItsCallbackReturns) {
+    QuitWatch watch;
+    Shown other;
+    auto *s = new Shown("closing");
+    juce::Component::SafePointer<RuxTopLevelWindow> window(s->window());
+    // The close button's own callback frees the container, which frees the window only later.
+    juce::Button *close = nullptr;
+    for (auto *child : window->getChildren())
+        for (auto *grand : child->getChildren())
+            if (auto *b = dynamic_cast<juce::Button *>(grand)) close = b;
+    if (close) {
+        close->triggerClick();
+    } else {
+        // The native title bar: ask the window as its button would.
+        window->userTriedToCloseWindow();
+    }
+    settle();
+    EXPECT_EQ(std::count(s->heard.begin(), s->heard.end(), "close"), 1);
+    EXPECT_EQ(window.getComponent(), nullptr) << "deleted from the message loop";
+    delete s;
+}
+
+}  // namespace

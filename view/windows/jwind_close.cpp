@@ -1,0 +1,221 @@
+// Closing and saving through a window container: the close protocol with its save question,
+// closing every window, and the save and save-as protocols that end in the contained object's
+// "saveto".
+//
+// The contained object normally frees the container while it closes ("close" frees the view,
+// the view its container): the container stays alive until its protocol has returned and is
+// freed then, so the protocol never runs on freed memory.
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_dialog.h"
+#include "rux_object.h"
+#include "rux_ouchstring.h"
+#include "rux_path.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "app/ruxapplication.h"
+#include "kernel/object_internal.h"
+#include "kernel/utf8_cut.h"
+#include "system/fileformat.h"
+#include "system/preferences.h"
+#include "view/jwind_least.h"
+#include "view/windows/jwind.h"
+#include "view/windows/rux_toplevel_window.h"
+
+namespace rux {
+
+namespace {
+
+// The remembered folder of the document save dialog.
+constexpr t_fourcc kDocumentSaveKey = FOURCC('d', 's', 'a', 'v');
+
+bool understands(t_object *o, t_symbol *s) {
+    t_method m = o ? object_getmethod(o, s) : nullptr;
+    return m && m != nothing_method();
+}
+
+long answer_of(void *r) { return static_cast<long>(reinterpret_cast<intptr_t>(r)); }
+
+t_symbol *nonempty(t_object *o, const char *attr) {
+    t_symbol *s = object_attr_getsym(o, gensym(attr));
+    return s && s->name[0] ? s : nullptr;
+}
+
+// Whether another container has a shown window.
+bool another_window_visible(t_jwind *x) {
+    for (t_jwind *w : jwind_all())
+        if (w != x && w->window && w->window->container() && w->window->isVisible()) return true;
+    return false;
+}
+
+long close_steps(t_jwind *x) {
+    static t_symbol *const dirty = gensym("dirty");
+    t_object *o = x->assoc;
+    // Only closing a window that was on screen can leave the screen without document windows.
+    const bool wasvisible = x->window && x->window->isVisible();
+    bool hideonly = false;
+    if (o && answer_of(object_method(o, gensym("refcountoverride"))) == 0 && x->refcount != 0) {
+        hideonly = true;
+        if (x->window) {
+            if (understands(o, gensym("hidewindow")))
+                object_method(o, gensym("hidewindow"));
+            else
+                x->window->hideContent();
+        }
+    }
+    if (!hideonly) {
+        if (o && answer_of(object_method(o, gensym("forbidclose")))) return -1;
+        if (o && object_attr_getlong(o, dirty)) {
+            if (x->window) x->window->toFront(true);
+            t_symbol *name = nonempty(o, "filename");
+            if (!name) name = nonempty(o, "name");
+            if (!name) name = nonempty(o, "title");
+            const std::string question = jwind_savequestion(name ? name->name : "");
+            long choice = 0;
+            if (understands(o, gensym("okclose"))) {
+                short answer = 0;
+                object_method(o, gensym("okclose"), const_cast<char *>(question.c_str()), &answer);
+                choice = answer == 2 ? 2 : answer == 3 ? 3 : answer == 4 ? 4 : 0;
+            }
+            if (choice == 4) return -1;
+            if (choice == 2) object_attr_setlong(o, dirty, 0);
+            if (choice == 0) {
+                switch (wind_advise(&x->ob, "%s", question.c_str())) {
+                    case 1:
+                        if (jwind_save(x) != 0) return -1;
+                        break;
+                    case 2:
+                        object_attr_setlong(o, dirty, 0);
+                        break;
+                    case 3:
+                        return -1;
+                    default:
+                        break;
+                }
+            }
+        }
+        // The contained object may free this container meanwhile: it stays until we return.
+        if (x->assoc) object_method(x->assoc, gensym("close"));
+    }
+    t_object *control = rux_control();
+    const bool quitting = control && object_attr_getlong(control, gensym("quitting"));
+    // A container without a window, or with one never shown, was no visible window: closing it
+    // never asks the program to end.
+    if (!quitting && wasvisible && !another_window_visible(x)) ruxapplication_requestquit();
+    return 0;
+}
+
+void *m_close(t_jwind *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(jwind_close(x))); }
+void *m_save(t_jwind *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(jwind_save(x))); }
+void *m_saveas(t_jwind *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(jwind_saveas(x))); }
+void *m_closeall(void *) { return reinterpret_cast<void *>(static_cast<intptr_t>(jwind_closeall())); }
+
+bool listed(t_object *w) {
+    for (t_object *o : jwind_toplevelowners())
+        if (o == w) return true;
+    return false;
+}
+
+}  // namespace
+
+std::string jwind_savequestion(const char *name) {
+    std::string text = std::string("Save changes to \"") + (name ? name : "") + "\" before closing?";
+    return utf8_cut(text, 1023);
+}
+
+long jwind_close(t_jwind *x) {
+    if (!jwind_alive(x)) return 0;
+    ++x->closedepth;
+    const long answer = close_steps(x);
+    if (--x->closedepth == 0 && x->freepending) object_free(x);
+    return answer;
+}
+
+long jwind_closeall() {
+    static t_symbol *const wclose = gensym("wclose");
+    for (int pass = 0; pass < 2; ++pass) {
+        // A snapshot, newest first; each entry is checked before use, since closing one window
+        // may free others.
+        const std::vector<t_object *> snapshot = jwind_toplevelowners();
+        for (t_object *w : snapshot) {
+            if (!listed(w)) continue;
+            if (t_jwind *x = jwind_cast(w)) {
+                if (pass == 0 && !object_attr_getlong(x, gensym("hasclose"))) continue;
+                if (jwind_close(x)) return -1;
+            } else if (pass == 1 && understands(w, wclose) && object_method(w, wclose)) {
+                return -1;
+            }
+        }
+    }
+    return 0;
+}
+
+long jwind_save(t_jwind *x) {
+    t_object *o = x ? x->assoc : nullptr;
+    if (!o) return -1;
+    long fromsave = 0;
+    t_symbol *full = nonempty(o, "filepath");
+    if (!full) {
+        full = nonempty(o, "savefilepath");
+        fromsave = 1;
+    }
+    if (!full) return jwind_saveas(x);
+    short path = 0;
+    char name[MAX_FILENAME_CHARS] = "";
+    if (path_frompathname(full->name, &path, name) == 0 && name[0]) {
+        void *r = object_method(o, gensym("saveto"), name, reinterpret_cast<void *>(static_cast<intptr_t>(path)),
+                                reinterpret_cast<void *>(static_cast<intptr_t>(fromsave)));
+        if (answer_of(r) == 0) return 0;
+    }
+    return jwind_saveas(x);
+}
+
+long jwind_saveas(t_jwind *x) {
+    t_object *o = x ? x->assoc : nullptr;
+    if (!o) return -1;
+    dialog_setkey(kDocumentSaveKey);
+    t_fourcc type = 0;
+    object_method(o, gensym("getdeftype"), &type);
+    long count = 0;
+    t_fourcc *types = nullptr;
+    object_method(o, gensym("gettypelist"), &count, &types);
+    char ext[64] = "";
+    object_method(o, gensym("getdefext"), ext);
+    ext[sizeof(ext) - 1] = 0;
+
+    char name[MAX_FILENAME_CHARS] = "";
+    short path = 0;
+    t_symbol *full = nonempty(o, "filepath");
+    if (full && path_frompathname(full->name, &path, name) == 0 && name[0]) {
+        saveasdialog_pathset(path, 0);
+    } else {
+        name[0] = 0;
+        t_symbol *given = nonempty(o, "filename");
+        if (!given) given = nonempty(o, "name");
+        std::string offer = given ? given->name : "Untitled";
+        char suffix[256] = "";
+        if (given) fileformat_matchsuffix(given->name, suffix, types, count);
+        if (!suffix[0]) offer += ext;
+        std::snprintf(name, sizeof(name), "%s", utf8_cut(offer, sizeof(name) - 1).c_str());
+    }
+    const short cancelled = saveasdialog_extended(name, &path, &type, types, static_cast<short>(count));
+    if (types) sysmem_freeptr(types);
+    if (cancelled) return -1;
+    return answer_of(object_method(o, gensym("saveto"), name, reinterpret_cast<void *>(static_cast<intptr_t>(path)),
+                                   reinterpret_cast<void *>(0)));
+}
+
+void jwind_addclosemethods(t_class *c) {
+    class_addmethod(c, reinterpret_cast<t_method>(m_close), "close", 0);
+    class_addmethod(c, reinterpret_cast<t_method>(m_save), "save", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(m_saveas), "saveas", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(m_closeall), "closeall", A_CANT, 0);
+}
+
+}  // namespace rux

@@ -1,0 +1,37 @@
+#include "view/windows/patcher_frame_component.h"
+
+PatcherFrameComponent::PatcherFrameComponent(t_object *owner, juce::Component *content)
+    : view(owner), canvas(content) {
+    setOpaque(false);
+    if (canvas) {
+        setSize(canvas->getWidth(), canvas->getHeight());
+        // The canvas shows with the frame (visibilityChanged); until then nothing repaints.
+        addChildComponent(canvas);
+        canvas->addComponentListener(this);
+    }
+}
+
+PatcherFrameComponent::~PatcherFrameComponent() {
+    if (canvas) {
+        canvas->removeComponentListener(this);
+        removeChildComponent(canvas);
+    }
+}
+
+bool PatcherFrameComponent::setActive(bool on) {
+    if (on == active) return false;
+    active = on;
+    return true;
+}
+
+void PatcherFrameComponent::resized() {
+    if (canvas) canvas->setBounds(getLocalBounds());
+}
+
+void PatcherFrameComponent::visibilityChanged() {
+    if (canvas && isVisible() && !canvas->isVisible()) canvas->setVisible(true);
+}
+
+void PatcherFrameComponent::componentBeingDeleted(juce::Component &component) {
+    if (&component == canvas) canvas = nullptr;
+}

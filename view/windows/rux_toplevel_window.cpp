@@ -1,0 +1,275 @@
+#include "view/windows/rux_toplevel_window.h"
+
+#include <cmath>
+#include <string>
+
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_preferences.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "platform/plat_x11_windows.h"
+#include "view/windows/jwind.h"
+
+namespace {
+
+int kCascadeNone = 127;
+
+// Keeps a count up while a callback runs the container's work.
+struct Busy {
+    int &count;
+    explicit Busy(int &c) : count(c) { ++count; }
+    ~Busy() { --count; }
+};
+
+}  // namespace
+
+RuxTopLevelWindow::RuxTopLevelWindow(rux::t_jwind *owner, t_object *contained)
+    : TitleBarWindow(juce::String(), juce::Colours::white, juce::DocumentWindow::allButtons, false),
+      jwind(owner), assoc(contained) {
+    setWantsKeyboardFocus(false);
+    setUsingNativeTitleBar(true);
+    setDropShadowEnabled(false);
+    setResizable(true, false);
+    setResizeLimits(2, 2, 32768, 32768);
+    setBounds(0, 0, 800, 600);
+    addToDesktop(getDesktopWindowStyleFlags());
+    applyNativeHints();
+
+    // A new window stands on the cascade: 25 pixels further down and right for each position.
+    cascade = rux::jwind_cascade_take();
+    juce::Rectangle<int> area;
+    if (const auto *display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        area = display->userArea;
+    int top = 0, left = 0;
+    if (auto *peer = getPeer())
+        if (auto frame = peer->getFrameSizeIfPresent()) {
+            top = frame->getTop();
+            left = frame->getLeft();
+        }
+    setTopLeftPosition(area.getX() + left + 25 + 25 * cascade, area.getY() + top + 25 + 25 * cascade);
+    constructed = true;
+    updateTitle();
+    updateDirty();
+    applyBackground();
+}
+
+RuxTopLevelWindow::~RuxTopLevelWindow() {
+    cancelPendingUpdate();
+    hideContent();
+    if (isOnDesktop()) removeFromDesktop();
+}
+
+void RuxTopLevelWindow::detach() {
+    hideContent();
+    jwind = nullptr;
+    assoc = nullptr;
+}
+
+int RuxTopLevelWindow::styleFlags() const {
+    int flags = juce::DocumentWindow::getDesktopWindowStyleFlags();
+    if (floating) flags |= rux::toolkit::kStyleFloating;
+    if (noTitleBar) flags |= rux::toolkit::kStyleNoTitleBar;
+    return flags;
+}
+
+int RuxTopLevelWindow::getDesktopWindowStyleFlags() const { return rux::toolkit::toolkitStyleFlags(styleFlags()); }
+
+void RuxTopLevelWindow::applyNativeHints() {
+    if (!isOnDesktop()) return;
+    setAlwaysOnTop(floating);
+    const unsigned long id = nativeId();
+    plat::x11_setabove(id, floating);
+    plat::x11_setskiptaskbar(id, floating);
+}
+
+void RuxTopLevelWindow::setFloating(bool on) {
+    if (on == floating) return;
+    floating = on;
+    recreateWindow();
+}
+
+void RuxTopLevelWindow::setHasTitleBar(bool on) {
+    if (on != noTitleBar) return;
+    noTitleBar = !on;
+    recreateWindow();
+}
+
+bool RuxTopLevelWindow::hasButton(int which) const {
+    return which == 1 ? minimiseButton : which == 2 ? maximiseButton : which == 4 ? closeButton : false;
+}
+
+void RuxTopLevelWindow::setButton(int which, bool on) {
+    if (which == 1) minimiseButton = on;
+    if (which == 2) maximiseButton = on;
+    if (which == 4) closeButton = on;
+    recreateWindow();
+}
+
+void RuxTopLevelWindow::setFullScreenMode(bool on) {
+    fullScreen = on;
+    if (hasTitleBar() && on) recreateWindow();
+    rux::toolkit::setFullScreen(*this, on);
+    if (hasTitleBar() && !on) recreateWindow();
+}
+
+void RuxTopLevelWindow::updateTitle() {
+    t_symbol *title = assoc ? object_attr_getsym(assoc, gensym("title")) : nullptr;
+    std::string name = title ? title->name : "";
+    if (dirtyShown) name += "*";
+    setName(juce::String::fromUTF8(name.c_str()));
+}
+
+void RuxTopLevelWindow::updateDirty() {
+    const bool dirty = assoc && object_attr_getlong(assoc, gensym("dirty")) != 0;
+    if (dirty == dirtyShown) return;
+    dirtyShown = dirty;
+    updateTitle();
+}
+
+juce::Colour RuxTopLevelWindow::backgroundColour() const {
+    double rgba[4] = {1, 1, 1, 1};
+    if (assoc) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (object_attr_getvalueof(assoc, gensym("bgcolor"), &ac, &av) == RUX_ERR_NONE && ac >= 4 && av)
+            for (int i = 0; i < 4; ++i) rgba[i] = atom_getfloat(av + i);
+        if (av) sysmem_freeptr(av);
+    }
+    auto c = juce::Colour::fromFloatRGBA(static_cast<float>(rgba[0]), static_cast<float>(rgba[1]),
+                                         static_cast<float>(rgba[2]), static_cast<float>(rgba[3]));
+    if (hasTitleBar() && !fullScreen) c = c.withAlpha(1.0f);
+    return c;
+}
+
+void RuxTopLevelWindow::applyBackground() { handleAsyncUpdate(); }
+
+void RuxTopLevelWindow::handleAsyncUpdate() { setBackgroundColour(backgroundColour()); }
+
+void RuxTopLevelWindow::paint(juce::Graphics &g) {
+    const juce::Colour c = backgroundColour();
+    g.fillAll(c);
+    if ((!hasTitleBar() || fullScreen) && c.getAlpha() != getBackgroundColour().getAlpha()) triggerAsyncUpdate();
+}
+
+void RuxTopLevelWindow::resized() {
+    juce::DocumentWindow::resized();
+    if (assoc)
+        if (auto *content = getContentComponent()) content->setBounds(0, 0, getWidth(), getHeight());
+}
+
+void RuxTopLevelWindow::moved() {
+    juce::DocumentWindow::moved();
+    if (constructed) releaseCascade();
+}
+
+void RuxTopLevelWindow::releaseCascade() {
+    if (cascade == kCascadeNone) return;
+    rux::jwind_cascade_release(cascade);
+    cascade = kCascadeNone;
+}
+
+void RuxTopLevelWindow::activeWindowStatusChanged() {
+    juce::DocumentWindow::activeWindowStatusChanged();
+    if (!jwind) return;
+    Busy b(busy);
+    rux::jwind_activated(jwind, isActiveWindow());
+}
+
+void RuxTopLevelWindow::closeButtonPressed() {
+    if (!jwind) return;
+    Busy b(busy);
+    rux::jwind_close(jwind);
+}
+
+void RuxTopLevelWindow::titleBarClicked(int x, int y) {
+    if (!jwind || !assoc) return;
+    static t_symbol *const atbclick = gensym("atbclick");
+    if (!object_getmethod(assoc, atbclick)) return;
+    Busy b(busy);
+    object_method(assoc, atbclick, reinterpret_cast<void *>(static_cast<intptr_t>(x)),
+                  reinterpret_cast<void *>(static_cast<intptr_t>(y)));
+}
+
+void RuxTopLevelWindow::showContent() {
+    if (!assoc) return;
+    const auto bounds = getBounds();
+    juce::Component *content = nullptr;
+    object_method(assoc, gensym("getcomponent"), &content);
+    setContentNonOwned(content, false);
+    setBounds(bounds);
+    setVisible(true);
+    toFront(true);
+    applyClickToFront(!preferences_getchar("allwindowsactive"));
+}
+
+void RuxTopLevelWindow::hideContent() {
+    setVisible(false);
+    if (jwind) {
+        static t_symbol *const activewindow = gensym("activewindow");
+        if (t_object *control = static_cast<t_object *>(gensym("rux")->thing))
+            if (object_attr_getobj(control, activewindow) == &jwind->ob) object_attr_setobj(control, activewindow, nullptr);
+    }
+    clearContentComponent();
+    releaseCascade();
+}
+
+void RuxTopLevelWindow::recreateWindow() {
+    if (!isOnDesktop()) return;
+    if (recreateHeld) {
+        recreatePending = true;
+        return;
+    }
+    const auto bounds = getBounds();
+    const bool wasVisible = isVisible();
+    static t_symbol *const recreate_invis = gensym("recreate_invis");
+    static t_symbol *const recreate_vis = gensym("recreate_vis");
+    if (assoc) object_method(assoc, recreate_invis);
+    setVisible(false);
+    bool backToFullScreen = false;
+    if (rux::toolkit::isFullScreen(*this) && fullScreen) {
+        fullScreen = false;
+        rux::toolkit::setFullScreen(*this, false);
+        backToFullScreen = true;
+    }
+    removeFromDesktop();
+    const bool nativeBar = hasTitleBar() && !fullScreen;
+    setUsingNativeTitleBar(nativeBar);
+    setTitleBarButtonsRequired(nativeBar ? (minimiseButton ? 1 : 0) | (maximiseButton ? 2 : 0) |
+                                               (closeButton ? 4 : 0)
+                                         : 0,
+                               false);
+    if (!isOnDesktop()) addToDesktop(getDesktopWindowStyleFlags());
+    applyNativeHints();
+    if (backToFullScreen) {
+        fullScreen = true;
+        rux::toolkit::setFullScreen(*this, true);
+    }
+    setVisible(wasVisible);
+    applyBackground();
+    if (assoc) object_method(assoc, recreate_vis);
+    setBounds(bounds.expanded(1));
+    setBounds(bounds);
+}
+
+void RuxTopLevelWindow::holdRecreation(bool held) {
+    recreateHeld = held;
+    if (held || !recreatePending) return;
+    recreatePending = false;
+    recreateWindow();
+}
+
+void RuxTopLevelWindow::applyClickToFront(bool bringToFrontOnClick) {
+    if (auto *content = getContentComponent()) content->setBroughtToFrontOnMouseClick(bringToFrontOnClick);
+    setBroughtToFrontOnMouseClick(bringToFrontOnClick);
+}
+
+void RuxTopLevelWindow::setTopmost(bool on) {
+    setAlwaysOnTop(on);
+    plat::x11_setabove(nativeId(), on);
+}
+
+unsigned long RuxTopLevelWindow::nativeId() const {
+    auto *peer = getPeer();
+    return peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
+}

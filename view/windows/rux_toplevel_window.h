@@ -1,0 +1,96 @@
+// The document window of a window container: it shows the component its contained object hands
+// over, carries the object's title (with "*" while dirty) and background colour, stands on the
+// cascade when new, and turns activation, moves and the close button into container work.
+//
+// Floating and "no title bar" are our own style flags (1024 and 2048): the attribute readers see
+// them, the toolkit never does (its bits at those places mean something else).
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "rux_object.h"
+#include "view/toolkit/desktop_windows.h"
+
+namespace rux {
+struct t_jwind;
+}
+
+class RuxTopLevelWindow : public rux::toolkit::TitleBarWindow, private juce::AsyncUpdater {
+public:
+    RuxTopLevelWindow(rux::t_jwind *jwind, t_object *assoc);
+    ~RuxTopLevelWindow() override;
+
+    rux::t_jwind *container() const { return jwind; }
+    t_object *containedObject() const { return assoc; }
+    // The container goes: the window hears nothing more of it and lets go of the content.
+    void detach();
+
+    // Our style flags: the toolkit's usual ones plus 1024 (floating) and 2048 (no title bar).
+    int styleFlags() const;
+    bool isFloating() const { return floating; }
+    void setFloating(bool on);
+    bool hasTitleBar() const { return !noTitleBar; }
+    void setHasTitleBar(bool on);
+    // The title-bar buttons: 1 minimise, 2 maximise, 4 close.
+    bool hasButton(int which) const;
+    void setButton(int which, bool on);
+    bool isFullScreenMode() const { return fullScreen; }
+    void setFullScreenMode(bool on);
+
+    // Re-made from the contained object's attributes.
+    void updateTitle();
+    void updateDirty();
+    void applyBackground();
+
+    // "vis" and "invis".
+    void showContent();
+    void hideContent();
+    int cascadeSlot() const { return cascade; }
+    void releaseCascade();
+
+    // Re-creating the desktop window after a change of decorations; while held, a request is only
+    // remembered and runs once at the release.
+    void recreateWindow();
+    void holdRecreation(bool held);
+
+    void applyClickToFront(bool bringToFrontOnClick);
+    void setTopmost(bool on);
+    // The X window id, or 0 when the window is not on the desktop.
+    unsigned long nativeId() const;
+    bool menuBarInstalled() const { return false; }
+    // Set while a callback of the window runs the container's work: the window then outlives it.
+    bool isBusy() const { return busy > 0; }
+
+    // The toolkit's flags only: our own two never reach it.
+    int getDesktopWindowStyleFlags() const override;
+
+protected:
+    void titleBarClicked(int x, int y) override;
+    void paint(juce::Graphics &g) override;
+    void focusGained(FocusChangeType) override {}
+    void focusLost(FocusChangeType) override {}
+    void resized() override;
+    void moved() override;
+    void activeWindowStatusChanged() override;
+    void closeButtonPressed() override;
+
+private:
+    void handleAsyncUpdate() override;
+    juce::Colour backgroundColour() const;
+    void applyNativeHints();
+
+    rux::t_jwind *jwind;
+    t_object *assoc;
+    int cascade = 127;
+    bool dirtyShown = false;
+    bool floating = false;
+    bool noTitleBar = false;
+    bool fullScreen = false;
+    bool maximiseButton = true;
+    bool closeButton = true;
+    bool minimiseButton = true;
+    bool recreatePending = false;
+    bool recreateHeld = false;
+    bool constructed = false;
+    int busy = 0;
+};
