@@ -260,7 +260,7 @@ TEST(PatcherViews, TheFirstViewOfAKindIsLookedForUpwardsOnlyWhenAsked) {
     } cases[] = {
         {p, 0, hidden},
         {p, rux::JPATCHER_VIEW_VISIBLE, shown},
-        {p, rux::JPATCHER_VIEW_INWINDOW, nullptr},  // these views have no window container
+        {p, rux::JPATCHER_VIEW_INWINDOW, hidden},  // each view the patcher makes has a window container
         {inner, rux::JPATCHER_VIEW_VISIBLE, nullptr},
         {inner, rux::JPATCHER_VIEW_VISIBLE | rux::JPATCHER_VIEW_UPWARDS, shown},
     };

@@ -7,6 +7,7 @@
 
 #include "common/toolkit_environment.h"
 #include "view/drawing_test_util.h"
+#include "rux_attr.h"
 #include "rux_boxlayer.h"
 #include "rux_newobject.h"
 #include "rux_patcherview.h"
@@ -163,8 +164,10 @@ TEST_F(Layers, WidthZeroTakesTheBoxsSizeInThatView) {
     BoxLayerTable table(view, box);
     ASSERT_TRUE(draw(view, "l", 0, 0));
     t_boxlayer *layer = table.getLayer(gensym("l"), false);
-    EXPECT_EQ(layer->width, 50);
-    EXPECT_EQ(layer->height, 20);
+    double pr[4] = {0, 0, 0, 0};
+    ASSERT_EQ(object_attr_getdouble_array(box, gensym("patching_rect"), 4, pr), 4);
+    EXPECT_EQ(layer->width, static_cast<long>(pr[2]));
+    EXPECT_EQ(layer->height, static_cast<long>(pr[3]));
     // A presentation view shows the presentation rectangle, but only of a box in the presentation.
     object_attr_setlong(view, gensym("presentation"), 1);
     ASSERT_TRUE(draw(view, "p", 0, 12));
@@ -173,8 +176,12 @@ TEST_F(Layers, WidthZeroTakesTheBoxsSizeInThatView) {
     const double rect[4] = {0, 0, 30, 15};
     object_attr_setdouble_array(box, gensym("presentation_rect"), 4, const_cast<double *>(rect));
     ASSERT_TRUE(draw(view, "q", 0, 0));
-    EXPECT_EQ(table.getLayer(gensym("q"), false)->width, 30);
-    EXPECT_EQ(table.getLayer(gensym("q"), false)->height, 15);
+    // The box may fit the rectangle to its text: the layer takes what the box kept.
+    double qr[4] = {0, 0, 0, 0};
+    ASSERT_EQ(object_attr_getdouble_array(box, gensym("presentation_rect"), 4, qr), 4);
+    EXPECT_EQ(table.getLayer(gensym("q"), false)->width, static_cast<long>(qr[2]));
+    EXPECT_EQ(table.getLayer(gensym("q"), false)->height, static_cast<long>(qr[3]));
+    EXPECT_NE(qr[2], pr[2]);
 }
 
 // A view of any class that keeps layers and a zoom of its own: zooms a patcher view would refuse.

@@ -114,6 +114,8 @@ protected:
     }
     t_jbox *box(const char *id) const { return rux::jpatcher_boxwithid(patcher, gensym(id)); }
     SelectableComponent *viewOf(const char *id) const { return canvas->findBoxView(&box(id)->header); }
+    // A text box fits its height to its text when it is made: the height it kept, in units.
+    int heightOf(const char *id) const { return static_cast<int>(box(id)->patching_rect.height); }
     t_object *cord(long i) const { return static_cast<t_object *>(linklist_getindex(patcher->lines, i)); }
     void setView(const char *attr, long v) { object_attr_setlong(view, gensym(attr), v); }
 

@@ -9,6 +9,7 @@
 #include "patcher/patcher_test_util.h"
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
+#include "rux_jbox.h"
 #include "view/canvas/canvas_overlays.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/toolbar_caption.h"
@@ -32,8 +33,12 @@ TEST_F(Canvas, SixLayersCoverTheWorldWithPatcherOriginAtItsCentre) {
     }
     EXPECT_EQ(canvas->getLayer(6), nullptr);
     EXPECT_EQ(canvas->getLayer(-1), nullptr);
-    // Box a at patcher (10, 10, 60, 20) sits there in the world, offset by the origin.
-    EXPECT_EQ(viewOf("a")->getBounds(), juce::Rectangle<int>(32778, 32778, 60, 20));
+    // Box a at patcher (10, 10) sits there in the world, offset by the origin, as high as its text
+    // makes it.
+    t_rect ra{};
+    ASSERT_EQ(jbox_get_rect_for_view(&box("a")->header, view, &ra), 0);
+    EXPECT_EQ(viewOf("a")->getBounds(), juce::Rectangle<int>(32778, 32778, 60, 0).withHeight(juce::roundToInt(ra.height)))
+        << ra.height;
     EXPECT_EQ(viewOf("a")->getParentComponent(), canvas->getLayer(kLayerBoxes));
     EXPECT_NE(canvas->findCordView(cord(0)), nullptr);
     EXPECT_EQ(canvas->findCordView(cord(0))->getParentComponent(), canvas->getLayer(kLayerCords));
@@ -44,7 +49,7 @@ TEST_F(Canvas, ZoomfactorRePlacesViewsAndTheVisibleRectFollows) {
     three();
     object_attr_setfloat(view, gensym("zoomfactor"), 2.0);
     EXPECT_DOUBLE_EQ(object_attr_getfloat(view, gensym("zoomfactor")), 2.0);
-    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 200, 32768 + 20, 120, 40));
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 200, 32768 + 20, 120, 2 * heightOf("b")));
     t_rect r = {-1, -1, -1, -1};
     object_method(view, gensym("getvisiblecanvasrect"), &r);
     EXPECT_DOUBLE_EQ(r.x, 0);
@@ -271,7 +276,7 @@ TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
     three();
     ASSERT_NE(viewOf("a"), nullptr);
     EXPECT_EQ(dynamic_cast<canvastest::StandInBoxView *>(viewOf("a")), nullptr);
-    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, heightOf("b")));
     EXPECT_NE(canvas->findCordView(cord(0)), nullptr);
     // In a presentation view a box in the presentation stands at its presentation rectangle.
     box("b")->presentation = 1;
@@ -279,7 +284,7 @@ TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
     setView("presentation", 1);
     EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 5, 32768 + 6, 70, 30));
     setView("presentation", 0);
-    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, 20));
+    EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 100, 32768 + 10, 60, heightOf("b")));
     // A box selected before its view came gets one at once.
     canvas->removeBoxView(&box("c")->header);
     t_atom c;

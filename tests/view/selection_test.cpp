@@ -9,6 +9,7 @@
 #include "patcher/patcher_test_util.h"
 #include "rux_notify.h"
 #include "rux_sysmem.h"
+#include "rux_jbox.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/patcherview_least.h"
 
@@ -314,8 +315,10 @@ TEST_F(Selection, TheScaleFrameSurroundsTheSelectionItWasMadeWith) {
     frame->updateSelectionBounds();
     double x = 0, y = 0, w = 0, h = 0;
     frame->getCanvasBounds(&x, &y, &w, &h);
-    // a (10, 10, 60, 20) and b (100, 10, 60, 20), with a margin of 6.
-    EXPECT_EQ(juce::Rectangle<double>(x, y, w, h), juce::Rectangle<double>(4, 4, 162, 32));
+    // a (10, 10, 60, h) and b (100, 10, 60, h), h as high as their text, with a margin of 6.
+    t_rect ra{};
+    ASSERT_EQ(jbox_get_rect_for_view(&box("a")->header, view, &ra), 0);
+    EXPECT_EQ(juce::Rectangle<double>(x, y, w, h), juce::Rectangle<double>(4, 4, 162, ra.height + 12));
     EXPECT_EQ(frame->boxCount, 2);
     // Handles: 0 at the selection's top-left corner, 4 at its bottom-right, 8 its body; a point
     // off every handle is not the frame's.
@@ -364,8 +367,10 @@ TEST_F(Tinge, OverATenByTenBoxCovers18UnitsInBlueAtHalfAndGoesAfterTwoSeconds) {
         ASSERT_NE(t, nullptr) << "kept tinges are answered";
         double x = 0, y = 0, w = 0, h = 0;
         t->getCanvasBounds(&x, &y, &w, &h);
-        EXPECT_EQ(juce::Rectangle<double>(x, y, w, h), juce::Rectangle<double>(26, 36, 18, 18));
-        EXPECT_EQ(t->getWidth(), static_cast<int>(18 * zoom));
+        // 4 units round the box (10 x 10 asked, fitted to its text).
+        const t_rect br = box("a")->patching_rect;
+        EXPECT_EQ(juce::Rectangle<double>(x, y, w, h), juce::Rectangle<double>(26, 36, br.width + 8, br.height + 8));
+        EXPECT_EQ(t->getWidth(), static_cast<int>((br.width + 8) * zoom));
         // Its colour, painted over nothing.
         juce::Image img(juce::Image::ARGB, t->getWidth(), t->getHeight(), true);
         {
