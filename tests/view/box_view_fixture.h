@@ -21,6 +21,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/patcher_test_util.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/box_layer.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/textfield_component.h"

@@ -287,3 +287,34 @@ TEST_F(BoxView, EnteringALockedBoxShowsItsAnnotationInTheClueWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box view draws its frame through the cached layers: painting it makes the background or
+// frame layer for this view and box, valid afterwards, and a size change marks it for redrawing.
+TEST_F(BoxView, PaintingDrawsTheFrameThroughTheBoxsCachedLayers) {
+    BoxComponent *v = make("boxviewplain");
+    ASSERT_NE(v, nullptr);
+    juce::Image img(juce::Image::ARGB, v->getWidth(), v->getHeight(), true);
+    {
+        juce::Graphics g(img);
+        v->paintEntireComponent(g, false);
+    }
+    BoxLayerTable *table = BoxLayerTable::find(view, &box->header);
+    ASSERT_NE(table, nullptr) << "the view's paint keeps its layers";
+    t_boxlayer *frame = table->getLayer(gensym("#framelayer"), false);
+    t_boxlayer *bg = table->getLayer(gensym("#bglayer"), false);
+    ASSERT_TRUE(frame || bg);
+    t_boxlayer *layer = frame ? frame : bg;
+    EXPECT_NE(layer->invalid, 1) << "painted and valid";
+    // Something of the frame reached the image.
+    bool drawn = false;
+    for (int y = 0; y < img.getHeight() && !drawn; ++y)
+        for (int x = 0; x < img.getWidth() && !drawn; ++x) drawn = img.getPixelAt(x, y).getAlpha() != 0;
+    EXPECT_TRUE(drawn);
+    // Locking changes what the frame shows: the layers are redrawn.
+    lock(true);
+    EXPECT_EQ(layer->invalid, 1);
+}
+
+}  // namespace

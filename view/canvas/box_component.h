@@ -12,6 +12,7 @@
 #include "rux_class.h"
 #include "rux_jbox.h"
 #include "rux_object.h"
+#include "view/canvas/box_drawing.h"
 #include "view/canvas/zoomable_component.h"
 #include "view/toolkit/tooltip_client.h"
 
@@ -146,6 +147,10 @@ private:
     bool focusMessageSent = false;
     bool mouseDownSent = false;
     bool fileDragOver = false;
+    // The cached background and frame layers drawn around the box, made with the first paint.
+    std::unique_ptr<BoxDrawing> drawing;
+    BoxDrawing *getDrawing();
+    BoxPaintState paintState() const;
     bool clueShown = false;
     juce::Point<int> mouseDownScreen;
     bool lockedShown = false;  // the lock state the view last followed

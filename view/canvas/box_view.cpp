@@ -142,6 +142,7 @@ BoxComponent::~BoxComponent() {
             fn(&box->header, view);
     textfieldComponent.reset();
     containedComponent.reset();
+    drawing.reset();
 }
 
 t_object *BoxComponent::getView() const { return boxowner::view(owner); }

@@ -161,6 +161,7 @@ void BoxComponent::presentationChanged() {
 }
 
 void BoxComponent::invalidateLayers() {
+    if (drawing) drawing->invalidateLayers();
     t_object *view = getView();
     if (!view || !zgetfn(view, sym("invalidateboxlayer"))) return;
     object_method(view, sym("invalidateboxlayer"), &box->header, sym("#framelayer"));

@@ -7,8 +7,30 @@
 #include "rux_symbol.h"
 #include "graphics/jgraphics_internal.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/textfield_component.h"
+
+BoxDrawing *BoxComponent::getDrawing() {
+    if (!drawing)
+        if (t_object *view = getView()) drawing = std::make_unique<BoxDrawing>(view, &box->header);
+    return drawing.get();
+}
+
+BoxPaintState BoxComponent::paintState() const {
+    BoxPaintState state;
+    state.zoom = getZoomState()->zoom;
+    state.width = getWidth();
+    state.height = getHeight();
+    state.selected = isSelected();
+    state.editingWithFocus = isEditing() && textfieldComponent && textfieldComponent->hasKeyboardFocus(true);
+    state.filesDraggedOver = fileDragOver;
+    return state;
+}
 
 void BoxComponent::paintZoomed(juce::Graphics &g, const juce::AffineTransform &t) {
+    if (BoxDrawing *d = getDrawing()) {
+        d->paintZoomed(g, t, paintState());
+        return;
+    }
     const double zoom = getZoomState()->zoom;
     // The pixel margin keeps its rounding; in canvas units it is c, so that canvas (0, 0) is the
     // box's top-left corner.
@@ -41,4 +63,6 @@ void BoxComponent::paintZoomed(juce::Graphics &g, const juce::AffineTransform &t
     }
 }
 
-void BoxComponent::paintOverChildrenZoomed(juce::Graphics &, const juce::AffineTransform &) {}
+void BoxComponent::paintOverChildrenZoomed(juce::Graphics &g, const juce::AffineTransform &t) {
+    if (BoxDrawing *d = getDrawing()) d->paintOverChildrenZoomed(g, t, paintState());
+}
