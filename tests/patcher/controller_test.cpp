@@ -1,4 +1,5 @@
 // The patcher controller: transactions, undo and redo, and the edits it records.
+#include "loaded_patchers.h"
 #include "patcher_test_util.h"
 
 #include <cstring>
@@ -39,7 +40,7 @@ t_atom sym(const char *s) { return ruxtest::S(s); }
 t_atom num(long v) { return ruxtest::L(v); }
 t_atom flt(double v) { return ruxtest::F(v); }
 
-class Controller : public ::testing::Test {
+class Controller : public ruxtest::LoadedPatchers {
 protected:
     static void SetUpTestSuite() {
         // The undo step names that ship with the program.
@@ -48,16 +49,6 @@ protected:
         char name[512];
         ASSERT_EQ(path_frompathname(RUX_INTERFACES_DIR "/ruxelements.json", &path, name), 0);
         ASSERT_EQ(rux::ruxelements_read(path), 0);
-    }
-    void SetUp() override { ruxtest::probe_class(); }
-    void TearDown() override {
-        for (void *p : made) freeobject(p);
-    }
-    t_jpatcher *build(const std::string &boxes, const std::string &lines = "") {
-        const std::string json = ruxtest::patcher_json(boxes, lines);
-        auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
-        if (p) made.push_back(p);
-        return p;
     }
     // Probes a, b, c in a row, a -> b -> c.
     t_jpatcher *chain() {
@@ -93,7 +84,6 @@ protected:
         for (const char *id : ids) av.push_back(sym(id));
         return call(p, "moveboxes", av);
     }
-    std::vector<void *> made;
 };
 
 // ---- transactions

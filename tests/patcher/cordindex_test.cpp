@@ -1,6 +1,7 @@
 // The cords a patcher files under each box: a box's cords must be found (and die with it) however
 // the cord or the box came to be: a cord completed after it was made, a box replaced by
 // scripting, boxes and cords remade and removed again by undo and redo.
+#include "loaded_patchers.h"
 #include "patcher_test_util.h"
 
 #include <string>
@@ -22,18 +23,8 @@ using rux::t_jpatchline;
 using ruxtest::line_json;
 using ruxtest::newobj_json;
 
-class CordIndex : public ::testing::Test {
+class CordIndex : public ruxtest::LoadedPatchers {
 protected:
-    void SetUp() override { ruxtest::probe_class(); }
-    void TearDown() override {
-        for (void *p : made) freeobject(p);
-    }
-    t_jpatcher *build(const std::string &boxes, const std::string &lines = "") {
-        const std::string json = ruxtest::patcher_json(boxes, lines);
-        auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
-        if (p) made.push_back(p);
-        return p;
-    }
     // Probes a, b, c with the cords a -> b, a -> c, b -> c.
     t_jpatcher *triangle() {
         return build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 60) + "," +
@@ -66,7 +57,6 @@ protected:
         sysmem_freeptr(out);
         return found;
     }
-    std::vector<void *> made;
 };
 
 TEST_F(CordIndex, ACordCompletedAfterItWasMadeGoesWithItsNewBox) {
