@@ -161,7 +161,11 @@ void BoxComponent::presentationChanged() {
 }
 
 void BoxComponent::invalidateLayers() {
-    if (drawing) drawing->invalidateLayers();
+    if (drawing) {
+        drawing->invalidateLayers();
+        return;
+    }
+    // Not painted yet: layers an earlier view of this box left in the table are marked by name.
     t_object *view = getView();
     if (!view || !zgetfn(view, sym("invalidateboxlayer"))) return;
     object_method(view, sym("invalidateboxlayer"), &box->header, sym("#framelayer"));
