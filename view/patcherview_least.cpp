@@ -54,7 +54,6 @@ struct t_patcherview {
     t_object ob;
     void *obex;
     t_jpatcher *patcher;
-    double rect[4];
     char visible;
     char locked;
     char presentation;
@@ -79,11 +78,6 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     auto *x = static_cast<t_patcherview *>(object_alloc(g_class));
     if (!x) return nullptr;
     x->patcher = reinterpret_cast<t_jpatcher *>(argv[0].a_w.w_obj);
-    const t_rect &r = x->patcher->defrect;
-    x->rect[0] = r.x;
-    x->rect[1] = r.y;
-    x->rect[2] = r.width;
-    x->rect[3] = r.height;
     x->visible = 1;
     x->heard = new std::vector<std::string>();
     x->keptTinges = new std::vector<void *>();
@@ -94,6 +88,7 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     x->findqelem = qelem_new(x, reinterpret_cast<t_qelem_fun>(view_find));
     x->components = new ViewComponents;
     x->components->patchercomponent = std::make_unique<PatcherComponent>(&x->patcher->ob, &x->ob);
+    const t_rect &r = x->patcher->defrect;
     x->components->patchercomponent->setSize(static_cast<int>(r.width), static_cast<int>(r.height));
     if (x->patcher->views) linklist_append(x->patcher->views, x);
     // The patcher hears what the view announces (its selection, drags and moves).
@@ -315,7 +310,6 @@ void patcherview_initclass() {
     if (!c) return;
     class_obexoffset_set(c, static_cast<long>(offsetof(t_patcherview, obex)));
 #define OFF(f) static_cast<long>(offsetof(t_patcherview, f))
-    class_addattr(c, attr_offset_array_new("rect", gensym("float64"), 4, 0, nullptr, nullptr, 0, OFF(rect)));
     class_addattr(c, attr_offset_new("visible", gensym("char"), 0, nullptr, nullptr, OFF(visible)));
     class_addattr(c, attr_offset_new("locked", gensym("char"), 0, nullptr, as_method(set_locked), OFF(locked)));
     class_addattr(c, attr_offset_new("unlockedinteraction", gensym("char"), 0, nullptr, nullptr, OFF(unlockedinteraction)));
