@@ -205,6 +205,19 @@ public:
     // The same at the next idle time, once for many requests.
     void setCanvasUpdate();
 
+    // Shows, hides and fades box views, cord views and layers for the view's display (locked,
+    // unlocked or presentation), keeping the visible area.
+    void applyDisplay(bool animate);
+    // The background-box layer lets its children take clicks while the view is locked or the
+    // patcher's "bglocked" is off.
+    void updateBackgroundClicks();
+    // On hiding: buffered box images and the cord layer's cache are dropped.
+    void releaseImages();
+    // An image of the whole canvas, or of a patcher rectangle with a positive size.
+    juce::Image makeImage(const t_rect *r);
+    // The least scroll that shows the selected boxes.
+    void scrollSelectionIntoView(bool animate);
+
     // Overlays of the editing layer.
     void showPaletteTarget(double x, double y);
     void hidePaletteTarget();

@@ -129,17 +129,7 @@ void patcherview_canvas_fadetinge(t_object *view, void *tinge) {
 }
 
 void patcherview_canvas_modechanged(t_object *view) {
-    PatcherComponent *pc = patchercomponent_of_view(view);
-    if (!pc) return;
-    const bool presentation = pc->isPresentation();
-    pc->getLayer(kLayerBadges)->setVisible(!presentation);
-    pc->getLayer(kLayerPresentation)->setVisible(presentation);
-    // Boxes stand at their presentation rectangles in a presentation view.
-    pc->getZoomState()->propagate(pc);
-    pc->getSelectedBoxes().refreshAfterModeChange();
-    pc->getSelectedCords().refreshAfterModeChange();
-    boxcomponent_modechanged(pc);
-    pc->repaint();
+    if (PatcherComponent *pc = patchercomponent_of_view(view)) pc->applyDisplay(false);
 }
 
 void patcherview_canvas_addmethods(t_class *c) {
