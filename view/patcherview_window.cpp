@@ -400,6 +400,10 @@ void patcherview_window_patchernotify(t_object *view, t_symbol *event) {
         // The document is gone: its window goes with it (the view object itself stays until
         // it is freed).
         patcherview_window_free(view);
+    } else if (event == gensym("vis")) {
+        show(view, true);
+    } else if (event == gensym("invis")) {
+        hide(view);
     } else if (event == gensym("title") || event == gensym("filepath")) {
         if (t_object *title = object_attr_get(view, gensym("title"))) object_notify(view, gensym("attr_modified"), title);
     }

@@ -53,6 +53,13 @@ public:
     PatcherLayerComponent(PatcherComponent *owner, int index) : owner(owner), index(index) {
         setInterceptsMouseClicks(false, true);
     }
+    // Paint the layer's children through an offscreen image of the visible area; a change
+    // drops the image.
+    void setCached(bool flag);
+    bool isCached() const { return cached != 0; }
+
     PatcherComponent *owner;
     int index;
+    char cached = 0;
+    juce::Image cacheImage;
 };
