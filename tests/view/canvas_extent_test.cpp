@@ -270,4 +270,79 @@ TEST_F(CanvasExtent, AnImageShowsTheCanvasWithoutTheCordCache) {
     EXPECT_EQ(canvas->makeImage(&huge).getBounds(), canvas->getContent()->getLocalBounds());
 }
 
+TEST_F(CanvasExtent, AScrollBarThatShowsTakesItsRoomFromTheOtherDirection) {
+    load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("wide", "lprobe wide", 1000, 10));
+    PatcherViewport *vp = canvas->getViewport();
+    const int t = vp->getScrollBarThickness();
+    // Wider than the view, not taller: only the horizontal bar shows, and the canvas is as
+    // high as the room it leaves.
+    EXPECT_EQ(canvas->getContent()->getHeight(), 300 - t);
+    EXPECT_EQ(canvas->getContent()->getWidth(), 1060);
+    EXPECT_TRUE(vp->getHorizontalScrollBar().isVisible());
+    EXPECT_FALSE(vp->getVerticalScrollBar().isVisible());
+    // Without the horizontal bar the canvas keeps the component's height.
+    vp->setScrollBarsShown(true, false);
+    canvas->updateCanvasBounds();
+    EXPECT_EQ(canvas->getContent()->getHeight(), 300);
+    // Zoomed in, nothing is taken.
+    vp->setScrollBarsShown(true, true);
+    canvas->setZoom(2.0);
+    EXPECT_GE(canvas->getContent()->getHeight(), 300);
+}
+
+TEST_F(CanvasExtent, TheSelectionScrollsIntoView) {
+    far();
+    canvas->scrollSelectionIntoView(false);
+    EXPECT_EQ(position(), juce::Point<int>(0, 0)) << "nothing selected";
+    canvas->getSelectedBoxes().addToSelection(viewOf("far"));
+    canvas->scrollSelectionIntoView(false);
+    const t_rect v = canvas->getVisibleCanvasRect();
+    const t_rect far = box("far")->patching_rect;
+    EXPECT_NEAR(v.x + v.width, far.x + far.width, 1);
+    EXPECT_NEAR(v.y + v.height, far.y + far.height, 1);
+}
+
+TEST_F(CanvasExtent, HidingDropsTheCordCacheImage) {
+    three();
+    canvas->updateCanvasBounds();
+    PatcherLayerComponent *cords = canvas->getLayer(kLayerCords);
+    ASSERT_TRUE(cords->isCached());
+    cords->cacheImage = juce::Image(juce::Image::ARGB, 8, 8, true);
+    canvas->releaseImages();
+    EXPECT_TRUE(cords->cacheImage.isNull());
+    EXPECT_TRUE(cords->isCached()) << "made again with the next paint";
+}
+
+// A view object whose "minimumviewspan" is a fixed rectangle.
+struct t_spanview {
+    t_object ob;
+};
+
+TEST(CanvasSpan, TheMinimumViewSpanWidensTheCanvas) {
+    static t_class *c = nullptr;
+    if (!c) {
+        c = class_new("canvastest_spanview", nullptr, nullptr, sizeof(t_spanview), nullptr, 0);
+        auto get = +[](t_spanview *, t_object *, long *ac, t_atom **av) -> t_rux_err {
+            char alloc = 0;
+            if (atom_alloc_array(4, ac, av, &alloc) != RUX_ERR_NONE) return RUX_ERR_OUT_OF_MEMORY;
+            const double span[4] = {-200, -100, 1000, 800};
+            for (int i = 0; i < 4; ++i) atom_setfloat(*av + i, span[i]);
+            *ac = 4;
+            return RUX_ERR_NONE;
+        };
+        class_addattr(c, attribute_new("minimumviewspan", gensym("float64"), 0, reinterpret_cast<t_method>(get), nullptr));
+        class_register(gensym("nobox"), c);
+    }
+    auto *spanView = static_cast<t_object *>(object_alloc(c));
+    {
+        PatcherComponent pc(nullptr, spanView);
+        pc.setSize(400, 300);
+        const juce::Point<int> origin = pc.getContent()->getLocalPoint(pc.getWorld(), pc.patcherToWorld(0, 0));
+        EXPECT_EQ(origin, juce::Point<int>(200, 100));
+        EXPECT_EQ(pc.getContent()->getWidth(), 1000);
+        EXPECT_EQ(pc.getContent()->getHeight(), 800);
+    }
+    freeobject(spanView);
+}
+
 }  // namespace

@@ -248,6 +248,32 @@ TEST_F(CanvasUpkeep, ThePresentationShowsOnlyItsBoxesAndKeepsTheVisibleArea) {
     EXPECT_DOUBLE_EQ(kept.y, 400);
 }
 
+TEST_F(CanvasUpkeep, AnAnimatedSwitchGlidesTheBoxesWithTheBoxAnimateTime) {
+    three();
+    box("b")->presentation = 1;
+    box("b")->presentation_rect = t_rect{5, 6, 70, 30};
+    object_attr_setlong(patcher, gensym("boxanimatetime"), 300);
+    auto &animator = canvas->getZoomState()->animator;
+    // The view's own switch; then the canvas applies it with the animation.
+    setView("presentation", 1);
+    setView("presentation", 0);
+    EXPECT_FALSE(animator.isAnimating(viewOf("b")));
+    setView("presentation", 1);
+    box("b")->presentation_rect = t_rect{15, 16, 70, 30};
+    canvas->applyDisplay(true);
+    EXPECT_TRUE(animator.isAnimating(viewOf("b")));
+    EXPECT_EQ(animator.getComponentDestination(viewOf("b")), juce::Rectangle<int>(32768 + 15, 32768 + 16, 70, 30));
+    EXPECT_FALSE(viewOf("a")->isVisible());
+    EXPECT_EQ(canvas->getZoomState()->animationTime, 0) << "later placements are at once again";
+    // With no animate time the switch is at once.
+    object_attr_setlong(patcher, gensym("boxanimatetime"), 0);
+    animator.cancelAllAnimations(true);
+    box("b")->presentation_rect = t_rect{25, 26, 70, 30};
+    canvas->applyDisplay(true);
+    EXPECT_FALSE(animator.isAnimating(viewOf("b")));
+    EXPECT_EQ(viewOf("b")->getPosition(), juce::Point<int>(32768 + 25, 32768 + 26));
+}
+
 TEST_F(CanvasUpkeep, BackgroundBoxesTakeClicksWhenLockedOrNotBglocked) {
     three();
     juce::Component *bg = canvas->getLayer(kLayerBackground);

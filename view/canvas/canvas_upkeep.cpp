@@ -19,7 +19,6 @@
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview_canvas.h"
-#include "view/canvas/textfield_component.h"
 
 namespace {
 
@@ -212,7 +211,8 @@ void PatcherComponent::setEditBox(SelectableComponent *boxView) {
         editBox->repaint();
     }
     editBox = boxView;
-    if (view) object_notify(view, gensym("attr_modified"), object_attr_get(view, gensym("editbox")));
+    if (t_object *attr = view ? object_attr_get(view, gensym("editbox")) : nullptr)
+        object_notify(view, gensym("attr_modified"), attr);
 }
 
 SelectableComponent *PatcherComponent::endEditBox() {
@@ -232,8 +232,7 @@ void PatcherComponent::insertBoxText(t_object *box, const char *text) {
     if (rux::msgstack_flag(rux::msgstack_hold)) return;
     auto *b = dynamic_cast<BoxComponent *>(findBoxView(box));
     if (!b || !b->beginEditing(nullptr)) return;
-    if (text && *text && b->getTextfieldComponent() && b->getTextfieldComponent()->getEditor())
-        b->getTextfieldComponent()->getEditor()->insertTextAtCaret(juce::String::fromUTF8(text));
+    if (text && *text) b->replaceText(juce::String::fromUTF8(text));
 }
 
 SelectableComponent *PatcherComponent::focusedBoxView() const {

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_boxlist.h"
 #include "rux_attr.h"
 #include "rux_jbox.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/canvas_preferences.h"
@@ -35,11 +37,17 @@ void PatcherComponent::applyDisplay(bool animate) {
         if (!v) continue;
         const auto *b = reinterpret_cast<const t_jbox *>(v->getModelObject());
         const bool show = !(locked && b->hidden) && (!presentation || b->presentation);
-        if (show)
+        if (show) {
             fadeIn(v, fade);
-        else
+            if (v) v->updateZoomedBounds();
+        } else {
             fadeOut(v, fade);
-        if (v) v->updateZoomedBounds();
+            // A hidden view is placed at once: the toolkit would show it again to glide it.
+            const int32_t time = getZoomState()->animationTime;
+            getZoomState()->animationTime = 0;
+            if (v) v->updateZoomedBounds();
+            getZoomState()->animationTime = time;
+        }
         const bool clicks = !locked || !b->ignoreclick;
         if (v) v->setInterceptsMouseClicks(clicks, clicks);
     }
@@ -116,16 +124,12 @@ juce::Image PatcherComponent::makeImage(const t_rect *r) {
 }
 
 void PatcherComponent::scrollSelectionIntoView(bool animate) {
-    bool any = false;
-    double l = 0, t = 0, rr = 0, b = 0;
-    for (SelectableComponent *v : getSelectedBoxes()) {
-        double x = 0, y = 0, w = 0, h = 0;
-        v->getCanvasBounds(&x, &y, &w, &h);
-        l = any ? std::min(l, x) : x;
-        t = any ? std::min(t, y) : y;
-        rr = any ? std::max(rr, x + w) : x + w;
-        b = any ? std::max(b, y + h) : y + h;
-        any = true;
-    }
-    if (any) scrollToShow(t_rect{l, t, rr - l, b - t}, animate);
+    long count = 0;
+    t_atom *boxes = nullptr;
+    if (getSelectedBoxes().toAtoms(&count, &boxes) != 0 || count <= 0 || !boxes) return;
+    // The selected boxes as the view shows them, with the cords between them.
+    t_rect r = {0, 0, 0, 0};
+    rux::jpatcher_getboxesrect(view, reinterpret_cast<rux::t_jpatcher *>(patcher), count, boxes, &r);
+    sysmem_freeptr(boxes);
+    scrollToShow(r, animate);
 }

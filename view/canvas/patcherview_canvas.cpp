@@ -117,8 +117,8 @@ void patcherview_canvas_fadetinge(t_object *view, void *tinge) {
             if (auto *t = dynamic_cast<TingeComponent *>(layer->getChildComponent(i))) t->fade();
 }
 
-void patcherview_canvas_modechanged(t_object *view) {
-    if (PatcherComponent *pc = patchercomponent_of_view(view)) pc->applyDisplay(false);
+void patcherview_canvas_modechanged(t_object *view, bool animate) {
+    if (PatcherComponent *pc = patchercomponent_of_view(view)) pc->applyDisplay(animate);
 }
 
 void patcherview_canvas_addmethods(t_class *c) {
