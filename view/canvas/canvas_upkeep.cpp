@@ -74,7 +74,8 @@ SelectableComponent *PatcherComponent::makeBoxView(t_object *box) {
     for (const char *what : {"ignoreclick", "hidden", "presentation"}) boxNotify(gensym(what), box);
     if (!alive) return nullptr;
     v->updateZoomedBounds();
-    t_object *object = as_box(box)->object;
+    // A box that holds no object of its own is the object itself.
+    t_object *object = as_box(box)->object ? as_box(box)->object : box;
     if (view && object && zgetfn(object, gensym("newpatcherview"))) object_method(object, gensym("newpatcherview"), view);
     setCanvasUpdate();
     return alive.getComponent();
