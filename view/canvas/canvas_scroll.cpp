@@ -149,27 +149,9 @@ void PatcherComponent::setZoom(double z) {
     if (z > 0.99 && z < 1.01) z = 1.0;
     if (std::fabs(getZoom() - z) <= 0.001) return;
     // The anchor: the middle of the selected boxes, else the patcher point at the centre.
-    double ax = 0, ay = 0;
-    bool anchored = false;
-    if (selectedBoxes.getNumSelected() > 0) {
-        double l = 0, t = 0, r = 0, b = 0;
-        for (SelectableComponent *v : selectedBoxes) {
-            double x = 0, y = 0, w = 0, h = 0;
-            v->getCanvasBounds(&x, &y, &w, &h);
-            l = anchored ? std::min(l, x) : x;
-            t = anchored ? std::min(t, y) : y;
-            r = anchored ? std::max(r, x + w) : x + w;
-            b = anchored ? std::max(b, y + h) : y + h;
-            anchored = true;
-        }
-        ax = l + 0.5 * (r - l);
-        ay = t + 0.5 * (b - t);
-    }
-    if (!anchored) {
-        const t_rect v = getVisibleCanvasRect();
-        ax = v.x + 0.5 * v.width;
-        ay = v.y + 0.5 * v.height;
-    }
+    t_rect anchor;
+    if (!getSelectedBoxesRect(&anchor)) anchor = getVisibleCanvasRect();
+    const double ax = anchor.x + 0.5 * anchor.width, ay = anchor.y + 0.5 * anchor.height;
     zoomState->setZoom(z);
     viewport->setEffectiveViewPosition({0, 0});
     updateCanvasBounds();

@@ -259,6 +259,9 @@ public:
     void releaseImages();
     // An image of the whole canvas, or of a patcher rectangle with a positive size.
     juce::Image makeImage(const t_rect *r);
+    // The rectangle of the selected boxes as the view shows them, with the cords between them in
+    // the patching display; false when no box is selected.
+    bool getSelectedBoxesRect(t_rect *out);
     // The least scroll that shows the selected boxes.
     void scrollSelectionIntoView(bool animate);
 

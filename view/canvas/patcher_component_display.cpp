@@ -123,13 +123,17 @@ juce::Image PatcherComponent::makeImage(const t_rect *r) {
     return image;
 }
 
-void PatcherComponent::scrollSelectionIntoView(bool animate) {
+bool PatcherComponent::getSelectedBoxesRect(t_rect *out) {
     long count = 0;
     t_atom *boxes = nullptr;
-    if (getSelectedBoxes().toAtoms(&count, &boxes) != 0 || count <= 0 || !boxes) return;
-    // The selected boxes as the view shows them, with the cords between them.
-    t_rect r = {0, 0, 0, 0};
-    rux::jpatcher_getboxesrect(view, reinterpret_cast<rux::t_jpatcher *>(patcher), count, boxes, &r);
+    if (getSelectedBoxes().toAtoms(&count, &boxes) != 0 || count <= 0 || !boxes) return false;
+    *out = {0, 0, 0, 0};
+    rux::jpatcher_getboxesrect(view, reinterpret_cast<rux::t_jpatcher *>(patcher), count, boxes, out);
     sysmem_freeptr(boxes);
-    scrollToShow(r, animate);
+    return true;
+}
+
+void PatcherComponent::scrollSelectionIntoView(bool animate) {
+    t_rect r;
+    if (getSelectedBoxesRect(&r)) scrollToShow(r, animate);
 }
