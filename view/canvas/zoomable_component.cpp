@@ -2,6 +2,7 @@
 #include "view/canvas/zoomable_component.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "rux_jgraphics.h"
 
@@ -19,6 +20,8 @@ constexpr int kFarthestPixel = 1 << 30;
 int roundCoordinate(double value) { return std::clamp(jgraphics_round(value), -kFarthestPixel, kFarthestPixel); }
 
 void ZoomState::setZoom(double z) {
+    // A zoom that is no positive number has no inverse: conversions would be meaningless.
+    if (!(z > 0) || !std::isfinite(z)) return;
     zoom = z;
     transform = juce::AffineTransform::scale(static_cast<float>(z));
     inverse = transform.inverted();
