@@ -329,10 +329,6 @@ void PatcherComponent::resized() {
 
 void PatcherComponent::paint(juce::Graphics &g) { g.fillAll(getBackgroundColour()); }
 
-void PatcherComponent::lookAndFeelChanged() {
-    if (view) object_method(view, gensym("updatelookandfeel"));
-}
-
 void PatcherComponent::filesDropped(const juce::StringArray &files, int x, int y) {
     if (!view || files.isEmpty()) return;
     long count = 0;

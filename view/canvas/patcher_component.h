@@ -322,7 +322,6 @@ public:
 
     void resized() override;
     void paint(juce::Graphics &g) override;
-    void lookAndFeelChanged() override;
 
     // Dropped files go to the view as "dropfiles" (x, y in this component's pixels, count,
     // file names as symbols).
