@@ -244,11 +244,11 @@ TEST_F(CanvasExtent, TheCordLayerIsCachedWhileTheDisplayShowsACord) {
     setView("presentation", 1);
     canvas->updateCanvasBounds();
     EXPECT_FALSE(cords->isCached());
-    setView("presentation", 0);
-    freeobject(patcher);
-    freeobject(view);
+}
+
+TEST_F(CanvasExtent, WithoutCordsTheCordLayerIsNotCached) {
     load(ruxtest::newobj_json("a", "lprobe a", 10, 10));
-    EXPECT_FALSE(canvas->getLayer(kLayerCords)->isCached()) << "no cords";
+    EXPECT_FALSE(canvas->getLayer(kLayerCords)->isCached());
 }
 
 TEST_F(CanvasExtent, AnImageShowsTheCanvasWithoutTheCordCache) {

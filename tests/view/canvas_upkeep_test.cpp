@@ -227,6 +227,8 @@ TEST_F(CanvasUpkeep, ThePresentationShowsOnlyItsBoxesAndKeepsTheVisibleArea) {
          ruxtest::line_json("a", 0, "b", 0));
     box("b")->presentation = 1;
     box("b")->presentation_rect = t_rect{5, 6, 70, 30};
+    // The switches here are at once.
+    object_attr_setlong(patcher, gensym("boxanimatetime"), 0);
     canvas->scrollToPoint(500, 400, false);
     setView("presentation", 1);
     EXPECT_FALSE(viewOf("a")->isVisible());
@@ -252,17 +254,19 @@ TEST_F(CanvasUpkeep, AnAnimatedSwitchGlidesTheBoxesWithTheBoxAnimateTime) {
     three();
     box("b")->presentation = 1;
     box("b")->presentation_rect = t_rect{5, 6, 70, 30};
-    object_attr_setlong(patcher, gensym("boxanimatetime"), 300);
     auto &animator = canvas->getZoomState()->animator;
-    // The view's own switch; then the canvas applies it with the animation.
+    // Without animation the switch places the views at once.
     setView("presentation", 1);
-    setView("presentation", 0);
-    EXPECT_FALSE(animator.isAnimating(viewOf("b")));
-    setView("presentation", 1);
+    animator.cancelAllAnimations(true);
     box("b")->presentation_rect = t_rect{15, 16, 70, 30};
+    canvas->applyDisplay(false);
+    EXPECT_FALSE(animator.isAnimating(viewOf("b")));
+    EXPECT_EQ(viewOf("b")->getPosition(), juce::Point<int>(32768 + 15, 32768 + 16));
+    object_attr_setlong(patcher, gensym("boxanimatetime"), 300);
+    box("b")->presentation_rect = t_rect{5, 6, 70, 30};
     canvas->applyDisplay(true);
     EXPECT_TRUE(animator.isAnimating(viewOf("b")));
-    EXPECT_EQ(animator.getComponentDestination(viewOf("b")), juce::Rectangle<int>(32768 + 15, 32768 + 16, 70, 30));
+    EXPECT_EQ(animator.getComponentDestination(viewOf("b")), juce::Rectangle<int>(32768 + 5, 32768 + 6, 70, 30));
     EXPECT_FALSE(viewOf("a")->isVisible());
     EXPECT_EQ(canvas->getZoomState()->animationTime, 0) << "later placements are at once again";
     // With no animate time the switch is at once.

@@ -282,6 +282,7 @@ TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
     // In a presentation view a box in the presentation stands at its presentation rectangle.
     box("b")->presentation = 1;
     box("b")->presentation_rect = t_rect{5, 6, 70, 30};
+    object_attr_setlong(patcher, gensym("boxanimatetime"), 0);  // placed at once
     setView("presentation", 1);
     EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 5, 32768 + 6, 70, 30));
     setView("presentation", 0);
