@@ -136,7 +136,7 @@ void PatcherComponent::endPressAtDownPosition() {
     const juce::Point<float> at = getLocalPoint(world, juce::Point<int>(gesture.downX, gesture.downY)).toFloat();
     const juce::Time now = juce::Time::getCurrentTime();
     const juce::MouseEvent release(juce::Desktop::getInstance().getMainMouseSource(), at,
-                                   gesture.downModifiers.withoutMouseButtons(), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, this,
+                                   gesture.downModifiers, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, this,
                                    this, now, at, now, 1, false);
     mouseUp(release);
     gesture.pressedView = nullptr;
