@@ -16,12 +16,26 @@ public:
 
     void visibleAreaChanged(const juce::Rectangle<int> &newVisibleArea) override;
     void timerCallback() override;
+    // Autoscroll: while the flag is set, a drag outside the visible area scrolls towards the
+    // pointer by a fifth of its distance (at most 100 pixels a step right and down), and the
+    // toolkit repeats the drag every 50 ms while the button is held.
+    void mouseDrag(const juce::MouseEvent &e) override;
 
     // The view position, or the target of a running scroll animation.
     juce::Point<int> getEffectiveViewPosition() const;
-    // Moves the view at once, or glides there in the scroll animation time.
+    // Sets the view position, or retargets the running animation.
+    void setEffectiveViewPosition(juce::Point<int> position);
+    // Moves the view at once, or glides there in the scroll animation time; a running animation
+    // is retargeted from where it has got to. The position is clamped.
     void scrollTo(juce::Point<int> position, bool animate);
+    // Keeps the view position (or the animation target) inside the canvas while the clamp flag
+    // is set.
+    void clampPosition();
     bool isAnimating() const { return animationEnd != 0; }
+    // One tick of the scroll animation at the given millisecond count.
+    void animationStep(uint32_t now);
+
+    static constexpr int kAnimationPeriodMs = 33;
 
     PatcherComponent *owner;
     char autoscroll = 0;
@@ -30,8 +44,7 @@ public:
     char clamp = 1;
 
 private:
-    juce::Point<int> animationStart;
-    uint32_t animationStartTime = 0;
+    juce::Point<int> clamped(juce::Point<int> position) const;
 };
 
 // The scrolled component: it forwards its mouse events to the canvas.
