@@ -44,9 +44,11 @@ int div_floor(int a, int b) { return b > 0 ? static_cast<int>(std::floor(static_
 // The tile's anchor for a grid through the origin: the offset of the first line, less the drift
 // of the tiles that lie before the visible area.
 int tile_anchor(int origin, double spacing, int view, int tileSide, double rounding) {
-    const double f = static_cast<double>(origin) / spacing;
-    const int first = static_cast<int>(std::trunc((f - std::floor(f)) * spacing));
-    return first - static_cast<int>(std::lround(div_floor(view, tileSide) * rounding));
+    // The remainder of the origin by the spacing, exact where a quotient's fraction times the
+    // spacing would fall just short of a whole pixel.
+    double first = std::fmod(static_cast<double>(origin), spacing);
+    if (first < 0) first += spacing;
+    return static_cast<int>(std::trunc(first)) - static_cast<int>(std::lround(div_floor(view, tileSide) * rounding));
 }
 
 void *view_dragactive(t_object *view, long flag) {
@@ -139,7 +141,9 @@ void PatcherContentComponent::paint(juce::Graphics &g) {
     if (o.y > 0 && o.y < height && o.x < width) g.fillRect(std::max(o.x, 0), o.y, width - std::max(o.x, 0), 1);
 
     if (owner->getPatcher() && object_attr_getlong(owner->getPatcher(), gensym("count")) == 0) {
-        g.setFont(juce::Font(jfont_get_defaultface(), 30.0f, juce::Font::bold));
+        const char *face = jfont_get_defaultface();
+        g.setFont(juce::Font(face && *face ? juce::String(face) : juce::Font::getDefaultSansSerifFontName(), 30.0f,
+                             juce::Font::bold));
         g.setColour(background.contrasting(0.3f));
         g.drawFittedText("Double-click to make a new object", juce::Rectangle<int>(10, 10, width - 20, height - 20),
                          juce::Justification::centred, 3, 0.7f);
