@@ -302,23 +302,24 @@ TEST_F(LayerCacheFixture, ScrollingMovesTheImagesPixelsAndPaintsOnlyWhatComesInt
     paint_canvas(canvas);
     ASSERT_EQ(square.paints, 1);
     PatcherViewport *vp = canvas->getViewport();
-    const int w = vp->getViewWidth(), h = vp->getViewHeight();
-    // 30 pixels right: the toolkit repaints the strip that came into view.
+    // 30 pixels right: the toolkit repaints the whole visible area, yet only the strip that came
+    // into view is painted, and the square is not in it.
     vp->setViewPosition(30, 0);
-    juce::Image img = paint_canvas(canvas, {w - 30, 0, 30, h});
-    EXPECT_EQ(square.paints, 1) << "the square is not in the new strip";
-    // Every pixel of the cords is right without painting them again.
-    img = paint_canvas(canvas);
+    juce::Image img = paint_canvas(canvas);
     EXPECT_EQ(square.paints, 1);
     EXPECT_NE(img.getPixelAt(100 - 30 - 1, 70), juce::Colours::red);
     EXPECT_EQ(img.getPixelAt(100 - 30, 70), juce::Colours::red);
     EXPECT_EQ(img.getPixelAt(119 - 30, 70), juce::Colours::red);
     EXPECT_NE(img.getPixelAt(120 - 30, 70), juce::Colours::red);
-    // Back left: the square comes into view in the exposed strip and is painted there.
-    vp->setViewPosition(0, 0);
-    img = paint_canvas(canvas, {0, 0, 30, h});
+    // Out of view and back: the square comes into view in the exposed strip and is painted there.
+    vp->setViewPosition(130, 0);
+    paint_canvas(canvas);
+    EXPECT_EQ(square.paints, 1);
+    vp->setViewPosition(100, 0);
     img = paint_canvas(canvas);
-    EXPECT_EQ(img.getPixelAt(110, 70), juce::Colours::red);
+    EXPECT_EQ(square.paints, 2);
+    EXPECT_EQ(img.getPixelAt(110 - 100, 70), juce::Colours::red);
+    EXPECT_EQ(img.getPixelAt(119 - 100, 70), juce::Colours::red);
     // A jump farther than the image reaches redraws it whole, whatever the toolkit repaints.
     vp->setViewPosition(1000, 1000);
     paint_canvas(canvas);

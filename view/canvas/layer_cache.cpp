@@ -108,8 +108,10 @@ void PatcherLayerComponent::paintEntireComponentCached(juce::Graphics &g) {
         if (fullRedraw) {
             rects.push_back(cacheImage.getBounds());
         } else {
-            juce::RectangleList<int> region(g.getClipBounds().translated(-ix, -iy));
-            if (dx != 0 || dy != 0) region.add(scroll_image(cacheImage, dx, dy));
+            // Every change below the layer redraws the image whole, so after a scroll the
+            // pixels that came into view are all it lacks, whatever the toolkit repaints (it
+            // repaints the whole visible area when the view moves).
+            juce::RectangleList<int> region = scroll_image(cacheImage, dx, dy);
             region.clipTo(cacheImage.getBounds());
             rects = layercache_rectangles_to_clear(region);
         }
