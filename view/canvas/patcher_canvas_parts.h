@@ -14,11 +14,11 @@ class PatcherViewport : public juce::Viewport, public juce::Timer {
 public:
     explicit PatcherViewport(PatcherComponent *owner);
     ~PatcherViewport() override;
+    // The scroll bars take the colour behind the boxes.
+    void paint(juce::Graphics &g) override;
 
     void visibleAreaChanged(const juce::Rectangle<int> &newVisibleArea) override;
     void timerCallback() override;
-    // The scroll bars take the colour behind the boxes.
-    void paint(juce::Graphics &g) override;
 
     // The view position, or the target of a running scroll animation.
     juce::Point<int> getEffectiveViewPosition() const;
