@@ -298,6 +298,18 @@ TEST_F(LayerCacheFixture, RepaintsCopyTheImageAndOnlyARepaintThroughTheLayerOrAZ
     EXPECT_FALSE(layer->cacheImage.isValid());
 }
 
+TEST_F(LayerCacheFixture, AChildMovedOrTakenAwayOffTheScreenIsNotLeftInTheImage) {
+    // The canvas is on no screen: the toolkit repaints nothing for moves and removals.
+    ASSERT_FALSE(canvas->isShowing());
+    EXPECT_EQ(paint_canvas(canvas).getPixelAt(110, 70), juce::Colours::red);
+    square.setTopLeftPosition(square.getX() + 100, square.getY());
+    juce::Image img = paint_canvas(canvas);
+    EXPECT_NE(img.getPixelAt(110, 70), juce::Colours::red);
+    EXPECT_EQ(img.getPixelAt(210, 70), juce::Colours::red);
+    layer->removeChildComponent(&square);
+    EXPECT_NE(paint_canvas(canvas).getPixelAt(210, 70), juce::Colours::red);
+}
+
 TEST_F(LayerCacheFixture, ScrollingMovesTheImagesPixelsAndPaintsOnlyWhatComesIntoView) {
     paint_canvas(canvas);
     ASSERT_EQ(square.paints, 1);

@@ -102,7 +102,8 @@ void PatcherLayerComponent::paintEntireComponentCached(juce::Graphics &g) {
         cacheImage = juce::Image(isOpaque() ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
         fullRedraw = 1;
     }
-    if (std::abs(dx) >= w || std::abs(dy) >= h) fullRedraw = 1;
+    if (std::abs(dx) >= w || std::abs(dy) >= h || getNumChildComponents() != cacheChildren) fullRedraw = 1;
+    cacheChildren = getNumChildComponents();
     if (fullRedraw || dx != 0 || dy != 0) {
         std::vector<juce::Rectangle<int>> rects;
         if (fullRedraw) {

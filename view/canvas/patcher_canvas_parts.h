@@ -79,6 +79,10 @@ public:
     void paintEntireComponentCached(juce::Graphics &g);
     // A repaint asked for the layer or one of its children.
     void internalRepaint();
+    // Children that come or move change the image even where the toolkit repaints nothing (a
+    // canvas not on the screen); one that goes there is told by nothing but the count.
+    void childrenChanged() override { internalRepaint(); }
+    void childBoundsChanged(juce::Component *) override { internalRepaint(); }
 
     PatcherComponent *owner;
     int index;
@@ -88,6 +92,7 @@ public:
     int cacheOriginX = 0, cacheOriginY = 0;  // the layer's place in the content the image was painted with
     double cacheZoom = 0;
     char fullRedraw = 0;
+    int cacheChildren = 0;  // children the image was painted with
     float opacity = 1.0f;
 };
 
