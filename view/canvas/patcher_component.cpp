@@ -325,8 +325,6 @@ void PatcherComponent::resized() {
     updateCanvasBounds();
 }
 
-void PatcherComponent::paint(juce::Graphics &g) { g.fillAll(getBackgroundColour()); }
-
 PatcherComponent *patchercomponent_of_view(t_object *view) {
     if (!view) return nullptr;
     juce::Component *c = nullptr;

@@ -10,6 +10,7 @@
 #include "rux_symbol.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_overlays.h"
+#include "view/canvas/canvas_paint.h"
 #include "view/canvas/least_views.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
@@ -124,5 +125,6 @@ void patcherview_canvas_modechanged(t_object *view, bool animate) {
 void patcherview_canvas_addmethods(t_class *c) {
     class_addmethod(c, reinterpret_cast<t_method>(view_getvisiblecanvasrect), "getvisiblecanvasrect", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<t_method>(view_showtarget), "showtarget", A_CANT, 0);
+    patcherview_paint_addmethods(c);
 
 }
