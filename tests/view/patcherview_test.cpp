@@ -55,6 +55,7 @@ struct t_holder {
     t_object ob;
     t_rect r;
     long sets;
+    long retained;
 };
 t_class *holder_class() {
     static t_class *c = [] {
@@ -75,6 +76,11 @@ t_class *holder_class() {
                             return reinterpret_cast<void *>(-1L);
                         }),
                         "setrect", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_holder *x) -> void * {
+                            ++x->retained;
+                            return nullptr;
+                        }),
+                        "retain", A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -286,6 +292,54 @@ TEST_F(View, RectsComeFromTheOwnerTheContainerOrTheDefaultRect) {
     freeobject(&owner->ob);
     freeobject(none);
     freeobject(held);
+}
+
+TEST_F(View, ToolbarvisibleWritesTheSameRectBackOnlyWhenItChanges) {
+    load("");
+    holder_class();
+    t_object *held = new_view({obj(patcher), sym("pvtest_holder")});
+    ASSERT_NE(held, nullptr);
+    auto *holder = reinterpret_cast<t_holder *>(record(held)->container);
+    const long now = object_attr_getlong(held, gensym("toolbarvisible"));
+    object_attr_setlong(held, gensym("toolbarvisible"), now);
+    EXPECT_EQ(holder->sets, 0);
+    object_attr_setlong(held, gensym("toolbarvisible"), !now);
+    EXPECT_EQ(object_attr_getlong(held, gensym("toolbarvisible")), !now);
+    EXPECT_EQ(holder->sets, 1);
+    EXPECT_EQ(rect_of(held, "rect"), (std::vector<double>{5, 6, 70, 80}));
+    freeobject(held);
+}
+
+TEST_F(View, ASubpatchersContainerIsRetainedAndTheCloseQuestionsFollowThePatcher) {
+    holder_class();
+    load("{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"s\",\"text\":\"p s\",\"patching_rect\":[10,10,60,20],"
+         "\"patcher\":" +
+         ruxtest::patcher_json("") + "}}");
+    auto *sub = reinterpret_cast<rux::t_jpatcher *>(box("s")->object);
+    t_object *subview = new_view({obj(sub), sym("pvtest_holder")});
+    t_object *top = new_view({obj(patcher), sym("pvtest_holder")});
+    ASSERT_TRUE(subview && top);
+    EXPECT_EQ(reinterpret_cast<t_holder *>(record(subview)->container)->retained, 1);
+    EXPECT_EQ(reinterpret_cast<t_holder *>(record(top)->container)->retained, 0);
+    EXPECT_EQ(object_method(subview, gensym("subpatcher"), 0L), sub);
+    EXPECT_EQ(object_method(subview, gensym("subpatcher"), 1L), nullptr);
+    struct {
+        char allowmod;
+        int32_t path;
+        long want;
+    } cases[] = {{1, -1, 1}, {1, 0, 0}, {0, -1, 0}};
+    for (const auto &c : cases) {
+        sub->allowmod = c.allowmod;
+        sub->path = c.path;
+        EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(subview, gensym("refcountoverride"))), c.want)
+            << int(c.allowmod) << " " << c.path;
+    }
+    sub->allowmod = 0;
+    // With two views of the top patcher nothing forbids a close; with one, only the debugger.
+    EXPECT_EQ(object_method(top, gensym("forbidclose")), nullptr);
+    EXPECT_EQ(object_method(subview, gensym("forbidclose")), nullptr);
+    freeobject(top);
+    freeobject(subview);
 }
 
 TEST_F(View, HidingRemembersTheRectAndAViewOfTwoGoesInstead) {
