@@ -4,6 +4,7 @@
 // its patcher) and the lock state the patcher writes into it.
 #include "canvas_test_util.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,16 @@ struct t_holder {
     t_rect r;
     long sets;
     long retained;
+    t_object *view;
+    long windows;
 };
 t_class *holder_class() {
     static t_class *c = [] {
-        t_class *k = class_new("pvtest_holder", reinterpret_cast<t_method>(+[](t_symbol *, long, t_atom *) -> void * {
+        t_class *k = class_new("pvtest_holder", reinterpret_cast<t_method>(+[](t_symbol *, long ac, t_atom *av) -> void * {
                                    auto *x = static_cast<t_holder *>(object_alloc(holder_class()));
-                                   if (x) x->r = t_rect{5, 6, 70, 80};
+                                   if (!x) return nullptr;
+                                   x->r = t_rect{5, 6, 70, 80};
+                                   x->view = ac > 0 ? static_cast<t_object *>(atom_getobj(av)) : nullptr;
                                    return x;
                                }),
                                nullptr, sizeof(t_holder), nullptr, A_GIMME, 0);
@@ -81,6 +86,13 @@ t_class *holder_class() {
                             return nullptr;
                         }),
                         "retain", A_CANT, 0);
+        // Any window message hides the view, as a window re-made for new flags hides first.
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_holder *x, t_symbol *, long, t_atom *) -> void * {
+                            ++x->windows;
+                            object_method(x->view, gensym("invis"));
+                            return nullptr;
+                        }),
+                        "window", A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -340,6 +352,35 @@ TEST_F(View, ASubpatchersContainerIsRetainedAndTheCloseQuestionsFollowThePatcher
     EXPECT_EQ(object_method(subview, gensym("forbidclose")), nullptr);
     freeobject(top);
     freeobject(subview);
+}
+
+TEST_F(View, HidingSendsClosebangExceptWhileAWindowExecRunsWhoseActivationIsSwallowed) {
+    holder_class();
+    load(ruxtest::newobj_json("cb", "closebang") + "," + ruxtest::newobj_json("k", "lprobe k", 10, 60),
+         ruxtest::line_json("cb", 0, "k", 0));
+    t_object *held = new_view({obj(patcher), sym("pvtest_holder")});
+    ASSERT_NE(held, nullptr);
+    auto bangs = [] { return std::count(ruxtest::probe_heard().begin(), ruxtest::probe_heard().end(), "k bang"); };
+    auto window = [&](const char *first) {
+        t_atom a = sym(first);
+        object_method(held, gensym("window"), patcher, reinterpret_cast<void *>(1L), &a);
+    };
+    object_method(held, gensym("vis"));
+    ruxtest::probe_heard().clear();
+    object_method(held, gensym("invis"));
+    EXPECT_EQ(bangs(), 1);
+    object_method(held, gensym("vis"));
+    window("exec");
+    EXPECT_EQ(object_attr_getlong(held, gensym("visible")), 0);
+    EXPECT_EQ(bangs(), 1) << "no closebang while the window is re-made";
+    EXPECT_EQ(record(held)->skipactivation, 1);
+    object_method(held, gensym("activate"), 1L);
+    EXPECT_EQ(record(held)->skipactivation, 0) << "the next activation only clears the mark";
+    object_method(held, gensym("vis"));
+    window("flags");
+    EXPECT_EQ(bangs(), 2);
+    EXPECT_EQ(reinterpret_cast<t_holder *>(record(held)->container)->windows, 2);
+    freeobject(held);
 }
 
 TEST_F(View, HidingRemembersTheRectAndAViewOfTwoGoesInstead) {
