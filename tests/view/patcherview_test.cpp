@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/main_idletick.h"
+#include "common/test_atoms.h"
 #include "patcher/patcher_test_util.h"
 #include "rux_jbox.h"
 #include "rux_newobject.h"
@@ -29,16 +30,8 @@ t_atom obj(void *o) {
     atom_setobj(&a, o);
     return a;
 }
-t_atom sym(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-t_atom num(long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
+using ruxtest::L;
+using ruxtest::S;
 std::vector<double> rect_of(t_object *view, const char *attr) {
     double r[4] = {-1, -1, -1, -1};
     object_attr_getdouble_array(view, gensym(attr), 4, r);
@@ -165,7 +158,7 @@ TEST(PatcherView, OnlyAPatcherAsTheFirstAtomMakesAView) {
     ASSERT_NE(p, nullptr);
     t_object *other = patchertest::new_recorder();
     const std::vector<std::vector<t_atom>> refused = {
-        {}, {num(3)}, {sym("jwind")}, {obj(nullptr)}, {obj(other)}, {num(1), obj(p)},
+        {}, {L(3)}, {S("jwind")}, {obj(nullptr)}, {obj(other)}, {L(1), obj(p)},
     };
     for (size_t i = 0; i < refused.size(); ++i) EXPECT_EQ(new_view(refused[i]), nullptr) << "case " << i;
     EXPECT_EQ(linklist_getsize(p->views), 0);
@@ -260,8 +253,8 @@ TEST_F(View, RectsComeFromTheOwnerTheContainerOrTheDefaultRect) {
     load("");
     holder_class();
     patcher->defrect = t_rect{1, 2, 300, 200};
-    t_object *none = new_view({obj(patcher), sym("nosuchholder_kind")});
-    t_object *held = new_view({obj(patcher), sym("pvtest_holder")});
+    t_object *none = new_view({obj(patcher), S("nosuchholder_kind")});
+    t_object *held = new_view({obj(patcher), S("pvtest_holder")});
     ASSERT_TRUE(none && held);
     auto *holder = reinterpret_cast<t_holder *>(record(held)->container);
     ASSERT_NE(holder, nullptr);
@@ -309,7 +302,7 @@ TEST_F(View, RectsComeFromTheOwnerTheContainerOrTheDefaultRect) {
 TEST_F(View, ToolbarvisibleWritesTheSameRectBackOnlyWhenItChanges) {
     load("");
     holder_class();
-    t_object *held = new_view({obj(patcher), sym("pvtest_holder")});
+    t_object *held = new_view({obj(patcher), S("pvtest_holder")});
     ASSERT_NE(held, nullptr);
     auto *holder = reinterpret_cast<t_holder *>(record(held)->container);
     const long now = object_attr_getlong(held, gensym("toolbarvisible"));
@@ -328,8 +321,8 @@ TEST_F(View, ASubpatchersContainerIsRetainedAndTheCloseQuestionsFollowThePatcher
          "\"patcher\":" +
          ruxtest::patcher_json("") + "}}");
     auto *sub = reinterpret_cast<rux::t_jpatcher *>(box("s")->object);
-    t_object *subview = new_view({obj(sub), sym("pvtest_holder")});
-    t_object *top = new_view({obj(patcher), sym("pvtest_holder")});
+    t_object *subview = new_view({obj(sub), S("pvtest_holder")});
+    t_object *top = new_view({obj(patcher), S("pvtest_holder")});
     ASSERT_TRUE(subview && top);
     EXPECT_EQ(reinterpret_cast<t_holder *>(record(subview)->container)->retained, 1);
     EXPECT_EQ(reinterpret_cast<t_holder *>(record(top)->container)->retained, 0);
@@ -358,11 +351,11 @@ TEST_F(View, HidingSendsClosebangExceptWhileAWindowExecRunsWhoseActivationIsSwal
     holder_class();
     load(ruxtest::newobj_json("cb", "closebang") + "," + ruxtest::newobj_json("k", "lprobe k", 10, 60),
          ruxtest::line_json("cb", 0, "k", 0));
-    t_object *held = new_view({obj(patcher), sym("pvtest_holder")});
+    t_object *held = new_view({obj(patcher), S("pvtest_holder")});
     ASSERT_NE(held, nullptr);
     auto bangs = [] { return std::count(ruxtest::probe_heard().begin(), ruxtest::probe_heard().end(), "k bang"); };
     auto window = [&](const char *first) {
-        t_atom a = sym(first);
+        t_atom a = S(first);
         object_method(held, gensym("window"), patcher, reinterpret_cast<void *>(1L), &a);
     };
     object_method(held, gensym("vis"));
@@ -386,7 +379,7 @@ TEST_F(View, HidingSendsClosebangExceptWhileAWindowExecRunsWhoseActivationIsSwal
 TEST_F(View, HidingRemembersTheRectAndAViewOfTwoGoesInstead) {
     load("");
     holder_class();
-    t_object *a = new_view({obj(patcher), sym("pvtest_holder")});
+    t_object *a = new_view({obj(patcher), S("pvtest_holder")});
     ASSERT_NE(a, nullptr);
     object_method(a, gensym("vis"));
     object_method(a, gensym("hidewindow"));

@@ -41,8 +41,6 @@ t_class *g_class = nullptr;
 long g_instances = 0;
 double g_paletterect[4] = {0, 0, 0, 0};
 
-void *as_answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
-
 void publish_instances() { ruxdebug_setattr(gensym("patcherview_instances"), "l", g_instances); }
 
 // 0 takes the global default; otherwise 1 means off and anything else on.
@@ -227,18 +225,18 @@ void *m_hidewindow(t_patcherview *x) {
 void *m_okclose(t_patcherview *x, char *, short *answer) {
     const short a = numviews(patcherview_livepatcher(x), "numwindowviews") < 2 ? 0 : 3;
     if (answer) *answer = a;
-    return as_answer(a);
+    return patcherview_answer(a);
 }
 
 void *m_forbidclose(t_patcherview *x) {
     t_jpatcher *p = patcherview_livepatcher(x);
-    if (p && numviews(p, "numviews") < 2) return as_answer(jpatcher_checkdebuggerlock(p));
+    if (p && numviews(p, "numviews") < 2) return patcherview_answer(jpatcher_checkdebuggerlock(p));
     return nullptr;
 }
 
 void *m_refcountoverride(t_patcherview *x) {
     t_jpatcher *p = patcherview_livepatcher(x);
-    return as_answer(p && p->allowmod && p->path < 0 ? 1 : 0);
+    return patcherview_answer(p && p->allowmod && p->path < 0 ? 1 : 0);
 }
 
 void *m_subpatcher(t_patcherview *x, long index) {
@@ -324,7 +322,7 @@ void patcherview_show(t_patcherview *x, bool front) {
     x->visible = 1;
     juce::Component *focus = nullptr;
     if (x->container) {
-        object_method(x->container, gensym("vis"), as_answer(front ? 1 : 0));
+        object_method(x->container, gensym("vis"), patcherview_answer(front ? 1 : 0));
         if (front) object_method(x->container, gensym("getdefaultfocuscomponent"), &focus);
     }
     t_jpatcher *p = patcherview_livepatcher(x);

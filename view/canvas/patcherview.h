@@ -80,6 +80,9 @@ struct t_patcherview {
     PatcherViewExtras *extras;
 };
 
+// A method's answer as the pointer-sized word the kernel hands back.
+inline void *patcherview_answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
+
 // Registers "patcherview" in "nobox" (once).
 void patcherview_initclass();
 // The record of a "patcherview", or null for anything else.

@@ -18,8 +18,6 @@ namespace {
 
 using View = t_patcherview;
 
-void *as_answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
-
 // The result lines, formatted within 256 bytes.
 std::string matches_line(long n) {
     char buf[256];
@@ -79,7 +77,7 @@ void *m_setfindflags(View *x, long flags) {
     return nullptr;
 }
 
-void *m_findenableselectall(View *) { return as_answer(1); }
+void *m_findenableselectall(View *) { return patcherview_answer(1); }
 
 }  // namespace
 

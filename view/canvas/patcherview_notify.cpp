@@ -17,8 +17,6 @@ namespace {
 
 using View = t_patcherview;
 
-void *as_answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
-
 // Copies the patcher's attribute of that name to the view's, through the view's setter.
 void copy_from_patcher(View *x, t_symbol *name) {
     t_jpatcher *p = patcherview_livepatcher(x);
@@ -81,7 +79,7 @@ void *m_linenotify(View *x, t_symbol *event, t_object *cord) {
 }
 
 // The container and other objects the view is attached to: heard and ignored.
-void *m_notify(View *, t_symbol *, t_symbol *, void *, void *) { return as_answer(0); }
+void *m_notify(View *, t_symbol *, t_symbol *, void *, void *) { return patcherview_answer(0); }
 
 }  // namespace
 

@@ -24,8 +24,6 @@ namespace {
 
 using View = t_patcherview;
 
-void *as_answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
-
 // An owner's function by name, or null.
 t_method owner_fn(View *x, const char *name) { return x->owner ? zgetfn(x->owner, gensym(name)) : nullptr; }
 
@@ -73,9 +71,9 @@ void *m_getdeftype(View *x, t_fourcc *out) {
 void *m_gettypelist(View *x, long *count, t_fourcc **types) {
     if (t_method fn = owner_fn(x, "gettypelist"))
         return reinterpret_cast<void *(*)(View *, long *, t_fourcc **)>(fn)(x, count, types);
-    if (!count || !types) return as_answer(-1);
+    if (!count || !types) return patcherview_answer(-1);
     *types = reinterpret_cast<t_fourcc *>(sysmem_newptr(sizeof(t_fourcc)));
-    if (!*types) return as_answer(-1);
+    if (!*types) return patcherview_answer(-1);
     **types = FOURCC('J', 'S', 'O', 'N');
     *count = 1;
     return nullptr;
@@ -91,7 +89,7 @@ void activate_boxes(void *view, t_symbol *, short ac, t_atom *av) {
     if (!p) return;
     for (t_jbox *b : jpatcher_items<t_jbox>(p->boxes))
         if (b->object && object_classname(b->object) == gensym("active"))
-            object_method(b->object, gensym("int"), as_answer(flag));
+            object_method(b->object, gensym("int"), patcherview_answer(flag));
 }
 
 void *m_activate(View *x, long flag) {
@@ -129,7 +127,7 @@ void *m_window(View *x, void *, long ac, t_atom *av) {
         x->noclosebang = 1;
     }
     t_object *container = x->container;
-    object_method(container, gensym("window"), gensym("window"), as_answer(ac), av);
+    object_method(container, gensym("window"), gensym("window"), patcherview_answer(ac), av);
     x->noclosebang = noclosebang;
     return nullptr;
 }
