@@ -14,6 +14,7 @@
 #include "rux_jbox.h"
 #include "rux_newobject.h"
 #include "rux_preferences.h"
+#include "rux_sysmem.h"
 #include "view/canvas/patcherview.h"
 
 namespace {
@@ -170,6 +171,21 @@ TEST(PatcherView, OnlyAPatcherAsTheFirstAtomMakesAView) {
     EXPECT_EQ(object_attr_getlong(view, gensym("listwindow")), 1);
     freeobject(p);
     freeobject(other);
+}
+
+TEST(PatcherView, ThePalettePreferenceOnlyKeepsItsRectangleWithoutAPalette) {
+    auto *control = static_cast<t_object *>(gensym("rux")->thing);
+    if (!control) GTEST_SKIP() << "no control object in this program";
+    t_object *attr = object_attr_get(control, gensym("objectpalette_rect"));
+    ASSERT_NE(attr, nullptr);
+    EXPECT_EQ(object_attr_getlong(attr, gensym("invisible")), 1);
+    t_atom four[4] = {ruxtest::F(1), ruxtest::F(2), ruxtest::F(3), ruxtest::F(4)};
+    EXPECT_EQ(preferences_setatoms("objectpalette_rect", 4, four), RUX_ERR_NONE);
+    EXPECT_NE(preferences_setatoms("objectpalette_rect", 3, four), RUX_ERR_NONE);
+    long ac = 0;
+    t_atom *av = nullptr;
+    EXPECT_NE(preferences_getatoms("objectpalette_rect", &ac, &av), RUX_ERR_NONE) << "no palette to ask";
+    if (av) sysmem_freeptr(av);
 }
 
 TEST_F(View, GridOnOpenChoosesTheDefaultNoGridOrTheGrid) {
@@ -374,6 +390,45 @@ TEST_F(View, HidingSendsClosebangExceptWhileAWindowExecRunsWhoseActivationIsSwal
     EXPECT_EQ(bangs(), 2);
     EXPECT_EQ(reinterpret_cast<t_holder *>(record(held)->container)->windows, 2);
     freeobject(held);
+}
+
+TEST_F(View, TheFontTargetIsTheEditedBoxElseTheSelectionElseThePatcher) {
+    three();
+    EXPECT_EQ(object_attr_getobj(view, gensym("fonttarget")), &patcher->ob);
+    long ac = 0;
+    t_atom *av = nullptr;
+    EXPECT_EQ(object_attr_getvalueof(view, gensym("editbox"), &ac, &av), RUX_ERR_NONE);
+    EXPECT_EQ(ac, 0) << "no box is being edited";
+    if (av) sysmem_freeptr(av);
+    t_atom picked[2] = {obj(box("b")), obj(box("c"))};
+    object_attr_setvalueof(view, gensym("selectedboxes"), 2, picked);
+    ac = 0;
+    av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(view, gensym("fonttarget"), &ac, &av), RUX_ERR_NONE);
+    ASSERT_EQ(ac, 2);
+    EXPECT_EQ(atom_getobj(av), box("b"));
+    EXPECT_EQ(atom_getobj(av + 1), box("c"));
+    sysmem_freeptr(av);
+    canvas->setEditBox(viewOf("a"));
+    EXPECT_EQ(object_attr_getobj(view, gensym("fonttarget")), &box("a")->header);
+    EXPECT_EQ(object_attr_getobj(view, gensym("editbox")), &box("a")->header);
+    canvas->setEditBox(nullptr);
+}
+
+TEST_F(View, AVisibleCanvasRectIsZoomedToShowItWhole) {
+    three();
+    for (std::vector<double> r : {std::vector<double>{0, 0, 100, 75}, std::vector<double>{0, 0, 1600, 1200}}) {
+        ASSERT_EQ(set_rect(view, "visiblecanvasrect", r), RUX_ERR_NONE);
+        const std::vector<double> shown = rect_of(view, "visiblecanvasrect");
+        EXPECT_NEAR(shown[0], 0, 1e-6);
+        EXPECT_NEAR(shown[1], 0, 1e-6);
+        EXPECT_GE(shown[2] + 1e-6, r[2]);
+        EXPECT_GE(shown[3] + 1e-6, r[3]);
+        // No more than needed: one side fits, within a scroll bar's room.
+        const double z = object_attr_getfloat(view, gensym("zoomfactor"));
+        EXPECT_EQ(z > 1, r[2] < 400) << z;
+    }
+    EXPECT_EQ(set_rect(view, "visiblecanvasrect", {0, 0, 10}), -1);
 }
 
 TEST_F(View, HidingRemembersTheRectAndAViewOfTwoGoesInstead) {
