@@ -71,11 +71,8 @@ t_rux_err set_presentation(View *x, t_object *, long ac, t_atom *av) {
     if (ac < 1 || !av) return RUX_ERR_GENERIC;
     if (!patcherview_livepatcher(x)) return RUX_ERR_NONE;
     x->presentation = static_cast<char>(atom_getlong(av) != 0);
-    if (x->patchercomponent) {
-        x->patchercomponent->getSelectedBoxes().refreshAfterModeChange();
-        x->patchercomponent->getSelectedCords().refreshAfterModeChange();
-        x->patchercomponent->applyDisplay(true);
-    }
+    // The canvas switches its display, animated, and refreshes the selections.
+    if (x->patchercomponent) x->patchercomponent->applyDisplay(true);
     patcherview_attrmodified(x, "title");
     return RUX_ERR_NONE;
 }
