@@ -431,6 +431,23 @@ TEST_F(View, AVisibleCanvasRectIsZoomedToShowItWhole) {
     EXPECT_EQ(set_rect(view, "visiblecanvasrect", {0, 0, 10}), -1);
 }
 
+TEST_F(View, ClosingTheOnlyViewOfAHeldPatcherFreesTheViewAndNotThePatcher) {
+    load("{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"s\",\"text\":\"p s\",\"patching_rect\":[10,10,60,20],"
+         "\"patcher\":" +
+         ruxtest::patcher_json("") + "}}");
+    auto *sub = reinterpret_cast<rux::t_jpatcher *>(box("s")->object);
+    for (char allowmod : {0, 1}) {
+        sub->allowmod = allowmod;
+        t_object *subview = new_view({obj(sub), S("nosuchholder_kind")});
+        ASSERT_NE(subview, nullptr);
+        object_method(subview, gensym("close"));
+        EXPECT_EQ(linklist_getsize(sub->views), 0) << int(allowmod);
+        EXPECT_EQ(box("s")->object, &sub->ob);
+        EXPECT_NE(rux_object_isalive(sub), 0) << int(allowmod);
+    }
+    sub->allowmod = 0;
+}
+
 TEST_F(View, HidingRemembersTheRectAndAViewOfTwoGoesInstead) {
     load("");
     holder_class();

@@ -203,8 +203,9 @@ void *m_close(t_patcherview *x) {
     x->closing = 1;
     patcherview_hide(x);
     t_jpatcher *p = patcherview_livepatcher(x);
-    // The patcher takes its only view with it; a box's patcher that may be modified stays.
-    if (p && numviews(p, "numviews") == 1 && !((p->box || p->assoc) && p->allowmod))
+    // A top-level patcher goes with its only view. A patcher that a box or an owner holds is
+    // theirs: freeing it here would leave them holding a freed patcher, so only the view goes.
+    if (p && numviews(p, "numviews") == 1 && !p->box && !p->assoc)
         object_free(p);
     else
         object_free(x);
