@@ -542,12 +542,27 @@ TEST_F(View, TheFindCountsMatchesInThisPatcherAndItsSubpatchersAndNotWhileLocked
         EXPECT_EQ(record(view)->extras->findresult1, c.line1) << c.text;
         EXPECT_EQ(record(view)->extras->findresult2, c.line2) << c.text;
     }
-    // A locked view keeps what it found and does not search.
+    // Opening the find needs a frame (a document window's view) and an unlocked view.
+    EXPECT_EQ(record(view)->frame != nullptr, true);
+    object_method(view, gensym("executefind"), const_cast<char *>("lprobe x"));
+    EXPECT_EQ(record(view)->findbarshown, 1);
+    main_idletick();
+    EXPECT_EQ(record(view)->findcount, 1);
+    char *text = nullptr;
+    object_method(view, gensym("getfindtext"), &text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "lprobe x");
+    sysmem_freeptr(text);
+    object_method(view, gensym("finddoneclicked"));
+    EXPECT_EQ(record(view)->findbarshown, 0);
+    // A locked view keeps what it found, opens no find and does not search.
     object_attr_setlong(patcher, gensym("locked"), 1);
+    object_method(view, gensym("executefind"), const_cast<char *>("nothing like it"));
+    EXPECT_EQ(record(view)->findbarshown, 0);
     object_method(view, gensym("setfindtext"), const_cast<char *>("lprobe x"));
     object_method(view, gensym("updatefind"));
     main_idletick();
-    EXPECT_EQ(record(view)->findcount, 0);
+    EXPECT_EQ(record(view)->findcount, 1);
 }
 
 TEST_F(View, ThePatcherWritesItsLockIntoEveryViewAndTheCanvasFollows) {
