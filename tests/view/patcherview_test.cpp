@@ -448,6 +448,25 @@ TEST_F(View, ClosingTheOnlyViewOfAHeldPatcherFreesTheViewAndNotThePatcher) {
     sub->allowmod = 0;
 }
 
+TEST_F(View, ActivationReachesActiveObjectsLaterButNotWhileTheViewCloses) {
+    load(ruxtest::newobj_json("act", "active") + "," + ruxtest::newobj_json("k", "lprobe k", 10, 60),
+         ruxtest::line_json("act", 0, "k", 0));
+    auto heard = [](const char *line) {
+        return std::count(ruxtest::probe_heard().begin(), ruxtest::probe_heard().end(), line);
+    };
+    ruxtest::probe_heard().clear();
+    object_method(view, gensym("activate"), 1L);
+    EXPECT_EQ(object_attr_getlong(view, gensym("active")), 1);
+    EXPECT_EQ(heard("k int 1"), 0) << "deferred";
+    main_idletick();
+    EXPECT_EQ(heard("k int 1"), 1);
+    object_method(view, gensym("activate"), 0L);
+    record(view)->closing = 1;
+    main_idletick();
+    EXPECT_EQ(heard("k int 0"), 0);
+    record(view)->closing = 0;
+}
+
 TEST_F(View, HidingRemembersTheRectAndAViewOfTwoGoesInstead) {
     load("");
     holder_class();
