@@ -13,7 +13,7 @@
 #include "view/canvas/canvas_overlays.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/toolbar_caption.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 
@@ -247,27 +247,26 @@ TEST_F(Canvas, ShowtargetPutsOnePulsingTargetIntoTheEditingLayer) {
     EXPECT_EQ(canvas->getLayer(kLayerEditing)->getNumChildComponents(), 0);
 }
 
-TEST_F(Canvas, APatcherFreedTakesTheCanvasAndItsViewsTheViewStays) {
+TEST_F(Canvas, APatcherFreedTakesItsViewsWithTheirCanvasesAndHostedComponents) {
     three();
     juce::Component::SafePointer<PatcherComponent> alive(canvas);
     juce::Component::SafePointer<SelectableComponent> boxView(viewOf("a"));
-    freeobject(patcher);
-    patcher = nullptr;
-    EXPECT_EQ(alive.getComponent(), nullptr);
-    EXPECT_EQ(boxView.getComponent(), nullptr);
-    EXPECT_EQ(patchercomponent_of_view(view), nullptr);
-    EXPECT_EQ(object_attr_getobj(view, gensym("nextview")), nullptr);
-    // What reaches the canvas now does nothing.
-    object_attr_setfloat(view, gensym("zoomfactor"), 2.0);
-    object_method(view, gensym("showtarget"), reinterpret_cast<void *>(1L), nullptr, nullptr);
-    t_rect r = {1, 1, 1, 1};
-    object_method(view, gensym("getvisiblecanvasrect"), &r);
-    EXPECT_EQ(r.width, 0);
-    // A component handed over now is still owned by the view.
+    // A component a box hands over while the canvas has no view for it is the view's.
     juce::Component::SafePointer<juce::Component> hosted(new juce::Component());
     object_method(view, gensym("setcontainedcomponent"), view, hosted.getComponent());
     EXPECT_NE(hosted.getComponent(), nullptr);
-    object_method(view, gensym("setcontainedcomponent"), view, nullptr);
+    t_atom pa;
+    atom_setobj(&pa, patcher);
+    auto *second = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &pa));
+    ASSERT_NE(second, nullptr);
+    juce::Component::SafePointer<PatcherComponent> secondCanvas(patchercomponent_of_view(second));
+    ASSERT_NE(secondCanvas.getComponent(), nullptr);
+    freeobject(patcher);
+    patcher = nullptr;
+    view = nullptr;
+    EXPECT_EQ(alive.getComponent(), nullptr);
+    EXPECT_EQ(secondCanvas.getComponent(), nullptr);
+    EXPECT_EQ(boxView.getComponent(), nullptr);
     EXPECT_EQ(hosted.getComponent(), nullptr);
 }
 
