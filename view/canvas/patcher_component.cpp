@@ -65,6 +65,7 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
     zoomState->setZoom(1.0);
     setWantsKeyboardFocus(true);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    addStandingListeners();
     content->addAndMakeVisible(world);
     // Background boxes lie below the ordinary ones.
     for (int i : {kLayerBackground, kLayerBoxes, kLayerCords, kLayerEditing, kLayerBadges, kLayerPresentation})
@@ -240,11 +241,12 @@ int PatcherComponent::boxMouseEnter(SelectableComponent *, const juce::MouseEven
     return 0;
 }
 
-int PatcherComponent::boxMouseMove(SelectableComponent *, const juce::MouseEvent &e) {
+int PatcherComponent::boxMouseMove(SelectableComponent *boxView, const juce::MouseEvent &e) {
     if (isLocked()) return 1;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     gesture.lastX = p.x;
     gesture.lastY = p.y;
+    hoverOverBox(boxView, p);
     return 0;
 }
 
@@ -291,13 +293,7 @@ int PatcherComponent::boxMouseUp(SelectableComponent *, const juce::MouseEvent &
 }
 
 int PatcherComponent::boxMouseExit(SelectableComponent *boxView, const juce::MouseEvent &) {
-    if (gesture.hoverKind == kHoverInlet)
-        callListeners([&](PatcherComponentListener *l) { l->inletHoverEnded(this); });
-    else if (gesture.hoverKind == kHoverOutlet)
-        callListeners([&](PatcherComponentListener *l) { l->outletHoverEnded(this); });
-    gesture.hoverTarget = nullptr;
-    gesture.hoverKind = kHoverNothing;
-    gesture.hoverIndex = 0;
+    setHover(kHoverNothing, nullptr, 0);
     if (boxEventGate()) return 1;
     if (boxView) boxView->setMouseCursor(juce::MouseCursor::NormalCursor);
     return 0;

@@ -1,0 +1,390 @@
+// The canvas's own mouse and keys without a display: the selection rectangle, the double click
+// that makes an object box, clicks on cords, the delete and arrow keys, editing from the keyboard,
+// and the listeners every canvas starts with.
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <string>
+#include <vector>
+
+#include "common/patcher_probe.h"
+#include "common/toolkit_environment.h"
+#include "rux.h"
+#include "rux_jpatchline.h"
+#include "rux_loader.h"
+#include "rux_preferences.h"
+#include "patcher/jbox_assist.h"
+#include "patcher/jpatcher.h"
+#include "patcher/jpatchline.h"
+#include "tools/jclue_least.h"
+#include "view/canvas/box_component.h"
+#include "view/canvas/canvas_focus.h"
+#include "view/canvas/canvas_listeners.h"
+#include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcher_component.h"
+#include "view/canvas/patchline_component.h"
+#include "view/patcherview_least.h"
+
+namespace {
+
+void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
+
+// Boxes a (10, 10) and b (100, 100) joined a to b, and c (200, 10) alone; an unlocked view of
+// them with the real box and cord views.
+class CanvasSlots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ruxtest::probe_class();
+        rux::patcherview_initclass();
+        boxcomponent_install(nullptr);
+        patchlinecomponent_install();
+        const std::string json = ruxtest::patcher_json(
+            ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 100, 100) + "," +
+                ruxtest::newobj_json("c", "lprobe c", 200, 10),
+            ruxtest::line_json("a", 0, "b", 0));
+        patcher = static_cast<rux::t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+        ASSERT_NE(patcher, nullptr);
+        t_atom a;
+        atom_setobj(&a, patcher);
+        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a));
+        ASSERT_NE(view, nullptr);
+        pc = patchercomponent_of_view(view);
+        ASSERT_NE(pc, nullptr);
+        pc->setSize(400, 300);
+        object_attr_setlong(patcher, gensym("locked"), 0);
+        ASSERT_FALSE(pc->isLocked());
+    }
+    void TearDown() override {
+        if (patcher) freeobject(patcher);
+        if (view) freeobject(view);
+        settle();
+    }
+
+    t_jbox *box(const char *id) const { return rux::jpatcher_boxwithid(patcher, gensym(id)); }
+    SelectableComponent *viewOf(const char *id) const { return pc->findBoxView(&box(id)->header); }
+    t_object *cord() const { return static_cast<t_object *>(linklist_getindex(patcher->lines, 0)); }
+    SelectableComponent *cordView() const { return pc->findCordView(cord()); }
+    bool selected(SelectableComponent *v) const { return v && v->isSelected(); }
+    long boxCount() const { return static_cast<long>(linklist_getsize(patcher->boxes)); }
+    long cordCount() const { return static_cast<long>(linklist_getsize(patcher->lines)); }
+    t_object *controller() const { return object_attr_getobj(patcher, gensym("controller")); }
+    void undo() { object_method(controller(), gensym("undo")); }
+
+    // A content pixel of a canvas point.
+    juce::Point<float> at(double x, double y) const {
+        return pc->getContent()->getLocalPoint(pc->getWorld(), pc->patcherToWorld(x, y)).toFloat();
+    }
+    juce::MouseEvent event(juce::Point<float> p, juce::ModifierKeys mods = {}, juce::Point<float> down = {-1, -1},
+                           int clicks = 1) const {
+        if (down.x < 0) down = p;
+        const auto now = juce::Time::getCurrentTime();
+        juce::Component *c = pc->getContent();
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0, 0, 0, 0, c, c, now,
+                                down, now, clicks, p != down);
+    }
+    // Press, drag and release on the canvas between two canvas points.
+    void drag(double x0, double y0, double x1, double y1, juce::ModifierKeys mods = {}) {
+        juce::Component *c = pc->getContent();
+        const juce::Point<float> from = at(x0, y0), to = at(x1, y1);
+        c->mouseDown(event(from, mods));
+        c->mouseDrag(event((from + to) / 2.0f, mods, from));
+        c->mouseDrag(event(to, mods, from));
+        c->mouseUp(event(to, mods, from));
+    }
+    void click(double x, double y, juce::ModifierKeys mods = {}, int clicks = 1) {
+        juce::Component *c = pc->getContent();
+        c->mouseDown(event(at(x, y), mods, {-1, -1}, clicks));
+        c->mouseUp(event(at(x, y), mods, {-1, -1}, clicks));
+    }
+    // The middle of the cord, in canvas units.
+    juce::Point<double> cordMiddle() const {
+        t_pt s{}, e{};
+        rux::jpatchline_startpoint(reinterpret_cast<rux::t_jpatchline *>(cord()), &s);
+        rux::jpatchline_endpoint(reinterpret_cast<rux::t_jpatchline *>(cord()), &e);
+        return {(s.x + e.x) / 2, (s.y + e.y) / 2};
+    }
+    bool key(int code, juce::ModifierKeys mods = {}, juce::juce_wchar ch = 0) {
+        return pc->keyPressed(juce::KeyPress(code, mods, ch));
+    }
+
+    rux::t_jpatcher *patcher = nullptr;
+    t_object *view = nullptr;
+    PatcherComponent *pc = nullptr;
+};
+
+TEST_F(CanvasSlots, ARubberBandSelectsTheBoxesItTouchesAndShiftTogglesThem) {
+    // From the empty top-left across a and b, missing c.
+    drag(0, 0, 120, 110);
+    EXPECT_TRUE(selected(viewOf("a")));
+    EXPECT_TRUE(selected(viewOf("b")));
+    EXPECT_FALSE(selected(viewOf("c")));
+    EXPECT_FALSE(selected(cordView())) << "cords join only with alt";
+    EXPECT_EQ(pc->gesture.rubberBand, 0);
+    // A band that only grazes the frame margin of c selects nothing.
+    drag(262, 40, 280, 60);
+    EXPECT_EQ(pc->getSelectedBoxes().getNumSelected(), 0);
+    // With shift the band toggles what was selected when it began: a goes, c comes.
+    drag(0, 0, 20, 20);
+    ASSERT_TRUE(selected(viewOf("a")));
+    drag(5, 5, 220, 20, juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(selected(viewOf("a")));
+    EXPECT_TRUE(selected(viewOf("c")));
+    EXPECT_FALSE(selected(viewOf("b")));
+}
+
+TEST_F(CanvasSlots, APressOnEmptyCanvasClearsTheSelectionUnlessShiftIsHeld) {
+    pc->getSelectedBoxes().addToSelection(viewOf("a"));
+    click(300, 250, juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(selected(viewOf("a")));
+    click(300, 250);
+    EXPECT_FALSE(selected(viewOf("a")));
+}
+
+TEST_F(CanvasSlots, AltBandsSelectCordsAndDragsAutoscroll) {
+    juce::Component *c = pc->getContent();
+    const juce::Point<float> from = at(0, 40), to = at(150, 80);
+    c->mouseDown(event(from, juce::ModifierKeys::altModifier));
+    EXPECT_EQ(pc->getViewport()->autoscroll, 1);
+    c->mouseDrag(event(to, juce::ModifierKeys::altModifier, from));
+    EXPECT_TRUE(selected(cordView()));
+    c->mouseUp(event(to, juce::ModifierKeys::altModifier, from));
+    EXPECT_EQ(pc->getViewport()->autoscroll, 0);
+}
+
+TEST_F(CanvasSlots, ACordUnderThePointerIsHoveredAndAClickSelectsIt) {
+    const juce::Point<double> m = cordMiddle();
+    pc->getSelectedBoxes().addToSelection(viewOf("c"));
+    pc->getContent()->mouseMove(event(at(m.x, m.y)));
+    EXPECT_EQ(pc->gesture.hoverKind, kHoverCord);
+    EXPECT_EQ(pc->gesture.hoverTarget, cordView());
+    click(m.x, m.y);
+    EXPECT_TRUE(selected(cordView()));
+    EXPECT_FALSE(selected(viewOf("c")));
+    // Away from the cord the hover ends, and a click there drops the cord.
+    pc->getContent()->mouseMove(event(at(300, 250)));
+    EXPECT_EQ(pc->gesture.hoverKind, kHoverNothing);
+    click(300, 250);
+    EXPECT_FALSE(selected(cordView()));
+    // In a locked view a press changes no selection.
+    pc->getSelectedCords().addToSelection(cordView());
+    object_attr_setlong(patcher, gensym("locked"), 1);
+    click(300, 250);
+    object_attr_setlong(patcher, gensym("locked"), 0);
+    EXPECT_EQ(pc->getSelectedCords().getNumSelected(), 0) << "locking empties the selection";
+}
+
+TEST_F(CanvasSlots, ADoubleClickOnEmptyCanvasMakesAnObjectBoxThereAndEditsIt) {
+    const long before = boxCount();
+    click(300, 200, {}, 1);
+    click(300, 200, {}, 2);
+    ASSERT_EQ(boxCount(), before + 1);
+    auto *made = static_cast<t_jbox *>(linklist_getindex(patcher->boxes, boxCount() - 1));
+    EXPECT_EQ(object_classname(&made->header), gensym("newobj"));
+    EXPECT_NEAR(made->patching_rect.x, 300, 1);
+    EXPECT_NEAR(made->patching_rect.y, 200, 1);
+    auto *v = pc->boxViewFor<BoxComponent>(&made->header);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->isEditing());
+    EXPECT_EQ(pc->getEditBox(), v);
+    // Escape ends the editing; the new box is one undoable step.
+    EXPECT_TRUE(key(juce::KeyPress::escapeKey));
+    settle();
+    EXPECT_EQ(pc->getEditBox(), nullptr);
+    undo();
+    settle();
+    EXPECT_EQ(boxCount(), before);
+}
+
+TEST_F(CanvasSlots, OnlyAPlainDoubleClickOnEmptyUnlockedCanvasMakesABox) {
+    const long before = boxCount();
+    struct Case {
+        const char *what;
+        juce::ModifierKeys mods;
+        bool locked;
+    } cases[] = {
+        {"shift", juce::ModifierKeys::shiftModifier, false},
+        {"alt", juce::ModifierKeys::altModifier, false},
+        {"locked", {}, true},
+    };
+    for (const Case &c : cases) {
+        object_attr_setlong(patcher, gensym("locked"), c.locked ? 1 : 0);
+        click(300, 200, c.mods, 1);
+        click(300, 200, c.mods, 2);
+        EXPECT_EQ(boxCount(), before) << c.what;
+    }
+    object_attr_setlong(patcher, gensym("locked"), 0);
+    // A double click on a cord selects it and makes nothing.
+    const juce::Point<double> m = cordMiddle();
+    click(m.x, m.y, {}, 1);
+    click(m.x, m.y, {}, 2);
+    EXPECT_EQ(boxCount(), before);
+}
+
+TEST_F(CanvasSlots, DeleteAndBackspaceRemoveTheSelectionAsOneUndoableStep) {
+    for (int code : {juce::KeyPress::deleteKey, juce::KeyPress::backspaceKey}) {
+        SCOPED_TRACE(code);
+        const long boxes = boxCount();
+        pc->getSelectedBoxes().addToSelection(viewOf("c"));
+        pc->getSelectedCords().addToSelection(cordView());
+        EXPECT_TRUE(key(code));
+        settle();
+        EXPECT_EQ(boxCount(), boxes - 1);
+        EXPECT_EQ(cordCount(), 0);
+        EXPECT_EQ(box("c"), nullptr);
+        undo();
+        settle();
+        EXPECT_EQ(boxCount(), boxes);
+        EXPECT_EQ(cordCount(), 1) << "one undo brings back boxes and cords";
+        EXPECT_NE(box("c"), nullptr);
+    }
+}
+
+TEST_F(CanvasSlots, DeletingABoxWithItsSelectedCordDoesNotTouchTheGoneCord) {
+    pc->getSelectedBoxes().addToSelection(viewOf("a"));
+    pc->getSelectedCords().addToSelection(cordView());
+    EXPECT_TRUE(key(juce::KeyPress::deleteKey));
+    settle();
+    EXPECT_EQ(box("a"), nullptr);
+    EXPECT_EQ(cordCount(), 0);
+    undo();
+    settle();
+    EXPECT_NE(box("a"), nullptr);
+    EXPECT_EQ(cordCount(), 1);
+}
+
+TEST_F(CanvasSlots, DeleteWithNothingSelectedOrWhileLockedRemovesNothing) {
+    const long boxes = boxCount();
+    EXPECT_FALSE(key(juce::KeyPress::deleteKey));
+    pc->getSelectedBoxes().addToSelection(viewOf("c"));
+    object_attr_setlong(view, gensym("locked"), 1);
+    key(juce::KeyPress::deleteKey);
+    object_attr_setlong(view, gensym("locked"), 0);
+    EXPECT_EQ(boxCount(), boxes);
+}
+
+TEST_F(CanvasSlots, ArrowKeysNudgeTheSelectionByOneAndWithShiftByTheGrid) {
+    object_attr_setlong(patcher, gensym("gridsize"), 0);
+    t_atom g[2];
+    atom_setfloat(g, 10);
+    atom_setfloat(g + 1, 20);
+    object_attr_setvalueof(patcher, gensym("gridsize"), 2, g);
+    struct Case {
+        int code;
+        bool shift;
+        double dx, dy;
+    } cases[] = {
+        {juce::KeyPress::rightKey, false, 1, 0},  {juce::KeyPress::leftKey, false, -1, 0},
+        {juce::KeyPress::downKey, false, 0, 1},   {juce::KeyPress::upKey, false, 0, -1},
+        {juce::KeyPress::rightKey, true, 10, 0},  {juce::KeyPress::upKey, true, 0, -20},
+    };
+    pc->getSelectedBoxes().addToSelection(viewOf("c"));
+    for (const Case &c : cases) {
+        const t_rect before = box("c")->patching_rect;
+        EXPECT_TRUE(key(c.code, c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys()));
+        EXPECT_DOUBLE_EQ(box("c")->patching_rect.x - before.x, c.dx) << c.code << " shift " << c.shift;
+        EXPECT_DOUBLE_EQ(box("c")->patching_rect.y - before.y, c.dy) << c.code << " shift " << c.shift;
+    }
+    // Each nudge is its own undoable move.
+    const t_rect moved = box("c")->patching_rect;
+    undo();
+    EXPECT_DOUBLE_EQ(box("c")->patching_rect.y, moved.y + 20);
+}
+
+TEST_F(CanvasSlots, ReturnOnTheOneSelectedBoxStartsEditingIt) {
+    auto *v = dynamic_cast<BoxComponent *>(viewOf("c"));
+    ASSERT_NE(v, nullptr);
+    // Two boxes selected: nothing to edit.
+    pc->getSelectedBoxes().addToSelection(v);
+    pc->getSelectedBoxes().addToSelection(viewOf("a"));
+    key(juce::KeyPress::returnKey);
+    EXPECT_FALSE(v->isEditing());
+    pc->getSelectedBoxes().deselect(viewOf("a"));
+    EXPECT_TRUE(key(juce::KeyPress::returnKey));
+    EXPECT_TRUE(v->isEditing());
+    EXPECT_EQ(pc->getSelectedBoxes().getNumSelected(), 0);
+    EXPECT_TRUE(key(juce::KeyPress::escapeKey));
+    EXPECT_FALSE(v->isEditing());
+}
+
+TEST_F(CanvasSlots, EveryCanvasStartsWithAssistanceSizingAndProbeListenersInThatOrder) {
+    const std::vector<PatcherComponentListener *> &l = pc->getListeners();
+    ASSERT_EQ(l.size(), 3u);
+    EXPECT_NE(dynamic_cast<AssistancePatcherComponentListener *>(l[0]), nullptr);
+    EXPECT_NE(dynamic_cast<SizingPatcherComponentListener *>(l[1]), nullptr);
+    EXPECT_NE(dynamic_cast<SignalProbePatcherComponentListener *>(l[2]), nullptr);
+}
+
+TEST_F(CanvasSlots, HoverOverAnInletOrOutletAsksTheBoxForItsAssistance) {
+    auto *assist = dynamic_cast<AssistancePatcherComponentListener *>(pc->getListeners()[0]);
+    ASSERT_NE(assist, nullptr);
+    auto *v = dynamic_cast<BoxComponent *>(viewOf("c"));
+    ASSERT_NE(v, nullptr);
+    auto over = [&](double x, double y) {
+        const juce::Point<float> p = v->getLocalPoint(pc->getWorld(), pc->patcherToWorld(x, y)).toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        pc->boxMouseMove(v, juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0, 0, 0, 0,
+                                             v, v, now, p, now, 1, false));
+    };
+    struct Case {
+        const char *what;
+        long outlet;
+        int kind;
+        long assistKind;
+    } cases[] = {
+        {"inlet", 0, kHoverInlet, 1},
+        {"outlet", 1, kHoverOutlet, 2},
+    };
+    for (const Case &c : cases) {
+        // The middle of inlet 0 or outlet 0.
+        t_rect io{};
+        ASSERT_EQ(jbox_getiorect(box("c"), view, 0, c.outlet, &io, nullptr), RUX_ERR_NONE);
+        const t_rect r = box("c")->patching_rect;
+        over(r.x + io.x + io.width / 2, r.y + io.y + io.height / 2);
+        ASSERT_EQ(pc->gesture.hoverKind, c.kind) << c.what;
+        ASSERT_NE(assist->getCurrent(), nullptr) << c.what;
+        char expected[rux::kAssistSize] = {0};
+        long info = 0;
+        rux::jbox_getassiststring(expected, box("c"), c.assistKind, 0, &info);
+        EXPECT_EQ(assist->getCurrent()->getText(), expected) << c.what;
+        EXPECT_EQ(rux::jclue_lastshown().text, expected) << c.what;
+    }
+    // The body ends the assistance and clears the clue window.
+    over(230, 20);
+    EXPECT_EQ(pc->gesture.hoverKind, kHoverBox);
+    EXPECT_EQ(assist->getCurrent(), nullptr);
+    EXPECT_EQ(rux::jclue_lastshown().text, "");
+    // Nothing is explained in a presentation view.
+    object_attr_setlong(view, gensym("presentation"), 1);
+    over(203, 11);
+    EXPECT_EQ(assist->getCurrent(), nullptr);
+}
+
+TEST_F(CanvasSlots, TheProbeStartsNothingWhileProbingIsOffOrTheCordCarriesNoSignal) {
+    auto *probe = dynamic_cast<SignalProbePatcherComponentListener *>(pc->getListeners()[2]);
+    ASSERT_NE(probe, nullptr);
+    const char before = preferences_getchar("probeenable");
+    const juce::Point<double> m = cordMiddle();
+    for (char on : {0, 1}) {
+        preferences_setchar("probeenable", on);
+        pc->getContent()->mouseMove(event(at(m.x, m.y)));
+        ASSERT_EQ(pc->gesture.hoverKind, kHoverCord);
+        EXPECT_EQ(probe->getProbed(), nullptr) << "probeenable " << int(on);
+        EXPECT_EQ(reinterpret_cast<rux::t_jpatchline *>(cord())->probing, 0);
+        pc->getContent()->mouseMove(event(at(300, 250)));
+    }
+    preferences_setchar("probeenable", before);
+}
+
+TEST_F(CanvasSlots, FocusStaysOnTheCanvasUnlessALockedBoxNamesItsSuccessor) {
+    PatcherKeyboardFocusTraverser t(pc);
+    EXPECT_EQ(t.getNextComponent(viewOf("a")), pc) << "unlocked";
+    EXPECT_EQ(t.getDefaultComponent(pc), nullptr);
+    object_attr_setlong(patcher, gensym("locked"), 1);
+    // A box that names no successor hands the focus back to the canvas.
+    EXPECT_EQ(t.getNextComponent(viewOf("a")), pc);
+    EXPECT_EQ(t.getPreviousComponent(pc), pc);
+    object_attr_setlong(patcher, gensym("locked"), 0);
+}
+
+}  // namespace
