@@ -307,6 +307,74 @@ TEST_F(CanvasSlots, ReturnOnTheOneSelectedBoxStartsEditingIt) {
     EXPECT_FALSE(v->isEditing());
 }
 
+// Press, drag and release on a box view, as the toolkit hands them to it, at canvas points.
+struct BoxMouse {
+    PatcherComponent *pc;
+    BoxComponent *v;
+    juce::MouseEvent at(double x, double y, juce::ModifierKeys mods, juce::Point<double> down) const {
+        const juce::Point<float> p = v->getLocalPoint(pc->getWorld(), pc->patcherToWorld(x, y)).toFloat();
+        const juce::Point<float> d = v->getLocalPoint(pc->getWorld(), pc->patcherToWorld(down.x, down.y)).toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, mods, 1.0f, 0, 0, 0, 0, v, v, now, d,
+                                now, 1, p != d);
+    }
+    void click(double x, double y, juce::ModifierKeys mods = {}) {
+        v->mouseDown(at(x, y, mods, {x, y}));
+        v->mouseUp(at(x, y, mods, {x, y}));
+    }
+    void drag(double x0, double y0, double x1, double y1) {
+        v->mouseDown(at(x0, y0, {}, {x0, y0}));
+        v->mouseDrag(at((x0 + x1) / 2, (y0 + y1) / 2, {}, {x0, y0}));
+        v->mouseDrag(at(x1, y1, {}, {x0, y0}));
+        v->mouseUp(at(x1, y1, {}, {x0, y0}));
+    }
+};
+
+TEST_F(CanvasSlots, AClickSelectsABoxShiftClicksToggleAndASecondClickEditsIt) {
+    BoxMouse c{pc, dynamic_cast<BoxComponent *>(viewOf("c"))}, a{pc, dynamic_cast<BoxComponent *>(viewOf("a"))};
+    ASSERT_NE(c.v, nullptr);
+    ASSERT_NE(a.v, nullptr);
+    pc->getSelectedCords().addToSelection(cordView());
+    c.click(230, 20);
+    EXPECT_TRUE(selected(c.v));
+    EXPECT_FALSE(selected(cordView()));
+    EXPECT_FALSE(c.v->isEditing());
+    a.click(40, 20, juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE(selected(a.v));
+    EXPECT_TRUE(selected(c.v));
+    a.click(40, 20, juce::ModifierKeys::shiftModifier);
+    EXPECT_FALSE(selected(a.v));
+    EXPECT_TRUE(selected(c.v));
+    // The box was selected before this click: its text opens for editing.
+    c.click(230, 20);
+    EXPECT_TRUE(c.v->isEditing());
+    EXPECT_EQ(pc->getEditBox(), c.v);
+}
+
+TEST_F(CanvasSlots, DraggingABoxMovesTheSelectionAsOneUndoableStep) {
+    BoxMouse c{pc, dynamic_cast<BoxComponent *>(viewOf("c"))};
+    ASSERT_NE(c.v, nullptr);
+    pc->getSelectedBoxes().addToSelection(viewOf("a"));
+    pc->getSelectedBoxes().addToSelection(c.v);
+    const t_rect a0 = box("a")->patching_rect, c0 = box("c")->patching_rect;
+    auto *sizing = dynamic_cast<SizingPatcherComponentListener *>(pc->getListeners()[1]);
+    ASSERT_NE(sizing, nullptr);
+    c.drag(230, 20, 260, 35);
+    EXPECT_DOUBLE_EQ(box("c")->patching_rect.x, c0.x + 30);
+    EXPECT_DOUBLE_EQ(box("c")->patching_rect.y, c0.y + 15);
+    EXPECT_DOUBLE_EQ(box("a")->patching_rect.x, a0.x + 30) << "the whole selection moves";
+    EXPECT_TRUE(selected(viewOf("a"))) << "a drag keeps the selection";
+    EXPECT_FALSE(c.v->isEditing());
+    // The sizing listener heard the move and shows the distance.
+    EXPECT_EQ(sizing->getTitle(), "Move Objects");
+    EXPECT_FALSE(sizing->isActive());
+    EXPECT_NE(sizing->getText().find("30"), std::string::npos) << sizing->getText();
+    undo();
+    EXPECT_DOUBLE_EQ(box("c")->patching_rect.x, c0.x);
+    EXPECT_DOUBLE_EQ(box("c")->patching_rect.y, c0.y);
+    EXPECT_DOUBLE_EQ(box("a")->patching_rect.x, a0.x);
+}
+
 TEST_F(CanvasSlots, EveryCanvasStartsWithAssistanceSizingAndProbeListenersInThatOrder) {
     const std::vector<PatcherComponentListener *> &l = pc->getListeners();
     ASSERT_EQ(l.size(), 3u);

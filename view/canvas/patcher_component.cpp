@@ -250,7 +250,8 @@ int PatcherComponent::boxMouseMove(SelectableComponent *boxView, const juce::Mou
     return 0;
 }
 
-int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int, bool) {
+int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int forcedIndex,
+                                   bool editFlag) {
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     gesture.downX = gesture.lastX = p.x;
     gesture.downY = gesture.lastY = p.y;
@@ -271,25 +272,22 @@ int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::Mou
         if (kind != JBOX_HITTEST_NOTHING) return 1;
         if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 0);
     }
-    return 0;
+    return pressOnBox(boxView, e, forcedKind, forcedIndex, editFlag);
 }
 
-int PatcherComponent::boxMouseDrag(SelectableComponent *, const juce::MouseEvent &e) {
+int PatcherComponent::boxMouseDrag(SelectableComponent *boxView, const juce::MouseEvent &e) {
     if (isUnlockedInteraction()) return 1;
-    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
-    gesture.lastX = p.x;
-    gesture.lastY = p.y;
-    return 0;
+    return dragOnBox(boxView, e);
 }
 
-int PatcherComponent::boxMouseUp(SelectableComponent *, const juce::MouseEvent &) {
+int PatcherComponent::boxMouseUp(SelectableComponent *boxView, const juce::MouseEvent &e) {
     if (viewport) viewport->autoscroll = 0;
     gesture.buttonDown = 0;
     if (isUnlockedInteraction()) {
         object_attr_setlong(view, gensym("unlockedinteraction"), 0);
         return 1;
     }
-    return 0;
+    return releaseOnBox(boxView, e);
 }
 
 int PatcherComponent::boxMouseExit(SelectableComponent *boxView, const juce::MouseEvent &) {

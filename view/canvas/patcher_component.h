@@ -311,6 +311,12 @@ public:
     void deleteSelection();
     // Moves the selected boxes by a patcher distance through the controller.
     void nudgeSelection(double dx, double dy);
+    // The unlocked editing side of a press, drag and release on a box view (after the gate
+    // above): selecting the box, moving the selection, editing the box's text on release.
+    int pressOnBox(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int forcedIndex,
+                   bool editFlag);
+    int dragOnBox(SelectableComponent *boxView, const juce::MouseEvent &e);
+    int releaseOnBox(SelectableComponent *boxView, const juce::MouseEvent &e);
     // Ends the text editing of the edit box, if any.
     void endEditBoxEditing();
     // The listeners every canvas starts with: assistance, sizing feedback and signal probe.
