@@ -375,6 +375,73 @@ TEST_F(CanvasSlots, DraggingABoxMovesTheSelectionAsOneUndoableStep) {
     EXPECT_DOUBLE_EQ(box("a")->patching_rect.x, a0.x);
 }
 
+// The middle of inlet or outlet 0 of a box, in canvas units.
+juce::Point<double> io_middle(t_jbox *b, t_object *view, bool outlet) {
+    t_rect io{};
+    jbox_getiorect(b, view, 0, outlet ? 1 : 0, &io, nullptr);
+    return {b->patching_rect.x + io.x + io.width / 2, b->patching_rect.y + io.y + io.height / 2};
+}
+
+TEST_F(CanvasSlots, ACordDrawnFromAnOutletToAnInletJoinsThemAsOneUndoableStep) {
+    BoxMouse a{pc, dynamic_cast<BoxComponent *>(viewOf("a"))};
+    ASSERT_NE(a.v, nullptr);
+    const juce::Point<double> from = io_middle(box("a"), view, true), to = io_middle(box("c"), view, false);
+    a.v->mouseDown(a.at(from.x, from.y, {}, from));
+    ASSERT_NE(pc->gesture.draggedCord, nullptr);
+    a.v->mouseDrag(a.at(to.x, to.y + 3, {}, from));
+    EXPECT_EQ(pc->gesture.hoverKind, kHoverInlet) << "the inlet near the pointer is the target";
+    EXPECT_EQ(pc->gesture.hoverTarget, viewOf("c"));
+    a.v->mouseUp(a.at(to.x, to.y + 3, {}, from));
+    EXPECT_EQ(pc->gesture.draggedCord, nullptr);
+    ASSERT_EQ(cordCount(), 2);
+    auto *made = reinterpret_cast<rux::t_jpatchline *>(linklist_getindex(patcher->lines, 0));
+    EXPECT_EQ(made->box1, box("a"));
+    EXPECT_EQ(made->box2, box("c"));
+    EXPECT_TRUE(selected(pc->findCordView(&made->ob)));
+    undo();
+    settle();
+    EXPECT_EQ(cordCount(), 1);
+}
+
+TEST_F(CanvasSlots, ACordReleasedAwayFromAnyInletOrCancelledLeavesNothing) {
+    BoxMouse a{pc, dynamic_cast<BoxComponent *>(viewOf("a"))};
+    ASSERT_NE(a.v, nullptr);
+    const juce::Point<double> from = io_middle(box("a"), view, true);
+    a.v->mouseDown(a.at(from.x, from.y, {}, from));
+    a.v->mouseDrag(a.at(300, 250, {}, from));
+    EXPECT_EQ(pc->gesture.hoverKind, kHoverNothing);
+    a.v->mouseUp(a.at(300, 250, {}, from));
+    EXPECT_EQ(pc->gesture.draggedCord, nullptr);
+    EXPECT_EQ(cordCount(), 1);
+    // A segmented cord (shift at the press) outlives the release, takes a bend point at a press
+    // on the canvas and goes with Escape.
+    a.v->mouseDown(a.at(from.x, from.y, juce::ModifierKeys::shiftModifier, from));
+    a.v->mouseUp(a.at(from.x, from.y + 20, juce::ModifierKeys::shiftModifier, from));
+    ASSERT_NE(pc->gesture.draggedCord, nullptr);
+    t_object *cordBeingDrawn = pc->gesture.draggedCord;
+    const long points = object_attr_getlong(cordBeingDrawn, gensym("nummidpoints"));
+    click(150, 200);
+    EXPECT_EQ(object_attr_getlong(cordBeingDrawn, gensym("nummidpoints")), points + 1);
+    EXPECT_TRUE(key(juce::KeyPress::escapeKey));
+    EXPECT_EQ(pc->gesture.draggedCord, nullptr);
+    EXPECT_EQ(cordCount(), 1);
+}
+
+TEST_F(CanvasSlots, ASegmentedCordEndsAtThePressOnAnInlet) {
+    BoxMouse a{pc, dynamic_cast<BoxComponent *>(viewOf("a"))}, c{pc, dynamic_cast<BoxComponent *>(viewOf("c"))};
+    const juce::Point<double> from = io_middle(box("a"), view, true), to = io_middle(box("c"), view, false);
+    a.v->mouseDown(a.at(from.x, from.y, juce::ModifierKeys::shiftModifier, from));
+    a.v->mouseUp(a.at(from.x, from.y, juce::ModifierKeys::shiftModifier, from));
+    click(150, 200);
+    ASSERT_NE(pc->gesture.draggedCord, nullptr);
+    c.click(to.x, to.y);
+    EXPECT_EQ(pc->gesture.draggedCord, nullptr);
+    ASSERT_EQ(cordCount(), 2);
+    auto *made = reinterpret_cast<rux::t_jpatchline *>(linklist_getindex(patcher->lines, 0));
+    EXPECT_EQ(made->box2, box("c"));
+    EXPECT_GE(object_attr_getlong(&made->ob, gensym("nummidpoints")), 1) << "the bend point stays";
+}
+
 TEST_F(CanvasSlots, EveryCanvasStartsWithAssistanceSizingAndProbeListenersInThatOrder) {
     const std::vector<PatcherComponentListener *> &l = pc->getListeners();
     ASSERT_EQ(l.size(), 3u);

@@ -50,6 +50,19 @@ int PatcherComponent::pressOnBox(SelectableComponent *boxView, const juce::Mouse
     if (forcedKind != kHoverSizer) endEditBoxEditing();
     if (!alive) return 0;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
+    if (!forcedKind && g.draggedCord) {
+        // A press while a segmented cord is drawn: control cancels it, an inlet near the pointer
+        // completes it, anywhere else it takes a bend point.
+        if (e.mods.isCommandDown()) {
+            endCord();
+        } else {
+            updateCord(p);
+            if (!completeCord(e.mods.isShiftDown())) addCordPoint(p);
+        }
+        g.lastX = p.x;
+        g.lastY = p.y;
+        return 0;
+    }
     int kind = forcedKind, index = forcedIndex;
     if (!forcedKind) {
         double x = 0, y = 0;
@@ -75,7 +88,11 @@ int PatcherComponent::pressOnBox(SelectableComponent *boxView, const juce::Mouse
     g.duplicated = 0;
     g.pressKind = kind;
     g.pressIndex = index;
-    if (kind == kHoverBox || kind == kHoverSizer) {
+    if (kind == kHoverOutlet) {
+        deselectAll();
+        const bool segmented = (preferences_getchar("segpatchcords") != 0) != e.mods.isShiftDown();
+        startCord(boxView, index, true, segmented, p);
+    } else if (kind == kHoverBox || kind == kHoverSizer) {
         g.pressedView = boxView;
         callListeners([&](PatcherComponentListener *l) { l->boxMouseDown(this); });
     }
@@ -106,6 +123,12 @@ int PatcherComponent::dragOnBox(SelectableComponent *boxView, const juce::MouseE
     Gesture &g = gesture;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     rux::t_jpatchercontroller *ctl = controller_of(controller);
+    if (g.draggedCord) {
+        updateCord(p);
+        g.lastX = p.x;
+        g.lastY = p.y;
+        return 0;
+    }
     if (!isLocked() && ctl && g.pressKind == kHoverBox && g.pressedView == boxView && (p.x != g.lastX || p.y != g.lastY)) {
         std::vector<t_atom> boxes;
         for (int i = 0; i < selectedBoxes.getNumSelected(); ++i) {
@@ -147,6 +170,8 @@ int PatcherComponent::releaseOnBox(SelectableComponent *boxView, const juce::Mou
     if (isLocked()) return 0;
     juce::Component::SafePointer<juce::Component> alive(boxView);
     const bool moved = g.movingBoxes != 0;
+    // A straight cord ends with the button: joined when an inlet was found, else dropped.
+    if (g.draggedCord && !g.segmented && !completeCord(e.mods.isShiftDown())) endCord();
     if (g.pressKind == kHoverBox && g.pressedView == boxView && !moved && !g.resizingBoxes && !g.duplicated) {
         if (e.mods.isShiftDown()) {
             if (!g.addedByClick) selectedBoxes.deselect(boxView);

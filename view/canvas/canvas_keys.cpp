@@ -81,6 +81,11 @@ bool PatcherComponent::keyPressed(const juce::KeyPress &key) {
     const int code = key.getKeyCode();
     const juce::ModifierKeys mods = key.getModifiers();
     bool handled = false;
+    // While a cord is drawn every key is taken; Escape drops the cord.
+    if (gesture.draggedCord) {
+        if (code == juce::KeyPress::escapeKey) endCord();
+        return true;
+    }
     // Escape ends a text edit wherever the key arrives.
     if (code == juce::KeyPress::escapeKey && editBox) {
         endEditBoxEditing();

@@ -115,6 +115,10 @@ SelectableComponent *PatcherComponent::cordViewAt(juce::Point<int> worldPoint, l
 void PatcherComponent::hoverOverBox(SelectableComponent *boxView, juce::Point<int> worldPoint) {
     auto *box = const_cast<t_jbox *>(box_of(boxView));
     if (!box) return;
+    if (gesture.draggedCord) {
+        updateCord(worldPoint);
+        return;
+    }
     double x = 0, y = 0;
     worldToPatcher(worldPoint, &x, &y);
     long kind = JBOX_HITTEST_NOTHING, index = 0;
@@ -147,7 +151,10 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e) {
         delete inspectorButton;
         inspectorButton = nullptr;
     }
-    if (gesture.draggedCord) return;
+    if (gesture.draggedCord) {
+        updateCord(p);
+        return;
+    }
     long segment = 0;
     if (SelectableComponent *cv = cordViewAt(p, &segment))
         setHover(kHoverCord, cv, static_cast<int>(segment));
@@ -187,6 +194,15 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e) {
     if (isLocked()) return;
     if (viewport) viewport->autoscroll = 1;
     if (view) object_notify(view, sym("startdrag"), nullptr);
+    if (g.draggedCord) {
+        if (e.mods.isAltDown()) {
+            removeCordPoint();
+        } else {
+            updateCord(p);
+            if (!completeCord(e.mods.isShiftDown())) addCordPoint(p);
+        }
+        return;
+    }
     const bool keep = e.mods.isShiftDown() || e.mods.isPopupMenu();
     if (!keep) selectedBoxes.deselectAll();
     long segment = 0;
@@ -242,6 +258,12 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e) {
     Gesture &g = gesture;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     if (viewport && viewport->autoscroll) viewport->mouseDrag(e.getEventRelativeTo(viewport));
+    if (g.draggedCord) {
+        updateCord(p);
+        g.lastX = p.x;
+        g.lastY = p.y;
+        return;
+    }
     if (g.segmentCord) {
         canvasUpdateHold = 1;
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -328,6 +350,11 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
     }
     const bool hadRubberBand = g.rubberBand != 0;
     g.rubberBand = 0;
+    if (g.draggedCord && (!g.segmented || ctrl)) {
+        if (ctrl || !completeCord(e.mods.isShiftDown())) endCord();
+        g.buttonDown = 0;
+        return;
+    }
     bool noted = false, controlClick = false, rightClick = false;
     if (g.transactionOpen) {
         if (rux::t_jpatchercontroller *ctl = controller_of(controller)) rux::jpatchercontroller_endtransaction(ctl);

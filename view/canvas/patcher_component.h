@@ -317,6 +317,16 @@ public:
                    bool editFlag);
     int dragOnBox(SelectableComponent *boxView, const juce::MouseEvent &e);
     int releaseOnBox(SelectableComponent *boxView, const juce::MouseEvent &e);
+    // A new cord drawn by the mouse from an outlet (or inlet) of a box view: it starts at a world
+    // point, its loose end follows the pointer and finds the inlet (outlet) it may join as the
+    // hover; completing joins it through the controller (shift goes on with a new segmented cord
+    // from the same start); ending frees a cord the patcher did not take.
+    bool startCord(SelectableComponent *boxView, int index, bool fromOutlet, bool segmented, juce::Point<int> worldPoint);
+    void updateCord(juce::Point<int> worldPoint);
+    void addCordPoint(juce::Point<int> worldPoint);
+    void removeCordPoint();
+    bool completeCord(bool shift);
+    void endCord();
     // Ends the text editing of the edit box, if any.
     void endEditBoxEditing();
     // The listeners every canvas starts with: assistance, sizing feedback and signal probe.
