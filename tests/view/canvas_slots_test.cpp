@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/patcher_probe.h"
+#include "view/canvas_test_util.h"
 #include "common/toolkit_environment.h"
 #include "rux.h"
 #include "rux_jpatchline.h"
@@ -32,38 +33,25 @@ void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
 
 // Boxes a (10, 10) and b (100, 100) joined a to b, and c (200, 10) alone; an unlocked view of
 // them with the real box and cord views.
-class CanvasSlots : public ::testing::Test {
+class CanvasSlots : public canvastest::CanvasFixture {
 protected:
     void SetUp() override {
-        ruxtest::probe_class();
+        CanvasFixture::SetUp();
         rux::patcherview_initclass();
         boxcomponent_install(nullptr);
         patchlinecomponent_install();
-        const std::string json = ruxtest::patcher_json(
-            ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 100, 100) + "," +
-                ruxtest::newobj_json("c", "lprobe c", 200, 10),
-            ruxtest::line_json("a", 0, "b", 0));
-        patcher = static_cast<rux::t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
-        ASSERT_NE(patcher, nullptr);
-        t_atom a;
-        atom_setobj(&a, patcher);
-        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a));
-        ASSERT_NE(view, nullptr);
-        pc = patchercomponent_of_view(view);
-        ASSERT_NE(pc, nullptr);
-        pc->setSize(400, 300);
-        object_attr_setlong(patcher, gensym("locked"), 0);
+        load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 100, 100) +
+                 "," + ruxtest::newobj_json("c", "lprobe c", 200, 10),
+             ruxtest::line_json("a", 0, "b", 0));
+        pc = canvas;
         ASSERT_FALSE(pc->isLocked());
     }
     void TearDown() override {
-        if (patcher) freeobject(patcher);
-        if (view) freeobject(view);
+        CanvasFixture::TearDown();
         settle();
     }
 
-    t_jbox *box(const char *id) const { return rux::jpatcher_boxwithid(patcher, gensym(id)); }
-    SelectableComponent *viewOf(const char *id) const { return pc->findBoxView(&box(id)->header); }
-    t_object *cord() const { return static_cast<t_object *>(linklist_getindex(patcher->lines, 0)); }
+    t_object *cord() const { return CanvasFixture::cord(0); }
     SelectableComponent *cordView() const { return pc->findCordView(cord()); }
     bool selected(SelectableComponent *v) const { return v && v->isSelected(); }
     long boxCount() const { return static_cast<long>(linklist_getsize(patcher->boxes)); }
@@ -108,8 +96,6 @@ protected:
         return pc->keyPressed(juce::KeyPress(code, mods, ch));
     }
 
-    rux::t_jpatcher *patcher = nullptr;
-    t_object *view = nullptr;
     PatcherComponent *pc = nullptr;
 };
 

@@ -12,21 +12,12 @@
 #include "patcher/jpatchercontroller.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/patcher_component.h"
 
 namespace {
 
 t_symbol *sym(const char *s) { return gensym(s); }
-
-rux::t_jpatchercontroller *controller_of(t_object *controller) {
-    return controller && object_classname(controller) == sym("jpatchercontroller")
-               ? reinterpret_cast<rux::t_jpatchercontroller *>(controller)
-               : nullptr;
-}
-
-t_jbox *box_of(SelectableComponent *v) {
-    return v && v->getKind() == sym("box") ? reinterpret_cast<t_jbox *>(v->getModelObject()) : nullptr;
-}
 
 // Each moved view keeps where its box was when the move began.
 void mark_start(SelectableComponent *v, const t_rect &r) {
@@ -41,7 +32,7 @@ void mark_start(SelectableComponent *v, const t_rect &r) {
 
 int PatcherComponent::pressOnBox(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind,
                                  int forcedIndex, bool editFlag) {
-    t_jbox *box = box_of(boxView);
+    t_jbox *box = canvasedit::box(boxView);
     if (isLocked() || !box) return 0;
     Gesture &g = gesture;
     g.selectionChangedDuringPress = 0;
@@ -122,7 +113,7 @@ int PatcherComponent::pressOnBox(SelectableComponent *boxView, const juce::Mouse
 int PatcherComponent::dragOnBox(SelectableComponent *boxView, const juce::MouseEvent &e) {
     Gesture &g = gesture;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
-    rux::t_jpatchercontroller *ctl = controller_of(controller);
+    rux::t_jpatchercontroller *ctl = canvasedit::controller(controller);
     if (g.draggedCord) {
         updateCord(p);
         g.lastX = p.x;
@@ -144,7 +135,7 @@ int PatcherComponent::dragOnBox(SelectableComponent *boxView, const juce::MouseE
                 canvasUpdateHold = 1;
                 for (int i = 0; i < selectedBoxes.getNumSelected(); ++i) {
                     SelectableComponent *v = selectedBoxes.getSelectedItem(i);
-                    if (t_jbox *b = box_of(v))
+                    if (t_jbox *b = canvasedit::box(v))
                         mark_start(v, isPresentation() && b->presentation ? b->presentation_rect : b->patching_rect);
                 }
                 if (!g.transactionOpen) {
@@ -194,7 +185,7 @@ int PatcherComponent::releaseOnBox(SelectableComponent *boxView, const juce::Mou
     g.addedByClick = 0;
     canvasUpdateHold = 0;
     if (g.transactionOpen) {
-        if (rux::t_jpatchercontroller *ctl = controller_of(controller)) rux::jpatchercontroller_endtransaction(ctl);
+        if (rux::t_jpatchercontroller *ctl = canvasedit::controller(controller)) rux::jpatchercontroller_endtransaction(ctl);
         g.transactionOpen = 0;
     }
     if (moved) {

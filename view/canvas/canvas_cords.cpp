@@ -14,21 +14,12 @@
 #include "patcher/jpatcher_boxlist.h"
 #include "patcher/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
+#include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/patcher_component.h"
 
 namespace {
 
 t_symbol *sym(const char *s) { return gensym(s); }
-
-rux::t_jpatchercontroller *controller_of(t_object *controller) {
-    return controller && object_classname(controller) == sym("jpatchercontroller")
-               ? reinterpret_cast<rux::t_jpatchercontroller *>(controller)
-               : nullptr;
-}
-
-t_jbox *box_of(SelectableComponent *v) {
-    return v && v->getKind() == sym("box") ? reinterpret_cast<t_jbox *>(v->getModelObject()) : nullptr;
-}
 
 rux::t_jpatchline *cord_of(t_object *o) { return reinterpret_cast<rux::t_jpatchline *>(o); }
 
@@ -36,7 +27,7 @@ rux::t_jpatchline *cord_of(t_object *o) { return reinterpret_cast<rux::t_jpatchl
 
 bool PatcherComponent::startCord(SelectableComponent *boxView, int index, bool fromOutlet, bool segmented,
                                  juce::Point<int> worldPoint) {
-    t_jbox *box = box_of(boxView);
+    t_jbox *box = canvasedit::box(boxView);
     if (!box || !patcher || gesture.draggedCord) return false;
     t_atom av[5];
     atom_setobj(av, patcher);
@@ -128,7 +119,7 @@ void PatcherComponent::removeCordPoint() {
 bool PatcherComponent::completeCord(bool shift) {
     t_object *cord = gesture.draggedCord;
     const int kind = gesture.hoverKind;
-    t_jbox *target = box_of(gesture.hoverTarget);
+    t_jbox *target = canvasedit::box(gesture.hoverTarget);
     if (!cord || !target || (kind != kHoverInlet && kind != kHoverOutlet)) return false;
     const bool fromOutlet = gesture.fromOutlet != 0;
     // With shift the cord goes on from where it started, for the next connection.
@@ -141,7 +132,7 @@ bool PatcherComponent::completeCord(bool shift) {
         if (!again || againIndex < 0) again = nullptr;
     }
     object_method(cord, sym("removesegment"), fromOutlet ? -1L : 0L);
-    rux::t_jpatchercontroller *ctl = controller_of(controller);
+    rux::t_jpatchercontroller *ctl = canvasedit::controller(controller);
     const long result = ctl ? rux::jpatchercontroller_completeconnection(cord, ctl, &target->header, gesture.hoverIndex) : -1;
     // Taken over by the patcher: no longer ours to free.
     if (result == 0) gesture.draggedCord = nullptr;
@@ -161,7 +152,7 @@ void PatcherComponent::endCord() {
     }
     callListeners([&](PatcherComponentListener *l) { l->cordDragEnded(this); });
     if (gesture.transactionOpen) {
-        if (rux::t_jpatchercontroller *ctl = controller_of(controller)) {
+        if (rux::t_jpatchercontroller *ctl = canvasedit::controller(controller)) {
             t_object *before = ctl->view;
             ctl->view = view;
             rux::jpatchercontroller_endtransaction(ctl);

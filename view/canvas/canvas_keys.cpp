@@ -12,18 +12,13 @@
 #include "kernel/msgstack.h"
 #include "patcher/jpatchercontroller.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 
 namespace {
 
 t_symbol *sym(const char *s) { return gensym(s); }
-
-rux::t_jpatchercontroller *controller_of(t_object *controller) {
-    return controller && object_classname(controller) == sym("jpatchercontroller")
-               ? reinterpret_cast<rux::t_jpatchercontroller *>(controller)
-               : nullptr;
-}
 
 // The model objects of a selection as object atoms.
 std::vector<t_atom> atoms_of(SelectedComponentSet &set) {
@@ -38,22 +33,10 @@ std::vector<t_atom> atoms_of(SelectedComponentSet &set) {
 
 bool executionHeld() { return rux::msgstack_flag(rux::msgstack_hold); }
 
-// The patcher's grid spacing, 15 by 15 when it has none.
-void gridSize(t_object *patcher, double *gx, double *gy) {
-    *gx = *gy = 15.0;
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (patcher && object_attr_getvalueof(patcher, sym("gridsize"), &ac, &av) == RUX_ERR_NONE && ac >= 2) {
-        *gx = atom_getfloat(av);
-        *gy = atom_getfloat(av + 1);
-    }
-    if (av) sysmem_freeptr(av);
-}
-
 }  // namespace
 
 void PatcherComponent::deleteSelection() {
-    rux::t_jpatchercontroller *ctl = controller_of(controller);
+    rux::t_jpatchercontroller *ctl = canvasedit::controller(controller);
     if (!ctl) return;
     std::vector<t_atom> boxes = atoms_of(selectedBoxes);
     std::vector<t_atom> cords = atoms_of(selectedCords);
@@ -69,7 +52,7 @@ void PatcherComponent::deleteSelection() {
 }
 
 void PatcherComponent::nudgeSelection(double dx, double dy) {
-    rux::t_jpatchercontroller *ctl = controller_of(controller);
+    rux::t_jpatchercontroller *ctl = canvasedit::controller(controller);
     std::vector<t_atom> boxes = atoms_of(selectedBoxes);
     if (!ctl || boxes.empty()) return;
     t_symbol *attr = sym(isPresentation() ? "presentation_rect" : "patching_rect");
@@ -101,7 +84,7 @@ bool PatcherComponent::keyPressed(const juce::KeyPress &key) {
         }
         double gx = 1.0, gy = 1.0;
         const bool snapping = view && object_attr_getlong(view, sym("gridsnap")) != 0;
-        if (snapping != mods.isShiftDown()) gridSize(patcher, &gx, &gy);
+        if (snapping != mods.isShiftDown()) canvasedit::gridSize(patcher, &gx, &gy);
         const int boxes = selectedBoxes.getNumSelected(), cords = selectedCords.getNumSelected();
         if (boxes > 0 && !gesture.movingBoxes) {
             double dx = 0, dy = 0;

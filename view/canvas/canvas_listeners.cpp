@@ -17,6 +17,7 @@
 #include "patcher/jpatchline.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/patchline_component.h"
 
 namespace {
@@ -24,10 +25,6 @@ namespace {
 t_symbol *sym(const char *s) { return gensym(s); }
 
 void clear_clue() { jclue_show("", -1, ""); }
-
-const t_jbox *box_of(SelectableComponent *v) {
-    return v && v->getKind() == sym("box") ? reinterpret_cast<const t_jbox *>(v->getModelObject()) : nullptr;
-}
 
 std::string format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char *fmt, ...) {
@@ -120,12 +117,12 @@ std::vector<SelectableComponent *> selected_boxes(PatcherComponent *pc) {
     std::vector<SelectableComponent *> out;
     SelectedComponentSet &set = pc->getSelectedBoxes();
     for (int i = 0; i < set.getNumSelected(); ++i)
-        if (box_of(set.getSelectedItem(i))) out.push_back(set.getSelectedItem(i));
+        if (canvasedit::box(set.getSelectedItem(i))) out.push_back(set.getSelectedItem(i));
     return out;
 }
 
 t_rect rect_in_view(PatcherComponent *pc, SelectableComponent *v) {
-    const t_jbox *b = box_of(v);
+    const t_jbox *b = canvasedit::box(v);
     return pc->isPresentation() && b->presentation ? b->presentation_rect : b->patching_rect;
 }
 
@@ -146,7 +143,7 @@ void SizingPatcherComponentListener::showMoveFeedback() {
     if (boxes.empty()) return;
     // The box under the pointer leads when it is selected, else the first selected box.
     SelectableComponent *ref = owner->gesture.hoverTarget;
-    if (!box_of(ref) || !ref->isSelected()) ref = boxes.front();
+    if (!canvasedit::box(ref) || !ref->isSelected()) ref = boxes.front();
     const t_rect r = rect_in_view(owner, ref);
     const int dx = static_cast<int>(r.x - start_value(ref, "start_x", r.x));
     const int dy = static_cast<int>(r.y - start_value(ref, "start_y", r.y));
@@ -173,7 +170,7 @@ void SizingPatcherComponentListener::showSizeFeedback() {
     std::string message;
     if (boxes.size() > 1)
         message = format("\xce\x94w: %d \xce\x94h: %d", dw, dh);
-    else if (box_of(first)->growboth)
+    else if (canvasedit::box(first)->growboth)
         message = format("%s: \xce\x94w: %d \xce\x94h: %d, w: %d h: %d", description_of(first).c_str(), dw, dh, w, h);
     else
         message = format("%s: \xce\x94w: %d, w: %d h: %d", description_of(first).c_str(), dw, w, h);

@@ -16,6 +16,7 @@
 #include "patcher/jpatchercontroller.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
@@ -29,29 +30,7 @@ constexpr double kNewBoxHeight = 22.0;
 
 t_symbol *sym(const char *s) { return gensym(s); }
 
-rux::t_jpatchercontroller *controller_of(t_object *controller) {
-    return controller && object_classname(controller) == sym("jpatchercontroller")
-               ? reinterpret_cast<rux::t_jpatchercontroller *>(controller)
-               : nullptr;
-}
-
-const t_jbox *box_of(SelectableComponent *v) {
-    return v && v->getKind() == sym("box") ? reinterpret_cast<const t_jbox *>(v->getModelObject()) : nullptr;
-}
-
 bool shown(juce::Component *c) { return c && c->isVisible(); }
-
-// The grid of the patcher as two spacings (the default 15 when it gives none).
-void grid_of(t_object *patcher, double *gx, double *gy) {
-    *gx = *gy = 15.0;
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (patcher && object_attr_getvalueof(patcher, sym("gridsize"), &ac, &av) == RUX_ERR_NONE && ac >= 2) {
-        *gx = atom_getfloat(av);
-        *gy = atom_getfloat(av + 1);
-    }
-    if (av) sysmem_freeptr(av);
-}
 
 double snap(double v, double step) { return step > 0 ? std::round(v / step) * step : v; }
 
@@ -113,7 +92,7 @@ SelectableComponent *PatcherComponent::cordViewAt(juce::Point<int> worldPoint, l
 }
 
 void PatcherComponent::hoverOverBox(SelectableComponent *boxView, juce::Point<int> worldPoint) {
-    auto *box = const_cast<t_jbox *>(box_of(boxView));
+    auto *box = canvasedit::box(boxView);
     if (!box) return;
     if (gesture.draggedCord) {
         updateCord(worldPoint);
@@ -221,7 +200,7 @@ void PatcherComponent::cordPress(SelectableComponent *cordView, long segment, co
     g.pressedView = cordView;
     t_atom cord;
     atom_setobj(&cord, cordView->getModelObject());
-    rux::t_jpatchercontroller *ctl = controller_of(controller);
+    rux::t_jpatchercontroller *ctl = canvasedit::controller(controller);
     const bool right = e.mods.isPopupMenu();
     if (e.mods.isCommandDown() && segment > 0) {
         if (ctl) rux::jpatchercontroller_removesegment(&cord, ctl, segment - 1);
@@ -271,7 +250,7 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e) {
         worldToPatcher(p, &x1, &y1);
         t_atom cord;
         atom_setobj(&cord, g.segmentCord->getModelObject());
-        if (rux::t_jpatchercontroller *ctl = controller_of(controller))
+        if (rux::t_jpatchercontroller *ctl = canvasedit::controller(controller))
             rux::jpatchercontroller_movesegment(&cord, ctl, g.firstSegmentStep, g.segmentIndex, x1 - x0, y1 - y0);
         g.firstSegmentStep = 0;
         g.lastX = p.x;
@@ -308,7 +287,7 @@ void PatcherComponent::selectByRectangle(bool alt, juce::Rectangle<int> r, bool 
     };
     selectedBoxes.deselectAll();
     for (SelectableComponent *v : boxViews) {
-        const t_jbox *b = box_of(v);
+        const t_jbox *b = canvasedit::box(v);
         if (b && b->background) {
             if ((p && p->bglocked) || !shown(layers[kLayerBackground])) continue;
         } else if (!shown(layers[kLayerBoxes])) {
@@ -357,7 +336,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
     }
     bool noted = false, controlClick = false, rightClick = false;
     if (g.transactionOpen) {
-        if (rux::t_jpatchercontroller *ctl = controller_of(controller)) rux::jpatchercontroller_endtransaction(ctl);
+        if (rux::t_jpatchercontroller *ctl = canvasedit::controller(controller)) rux::jpatchercontroller_endtransaction(ctl);
         g.transactionOpen = 0;
     } else if (!hadRubberBand && !e.mods.isShiftDown() && !ctrl && !e.mods.isAltDown()) {
         if (g.pressKind == kHoverNothing && g.previousPressKind == kHoverNothing && e.getNumberOfClicks() == 2 &&
@@ -366,7 +345,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
             worldToPatcher(world->getLocalPoint(e.eventComponent, e.getPosition()), &x, &y);
             if (view && object_attr_getlong(view, sym("gridsnap"))) {
                 double gx = 0, gy = 0;
-                grid_of(patcher, &gx, &gy);
+                canvasedit::gridSize(patcher, &gx, &gy);
                 x = snap(x, gx);
                 y = snap(y, gy);
             }
@@ -416,7 +395,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
 // A new object box
 
 t_object *PatcherComponent::newObjectBoxAt(double x, double y) {
-    rux::t_jpatchercontroller *ctl = controller_of(controller);
+    rux::t_jpatchercontroller *ctl = canvasedit::controller(controller);
     if (!ctl || isLocked()) return nullptr;
     t_dictionary *d = dictionary_new();
     if (!d) return nullptr;
