@@ -102,11 +102,11 @@ void PatcherComponent::hoverOverBox(SelectableComponent *boxView, juce::Point<in
     worldToPatcher(worldPoint, &x, &y);
     long kind = JBOX_HITTEST_NOTHING, index = 0;
     jbox_hittest_io(box, view, &kind, &index, x, y);
-    long segment = 0;
-    if ((kind == JBOX_HITTEST_NOTHING || kind == JBOX_HITTEST_BOX) && cordViewAt(worldPoint, &segment)) {
-        setHover(kHoverCord, cordViewAt(worldPoint, &segment), 0);
-        return;
-    }
+    if (kind == JBOX_HITTEST_NOTHING || kind == JBOX_HITTEST_BOX)
+        if (SelectableComponent *cv = cordViewAt(worldPoint, nullptr)) {
+            setHover(kHoverCord, cv, 0);
+            return;
+        }
     // While cords are hidden an inlet or outlet counts as the body.
     if ((kind == JBOX_HITTEST_INLET || kind == JBOX_HITTEST_OUTLET) && !shown(layers[kLayerCords]))
         kind = JBOX_HITTEST_BOX;
