@@ -179,6 +179,12 @@ void RuxTopLevelWindow::activeWindowStatusChanged() {
     rux::jwind_activated(jwind, isActiveWindow());
 }
 
+bool RuxTopLevelWindow::keyPressed(const juce::KeyPress &key) {
+    if (!jwind) return false;
+    Busy b(busy);
+    return rux::jwind_runaccelerator(jwind, key);
+}
+
 void RuxTopLevelWindow::closeButtonPressed() {
     if (!jwind) return;
     Busy b(busy);
