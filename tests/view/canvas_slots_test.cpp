@@ -413,6 +413,20 @@ TEST_F(CanvasSlots, ACordReleasedAwayFromAnyInletOrCancelledLeavesNothing) {
     EXPECT_EQ(cordCount(), 1);
 }
 
+TEST_F(CanvasSlots, AViewFreedWhileACordIsDrawnLeavesNoLooseCord) {
+    BoxMouse a{pc, dynamic_cast<BoxComponent *>(viewOf("a"))};
+    const juce::Point<double> from = io_middle(box("a"), view, true);
+    a.v->mouseDown(a.at(from.x, from.y, juce::ModifierKeys::shiftModifier, from));
+    a.v->mouseUp(a.at(from.x, from.y, juce::ModifierKeys::shiftModifier, from));
+    ASSERT_NE(pc->gesture.draggedCord, nullptr);
+    ASSERT_EQ(cordCount(), 2) << "the loose cord is listed while it is drawn";
+    freeobject(view);
+    view = nullptr;
+    pc = nullptr;
+    settle();
+    EXPECT_EQ(cordCount(), 1);
+}
+
 TEST_F(CanvasSlots, ASegmentedCordEndsAtThePressOnAnInlet) {
     BoxMouse a{pc, dynamic_cast<BoxComponent *>(viewOf("a"))}, c{pc, dynamic_cast<BoxComponent *>(viewOf("c"))};
     const juce::Point<double> from = io_middle(box("a"), view, true), to = io_middle(box("c"), view, false);

@@ -82,6 +82,8 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
 }
 
 PatcherComponent::~PatcherComponent() {
+    // A cord still being drawn is not left behind with the patcher.
+    if (gesture.draggedCord) endCord();
     qelem_free(canvasUpdateQelem);
     canvasUpdateQelem = nullptr;
     for (size_t i = listeners.size(); i-- > 0;)
