@@ -160,6 +160,30 @@ TEST_F(CanvasSlots, ACordUnderThePointerIsHoveredAndAClickSelectsIt) {
     EXPECT_EQ(pc->getSelectedCords().getNumSelected(), 0) << "locking empties the selection";
 }
 
+TEST_F(CanvasSlots, DraggingAnInnerSegmentOfACordMovesItAsOneUndoableStep) {
+    // Two bend points: the cord runs down from a, across at y 60, and down into b.
+    double mids[4] = {40, 60, 110, 60};
+    t_atom av[4];
+    for (int i = 0; i < 4; ++i) atom_setfloat(av + i, mids[i]);
+    object_attr_setvalueof(cord(), gensym("midpoints"), 4, av);
+    settle();
+    auto midpoints = [&] {
+        double out[4] = {0, 0, 0, 0};
+        object_attr_getdouble_array(cord(), gensym("midpoints"), 4, out);
+        return std::vector<double>(out, out + 4);
+    };
+    const std::vector<double> before = midpoints();
+    ASSERT_EQ(object_attr_getlong(cord(), gensym("nummidpoints")), 2);
+    drag((before[0] + before[2]) / 2, before[1], (before[0] + before[2]) / 2, before[1] + 20);
+    EXPECT_TRUE(selected(cordView()));
+    const std::vector<double> after = midpoints();
+    EXPECT_DOUBLE_EQ(after[1], before[1] + 20);
+    EXPECT_DOUBLE_EQ(after[3], before[3] + 20);
+    EXPECT_EQ(pc->gesture.segmentCord, nullptr);
+    undo();
+    EXPECT_EQ(midpoints(), before);
+}
+
 TEST_F(CanvasSlots, ADoubleClickOnEmptyCanvasMakesAnObjectBoxThereAndEditsIt) {
     const long before = boxCount();
     click(300, 200, {}, 1);
