@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_hashtab.h"
 #include "rux_mess.h"
@@ -67,7 +68,9 @@ t_object *attr_search(void *x, t_symbol *name, void **target) {
     t_object *attr = object_attr_get(x, name);
     static t_symbol *const newobj = gensym("newobj");
     if (!attr && object_classname(x) == newobj) {
-        void *inner = object_method(x, gensym("getobject"));
+        // The box's own "object" attribute names the inner object (asked by its getter: a
+        // message "getobject" would call that getter without its arguments).
+        void *inner = object_attr_get(x, gensym("object")) ? object_attr_getobj(x, gensym("object")) : nullptr;
         *target = inner ? inner : x;
         attr = object_attr_get(*target, name);
     }

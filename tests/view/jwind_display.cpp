@@ -17,6 +17,7 @@
 #include "app/ruxapplication.h"
 #include "platform/plat_x11_windows.h"
 #include "view/windows/jwind.h"
+#include "view/windows/native_hooks.h"
 #include "view/windows/rux_toplevel_window.h"
 
 namespace {
@@ -298,6 +299,35 @@ TEST(JwindDisplay, ClosingFromTheCloseButtonKeepsTheWindowUntilItsCallbackReturn
     EXPECT_EQ(std::count(s->heard.begin(), s->heard.end(), "close"), 1);
     EXPECT_EQ(window.getComponent(), nullptr) << "deleted from the message loop";
     delete s;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JwindDisplay, FloatingWindowsStayOnTopOnlyWhileTheProgramIsActive) {
+    Shown floating("floating"), plain("plain");
+    ASSERT_NE(floating.window(), nullptr);
+    ASSERT_NE(plain.window(), nullptr);
+    object_attr_setlong(floating.container, gensym("floating"), 1);
+    settle();
+    rux::jwind_applicationactivated(true);
+    EXPECT_TRUE(floating.window()->isAlwaysOnTop());
+    EXPECT_TRUE(has(net_wm_state(floating.window()->nativeId()), "_NET_WM_STATE_ABOVE"));
+    // (No settling here: without a window manager no window is ever active, and the check that
+    // follows every activation change would find the program inactive again.)
+    rux::jwind_applicationactivated(false);
+    EXPECT_FALSE(rux::jwind_applicationactive());
+    EXPECT_FALSE(floating.window()->isAlwaysOnTop());
+    EXPECT_FALSE(has(net_wm_state(floating.window()->nativeId()), "_NET_WM_STATE_ABOVE"));
+    EXPECT_FALSE(plain.window()->isAlwaysOnTop());
+    rux::jwind_applicationactivated(true);
+    EXPECT_TRUE(has(net_wm_state(floating.window()->nativeId()), "_NET_WM_STATE_ABOVE"));
+    EXPECT_FALSE(plain.window()->isAlwaysOnTop()) << "only floating windows rise";
+    // A container that only says it wants a menu bar still has none of its own.
+    object_attr_setlong(plain.container, gensym("hasmenu"), 1);
+    EXPECT_EQ(object_attr_getlong(plain.container, gensym("hasmenu")), 1);
+    EXPECT_EQ(object_attr_getlong(plain.container, gensym("reallyhasmenu")), 0);
 }
 
 }  // namespace

@@ -54,6 +54,17 @@ private:
 class PatcherContentComponent : public juce::Component {
 public:
     explicit PatcherContentComponent(PatcherComponent *owner) : owner(owner) {}
+
+    // Mouse and key events go unchanged to the canvas's slots of the same name (canvas_mouse.cpp).
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+    bool keyPressed(const juce::KeyPress &key) override;
+
     PatcherComponent *owner;
 
     // The background: "bgcolor" when locked (unless the holder paints it), else the unlocked

@@ -66,6 +66,7 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
     zoomState->setZoom(1.0);
     setWantsKeyboardFocus(true);
     setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    addStandingListeners();
     content->addAndMakeVisible(world);
     // Background boxes lie below the ordinary ones.
     for (int i : {kLayerBackground, kLayerBoxes, kLayerCords, kLayerEditing, kLayerBadges, kLayerPresentation})
@@ -82,6 +83,8 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
 }
 
 PatcherComponent::~PatcherComponent() {
+    // A cord still being drawn is not left behind with the patcher.
+    if (gesture.draggedCord) endCord();
     qelem_free(canvasUpdateQelem);
     canvasUpdateQelem = nullptr;
     for (size_t i = listeners.size(); i-- > 0;)
@@ -189,15 +192,17 @@ int PatcherComponent::boxMouseEnter(SelectableComponent *, const juce::MouseEven
     return 0;
 }
 
-int PatcherComponent::boxMouseMove(SelectableComponent *, const juce::MouseEvent &e) {
+int PatcherComponent::boxMouseMove(SelectableComponent *boxView, const juce::MouseEvent &e) {
     if (isLocked()) return 1;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     gesture.lastX = p.x;
     gesture.lastY = p.y;
+    hoverOverBox(boxView, p);
     return 0;
 }
 
-int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int, bool) {
+int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int forcedIndex,
+                                   bool editFlag) {
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     gesture.downX = gesture.lastX = p.x;
     gesture.downY = gesture.lastY = p.y;
@@ -218,35 +223,26 @@ int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::Mou
         if (kind != JBOX_HITTEST_NOTHING) return 1;
         if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 0);
     }
-    return 0;
+    return pressOnBox(boxView, e, forcedKind, forcedIndex, editFlag);
 }
 
-int PatcherComponent::boxMouseDrag(SelectableComponent *, const juce::MouseEvent &e) {
+int PatcherComponent::boxMouseDrag(SelectableComponent *boxView, const juce::MouseEvent &e) {
     if (isUnlockedInteraction()) return 1;
-    const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
-    gesture.lastX = p.x;
-    gesture.lastY = p.y;
-    return 0;
+    return dragOnBox(boxView, e);
 }
 
-int PatcherComponent::boxMouseUp(SelectableComponent *, const juce::MouseEvent &) {
+int PatcherComponent::boxMouseUp(SelectableComponent *boxView, const juce::MouseEvent &e) {
     if (viewport) viewport->autoscroll = 0;
     gesture.buttonDown = 0;
     if (isUnlockedInteraction()) {
         object_attr_setlong(view, gensym("unlockedinteraction"), 0);
         return 1;
     }
-    return 0;
+    return releaseOnBox(boxView, e);
 }
 
 int PatcherComponent::boxMouseExit(SelectableComponent *boxView, const juce::MouseEvent &) {
-    if (gesture.hoverKind == kHoverInlet)
-        callListeners([&](PatcherComponentListener *l) { l->inletHoverEnded(this); });
-    else if (gesture.hoverKind == kHoverOutlet)
-        callListeners([&](PatcherComponentListener *l) { l->outletHoverEnded(this); });
-    gesture.hoverTarget = nullptr;
-    gesture.hoverKind = kHoverNothing;
-    gesture.hoverIndex = 0;
+    setHover(kHoverNothing, nullptr, 0);
     if (boxEventGate()) return 1;
     if (boxView) boxView->setMouseCursor(juce::MouseCursor::NormalCursor);
     return 0;

@@ -320,6 +320,65 @@ public:
     BoxSizingComponent *sizingOverlay = nullptr;
     juce::Component *inspectorButton = nullptr;
 
+    // ---- Mouse and key slots, focus traversal and the standing listeners (canvas_mouse.cpp,
+    // canvas_keys.cpp, canvas_focus.cpp, canvas_listeners.cpp).
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    // Double clicks are recognised in mouseUp.
+    void mouseDoubleClick(const juce::MouseEvent &) override {}
+    void lookAndFeelChanged() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusGained(FocusChangeType) override {}
+    void focusLost(FocusChangeType) override {}
+    void focusOfChildComponentChanged(FocusChangeType) override {}
+    // A new hover (kind, view, inlet, outlet or segment number): the listeners hear the old one
+    // end and the new one begin; the sizing handle (kind 4) is announced to nobody.
+    void setHover(int kind, SelectableComponent *target, int index);
+    // The hover over a box view at a world point: its inlet, outlet or body, or a cord passing
+    // over it. Over the body the listeners hear boxMouseMoved.
+    void hoverOverBox(SelectableComponent *boxView, juce::Point<int> worldPoint);
+    // The shown cord view under a world point (selected cords first) and the segment hit, or null.
+    SelectableComponent *cordViewAt(juce::Point<int> worldPoint, long *segment);
+    // A press on a cord view at a segment: selection, segment removal (control) or a segment move.
+    void cordPress(SelectableComponent *cordView, long segment, const juce::MouseEvent &e);
+    // Selects the box views (and with alt the cord views) meeting a world rectangle; with shift
+    // the views selected when the rubber band began toggle.
+    void selectByRectangle(bool alt, juce::Rectangle<int> worldRect, bool shift);
+    // A new empty object box at a patcher point, made through the controller (one undoable step),
+    // with its text editing begun. Answers the box, or null.
+    t_object *newObjectBoxAt(double x, double y);
+    // Removes the selected boxes and cords through the controller.
+    void deleteSelection();
+    // Moves the selected boxes by a patcher distance through the controller.
+    void nudgeSelection(double dx, double dy);
+    // The unlocked editing side of a press, drag and release on a box view (after the gate
+    // above): selecting the box, moving the selection, editing the box's text on release.
+    int pressOnBox(SelectableComponent *boxView, const juce::MouseEvent &e, int forcedKind, int forcedIndex,
+                   bool editFlag);
+    int dragOnBox(SelectableComponent *boxView, const juce::MouseEvent &e);
+    int releaseOnBox(SelectableComponent *boxView, const juce::MouseEvent &e);
+    // A new cord drawn by the mouse from an outlet (or inlet) of a box view: it starts at a world
+    // point, its loose end follows the pointer and finds the inlet (outlet) it may join as the
+    // hover; completing joins it through the controller (shift goes on with a new segmented cord
+    // from the same start); ending frees a cord the patcher did not take.
+    bool startCord(SelectableComponent *boxView, int index, bool fromOutlet, bool segmented, juce::Point<int> worldPoint);
+    void updateCord(juce::Point<int> worldPoint);
+    void addCordPoint(juce::Point<int> worldPoint);
+    void removeCordPoint();
+    bool completeCord(bool shift);
+    void endCord();
+    // Ends the text editing of the edit box, if any.
+    void endEditBoxEditing();
+    // The listeners every canvas starts with: assistance, sizing feedback and signal probe.
+    void addStandingListeners();
+
     void resized() override;
     void paint(juce::Graphics &g) override;
 

@@ -20,6 +20,19 @@ public:
     // The toolbar's height: none is shown here.
     int getToolbarHeight() const { return 0; }
 
+    // What the view asks of the bars above and below the canvas. There is no toolbar (as for a
+    // toolbar definition without items, so the view's "toolbarvisible" reads 0), no find bar and
+    // no message bar yet: showing them does nothing and the canvas keeps the whole frame.
+    void setToolbarVisible(bool) {}
+    bool isToolbarVisible() const { return false; }
+    void showFindBar(bool, bool) {}
+    bool isFindBarVisible() const { return false; }
+    int getFindBarHeight() const { return 0; }
+    // The patcher's first error in the message bar ("obtrusiveerror"), and its close box.
+    void showPatcherError() {}
+    void closeMessageBar() {}
+    int getMessageBarHeight() const { return 0; }
+
     void resized() override;
     void visibilityChanged() override;
     void focusGained(FocusChangeType) override {}

@@ -10,6 +10,7 @@
 #include "rux_sysmem.h"
 #include "platform/plat_x11_windows.h"
 #include "view/windows/jwind.h"
+#include "view/windows/native_hooks.h"
 
 namespace {
 
@@ -171,9 +172,17 @@ void RuxTopLevelWindow::releaseCascade() {
 
 void RuxTopLevelWindow::activeWindowStatusChanged() {
     juce::DocumentWindow::activeWindowStatusChanged();
+    // Whether the program is still active is known once the focus has settled on its new window.
+    juce::MessageManager::callAsync([] { rux::jwind_applicationactivated(rux::jwind_anywindowactive()); });
     if (!jwind) return;
     Busy b(busy);
     rux::jwind_activated(jwind, isActiveWindow());
+}
+
+bool RuxTopLevelWindow::keyPressed(const juce::KeyPress &key) {
+    if (!jwind) return false;
+    Busy b(busy);
+    return rux::jwind_runaccelerator(jwind, key);
 }
 
 void RuxTopLevelWindow::closeButtonPressed() {

@@ -73,6 +73,8 @@ protected:
     void moved() override;
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
+    // Keys nobody inside took: menu accelerators.
+    bool keyPressed(const juce::KeyPress &key) override;
 
 private:
     void handleAsyncUpdate() override;

@@ -1,0 +1,62 @@
+#include "view/windows/native_hooks.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "app/jmenu.h"
+#include "system/preferences.h"
+#include "rux_jmenu.h"
+#include "rux_symbol.h"
+#include "view/windows/jwind.h"
+#include "view/windows/rux_toplevel_window.h"
+
+namespace rux {
+
+namespace {
+bool g_active = false;
+}  // namespace
+
+void jwind_applicationactivated(bool active) {
+    if (active == g_active) return;
+    g_active = active;
+    // The window list is newest first; walking it from the end keeps the floating windows'
+    // order, the newest ending uppermost.
+    const std::vector<t_jwind *> &all = jwind_all();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (RuxTopLevelWindow *w = (*it)->window)
+            if (w->isFloating()) w->setTopmost(active);
+}
+
+bool jwind_applicationactive() { return g_active; }
+
+uint16_t jwind_virtualkey(const juce::KeyPress &key) {
+    const int code = key.getKeyCode();
+    if (code >= 'a' && code <= 'z') return static_cast<uint16_t>(code - 'a' + 'A');
+    if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) return static_cast<uint16_t>(code);
+    for (int n = 1; n <= 24; ++n)
+        if (key.isKeyCode(juce::KeyPress::F1Key + (n - 1))) return static_cast<uint16_t>(111 + n);
+    if (code == juce::KeyPress::deleteKey) return 46;
+    if (code == juce::KeyPress::spaceKey) return ' ';
+    if (code == juce::KeyPress::tabKey) return 0x09;
+    if (code == juce::KeyPress::returnKey) return 0x0D;
+    return 0;
+}
+
+bool jwind_runaccelerator(t_jwind *x, const juce::KeyPress &key) {
+    const uint16_t vk = jwind_virtualkey(key);
+    if (!vk) return false;
+    const juce::ModifierKeys mods = key.getModifiers();
+    const uint8_t flags = static_cast<uint8_t>(1 | (mods.isShiftDown() ? 4 : 0) | (mods.isCtrlDown() ? 8 : 0) |
+                                               (mods.isAltDown() ? 16 : 0));
+    const uint32_t id = jmenu_accelerator_find(vk, flags);
+    if (!id) return false;
+    // Without a menu bar nothing brought the items up to date before the key came.
+    if (t_object *control = rux_control()) object_method(control, gensym("updatemenu"), nullptr);
+    if (t_jmenuitem *item = jmenu_getitembyid(static_cast<long>(id)))
+        if (!item->enabled) return true;
+    jmenu_process(static_cast<long>(id), x ? &x->ob : nullptr);
+    return true;
+}
+
+bool jwind_anywindowactive() { return juce::TopLevelWindow::getActiveTopLevelWindow() != nullptr; }
+
+}  // namespace rux

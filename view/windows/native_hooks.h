@@ -1,0 +1,34 @@
+// What the document windows do natively beyond the toolkit: menu accelerators run their commands
+// for the window, and floating windows stand above the document windows only while the program
+// is the active application. No window carries a menu
+// bar of its own (the application's bar serves them all), so a container's "reallyhasmenu" reads
+// 0 whatever its "hasmenu" says, and keeping a bar on one row has nothing to do.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+
+namespace rux {
+
+struct t_jwind;
+
+// A key no component of a document window took, tried as a menu accelerator: the key with its
+// Control, Shift and Alt state is looked up in the accelerator table; a found item that the menu
+// update leaves disabled does nothing, another runs its command for the container's window (as a
+// menu choice would). True when the key named an accelerator.
+bool jwind_runaccelerator(t_jwind *x, const juce::KeyPress &key);
+// The table's virtual key of a toolkit key (letters as capitals, digits, F1-F24, Delete, Space,
+// Tab, Return), 0 for one it does not list.
+uint16_t jwind_virtualkey(const juce::KeyPress &key);
+
+// The program became active (one of its windows took the focus) or stopped being active. On a
+// change from the last state seen (inactive at start), every floating window becomes topmost
+// (active) or stops being topmost (inactive); floating windows keep their mutual order.
+void jwind_applicationactivated(bool active);
+// The last activation state seen.
+bool jwind_applicationactive();
+// Whether any window of the program is the active one.
+bool jwind_anywindowactive();
+
+}  // namespace rux
