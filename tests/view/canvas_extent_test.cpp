@@ -64,6 +64,14 @@ TEST_F(CanvasExtent, BoxesLeftAndAboveTheOriginMoveTheWorldNotTheView) {
     const t_rect v = canvas->getVisibleCanvasRect();
     EXPECT_DOUBLE_EQ(v.x, 0);
     EXPECT_DOUBLE_EQ(v.y, 0);
+    // The part left of and above the origin shows in cornsilk, the patcher in its colour.
+    patcher->gridsize[0] = patcher->gridsize[1] = 0;
+    const juce::Image image = canvas->makeImage(nullptr);
+    const juce::Colour cornsilk(0xFFFFF8DC);
+    EXPECT_EQ(image.getPixelAt(40, 200), cornsilk);
+    EXPECT_EQ(image.getPixelAt(300, 20), cornsilk);
+    EXPECT_NE(image.getPixelAt(300, 200), cornsilk);
+    EXPECT_NE(image.getPixelAt(120, 70), cornsilk);
     // Back at positive coordinates the canvas shrinks to the origin again.
     box("a")->patching_rect.x = 10;
     box("a")->patching_rect.y = 10;
