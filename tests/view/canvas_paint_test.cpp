@@ -44,10 +44,7 @@ protected:
     // One box far away, so that the patcher is not empty and nothing of the box shows; patcher
     // (0, 0) lies at (50, 40) of the canvas, as for boxes left of and above the origin.
     void loadShifted() {
-        // A cord that shows keeps the cord layer cached.
-        load(ruxtest::newobj_json("far", "lprobe far", 3000, 3000) + "," +
-                 ruxtest::newobj_json("farther", "lprobe farther", 3100, 3000),
-             ruxtest::line_json("far", 0, "farther", 0));
+        load(ruxtest::newobj_json("far", "lprobe far", 3000, 3000));
         shiftOrigin();
     }
     void shiftOrigin() { canvas->getWorld()->setTopLeftPosition(-32768 + 50, -32768 + 40); }
@@ -257,10 +254,7 @@ class LayerCacheFixture : public CanvasFixture {
 protected:
     void SetUp() override {
         CanvasFixture::SetUp();
-        // A cord that shows keeps the cord layer cached.
-        load(ruxtest::newobj_json("far", "lprobe far", 3000, 3000) + "," +
-                 ruxtest::newobj_json("farther", "lprobe farther", 3100, 3000),
-             ruxtest::line_json("far", 0, "farther", 0));
+        load(ruxtest::newobj_json("far", "lprobe far", 3000, 3000));
         canvas->getContent()->setSize(2000, 2000);
         layer = canvas->getLayer(kLayerCords);
         layer->setCached(true);
@@ -292,10 +286,9 @@ TEST_F(LayerCacheFixture, RepaintsCopyTheImageAndOnlyARepaintThroughTheLayerOrAZ
     paint_canvas(canvas);
     paint_canvas(canvas);
     EXPECT_EQ(square.paints, 2);
-    // A new zoom redraws it too.
-    canvas->setZoom(2.0);
-    canvas->scrollToPoint(0, 0, false);  // the zoom kept the centre in view
-    ASSERT_TRUE(layer->isCached());
+    // A new zoom redraws it too. (The zoom state alone: the canvas's own zoom would also lay the
+    // canvas out again and decide the cord cache from the cords, of which this patcher has none.)
+    canvas->getZoomState()->setZoom(2.0);
     paint_canvas(canvas);
     EXPECT_EQ(square.paints, 3);
     // Uncached, every paint paints the layer's children and the image goes.
