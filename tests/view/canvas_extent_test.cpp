@@ -6,6 +6,8 @@
 
 #include "canvas_test_util.h"
 
+#include "patcher/patcher_test_util.h"
+
 #include "patcher/jpatchline.h"
 #include "rux_jbox.h"
 #include "view/canvas/canvas_preferences.h"
@@ -168,6 +170,17 @@ TEST_F(CanvasExtent, ScrollsStayInsideTheCanvas) {
     v = canvas->getVisibleCanvasRect();
     EXPECT_NEAR(v.x, 100, 1);
     EXPECT_NEAR(v.y, 100, 1);
+}
+
+TEST_F(CanvasExtent, TheViewHearsTheVisibleAreaMove) {
+    far();
+    t_object *client = patchertest::new_recorder();
+    object_attach_byptr(client, view);
+    patchertest::heard().clear();
+    canvas->scrollToPoint(300, 200, false);
+    EXPECT_TRUE(patchertest::heard_line("notify attr_modified visiblecanvasrect"));
+    object_detach_byptr(client, view);
+    freeobject(client);
 }
 
 TEST_F(CanvasExtent, AnInterruptedScrollAnimationIsRetargeted) {
