@@ -81,8 +81,15 @@ TEST_F(CanvasUpkeep, DeletingAPressedBoxEndsThePress) {
     canvas->gesture.movingBoxes = 1;
     canvas->getSelectedBoxes().addToSelection(a);
     ASSERT_EQ(canvas->gesture.buttonDown, 1);
+    struct Hover : PatcherComponentListener {
+        int ended = 0;
+        void boxHoverEnded(PatcherComponent *) override { ++ended; }
+    } hover;
+    canvas->addListener(&hover);
     juce::Component::SafePointer<SelectableComponent> alive(a);
     boxnotify("free", "a");
+    canvas->removeListener(&hover);
+    EXPECT_EQ(hover.ended, 1) << "the listeners hear the hover end";
     EXPECT_EQ(alive.getComponent(), nullptr);
     EXPECT_EQ(canvas->gesture.buttonDown, 0) << "the press has ended";
     EXPECT_EQ(canvas->gesture.pressedView, nullptr);
