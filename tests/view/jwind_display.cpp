@@ -345,6 +345,7 @@ TEST(JwindDisplay, ClosingFromTheCloseButtonKeepsTheWindowUntilItsCallbackReturn
 namespace {
 
 TEST(JwindDisplay, FloatingWindowsStayOnTopOnlyWhileTheProgramIsActive) {
+    StandInWindowManager wm;  // the hints go to a window manager only
     Shown floating("floating"), plain("plain");
     ASSERT_NE(floating.window(), nullptr);
     ASSERT_NE(plain.window(), nullptr);
