@@ -345,7 +345,8 @@ TEST(JwindDisplay, ClosingFromTheCloseButtonKeepsTheWindowUntilItsCallbackReturn
 namespace {
 
 TEST(JwindDisplay, FloatingWindowsStayOnTopOnlyWhileTheProgramIsActive) {
-    StandInWindowManager wm;  // the hints go to a window manager only
+    // The hints are written only for a window manager.
+    StandInWindowManager wm;
     Shown floating("floating"), plain("plain");
     ASSERT_NE(floating.window(), nullptr);
     ASSERT_NE(plain.window(), nullptr);
