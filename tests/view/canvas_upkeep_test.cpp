@@ -8,6 +8,7 @@
 #include "rux_linklist.h"
 #include "rux_sysmem.h"
 #include "view/canvas/patcher_canvas_parts.h"
+#include "view/jdrag.h"
 
 namespace {
 
@@ -302,6 +303,19 @@ TEST_F(CanvasUpkeep, BackgroundBoxesTakeClicksWhenLockedOrNotBglocked) {
         EXPECT_FALSE(self);
         EXPECT_EQ(children, k.clicks) << k.locked << k.bglocked;
     }
+}
+
+TEST_F(CanvasUpkeep, ADroppedItemLearnsWhereOnTheScreenItFell) {
+    three();
+    t_object *drag = jdrag_new();
+    ASSERT_NE(drag, nullptr);
+    canvas->setTopLeftPosition(30, 20);
+    const juce::DragAndDropTarget::SourceDetails details(juce::String(jdrag_tostring(drag)), nullptr, {50, 40});
+    canvas->itemDropped(details);
+    const juce::Point<int> screen = canvas->localPointToGlobal(juce::Point<int>(50, 40));
+    EXPECT_EQ(rux::jdrag_cast(drag)->screenX, screen.x);
+    EXPECT_EQ(rux::jdrag_cast(drag)->screenY, screen.y);
+    freeobject(drag);
 }
 
 // A view object that records the files dropped on its canvas.
