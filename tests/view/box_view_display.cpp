@@ -8,25 +8,8 @@ namespace {
 
 using namespace boxviewtest;
 
-void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(60); }
-
-class BoxViewFocus : public BoxViewFixture {
+class BoxViewFocus : public BoxViewOnScreen {
 protected:
-    void SetUp() override {
-        BoxViewFixture::SetUp();
-        window.setBounds(50, 50, 600, 400);
-        window.addAndMakeVisible(pc);
-        pc->setBounds(0, 0, 600, 400);
-        window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        window.setVisible(true);
-        window.toFront(true);
-        settle();
-    }
-    void TearDown() override {
-        window.removeChildComponent(pc);
-        window.removeFromDesktop();
-        BoxViewFixture::TearDown();
-    }
     // Locked, with the view taking the keyboard focus.
     BoxComponent *focusable(const char *cls) {
         BoxComponent *v = make(cls);
@@ -36,7 +19,6 @@ protected:
         v->lockChanged(true);
         return v;
     }
-    juce::Component window;
 };
 
 TEST_F(BoxViewFocus, FocusInALockedViewIsToldToTheObject) {

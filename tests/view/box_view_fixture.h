@@ -251,4 +251,26 @@ protected:
     t_jbox *box = nullptr;
 };
 
+// The same with the canvas in a window on the test display (display tests only).
+class BoxViewOnScreen : public BoxViewFixture {
+protected:
+    static void settle(int ms = 60) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+    void SetUp() override {
+        BoxViewFixture::SetUp();
+        window.setBounds(50, 50, 600, 400);
+        window.addAndMakeVisible(pc);
+        pc->setBounds(0, 0, 600, 400);
+        window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        window.setVisible(true);
+        window.toFront(true);
+        settle();
+    }
+    void TearDown() override {
+        window.removeChildComponent(pc);
+        window.removeFromDesktop();
+        BoxViewFixture::TearDown();
+    }
+    juce::Component window;
+};
+
 }  // namespace boxviewtest

@@ -65,7 +65,7 @@ TEST_F(CanvasEditBox, NoTextGoesInWhileTheDebuggerHoldsExecution) {
     EXPECT_FALSE(plain->isEditing());
 }
 
-TEST_F(CanvasEditBox, ANewEditBoxDrawsTheOldOneAgain) {
+TEST_F(CanvasEditBox, ANewEditBoxDrawsTheOldOneAgainAndIsAnnounced) {
     BoxComponent *a = make("boxviewprobe");
     t_jbox *boxA = box;
     BoxComponent *b = make("boxviewprobe", "@patching_rect 300 50 60 20");
@@ -82,8 +82,14 @@ TEST_F(CanvasEditBox, ANewEditBoxDrawsTheOldOneAgain) {
     t_boxlayer *frame = layers ? layers->getLayer(gensym("#framelayer"), true) : nullptr;
     ASSERT_NE(frame, nullptr);
     frame->invalid = 0;
+    t_object *client = patchertest::new_recorder();
+    object_attach_byptr(client, view);
+    patchertest::heard().clear();
     pc->setEditBox(b);
     EXPECT_EQ(frame->invalid, 1);
+    EXPECT_TRUE(patchertest::heard_line("notify attr_modified editbox")) << "the view's clients hear it";
+    object_detach_byptr(client, view);
+    freeobject(client);
     EXPECT_EQ(pc->getEditBox(), b);
     // No view here has the focus without a window.
     EXPECT_EQ(pc->focusedBoxView(), nullptr);

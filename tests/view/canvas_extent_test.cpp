@@ -6,6 +6,8 @@
 
 #include "canvas_test_util.h"
 
+#include "patcher/patcher_test_util.h"
+
 #include "patcher/jpatchline.h"
 #include "rux_jbox.h"
 #include "view/canvas/canvas_preferences.h"
@@ -64,6 +66,14 @@ TEST_F(CanvasExtent, BoxesLeftAndAboveTheOriginMoveTheWorldNotTheView) {
     const t_rect v = canvas->getVisibleCanvasRect();
     EXPECT_DOUBLE_EQ(v.x, 0);
     EXPECT_DOUBLE_EQ(v.y, 0);
+    // The part left of and above the origin shows in cornsilk, the patcher in its colour.
+    patcher->gridsize[0] = patcher->gridsize[1] = 0;
+    const juce::Image image = canvas->makeImage(nullptr);
+    const juce::Colour cornsilk(0xFFFFF8DC);
+    EXPECT_EQ(image.getPixelAt(40, 200), cornsilk);
+    EXPECT_EQ(image.getPixelAt(300, 20), cornsilk);
+    EXPECT_NE(image.getPixelAt(300, 200), cornsilk);
+    EXPECT_NE(image.getPixelAt(120, 70), cornsilk);
     // Back at positive coordinates the canvas shrinks to the origin again.
     box("a")->patching_rect.x = 10;
     box("a")->patching_rect.y = 10;
@@ -160,6 +170,17 @@ TEST_F(CanvasExtent, ScrollsStayInsideTheCanvas) {
     v = canvas->getVisibleCanvasRect();
     EXPECT_NEAR(v.x, 100, 1);
     EXPECT_NEAR(v.y, 100, 1);
+}
+
+TEST_F(CanvasExtent, TheViewHearsTheVisibleAreaMove) {
+    far();
+    t_object *client = patchertest::new_recorder();
+    object_attach_byptr(client, view);
+    patchertest::heard().clear();
+    canvas->scrollToPoint(300, 200, false);
+    EXPECT_TRUE(patchertest::heard_line("notify attr_modified visiblecanvasrect"));
+    object_detach_byptr(client, view);
+    freeobject(client);
 }
 
 TEST_F(CanvasExtent, AnInterruptedScrollAnimationIsRetargeted) {

@@ -10,27 +10,9 @@ namespace {
 
 using namespace boxviewtest;
 
-void settle(int ms = 60) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
-
-class CanvasOnScreen : public BoxViewFixture {
+class CanvasOnScreen : public BoxViewOnScreen {
 protected:
-    void SetUp() override {
-        BoxViewFixture::SetUp();
-        window.setBounds(50, 50, 600, 400);
-        window.addAndMakeVisible(pc);
-        pc->setBounds(0, 0, 600, 400);
-        window.addToDesktop(juce::ComponentPeer::windowHasTitleBar);
-        window.setVisible(true);
-        window.toFront(true);
-        settle();
-    }
-    void TearDown() override {
-        window.removeChildComponent(pc);
-        window.removeFromDesktop();
-        BoxViewFixture::TearDown();
-    }
     int childrenOf(int layer) const { return pc->getLayer(layer)->getNumChildComponents(); }
-    juce::Component window;
 };
 
 TEST_F(CanvasOnScreen, AViewThatGoesFadesOutThroughAStandIn) {

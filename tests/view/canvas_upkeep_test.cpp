@@ -8,6 +8,7 @@
 #include "rux_linklist.h"
 #include "rux_sysmem.h"
 #include "view/canvas/patcher_canvas_parts.h"
+#include "view/jdrag.h"
 
 namespace {
 
@@ -81,8 +82,15 @@ TEST_F(CanvasUpkeep, DeletingAPressedBoxEndsThePress) {
     canvas->gesture.movingBoxes = 1;
     canvas->getSelectedBoxes().addToSelection(a);
     ASSERT_EQ(canvas->gesture.buttonDown, 1);
+    struct Hover : PatcherComponentListener {
+        int ended = 0;
+        void boxHoverEnded(PatcherComponent *) override { ++ended; }
+    } hover;
+    canvas->addListener(&hover);
     juce::Component::SafePointer<SelectableComponent> alive(a);
     boxnotify("free", "a");
+    canvas->removeListener(&hover);
+    EXPECT_EQ(hover.ended, 1) << "the listeners hear the hover end";
     EXPECT_EQ(alive.getComponent(), nullptr);
     EXPECT_EQ(canvas->gesture.buttonDown, 0) << "the press has ended";
     EXPECT_EQ(canvas->gesture.pressedView, nullptr);
@@ -295,6 +303,19 @@ TEST_F(CanvasUpkeep, BackgroundBoxesTakeClicksWhenLockedOrNotBglocked) {
         EXPECT_FALSE(self);
         EXPECT_EQ(children, k.clicks) << k.locked << k.bglocked;
     }
+}
+
+TEST_F(CanvasUpkeep, ADroppedItemLearnsWhereOnTheScreenItFell) {
+    three();
+    t_object *drag = jdrag_new();
+    ASSERT_NE(drag, nullptr);
+    canvas->setTopLeftPosition(30, 20);
+    const juce::DragAndDropTarget::SourceDetails details(juce::String(jdrag_tostring(drag)), nullptr, {50, 40});
+    canvas->itemDropped(details);
+    const juce::Point<int> screen = canvas->localPointToGlobal(juce::Point<int>(50, 40));
+    EXPECT_EQ(rux::jdrag_cast(drag)->screenX, screen.x);
+    EXPECT_EQ(rux::jdrag_cast(drag)->screenY, screen.y);
+    freeobject(drag);
 }
 
 // A view object that records the files dropped on its canvas.

@@ -190,6 +190,9 @@ TEST(PatcherView, ThePalettePreferenceOnlyKeepsItsRectangleWithoutAPalette) {
 
 TEST_F(View, GridOnOpenChoosesTheDefaultNoGridOrTheGrid) {
     load("");
+    // The preferences are put back afterwards: other tests' views read them.
+    const char showBefore = preferences_getchar("gridshowdefault");
+    const char snapBefore = preferences_getchar("gridsnapdefault");
     for (char preference : {0, 1}) {
         // Without the program's control object the preference keeps what it answers.
         const bool settable = preferences_setchar("gridshowdefault", preference) == 0 &&
@@ -210,6 +213,8 @@ TEST_F(View, GridOnOpenChoosesTheDefaultNoGridOrTheGrid) {
             freeobject(v);
         }
     }
+    preferences_setchar("gridshowdefault", showBefore);
+    preferences_setchar("gridsnapdefault", snapBefore);
 }
 
 TEST_F(View, ATitleComesFromTheOwnerTheViewOrThePatchersNameAndMode) {

@@ -169,6 +169,8 @@ bool PatcherComponent::removeBoxView(t_object *box) {
     if (editBox == v) editBox = nullptr;
     // A press on the view ends as a release where it began.
     if (gesture.pressedView == v) endPressAtDownPosition();
+    // The listeners hear the hover end while the view is still there.
+    if (gesture.hoverTarget == v) setHover(kHoverNothing, nullptr, 0);
     clearBoxViewFromGesture(v);
     fadeOut(v, static_cast<int>(canvas_boxfadetime()));
     selectedBoxes.deselect(v);
@@ -191,6 +193,7 @@ bool PatcherComponent::removeCordView(t_object *cord) {
     if (it == cordTable.end()) return false;
     SelectableComponent *v = it->second;
     v->leavingCanvas();
+    if (gesture.hoverTarget == v) setHover(kHoverNothing, nullptr, 0);
     clearBoxViewFromGesture(v);
     callListeners([&](PatcherComponentListener *l) { l->cordViewRemoved(this, v); });
     fadeOut(v, static_cast<int>(canvas_boxfadetime()));
