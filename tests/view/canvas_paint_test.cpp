@@ -46,6 +46,8 @@ protected:
     void loadShifted() {
         load(ruxtest::newobj_json("far", "lprobe far", 3000, 3000));
         shiftOrigin();
+        // Dots, whatever the grid preference for new patchers says.
+        setView("grid", 0);
     }
     void shiftOrigin() { canvas->getWorld()->setTopLeftPosition(-32768 + 50, -32768 + 40); }
     void grid(double gx, double gy) {
@@ -92,6 +94,7 @@ TEST_F(CanvasPaint, TheViewsGridAttributeDrawsLinesOverTheDots) {
 
 TEST_F(CanvasPaint, BoxesLeftOfAndAboveTheOriginShowOnCornsilk) {
     load(ruxtest::newobj_json("neg", "lprobe neg", -80, -60));
+    setView("grid", 0);
     canvas->updateCanvasBounds();
     canvas->getViewport()->setViewPosition(0, 0);
     const juce::Point<int> o =
