@@ -319,8 +319,8 @@ TEST_F(LayerCacheFixture, RepaintsCopyTheImageAndOnlyARepaintThroughTheLayerOrAZ
     paint_canvas(canvas);
     paint_canvas(canvas);
     EXPECT_EQ(square.paints, 2);
-    // A new zoom redraws it too (set on the zoom state alone, so that the canvas keeps its
-    // place and its cache decision).
+    // A new zoom redraws it too. (The zoom state alone: the canvas's own zoom would also lay the
+    // canvas out again and decide the cord cache from the cords, of which this patcher has none.)
     canvas->getZoomState()->setZoom(2.0);
     paint_canvas(canvas);
     EXPECT_EQ(square.paints, 3);
