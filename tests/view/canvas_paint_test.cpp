@@ -46,6 +46,8 @@ protected:
     void loadShifted() {
         load(ruxtest::newobj_json("far", "lprobe far", 3000, 3000));
         shiftOrigin();
+        // Dots, whatever the grid preference for new patchers says.
+        setView("grid", 0);
     }
     void shiftOrigin() { canvas->getWorld()->setTopLeftPosition(-32768 + 50, -32768 + 40); }
     void grid(double gx, double gy) {
@@ -73,6 +75,37 @@ TEST_F(CanvasPaint, UnlockedShowsCornsilkStripsAxesAndDotsAtTheGridFromTheOrigin
     EXPECT_EQ(count_colour(img, dot, {51, 41, 15 * 10, 15 * 10}), 10 * 10);
     // No cornsilk right of and below the origin.
     EXPECT_EQ(count_colour(img, kCornsilk, {51, 41, 340, 250}), 0);
+}
+
+TEST_F(CanvasPaint, TheViewsGridAttributeDrawsLinesOverTheDots) {
+    loadShifted();
+    grid(15, 15);
+    setView("grid", 1);
+    juce::Image img = paint_canvas(canvas);
+    const juce::Colour line = kWhite.contrasting(0.1f);
+    EXPECT_EQ(img.getPixelAt(50 + 15 * 3, 40 + 15 * 5 + 7), line) << "a vertical line";
+    EXPECT_EQ(img.getPixelAt(50 + 15 * 3 + 7, 40 + 15 * 5), line) << "a horizontal line";
+    EXPECT_EQ(img.getPixelAt(50 + 15 * 3 + 7, 40 + 15 * 5 + 7), kWhite);
+    setView("grid", 0);
+    img = paint_canvas(canvas);
+    EXPECT_EQ(img.getPixelAt(50 + 15 * 3, 40 + 15 * 5 + 7), kWhite);
+    EXPECT_EQ(img.getPixelAt(50 + 15 * 3, 40 + 15 * 5), kWhite.contrasting(0.2f));
+}
+
+TEST_F(CanvasPaint, BoxesLeftOfAndAboveTheOriginShowOnCornsilk) {
+    load(ruxtest::newobj_json("neg", "lprobe neg", -80, -60));
+    setView("grid", 0);
+    canvas->updateCanvasBounds();
+    canvas->getViewport()->setViewPosition(0, 0);
+    const juce::Point<int> o =
+        canvas->getContent()->getLocalPoint(canvas->getWorld(), canvas->patcherToWorld(0, 0));
+    ASSERT_GE(o.x, 80);
+    ASSERT_GE(o.y, 60);
+    const juce::Image img = paint_canvas(canvas);
+    EXPECT_EQ(img.getPixelAt(o.x - 1, o.y + 100), kCornsilk);
+    EXPECT_EQ(img.getPixelAt(o.x + 100, o.y - 1), kCornsilk);
+    EXPECT_EQ(img.getPixelAt(o.x, o.y + 100), kSlateGrey);
+    EXPECT_EQ(img.getPixelAt(o.x + 1, o.y + 1), kWhite);
 }
 
 TEST_F(CanvasPaint, GridSizeZeroOrBelowOnePixelOnTheScreenShowsNoGrid) {

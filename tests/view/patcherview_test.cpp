@@ -190,9 +190,14 @@ TEST(PatcherView, ThePalettePreferenceOnlyKeepsItsRectangleWithoutAPalette) {
 
 TEST_F(View, GridOnOpenChoosesTheDefaultNoGridOrTheGrid) {
     load("");
-    // The preferences are put back afterwards: other tests' views read them.
-    const char showBefore = preferences_getchar("gridshowdefault");
-    const char snapBefore = preferences_getchar("gridsnapdefault");
+    // The defaults go back as they were: later views in this process read them.
+    struct Restore {
+        char show = preferences_getchar("gridshowdefault"), snap = preferences_getchar("gridsnapdefault");
+        ~Restore() {
+            preferences_setchar("gridshowdefault", show);
+            preferences_setchar("gridsnapdefault", snap);
+        }
+    } restore;
     for (char preference : {0, 1}) {
         // Without the program's control object the preference keeps what it answers.
         const bool settable = preferences_setchar("gridshowdefault", preference) == 0 &&
@@ -213,8 +218,6 @@ TEST_F(View, GridOnOpenChoosesTheDefaultNoGridOrTheGrid) {
             freeobject(v);
         }
     }
-    preferences_setchar("gridshowdefault", showBefore);
-    preferences_setchar("gridsnapdefault", snapBefore);
 }
 
 TEST_F(View, ATitleComesFromTheOwnerTheViewOrThePatchersNameAndMode) {
