@@ -6,7 +6,7 @@
 #include "common/toolkit_environment.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas_test_util.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 
