@@ -190,7 +190,8 @@ TEST(PatcherView, ThePalettePreferenceOnlyKeepsItsRectangleWithoutAPalette) {
 
 TEST_F(View, GridOnOpenChoosesTheDefaultNoGridOrTheGrid) {
     load("");
-    for (char preference : {0, 1}) {
+    const char savedShow = preferences_getchar("gridshowdefault"), savedSnap = preferences_getchar("gridsnapdefault");
+    for (char preference : {1, 0}) {
         // Without the program's control object the preference keeps what it answers.
         const bool settable = preferences_setchar("gridshowdefault", preference) == 0 &&
                               preferences_setchar("gridsnapdefault", preference) == 0;
@@ -210,6 +211,8 @@ TEST_F(View, GridOnOpenChoosesTheDefaultNoGridOrTheGrid) {
             freeobject(v);
         }
     }
+    preferences_setchar("gridshowdefault", savedShow);
+    preferences_setchar("gridsnapdefault", savedSnap);
 }
 
 TEST_F(View, ATitleComesFromTheOwnerTheViewOrThePatchersNameAndMode) {
