@@ -274,6 +274,8 @@ TEST_F(CanvasSlots, DeleteWithNothingSelectedOrWhileLockedRemovesNothing) {
 }
 
 TEST_F(CanvasSlots, ArrowKeysNudgeTheSelectionByOneAndWithShiftByTheGrid) {
+    // Snapping swaps the two steps; the default for new views comes from the preferences.
+    object_attr_setlong(view, gensym("gridsnap"), 0);
     object_attr_setlong(patcher, gensym("gridsize"), 0);
     t_atom g[2];
     atom_setfloat(g, 10);

@@ -345,6 +345,8 @@ TEST(JwindDisplay, ClosingFromTheCloseButtonKeepsTheWindowUntilItsCallbackReturn
 namespace {
 
 TEST(JwindDisplay, FloatingWindowsStayOnTopOnlyWhileTheProgramIsActive) {
+    // The hints are written only for a window manager.
+    StandInWindowManager wm;
     Shown floating("floating"), plain("plain");
     ASSERT_NE(floating.window(), nullptr);
     ASSERT_NE(plain.window(), nullptr);
