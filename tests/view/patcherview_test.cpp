@@ -198,7 +198,7 @@ TEST_F(View, GridOnOpenChoosesTheDefaultNoGridOrTheGrid) {
             preferences_setchar("gridsnapdefault", snap);
         }
     } restore;
-    for (char preference : {0, 1}) {
+    for (char preference : {1, 0}) {
         // Without the program's control object the preference keeps what it answers.
         const bool settable = preferences_setchar("gridshowdefault", preference) == 0 &&
                               preferences_setchar("gridsnapdefault", preference) == 0;
