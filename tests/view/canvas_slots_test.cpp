@@ -25,7 +25,6 @@
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patchline_component.h"
-#include "view/patcherview_least.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ class CanvasSlots : public canvastest::CanvasFixture {
 protected:
     void SetUp() override {
         CanvasFixture::SetUp();
-        rux::patcherview_initclass();
         boxcomponent_install(nullptr);
         patchlinecomponent_install();
         load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 100, 100) +
