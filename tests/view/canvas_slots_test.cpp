@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "box_view_fixture.h"
 #include "common/patcher_probe.h"
 #include "view/canvas_test_util.h"
 #include "common/toolkit_environment.h"
@@ -542,6 +543,26 @@ TEST_F(CanvasSlots, FocusStaysOnTheCanvasUnlessALockedBoxNamesItsSuccessor) {
     EXPECT_EQ(t.getNextComponent(viewOf("a")), pc);
     EXPECT_EQ(t.getPreviousComponent(pc), pc);
     object_attr_setlong(patcher, gensym("locked"), 0);
+}
+
+// An alt-click on a box of an unlocked view opens the box's help; the object hears no click.
+class CanvasBoxHelp : public boxviewtest::BoxViewFixture {};
+
+TEST_F(CanvasBoxHelp, AnUnlockedAltClickOnABoxOpensItsHelp) {
+    BoxComponent *v = make("boxviewplain");
+    ASSERT_NE(v, nullptr);
+    lock(false);
+    auto click = [&](juce::ModifierKeys mods) {
+        const juce::MouseEvent e = boxviewtest::event(v, at(v, 105, 55), mods);
+        v->mouseDown(e);
+        v->mouseUp(e);
+    };
+    click({});
+    EXPECT_EQ(boxviewtest::count("help"), 0);
+    EXPECT_TRUE(v->isSelected());
+    click(juce::ModifierKeys::altModifier);
+    EXPECT_EQ(boxviewtest::count("help"), 1);
+    EXPECT_EQ(boxviewtest::count("mousedown"), 0);
 }
 
 }  // namespace
