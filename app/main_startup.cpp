@@ -33,6 +33,7 @@
 #include "objects/initclasses_least.h"
 #include "rux_proxy.h"
 #include "objects/classic/operators.h"
+#include "platform/plat_x11_windows.h"
 #include "patcher/ui_initclasses.h"
 #include "system/defaults.h"
 #include "system/fileformat.h"
@@ -79,6 +80,8 @@ extern short g_ruxversion;
 short main_debugswitch = 0;
 
 RUX_API void main_startup(void) {
+    // Before the toolkit looks its window-system atoms up (it does so once, on first use).
+    plat::x11_prepare_toolkit_atoms();
     main_setdllsearchpath();
     systhread_initmain();
     rux::critical_global();

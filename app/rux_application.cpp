@@ -27,6 +27,7 @@
 #include "platform/plat_file.h"
 #include "platform/plat_instance.h"
 #include "platform/plat_signalpipe.h"
+#include "platform/plat_x11_windows.h"
 #include "tools/jruxwindow_least.h"
 
 namespace rux {
@@ -170,6 +171,8 @@ extern "C" RUX_API int main_run(int argc, char **argv) {
             std::fprintf(stderr, "%s: running without the single-instance socket\n", g_instance.name.c_str());
             break;
     }
+    // The toolkit's window system may start before our start-up runs.
+    plat::x11_prepare_toolkit_atoms();
     juce::JUCEApplicationBase::createInstance = &make_application;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char **>(argv));
 }

@@ -2,6 +2,8 @@
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_pvar.h"
 
+#include <vector>
+
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_notify.h"
@@ -17,11 +19,17 @@ namespace rux {
 
 namespace {
 
-// The views may change while a notification waits: the list is read when it runs.
+// The views may change while a notification waits: the list is read when it runs. A view may
+// go while it hears (a "free" frees it): the walk takes the views of that moment and skips any
+// that has left the list since.
 void tell_views(t_jpatcher *x, t_symbol *selector, t_symbol *event, void *arg) {
     if (!object_isalive_valid(x) || x->freed || !x->views) return;
-    for (long i = 0; i < linklist_getsize(x->views); ++i)
-        object_method(linklist_getindex(x->views, i), selector, event, arg);
+    const std::vector<t_object *> views = jpatcher_items<t_object>(x->views);
+    for (t_object *view : views) {
+        if (!x->views || x->freed) return;
+        if (views.size() > 1 && linklist_objptr2index(x->views, view) < 0) continue;
+        object_method(view, selector, event, arg);
+    }
 }
 
 void deferred_patchernotify(void *x, t_symbol *event, short ac, t_atom *av) {

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "rux_jrgba.h"
+#include "rux_quittask.h"
 #include "rux_sysmem.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
@@ -24,13 +25,23 @@ std::unordered_map<t_symbol *, t_paintmethod> &paintmethods() {
     return table;
 }
 
-// One shared context on a small surface for building paths.
+// One shared context on a small surface for building paths, made on first use and freed when
+// the program quits, while the toolkit whose images and fonts it holds still runs.
+t_jgraphics *g_path_context = nullptr;
+
+void path_context_free(void *) {
+    jgraphics_destroy(g_path_context);
+    g_path_context = nullptr;
+}
+
 t_jgraphics *path_context() {
-    static t_jgraphics *g = [] {
-        t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 1, 1);
-        return s ? jgraphics_create(s) : nullptr;
-    }();
-    return g;
+    if (g_path_context) return g_path_context;
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 1, 1);
+    if (!s) return nullptr;
+    g_path_context = jgraphics_create(s);
+    jgraphics_surface_destroy(s);  // the context holds its own reference
+    if (g_path_context) quittask_install(reinterpret_cast<t_method>(path_context_free), nullptr);
+    return g_path_context;
 }
 
 void build_path(t_jpatchline *x) {

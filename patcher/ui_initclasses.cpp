@@ -14,7 +14,7 @@
 #include "patcher/textfield.h"
 #include "rux_path.h"
 #include "view/jwind_least.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 void ui_initclasses() {
     static bool registered = false;

@@ -1,6 +1,7 @@
 // EWMH hints and stacking through our own display connection. The hints go as client messages to the root window
 // for mapped windows, and into the window's _NET_WM_STATE property for unmapped ones, which the
-// window manager reads when it maps them.
+// window manager reads when it maps them. Without a window manager there is nobody to read them:
+// nothing is sent or written, and no EWMH atom is made on the server.
 #include "platform/plat_x11_windows.h"
 
 #include <X11/Xatom.h>
@@ -19,7 +20,43 @@ std::recursive_mutex g_mutex;
 
 Display *display() { return x11_display(); }
 
-Atom atom(Display *d, const char *name) { return XInternAtom(d, name, False); }
+// EWMH atoms exist once a window manager that speaks EWMH has made them; asking never makes them.
+Atom atom(Display *d, const char *name) { return XInternAtom(d, name, True); }
+
+// The window manager's mark: the root's _NET_SUPPORTING_WM_CHECK names a window that names
+// itself the same way. A mark left behind by a window manager that has gone names a window
+// that no longer exists, or one that does not point back.
+Window checkwindow(Display *d, Window w, Atom check) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    Window found = None;
+    if (XGetWindowProperty(d, w, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_WINDOW && format == 32 && count == 1) found = *reinterpret_cast<const unsigned long *>(data);
+        XFree(data);
+    }
+    return found;
+}
+
+// Errors of requests about windows that may have gone are expected here; they are swallowed for
+// the time of the question, on our own connection.
+int ignore_errors(Display *, XErrorEvent *) { return 0; }
+
+bool window_manager(Display *d) {
+    const Atom check = atom(d, "_NET_SUPPORTING_WM_CHECK");
+    if (check == None) return false;
+    const Window root = DefaultRootWindow(d);
+    const Window child = checkwindow(d, root, check);
+    if (child == None) return false;
+    XSync(d, False);
+    auto *previous = XSetErrorHandler(ignore_errors);
+    const bool alive = checkwindow(d, child, check) == child;
+    XSync(d, False);
+    XSetErrorHandler(previous);
+    return alive;
+}
 
 bool mapped(Display *d, Window w) {
     XWindowAttributes a{};
@@ -48,11 +85,12 @@ std::vector<Atom> states(Display *d, Window w) {
 void setstate(unsigned long window, bool on, const char *first, const char *second) {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     Display *d = display();
-    if (!d || !window) return;
+    if (!d || !window || !window_manager(d)) return;
     const Window w = static_cast<Window>(window);
     const Atom netstate = atom(d, "_NET_WM_STATE");
     const Atom a1 = atom(d, first);
     const Atom a2 = second ? atom(d, second) : None;
+    if (netstate == None || a1 == None) return;
     if (mapped(d, w)) {
         XEvent e{};
         e.xclient.type = ClientMessage;
@@ -65,8 +103,7 @@ void setstate(unsigned long window, bool on, const char *first, const char *seco
         e.xclient.data.l[3] = 1;  // from a normal application
         XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
     }
-    // The property too: an unmapped window hands it to the window manager when it is mapped, and
-    // without a window manager it still tells what the window asked for.
+    // The property too: an unmapped window hands it to the window manager when it is mapped.
     std::vector<Atom> list = states(d, w);
     for (Atom a : {a1, a2}) {
         if (a == None) continue;
@@ -79,6 +116,27 @@ void setstate(unsigned long window, bool on, const char *first, const char *seco
 }
 
 }  // namespace
+
+bool x11_has_window_manager() {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    Display *d = display();
+    return d && window_manager(d);
+}
+
+void x11_prepare_toolkit_atoms() {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    Display *d = display();
+    if (!d) return;
+    // The client-side protocol atoms of ICCCM, which every client may make: the toolkit only looks
+    // them up and then names them in property requests, which fail on a server where no client made
+    // them yet. The EWMH atoms stay the window manager's to make: their absence tells that none
+    // runs.
+    static const char *const names[] = {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE",
+                                        "WM_CHANGE_STATE"};
+    Atom atoms[sizeof(names) / sizeof(names[0])];
+    XInternAtoms(d, const_cast<char **>(names), static_cast<int>(sizeof(names) / sizeof(names[0])), False, atoms);
+    XSync(d, False);
+}
 
 void x11_setabove(unsigned long window, bool above) { setstate(window, above, "_NET_WM_STATE_ABOVE", nullptr); }
 
@@ -96,8 +154,10 @@ std::vector<unsigned long> x11_stacking() {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(d, root, atom(d, "_NET_CLIENT_LIST_STACKING"), 0, 1L << 16, False, XA_WINDOW, &type,
-                           &format, &count, &after, &data) == Success &&
+    const Atom stacking = window_manager(d) ? atom(d, "_NET_CLIENT_LIST_STACKING") : None;
+    if (stacking != None &&
+        XGetWindowProperty(d, root, stacking, 0, 1L << 16, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success &&
         data) {
         if (type == XA_WINDOW && format == 32) {
             const auto *ids = reinterpret_cast<const unsigned long *>(data);

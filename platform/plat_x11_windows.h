@@ -7,6 +7,14 @@
 
 namespace plat {
 
+// Whether an EWMH window manager runs (its _NET_SUPPORTING_WM_CHECK mark is alive). Without
+// one, the hints below do nothing and the stacking order is the root window's children.
+bool x11_has_window_manager();
+// Makes the ICCCM protocol atoms the toolkit names in its property requests, so that a bare
+// server without a window manager answers them instead of failing them. Call before the
+// toolkit opens its windows; our own connection stays open, so the atoms stay.
+void x11_prepare_toolkit_atoms();
+
 // Keeps the window above normal windows (EWMH _NET_WM_STATE_ABOVE), or lets it go back.
 void x11_setabove(unsigned long window, bool above);
 // Leaves the task bar and pager (EWMH skip states), or comes back.

@@ -278,9 +278,11 @@ t_rux_err defaults_getclassattr(t_symbol *classname, t_symbol *attrname, t_atom 
     t_object *attr = store_attr(classname, attrname);
     t_atom v;
     if (!attr || !value_of(attr, v)) return RUX_ERR_GENERIC;
-    std::vector<t_atom> atoms = atoms_of_value(v, "copyatoms");
-    if (atoms.empty()) return RUX_ERR_GENERIC;
-    *value = atoms[0];
+    // The stored value as it is: a default of several atoms is one object (an atom array), which
+    // those who copy defaults into a box's dictionary clone whole. Its first number alone would
+    // turn a colour into a palette index.
+    if (v.a_type == A_OBJ && !v.a_w.w_obj) return RUX_ERR_GENERIC;
+    *value = v;
     return RUX_ERR_NONE;
 }
 

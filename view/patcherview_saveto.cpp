@@ -13,7 +13,7 @@
 #include "kernel/attr_defaults.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_save.h"
-#include "view/patcherview_window.h"
+#include "view/canvas/patcherview.h"
 
 namespace rux {
 

@@ -3,118 +3,28 @@
 // a second start hands its file to the running one.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/program_run.h"
+
 namespace {
 
-// A private folder, removed with everything in it afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/ruxrt_test_XXXXXX";
-        if (mkdtemp(name)) path_ = name;
-    }
-    ~TempFolder() {
-        if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-    }
-    const std::string &path() const { return path_; }
+using ruxtest::TempFolder;
 
-private:
-    std::string path_;
-};
-
-// One run of the program with its own settings and runtime folders (runs in parallel never
-// meet as instances), its output read as it comes.
-class Program {
+// The program with the test's settings folders, without a display.
+class Program : public ruxtest::Program {
 public:
     Program(const std::string &config, const std::string &runtime, const std::vector<std::string> &args,
-            const std::string &cwd = "") {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            close(out[0]);
-            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            unsetenv("DISPLAY");
-            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
-            std::vector<char *> argv{const_cast<char *>(RUXRT_PATH)};
-            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(RUXRT_PATH, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        fd_ = out[0];
-    }
-    ~Program() {
-        if (pid_ > 0 && !done_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (fd_ >= 0) close(fd_);
-    }
-
-    // Reads output until it holds `text` or the time runs out (start-up under the sanitizers
-    // takes seconds).
-    bool wait_for(const std::string &text, int seconds = 60) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (out_.find(text) == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return false;
-            pollfd p{fd_, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[1024];
-            ssize_t n = read(fd_, buffer, sizeof(buffer));
-            if (n <= 0) return out_.find(text) != std::string::npos;
-            out_.append(buffer, static_cast<size_t>(n));
-        }
-        return true;
-    }
-    // Whether this program is still running; other tests' children are never reaped here.
-    bool running() {
-        if (done_) return false;
-        if (waitpid(pid_, &status_, WNOHANG) == 0) return true;
-        done_ = true;
-        return false;
-    }
-    // Sends the signal and waits for the end: the exit status, or -1 when it did not exit.
-    int stop(int sig) {
-        if (done_) return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-        kill(pid_, sig);
-        return finish();
-    }
-    int finish() {
-        int status = status_;
-        if (!done_) waitpid(pid_, &status, 0);
-        done_ = true;
-        char buffer[1024];
-        for (ssize_t n; (n = read(fd_, buffer, sizeof(buffer))) > 0;) out_.append(buffer, static_cast<size_t>(n));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string &output() const { return out_; }
-
-private:
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    bool done_ = false;
-    int status_ = 0;
-    std::string out_;
+            const std::string &cwd = "")
+        : ruxtest::Program(RUXRT_PATH, config, runtime, args, ruxtest::ProgramOptions{cwd, {}, false}) {}
 };
 
 const char kReady[] = "Rux Runtime 5.0.8";

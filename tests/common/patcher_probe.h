@@ -1,5 +1,5 @@
 // A small object class for loading tests: "lprobe" in the box namespace records what it hears
-// ("<tag> new", "<tag> loadbang", "<tag> int <n>") with the tag given as its first argument,
+// ("<tag> new", "<tag> loadbang", "<tag> int <n>", "<tag> bang") with the tag given as its first argument,
 // remembers the patcher that was being built when it was made, and sends n + 1 out of its
 // outlet for every int. It has two inlets and one outlet.
 #pragma once
@@ -87,6 +87,11 @@ inline void *probe_loadbang(t_lprobe *x) {
     return nullptr;
 }
 
+inline void *probe_bang(t_lprobe *x) {
+    probe_heard().push_back(std::string(x->tag->name) + " bang");
+    return nullptr;
+}
+
 inline t_class *probe_class() {
     static t_class *c = nullptr;
     if (c) return c;
@@ -94,6 +99,7 @@ inline t_class *probe_class() {
                   sizeof(t_lprobe), nullptr, A_GIMME, 0);
     class_addmethod(c, reinterpret_cast<t_method>(probe_int), "int", A_LONG, 0);
     class_addmethod(c, reinterpret_cast<t_method>(probe_loadbang), "loadbang", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(probe_bang), "bang", 0);
     class_register(gensym("box"), c);
     return c;
 }

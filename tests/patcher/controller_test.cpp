@@ -25,7 +25,7 @@
 #include "patcher/jpatchercontroller.h"
 #include "patcher/jpatchercontroller_internal.h"
 #include "patcher/jpatchline.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 

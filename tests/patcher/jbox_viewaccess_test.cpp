@@ -5,7 +5,7 @@
 #include "rux_preferences.h"
 #include "rux_textfield.h"
 #include "patcher/jbox_completion.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "app/main_idletick.h"
 #include "patcher/jpatcher_help.h"
 #include "view/jwind_least.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 

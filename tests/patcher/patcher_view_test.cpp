@@ -15,7 +15,7 @@
 #include "patcher/jpatcher_boxes.h"
 #include "system/defaults.h"
 #include "patcher/jpatcher_viewmsg.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 
@@ -151,8 +151,7 @@ protected:
         object_attr_setlong(rux::jpatcher_boxwithid(p, gensym("b")), gensym("presentation"), 1);
     }
     void TearDown() override {
-        freeobject(p);
-        for (t_object *view : v) freeobject(view);
+        freeobject(p);  // and its views
     }
     t_jpatcher *p = nullptr;
     t_object *v[4] = {};
@@ -216,7 +215,6 @@ TEST(PatcherViews, ASingleViewsSelectionIsNotEchoed) {
     EXPECT_TRUE(heard_starting(view, "tinge").empty());
     EXPECT_TRUE(heard_starting(view, "fadetinge").empty());
     freeobject(p);
-    freeobject(view);
 }
 
 TEST(PatcherViews, AChangedDefaultReplacesOnlyTheOldValue) {
@@ -252,7 +250,7 @@ TEST(PatcherViews, TheFirstViewOfAKindIsLookedForUpwardsOnlyWhenAsked) {
     object_method(p, gensym("makeview"));
     object_method(p, gensym("makeview"));
     t_object *hidden = view_of(p, 0), *shown = view_of(p, 1);
-    object_attr_setlong(hidden, gensym("visible"), 0);
+    object_attr_setlong(shown, gensym("visible"), 1);  // views are made hidden
     struct {
         t_jpatcher *from;
         long flags;
@@ -267,8 +265,6 @@ TEST(PatcherViews, TheFirstViewOfAKindIsLookedForUpwardsOnlyWhenAsked) {
     for (const auto &c : cases)
         EXPECT_EQ(rux::jpatcher_firstviewofkind(c.from, c.flags), c.want) << "flags " << c.flags;
     freeobject(p);
-    freeobject(hidden);
-    freeobject(shown);
 }
 
 // The active window's owner: answers the patcher it shows and counts "select".

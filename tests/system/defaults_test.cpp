@@ -110,6 +110,15 @@ TEST_F(Defaults, AChangeReachesBoxesThatHoldTheOldValue) {
     object_attr_setdouble_array(store(), gensym("prefs_test_box_bgcolor"), 4, grey);
     const double f = static_cast<float>(0.2);  // atoms hold 32-bit floats
     EXPECT_EQ(values(plain, "bgcolor"), (std::vector<double>{f, f, f, 1})) << "an object default";
+    // A default of several atoms is answered whole, as its object: its first number alone would
+    // reach a new box's dictionary as a palette index.
+    ASSERT_EQ(defaults_getclassattr(gensym("prefs_test_box"), gensym("bgcolor"), &a), 0);
+    ASSERT_EQ(atom_gettype(&a), A_OBJ);
+    long n = 0;
+    t_atom *items = nullptr;
+    object_method(atom_getobj(&a), gensym("getatoms"), &n, &items);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(atom_getfloat(items + 3), 1);
     object_method(store(), gensym("defaultdefaults"));
     EXPECT_EQ(object_attr_getlong(plain, gensym("level")), 5);
     EXPECT_EQ(values(plain, "bgcolor"), (std::vector<double>{0.5, 0.5, 0.5, 0.5}));

@@ -25,7 +25,7 @@
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/textfield_component.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace boxviewtest {
 

@@ -86,9 +86,11 @@ protected:
         patchercomponent_set_cordview_maker(make_cord_view);
     }
     void TearDown() override {
-        if (patcher) freeobject(patcher);
-        // A view outlives its patcher (its window frees it).
-        if (view) freeobject(view);
+        // The patcher takes its views with it.
+        if (patcher)
+            freeobject(patcher);
+        else if (view)
+            freeobject(view);
         patchercomponent_set_boxview_maker(nullptr);
         patchercomponent_set_cordview_maker(nullptr);
     }

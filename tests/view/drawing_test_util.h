@@ -21,13 +21,7 @@ inline t_object *add_box(rux::t_jpatcher *p, int x, int y, int width, int height
                              height);
 }
 
-// Frees the patcher and then its views, as their windows would.
-inline void free_patcher(rux::t_jpatcher *p) {
-    std::vector<t_object *> views;
-    for (long i = 0, n = linklist_getsize(p->views); i < n; ++i)
-        views.push_back(static_cast<t_object *>(linklist_getindex(p->views, i)));
-    freeobject(p);
-    for (t_object *v : views) freeobject(v);
-}
+// Frees the patcher, which takes its views with it.
+inline void free_patcher(rux::t_jpatcher *p) { freeobject(p); }
 
 }  // namespace drawingtest

@@ -96,7 +96,8 @@ std::vector<std::string> net_wm_state(unsigned long window) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
+    const Atom property = XInternAtom(d, "_NET_WM_STATE", True);
+    if (property != None && XGetWindowProperty(d, window, property, 0, 64, False, XA_ATOM, &type, &format,
                            &count, &after, &data) == Success &&
         data) {
         auto *atoms = reinterpret_cast<Atom *>(data);
@@ -161,25 +162,63 @@ TEST(JwindDisplay, TheTitleIsTheDocumentsAndADirtyOneEndsWithAStar) {
     EXPECT_EQ(s.window()->getName(), "song");
 }
 
+// A window manager's EWMH mark on the root, as one leaves it while it runs: a window of its own
+// that names itself. The atoms a window manager makes come with it.
+class StandInWindowManager {
+public:
+    StandInWindowManager() {
+        d_ = XOpenDisplay(nullptr);
+        if (!d_) return;
+        const Window root = DefaultRootWindow(d_);
+        check_ = XCreateSimpleWindow(d_, root, -10, -10, 1, 1, 0, 0, 0);
+        const Atom mark = XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False);
+        for (const char *name : {"_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                                 "_NET_WM_STATE_SKIP_PAGER"})
+            XInternAtom(d_, name, False);
+        for (Window w : {root, check_})
+            XChangeProperty(d_, w, mark, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char *>(&check_),
+                            1);
+        XSync(d_, False);
+    }
+    ~StandInWindowManager() {
+        if (!d_) return;
+        XDeleteProperty(d_, DefaultRootWindow(d_), XInternAtom(d_, "_NET_SUPPORTING_WM_CHECK", False));
+        XDestroyWindow(d_, check_);
+        XCloseDisplay(d_);
+    }
+
+private:
+    Display *d_ = nullptr;
+    Window check_ = 0;
+};
+
 TEST(JwindDisplay, FloatingAndNoTitleBarAreOurFlagsAndNeverTheToolkits) {
-    Shown s;
-    ASSERT_NE(s.window(), nullptr);
-    EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 0);
-    object_attr_setlong(s.container, gensym("floating"), 1);
-    object_attr_setlong(s.container, gensym("hastitlebar"), 0);
-    settle();
-    EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 1);
-    EXPECT_EQ(object_attr_getlong(s.container, gensym("hastitlebar")), 0);
-    EXPECT_EQ(s.window()->styleFlags() & (1024 | 2048), 1024 | 2048);
-    EXPECT_EQ(s.window()->getDesktopWindowStyleFlags() & (1024 | 2048), 0);
-    ASSERT_NE(s.window()->getPeer(), nullptr);
-    EXPECT_EQ(s.window()->getPeer()->getStyleFlags() & (1024 | 2048), 0);
-    const auto state = net_wm_state(s.window()->nativeId());
-    EXPECT_TRUE(has(state, "_NET_WM_STATE_ABOVE"));
-    EXPECT_TRUE(has(state, "_NET_WM_STATE_SKIP_TASKBAR"));
-    object_attr_setlong(s.container, gensym("floating"), 0);
-    settle();
-    EXPECT_FALSE(has(net_wm_state(s.window()->nativeId()), "_NET_WM_STATE_ABOVE"));
+    // The hints go to a window manager only: without one nothing is written.
+    for (bool manager : {false, true}) {
+        SCOPED_TRACE(manager ? "with a window manager" : "without a window manager");
+        std::unique_ptr<StandInWindowManager> wm;
+        if (manager) wm = std::make_unique<StandInWindowManager>();
+        EXPECT_EQ(plat::x11_has_window_manager(), manager);
+        Shown s;
+        ASSERT_NE(s.window(), nullptr);
+        EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 0);
+        object_attr_setlong(s.container, gensym("floating"), 1);
+        object_attr_setlong(s.container, gensym("hastitlebar"), 0);
+        settle();
+        EXPECT_EQ(object_attr_getlong(s.container, gensym("floating")), 1);
+        EXPECT_EQ(object_attr_getlong(s.container, gensym("hastitlebar")), 0);
+        EXPECT_EQ(s.window()->styleFlags() & (1024 | 2048), 1024 | 2048);
+        EXPECT_EQ(s.window()->getDesktopWindowStyleFlags() & (1024 | 2048), 0);
+        ASSERT_NE(s.window()->getPeer(), nullptr);
+        EXPECT_EQ(s.window()->getPeer()->getStyleFlags() & (1024 | 2048), 0);
+        const auto state = net_wm_state(s.window()->nativeId());
+        EXPECT_EQ(has(state, "_NET_WM_STATE_ABOVE"), manager);
+        EXPECT_EQ(has(state, "_NET_WM_STATE_SKIP_TASKBAR"), manager);
+        object_attr_setlong(s.container, gensym("floating"), 0);
+        settle();
+        EXPECT_FALSE(has(net_wm_state(s.window()->nativeId()), "_NET_WM_STATE_ABOVE"));
+    }
+    EXPECT_FALSE(plat::x11_has_window_manager());
 }
 
 TEST(JwindDisplay, ExecAppliesTheQueuedFlagsWithOneRecreation) {

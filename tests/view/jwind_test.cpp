@@ -21,7 +21,7 @@
 #include "platform/plat_file.h"
 #include "tools/console.h"
 #include "view/jwind_least.h"
-#include "view/patcherview_window.h"
+#include "view/canvas/patcherview.h"
 #include "view/windows/jwind.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "view/canvas/canvas_overlays.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/toolbar_caption.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 
@@ -52,8 +52,9 @@ TEST_F(Canvas, ZoomfactorRePlacesViewsAndTheVisibleRectFollows) {
     EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 200, 32768 + 20, 120, 2 * heightOf("b")));
     t_rect r = {-1, -1, -1, -1};
     object_method(view, gensym("getvisiblecanvasrect"), &r);
-    EXPECT_DOUBLE_EQ(r.x, 0);
-    EXPECT_DOUBLE_EQ(r.y, 0);
+    // The zoom keeps the centre in view as far as the canvas lets it.
+    EXPECT_GE(r.x, 0);
+    EXPECT_GE(r.y, 0);
     EXPECT_NEAR(r.width, canvas->getViewport()->getViewWidth() / 2.0, 1e-6);
     EXPECT_NEAR(r.height, canvas->getViewport()->getViewHeight() / 2.0, 1e-6);
     // Zooms that are not positive and finite change nothing.
@@ -246,27 +247,26 @@ TEST_F(Canvas, ShowtargetPutsOnePulsingTargetIntoTheEditingLayer) {
     EXPECT_EQ(canvas->getLayer(kLayerEditing)->getNumChildComponents(), 0);
 }
 
-TEST_F(Canvas, APatcherFreedTakesTheCanvasAndItsViewsTheViewStays) {
+TEST_F(Canvas, APatcherFreedTakesItsViewsWithTheirCanvasesAndHostedComponents) {
     three();
     juce::Component::SafePointer<PatcherComponent> alive(canvas);
     juce::Component::SafePointer<SelectableComponent> boxView(viewOf("a"));
-    freeobject(patcher);
-    patcher = nullptr;
-    EXPECT_EQ(alive.getComponent(), nullptr);
-    EXPECT_EQ(boxView.getComponent(), nullptr);
-    EXPECT_EQ(patchercomponent_of_view(view), nullptr);
-    EXPECT_EQ(object_attr_getobj(view, gensym("nextview")), nullptr);
-    // What reaches the canvas now does nothing.
-    object_attr_setfloat(view, gensym("zoomfactor"), 2.0);
-    object_method(view, gensym("showtarget"), reinterpret_cast<void *>(1L), nullptr, nullptr);
-    t_rect r = {1, 1, 1, 1};
-    object_method(view, gensym("getvisiblecanvasrect"), &r);
-    EXPECT_EQ(r.width, 0);
-    // A component handed over now is still owned by the view.
+    // A component a box hands over while the canvas has no view for it is the view's.
     juce::Component::SafePointer<juce::Component> hosted(new juce::Component());
     object_method(view, gensym("setcontainedcomponent"), view, hosted.getComponent());
     EXPECT_NE(hosted.getComponent(), nullptr);
-    object_method(view, gensym("setcontainedcomponent"), view, nullptr);
+    t_atom pa;
+    atom_setobj(&pa, patcher);
+    auto *second = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &pa));
+    ASSERT_NE(second, nullptr);
+    juce::Component::SafePointer<PatcherComponent> secondCanvas(patchercomponent_of_view(second));
+    ASSERT_NE(secondCanvas.getComponent(), nullptr);
+    freeobject(patcher);
+    patcher = nullptr;
+    view = nullptr;
+    EXPECT_EQ(alive.getComponent(), nullptr);
+    EXPECT_EQ(secondCanvas.getComponent(), nullptr);
+    EXPECT_EQ(boxView.getComponent(), nullptr);
     EXPECT_EQ(hosted.getComponent(), nullptr);
 }
 
@@ -281,6 +281,7 @@ TEST_F(Canvas, WithoutAnInstalledMakerBoxesAndCordsGetStandingViews) {
     // In a presentation view a box in the presentation stands at its presentation rectangle.
     box("b")->presentation = 1;
     box("b")->presentation_rect = t_rect{5, 6, 70, 30};
+    object_attr_setlong(patcher, gensym("boxanimatetime"), 0);  // placed at once
     setView("presentation", 1);
     EXPECT_EQ(viewOf("b")->getBounds(), juce::Rectangle<int>(32768 + 5, 32768 + 6, 70, 30));
     setView("presentation", 0);

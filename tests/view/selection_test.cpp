@@ -11,7 +11,7 @@
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
 #include "view/canvas/canvas_overlays.h"
-#include "view/patcherview_least.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 

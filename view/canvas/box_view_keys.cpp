@@ -12,6 +12,7 @@
 #include "graphics/jkeyboard.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/canvas_file_atoms.h"
 #include "view/canvas/box_owner.h"
 #include "view/canvas/textfield_component.h"
 
@@ -41,19 +42,6 @@ int toolkitModifiers(long m) {
     if (m & (JKEYBOARD_MOD_RIGHTBUTTON | JKEYBOARD_MOD_POPUPCLICK)) flags |= juce::ModifierKeys::rightButtonModifier;
     if (m & JKEYBOARD_MOD_MIDDLEBUTTON) flags |= juce::ModifierKeys::middleButtonModifier;
     return flags;
-}
-
-// File names as symbol atoms (a new array, freed by the caller).
-t_atom *fileAtoms(const juce::StringArray &files, long *count) {
-    *count = files.size();
-    if (*count == 0) return nullptr;
-    auto *av = reinterpret_cast<t_atom *>(sysmem_newptr(static_cast<long>(sizeof(t_atom)) * *count));
-    if (!av) {
-        *count = 0;
-        return nullptr;
-    }
-    for (long i = 0; i < *count; ++i) atom_setsym(av + i, gensym(files[static_cast<int>(i)].toRawUTF8()));
-    return av;
 }
 
 }  // namespace
@@ -219,7 +207,7 @@ void BoxComponent::openHelp() {
 
 bool BoxComponent::isInterestedInFileDrag(const juce::StringArray &files) {
     long count = 0;
-    t_atom *av = fileAtoms(files, &count);
+    t_atom *av = canvas_file_atoms(files, &count);
     if (!av) return false;
     bool wanted = false;
     if (zgetfn(&box->header, sym("candropfiles")))
@@ -241,7 +229,7 @@ void BoxComponent::fileDragExit(const juce::StringArray &) {
 
 void BoxComponent::filesDropped(const juce::StringArray &files, int x, int y) {
     long count = 0;
-    t_atom *av = fileAtoms(files, &count);
+    t_atom *av = canvas_file_atoms(files, &count);
     juce::Component::SafePointer<BoxComponent> alive(this);
     if (av) {
         using DropMethod = void *(*)(t_object *, t_object *, double, double, long, t_atom *);

@@ -7,6 +7,7 @@
 
 #include "patcher/jpatcher.h"
 #include "rux_attr.h"
+#include "rux_mess.h"
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
 #include "rux_notify.h"
@@ -75,10 +76,10 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
     viewport->setViewedComponent(content, false);
     world->setBounds(-kWorldOrigin, -kWorldOrigin, kWorldSize, kWorldSize);
     for (auto *layer : layers) layer->setBounds(0, 0, kWorldSize, kWorldSize);
-    layers[kLayerBadges]->setVisible(!isPresentation());
-    layers[kLayerPresentation]->setVisible(isPresentation());
+    viewport->setBounds(getLocalBounds());
     if (view) object_method(view, gensym("resizenotify"));
     updateCanvasBounds();
+    applyDisplay(false);
 }
 
 PatcherComponent::~PatcherComponent() {
@@ -122,12 +123,6 @@ bool PatcherComponent::isLocked() const { return view_attr(view, "locked") != 0;
 bool PatcherComponent::isPresentation() const { return view_attr(view, "presentation") != 0; }
 bool PatcherComponent::isUnlockedInteraction() const { return view_attr(view, "unlockedinteraction") != 0; }
 
-void PatcherComponent::setZoom(double zoom) {
-    if (!(zoom > 0) || !std::isfinite(zoom)) return;
-    zoomState->setZoom(zoom);
-    updateCanvasBounds();
-}
-
 PatcherLayerComponent *PatcherComponent::getLayer(int index) const {
     return index >= 0 && index < kNumLayers ? layers[index] : nullptr;
 }
@@ -165,55 +160,9 @@ void PatcherComponent::clearBoxViewFromGesture(SelectableComponent *v) {
     gesture.tracked.erase(std::remove(gesture.tracked.begin(), gesture.tracked.end(), v), gesture.tracked.end());
 }
 
-bool PatcherComponent::removeBoxView(t_object *box) {
-    auto it = boxTable.find(box);
-    if (it == boxTable.end()) return false;
-    SelectableComponent *v = it->second;
-    boxTable.erase(it);
-    boxViews.erase(std::remove(boxViews.begin(), boxViews.end(), v), boxViews.end());
-    // Editing ends while the view can still be reached, before anything is deleted.
-    v->leavingCanvas();
-    if (editBox == v) editBox = nullptr;
-    selectedBoxes.deselect(v);
-    clearBoxViewFromGesture(v);
-    // Handles and overlays that follow this box go with it.
-    if (sizingOverlay && sizingOverlay->getBoxView() == v) sizingOverlay = nullptr;
-    for (auto *layer : layers)
-        for (int i = layer->getNumChildComponents(); --i >= 0;)
-            if (auto *h = dynamic_cast<BoxSizingComponent *>(layer->getChildComponent(i)))
-                if (h->getBoxView() == v) delete h;
-    delete v;
-    return true;
-}
-
-bool PatcherComponent::removeCordView(t_object *cord) {
-    auto it = cordTable.find(cord);
-    if (it == cordTable.end()) return false;
-    SelectableComponent *v = it->second;
-    cordTable.erase(it);
-    cordViews.erase(std::remove(cordViews.begin(), cordViews.end(), v), cordViews.end());
-    v->leavingCanvas();
-    selectedCords.deselect(v);
-    clearBoxViewFromGesture(v);
-    callListeners([&](PatcherComponentListener *l) { l->cordViewRemoved(this, v); });
-    delete v;
-    return true;
-}
-
 SelectableComponent *PatcherComponent::findBoxView(t_object *box) const {
     auto it = boxTable.find(box);
     return it == boxTable.end() ? nullptr : it->second;
-}
-
-SelectableComponent *PatcherComponent::ensureBoxView(t_object *box) {
-    if (!box) return nullptr;
-    if (SelectableComponent *v = findBoxView(box)) return v;
-    auto *p = reinterpret_cast<rux::t_jpatcher *>(patcher);
-    if (!p || !p->boxes || linklist_objptr2index(p->boxes, box) < 0) return nullptr;
-    SelectableComponent *v = patchercomponent_boxview_maker()(this, box);
-    if (!v) return nullptr;
-    addBoxView(box, v, reinterpret_cast<const t_jbox *>(box)->background ? kLayerBackground : kLayerBoxes);
-    return v;
 }
 
 SelectableComponent *PatcherComponent::findCordView(t_object *cord) const {
@@ -300,10 +249,16 @@ int PatcherComponent::boxMouseExit(SelectableComponent *boxView, const juce::Mou
 }
 
 juce::Point<int> PatcherComponent::patcherToWorld(double x, double y) const {
+    // A coordinate that is no number counts as 0; infinite ones as very far.
+    auto finite = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -1e12, 1e12); };
+    x = finite(x);
+    y = finite(y);
     const auto &t = zoomState->transform;
     const double vx = double{t.mat00} * x + double{t.mat01} * y + double{t.mat02};
     const double vy = double{t.mat10} * x + double{t.mat11} * y + double{t.mat12};
-    return {roundCoordinate(vx) + zoomState->originX, roundCoordinate(vy) + zoomState->originY};
+    // Points beyond the world land on its edge (a point that is no number at the origin).
+    auto inWorld = [](int v, int origin) { return std::clamp(v, -origin, kWorldSize - origin) + origin; };
+    return {inWorld(roundCoordinate(vx), zoomState->originX), inWorld(roundCoordinate(vy), zoomState->originY)};
 }
 
 void PatcherComponent::worldToPatcher(juce::Point<int> p, double *x, double *y) const {
@@ -327,49 +282,6 @@ void PatcherComponent::patcherToScreen(double x, double y, long *sx, long *sy) c
 
 juce::Point<int> PatcherComponent::canvasToWindowPoint(double x, double y) const {
     return getLocalPoint(world, patcherToWorld(x, y));
-}
-
-t_rect PatcherComponent::getVisibleCanvasRect() const {
-    t_rect r = {0, 0, 0, 0};
-    if (!viewport) return r;
-    const juce::Point<int> pos = viewport->getEffectiveViewPosition();
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    contentToPatcher(content, pos, &x0, &y0);
-    contentToPatcher(content, pos + juce::Point<int>(viewport->getViewWidth(), viewport->getViewHeight()), &x1, &y1);
-    r.x = x0;
-    r.y = y0;
-    r.width = x1 - x0;
-    r.height = y1 - y0;
-    return r;
-}
-
-void PatcherComponent::scrollToPoint(double x, double y, bool animate) {
-    const juce::Point<int> p = content->getLocalPoint(world, patcherToWorld(x, y));
-    viewport->scrollTo(p, animate);
-}
-
-void PatcherComponent::scrollToShow(const t_rect &r, bool animate) {
-    const t_rect v = getVisibleCanvasRect();
-    double x = v.x, y = v.y;
-    if (r.x + r.width > v.x + v.width) x = r.x + r.width - v.width;
-    if (r.x < x) x = r.x;
-    if (r.y + r.height > v.y + v.height) y = r.y + r.height - v.height;
-    if (r.y < y) y = r.y;
-    if (x != v.x || y != v.y) scrollToPoint(x, y, animate);
-}
-
-void PatcherComponent::updateCanvasBounds() {
-    if (boxScaling) boxScaling->updateSelectionBounds();
-    if (canvasUpdateHold || !content) return;
-    // The content reaches from patcher (0, 0) over every box view and the visible area.
-    int right = getWidth(), bottom = getHeight();
-    const juce::Point<int> origin = content->getLocalPoint(world, juce::Point<int>(kWorldOrigin, kWorldOrigin));
-    for (auto *v : boxViews) {
-        const juce::Rectangle<int> b = content->getLocalArea(v->getParentComponent(), v->getBounds());
-        right = std::max(right, b.getRight() - origin.x);
-        bottom = std::max(bottom, b.getBottom() - origin.y);
-    }
-    content->setSize(right, bottom);
 }
 
 void PatcherComponent::setCanvasUpdate() {
@@ -408,8 +320,6 @@ void PatcherComponent::resized() {
     if (view) object_method(view, gensym("resizenotify"));
     updateCanvasBounds();
 }
-
-void PatcherComponent::paint(juce::Graphics &g) { g.fillAll(getBackgroundColour()); }
 
 PatcherComponent *patchercomponent_of_view(t_object *view) {
     if (!view) return nullptr;

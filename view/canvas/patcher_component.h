@@ -16,6 +16,7 @@
 #include "rux_object.h"
 #include "rux_jgraphics.h"
 #include "rux_types.h"
+#include "view/canvas/drag_recipient.h"
 #include "view/canvas/zoomable_component.h"
 
 class BoxComponent;
@@ -104,7 +105,10 @@ enum PatcherLayer {
     kNumLayers = 6
 };
 
-class PatcherComponent : public juce::Component {
+class PatcherComponent : public juce::Component,
+                         public DragRecipient,
+                         public juce::DragAndDropContainer,
+                         public juce::FileDragAndDropTarget {
 public:
     // The canvas of one view (null for a canvas without a view object) of the patcher.
     PatcherComponent(t_object *patcher, t_object *view);
@@ -134,10 +138,36 @@ public:
     // table, the creation-order array and the given layer, placed at its canvas rectangle.
     void addBoxView(t_object *box, SelectableComponent *boxView, int layer = kLayerBoxes);
     void addCordView(t_object *cord, SelectableComponent *cordView, int layer = kLayerCords);
+    // A new view for a box of the patcher, made by the installed maker: the selections are
+    // cleared, the view is placed in its layer and stacking order and follows the box's
+    // "canhilite", "ignoreclick", "hidden" and "presentation"; the box's object hears
+    // "newpatcherview". Answers the view (the existing one when the box has one).
+    SelectableComponent *addBoxView(t_object *box);
+    // A new view for a cord, in the cord layer, shown as the display allows.
+    SelectableComponent *addCordView(t_object *cord);
     // Takes the view out of both selections and its table and deletes it (the text edit of a
-    // box view ends first). False when the object has no view.
+    // box view ends first; a press on it ends as a release where it began; it fades out with
+    // the box fade time). False when the object has no view.
     bool removeBoxView(t_object *box);
     bool removeCordView(t_object *cord);
+    // The box view's layer (background or ordinary) and its place in the stacking order, below
+    // the view of the next box of its kind; shown unless the display hides the box.
+    void placeBoxView(t_object *box);
+    // The cord view is hidden in the presentation, and in the locked display when the cord's
+    // "hidden" is on.
+    void showCordView(t_object *cord);
+    // A notification about one box or one cord for its view ("hidden", "presentation",
+    // "linechanged" ...); false when the name is none the views follow or the object has no
+    // view here.
+    bool boxNotify(t_symbol *event, t_object *box);
+    bool cordNotify(t_symbol *event, t_object *cord);
+    // Hides a view, fading it out over ms when it is showing; shows one, fading it in when it
+    // was hidden.
+    void fadeOut(juce::Component *c, int ms);
+    void fadeIn(juce::Component *c, int ms);
+    // Whether the view's display shows the box or the cord.
+    bool boxShownInDisplay(t_object *box) const;
+    bool cordShownInDisplay(t_object *cord) const;
     SelectableComponent *findBoxView(t_object *box) const;
     // The box's view, made now when the box is one of the patcher's and has none yet.
     SelectableComponent *ensureBoxView(t_object *box);
@@ -158,7 +188,17 @@ public:
 
     // The box view whose text is being edited, or null.
     SelectableComponent *getEditBox() const { return editBox; }
-    void setEditBox(SelectableComponent *boxView) { editBox = boxView; }
+    // A new edit box (or none): the one before has its layers drawn again, and the view's
+    // clients hear its "editbox" as modified.
+    void setEditBox(SelectableComponent *boxView);
+    // Ends the text editing of the edit box; answers the view of the box it left behind (the
+    // commit may have rebuilt the box), or null.
+    SelectableComponent *endEditBox();
+    // Begins editing the box's text and, with a text, inserts it (not while the debugger holds
+    // execution).
+    void insertBoxText(t_object *box, const char *text);
+    // The box view of this canvas that has the keyboard focus or holds the focused component.
+    SelectableComponent *focusedBoxView() const;
 
     // Listeners hear every gesture, last added first; when the canvas goes they hear
     // patcherComponentDeleted, where the ones it should not outlive delete themselves.
@@ -200,8 +240,12 @@ public:
     // Scrolling: the point becomes the visible top-left; the least scroll shows the rectangle.
     void scrollToPoint(double x, double y, bool animate);
     void scrollToShow(const t_rect &r, bool animate);
-    // Sizes the content to the boxes and the visible area.
+    // Sizes the content to the boxes (and, in the patching display, their cords), patcher
+    // (0, 0), the view's "minimumviewspan" and the visible area, keeping the visible area where
+    // it is; decides whether the cord layer paints through its cache.
     void updateCanvasBounds();
+    // The cord layer is cached when the display shows at least one cord.
+    bool cordLayerWantsCache() const;
     // The same at the next idle time, once for many requests.
     void setCanvasUpdate();
 
@@ -215,6 +259,9 @@ public:
     void releaseImages();
     // An image of the whole canvas, or of a patcher rectangle with a positive size.
     juce::Image makeImage(const t_rect *r);
+    // The rectangle of the selected boxes as the view shows them, with the cords between them in
+    // the patching display; false when no box is selected.
+    bool getSelectedBoxesRect(t_rect *out);
     // The least scroll that shows the selected boxes.
     void scrollSelectionIntoView(bool animate);
 
@@ -335,8 +382,21 @@ public:
     void resized() override;
     void paint(juce::Graphics &g) override;
 
+    // Dropped files go to the view as "dropfiles" (x, y in this component's pixels, count,
+    // file names as symbols).
+    bool isInterestedInFileDrag(const juce::StringArray &) override { return true; }
+    void filesDropped(const juce::StringArray &files, int x, int y) override;
+    // Dragged items: the patcher is the target, the view goes with every message; a drop
+    // gives the drag its screen position and hands the patcher the point in patcher units.
+    t_object *getDropTarget() override { return patcher; }
+    t_object *getDropView() override { return view; }
+    void itemDropped(const SourceDetails &details) override;
+    // The release that ends a press, where it began, with the modifiers it began with.
+    void endPressAtDownPosition();
+
 private:
     friend class SelectedComponentSet;
+    SelectableComponent *makeBoxView(t_object *box);
     void clearBoxViewFromGesture(SelectableComponent *v);
 
     t_object *patcher;

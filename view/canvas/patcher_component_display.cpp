@@ -2,24 +2,82 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_boxlist.h"
 #include "rux_attr.h"
+#include "rux_jbox.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/canvas_overlays.h"
+#include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 
-void PatcherComponent::applyDisplay(bool) {
+void PatcherComponent::applyDisplay(bool animate) {
+    const bool locked = isLocked();
     const bool presentation = isPresentation();
-    getLayer(kLayerBadges)->setVisible(!presentation);
-    getLayer(kLayerPresentation)->setVisible(presentation);
-    // Boxes stand at their presentation rectangles in a presentation view.
-    getZoomState()->propagate(this);
+    int fade = static_cast<int>(canvas_boxfadetime());
+    if (animate) {
+        fade = getPatcher() ? static_cast<int>(object_attr_getlong(getPatcher(), gensym("boxanimatetime"))) : 0;
+        // Shift slows the switch down for a closer look.
+        if (juce::ModifierKeys::currentModifiers.isShiftDown()) fade *= 7;
+    }
+    getViewport()->repaint();
+    if (isShowing()) grabKeyboardFocus();
     getSelectedBoxes().refreshAfterModeChange();
     getSelectedCords().refreshAfterModeChange();
+
+    if (animate) getZoomState()->animationTime = fade;
+    // A box view's own update may end an edit, whose commit can remake boxes and their views.
+    std::vector<juce::Component::SafePointer<SelectableComponent>> views(getBoxViews().begin(), getBoxViews().end());
+    for (auto &v : views) {
+        if (!v) continue;
+        const auto *b = reinterpret_cast<const t_jbox *>(v->getModelObject());
+        const bool show = !(locked && b->hidden) && (!presentation || b->presentation);
+        if (show) {
+            fadeIn(v, fade);
+            if (v) v->updateZoomedBounds();
+        } else {
+            fadeOut(v, fade);
+            // A hidden view is placed at once: the toolkit would show it again to glide it.
+            const int32_t time = getZoomState()->animationTime;
+            getZoomState()->animationTime = 0;
+            if (v) v->updateZoomedBounds();
+            getZoomState()->animationTime = time;
+        }
+        const bool clicks = !locked || !b->ignoreclick;
+        if (v) v->setInterceptsMouseClicks(clicks, clicks);
+    }
+    // The box views follow the lock and the presentation (focus wishes, hosted components,
+    // text editing, their objects' own news).
     boxcomponent_modechanged(this);
+    if (animate) getZoomState()->animationTime = 0;
+
+    getLayer(kLayerCords)->setVisible(true);
+    getLayer(kLayerBadges)->setVisible(!presentation);
+    getLayer(kLayerPresentation)->setVisible(presentation);
+    for (SelectableComponent *c : getCordViews()) {
+        if (cordShownInDisplay(c->getModelObject()))
+            fadeIn(c, fade);
+        else
+            fadeOut(c, fade);
+    }
     updateBackgroundClicks();
+    if (locked || presentation) {
+        delete inspectorButton;
+        inspectorButton = nullptr;
+        delete sizingOverlay;
+        sizingOverlay = nullptr;
+    }
+    // The patcher point at the visible top-left stays there.
+    const t_rect visible = getVisibleCanvasRect();
+    scrollToPoint(0, 0, false);
+    updateCanvasBounds();
+    scrollToPoint(visible.x, visible.y, false);
+    getViewport()->clampPosition();
     repaint();
 }
 
@@ -28,7 +86,21 @@ void PatcherComponent::updateBackgroundClicks() {
     getLayer(kLayerBackground)->setInterceptsMouseClicks(false, isLocked() || !bglocked);
 }
 
-void PatcherComponent::releaseImages() {}
+void PatcherComponent::releaseImages() {
+    for (SelectableComponent *v : getBoxViews()) {
+        const auto *b = reinterpret_cast<const t_jbox *>(v->getModelObject());
+        if (dynamic_cast<BoxComponent *>(v) && b->useimagebuffer && v->getCachedComponentImage()) {
+            // Dropped now, made again with the next paint.
+            v->setBufferedToImage(false);
+            v->setBufferedToImage(true);
+        }
+    }
+    PatcherLayerComponent *cords = getLayer(kLayerCords);
+    if (cords->isCached()) {
+        cords->setCached(false);
+        cords->setCached(true);
+    }
+}
 
 juce::Image PatcherComponent::makeImage(const t_rect *r) {
     juce::Rectangle<int> area = getContent()->getLocalBounds();
@@ -38,26 +110,30 @@ juce::Image PatcherComponent::makeImage(const t_rect *r) {
             getContent()->getLocalPoint(getWorld(), patcherToWorld(r->x + r->width, r->y + r->height));
         area = juce::Rectangle<int>(a, b);
     }
+    // Only what the canvas holds: an image never outgrows the content.
+    area = area.getIntersection(getContent()->getLocalBounds());
+    if (area.isEmpty()) return {};
+    PatcherLayerComponent *cords = getLayer(kLayerCords);
+    const bool cached = cords->isCached();
     snapshot = 1;
+    cords->setCached(false);
     juce::Image image = getContent()->createComponentSnapshot(area, false);
+    cords->setCached(cached);
     snapshot = 0;
     return image;
 }
 
+bool PatcherComponent::getSelectedBoxesRect(t_rect *out) {
+    long count = 0;
+    t_atom *boxes = nullptr;
+    if (getSelectedBoxes().toAtoms(&count, &boxes) != 0 || count <= 0 || !boxes) return false;
+    *out = {0, 0, 0, 0};
+    rux::jpatcher_getboxesrect(view, reinterpret_cast<rux::t_jpatcher *>(patcher), count, boxes, out);
+    sysmem_freeptr(boxes);
+    return true;
+}
+
 void PatcherComponent::scrollSelectionIntoView(bool animate) {
-    bool any = false;
-    double l = 0, t = 0, rr = 0, b = 0;
-    for (auto *v : getSelectedBoxes()) {
-        auto *bc = dynamic_cast<BoxComponent *>(v);
-        if (!bc) continue;
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        worldToPatcher(getWorld()->getLocalPoint(v->getParentComponent(), v->getBounds().getTopLeft()), &x0, &y0);
-        worldToPatcher(getWorld()->getLocalPoint(v->getParentComponent(), v->getBounds().getBottomRight()), &x1, &y1);
-        l = any ? std::min(l, x0) : x0;
-        t = any ? std::min(t, y0) : y0;
-        rr = any ? std::max(rr, x1) : x1;
-        b = any ? std::max(b, y1) : y1;
-        any = true;
-    }
-    if (any) scrollToShow(t_rect{l, t, rr - l, b - t}, animate);
+    t_rect r;
+    if (getSelectedBoxesRect(&r)) scrollToShow(r, animate);
 }

@@ -10,6 +10,7 @@
 #include "rux_symbol.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_overlays.h"
+#include "view/canvas/canvas_paint.h"
 #include "view/canvas/least_views.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
@@ -19,14 +20,6 @@ namespace {
 
 PatcherViewMaker g_boxMaker = nullptr;
 PatcherViewMaker g_cordMaker = nullptr;
-
-void add_box_view(PatcherComponent *pc, t_object *box) { pc->ensureBoxView(box); }
-
-void add_cord_view(PatcherComponent *pc, t_object *cord) {
-    if (pc->findCordView(cord)) return;
-    PatcherViewMaker maker = g_cordMaker ? g_cordMaker : make_least_cord_view;
-    if (SelectableComponent *v = maker(pc, cord)) pc->addCordView(cord, v);
-}
 
 // The rectangle of a box as the view shows it.
 t_rect rect_in_view(PatcherComponent *pc, const t_jbox *b) {
@@ -62,8 +55,9 @@ void patcherview_addviews(t_object *view) {
     if (!pc) return;
     auto *patcher = reinterpret_cast<rux::t_jpatcher *>(pc->getPatcher());
     if (!patcher) return;
-    for (auto *b : rux::jpatcher_items<t_object>(patcher->boxes)) add_box_view(pc, b);
-    for (auto *l : rux::jpatcher_items<t_object>(patcher->lines)) add_cord_view(pc, l);
+    for (auto *b : rux::jpatcher_items<t_object>(patcher->boxes)) pc->addBoxView(b);
+    for (auto *l : rux::jpatcher_items<t_object>(patcher->lines)) pc->addCordView(l);
+    pc->updateBackgroundClicks();
     pc->updateCanvasBounds();
 }
 
@@ -71,30 +65,26 @@ bool patcherview_canvas_boxnotify(t_object *view, t_symbol *event, t_object *box
     PatcherComponent *pc = patchercomponent_of_view(view);
     if (!pc || !event || !box) return false;
     if (event == gensym("newobject")) {
-        add_box_view(pc, box);
-        pc->setCanvasUpdate();
+        pc->addBoxView(box);
         return true;
     }
     if (event == gensym("free")) {
         pc->removeBoxView(box);
-        pc->setCanvasUpdate();
         return true;
     }
+    pc->boxNotify(event, box);
     return false;
 }
 
 void patcherview_canvas_linenotify(t_object *view, t_symbol *event, t_object *cord) {
     PatcherComponent *pc = patchercomponent_of_view(view);
     if (!pc || !event || !cord) return;
-    if (event == gensym("newobject")) {
-        add_cord_view(pc, cord);
-    } else if (event == gensym("free")) {
+    if (event == gensym("newobject"))
+        pc->addCordView(cord);
+    else if (event == gensym("free"))
         pc->removeCordView(cord);
-    } else if (!patchlinecomponent_linenotify(pc, event, cord) &&
-               (event == gensym("addwiretap") || event == gensym("removewiretap"))) {
-        // The cord shows or loses its watchpoint mark.
-        if (SelectableComponent *v = pc->findCordView(cord)) v->repaint();
-    }
+    else
+        pc->cordNotify(event, cord);
 }
 
 void *patcherview_canvas_tinge(t_object *view, long ac, t_atom *av, bool scroll, bool animate, bool keep) {
@@ -128,12 +118,13 @@ void patcherview_canvas_fadetinge(t_object *view, void *tinge) {
             if (auto *t = dynamic_cast<TingeComponent *>(layer->getChildComponent(i))) t->fade();
 }
 
-void patcherview_canvas_modechanged(t_object *view) {
-    if (PatcherComponent *pc = patchercomponent_of_view(view)) pc->applyDisplay(false);
+void patcherview_canvas_modechanged(t_object *view, bool animate) {
+    if (PatcherComponent *pc = patchercomponent_of_view(view)) pc->applyDisplay(animate);
 }
 
 void patcherview_canvas_addmethods(t_class *c) {
     class_addmethod(c, reinterpret_cast<t_method>(view_getvisiblecanvasrect), "getvisiblecanvasrect", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<t_method>(view_showtarget), "showtarget", A_CANT, 0);
+    patcherview_paint_addmethods(c);
 
 }

@@ -27,7 +27,8 @@ void patcherview_canvas_linenotify(t_object *view, t_symbol *event, t_object *co
 void *patcherview_canvas_tinge(t_object *view, long ac, t_atom *av, bool scroll, bool animate, bool keep);
 // "fadetinge": starts the fade of a tinge the view's canvas still shows.
 void patcherview_canvas_fadetinge(t_object *view, void *tinge);
-// The lock or presentation state changed: selections and layers follow.
-void patcherview_canvas_modechanged(t_object *view);
+// The lock or presentation state changed: views, selections and layers follow (fading over the
+// patcher's "boxanimatetime" with animate, over the box fade time without).
+void patcherview_canvas_modechanged(t_object *view, bool animate = false);
 // The canvas methods of the view class.
 void patcherview_canvas_addmethods(t_class *c);

@@ -1,6 +1,9 @@
 // Placing zoomable components from canvas units and walking a tree after a zoom change.
 #include "view/canvas/zoomable_component.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "rux_jgraphics.h"
 
 namespace {
@@ -10,9 +13,15 @@ const juce::Identifier kSelectedProperty("selected");
 
 }  // namespace
 
-int roundCoordinate(double value) { return jgraphics_round(value); }
+// Far beyond any world, yet far from the integer limits: adding an origin or taking a width of
+// two such pixels cannot overflow.
+constexpr int kFarthestPixel = 1 << 30;
+
+int roundCoordinate(double value) { return std::clamp(jgraphics_round(value), -kFarthestPixel, kFarthestPixel); }
 
 void ZoomState::setZoom(double z) {
+    // A zoom that is no positive number has no inverse: conversions would be meaningless.
+    if (!(z > 0) || !std::isfinite(z)) return;
     zoom = z;
     transform = juce::AffineTransform::scale(static_cast<float>(z));
     inverse = transform.inverted();

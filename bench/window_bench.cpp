@@ -1,0 +1,217 @@
+// The patcher window on an X display (run it under Xvfb, e.g. `xvfb-run -s "-screen 0
+// 1280x1024x24" bench/window_bench`): 1,000 object boxes and 1,000 cords in a window of
+// 1280 x 1024 over a world of 1,920 x 1,500. "vis" to the first painted frame; one scroll step
+// with the cord layer cached and without; a zoom change; 10,000 "patching_rect" changes in one
+// tick and the update they give. Anchor: the toolkit repainting 1,000 plain child components of
+// the boxes' sizes in a window of the same size. Without a display the benchmarks skip.
+#include <benchmark/benchmark.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/main_idletick.h"
+#include "graphics/jview_services.h"
+#include "patcher/jpatcher.h"
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_linklist.h"
+#include "rux_newobject.h"
+#include "rux_object.h"
+#include "rux_symbol.h"
+#include "view/canvas/patcher_canvas_parts.h"
+#include "view/canvas/patcher_component.h"
+#include "view/patcherview_window.h"
+#include "view/windows/jwind.h"
+#include "view/windows/rux_toplevel_window.h"
+
+namespace {
+
+constexpr int kBoxes = 1000;
+constexpr int kColumns = 40;
+
+bool have_display() { return rux::graphics::have_display(); }
+
+// One frame of the whole window, painted as its desktop peer paints it (the toolkit's
+// paintEntireComponent into an image of the window's size); sending the image to the X server
+// is left out, which the toolkit does asynchronously.
+void paint_now(juce::Component *window) {
+    if (!window || window->getWidth() <= 0 || window->getHeight() <= 0) return;
+    static juce::Image image;
+    if (image.getWidth() != window->getWidth() || image.getHeight() != window->getHeight())
+        image = juce::Image(juce::Image::RGB, window->getWidth(), window->getHeight(), false);
+    juce::Graphics g(image);
+    window->paintEntireComponent(g, true);
+}
+
+// One patcher of 1,000 object boxes in a grid and 1,000 cords between them, with the toolkit
+// running on this thread.
+struct Scene {
+    Scene() {
+        t_atom av[4];
+        atom_setfloat(av, 0);
+        atom_setfloat(av + 1, 0);
+        atom_setfloat(av + 2, 1280);
+        atom_setfloat(av + 3, 1024);
+        patcher = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
+        object_attr_setvalueof(patcher, gensym("rect"), 4, av);
+        for (int i = 0; i < kBoxes; ++i) {
+            const int col = i % kColumns, row = i / kColumns;
+            boxes.push_back(newobject_sprintf(&patcher->ob, "@ruxclass newobj @patching_rect %d %d 40 20 @text \"+ %d\"",
+                                              col * 48, row * 60, i));
+        }
+        // Each box to the one below it, and to its right-hand neighbour's right inlet.
+        auto connect = [this](int from, int to, int inlet) {
+            t_atom c[4], rv;
+            atom_setlong(c, from);
+            atom_setlong(c + 1, 0);
+            atom_setlong(c + 2, to);
+            atom_setlong(c + 3, inlet);
+            object_method_typed(patcher, gensym("connect"), 4, c, &rv);
+        };
+        for (int i = 0; i + kColumns < kBoxes; ++i) connect(i, i + kColumns, 0);
+        for (int i = 0; linklist_getsize(patcher->lines) < kBoxes && i + 1 < kBoxes; ++i)
+            if ((i + 1) % kColumns) connect(i, i + 1, 1);
+    }
+    ~Scene() { object_free(patcher); }
+
+    t_object *view() const { return static_cast<t_object *>(linklist_getindex(patcher->views, 0)); }
+    PatcherComponent *canvas() const { return view() ? patchercomponent_of_view(view()) : nullptr; }
+    juce::Component *window() const {
+        auto *c = view() ? reinterpret_cast<rux::t_jwind *>(rux::patcherview_getholder(view())) : nullptr;
+        return c ? c->window : nullptr;
+    }
+    // Shows the patcher, painted.
+    void show() {
+        if (!view() || !object_attr_getlong(view(), gensym("visible"))) object_method(patcher, gensym("vis"));
+        paint_now(window());
+    }
+    void freeViews() {
+        while (t_object *v = view()) object_free(v);
+    }
+
+    juce::ScopedJuceInitialiser_GUI toolkit;
+    rux::t_jpatcher *patcher = nullptr;
+    std::vector<t_object *> boxes;
+};
+
+Scene &scene() {
+    static Scene s;
+    return s;
+}
+
+void BM_VisToFirstPaintedFrame(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    Scene &s = scene();
+    for (auto _ : st) {
+        st.PauseTiming();
+        s.freeViews();
+        st.ResumeTiming();
+        object_method(s.patcher, gensym("vis"));
+        paint_now(s.window());
+    }
+    st.counters["boxes"] = kBoxes;
+    st.counters["cords"] = static_cast<double>(linklist_getsize(s.patcher->lines));
+}
+BENCHMARK(BM_VisToFirstPaintedFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One step of 40 pixels down or back up, painted; argument 1 caches the cord layer.
+void BM_ScrollStep(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    Scene &s = scene();
+    s.show();
+    PatcherComponent *canvas = s.canvas();
+    if (!canvas) return st.SkipWithError("no canvas");
+    canvas->getLayer(kLayerCords)->setCached(st.range(0) != 0);
+    juce::Viewport *viewport = canvas->getViewport();
+    const juce::Point<int> start = viewport->getViewPosition();
+    paint_now(s.window());
+    int step = 0;
+    for (auto _ : st) {
+        viewport->setViewPosition(start.x, start.y + (++step % 2) * 40);
+        paint_now(s.window());
+    }
+    viewport->setViewPosition(start);
+    canvas->getLayer(kLayerCords)->setCached(false);
+}
+BENCHMARK(BM_ScrollStep)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomChange(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    Scene &s = scene();
+    s.show();
+    int step = 0;
+    for (auto _ : st) {
+        object_attr_setfloat(s.view(), gensym("zoomfactor"), ++step % 2 ? 1.25 : 1.0);
+        paint_now(s.window());
+    }
+    object_attr_setfloat(s.view(), gensym("zoomfactor"), 1.0);
+}
+BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
+
+// 10,000 changes of box rectangles, then the one tick that brings them to the view, painted.
+void BM_PatchingRectNotificationsInOneTick(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    Scene &s = scene();
+    s.show();
+    int round = 0;
+    for (auto _ : st) {
+        ++round;
+        for (int k = 0; k < 10; ++k)
+            for (int i = 0; i < kBoxes; ++i) {
+                const t_rect &r = reinterpret_cast<t_jbox *>(s.boxes[static_cast<size_t>(i)])->patching_rect;
+                t_atom av[4];
+                atom_setfloat(av, r.x + ((round + k) % 2 ? 1 : -1));
+                atom_setfloat(av + 1, r.y);
+                atom_setfloat(av + 2, r.width);
+                atom_setfloat(av + 3, r.height);
+                object_attr_setvalueof(s.boxes[static_cast<size_t>(i)], gensym("patching_rect"), 4, av);
+            }
+        main_idletick();
+        paint_now(s.window());
+    }
+    st.counters["notifications"] = 10 * kBoxes;
+}
+BENCHMARK(BM_PatchingRectNotificationsInOneTick)->Unit(benchmark::kMillisecond);
+
+// The toolkit alone: 1,000 plain components with a frame and a fill, placed as the boxes,
+// repainted in a window of the same size.
+class PlainBox : public juce::Component {
+public:
+    static inline long painted = 0;
+    void paint(juce::Graphics &g) override {
+        ++painted;
+        g.fillAll(juce::Colours::white);
+        g.setColour(juce::Colours::grey);
+        g.drawRect(getLocalBounds(), 1);
+    }
+};
+
+void BM_AnchorRepaintPlainChildren(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    Scene &s = scene();
+    (void)s;
+    juce::DocumentWindow window("anchor", juce::Colours::white, 0, true);
+    window.setUsingNativeTitleBar(true);
+    auto *content = new juce::Component();
+    std::vector<std::unique_ptr<PlainBox>> children;
+    for (int i = 0; i < kBoxes; ++i) {
+        children.push_back(std::make_unique<PlainBox>());
+        children.back()->setBounds((i % kColumns) * 48, (i / kColumns) * 60, 46, 26);
+        content->addAndMakeVisible(*children.back());
+    }
+    content->setSize(1280, 1024);
+    window.setContentOwned(content, true);
+    window.setBounds(0, 0, 1280, 1024);
+    window.setVisible(true);
+    paint_now(&window);
+    PlainBox::painted = 0;
+    for (auto _ : st) paint_now(&window);
+    st.counters["painted"] = benchmark::Counter(static_cast<double>(PlainBox::painted), benchmark::Counter::kAvgIterations);
+    window.clearContentComponent();
+    children.clear();
+}
+BENCHMARK(BM_AnchorRepaintPlainChildren)->Unit(benchmark::kMillisecond);
+
+}  // namespace
