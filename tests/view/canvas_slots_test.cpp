@@ -44,6 +44,8 @@ protected:
              ruxtest::line_json("a", 0, "b", 0));
         pc = canvas;
         ASSERT_FALSE(pc->isLocked());
+        // Points and nudges are not snapped unless a test asks for it.
+        setView("gridsnap", 0);
     }
     void TearDown() override {
         CanvasFixture::TearDown();
@@ -203,6 +205,14 @@ TEST_F(CanvasSlots, ADoubleClickOnEmptyCanvasMakesAnObjectBoxThereAndEditsIt) {
     undo();
     settle();
     EXPECT_EQ(boxCount(), before);
+    // With "gridsnap" on the box lands on the grid (15 by default).
+    setView("gridsnap", 1);
+    click(302, 203, {}, 1);
+    click(302, 203, {}, 2);
+    ASSERT_EQ(boxCount(), before + 1);
+    auto *snapped = static_cast<t_jbox *>(linklist_getindex(patcher->boxes, boxCount() - 1));
+    EXPECT_DOUBLE_EQ(snapped->patching_rect.x, 300);
+    EXPECT_DOUBLE_EQ(snapped->patching_rect.y, 210);
 }
 
 TEST_F(CanvasSlots, OnlyAPlainDoubleClickOnEmptyUnlockedCanvasMakesABox) {
@@ -273,31 +283,34 @@ TEST_F(CanvasSlots, DeleteWithNothingSelectedOrWhileLockedRemovesNothing) {
 }
 
 TEST_F(CanvasSlots, ArrowKeysNudgeTheSelectionByOneAndWithShiftByTheGrid) {
-    object_attr_setlong(patcher, gensym("gridsize"), 0);
     t_atom g[2];
     atom_setfloat(g, 10);
     atom_setfloat(g + 1, 20);
     object_attr_setvalueof(patcher, gensym("gridsize"), 2, g);
+    // The grid step is taken when "gridsnap" differs from shift.
     struct Case {
         int code;
-        bool shift;
+        bool snap, shift;
         double dx, dy;
     } cases[] = {
-        {juce::KeyPress::rightKey, false, 1, 0},  {juce::KeyPress::leftKey, false, -1, 0},
-        {juce::KeyPress::downKey, false, 0, 1},   {juce::KeyPress::upKey, false, 0, -1},
-        {juce::KeyPress::rightKey, true, 10, 0},  {juce::KeyPress::upKey, true, 0, -20},
+        {juce::KeyPress::rightKey, false, false, 1, 0}, {juce::KeyPress::leftKey, false, false, -1, 0},
+        {juce::KeyPress::downKey, false, false, 0, 1},  {juce::KeyPress::upKey, false, false, 0, -1},
+        {juce::KeyPress::rightKey, false, true, 10, 0}, {juce::KeyPress::upKey, false, true, 0, -20},
+        {juce::KeyPress::rightKey, true, false, 10, 0}, {juce::KeyPress::downKey, true, false, 0, 20},
+        {juce::KeyPress::leftKey, true, true, -1, 0},
     };
     pc->getSelectedBoxes().addToSelection(viewOf("c"));
     for (const Case &c : cases) {
+        setView("gridsnap", c.snap ? 1 : 0);
         const t_rect before = box("c")->patching_rect;
         EXPECT_TRUE(key(c.code, c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys()));
-        EXPECT_DOUBLE_EQ(box("c")->patching_rect.x - before.x, c.dx) << c.code << " shift " << c.shift;
-        EXPECT_DOUBLE_EQ(box("c")->patching_rect.y - before.y, c.dy) << c.code << " shift " << c.shift;
+        EXPECT_DOUBLE_EQ(box("c")->patching_rect.x - before.x, c.dx) << c.code << " snap " << c.snap << " shift " << c.shift;
+        EXPECT_DOUBLE_EQ(box("c")->patching_rect.y - before.y, c.dy) << c.code << " snap " << c.snap << " shift " << c.shift;
     }
     // Each nudge is its own undoable move.
     const t_rect moved = box("c")->patching_rect;
     undo();
-    EXPECT_DOUBLE_EQ(box("c")->patching_rect.y, moved.y + 20);
+    EXPECT_DOUBLE_EQ(box("c")->patching_rect.x, moved.x + 1);
 }
 
 TEST_F(CanvasSlots, ReturnOnTheOneSelectedBoxStartsEditingIt) {
