@@ -286,8 +286,9 @@ TEST_F(LayerCacheFixture, RepaintsCopyTheImageAndOnlyARepaintThroughTheLayerOrAZ
     paint_canvas(canvas);
     paint_canvas(canvas);
     EXPECT_EQ(square.paints, 2);
-    // A new zoom redraws it too.
-    canvas->setZoom(2.0);
+    // A new zoom redraws it too. (The zoom state alone: the canvas's own zoom would also lay the
+    // canvas out again and decide the cord cache from the cords, of which this patcher has none.)
+    canvas->getZoomState()->setZoom(2.0);
     paint_canvas(canvas);
     EXPECT_EQ(square.paints, 3);
     // Uncached, every paint paints the layer's children and the image goes.
