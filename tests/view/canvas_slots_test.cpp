@@ -558,10 +558,11 @@ TEST_F(CanvasSlots, FocusStaysOnTheCanvasUnlessALockedBoxNamesItsSuccessor) {
     object_attr_setlong(patcher, gensym("locked"), 0);
 }
 
-// An alt-click on a box of an unlocked view opens the box's help; the object hears no click.
-class CanvasBoxHelp : public boxviewtest::BoxViewFixture {};
+// Boxes of the probe classes, which record what their views tell them.
+class CanvasProbeBoxes : public boxviewtest::BoxViewFixture {};
 
-TEST_F(CanvasBoxHelp, AnUnlockedAltClickOnABoxOpensItsHelp) {
+// An alt-click on a box of an unlocked view opens the box's help; the object hears no click.
+TEST_F(CanvasProbeBoxes, AnUnlockedAltClickOnABoxOpensItsHelp) {
     BoxComponent *v = make("boxviewplain");
     ASSERT_NE(v, nullptr);
     lock(false);
@@ -576,6 +577,35 @@ TEST_F(CanvasBoxHelp, AnUnlockedAltClickOnABoxOpensItsHelp) {
     click(juce::ModifierKeys::altModifier);
     EXPECT_EQ(boxviewtest::count("help"), 1);
     EXPECT_EQ(boxviewtest::count("mousedown"), 0);
+}
+
+TEST_F(CanvasProbeBoxes, InALockedViewTheFocusFollowsTheNamesOfNextfocusAndPrevfocus) {
+    // Three focusable boxes; each may name its successor and predecessor.
+    std::vector<BoxComponent *> v;
+    std::vector<t_jbox *> b;
+    for (const char *rect : {"@patching_rect 10 10 60 20", "@patching_rect 10 50 60 20", "@patching_rect 10 90 60 20"}) {
+        v.push_back(make("boxviewplain", rect));
+        ASSERT_NE(v.back(), nullptr);
+        b.push_back(box);
+        box->canhilite = 1;
+        for (const char *attr : {"nextfocus", "prevfocus"})
+            object_addattr(&box->header, attribute_new(attr, gensym("symbol"), 0, nullptr, nullptr));
+    }
+    lock(true);
+    for (BoxComponent *view : v) view->lockChanged(true);
+    object_attr_setsym(&b[0]->header, gensym("nextfocus"), b[2]->id);
+    object_attr_setsym(&b[2]->header, gensym("prevfocus"), b[0]->id);
+    object_attr_setsym(&b[1]->header, gensym("nextfocus"), gensym("nosuchbox"));
+    PatcherKeyboardFocusTraverser t(pc);
+    EXPECT_EQ(t.getNextComponent(v[0]), v[2]);
+    EXPECT_EQ(t.getPreviousComponent(v[2]), v[0]);
+    EXPECT_EQ(t.getNextComponent(v[1]), pc) << "a name of no box";
+    EXPECT_EQ(t.getNextComponent(v[2]), pc) << "no name";
+    // A box that cannot take the focus is passed over for the canvas.
+    v[2]->setWantsKeyboardFocus(false);
+    EXPECT_EQ(t.getNextComponent(v[0]), pc);
+    lock(false);
+    EXPECT_EQ(t.getNextComponent(v[0]), pc) << "unlocked";
 }
 
 }  // namespace
