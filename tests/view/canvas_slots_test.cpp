@@ -478,6 +478,32 @@ TEST_F(CanvasSlots, ASegmentedCordEndsAtThePressOnAnInlet) {
     EXPECT_GE(object_attr_getlong(&made->ob, gensym("nummidpoints")), 1) << "the bend point stays";
 }
 
+TEST_F(CanvasSlots, TheSizingListenerTellsTheSizeChangeOfTheSelection) {
+    auto *sizing = dynamic_cast<SizingPatcherComponentListener *>(pc->getListeners()[1]);
+    ASSERT_NE(sizing, nullptr);
+    SelectableComponent *c = viewOf("c");
+    pc->getSelectedBoxes().addToSelection(c);
+    const t_rect r = box("c")->patching_rect;
+    c->getProperties().set("start_width", r.width - 20);
+    c->getProperties().set("start_height", r.height);
+    pc->callListeners([&](PatcherComponentListener *l) {
+        l->boxResizeBegan(pc);
+        l->boxesResized(pc);
+    });
+    EXPECT_TRUE(sizing->isActive());
+    EXPECT_EQ(sizing->getTitle(), "Size Object");
+    const std::string tail = "\xce\x94w: 20, w: " + std::to_string(static_cast<int>(r.width)) +
+                             " h: " + std::to_string(static_cast<int>(r.height));
+    EXPECT_NE(sizing->getText().find(tail), std::string::npos) << sizing->getText();
+    pc->getSelectedBoxes().addToSelection(viewOf("a"));
+    pc->callListeners([&](PatcherComponentListener *l) { l->boxesResized(pc); });
+    EXPECT_EQ(sizing->getTitle(), "Size Objects");
+    EXPECT_EQ(sizing->getText(), "\xce\x94w: 20 \xce\x94h: 0");
+    pc->callListeners([&](PatcherComponentListener *l) { l->boxResizeEnded(pc); });
+    EXPECT_FALSE(sizing->isActive());
+    EXPECT_EQ(rux::jclue_lastshown().text, "");
+}
+
 TEST_F(CanvasSlots, EveryCanvasStartsWithAssistanceSizingAndProbeListenersInThatOrder) {
     const std::vector<PatcherComponentListener *> &l = pc->getListeners();
     ASSERT_EQ(l.size(), 3u);
