@@ -22,7 +22,7 @@
 #include "rux_symbol.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
-#include "view/patcherview_window.h"
+#include "view/canvas/patcherview.h"
 #include "view/windows/jwind.h"
 #include "view/windows/rux_toplevel_window.h"
 
