@@ -6,7 +6,6 @@
 #include "common/toolkit_environment.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas_test_util.h"
-#include "view/canvas/patcherview.h"
 
 namespace {
 
@@ -16,7 +15,6 @@ class CanvasInWindow : public canvastest::CanvasFixture {
 protected:
     void SetUp() override {
         CanvasFixture::SetUp();
-        rux::patcherview_initclass();
         boxcomponent_install(nullptr);
         load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("c", "lprobe c", 200, 10));
         window.setBounds(60, 60, 400, 300);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "box_view_fixture.h"
 #include "common/patcher_probe.h"
 #include "view/canvas_test_util.h"
 #include "common/toolkit_environment.h"
@@ -25,7 +26,6 @@
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patchline_component.h"
-#include "view/canvas/patcherview.h"
 
 namespace {
 
@@ -37,7 +37,6 @@ class CanvasSlots : public canvastest::CanvasFixture {
 protected:
     void SetUp() override {
         CanvasFixture::SetUp();
-        rux::patcherview_initclass();
         boxcomponent_install(nullptr);
         patchlinecomponent_install();
         load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 100, 100) +
@@ -45,6 +44,8 @@ protected:
              ruxtest::line_json("a", 0, "b", 0));
         pc = canvas;
         ASSERT_FALSE(pc->isLocked());
+        // Points and nudges are not snapped unless a test asks for it.
+        setView("gridsnap", 0);
     }
     void TearDown() override {
         CanvasFixture::TearDown();
@@ -204,6 +205,14 @@ TEST_F(CanvasSlots, ADoubleClickOnEmptyCanvasMakesAnObjectBoxThereAndEditsIt) {
     undo();
     settle();
     EXPECT_EQ(boxCount(), before);
+    // With "gridsnap" on the box lands on the grid (15 by default).
+    setView("gridsnap", 1);
+    click(302, 203, {}, 1);
+    click(302, 203, {}, 2);
+    ASSERT_EQ(boxCount(), before + 1);
+    auto *snapped = static_cast<t_jbox *>(linklist_getindex(patcher->boxes, boxCount() - 1));
+    EXPECT_DOUBLE_EQ(snapped->patching_rect.x, 300);
+    EXPECT_DOUBLE_EQ(snapped->patching_rect.y, 210);
 }
 
 TEST_F(CanvasSlots, OnlyAPlainDoubleClickOnEmptyUnlockedCanvasMakesABox) {
@@ -274,33 +283,34 @@ TEST_F(CanvasSlots, DeleteWithNothingSelectedOrWhileLockedRemovesNothing) {
 }
 
 TEST_F(CanvasSlots, ArrowKeysNudgeTheSelectionByOneAndWithShiftByTheGrid) {
-    // Snapping swaps the two steps; the default for new views comes from the preferences.
-    object_attr_setlong(view, gensym("gridsnap"), 0);
-    object_attr_setlong(patcher, gensym("gridsize"), 0);
     t_atom g[2];
     atom_setfloat(g, 10);
     atom_setfloat(g + 1, 20);
     object_attr_setvalueof(patcher, gensym("gridsize"), 2, g);
+    // The grid step is taken when "gridsnap" differs from shift.
     struct Case {
         int code;
-        bool shift;
+        bool snap, shift;
         double dx, dy;
     } cases[] = {
-        {juce::KeyPress::rightKey, false, 1, 0},  {juce::KeyPress::leftKey, false, -1, 0},
-        {juce::KeyPress::downKey, false, 0, 1},   {juce::KeyPress::upKey, false, 0, -1},
-        {juce::KeyPress::rightKey, true, 10, 0},  {juce::KeyPress::upKey, true, 0, -20},
+        {juce::KeyPress::rightKey, false, false, 1, 0}, {juce::KeyPress::leftKey, false, false, -1, 0},
+        {juce::KeyPress::downKey, false, false, 0, 1},  {juce::KeyPress::upKey, false, false, 0, -1},
+        {juce::KeyPress::rightKey, false, true, 10, 0}, {juce::KeyPress::upKey, false, true, 0, -20},
+        {juce::KeyPress::rightKey, true, false, 10, 0}, {juce::KeyPress::downKey, true, false, 0, 20},
+        {juce::KeyPress::leftKey, true, true, -1, 0},
     };
     pc->getSelectedBoxes().addToSelection(viewOf("c"));
     for (const Case &c : cases) {
+        setView("gridsnap", c.snap ? 1 : 0);
         const t_rect before = box("c")->patching_rect;
         EXPECT_TRUE(key(c.code, c.shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys()));
-        EXPECT_DOUBLE_EQ(box("c")->patching_rect.x - before.x, c.dx) << c.code << " shift " << c.shift;
-        EXPECT_DOUBLE_EQ(box("c")->patching_rect.y - before.y, c.dy) << c.code << " shift " << c.shift;
+        EXPECT_DOUBLE_EQ(box("c")->patching_rect.x - before.x, c.dx) << c.code << " snap " << c.snap << " shift " << c.shift;
+        EXPECT_DOUBLE_EQ(box("c")->patching_rect.y - before.y, c.dy) << c.code << " snap " << c.snap << " shift " << c.shift;
     }
     // Each nudge is its own undoable move.
     const t_rect moved = box("c")->patching_rect;
     undo();
-    EXPECT_DOUBLE_EQ(box("c")->patching_rect.y, moved.y + 20);
+    EXPECT_DOUBLE_EQ(box("c")->patching_rect.x, moved.x + 1);
 }
 
 TEST_F(CanvasSlots, ReturnOnTheOneSelectedBoxStartsEditingIt) {
@@ -468,6 +478,32 @@ TEST_F(CanvasSlots, ASegmentedCordEndsAtThePressOnAnInlet) {
     EXPECT_GE(object_attr_getlong(&made->ob, gensym("nummidpoints")), 1) << "the bend point stays";
 }
 
+TEST_F(CanvasSlots, TheSizingListenerTellsTheSizeChangeOfTheSelection) {
+    auto *sizing = dynamic_cast<SizingPatcherComponentListener *>(pc->getListeners()[1]);
+    ASSERT_NE(sizing, nullptr);
+    SelectableComponent *c = viewOf("c");
+    pc->getSelectedBoxes().addToSelection(c);
+    const t_rect r = box("c")->patching_rect;
+    c->getProperties().set("start_width", r.width - 20);
+    c->getProperties().set("start_height", r.height);
+    pc->callListeners([&](PatcherComponentListener *l) {
+        l->boxResizeBegan(pc);
+        l->boxesResized(pc);
+    });
+    EXPECT_TRUE(sizing->isActive());
+    EXPECT_EQ(sizing->getTitle(), "Size Object");
+    const std::string tail = "\xce\x94w: 20, w: " + std::to_string(static_cast<int>(r.width)) +
+                             " h: " + std::to_string(static_cast<int>(r.height));
+    EXPECT_NE(sizing->getText().find(tail), std::string::npos) << sizing->getText();
+    pc->getSelectedBoxes().addToSelection(viewOf("a"));
+    pc->callListeners([&](PatcherComponentListener *l) { l->boxesResized(pc); });
+    EXPECT_EQ(sizing->getTitle(), "Size Objects");
+    EXPECT_EQ(sizing->getText(), "\xce\x94w: 20 \xce\x94h: 0");
+    pc->callListeners([&](PatcherComponentListener *l) { l->boxResizeEnded(pc); });
+    EXPECT_FALSE(sizing->isActive());
+    EXPECT_EQ(rux::jclue_lastshown().text, "");
+}
+
 TEST_F(CanvasSlots, EveryCanvasStartsWithAssistanceSizingAndProbeListenersInThatOrder) {
     const std::vector<PatcherComponentListener *> &l = pc->getListeners();
     ASSERT_EQ(l.size(), 3u);
@@ -546,6 +582,56 @@ TEST_F(CanvasSlots, FocusStaysOnTheCanvasUnlessALockedBoxNamesItsSuccessor) {
     EXPECT_EQ(t.getNextComponent(viewOf("a")), pc);
     EXPECT_EQ(t.getPreviousComponent(pc), pc);
     object_attr_setlong(patcher, gensym("locked"), 0);
+}
+
+// Boxes of the probe classes, which record what their views tell them.
+class CanvasProbeBoxes : public boxviewtest::BoxViewFixture {};
+
+// An alt-click on a box of an unlocked view opens the box's help; the object hears no click.
+TEST_F(CanvasProbeBoxes, AnUnlockedAltClickOnABoxOpensItsHelp) {
+    BoxComponent *v = make("boxviewplain");
+    ASSERT_NE(v, nullptr);
+    lock(false);
+    auto click = [&](juce::ModifierKeys mods) {
+        const juce::MouseEvent e = boxviewtest::event(v, at(v, 105, 55), mods);
+        v->mouseDown(e);
+        v->mouseUp(e);
+    };
+    click({});
+    EXPECT_EQ(boxviewtest::count("help"), 0);
+    EXPECT_TRUE(v->isSelected());
+    click(juce::ModifierKeys::altModifier);
+    EXPECT_EQ(boxviewtest::count("help"), 1);
+    EXPECT_EQ(boxviewtest::count("mousedown"), 0);
+}
+
+TEST_F(CanvasProbeBoxes, InALockedViewTheFocusFollowsTheNamesOfNextfocusAndPrevfocus) {
+    // Three focusable boxes; each may name its successor and predecessor.
+    std::vector<BoxComponent *> v;
+    std::vector<t_jbox *> b;
+    for (const char *rect : {"@patching_rect 10 10 60 20", "@patching_rect 10 50 60 20", "@patching_rect 10 90 60 20"}) {
+        v.push_back(make("boxviewplain", rect));
+        ASSERT_NE(v.back(), nullptr);
+        b.push_back(box);
+        box->canhilite = 1;
+        for (const char *attr : {"nextfocus", "prevfocus"})
+            object_addattr(&box->header, attribute_new(attr, gensym("symbol"), 0, nullptr, nullptr));
+    }
+    lock(true);
+    for (BoxComponent *view : v) view->lockChanged(true);
+    object_attr_setsym(&b[0]->header, gensym("nextfocus"), b[2]->id);
+    object_attr_setsym(&b[2]->header, gensym("prevfocus"), b[0]->id);
+    object_attr_setsym(&b[1]->header, gensym("nextfocus"), gensym("nosuchbox"));
+    PatcherKeyboardFocusTraverser t(pc);
+    EXPECT_EQ(t.getNextComponent(v[0]), v[2]);
+    EXPECT_EQ(t.getPreviousComponent(v[2]), v[0]);
+    EXPECT_EQ(t.getNextComponent(v[1]), pc) << "a name of no box";
+    EXPECT_EQ(t.getNextComponent(v[2]), pc) << "no name";
+    // A box that cannot take the focus is passed over for the canvas.
+    v[2]->setWantsKeyboardFocus(false);
+    EXPECT_EQ(t.getNextComponent(v[0]), pc);
+    lock(false);
+    EXPECT_EQ(t.getNextComponent(v[0]), pc) << "unlocked";
 }
 
 }  // namespace

@@ -166,6 +166,9 @@ int PatcherComponent::releaseOnBox(SelectableComponent *boxView, const juce::Mou
     if (g.pressKind == kHoverBox && g.pressedView == boxView && !moved && !g.resizingBoxes && !g.duplicated) {
         if (e.mods.isShiftDown()) {
             if (!g.addedByClick) selectedBoxes.deselect(boxView);
+        } else if (e.mods.isAltDown()) {
+            // Alt-click opens the box's help (not for a view that an owner holds).
+            if (auto *bv = dynamic_cast<BoxComponent *>(boxView)) bv->openHelp();
         } else if (!e.mods.isPopupMenu()) {
             deselectAll();
             bool editing = false;

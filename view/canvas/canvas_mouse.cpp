@@ -13,6 +13,7 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatchercontroller.h"
 #include "tools/jclue_least.h"
 #include "view/canvas/box_component.h"
@@ -31,8 +32,6 @@ constexpr double kNewBoxHeight = 22.0;
 t_symbol *sym(const char *s) { return gensym(s); }
 
 bool shown(juce::Component *c) { return c && c->isVisible(); }
-
-double snap(double v, double step) { return step > 0 ? std::round(v / step) * step : v; }
 
 }  // namespace
 
@@ -343,12 +342,8 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
             e.getLengthOfMousePress() < juce::MouseEvent::getDoubleClickTimeout()) {
             double x = 0, y = 0;
             worldToPatcher(world->getLocalPoint(e.eventComponent, e.getPosition()), &x, &y);
-            if (view && object_attr_getlong(view, sym("gridsnap"))) {
-                double gx = 0, gy = 0;
-                canvasedit::gridSize(patcher, &gx, &gy);
-                x = snap(x, gx);
-                y = snap(y, gy);
-            }
+            if (view && object_attr_getlong(view, sym("gridsnap")))
+                rux::jpatcher_snappoint(&y, reinterpret_cast<rux::t_jpatcher *>(patcher), &x);
             newObjectBoxAt(x, y);
             noted = true;
         }

@@ -23,7 +23,7 @@ void jwind_applicationactivated(bool active) {
     const std::vector<t_jwind *> &all = jwind_all();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (RuxTopLevelWindow *w = (*it)->window)
-            if (w->isFloating()) w->setTopmost(active);
+            if (w->isFloating() && w->isOnDesktop() && w->isAlwaysOnTop() != active) w->setTopmost(active);
 }
 
 bool jwind_applicationactive() { return g_active; }
