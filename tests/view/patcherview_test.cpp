@@ -640,4 +640,15 @@ TEST_F(View, OneAtomPatcherNotificationsAndTheKernelsNotifyChangeNothing) {
     EXPECT_FALSE(canvas->getViewport()->isHorizontalScrollBarShown());
 }
 
+TEST_F(View, ALongLivedViewKeepsOnlyTheLatestLinesOfWhatItHeard) {
+    three();
+    for (int i = 0; i < 10000; ++i) object_method(view, gensym("patchernotify"), gensym(i % 2 ? "redraw" : "rect"), nullptr);
+    object_method(view, gensym("patchernotify"), gensym("filepath"), nullptr);
+    const std::vector<std::string> *heard = rux::patcherview_heard(view);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_LE(heard->size(), 4096u);
+    EXPECT_GE(heard->size(), 2048u);
+    EXPECT_EQ(heard->back(), "patchernotify filepath");
+}
+
 }  // namespace

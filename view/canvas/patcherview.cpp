@@ -316,7 +316,12 @@ t_jpatcher *patcherview_livepatcher(t_patcherview *x) {
 }
 
 void patcherview_record(t_patcherview *x, const std::string &line) {
-    if (x && x->extras) x->extras->heard.push_back(line);
+    if (!x || !x->extras) return;
+    // Only the latest lines are kept: a view that lives long hears without end.
+    constexpr size_t kKept = 4096;
+    std::vector<std::string> &heard = x->extras->heard;
+    if (heard.size() >= kKept) heard.erase(heard.begin(), heard.begin() + kKept / 2);
+    heard.push_back(line);
 }
 
 void patcherview_show(t_patcherview *x, bool front) {
