@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "platform/plat_file.h"
 #include "tools/console.h"
+#include "view/canvas/patcherview.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ public:
         if (!config_.empty()) setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         main_startup();
         rux::console_setecho(false);
+        // Tests read what patcher views heard.
+        rux::patcherview_setrecording(true);
     }
     void TearDown() override {
         if (!config_.empty()) plat::folder_remove_all(config_);

@@ -38,7 +38,7 @@ int PatcherComponent::pressOnBox(SelectableComponent *boxView, const juce::Mouse
     g.selectionChangedDuringPress = 0;
     juce::Component::SafePointer<juce::Component> alive(boxView);
     // A text edit ends (its box may be made again from the new text, taking this view with it).
-    if (forcedKind != kHoverSizer) endEditBoxEditing();
+    if (forcedKind != kHoverSizer) endEditBox();
     if (!alive) return 0;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     if (!forcedKind && g.draggedCord) {

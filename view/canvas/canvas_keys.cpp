@@ -71,7 +71,7 @@ bool PatcherComponent::keyPressed(const juce::KeyPress &key) {
     }
     // Escape ends a text edit wherever the key arrives.
     if (code == juce::KeyPress::escapeKey && editBox) {
-        endEditBoxEditing();
+        endEditBox();
         if (isShowing()) grabKeyboardFocus();
         return true;
     }

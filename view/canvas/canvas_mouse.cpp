@@ -153,10 +153,6 @@ void PatcherComponent::mouseExit(const juce::MouseEvent &e) {
     if (bv) jclue_show("", -1, "");
 }
 
-void PatcherComponent::endEditBoxEditing() {
-    if (auto *bv = dynamic_cast<BoxComponent *>(editBox)) bv->endEditing();
-}
-
 void PatcherComponent::mouseDown(const juce::MouseEvent &e) {
     Gesture &g = gesture;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
@@ -168,7 +164,7 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e) {
     g.downY = g.lastY = p.y;
     g.downModifiers = e.mods;
     g.rubberBandRect = {p.x, p.y, 0, 0};
-    endEditBoxEditing();
+    endEditBox();
     if (isLocked()) return;
     if (viewport) viewport->autoscroll = 1;
     if (view) object_notify(view, sym("startdrag"), nullptr);

@@ -374,8 +374,6 @@ public:
     void removeCordPoint();
     bool completeCord(bool shift);
     void endCord();
-    // Ends the text editing of the edit box, if any.
-    void endEditBoxEditing();
     // The listeners every canvas starts with: assistance, sizing feedback and signal probe.
     void addStandingListeners();
 

@@ -269,7 +269,7 @@ void *m_patchercomponent(t_patcherview *x, juce::Component **out) {
 // tinge's answer is what "fadetinge" gets back.
 void *m_tinge(t_patcherview *x, long ac, t_atom *av, long scroll, long animate, long keep) {
     std::string line = "tinge";
-    for (long i = 0; i < ac && av; ++i) {
+    for (long i = 0; patcherview_recording() && i < ac && av; ++i) {
         t_object *o = av[i].a_type == A_OBJ ? av[i].a_w.w_obj : nullptr;
         t_symbol *id = o ? object_attr_getsym(o, gensym("id")) : nullptr;
         line += " ";
@@ -315,8 +315,15 @@ t_jpatcher *patcherview_livepatcher(t_patcherview *x) {
     return p && !p->freeing && !p->freed ? p : nullptr;
 }
 
+namespace {
+bool g_recording = false;
+}  // namespace
+
+void patcherview_setrecording(bool on) { g_recording = on; }
+bool patcherview_recording() { return g_recording; }
+
 void patcherview_record(t_patcherview *x, const std::string &line) {
-    if (!x || !x->extras) return;
+    if (!g_recording || !x || !x->extras) return;
     // Only the latest lines are kept: a view that lives long hears without end.
     constexpr size_t kKept = 4096;
     std::vector<std::string> &heard = x->extras->heard;

@@ -111,8 +111,11 @@ void patcherview_addfindmethods(t_class *c);
 void patcherview_addservices(t_class *c);
 // "saveto" (file name, path id, flag): the view's patcher written to the file (view/patcherview_saveto.cpp).
 void patcherview_saveto_addmethod(t_class *c);
-// Records a line of what the view heard (test aid).
+// Records a line of what the view heard (test aid), only while recording is on: the test
+// programs turn it on; the program never does, so notifications build no lines there.
 void patcherview_record(t_patcherview *x, const std::string &line);
+void patcherview_setrecording(bool on);
+bool patcherview_recording();
 
 // Test aids: what the view heard, in order ("patchernotify <event>", "boxnotify <event>",
 // "linenotify <event>", "window <atoms>", "tinge <box ids>", "fadetinge"), null for an object

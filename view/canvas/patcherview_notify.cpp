@@ -29,7 +29,7 @@ void forward_to_container(View *x, t_symbol *msg, t_symbol *event, void *arg) {
 
 void *m_patchernotify(View *x, t_symbol *event, void *arg) {
     if (!event) return nullptr;
-    patcherview_record(x, std::string("patchernotify ") + event->name);
+    if (patcherview_recording()) patcherview_record(x, std::string("patchernotify ") + event->name);
     if (event == gensym("free")) {
         // The patcher is going (or asks its views to go): the view frees itself. The patcher
         // walks its list while this happens and takes the list down itself.
@@ -62,7 +62,7 @@ void *m_patchernotify(View *x, t_symbol *event, void *arg) {
 
 void *m_boxnotify(View *x, t_symbol *event, t_object *box) {
     if (!event) return nullptr;
-    patcherview_record(x, std::string("boxnotify ") + event->name);
+    if (patcherview_recording()) patcherview_record(x, std::string("boxnotify ") + event->name);
     if (!box) return nullptr;
     patcherview_canvas_boxnotify(&x->ob, event, box);
     // The find runs again once the boxes settle.
@@ -72,7 +72,7 @@ void *m_boxnotify(View *x, t_symbol *event, t_object *box) {
 
 void *m_linenotify(View *x, t_symbol *event, t_object *cord) {
     if (!event) return nullptr;
-    patcherview_record(x, std::string("linenotify ") + event->name);
+    if (patcherview_recording()) patcherview_record(x, std::string("linenotify ") + event->name);
     if (!cord) return nullptr;
     patcherview_canvas_linenotify(&x->ob, event, cord);
     return nullptr;

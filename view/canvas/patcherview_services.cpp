@@ -112,7 +112,7 @@ void *m_activate(View *x, long flag) {
 // hiding sends no closebang and the activation it causes is swallowed.
 void *m_window(View *x, void *, long ac, t_atom *av) {
     std::string line = "window";
-    for (long i = 0; i < ac && av; ++i) {
+    for (long i = 0; patcherview_recording() && i < ac && av; ++i) {
         line += " ";
         if (av[i].a_type == A_SYM)
             line += av[i].a_w.w_sym->name;
