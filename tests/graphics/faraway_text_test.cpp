@@ -89,8 +89,11 @@ TEST(FarawayText, AHugeLayoutBoxUnderEveryJustificationDrawsOnlyWhatIsVisible) {
             jtextlayout_draw(layout, c.g);
             jtextlayout_destroy(layout);
             const long n = painted_pixels(c, 80, 40);
-            if (k.seen == kYes) EXPECT_GT(n, 0) << k.justification << " flags " << flags;
-            if (k.seen == kNo) EXPECT_EQ(n, 0) << k.justification << " flags " << flags;
+            if (k.seen == kYes) {
+                EXPECT_GT(n, 0) << k.justification << " flags " << flags;
+            } else if (k.seen == kNo) {
+                EXPECT_EQ(n, 0) << k.justification << " flags " << flags;
+            }
         }
     jfont_destroy(font);
 }
