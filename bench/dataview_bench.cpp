@@ -19,6 +19,7 @@
 #include "graphics/dataview/datatable_component.h"
 #include "graphics/dataview/indexmap.h"
 #include "graphics/dataview/jdataview.h"
+#include "bench/bench_toolkit.h"
 
 namespace {
 
@@ -142,16 +143,7 @@ struct Table {
     t_view *pv = nullptr;
 };
 
-struct Toolkit {
-    Toolkit() : gui(std::make_unique<juce::ScopedJuceInitialiser_GUI>()) {}
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
-
-// Started once and left to the end of the process: the toolkit's own statics go first.
-Toolkit &toolkit() {
-    static auto *t = new Toolkit;
-    return *t;
-}
+using benchtool::toolkit;
 
 // Scrolls by `step` rows and paints the whole view into an image; items are frames.
 void frames(benchmark::State &state, juce::Component &view, juce::ListBox &list, int step) {
