@@ -209,12 +209,11 @@ BENCHMARK(BM_AddRows)->Unit(benchmark::kMillisecond);
 
 void BM_IndexAddRows(benchmark::State &state) {
     const auto n = static_cast<intptr_t>(state.range(0));
+    // A map made, filled and freed: the whole life of a data view's rows.
     for (auto _ : state) {
         rux::t_indexmap *x = rux::indexmap_new();
         for (intptr_t i = 1; i <= n; ++i) rux::indexmap_append(x, reinterpret_cast<void *>(i));
-        state.PauseTiming();
         freeobject(x);
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
