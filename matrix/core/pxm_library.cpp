@@ -21,6 +21,7 @@
 #include "matrix/core/pxm_mop_internal.h"
 #include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_wrapper_internal.h"
+#include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/movie/pxm_qt_movie_least.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/pxm_colorspace_class.h"
@@ -112,6 +113,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     kernel_init();
     parallel_init();
     pxm_op_init();
+    pxm_functor_init();
     pxm_uyvy2argb_init();
     pxm_argb2uyvy_init();
     pxm_uyvy2ayuv_init();

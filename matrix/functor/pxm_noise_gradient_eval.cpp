@@ -1,0 +1,195 @@
+// Evaluation of the gradient noise in its three forms. One body serves all three through a form
+// record that says how a form takes its cell and fraction, offsets a fraction from a corner,
+// multiplies, adds and interpolates. One to three coordinates take unrolled paths; more walk the
+// 2^n corners with axis 0 fastest, combining each finished pair at once so that only one partial
+// value per axis is kept.
+#include <cstddef>
+#include <cstdint>
+
+#include "matrix/functor/pxm_fixed.h"
+#include "matrix/functor/pxm_noise_gradient.h"
+#include "matrix/functor/pxm_noise_lattice.h"
+
+namespace pxm {
+
+namespace {
+
+struct Float64Form {
+    using T = double;
+    static const T *components(const GradientTable *t) { return t->float64; }
+    static int32_t cell(T x, T *f) { return lattice_cell(x, f); }
+    static T weight(const t_pxm_functor_wrapper *w, T f) { return w->iface->evalfloat64(w->object, 1, &f); }
+    static T offset(T f, int32_t c) { return f - static_cast<T>(c); }
+    static T term(T g, T d) { return g * d; }
+    static T add(T a, T b) { return a + b; }
+    static T lerp(T a, T b, T w) { return a + (b - a) * w; }
+};
+
+struct Float32Form {
+    using T = float;
+    static const T *components(const GradientTable *t) { return t->float32; }
+    static int32_t cell(T x, T *f) { return lattice_cell(x, f); }
+    static T weight(const t_pxm_functor_wrapper *w, T f) { return w->iface->evalfloat32(w->object, 1, &f); }
+    static T offset(T f, int32_t c) { return f - static_cast<T>(c); }
+    static T term(T g, T d) { return g * d; }
+    static T add(T a, T b) { return a + b; }
+    static T lerp(T a, T b, T w) { return a + (b - a) * w; }
+};
+
+// 16.16: the fraction is the low 16 bits; offsets and gradients keep 8 fraction bits each, so a
+// term is 16.16 again; the interpolation product is taken in 64 bits.
+struct FixedForm {
+    using T = int32_t;
+    static const T *components(const GradientTable *t) { return t->fixed; }
+    static int32_t cell(T x, T *f) {
+        *f = x & 0xFFFF;
+        return lattice_cell_fixed(x);
+    }
+    static T weight(const t_pxm_functor_wrapper *w, T f) { return w->iface->evalfixed(w->object, 1, &f); }
+    static T offset(T f, int32_t c) { return wrap_sub(f, c << 16) >> 8; }
+    static T term(T g, T d) { return wrap_mul(g >> 8, d); }
+    static T add(T a, T b) { return wrap_add(a, b); }
+    static T lerp(T a, T b, T w) {
+        const int64_t step = ((static_cast<int64_t>(b) - a) * w) >> 16;
+        return wrap_add(a, static_cast<int32_t>(static_cast<uint64_t>(step)));
+    }
+};
+
+template <typename F> struct Corners {
+    using T = typename F::T;
+    Corners(const GradientLattice &g) : perm(g.perm), mask(static_cast<uint32_t>(g.mask)),
+        dims(g.table->dims), grads(F::components(g.table)) {}
+    const T *gradient(uint32_t h) const { return grads + static_cast<size_t>(h & mask) * dims; }
+    uint32_t step(uint32_t h, int32_t cell) const {
+        return h + static_cast<uint32_t>(perm[h & mask]) + static_cast<uint32_t>(cell);
+    }
+    const int32_t *perm;
+    uint32_t mask;
+    size_t dims;
+    const T *grads;
+};
+
+template <typename F> typename F::T noise1(const GradientLattice &g, const typename F::T *x) {
+    using T = typename F::T;
+    const Corners<F> c(g);
+    T f;
+    const uint32_t i = static_cast<uint32_t>(F::cell(x[0], &f));
+    const T w = F::weight(g.filter, f);
+    const T v0 = F::term(c.gradient(i)[0], F::offset(f, 0));
+    const T v1 = F::term(c.gradient(i + 1)[0], F::offset(f, 1));
+    return F::lerp(v0, v1, w);
+}
+
+template <typename F> typename F::T noise2(const GradientLattice &g, const typename F::T *x) {
+    using T = typename F::T;
+    const Corners<F> c(g);
+    T f0, f1;
+    const uint32_t i0 = static_cast<uint32_t>(F::cell(x[0], &f0));
+    const int32_t i1 = F::cell(x[1], &f1);
+    const T w0 = F::weight(g.filter, f0), w1 = F::weight(g.filter, f1);
+    const T d0[2] = {F::offset(f0, 0), F::offset(f0, 1)};
+    const T d1[2] = {F::offset(f1, 0), F::offset(f1, 1)};
+    const uint32_t h0 = c.step(i0, i1), h1 = c.step(i0 + 1, i1);
+    auto v = [&](uint32_t h, int a, int b) {
+        const T *gr = c.gradient(h);
+        return F::add(F::term(gr[0], d0[a]), F::term(gr[1], d1[b]));
+    };
+    const T y0 = F::lerp(v(h0, 0, 0), v(h1, 1, 0), w0);
+    const T y1 = F::lerp(v(h0 + 1, 0, 1), v(h1 + 1, 1, 1), w0);
+    return F::lerp(y0, y1, w1);
+}
+
+template <typename F> typename F::T noise3(const GradientLattice &g, const typename F::T *x) {
+    using T = typename F::T;
+    const Corners<F> c(g);
+    T f0, f1, f2;
+    const uint32_t i0 = static_cast<uint32_t>(F::cell(x[0], &f0));
+    const int32_t i1 = F::cell(x[1], &f1);
+    const int32_t i2 = F::cell(x[2], &f2);
+    const T w0 = F::weight(g.filter, f0), w1 = F::weight(g.filter, f1), w2 = F::weight(g.filter, f2);
+    const T d0[2] = {F::offset(f0, 0), F::offset(f0, 1)};
+    const T d1[2] = {F::offset(f1, 0), F::offset(f1, 1)};
+    const T d2[2] = {F::offset(f2, 0), F::offset(f2, 1)};
+    // The hash after two coordinates, for each (c0, c1); the third adds i2 + c2.
+    const uint32_t h0 = c.step(i0, i1), h1 = c.step(i0 + 1, i1);
+    const uint32_t q00 = c.step(h0, i2), q10 = c.step(h1, i2);
+    const uint32_t q01 = c.step(h0 + 1, i2), q11 = c.step(h1 + 1, i2);
+    auto v = [&](uint32_t h, int a, int b, int e) {
+        const T *gr = c.gradient(h);
+        return F::add(F::add(F::term(gr[0], d0[a]), F::term(gr[1], d1[b])), F::term(gr[2], d2[e]));
+    };
+    const T y00 = F::lerp(v(q00, 0, 0, 0), v(q10, 1, 0, 0), w0);
+    const T y10 = F::lerp(v(q01, 0, 1, 0), v(q11, 1, 1, 0), w0);
+    const T y01 = F::lerp(v(q00 + 1, 0, 0, 1), v(q10 + 1, 1, 0, 1), w0);
+    const T y11 = F::lerp(v(q01 + 1, 0, 1, 1), v(q11 + 1, 1, 1, 1), w0);
+    return F::lerp(F::lerp(y00, y10, w1), F::lerp(y01, y11, w1), w2);
+}
+
+template <typename F> typename F::T noise_any(const GradientLattice &g, int32_t n, const typename F::T *x) {
+    using T = typename F::T;
+    const Corners<F> c(g);
+    int32_t cell[kNoiseMaxCoords];
+    T d[kNoiseMaxCoords][2], w[kNoiseMaxCoords];
+    for (int32_t k = 0; k < n; ++k) {
+        T f;
+        cell[k] = F::cell(x[k], &f);
+        w[k] = F::weight(g.filter, f);
+        d[k][0] = F::offset(f, 0);
+        d[k][1] = F::offset(f, 1);
+    }
+    T partial[kNoiseMaxCoords + 1];
+    const uint64_t corners = uint64_t(1) << n;
+    T v = T(0);
+    for (uint64_t corner = 0; corner < corners; ++corner) {
+        uint32_t h = static_cast<uint32_t>(cell[0]) + static_cast<uint32_t>(corner & 1);
+        for (int32_t k = 1; k < n; ++k) h = c.step(h, cell[k]) + static_cast<uint32_t>((corner >> k) & 1);
+        const T *gr = c.gradient(h);
+        v = F::term(gr[0], d[0][corner & 1]);
+        for (int32_t k = 1; k < n; ++k) v = F::add(v, F::term(gr[k], d[k][(corner >> k) & 1]));
+        // Each finished pair along an axis becomes one value of the next axis.
+        int32_t axis = 0;
+        while (axis < n && ((corner >> axis) & 1)) {
+            v = F::lerp(partial[axis], v, w[axis]);
+            ++axis;
+        }
+        partial[axis] = v;
+    }
+    return v;
+}
+
+template <typename F> typename F::T noise(const GradientLattice &g, int32_t n, const typename F::T *x) {
+    switch (n) {
+    case 1: return noise1<F>(g, x);
+    case 2: return noise2<F>(g, x);
+    case 3: return noise3<F>(g, x);
+    default: return noise_any<F>(g, n, x);
+    }
+}
+
+}  // namespace
+
+double gradient_noise_float64(const GradientLattice &g, int32_t n, const double *x) {
+    return noise<Float64Form>(g, n, x);
+}
+
+float gradient_noise_float32(const GradientLattice &g, int32_t n, const float *x) {
+    return noise<Float32Form>(g, n, x);
+}
+
+int32_t gradient_noise_fixed(const GradientLattice &g, int32_t n, const int32_t *x) {
+    return noise<FixedForm>(g, n, x);
+}
+
+double gradient_noise_float64_walk(const GradientLattice &g, int32_t n, const double *x) {
+    return noise_any<Float64Form>(g, n, x);
+}
+
+float gradient_noise_float32_walk(const GradientLattice &g, int32_t n, const float *x) {
+    return noise_any<Float32Form>(g, n, x);
+}
+
+int32_t gradient_noise_fixed_walk(const GradientLattice &g, int32_t n, const int32_t *x) {
+    return noise_any<FixedForm>(g, n, x);
+}
+
+}  // namespace pxm
