@@ -19,6 +19,7 @@ struct t_pxm_functor_noise_gradient {
     int32_t sign;
     int32_t abs;
     t_pxm_functor_wrapper filter_functor;
+    const pxm::CubicCoefficients *filter_cubic;            // the filter's, when it is a "cubic"
     std::mutex lock;  // held while tables are built or replaced
 };
 

@@ -13,6 +13,7 @@
 #include "pxm_memory.h"
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
+#include "matrix/functor/pxm_functor_cubic.h"
 #include "matrix/functor/pxm_functor_gradient.h"
 #include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/functor/pxm_noise_lattice.h"
@@ -42,8 +43,12 @@ void discard_gradients(Noise *x) {
 // Replaces the weighting functor by the one of the name; posts and answers the lookup's code when
 // there is none, leaving no functor.
 t_pxm_result make_filter(Noise *x, t_symbol *name) {
+    x->filter_cubic = nullptr;
     const t_pxm_result r = pxm_functor_wrapper_init(&x->filter_functor, nullptr, name);
-    if (r == PXM_ERR_NONE) return r;
+    if (r == PXM_ERR_NONE) {
+        x->filter_cubic = transfer_cubic_coefficients(x->filter_functor.object);
+        return r;
+    }
     x->filter_functor.object = nullptr;
     x->filter_functor.iface = nullptr;
     pxm_object_error(x, "pxm.functor.noise.gradient: unable to create filter object '%s'.", name->name);
@@ -139,6 +144,7 @@ bool lattice_for(Noise *x, int32_t n, GradientLattice &g) {
     }
     g.mask = x->mask;
     g.filter = &x->filter_functor;
+    g.cubic = x->filter_cubic;
     return true;
 }
 

@@ -55,14 +55,19 @@ template <typename Obj, double Obj::*F, float Obj::*F32> void *set_float64_pair(
     return nullptr;
 }
 
-// A coefficient held in float32 and, with exactly that value, in float64.
+// A coefficient held in float32 and, with exactly that value, in float64: the value rounded to
+// float32 replaces both when it differs.
+inline void store_coefficient(float &f32, double &f64, double value) {
+    const float v = static_cast<float>(value);
+    if (v != f32) {
+        f32 = v;
+        f64 = static_cast<double>(v);
+    }
+}
+
 template <typename Obj, float Obj::*F32, double Obj::*F> void *set_coefficient(Obj *x, void *, long ac, t_atom *av) {
     if (!x) return result_of(PXM_ERR_INVALID_PTR);
-    const float v = static_cast<float>(atom_number(ac, av));
-    if (v != x->*F32) {
-        x->*F32 = v;
-        x->*F = static_cast<double>(v);
-    }
+    store_coefficient(x->*F32, x->*F, atom_number(ac, av));
     return nullptr;
 }
 

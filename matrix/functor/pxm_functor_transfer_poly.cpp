@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "pxm_library.h"
+#include "matrix/functor/pxm_functor_cubic.h"
 #include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/functor/pxm_functor_separable.h"
 
@@ -12,8 +13,7 @@ using namespace pxm;
 
 struct Cubic {
     t_object ob;
-    float a32, b32, c32, d32;
-    double a, b, c, d;
+    CubicCoefficients k;
 };
 
 struct Quintic {
@@ -24,10 +24,10 @@ struct Quintic {
 
 // 3x^2 - 2x^3
 void cubic_init(Cubic *x) {
-    x->c32 = 3.0f;
-    x->d32 = -2.0f;
-    x->c = 3.0;
-    x->d = -2.0;
+    x->k.c32 = 3.0f;
+    x->k.d32 = -2.0f;
+    x->k.c = 3.0;
+    x->k.d = -2.0;
 }
 
 // 10x^3 - 15x^4 + 6x^5
@@ -40,8 +40,8 @@ void quintic_init(Quintic *x) {
     x->f = 6.0;
 }
 
-double cubic64(const Cubic *o, double x) { return ((o->d * x + o->c) * x + o->b) * x + o->a; }
-float cubic32(const Cubic *o, float x) { return ((o->d32 * x + o->c32) * x + o->b32) * x + o->a32; }
+double cubic64(const Cubic *o, double x) { return cubic_value(o->k, x); }
+float cubic32(const Cubic *o, float x) { return cubic_value(o->k, x); }
 
 double quintic64(const Quintic *o, double x) {
     return ((((o->f * x + o->e) * x + o->d) * x + o->c) * x + o->b) * x + o->a;
@@ -55,17 +55,39 @@ void add_coefficient(t_class *c, const char *name, size_t offset) {
     functor_addattr(c, name, _pxm_sym_float64, offset, method_of(set_coefficient<Obj, F32, F>));
 }
 
+using K = CubicCoefficients;
+
+template <float K::*F32, double K::*F> void *set_cubic(Cubic *x, void *, long ac, t_atom *av) {
+    if (!x) return result_of(PXM_ERR_INVALID_PTR);
+    store_coefficient(x->k.*F32, x->k.*F, atom_number(ac, av));
+    return nullptr;
+}
+
+// "a" to "d" read back the float64 coefficient.
+template <float K::*F32, double K::*F> void add_cubic(t_class *c, const char *name, size_t offset) {
+    functor_addattr(c, name, _pxm_sym_float64, offsetof(Cubic, k) + offset, method_of(set_cubic<F32, F>));
+}
+
 }  // namespace
+
+namespace pxm {
+
+const CubicCoefficients *transfer_cubic_coefficients(void *object) {
+    t_class *c = FunctorClass<Cubic>::cls;
+    return c && object && object_class(object) == c ? &static_cast<Cubic *>(object)->k : nullptr;
+}
+
+}  // namespace pxm
 
 extern "C" {
 
 t_pxm_result pxm_functor_transfer_cubic_init(void) {
     t_class *c = transfer_class_new<Cubic, cubic_init>("cubic");
     if (!c) return PXM_ERR_NONE;
-    add_coefficient<Cubic, &Cubic::a32, &Cubic::a>(c, "a", offsetof(Cubic, a));
-    add_coefficient<Cubic, &Cubic::b32, &Cubic::b>(c, "b", offsetof(Cubic, b));
-    add_coefficient<Cubic, &Cubic::c32, &Cubic::c>(c, "c", offsetof(Cubic, c));
-    add_coefficient<Cubic, &Cubic::d32, &Cubic::d>(c, "d", offsetof(Cubic, d));
+    add_cubic<&K::a32, &K::a>(c, "a", offsetof(K, a));
+    add_cubic<&K::b32, &K::b>(c, "b", offsetof(K, b));
+    add_cubic<&K::c32, &K::c>(c, "c", offsetof(K, c));
+    add_cubic<&K::d32, &K::d>(c, "d", offsetof(K, d));
     Separable<Cubic, cubic64, cubic32>::add_evaluators(c);
     functor_class_finish(c, "transfer", "cubic");
     return PXM_ERR_NONE;

@@ -33,12 +33,17 @@ constexpr int32_t kGradientTableSlots = 32 - kGradientTableDims3 + 1;
 GradientTable *gradient_table_new(int32_t dims, int32_t size, int32_t seed);
 void gradient_table_free(GradientTable *t);
 
-// What an evaluation reads: the lattice, the gradients and the weighting functor (usable).
+struct CubicCoefficients;
+
+// What an evaluation reads: the lattice, the gradients and the weighting functor (usable), with
+// its coefficients when it is a transfer "cubic", which is then evaluated in line: the same
+// arithmetic as its evaluators, without the calls.
 struct GradientLattice {
     const int32_t *perm;
     int32_t mask;
     const GradientTable *table;
     const t_pxm_functor_wrapper *filter;
+    const CubicCoefficients *cubic;
 };
 
 // The noise before its output mapping, at n coordinates (1 to 32).

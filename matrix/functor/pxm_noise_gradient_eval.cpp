@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "matrix/functor/pxm_fixed.h"
+#include "matrix/functor/pxm_functor_cubic.h"
 #include "matrix/functor/pxm_noise_gradient.h"
 #include "matrix/functor/pxm_noise_lattice.h"
 
@@ -18,7 +19,9 @@ struct Float64Form {
     using T = double;
     static const T *components(const GradientTable *t) { return t->float64; }
     static int32_t cell(T x, T *f) { return lattice_cell(x, f); }
-    static T weight(const t_pxm_functor_wrapper *w, T f) { return w->iface->evalfloat64(w->object, 1, &f); }
+    static T weight(const GradientLattice &g, T f) {
+        return g.cubic ? cubic_value(*g.cubic, f) : g.filter->iface->evalfloat64(g.filter->object, 1, &f);
+    }
     static T offset(T f, int32_t c) { return f - static_cast<T>(c); }
     static T term(T g, T d) { return g * d; }
     static T add(T a, T b) { return a + b; }
@@ -29,7 +32,9 @@ struct Float32Form {
     using T = float;
     static const T *components(const GradientTable *t) { return t->float32; }
     static int32_t cell(T x, T *f) { return lattice_cell(x, f); }
-    static T weight(const t_pxm_functor_wrapper *w, T f) { return w->iface->evalfloat32(w->object, 1, &f); }
+    static T weight(const GradientLattice &g, T f) {
+        return g.cubic ? cubic_value(*g.cubic, f) : g.filter->iface->evalfloat32(g.filter->object, 1, &f);
+    }
     static T offset(T f, int32_t c) { return f - static_cast<T>(c); }
     static T term(T g, T d) { return g * d; }
     static T add(T a, T b) { return a + b; }
@@ -45,7 +50,9 @@ struct FixedForm {
         *f = x & 0xFFFF;
         return lattice_cell_fixed(x);
     }
-    static T weight(const t_pxm_functor_wrapper *w, T f) { return w->iface->evalfixed(w->object, 1, &f); }
+    static T weight(const GradientLattice &g, T f) {
+        return g.cubic ? fixed_from(cubic_value(*g.cubic, fixed_to64(f))) : g.filter->iface->evalfixed(g.filter->object, 1, &f);
+    }
     static T offset(T f, int32_t c) { return wrap_sub(f, c << 16) >> 8; }
     static T term(T g, T d) { return wrap_mul(g >> 8, d); }
     static T add(T a, T b) { return wrap_add(a, b); }
@@ -74,7 +81,7 @@ template <typename F> typename F::T noise1(const GradientLattice &g, const typen
     const Corners<F> c(g);
     T f;
     const uint32_t i = static_cast<uint32_t>(F::cell(x[0], &f));
-    const T w = F::weight(g.filter, f);
+    const T w = F::weight(g, f);
     const T v0 = F::term(c.gradient(i)[0], F::offset(f, 0));
     const T v1 = F::term(c.gradient(i + 1)[0], F::offset(f, 1));
     return F::lerp(v0, v1, w);
@@ -86,7 +93,7 @@ template <typename F> typename F::T noise2(const GradientLattice &g, const typen
     T f0, f1;
     const uint32_t i0 = static_cast<uint32_t>(F::cell(x[0], &f0));
     const int32_t i1 = F::cell(x[1], &f1);
-    const T w0 = F::weight(g.filter, f0), w1 = F::weight(g.filter, f1);
+    const T w0 = F::weight(g, f0), w1 = F::weight(g, f1);
     const T d0[2] = {F::offset(f0, 0), F::offset(f0, 1)};
     const T d1[2] = {F::offset(f1, 0), F::offset(f1, 1)};
     const uint32_t h0 = c.step(i0, i1), h1 = c.step(i0 + 1, i1);
@@ -106,7 +113,7 @@ template <typename F> typename F::T noise3(const GradientLattice &g, const typen
     const uint32_t i0 = static_cast<uint32_t>(F::cell(x[0], &f0));
     const int32_t i1 = F::cell(x[1], &f1);
     const int32_t i2 = F::cell(x[2], &f2);
-    const T w0 = F::weight(g.filter, f0), w1 = F::weight(g.filter, f1), w2 = F::weight(g.filter, f2);
+    const T w0 = F::weight(g, f0), w1 = F::weight(g, f1), w2 = F::weight(g, f2);
     const T d0[2] = {F::offset(f0, 0), F::offset(f0, 1)};
     const T d1[2] = {F::offset(f1, 0), F::offset(f1, 1)};
     const T d2[2] = {F::offset(f2, 0), F::offset(f2, 1)};
@@ -133,7 +140,7 @@ template <typename F> typename F::T noise_any(const GradientLattice &g, int32_t 
     for (int32_t k = 0; k < n; ++k) {
         T f;
         cell[k] = F::cell(x[k], &f);
-        w[k] = F::weight(g.filter, f);
+        w[k] = F::weight(g, f);
         d[k][0] = F::offset(f, 0);
         d[k][1] = F::offset(f, 1);
     }

@@ -91,6 +91,31 @@ TEST_F(FunctorTest, UnrolledCountsMatchTheWalkOverEveryCorner) {
     }
 }
 
+TEST_F(FunctorTest, TheCubicWeightInLineIsItsEvaluators) {
+    Functor f = make("gradient");
+    for (double c : {3.0, 2.5}) {
+        ASSERT_EQ(setattr(f.get(), {sym("filter"), sym("c"), num(c)}), PXM_ERR_NONE);
+        for (int32_t n = 1; n <= 4; ++n) {
+            const GradientLattice inline_cubic = lattice(f, n);
+            ASSERT_NE(inline_cubic.cubic, nullptr);
+            GradientLattice called = inline_cubic;
+            called.cubic = nullptr;
+            for (const auto &p : points(n, 30)) {
+                EXPECT_EQ(pxm::gradient_noise_float64(inline_cubic, n, p.data()),
+                          pxm::gradient_noise_float64(called, n, p.data()));
+                const std::vector<float> pf = as_float(p);
+                EXPECT_EQ(pxm::gradient_noise_float32(inline_cubic, n, pf.data()),
+                          pxm::gradient_noise_float32(called, n, pf.data()));
+                const std::vector<int32_t> px = as_fixed(p);
+                EXPECT_EQ(pxm::gradient_noise_fixed(inline_cubic, n, px.data()),
+                          pxm::gradient_noise_fixed(called, n, px.data()));
+            }
+        }
+    }
+    ASSERT_EQ(setattr(f.get(), {sym("filter"), sym("quintic")}), PXM_ERR_NONE);
+    EXPECT_EQ(lattice(f, 2).cubic, nullptr);
+}
+
 TEST_F(FunctorTest, TheThreeFormsAgree) {
     Functor f = make("gradient");
     ASSERT_EQ(set(f.get(), "sign", std::vector<t_atom>{lng(1)}), 0);
@@ -158,6 +183,23 @@ TEST_F(FunctorTest, GradientsAreDrawnAsTheLibraryGeneratorWouldDrawThem) {
         length = std::sqrt(length);
         for (int k = 0; k < 5; ++k) ASSERT_EQ(g5.table->float64[j * 5 + k], length > 0 ? v[k] / length : v[k]) << j;
     }
+}
+
+TEST_F(FunctorTest, BuildingTablesLeavesTheLibraryGeneratorAlone) {
+    pxm_rand_setseed(123);
+    const int32_t first = pxm_rand();
+    pxm_rand_setseed(123);
+    pxm_rand();
+    const int32_t second = pxm_rand();
+    pxm_rand_setseed(123);
+    EXPECT_EQ(pxm_rand(), first);
+    {
+        Functor f = make("gradient");  // draws its permutation table
+        ASSERT_EQ(set(f.get(), "seed", std::vector<t_atom>{lng(5)}), 0);
+        f.f64({0.5, 0.5, 0.5, 0.5});  // draws two gradient tables
+        f.f64({0.5});
+    }
+    EXPECT_EQ(pxm_rand(), second);
 }
 
 TEST_F(FunctorTest, OneTableServesOneToThreeCoordinatesAndLargerCountsKeepTheirOwn) {
