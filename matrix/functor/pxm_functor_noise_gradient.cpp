@@ -170,34 +170,31 @@ bool usable(const Noise *x) { return x->filter_functor.object && x->filter_funct
 
 }  // namespace
 
-double noise_gradient_eval_float64(void *o, int32_t n, const double *v) {
+namespace {
+
+// An evaluation: 0 without a weighting functor or tables, else the noise mapped.
+template <typename T, typename Form, typename Map> T evaluate(void *o, int32_t n, const T *v, Form noise, Map map) {
     auto *x = static_cast<Noise *>(o);
     GradientLattice g;
-    const double zero = 0.0;
-    if (!usable(x)) return 0.0;
+    const T zero = T(0);
+    if (!usable(x)) return T(0);
     v = coordinates(n, v, zero);
-    if (!lattice_for(x, n, g)) return 0.0;
-    return map_output(x, gradient_noise_float64(g, n, v));
+    if (!lattice_for(x, n, g)) return T(0);
+    return map(x, noise(g, n, v));
+}
+
+}  // namespace
+
+double noise_gradient_eval_float64(void *o, int32_t n, const double *v) {
+    return evaluate(o, n, v, gradient_noise_float64, map_output<double>);
 }
 
 float noise_gradient_eval_float32(void *o, int32_t n, const float *v) {
-    auto *x = static_cast<Noise *>(o);
-    GradientLattice g;
-    const float zero = 0.0f;
-    if (!usable(x)) return 0.0f;
-    v = coordinates(n, v, zero);
-    if (!lattice_for(x, n, g)) return 0.0f;
-    return map_output(x, gradient_noise_float32(g, n, v));
+    return evaluate(o, n, v, gradient_noise_float32, map_output<float>);
 }
 
 int32_t noise_gradient_eval_fixed(void *o, int32_t n, const int32_t *v) {
-    auto *x = static_cast<Noise *>(o);
-    GradientLattice g;
-    const int32_t zero = 0;
-    if (!usable(x)) return 0;
-    v = coordinates(n, v, zero);
-    if (!lattice_for(x, n, g)) return 0;
-    return map_output_fixed(x, gradient_noise_fixed(g, n, v));
+    return evaluate(o, n, v, gradient_noise_fixed, map_output_fixed);
 }
 
 int32_t noise_gradient_coordinates(int32_t n) { return n < 1 ? 1 : (n > kNoiseMaxCoords ? kNoiseMaxCoords : n); }

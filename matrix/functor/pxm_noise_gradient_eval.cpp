@@ -15,12 +15,16 @@ namespace pxm {
 
 namespace {
 
-struct Float64Form {
-    using T = double;
-    static const T *components(const GradientTable *t) { return t->float64; }
+// The float forms: T's own arithmetic, the gradients of its precision and the weighting
+// functor's evaluator of that form.
+template <typename Real> struct FloatForm {
+    using T = Real;
+    using Eval = T (*)(void *, int32_t, const T *);
+    static const T *components(const GradientTable *t);
+    static Eval evaluator(const t_pxm_functor_interface *i);
     static int32_t cell(T x, T *f) { return lattice_cell(x, f); }
     static T weight(const GradientLattice &g, T f) {
-        return g.cubic ? cubic_value(*g.cubic, f) : g.filter->iface->evalfloat64(g.filter->object, 1, &f);
+        return g.cubic ? cubic_value(*g.cubic, f) : evaluator(g.filter->iface)(g.filter->object, 1, &f);
     }
     static T offset(T f, int32_t c) { return f - static_cast<T>(c); }
     static T term(T g, T d) { return g * d; }
@@ -28,18 +32,17 @@ struct Float64Form {
     static T lerp(T a, T b, T w) { return a + (b - a) * w; }
 };
 
-struct Float32Form {
-    using T = float;
-    static const T *components(const GradientTable *t) { return t->float32; }
-    static int32_t cell(T x, T *f) { return lattice_cell(x, f); }
-    static T weight(const GradientLattice &g, T f) {
-        return g.cubic ? cubic_value(*g.cubic, f) : g.filter->iface->evalfloat32(g.filter->object, 1, &f);
-    }
-    static T offset(T f, int32_t c) { return f - static_cast<T>(c); }
-    static T term(T g, T d) { return g * d; }
-    static T add(T a, T b) { return a + b; }
-    static T lerp(T a, T b, T w) { return a + (b - a) * w; }
-};
+template <> const double *FloatForm<double>::components(const GradientTable *t) { return t->float64; }
+template <> const float *FloatForm<float>::components(const GradientTable *t) { return t->float32; }
+template <> FloatForm<double>::Eval FloatForm<double>::evaluator(const t_pxm_functor_interface *i) {
+    return i->evalfloat64;
+}
+template <> FloatForm<float>::Eval FloatForm<float>::evaluator(const t_pxm_functor_interface *i) {
+    return i->evalfloat32;
+}
+
+using Float64Form = FloatForm<double>;
+using Float32Form = FloatForm<float>;
 
 // 16.16: the fraction is the low 16 bits; offsets and gradients keep 8 fraction bits each, so a
 // term is 16.16 again; the interpolation product is taken in 64 bits.
