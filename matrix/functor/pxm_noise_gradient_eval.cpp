@@ -70,6 +70,8 @@ template <typename F> struct Corners {
     Corners(const GradientLattice &g) : perm(g.perm), mask(static_cast<uint32_t>(g.mask)),
         dims(g.table->dims), grads(F::components(g.table)) {}
     const T *gradient(uint32_t h) const { return grads + static_cast<size_t>(h & mask) * dims; }
+    // The same in the table of counts 1 to 3, whose records have three components.
+    const T *gradient3(uint32_t h) const { return grads + static_cast<size_t>(h & mask) * kGradientTableDims3; }
     uint32_t step(uint32_t h, int32_t cell) const {
         return h + static_cast<uint32_t>(perm[h & mask]) + static_cast<uint32_t>(cell);
     }
@@ -85,8 +87,8 @@ template <typename F> typename F::T noise1(const GradientLattice &g, const typen
     T f;
     const uint32_t i = static_cast<uint32_t>(F::cell(x[0], &f));
     const T w = F::weight(g, f);
-    const T v0 = F::term(c.gradient(i)[0], F::offset(f, 0));
-    const T v1 = F::term(c.gradient(i + 1)[0], F::offset(f, 1));
+    const T v0 = F::term(c.gradient3(i)[0], F::offset(f, 0));
+    const T v1 = F::term(c.gradient3(i + 1)[0], F::offset(f, 1));
     return F::lerp(v0, v1, w);
 }
 
@@ -101,7 +103,7 @@ template <typename F> typename F::T noise2(const GradientLattice &g, const typen
     const T d1[2] = {F::offset(f1, 0), F::offset(f1, 1)};
     const uint32_t h0 = c.step(i0, i1), h1 = c.step(i0 + 1, i1);
     auto v = [&](uint32_t h, int a, int b) {
-        const T *gr = c.gradient(h);
+        const T *gr = c.gradient3(h);
         return F::add(F::term(gr[0], d0[a]), F::term(gr[1], d1[b]));
     };
     const T y0 = F::lerp(v(h0, 0, 0), v(h1, 1, 0), w0);
@@ -125,7 +127,7 @@ template <typename F> typename F::T noise3(const GradientLattice &g, const typen
     const uint32_t q00 = c.step(h0, i2), q10 = c.step(h1, i2);
     const uint32_t q01 = c.step(h0 + 1, i2), q11 = c.step(h1 + 1, i2);
     auto v = [&](uint32_t h, int a, int b, int e) {
-        const T *gr = c.gradient(h);
+        const T *gr = c.gradient3(h);
         return F::add(F::add(F::term(gr[0], d0[a]), F::term(gr[1], d1[b])), F::term(gr[2], d2[e]));
     };
     const T y00 = F::lerp(v(q00, 0, 0, 0), v(q10, 1, 0, 0), w0);
