@@ -45,7 +45,7 @@ float pxm_functor_class_evalfloat32(void *x, int32_t n, const float *v) {
 
 void *pxm_functor_class_eval(void *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
     const t_pxm_functor_evalfloat32 eval = method_evalfloat32(x, functor_syms().evalfloat32);
-    const long n = ac > kMaxEvalAtoms ? kMaxEvalAtoms : (ac > 0 && av ? ac : 0);
+    const long n = !av || ac <= 0 ? 0 : (ac > kMaxEvalAtoms ? kMaxEvalAtoms : ac);
     float v[kMaxEvalAtoms];
     v[0] = 0.0f;  // an evaluator given no coordinates may still read the first
     for (long i = 0; i < n; ++i) v[i] = atom_getfloat(av + i);

@@ -7,6 +7,7 @@
 #include "functor_test_util.h"
 
 #include "pxm_memory.h"
+#include "matrix/functor/pxm_functor_internal.h"
 #include "rux_class.h"
 #include "rux_mess.h"
 
@@ -258,8 +259,11 @@ TEST_F(FunctorTest, EvalUsesTheFirst256AtomsAndCountsNonNumbersAsZero) {
     EXPECT_EQ(eval_message(solarize.get(), "eval", {sym("word")}), 1.0f);
     EXPECT_EQ(eval_message(solarize.get(), "eval", {num(0.5)}), 0.0f);
     EXPECT_EQ(eval_message(solarize.get(), "eval", {lng(1), num(0.75)}), 0.5f);
-    // No atoms: the one coordinate 0.
+    // No atoms: the one coordinate 0; a count without atoms reads nothing.
     EXPECT_EQ(eval_message(solarize.get(), "eval", {}), 1.0f);
+    t_atom result;
+    pxm_functor_class_eval(solarize.get(), gensym("eval"), 300, nullptr, &result);
+    EXPECT_EQ(atom_getfloat(&result), 1.0f);
 }
 
 TEST_F(FunctorTest, SetattrSetsAnAttributeByName) {
