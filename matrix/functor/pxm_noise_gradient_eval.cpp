@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#ifdef __SSE2__
+#include <xmmintrin.h>
+#endif
+
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_cubic.h"
 #include "matrix/functor/pxm_noise_gradient.h"
@@ -111,31 +115,73 @@ template <typename F> typename F::T noise2(const GradientLattice &g, const typen
     return F::lerp(y0, y1, w1);
 }
 
+// A point of three coordinates: its fractions' weights and offsets, and the hash after two
+// coordinates for each (c0, c1), to which the third adds i2 + c2.
+template <typename F> struct Point3 {
+    using T = typename F::T;
+    Point3(const GradientLattice &g, const Corners<F> &c, const T *x) {
+        T f0, f1, f2;
+        const uint32_t i0 = static_cast<uint32_t>(F::cell(x[0], &f0));
+        const int32_t i1 = F::cell(x[1], &f1);
+        const int32_t i2 = F::cell(x[2], &f2);
+        w0 = F::weight(g, f0);
+        w1 = F::weight(g, f1);
+        w2 = F::weight(g, f2);
+        d0[0] = F::offset(f0, 0), d0[1] = F::offset(f0, 1);
+        d1[0] = F::offset(f1, 0), d1[1] = F::offset(f1, 1);
+        d2[0] = F::offset(f2, 0), d2[1] = F::offset(f2, 1);
+        const uint32_t h0 = c.step(i0, i1), h1 = c.step(i0 + 1, i1);
+        q00 = c.step(h0, i2), q10 = c.step(h1, i2);
+        q01 = c.step(h0 + 1, i2), q11 = c.step(h1 + 1, i2);
+    }
+    T w0, w1, w2;
+    T d0[2], d1[2], d2[2];
+    uint32_t q00, q10, q01, q11;
+};
+
 template <typename F> typename F::T noise3(const GradientLattice &g, const typename F::T *x) {
     using T = typename F::T;
     const Corners<F> c(g);
-    T f0, f1, f2;
-    const uint32_t i0 = static_cast<uint32_t>(F::cell(x[0], &f0));
-    const int32_t i1 = F::cell(x[1], &f1);
-    const int32_t i2 = F::cell(x[2], &f2);
-    const T w0 = F::weight(g, f0), w1 = F::weight(g, f1), w2 = F::weight(g, f2);
-    const T d0[2] = {F::offset(f0, 0), F::offset(f0, 1)};
-    const T d1[2] = {F::offset(f1, 0), F::offset(f1, 1)};
-    const T d2[2] = {F::offset(f2, 0), F::offset(f2, 1)};
-    // The hash after two coordinates, for each (c0, c1); the third adds i2 + c2.
-    const uint32_t h0 = c.step(i0, i1), h1 = c.step(i0 + 1, i1);
-    const uint32_t q00 = c.step(h0, i2), q10 = c.step(h1, i2);
-    const uint32_t q01 = c.step(h0 + 1, i2), q11 = c.step(h1 + 1, i2);
+    const Point3<F> p(g, c, x);
     auto v = [&](uint32_t h, int a, int b, int e) {
         const T *gr = c.gradient3(h);
-        return F::add(F::add(F::term(gr[0], d0[a]), F::term(gr[1], d1[b])), F::term(gr[2], d2[e]));
+        return F::add(F::add(F::term(gr[0], p.d0[a]), F::term(gr[1], p.d1[b])), F::term(gr[2], p.d2[e]));
     };
-    const T y00 = F::lerp(v(q00, 0, 0, 0), v(q10, 1, 0, 0), w0);
-    const T y10 = F::lerp(v(q01, 0, 1, 0), v(q11, 1, 1, 0), w0);
-    const T y01 = F::lerp(v(q00 + 1, 0, 0, 1), v(q10 + 1, 1, 0, 1), w0);
-    const T y11 = F::lerp(v(q01 + 1, 0, 1, 1), v(q11 + 1, 1, 1, 1), w0);
-    return F::lerp(F::lerp(y00, y10, w1), F::lerp(y01, y11, w1), w2);
+    const T y00 = F::lerp(v(p.q00, 0, 0, 0), v(p.q10, 1, 0, 0), p.w0);
+    const T y10 = F::lerp(v(p.q01, 0, 1, 0), v(p.q11, 1, 1, 0), p.w0);
+    const T y01 = F::lerp(v(p.q00 + 1, 0, 0, 1), v(p.q10 + 1, 1, 0, 1), p.w0);
+    const T y11 = F::lerp(v(p.q01 + 1, 0, 1, 1), v(p.q11 + 1, 1, 1, 1), p.w0);
+    return F::lerp(F::lerp(y00, y10, p.w1), F::lerp(y01, y11, p.w1), p.w2);
 }
+
+#ifdef __SSE2__
+// The float32 form of three coordinates four corners at a time, with the same operations in the
+// same order as the scalar form, so the values are the same to the bit. Lanes are (c1, c2) = (0,
+// 0), (1, 0), (0, 1), (1, 1); a record is read as four floats (the table has room after its last).
+__m128 corner_values(const Corners<Float32Form> &c, uint32_t q0, uint32_t q1, __m128 dx, __m128 dy, __m128 dz) {
+    __m128 r0 = _mm_loadu_ps(c.gradient3(q0)), r1 = _mm_loadu_ps(c.gradient3(q1));
+    __m128 r2 = _mm_loadu_ps(c.gradient3(q0 + 1)), r3 = _mm_loadu_ps(c.gradient3(q1 + 1));
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(r0, dx), _mm_mul_ps(r1, dy)), _mm_mul_ps(r2, dz));
+}
+
+inline __m128 lerp4(__m128 a, __m128 b, __m128 w) { return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), w)); }
+
+float noise3_sse(const GradientLattice &g, const float *x) {
+    const Corners<Float32Form> c(g);
+    const Point3<Float32Form> p(g, c, x);
+    const __m128 dy = _mm_setr_ps(p.d1[0], p.d1[1], p.d1[0], p.d1[1]);
+    const __m128 dz = _mm_setr_ps(p.d2[0], p.d2[0], p.d2[1], p.d2[1]);
+    const __m128 a = corner_values(c, p.q00, p.q01, _mm_set1_ps(p.d0[0]), dy, dz);
+    const __m128 b = corner_values(c, p.q10, p.q11, _mm_set1_ps(p.d0[1]), dy, dz);
+    const __m128 y = lerp4(a, b, _mm_set1_ps(p.w0));  // y00, y10, y01, y11
+    const __m128 lo = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 hi = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 3, 1));
+    const __m128 z = lerp4(lo, hi, _mm_set1_ps(p.w1));  // z0, z1
+    const float z0 = _mm_cvtss_f32(z), z1 = _mm_cvtss_f32(_mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
+    return Float32Form::lerp(z0, z1, p.w2);
+}
+#endif
 
 template <typename F> typename F::T noise_any(const GradientLattice &g, int32_t n, const typename F::T *x) {
     using T = typename F::T;
@@ -177,6 +223,17 @@ template <typename F> typename F::T noise(const GradientLattice &g, int32_t n, c
     default: return noise_any<F>(g, n, x);
     }
 }
+
+#ifdef __SSE2__
+template <> float noise<Float32Form>(const GradientLattice &g, int32_t n, const float *x) {
+    switch (n) {
+    case 1: return noise1<Float32Form>(g, x);
+    case 2: return noise2<Float32Form>(g, x);
+    case 3: return noise3_sse(g, x);
+    default: return noise_any<Float32Form>(g, n, x);
+    }
+}
+#endif
 
 }  // namespace
 

@@ -16,10 +16,11 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// One block: the record, then the float64, the 16.16 and the float32 components.
+// One block: the record, then the float64, the 16.16 and the float32 components, and room for
+// one float after the last, so that a record of three floats may be read as four.
 size_t block_bytes(int32_t dims, int32_t size) {
     const size_t values = static_cast<size_t>(dims) * static_cast<size_t>(size);
-    return sizeof(GradientTable) + values * (sizeof(double) + sizeof(int32_t) + sizeof(float));
+    return sizeof(GradientTable) + values * (sizeof(double) + sizeof(int32_t) + sizeof(float)) + sizeof(float);
 }
 
 void draw_spherical(RandSequence &rand, int32_t size, double *out) {
@@ -69,6 +70,7 @@ GradientTable *gradient_table_new(int32_t dims, int32_t size, int32_t seed) {
         t->float32[i] = static_cast<float>(t->float64[i]);
         t->fixed[i] = fixed_from(t->float64[i]);
     }
+    t->float32[values] = 0.0f;
     return t;
 }
 

@@ -30,10 +30,14 @@ inline int32_t noise_flag(int32_t v) { return v > 0 ? 1 : 0; }
 // The lattice cell of a coordinate (its floor through a signed 32-bit integer, wrapping beyond
 // its range) and the fraction above it, in [0, 1) for every finite coordinate.
 template <typename T> inline int32_t lattice_cell(T x, T *fraction) {
-    if (x > T(-2147483648.0) && x < T(2147483647.0)) {
+    if (std::fabs(x) < T(2147483647.0)) {  // false for NaN too
         int32_t t = static_cast<int32_t>(x);
-        if (x < static_cast<T>(t)) --t;
-        *fraction = x - static_cast<T>(t);
+        T whole = static_cast<T>(t);
+        if (x < whole) {
+            --t;
+            whole -= T(1);
+        }
+        *fraction = x - whole;
         return t;
     }
     *fraction = x - std::floor(x);
