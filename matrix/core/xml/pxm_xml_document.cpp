@@ -34,6 +34,14 @@ std::string print_line(t_pxm_xml_node *n, long depth) {
     return line;
 }
 
+// The new node with its name, owned by the document.
+template <typename T> T *named(T *x, t_pxm_xml_document *owner, t_symbol *name) {
+    if (!x) return nullptr;
+    x->node.nodename = name ? name : xml_syms().empty;
+    x->node.ownerdocument = owner ? &owner->node : nullptr;
+    return x;
+}
+
 void post_line(t_pxm_xml_node *n, std::string line) {
     if (line.size() > kPrintLineBytes - 1) line.resize(kPrintLineBytes - 1);
     pxm_object_post(n, "%s", line.c_str());
@@ -48,19 +56,11 @@ using namespace pxm;
 extern "C" {
 
 PXM_API t_pxm_xml_element *pxm_xml_document_createelement(t_pxm_xml_document *x, t_symbol *tag) {
-    t_pxm_xml_element *el = pxm_xml_element_new();
-    if (!el) return nullptr;
-    el->node.nodename = tag ? tag : xml_syms().empty;
-    el->node.ownerdocument = x ? &x->node : nullptr;
-    return el;
+    return named(pxm_xml_element_new(), x, tag);
 }
 
 PXM_API t_pxm_xml_attribute *pxm_xml_document_createattribute(t_pxm_xml_document *x, t_symbol *name) {
-    t_pxm_xml_attribute *a = pxm_xml_attribute_new();
-    if (!a) return nullptr;
-    a->node.nodename = name ? name : xml_syms().empty;
-    a->node.ownerdocument = x ? &x->node : nullptr;
-    return a;
+    return named(pxm_xml_attribute_new(), x, name);
 }
 
 PXM_API t_pxm_xml_text *pxm_xml_document_createtextnode(t_pxm_xml_document *x, const char *text) {

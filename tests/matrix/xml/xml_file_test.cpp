@@ -6,8 +6,10 @@
 
 #include <filesystem>
 
+#include "pxm_attr.h"
 #include "pxm_memory.h"
 #include "pxm_xml.h"
+#include "rux_mess.h"
 #include "rux_path.h"
 #include "rux_sysmem.h"
 
@@ -194,6 +196,24 @@ TEST_F(XmlFile, NestingPastTheLimitEndsTheParse) {
     size_t expected = 4095 + 6;  // the innermost element, empty
     for (size_t d = 0; d < 4095; ++d) expected += 2 * d + 9;
     EXPECT_EQ(read_file(folder.path("deep_out.xml")).size(), expected);
+}
+
+TEST_F(XmlFile, DocumentsAreReadAndWrittenByMessage) {
+    element(&doc->node, "by_message");
+    t_atom a = sym_atom(folder.path("m.xml"));
+    typedmess(reinterpret_cast<t_object *>(doc), gensym("write"), 1, &a);
+    t_pxm_xml_document *again = pxm_xml_document_new();
+    typedmess(reinterpret_cast<t_object *>(again), gensym("read"), 1, &a);
+    ASSERT_NE(again->node.firstchild, nullptr);
+    EXPECT_EQ(again->node.firstchild->nodename, gensym("by_message"));
+    EXPECT_EQ(pxm_attr_getsym(again, gensym("filename")), gensym("m.xml"));
+    t_atom number;
+    atom_setlong(&number, 3);
+    object_attr_setvalueof(again, gensym("filename"), 1, &number);
+    EXPECT_EQ(again->filename, gensym(""));
+    object_attr_setvalueof(again, gensym("filename"), 1, &a);
+    EXPECT_EQ(again->filename, atom_getsym(&a));
+    pxm_object_free(again);
 }
 
 TEST_F(XmlFile, AMissingFileIsAnErrorWithoutAMessage) {
