@@ -22,16 +22,20 @@
 namespace {
 
 // A private folder for the files, removed at the end.
-const std::string &folder() {
-    static const std::string name = [] {
+char g_folder[64] = "";
+
+const char *folder_name() {
+    if (!g_folder[0]) {
         char pattern[] = "/tmp/pxm-xml-bench-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        std::string n = made ? made : "";
-        std::atexit([] { std::system(("rm -rf '" + folder() + "'").c_str()); });
-        return n;
-    }();
-    return name;
+        if (mkdtemp(pattern)) {
+            std::snprintf(g_folder, sizeof g_folder, "%s", pattern);
+            std::atexit([] { std::system((std::string("rm -rf '") + g_folder + "'").c_str()); });
+        }
+    }
+    return g_folder;
 }
+
+std::string folder() { return folder_name(); }
 
 t_atom file_atom(const std::string &leaf) {
     t_atom a;

@@ -40,16 +40,23 @@ void take_children(t_pxm_xml_node *x, std::vector<t_pxm_xml_node *> &out) {
     x->childnodes = nullptr;
     x->firstchild = x->lastchild = nullptr;
     if (!list) return;
+    // One walk: the list gives up its nodes here, and then goes empty.
     {
         GlobalRegion region;
-        for (t_pxm_linklist_node *n = list->head; n; n = n->next) {
-            auto *c = static_cast<t_pxm_xml_node *>(n->obj);
-            if (!c) continue;
-            c->parentnode = c->previoussibling = c->nextsibling = nullptr;
-            out.push_back(c);
+        t_pxm_linklist_node *n = list->head;
+        list->head = list->tail = nullptr;
+        count_add(list, -list->count);
+        while (n) {
+            t_pxm_linklist_node *next = n->next;
+            if (auto *c = static_cast<t_pxm_xml_node *>(n->obj)) {
+                c->parentnode = c->previoussibling = c->nextsibling = nullptr;
+                out.push_back(c);
+            }
+            node_free(n);
+            n = next;
         }
     }
-    pxm_linklist_chuck(list);
+    object_free(list);
 }
 
 template <typename T> T *make(t_class *c, t_symbol *type) {

@@ -5,6 +5,7 @@
 
 #include "pxm_atom.h"
 #include "pxm_memory.h"
+#include "matrix/core/pxm_linklist_class.h"
 #include "matrix/core/xml/pxm_xml_internal.h"
 #include "rux_object.h"
 
@@ -83,11 +84,21 @@ PXM_API t_pxm_xml_attribute *pxm_xml_element_getattributenode(t_pxm_xml_element 
 PXM_API t_pxm_result pxm_xml_element_setattributenode(t_pxm_xml_element *x, t_pxm_xml_attribute *attr) {
     if (!x || !attr) return PXM_ERR_GENERIC;
     if (!x->node.attributes) x->node.attributes = pxm_linklist_new();
-    if (!x->node.attributes) return PXM_ERR_GENERIC;
-    t_pxm_xml_attribute *same = find(x, attr->node.nodename);
-    if (same == attr) return PXM_ERR_NONE;
-    if (same) delete_entry(x, same);
-    if (pxm_linklist_objptr2index(x->node.attributes, attr) < 0) pxm_linklist_append(x->node.attributes, attr);
+    t_pxm_linklist *list = x->node.attributes;
+    if (!list) return PXM_ERR_GENERIC;
+    t_pxm_linklist_node *same = nullptr;
+    {
+        // One walk finds both the node itself and another of its name.
+        GlobalRegion region;
+        bool present = false;
+        for (t_pxm_linklist_node *n = list->head; n; n = n->next) {
+            if (n->obj == attr) present = true;
+            else if (!same && pxm_xml_attr_symcompare(n->obj, attr->node.nodename)) same = n;
+        }
+        if (!present)
+            if (t_pxm_linklist_node *n = node_new(attr)) link_before(list, n, nullptr);
+    }
+    if (same) pxm_linklist_deleteptr(list, same);
     return PXM_ERR_NONE;
 }
 

@@ -45,25 +45,22 @@ bool adopt(t_pxm_xml_node *x, t_pxm_xml_node *child) {
     return true;
 }
 
-// Links the child into x's list before `before` (null: at the end).
-void link_child(t_pxm_xml_node *x, t_pxm_xml_node *child, t_pxm_xml_node *before) {
+// Links the child into x's list before `before` (null: at the end). The caller holds the region.
+bool link_child(t_pxm_xml_node *x, t_pxm_xml_node *child, t_pxm_xml_node *before) {
+    t_pxm_linklist_node *n = node_new(child);
+    if (!n) return false;
     t_pxm_linklist_node *at = before ? holder(x, before) : nullptr;
-    if (at) {
-        pxm_linklist_insertptr(x->childnodes, child, at);
-        child->previoussibling = before->previoussibling;
-        child->nextsibling = before;
-        if (before->previoussibling) before->previoussibling->nextsibling = child;
-        before->previoussibling = child;
-    } else {
-        pxm_linklist_append(x->childnodes, child);
-        child->previoussibling = x->lastchild;
-        child->nextsibling = nullptr;
-        if (x->lastchild) x->lastchild->nextsibling = child;
-    }
-    if (!child->previoussibling) x->firstchild = child;
-    if (!child->nextsibling) x->lastchild = child;
+    if (!at) before = nullptr;
+    link_before(x->childnodes, n, at);
+    child->previoussibling = before ? before->previoussibling : x->lastchild;
+    child->nextsibling = before;
+    if (child->previoussibling) child->previoussibling->nextsibling = child;
+    else x->firstchild = child;
+    if (before) before->previoussibling = child;
+    else x->lastchild = child;
     child->parentnode = x;
     child->ownerdocument = x->ownerdocument ? x->ownerdocument : x;
+    return true;
 }
 
 t_pxm_linklist *bytagname(t_pxm_xml_node *x, t_symbol *tag) {
@@ -103,8 +100,7 @@ extern "C" {
 PXM_API t_pxm_result pxm_xml_node_appendchild(t_pxm_xml_node *x, t_pxm_xml_node *child) {
     if (!x) return PXM_ERR_GENERIC;
     GlobalRegion region;
-    if (!adopt(x, child)) return PXM_ERR_GENERIC;
-    link_child(x, child, nullptr);
+    if (!adopt(x, child) || !link_child(x, child, nullptr)) return PXM_ERR_GENERIC;
     return PXM_ERR_NONE;
 }
 
@@ -114,16 +110,14 @@ PXM_API t_pxm_result pxm_xml_node_insertbefore(t_pxm_xml_node *x, t_pxm_xml_node
     if (!adopt(x, newchild)) return PXM_ERR_GENERIC;
     // A missing or foreign reference puts the new child first.
     if (!refchild || refchild->parentnode != x || !holder(x, refchild)) refchild = x->firstchild;
-    link_child(x, newchild, refchild);
-    return PXM_ERR_NONE;
+    return link_child(x, newchild, refchild) ? PXM_ERR_NONE : PXM_ERR_GENERIC;
 }
 
 PXM_API t_pxm_result pxm_xml_node_replacechild(t_pxm_xml_node *x, t_pxm_xml_node *newchild, t_pxm_xml_node *oldchild) {
     if (!x || !x->childnodes || !newchild || !oldchild) return PXM_ERR_GENERIC;
     GlobalRegion region;
     if (newchild == oldchild || !holder(x, oldchild)) return PXM_ERR_NONE;
-    if (!adopt(x, newchild)) return PXM_ERR_GENERIC;
-    link_child(x, newchild, oldchild);
+    if (!adopt(x, newchild) || !link_child(x, newchild, oldchild)) return PXM_ERR_GENERIC;
     unlink_child(x, oldchild);
     object_free(oldchild);
     return PXM_ERR_NONE;
