@@ -150,8 +150,12 @@ void write_tag(Writer &w, t_pxm_xml_node *x, const std::string &tabs) {
             s += ' ';
             s += a->nodename->name;
             s += "=\"";
-            const std::string value = xml_value_text(a);
-            escape_into(s, value.data(), value.size(), true);
+            if (a->valuekind == kTextValue && a->valuestring) {
+                escape_into(s, a->valuestring, std::strlen(a->valuestring), true);
+            } else {
+                const std::string value = xml_value_text(a);
+                escape_into(s, value.data(), value.size(), true);
+            }
             s += '"';
         }
     }
