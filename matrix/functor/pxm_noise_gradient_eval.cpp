@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #ifdef __SSE2__
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #include "matrix/functor/pxm_fixed.h"
@@ -168,18 +168,47 @@ __m128 corner_values(const Corners<Float32Form> &c, uint32_t q0, uint32_t q1, __
 inline __m128 lerp4(__m128 a, __m128 b, __m128 w) { return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), w)); }
 
 float noise3_sse(const GradientLattice &g, const float *x) {
+    const __m128 xv = _mm_setr_ps(x[0], x[1], x[2], 0.0f);
+    // Cells beyond the int32 range, and NaN, take the scalar path.
+    const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), xv);
+    if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(2147483647.0f))) != 0xF) return noise3<Float32Form>(g, x);
+    // The cells and fractions of the three coordinates at once, as lattice_cell takes them.
+    __m128i cell = _mm_cvttps_epi32(xv);
+    __m128 whole = _mm_cvtepi32_ps(cell);
+    const __m128 lower = _mm_cmplt_ps(xv, whole);
+    cell = _mm_add_epi32(cell, _mm_castps_si128(lower));
+    whole = _mm_sub_ps(whole, _mm_and_ps(lower, _mm_set1_ps(1.0f)));
+    const __m128 f = _mm_sub_ps(xv, whole);
+    const __m128 fm1 = _mm_sub_ps(f, _mm_set1_ps(1.0f));
+    __m128 w;
+    if (const CubicCoefficients *k = g.cubic) {
+        w = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(k->d32), f), _mm_set1_ps(k->c32));
+        w = _mm_add_ps(_mm_mul_ps(w, f), _mm_set1_ps(k->b32));
+        w = _mm_add_ps(_mm_mul_ps(w, f), _mm_set1_ps(k->a32));
+    } else {
+        float fr[4];
+        _mm_storeu_ps(fr, f);
+        w = _mm_setr_ps(Float32Form::weight(g, fr[0]), Float32Form::weight(g, fr[1]), Float32Form::weight(g, fr[2]), 0.0f);
+    }
     const Corners<Float32Form> c(g);
-    const Point3<Float32Form> p(g, c, x);
-    const __m128 dy = _mm_setr_ps(p.d1[0], p.d1[1], p.d1[0], p.d1[1]);
-    const __m128 dz = _mm_setr_ps(p.d2[0], p.d2[0], p.d2[1], p.d2[1]);
-    const __m128 a = corner_values(c, p.q00, p.q01, _mm_set1_ps(p.d0[0]), dy, dz);
-    const __m128 b = corner_values(c, p.q10, p.q11, _mm_set1_ps(p.d0[1]), dy, dz);
-    const __m128 y = lerp4(a, b, _mm_set1_ps(p.w0));  // y00, y10, y01, y11
+    const uint32_t i0 = static_cast<uint32_t>(_mm_cvtsi128_si32(cell));
+    const int32_t i1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(1, 1, 1, 1)));
+    const int32_t i2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(cell, _MM_SHUFFLE(2, 2, 2, 2)));
+    const uint32_t h0 = c.step(i0, i1), h1 = c.step(i0 + 1, i1);
+    const uint32_t q00 = c.step(h0, i2), q10 = c.step(h1, i2);
+    const uint32_t q01 = c.step(h0 + 1, i2), q11 = c.step(h1 + 1, i2);
+
+    const __m128 y1 = _mm_shuffle_ps(f, fm1, _MM_SHUFFLE(1, 1, 1, 1));        // f1, f1, f1 - 1, f1 - 1
+    const __m128 dy = _mm_shuffle_ps(y1, y1, _MM_SHUFFLE(2, 0, 2, 0));        // f1, f1 - 1, f1, f1 - 1
+    const __m128 dz = _mm_shuffle_ps(f, fm1, _MM_SHUFFLE(2, 2, 2, 2));        // f2, f2, f2 - 1, f2 - 1
+    const __m128 a = corner_values(c, q00, q01, _mm_shuffle_ps(f, f, 0), dy, dz);
+    const __m128 b = corner_values(c, q10, q11, _mm_shuffle_ps(fm1, fm1, 0), dy, dz);
+    const __m128 y = lerp4(a, b, _mm_shuffle_ps(w, w, 0));  // y00, y10, y01, y11
     const __m128 lo = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 hi = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 3, 1));
-    const __m128 z = lerp4(lo, hi, _mm_set1_ps(p.w1));  // z0, z1
+    const __m128 z = lerp4(lo, hi, _mm_shuffle_ps(w, w, _MM_SHUFFLE(1, 1, 1, 1)));  // z0, z1
     const float z0 = _mm_cvtss_f32(z), z1 = _mm_cvtss_f32(_mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
-    return Float32Form::lerp(z0, z1, p.w2);
+    return Float32Form::lerp(z0, z1, _mm_cvtss_f32(_mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 2, 2))));
 }
 #endif
 

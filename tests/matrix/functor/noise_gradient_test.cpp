@@ -2,6 +2,7 @@
 // as the library's generator draws, kept per count, rebuilt by "seed" and "tablesize"), its
 // filter, the three forms against each other, and evaluation on many threads at once.
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -42,7 +43,7 @@ std::vector<float> as_float(const std::vector<double> &p) { return std::vector<f
 
 std::vector<int32_t> as_fixed(const std::vector<double> &p) {
     std::vector<int32_t> out;
-    for (double v : p) out.push_back(static_cast<int32_t>(v * 65536));
+    for (double v : p) out.push_back(std::fabs(v * 65536) < 2147483647.0 ? static_cast<int32_t>(v * 65536) : INT32_MIN);
     return out;
 }
 
@@ -81,7 +82,12 @@ TEST_F(FunctorTest, UnrolledCountsMatchTheWalkOverEveryCorner) {
     Functor f = make("gradient");
     for (int32_t n = 1; n <= 3; ++n) {
         const GradientLattice g = lattice(f, n);
-        for (const auto &p : points(n, 100)) {
+        auto pts = points(n, 100);
+        // Cells beyond the 32-bit range as well.
+        pts.push_back(std::vector<double>(static_cast<size_t>(n), 3e9));
+        pts.push_back(std::vector<double>(static_cast<size_t>(n), -2.5e10));
+        pts.back()[0] = 0.25;
+        for (const auto &p : pts) {
             EXPECT_EQ(pxm::gradient_noise_float64(g, n, p.data()), pxm::gradient_noise_float64_walk(g, n, p.data()));
             const std::vector<float> pf = as_float(p);
             EXPECT_EQ(pxm::gradient_noise_float32(g, n, pf.data()), pxm::gradient_noise_float32_walk(g, n, pf.data()));
