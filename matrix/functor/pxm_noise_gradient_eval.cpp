@@ -244,25 +244,23 @@ template <typename F> typename F::T noise_any(const GradientLattice &g, int32_t 
     return v;
 }
 
+// Three coordinates by the fastest path of the form.
+template <typename F> typename F::T noise3_fast(const GradientLattice &g, const typename F::T *x) {
+    return noise3<F>(g, x);
+}
+
+#ifdef __SSE2__
+template <> float noise3_fast<Float32Form>(const GradientLattice &g, const float *x) { return noise3_sse(g, x); }
+#endif
+
 template <typename F> typename F::T noise(const GradientLattice &g, int32_t n, const typename F::T *x) {
     switch (n) {
     case 1: return noise1<F>(g, x);
     case 2: return noise2<F>(g, x);
-    case 3: return noise3<F>(g, x);
+    case 3: return noise3_fast<F>(g, x);
     default: return noise_any<F>(g, n, x);
     }
 }
-
-#ifdef __SSE2__
-template <> float noise<Float32Form>(const GradientLattice &g, int32_t n, const float *x) {
-    switch (n) {
-    case 1: return noise1<Float32Form>(g, x);
-    case 2: return noise2<Float32Form>(g, x);
-    case 3: return noise3_sse(g, x);
-    default: return noise_any<Float32Form>(g, n, x);
-    }
-}
-#endif
 
 }  // namespace
 
