@@ -168,10 +168,6 @@ int32_t map_output_fixed(const Noise *x, int32_t r) {
 
 bool usable(const Noise *x) { return x->filter_functor.object && x->filter_functor.iface; }
 
-}  // namespace
-
-namespace {
-
 // An evaluation: 0 without a weighting functor or tables, else the noise mapped.
 template <typename T, typename Form, typename Map> T evaluate(void *o, int32_t n, const T *v, Form noise, Map map) {
     auto *x = static_cast<Noise *>(o);
