@@ -125,23 +125,27 @@ void *set_filter(Noise *x, void *, long ac, t_atom *av) {
 
 void *subfunctor(Noise *x, t_symbol *s) { return x && s == g_sym_filter ? x->filter_functor.object : nullptr; }
 
-// The tables of a count of coordinates, built when absent; false when one cannot be allocated.
-bool lattice_for(Noise *x, int32_t n, GradientLattice &g) {
+// Builds the tables of a count of coordinates that are absent, under the lock; false when one
+// cannot be allocated.
+__attribute__((noinline)) bool build_tables(Noise *x, int32_t n, GradientLattice &g) {
     const int32_t slot = gradient_table_slot(n);
-    g.perm = table_acquire(&x->perm);
-    g.table = table_acquire(&x->gradients[slot]);
-    if (!g.perm || !g.table) {
-        std::lock_guard<std::mutex> hold(x->lock);
-        if (!(g.perm = table_acquire(&x->perm))) {
-            pxm_noise_permutation_build(&x->perm, x->tablesize, x->seed);
-            g.perm = table_acquire(&x->perm);
-        }
-        if (!(g.table = table_acquire(&x->gradients[slot]))) {
-            g.table = gradient_table_new(gradient_table_dims(n), x->tablesize, x->seed);
-            table_publish(&x->gradients[slot], const_cast<GradientTable *>(g.table));
-        }
-        if (!g.perm || !g.table) return false;
+    std::lock_guard<std::mutex> hold(x->lock);
+    if (!(g.perm = table_acquire(&x->perm))) {
+        pxm_noise_permutation_build(&x->perm, x->tablesize, x->seed);
+        g.perm = table_acquire(&x->perm);
     }
+    if (!(g.table = table_acquire(&x->gradients[slot]))) {
+        g.table = gradient_table_new(gradient_table_dims(n), x->tablesize, x->seed);
+        table_publish(&x->gradients[slot], const_cast<GradientTable *>(g.table));
+    }
+    return g.perm && g.table;
+}
+
+// The tables of a count of coordinates, built when absent; false when one cannot be allocated.
+inline bool lattice_for(Noise *x, int32_t n, GradientLattice &g) {
+    g.perm = table_acquire(&x->perm);
+    g.table = table_acquire(&x->gradients[gradient_table_slot(n)]);
+    if ((!g.perm || !g.table) && !build_tables(x, n, g)) return false;
     g.mask = x->mask;
     g.filter = &x->filter_functor;
     g.cubic = x->filter_cubic;

@@ -155,6 +155,8 @@ template <typename F> typename F::T noise3(const GradientLattice &g, const typen
 }
 
 #ifdef __SSE2__
+__attribute__((noinline)) float noise3_scalar(const GradientLattice &g, const float *x) { return noise3<Float32Form>(g, x); }
+
 // The float32 form of three coordinates four corners at a time, with the same operations in the
 // same order as the scalar form, so the values are the same to the bit. Lanes are (c1, c2) = (0,
 // 0), (1, 0), (0, 1), (1, 1); a record is read as four floats (the table has room after its last).
@@ -167,11 +169,19 @@ __m128 corner_values(const Corners<Float32Form> &c, uint32_t q0, uint32_t q1, __
 
 inline __m128 lerp4(__m128 a, __m128 b, __m128 w) { return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), w)); }
 
+// The weights of three fractions by calls of the weighting functor, apart from the path that
+// computes a cubic in line, so that the calls cost that path nothing.
+__attribute__((noinline)) __m128 called_weights(const GradientLattice &g, __m128 f) {
+    float fr[4];
+    _mm_storeu_ps(fr, f);
+    return _mm_setr_ps(Float32Form::weight(g, fr[0]), Float32Form::weight(g, fr[1]), Float32Form::weight(g, fr[2]), 0.0f);
+}
+
 float noise3_sse(const GradientLattice &g, const float *x) {
     const __m128 xv = _mm_setr_ps(x[0], x[1], x[2], 0.0f);
     // Cells beyond the int32 range, and NaN, take the scalar path.
     const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), xv);
-    if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(2147483647.0f))) != 0xF) return noise3<Float32Form>(g, x);
+    if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(2147483647.0f))) != 0xF) return noise3_scalar(g, x);
     // The cells and fractions of the three coordinates at once, as lattice_cell takes them.
     __m128i cell = _mm_cvttps_epi32(xv);
     __m128 whole = _mm_cvtepi32_ps(cell);
@@ -186,9 +196,7 @@ float noise3_sse(const GradientLattice &g, const float *x) {
         w = _mm_add_ps(_mm_mul_ps(w, f), _mm_set1_ps(k->b32));
         w = _mm_add_ps(_mm_mul_ps(w, f), _mm_set1_ps(k->a32));
     } else {
-        float fr[4];
-        _mm_storeu_ps(fr, f);
-        w = _mm_setr_ps(Float32Form::weight(g, fr[0]), Float32Form::weight(g, fr[1]), Float32Form::weight(g, fr[2]), 0.0f);
+        w = called_weights(g, f);
     }
     const Corners<Float32Form> c(g);
     const uint32_t i0 = static_cast<uint32_t>(_mm_cvtsi128_si32(cell));
@@ -253,13 +261,19 @@ template <typename F> typename F::T noise3_fast(const GradientLattice &g, const 
 template <> float noise3_fast<Float32Form>(const GradientLattice &g, const float *x) { return noise3_sse(g, x); }
 #endif
 
-template <typename F> typename F::T noise(const GradientLattice &g, int32_t n, const typename F::T *x) {
+// Other counts than three out of line, so that three coordinates, the case that matters most,
+// saves no more registers than it needs.
+template <typename F> __attribute__((noinline)) typename F::T noise_other(const GradientLattice &g, int32_t n,
+                                                                          const typename F::T *x) {
     switch (n) {
     case 1: return noise1<F>(g, x);
     case 2: return noise2<F>(g, x);
-    case 3: return noise3_fast<F>(g, x);
     default: return noise_any<F>(g, n, x);
     }
+}
+
+template <typename F> typename F::T noise(const GradientLattice &g, int32_t n, const typename F::T *x) {
+    return n == 3 ? noise3_fast<F>(g, x) : noise_other<F>(g, n, x);
 }
 
 }  // namespace
