@@ -4,25 +4,17 @@
 
 #include <string>
 
-#include "rux.h"
 #include "rux_jtextlayout.h"
-#include "rux_loader.h"
-#include "rux_path.h"
 #include "rux_textfield.h"
-#include "patcher/jpatcher.h"
-#include "window/window_fixture.h"
+#include "window/hello_loaded.h"
 
 namespace {
 
 using namespace windowtest;
 
 TEST(HelloText, EveryBoxTextFitsItsBoxOnOneLine) {
-    ASSERT_FALSE(g_font_folder.empty());
     const PatchFile file = read_patch(hello_file());
-    short path = 0;
-    char name[MAX_FILENAME_CHARS];
-    ASSERT_EQ(path_frompathname(hello_file(), &path, name), 0);
-    auto *patcher = static_cast<rux::t_jpatcher *>(fileload(name, path));
+    rux::t_jpatcher *patcher = load_hello();
     ASSERT_NE(patcher, nullptr);
     ASSERT_FALSE(file.boxes.empty());
     for (const Box &b : file.boxes) {
