@@ -194,6 +194,51 @@ TEST_F(Saving, APlaceholderWritesBackItsUnknownKeysAndRealClass) {
     EXPECT_EQ(foo, 3);
 }
 
+// A placeholder keeps every kind of value its dictionary held, each written back as it was
+// read, through any number of saves and loads.
+TEST_F(Saving, APlaceholderWritesBackEveryKindOfValueAsRead) {
+    const std::string kinds =
+        "\"l\":-3,\"f\":2.5,\"s\":\"a \\\"quoted\\\" caf\xC3\xA9 \\\\ text\",\"one\":[5],\"arr\":[1,2.5,\"x\"],"
+        "\"dict\":{\"a\":1,\"b\":{\"c\":[1,2],\"d\":\"deep\"}},\"dicts\":[{\"a\":1},{\"b\":[{\"c\":2}]}],"
+        "\"empty\":[],\"emptydict\":{},\"onedict\":[{\"z\":0}]";
+    t_jpatcher *p = load(patcher_json("{\"box\":{\"ruxclass\":\"fancything\",\"id\":\"u\",\"patching_rect\":[10,10,80,20]," +
+                                      kinds + "}}"));
+    ASSERT_NE(p, nullptr);
+    t_dictionary *read = fresh();
+    {
+        t_jsonreader *r = jsonreader_new();
+        t_atom out;
+        const std::string text = "{" + kinds + "}";
+        ASSERT_EQ(jsonreader_parsestring(r, text.c_str(), &out), 0);
+        object_free(r);
+        object_free(read);
+        dicts.back() = read = reinterpret_cast<t_dictionary *>(atom_getobj(&out));
+    }
+    // The value of one key as the writer puts it.
+    auto value_text = [&](t_dictionary *d, const char *key) {
+        t_dictionary *one = dictionary_new();
+        t_symbol *keys[] = {gensym(key), nullptr};
+        dictionary_copyentries(d, one, keys);
+        std::string text = json_of(one);
+        object_free(one);
+        return text;
+    };
+    t_dictionary *first = fresh();
+    ASSERT_EQ(rux::jpatcher_appendtodictionary(p, first), 0);
+    const std::string saved = json_of(first);
+    t_jpatcher *q = load(saved);
+    ASSERT_NE(q, nullptr) << saved;
+    t_dictionary *second = fresh();
+    ASSERT_EQ(rux::jpatcher_appendtodictionary(q, second), 0);
+    EXPECT_EQ(json_of(second), saved);
+    t_object *entry = nullptr;
+    dictionary_getdictionary(second, gensym("patcher"), &entry);
+    const auto boxes = entries(reinterpret_cast<t_dictionary *>(entry), "boxes", "box");
+    ASSERT_EQ(boxes.size(), 1u);
+    for (const char *key : {"l", "f", "s", "one", "arr", "dict", "dicts", "empty", "emptydict", "onedict"})
+        EXPECT_EQ(value_text(boxes[0], key), value_text(read, key)) << key;
+}
+
 TEST_F(Saving, TheCordEntriesOfABoxAreTheCordsTouchingIt) {
     t_jpatcher *p = load(five_boxes());
     ASSERT_NE(p, nullptr);
