@@ -89,10 +89,12 @@ t_rux_err set_presentation(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 
+// The atoms' text, symbols as they are: a title read back from its file is the title saved,
+// not the same text quoted and escaped once more.
 t_rux_err set_title(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     char *text = nullptr;
     long size = 0;
-    if (ac > 0 && av && atom_gettext(ac, av, &size, &text, 0) == RUX_ERR_NONE && text) {
+    if (ac > 0 && av && atom_gettext(ac, av, &size, &text, ATOM_TEXT_UNQUOTED) == RUX_ERR_NONE && text) {
         x->title = gensym(text);
         sysmem_freeptr(text);
     } else {

@@ -239,6 +239,52 @@ TEST_F(Saving, APlaceholderWritesBackEveryKindOfValueAsRead) {
         EXPECT_EQ(value_text(boxes[0], key), value_text(read, key)) << key;
 }
 
+// Load, save, load, save is a fixed point for texts with blanks, quotes, backslashes and
+// letters beyond ASCII, in the patcher's title and in every symbol the patcher or a box saves.
+TEST_F(Saving, SymbolTextsComeBackUnchangedThroughSaves) {
+    const std::string odd = "my \\\"t\\\" caf\xC3\xA9 \\\\ x";  // my "t" café \ x, as JSON text
+    const std::string plain = "my \"t\" caf\xC3\xA9 \\ x";
+    const std::string patcher_keys = "\"title\":\"" + odd + "\",\"globalpatchername\":\"" + odd +
+                                     "\",\"defaultfocusbox\":\"" + odd + "\",\"default_fontname\":\"" + odd + "\"";
+    const std::string box = "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"a\",\"text\":\"lprobe a\",\"varname\":\"" + odd +
+                            "\",\"hint\":\"" + odd + "\",\"annotation\":\"" + odd + "\",\"fontname\":\"" + odd +
+                            "\",\"patching_rect\":[10,10,60,20]}}";
+    t_jpatcher *p = load(patcher_json(box, "", patcher_keys));
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    t_jpatcher *last = p;
+    for (int round = 0; round < 3; ++round) {
+        t_dictionary *d = fresh();
+        ASSERT_EQ(rux::jpatcher_appendtodictionary(last, d), 0);
+        const std::string again = json_of(d);
+        if (round) EXPECT_EQ(again, text) << "round " << round;
+        text = again;
+        // As a document closed and opened again: its global name is free once more.
+        made.erase(std::find(made.begin(), made.end(), static_cast<void *>(last)));
+        freeobject(reinterpret_cast<t_object *>(last));
+        last = load(text);
+        ASSERT_NE(last, nullptr) << text;
+    }
+    EXPECT_EQ(std::string(object_attr_getsym(last, gensym("title"))->name), plain);
+    for (const char *key : {"title", "globalpatchername", "defaultfocusbox", "default_fontname"}) {
+        t_dictionary *d = save(last);
+        t_symbol *v = nullptr;
+        dictionary_getsym(d, gensym(key), &v);
+        ASSERT_NE(v, nullptr) << key;
+        EXPECT_EQ(std::string(v->name), plain) << key;
+    }
+    t_jbox *b = rux::jpatcher_boxwithid(last, gensym("a"));
+    ASSERT_NE(b, nullptr);
+    const auto boxes = entries(save(last), "boxes", "box");
+    ASSERT_EQ(boxes.size(), 1u);
+    for (const char *key : {"varname", "hint", "annotation", "fontname"}) {
+        t_symbol *v = nullptr;
+        dictionary_getsym(boxes[0], gensym(key), &v);
+        ASSERT_NE(v, nullptr) << key;
+        EXPECT_EQ(std::string(v->name), plain) << key;
+    }
+}
+
 TEST_F(Saving, TheCordEntriesOfABoxAreTheCordsTouchingIt) {
     t_jpatcher *p = load(five_boxes());
     ASSERT_NE(p, nullptr);
