@@ -307,11 +307,13 @@ t_object *computed(const char *name, const char *type, Getter get, long flags = 
 
 const long kRO = 0x202;
 
+// A colour's default is named ("defaultname") and nothing else: an attribute that also carried a
+// plain "default" would never reach the object defaults, and a colour at its default would then
+// count as changed and be saved in every patcher.
 void colour(t_class *c, const char *name, size_t offset, Setter set, const char *def, const char *label,
             bool invisible) {
     add(c, attr_offset_array_new(name, gensym("float64"), 4, 0, nullptr, as_method(set), 0, static_cast<long>(offset)));
     attr_describe(c, name, label, "Color", "rgba");
-    attr_meta_parse(c, name, "default", "float64", def);
     attr_meta_parse(c, name, "defaultname", "atom", def);
     if (invisible) attr_meta_long(c, name, "invisible", 1);
 }

@@ -1,6 +1,7 @@
 // Saving patchers into their file dictionaries: the patcher entry's keys, the boxes in list
 // order, the selection variant, what boxes and placeholders write, and a save read back.
 #include "patcher_test_util.h"
+#include "patcher_load_util.h"
 #include "patcher/jpatchline.h"
 #include "patcher/jpatcher_boxes.h"
 
@@ -176,6 +177,55 @@ TEST_F(Saving, DefaultAttributesAreWrittenOnlyWhenImprinting) {
     p->imprint = 0;
     object_attr_setlong(rux::jpatcher_boxwithid(p, gensym("a")), gensym("hidden"), 1);
     EXPECT_TRUE(hidden_of());
+}
+
+// Colours are written only while the patcher imprints or when they differ from their defaults:
+// the patcher's background in a patcher and in its subpatcher, an object box's colours, a cord's.
+TEST_F(Saving, ColoursAtTheirDefaultsAreWrittenOnlyWhenImprinting) {
+    const std::string inner = "{\"fileversion\":1,\"boxes\":[],\"lines\":[]}";
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b", 10, 60) + "," +
+                                          patchertest::sub_json("s", inner, 100, 10),
+                                      line_json("a", 0, "b", 0)));
+    ASSERT_NE(p, nullptr);
+    t_jpatcher *sub = patchertest::inner(p, "s");
+    ASSERT_NE(sub, nullptr);
+    // Which of the colour keys one save writes: the patcher's, the subpatcher's, box a's and the cord's.
+    auto written = [&] {
+        std::vector<std::string> keys;
+        t_dictionary *pd = save(p);
+        if (dictionary_hasentry(pd, gensym("bgcolor"))) keys.push_back("patcher bgcolor");
+        for (t_dictionary *b : entries(pd, "boxes", "box")) {
+            t_object *inner_entry = nullptr;
+            if (dictionary_getdictionary(b, gensym("patcher"), &inner_entry) == RUX_ERR_NONE && inner_entry &&
+                dictionary_hasentry(reinterpret_cast<t_dictionary *>(inner_entry), gensym("bgcolor")))
+                keys.push_back("subpatcher bgcolor");
+            if (id_of(b) != "a") continue;
+            for (const char *key : {"color", "textcolor", "bgcolor"})
+                if (dictionary_hasentry(b, gensym(key))) keys.push_back(std::string("box ") + key);
+        }
+        for (t_dictionary *l : entries(pd, "lines", "patchline"))
+            if (dictionary_hasentry(l, gensym("color"))) keys.push_back("cord color");
+        return keys;
+    };
+    EXPECT_EQ(written(), std::vector<std::string>{});
+    p->imprint = 1;
+    sub->imprint = 1;
+    EXPECT_EQ(written(), (std::vector<std::string>{"patcher bgcolor", "box color", "box textcolor", "box bgcolor",
+                                                   "subpatcher bgcolor", "cord color"}));
+    p->imprint = 0;
+    sub->imprint = 0;
+    t_atom red[4];
+    atom_setfloat(red, 1.0);
+    atom_setfloat(red + 1, 0.0);
+    atom_setfloat(red + 2, 0.0);
+    atom_setfloat(red + 3, 1.0);
+    object_attr_setvalueof(p, gensym("bgcolor"), 4, red);
+    object_attr_setvalueof(sub, gensym("bgcolor"), 4, red);
+    object_attr_setvalueof(rux::jpatcher_boxwithid(p, gensym("a")), gensym("color"), 4, red);
+    object_attr_setvalueof(rux::jpatcher_boxwithid(p, gensym("a")), gensym("bgcolor"), 4, red);
+    object_attr_setvalueof(p->lines ? linklist_getindex(p->lines, 0) : nullptr, gensym("color"), 4, red);
+    EXPECT_EQ(written(), (std::vector<std::string>{"patcher bgcolor", "box color", "box bgcolor", "subpatcher bgcolor",
+                                                   "cord color"}));
 }
 
 TEST_F(Saving, APlaceholderWritesBackItsUnknownKeysAndRealClass) {
