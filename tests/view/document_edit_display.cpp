@@ -15,6 +15,7 @@
 #include "rux_loader.h"
 #include "rux_path.h"
 #include "app/ouchstring.h"
+#include "app/ruxapplication.h"
 #include "common/patcher_probe.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_file.h"
@@ -51,6 +52,14 @@ t_jbox *box_with_text(rux::t_jpatcher *p, const char *text) {
     return nullptr;
 }
 
+// Closing the last window asks the program to quit: the request is taken back after the test.
+struct QuitUndone {
+    ~QuitUndone() {
+        rux::ruxapplication_resetquit();
+        if (auto *control = static_cast<t_object *>(gensym("rux")->thing)) object_attr_setlong(control, gensym("quitting"), 0);
+    }
+};
+
 struct Alerts {
     explicit Alerts(int answer) {
         rux::ouchstring_clearhistory();
@@ -60,6 +69,7 @@ struct Alerts {
 };
 
 TEST(DocumentInWindow, ASavedUnlockedDocumentIsEditedAndItsEditSavedOnClose) {
+    QuitUndone undone;
     const std::string dir = plat::private_temp_folder("r3-document");
     ASSERT_FALSE(dir.empty());
     const std::string file = dir + "/doc.ruxpat";
