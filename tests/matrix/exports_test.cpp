@@ -294,4 +294,19 @@ TEST(PxmExports, AltivecEntriesLeaveMemoryUnchanged) {
     }
 }
 
+// The XML document model: its functions and the parser's element callbacks; the other
+// callbacks and the search behind "getelementsbytagname" stay inside.
+TEST(PxmExports, TheXmlModelExportsItsFunctions) {
+    const std::set<std::string> exported = dynamic_symbols();
+    size_t xml = 0;
+    for (const std::string &name : exported) xml += has_prefix(name, "pxm_xml_") ? 1 : 0;
+    EXPECT_EQ(xml, 87u);
+    for (const char *name : {"pxm_xml_document_xmlparse_element_start", "pxm_xml_document_xmlparse_element_end",
+                             "pxm_xml_escape", "pxm_xml_document_setencoding", "pxm_xml_init"})
+        EXPECT_EQ(exported.count(name), 1u) << name;
+    for (const char *name : {"pxm_xml_document_xmlparse_characterdata", "pxm_xml_document_xmlparse_default",
+                             "pxm_xml_node_collectbytagname"})
+        EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
+}
+
 }  // namespace
