@@ -70,6 +70,7 @@ struct Alerts {
 
 TEST(DocumentInWindow, ASavedUnlockedDocumentIsEditedAndItsEditSavedOnClose) {
     QuitUndone undone;
+    boxcomponent_install(nullptr);  // the program's box views (tests of others put stand-ins in)
     const std::string dir = plat::private_temp_folder("r3-document");
     ASSERT_FALSE(dir.empty());
     const std::string file = dir + "/doc.ruxpat";
@@ -80,6 +81,14 @@ TEST(DocumentInWindow, ASavedUnlockedDocumentIsEditedAndItsEditSavedOnClose) {
     ASSERT_EQ(path_frompathname(file.c_str(), &path, name), 0);
     auto *p = static_cast<rux::t_jpatcher *>(fileload(name, path));
     ASSERT_NE(p, nullptr);
+    // Whatever fails, the document and its window go with the test.
+    struct Gone {
+        rux::t_jpatcher *p;
+        ~Gone() {
+            if (rux_object_isalive(p)) freeobject(reinterpret_cast<t_object *>(p));
+            settle();
+        }
+    } gone{p};
     if (!p->views || !linklist_getsize(p->views)) rux::jpatcher_vis(p, true);
     settle();
     ASSERT_EQ(linklist_getsize(p->views), 1);
@@ -94,7 +103,8 @@ TEST(DocumentInWindow, ASavedUnlockedDocumentIsEditedAndItsEditSavedOnClose) {
     ASSERT_NE(canvas, nullptr);
     EXPECT_EQ(window->getName().endsWithChar('*'), false);
 
-    juce::int64 time = juce::Time::currentTimeMillis();
+    // Later than any click of an earlier test, so that the first click here starts a new count.
+    juce::int64 time = juce::Time::currentTimeMillis() + 5000;
     auto send = [&](double x, double y, juce::ModifierKeys mods) {
         time += 5;
         const auto at = window->getLocalPoint(canvas->getWorld(), canvas->patcherToWorld(x, y)).toFloat();
