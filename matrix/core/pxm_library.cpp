@@ -25,6 +25,7 @@
 #include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_tree.h"
 #include "matrix/core/pxm_wrapper_internal.h"
+#include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/movie/pxm_qt_movie_least.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/pxm_colorspace_class.h"
@@ -117,6 +118,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     parallel_init();
     pxm_op_init();
     tree_initclasses();
+    pxm_functor_init();
     listener_initclass();
     charset_initclass();
     pxm_xml_init();
