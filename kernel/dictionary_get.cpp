@@ -14,25 +14,27 @@ namespace {
 
 // Copies the entry's atom, turning a string into a symbol first.
 t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    if (!e || !out) return RUX_ERR_GENERIC;
-    t_object *dead;
+    if (!d || !out) return RUX_ERR_GENERIC;
+    t_object *dead = nullptr;
     {
-        std::lock_guard<std::mutex> guard(d->convert_lock);
-        dead = dictionary_convert_string(&e->value, dictionary_owns(e));
-        *out = e->value;
+        DictStore &s = d->store;
+        SpinGuard guard(s.lock);
+        const uint32_t i = store_find(s, key);
+        if (i == kNoSlot) return RUX_ERR_GENERIC;
+        DictSlot &x = store_slot(s, i);
+        if (x.value.a_type == A_OBJ && atomisstring(&x.value)) {
+            dead = dictionary_convert_string(&x.value, slot_owns(x));
+            if (t_dictionary_entry *e = store_handed(s, i)) e->value = x.value;
+        }
+        *out = x.value;
     }
     if (dead) object_free(dead);
     return RUX_ERR_NONE;
 }
 
-// The entry's atom as stored, read under the conversion guard.
+// The entry's atom as stored.
 t_rux_err peek(t_dictionary *d, t_symbol *key, t_atom *out) {
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    if (!e) return RUX_ERR_GENERIC;
-    std::lock_guard<std::mutex> guard(d->convert_lock);
-    *out = e->value;
-    return RUX_ERR_NONE;
+    return dictionary_peek(d, key, out) ? RUX_ERR_NONE : RUX_ERR_GENERIC;
 }
 
 t_rux_err fetch_object_of(t_dictionary *d, t_symbol *key, t_object **value, bool (*test)(const t_object *)) {
@@ -121,28 +123,32 @@ RUX_API t_rux_err dictionary_getstring(t_dictionary *d, t_symbol *key, const cha
 }
 
 RUX_API t_rux_err dictionary_lookupatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
-    if (!argc || !argv) return RUX_ERR_GENERIC;
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    if (!e) return RUX_ERR_GENERIC;
-    if (e->value.a_type == A_OBJ && is_atomarray(e->value.a_w.w_obj))
-        return atomarray_atoms(e->value.a_w.w_obj, argc, argv);
-    *argc = 1;
-    *argv = &e->value;
-    return RUX_ERR_NONE;
+    if (!argc || !argv || !d) return RUX_ERR_GENERIC;
+    t_object *array = nullptr;
+    {
+        DictStore &s = d->store;
+        SpinGuard guard(s.lock);
+        const uint32_t i = store_find(s, key);
+        if (i == kNoSlot) return RUX_ERR_GENERIC;
+        DictSlot &x = store_slot(s, i);
+        if (x.value.a_type == A_OBJ && is_atomarray(x.value.a_w.w_obj)) {
+            array = x.value.a_w.w_obj;
+        } else {
+            // The slot's own atom: slots never move, so the pointer holds while the entry lives.
+            *argc = 1;
+            *argv = &x.value;
+            return RUX_ERR_NONE;
+        }
+    }
+    return atomarray_atoms(array, argc, argv);
 }
 
 RUX_API t_rux_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
     t_rux_err err = dictionary_lookupatoms(d, key, argc, argv);
     if (err != RUX_ERR_NONE) return err;
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    bool owned = e && dictionary_owns(e);
-    std::vector<t_object *> dead;
-    {
-        std::lock_guard<std::mutex> guard(d->convert_lock);
-        for (long i = 0; i < *argc && *argv; ++i)
-            if (t_object *s = dictionary_convert_string(*argv + i, owned)) dead.push_back(s);
-    }
-    for (t_object *s : dead) object_free(s);
+    bool any = false;
+    for (long i = 0; i < *argc && *argv && !any; ++i) any = atomisstring(*argv + i);
+    if (any) dictionary_convert_strings(d, key, *argc, *argv);
     return RUX_ERR_NONE;
 }
 
