@@ -131,13 +131,26 @@ void release_all(std::vector<Released> &all) {
 }
 
 void *dictionary_free(t_dictionary *d) {
-    std::vector<Released> all;
-    {
-        SpinGuard guard(d->store.lock);
-        clear_slots(d->store, all);
+    DictStore &s = d->store;
+    if (!s.visits) {
+        // Nobody else may reach a dictionary being freed: its values go straight, in key order.
+        for (uint32_t i = s.head; i != kNoSlot;) {
+            DictSlot &x = store_slot(s, i);
+            i = x.next;
+            if (slot_owns(x)) release_value(x.value.a_w.w_obj, nullptr);
+        }
+        if (s.handed)
+            for (uint32_t i = 0; i < s.handedcap; ++i)
+                if (s.handed[i]) object_free(s.handed[i]);
+    } else {
+        std::vector<Released> all;
+        {
+            WriteGuard guard(s);
+            clear_slots(s, all);
+        }
+        release_all(all);
     }
-    release_all(all);
-    store_destroy(d->store);
+    store_destroy(s);
     report_instances(--g_instances);
     return nullptr;
 }
@@ -148,12 +161,34 @@ long dictionary_entry_objects() { return g_entry_objects.load(); }
 
 bool dictionary_haskey(t_dictionary *d, t_symbol *key) {
     if (!d) return false;
+    OptimisticRead read(d->store);
+    if (read.usable()) {
+        const bool found = store_find_unlocked(d->store, key) != kNoSlot;
+        if (read.valid()) return found;
+    }
     SpinGuard guard(d->store.lock);
     return store_find(d->store, key) != kNoSlot;
 }
 
 bool dictionary_peek(t_dictionary *d, t_symbol *key, t_atom *value, long *flags) {
     if (!d) return false;
+    OptimisticRead read(d->store);
+    if (read.usable()) {
+        const uint32_t i = store_find_unlocked(d->store, key);
+        t_atom v{};
+        int32_t f = 0;
+        if (i != kNoSlot) {
+            const DictSlot &x = store_slot(d->store, i);
+            v = x.value;
+            f = x.flags;
+        }
+        if (read.valid()) {
+            if (i == kNoSlot) return false;
+            if (value) *value = v;
+            if (flags) *flags = f;
+            return true;
+        }
+    }
     SpinGuard guard(d->store.lock);
     const uint32_t i = store_find(d->store, key);
     if (i == kNoSlot) return false;
@@ -186,7 +221,10 @@ void visit_slots(t_dictionary *d, F &&f) {
             Released r;
             r.value = slot_owns(x) ? x.value.a_w.w_obj : nullptr;
             r.entry = store_handed(s, i);
+            s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_release);
             store_recycle(s, i);
+            s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
             s.lock.unlock();
             r.run();
             s.lock.lock();
@@ -206,7 +244,7 @@ void dictionary_convert_strings(t_dictionary *d, t_symbol *key, long ac, t_atom 
     if (!d || !av || ac <= 0) return;
     std::vector<t_object *> dead;
     {
-        SpinGuard guard(d->store.lock);
+        WriteGuard guard(d->store);
         const uint32_t i = store_find(d->store, key);
         const bool owned = i != kNoSlot && slot_owns(store_slot(d->store, i));
         for (long k = 0; k < ac; ++k)
@@ -289,7 +327,7 @@ RUX_API t_rux_err dictionary_clear(t_dictionary *d) {
     if (!d) return RUX_ERR_GENERIC;
     std::vector<Released> all;
     {
-        SpinGuard guard(d->store.lock);
+        WriteGuard guard(d->store);
         clear_slots(d->store, all);
     }
     release_all(all);
@@ -308,7 +346,7 @@ t_rux_err dictionary_storeatom(t_dictionary *d, t_symbol *key, const t_atom *a, 
     DictStore &s = d->store;
     Released old;
     {
-        SpinGuard guard(s.lock);
+        WriteGuard guard(s);
         const uint32_t i = store_find(s, key);
         if (i == kNoSlot) return store_add(s, key, *a, static_cast<int32_t>(flags)) == kNoSlot ? RUX_ERR_GENERIC : RUX_ERR_NONE;
         // The key moves last with its new value; the old value goes once the new one is in place.
@@ -329,7 +367,7 @@ RUX_API t_rux_err dictionary_deleteentry(t_dictionary *d, t_symbol *key) {
     if (!d) return RUX_ERR_GENERIC;
     Released r;
     {
-        SpinGuard guard(d->store.lock);
+        WriteGuard guard(d->store);
         const uint32_t i = store_find(d->store, key);
         if (i == kNoSlot) return RUX_ERR_GENERIC;
         r = remove_slot(d->store, i, true);
@@ -342,7 +380,7 @@ RUX_API t_rux_err dictionary_chuckentry(t_dictionary *d, t_symbol *key) {
     if (!d) return RUX_ERR_GENERIC;
     Released r;
     {
-        SpinGuard guard(d->store.lock);
+        WriteGuard guard(d->store);
         const uint32_t i = store_find(d->store, key);
         if (i == kNoSlot) return RUX_ERR_GENERIC;
         r = remove_slot(d->store, i, false);
@@ -383,8 +421,7 @@ RUX_API t_rux_err dictionary_funall(t_dictionary *d, t_method fun, void *arg) {
 
 RUX_API t_atom_long dictionary_getentrycount(t_dictionary *d) {
     if (!d) return 0;
-    SpinGuard guard(d->store.lock);
-    return static_cast<t_atom_long>(d->store.count);
+    return static_cast<t_atom_long>(__atomic_load_n(&d->store.count, __ATOMIC_RELAXED));
 }
 
 RUX_API t_rux_err dictionary_getkeys(t_dictionary *d, long *numkeys, t_symbol ***keys) {

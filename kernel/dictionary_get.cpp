@@ -12,13 +12,12 @@ namespace rux {
 
 namespace {
 
-// Copies the entry's atom, turning a string into a symbol first.
-t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
-    if (!d || !out) return RUX_ERR_GENERIC;
+// The fetch under the lock: while a change is under way, or to turn a string into a symbol.
+__attribute__((noinline)) t_rux_err fetch_locked(t_dictionary *d, t_symbol *key, t_atom *out) {
+    DictStore &s = d->store;
     t_object *dead = nullptr;
     {
-        DictStore &s = d->store;
-        SpinGuard guard(s.lock);
+        WriteGuard guard(s);
         const uint32_t i = store_find(s, key);
         if (i == kNoSlot) return RUX_ERR_GENERIC;
         DictSlot &x = store_slot(s, i);
@@ -30,6 +29,26 @@ t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
     }
     if (dead) object_free(dead);
     return RUX_ERR_NONE;
+}
+
+// Copies the entry's atom, turning a string into a symbol first. Most fetches read without the
+// lock.
+inline __attribute__((always_inline)) t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
+    if (!d || !out) return RUX_ERR_GENERIC;
+    const DictStore &s = d->store;
+    OptimisticRead read(s);
+    if (read.usable()) {
+        const uint32_t i = store_find_unlocked(s, key);
+        t_atom v;
+        v.a_type = A_NOTHING;
+        if (i != kNoSlot) v = store_slot(s, i).value;
+        if (read.valid() && (v.a_type != A_OBJ || !atomisstring(&v))) {
+            if (i == kNoSlot) return RUX_ERR_GENERIC;
+            *out = v;
+            return RUX_ERR_NONE;
+        }
+    }
+    return fetch_locked(d, key, out);
 }
 
 // The entry's atom as stored.
@@ -65,7 +84,7 @@ RUX_API t_rux_err dictionary_getatom(t_dictionary *d, t_symbol *key, t_atom *val
 RUX_API t_rux_err dictionary_getlong(t_dictionary *d, t_symbol *key, t_atom_long *value) {
     t_atom a;
     t_rux_err err = fetch(d, key, &a);
-    if (err == RUX_ERR_NONE && value) *value = atom_getlong(&a);
+    if (err == RUX_ERR_NONE && value) *value = a.a_type == A_LONG ? a.a_w.w_long : atom_getlong(&a);
     return value ? err : static_cast<t_rux_err>(RUX_ERR_GENERIC);
 }
 

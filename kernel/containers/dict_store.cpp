@@ -13,18 +13,16 @@ namespace {
 constexpr uint32_t kScanLimit = 8;
 constexpr uint32_t kMinBuckets = 16;
 
-inline uint32_t bucket_of(const t_symbol *key, uint32_t mask) {
-    const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<uint32_t>(h >> 32) & mask;
-}
+inline uint32_t bucket_of(const t_symbol *key, uint32_t mask) { return dict_bucket_of(key, mask); }
 
-uint32_t segment_size(int seg) { return seg == 0 ? 4u : 4u << (seg - 1); }
+uint32_t segment_size(int seg) { return 4u << seg; }
 
 bool add_segment(DictStore &s) {
+    // Segments of 4, 8, 16, ... slots: after k of them the capacity is 4 * (2^k - 1).
     int seg = 0;
-    while (seg < kMaxSegments && (4u << seg) <= s.capacity) ++seg;
-    if (s.capacity == 0) seg = 0;
-    if (seg >= kMaxSegments) return false;
+    while (seg < kMaxSegments && (4u << seg) - 4u <= s.capacity) ++seg;
+    --seg;
+    if (seg < 0 || seg >= kMaxSegments - 1) return false;
     auto *block = static_cast<DictSlot *>(std::malloc(sizeof(DictSlot) * segment_size(seg)));
     if (!block) return false;
     if (seg < kInlineSegments) {
@@ -43,29 +41,46 @@ bool add_segment(DictStore &s) {
     return true;
 }
 
+inline uint32_t *buckets_of(uint32_t *block) { return block + 1; }
+
 void index_put(uint32_t *index, uint32_t mask, t_symbol *key, uint32_t slot) {
     uint32_t b = bucket_of(key, mask);
     while (index[b]) b = (b + 1) & mask;
     index[b] = slot + 1;
 }
 
+struct Retired {
+    void *block;
+    Retired *next;
+};
+
 // Builds the index for the live slots with room for at least `want` keys at half load.
 bool index_rebuild(DictStore &s, uint32_t want) {
     uint32_t buckets = kMinBuckets;
     while (buckets < want * 2) buckets <<= 1;
-    auto *index = static_cast<uint32_t *>(std::calloc(buckets, sizeof(uint32_t)));
-    if (!index) return false;
+    auto *block = static_cast<uint32_t *>(std::calloc(buckets + 1, sizeof(uint32_t)));
+    auto *retired = s.index ? static_cast<Retired *>(std::malloc(sizeof(Retired))) : nullptr;
+    if (!block || (s.index && !retired)) {
+        std::free(block);
+        std::free(retired);
+        return false;
+    }
     const uint32_t mask = buckets - 1;
-    for (uint32_t i = s.head; i != kNoSlot; i = store_slot(s, i).next) index_put(index, mask, store_slot(s, i).key, i);
-    std::free(s.index);
-    s.index = index;
+    block[0] = mask;
+    for (uint32_t i = s.head; i != kNoSlot; i = store_slot(s, i).next) index_put(buckets_of(block), mask, store_slot(s, i).key, i);
+    if (retired) {
+        retired->block = s.index;
+        retired->next = static_cast<Retired *>(s.retired);
+        s.retired = retired;
+    }
+    __atomic_store_n(&s.index, block, __ATOMIC_RELEASE);
     s.indexmask = mask;
     return true;
 }
 
 void index_erase(DictStore &s, t_symbol *key, uint32_t slot) {
     const uint32_t mask = s.indexmask;
-    uint32_t *index = s.index;
+    uint32_t *index = buckets_of(s.index);
     uint32_t p = bucket_of(key, mask);
     while (index[p] && index[p] != slot + 1) p = (p + 1) & mask;
     if (!index[p]) return;
@@ -103,29 +118,41 @@ void link_last(DictStore &s, uint32_t i) {
 void store_init(DictStore &s) {
     std::memset(static_cast<void *>(&s), 0, sizeof s);
     new (&s.lock) SpinLock();
+    new (&s.seq) std::atomic<uint32_t>(0);
+    s.seg[0] = s.first;
+    s.capacity = 4;
     s.head = s.tail = s.freelist = kNoSlot;
 }
 
 void store_destroy(DictStore &s) {
-    for (int i = 0; i < kInlineSegments; ++i) std::free(s.seg[i]);
+    for (int i = 1; i < kInlineSegments; ++i) std::free(s.seg[i]);
     if (s.more)
         for (int i = 0; i < kMaxSegments - kInlineSegments; ++i) std::free(s.more[i]);
     std::free(s.more);
     std::free(s.index);
+    for (auto *r = static_cast<Retired *>(s.retired); r;) {
+        Retired *next = r->next;
+        std::free(r->block);
+        std::free(r);
+        r = next;
+    }
     std::free(s.handed);
     const int32_t readonly = s.readonly;
     const uint32_t generation = s.generation;
+    const uint32_t seq = s.seq.load(std::memory_order_relaxed);
     store_init(s);
     s.readonly = readonly;
     s.generation = generation + 1;
+    s.seq.store(seq + 2, std::memory_order_relaxed);
 }
 
 uint32_t store_find(const DictStore &s, t_symbol *key) {
     if (!key) return kNoSlot;
     if (s.index) {
         const uint32_t mask = s.indexmask;
+        const uint32_t *index = buckets_of(s.index);
         for (uint32_t b = bucket_of(key, mask);; b = (b + 1) & mask) {
-            const uint32_t v = s.index[b];
+            const uint32_t v = index[b];
             if (!v) return kNoSlot;
             if (store_slot(s, v - 1).key == key) return v - 1;
         }
@@ -135,6 +162,7 @@ uint32_t store_find(const DictStore &s, t_symbol *key) {
     return kNoSlot;
 }
 
+
 uint32_t store_add(DictStore &s, t_symbol *key, const t_atom &value, int32_t flags) {
     uint32_t i;
     if (s.freelist != kNoSlot) {
@@ -142,17 +170,19 @@ uint32_t store_add(DictStore &s, t_symbol *key, const t_atom &value, int32_t fla
         s.freelist = store_slot(s, i).next;
     } else {
         if (s.used == s.capacity && !add_segment(s)) return kNoSlot;
-        i = s.used++;
+        i = s.used;
     }
     DictSlot &x = store_slot(s, i);
     x.key = key;
     x.value = value;
     x.flags = flags;
     x.seq = s.nextseq++;
+    // The slot is filled before readers without the lock may look at it.
+    if (i == s.used) __atomic_store_n(&s.used, i + 1, __ATOMIC_RELEASE);
     link_last(s, i);
     ++s.count;
     if (s.index) {
-        if (s.count * 2 > s.indexmask + 1 ? index_rebuild(s, s.count) : (index_put(s.index, s.indexmask, key, i), true))
+        if (s.count * 2 > s.indexmask + 1 ? index_rebuild(s, s.count) : (index_put(buckets_of(s.index), s.indexmask, key, i), true))
             return i;
     } else if (s.used <= kScanLimit || index_rebuild(s, s.count)) {
         return i;
@@ -198,7 +228,8 @@ bool store_remove(DictStore &s, uint32_t i) {
     --s.count;
     x.key = nullptr;
     x.next = kDeadSlot;
-    if (s.index && s.indexmask + 1 > kMinBuckets && s.count * 8 < s.indexmask + 1) index_rebuild(s, s.count);
+    // The index keeps its size: readers may be looking into it, so a smaller one could not
+    // replace it before the dictionary goes.
     return !held;
 }
 

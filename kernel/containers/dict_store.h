@@ -67,13 +67,16 @@ private:
     SpinLock &l_;
 };
 
-constexpr int kInlineSegments = 4;   // 4 + 4 + 8 + 16 slots before the segment table is needed
+constexpr int kInlineSegments = 4;   // 4 + 8 + 16 + 32 slots before the segment table is needed
 constexpr int kMaxSegments = 30;
 
 struct DictStore {
     DictSlot *seg[kInlineSegments];
     DictSlot **more;                  // segments from kInlineSegments on, made when needed
-    uint32_t *index;                  // slot + 1 per bucket, 0 empty; null while small
+    // The buckets - 1, then slot + 1 per bucket (0 empty); null while small. Replaced blocks are
+    // kept until the dictionary goes, since a reader may still be looking into one.
+    uint32_t *index;
+    void *retired;
     t_dictionary_entry **handed;      // entry objects handed out, by slot; null until one is
     DictVisit *visits;
     uint32_t capacity;                // slots in the segments made so far
@@ -86,14 +89,54 @@ struct DictStore {
     uint32_t generation;              // bumped by clear: visits of the old contents end
     int32_t readonly;
     SpinLock lock;
+    DictSlot first[4];                // the first segment, in the dictionary itself
+    // Even while no change is under way: readers read without the lock and check that it stayed
+    // the same (and even) across their read, else read again under the lock.
+    std::atomic<uint32_t> seq;
+};
+
+// Holds the lock for a change of the store, so that readers without the lock see it happen.
+class WriteGuard {
+public:
+    explicit WriteGuard(DictStore &s) : s_(s) {
+        s_.lock.lock();
+        s_.seq.store(s_.seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+    }
+    ~WriteGuard() {
+        s_.seq.store(s_.seq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        s_.lock.unlock();
+    }
+    WriteGuard(const WriteGuard &) = delete;
+    WriteGuard &operator=(const WriteGuard &) = delete;
+
+private:
+    DictStore &s_;
+};
+
+// A read of the store without the lock: begin, read (store_find_unlocked and the slot), then
+// valid() tells whether what was read holds.
+class OptimisticRead {
+public:
+    explicit OptimisticRead(const DictStore &s) : s_(s), seq_(s.seq.load(std::memory_order_acquire)) {}
+    bool usable() const { return !(seq_ & 1); }
+    bool valid() const {
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return s_.seq.load(std::memory_order_relaxed) == seq_;
+    }
+
+private:
+    const DictStore &s_;
+    uint32_t seq_;
 };
 
 // The slot at an index (the index must be below `used`).
 inline DictSlot &store_slot(const DictStore &s, uint32_t i) {
-    if (i < 4) return s.seg[0][i];
-    const int seg = 32 - __builtin_clz(i >> 2);
-    const uint32_t off = i - (4u << (seg - 1));
-    return seg < kInlineSegments ? s.seg[seg][off] : s.more[seg - kInlineSegments][off];
+    // Segment k holds slots 4 * (2^k - 1) to 4 * (2^(k+1) - 1) - 1.
+    const uint32_t j = i + 4;
+    const int seg = 29 - __builtin_clz(j);
+    const uint32_t off = j - (4u << seg);
+    return __builtin_expect(seg < kInlineSegments, 1) ? s.seg[seg][off] : s.more[seg - kInlineSegments][off];
 }
 
 void store_init(DictStore &s);
@@ -102,6 +145,9 @@ void store_destroy(DictStore &s);
 
 // The slot of a key, or kNoSlot. The lock is held by the caller.
 uint32_t store_find(const DictStore &s, t_symbol *key);
+// The same without the lock, inside an OptimisticRead: never reads outside the store's blocks,
+// and answers whatever it saw; the read's valid() says whether that holds.
+inline uint32_t store_find_unlocked(const DictStore &s, t_symbol *key);
 
 // Takes a slot for a new key at the end of the key order, or kNoSlot when memory runs out.
 uint32_t store_add(DictStore &s, t_symbol *key, const t_atom &value, int32_t flags);
@@ -127,5 +173,30 @@ inline t_dictionary_entry *store_handed(const DictStore &s, uint32_t i) {
 }
 // Records the entry object of a slot; false when memory runs out.
 bool store_set_handed(DictStore &s, uint32_t i, t_dictionary_entry *e);
+
+inline uint32_t dict_bucket_of(const t_symbol *key, uint32_t mask) {
+    const uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint32_t>(h >> 32) & mask;
+}
+
+inline uint32_t store_find_unlocked(const DictStore &s, t_symbol *key) {
+    if (!key) return kNoSlot;
+    // Slots below `used` always have their segment; the index block carries its own mask.
+    const uint32_t used = __atomic_load_n(&s.used, __ATOMIC_ACQUIRE);
+    if (uint32_t *block = __atomic_load_n(&s.index, __ATOMIC_ACQUIRE)) {
+        const uint32_t mask = block[0];
+        const uint32_t *index = block + 1;
+        uint32_t b = dict_bucket_of(key, mask);
+        for (uint32_t probes = 0; probes <= mask; ++probes, b = (b + 1) & mask) {
+            const uint32_t v = __atomic_load_n(&index[b], __ATOMIC_RELAXED);
+            if (!v || v > used) return kNoSlot;
+            if (__atomic_load_n(&store_slot(s, v - 1).key, __ATOMIC_RELAXED) == key) return v - 1;
+        }
+        return kNoSlot;
+    }
+    for (uint32_t i = 0; i < used; ++i)
+        if (__atomic_load_n(&store_slot(s, i).key, __ATOMIC_RELAXED) == key) return i;
+    return kNoSlot;
+}
 
 }  // namespace rux
