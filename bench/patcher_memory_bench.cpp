@@ -107,7 +107,8 @@ std::string plus_chains(long n, bool done) {
 }
 
 struct Counts {
-    double heap_bytes;
+    double heap_bytes;  // the heap's bytes in use (the pools' chunks among them)
+    double pool_bytes;  // the bytes the kernel's small-block pools have handed out
     long heap_blocks;
     long pool_blocks;
     long objects;
@@ -115,12 +116,14 @@ struct Counts {
 
 Counts counts() {
     const struct mallinfo2 mi = mallinfo2();
-    long pool = 0;
+    long pool_bytes = 0, pool_blocks = 0;
     for (int i = 0; i < 2; ++i) {
         const rux::PoolStats s = rux::getbytes_poolstats(i, false);
-        pool += s.given - s.taken_back;
+        pool_bytes += s.given - s.taken_back;
+        pool_blocks += s.blocks;
     }
-    return Counts{static_cast<double>(mi.uordblks + mi.hblkhd), g_heap_blocks.load(), pool, rux::objects_live_count()};
+    return Counts{static_cast<double>(mi.uordblks + mi.hblkhd), static_cast<double>(pool_bytes), g_heap_blocks.load(),
+                  pool_blocks, rux::objects_live_count()};
 }
 
 // Loads the patcher in this process and reports what it holds per box.
@@ -145,7 +148,8 @@ void BM_LoadedPlusBoxCost(benchmark::State &state) {
             break;
         }
         const Counts after = counts();
-        state.counters["bytes_per_box"] = (after.heap_bytes - before.heap_bytes) / static_cast<double>(n);
+        state.counters["heap_bytes_per_box"] = (after.heap_bytes - before.heap_bytes) / static_cast<double>(n);
+        state.counters["pool_bytes_per_box"] = (after.pool_bytes - before.pool_bytes) / static_cast<double>(n);
         state.counters["heap_blocks_per_box"] = static_cast<double>(after.heap_blocks - before.heap_blocks) / static_cast<double>(n);
         state.counters["small_blocks_per_box"] = static_cast<double>(after.pool_blocks - before.pool_blocks) / static_cast<double>(n);
         state.counters["objects_per_box"] = static_cast<double>(after.objects - before.objects) / static_cast<double>(n);

@@ -569,7 +569,9 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
             }
         }
         // White space between tokens, where it changes no state: skipped in a run.
-        if (tab.next[x->state][kSpace] == x->state && tab.next[x->state][kWhite] == x->state) {
+        const int st = x->state;
+        if (st == kStart || st == kObjectStart || st == kArrayStart || st == kAfterValue || st == kColonExpected ||
+            st == kValueExpected || st == kKeyExpected) {
             for (; i < length; ++i) {
                 const unsigned char w = s[i];
                 if (w == ' ' || w == '\t') {

@@ -36,7 +36,7 @@ void set_text(t_string *x, char *text);
 void set_copy(t_string *x, const char *text) {
     const size_t n = text ? std::strlen(text) : 0;
     if (!text || n >= sizeof x->small) {
-        set_copy(x, text);
+        set_text(x, copy_text(text));
         return;
     }
     char held[sizeof x->small];

@@ -1,6 +1,7 @@
 // The slot pool, key order and index of a dictionary.
 #include "kernel/containers/dict_store.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,12 +16,12 @@ constexpr uint32_t kMinBuckets = 16;
 
 inline uint32_t bucket_of(const t_symbol *key, uint32_t mask) { return dict_bucket_of(key, mask); }
 
-uint32_t segment_size(int seg) { return 4u << seg; }
+uint32_t segment_size(int seg) { return kFirstSlots << seg; }
 
 bool add_segment(DictStore &s) {
-    // Segments of 4, 8, 16, ... slots: after k of them the capacity is 4 * (2^k - 1).
+    // Segments of F, 2F, 4F, ... slots: after k of them the capacity is F * (2^k - 1).
     int seg = 0;
-    while (seg < kMaxSegments && (4u << seg) - 4u <= s.capacity) ++seg;
+    while (seg < kMaxSegments && (kFirstSlots << seg) - kFirstSlots <= s.capacity) ++seg;
     --seg;
     if (seg < 0 || seg >= kMaxSegments - 1) return false;
     auto *block = static_cast<DictSlot *>(std::malloc(sizeof(DictSlot) * segment_size(seg)));
@@ -116,11 +117,12 @@ void link_last(DictStore &s, uint32_t i) {
 }  // namespace
 
 void store_init(DictStore &s) {
-    std::memset(static_cast<void *>(&s), 0, sizeof s);
+    // The slots are set as they are taken.
+    std::memset(static_cast<void *>(&s), 0, offsetof(DictStore, first));
     new (&s.lock) SpinLock();
     new (&s.seq) std::atomic<uint32_t>(0);
     s.seg[0] = s.first;
-    s.capacity = 4;
+    s.capacity = kFirstSlots;
     s.head = s.tail = s.freelist = kNoSlot;
 }
 

@@ -67,7 +67,8 @@ private:
     SpinLock &l_;
 };
 
-constexpr int kInlineSegments = 4;   // 4 + 8 + 16 + 32 slots before the segment table is needed
+constexpr uint32_t kFirstSlots = 2;  // the first segment, in the dictionary; each next one doubles
+constexpr int kInlineSegments = 4;   // 2 + 4 + 8 + 16 slots before the segment table is needed
 constexpr int kMaxSegments = 30;
 
 struct DictStore {
@@ -89,10 +90,10 @@ struct DictStore {
     uint32_t generation;              // bumped by clear: visits of the old contents end
     int32_t readonly;
     SpinLock lock;
-    DictSlot first[4];                // the first segment, in the dictionary itself
     // Even while no change is under way: readers read without the lock and check that it stayed
     // the same (and even) across their read, else read again under the lock.
     std::atomic<uint32_t> seq;
+    DictSlot first[kFirstSlots];      // the first segment, in the dictionary itself
 };
 
 // Holds the lock for a change of the store, so that readers without the lock see it happen.
@@ -132,10 +133,10 @@ private:
 
 // The slot at an index (the index must be below `used`).
 inline DictSlot &store_slot(const DictStore &s, uint32_t i) {
-    // Segment k holds slots 4 * (2^k - 1) to 4 * (2^(k+1) - 1) - 1.
-    const uint32_t j = i + 4;
-    const int seg = 29 - __builtin_clz(j);
-    const uint32_t off = j - (4u << seg);
+    // Segment k holds slots F * (2^k - 1) to F * (2^(k+1) - 1) - 1, F the first segment's size.
+    const uint32_t j = i + kFirstSlots;
+    const int seg = 31 - __builtin_clz(j) - __builtin_ctz(kFirstSlots);
+    const uint32_t off = j - (kFirstSlots << seg);
     return __builtin_expect(seg < kInlineSegments, 1) ? s.seg[seg][off] : s.more[seg - kInlineSegments][off];
 }
 
