@@ -63,9 +63,8 @@ t_linklist_node *node_at(t_linklist *x, long index) {
     return n;
 }
 
-t_linklist_node *node_of(t_linklist *x, void *item) {
+t_linklist_node *node_first_of(t_linklist *x, void *item) {
     if (!item) return nullptr;
-    if (x->cache && x->cache->item == item) return x->cache;
     ListIndexEntry *e = nullptr;
     if (x->index) {
         e = list_index_find(x->index, item);
@@ -80,6 +79,12 @@ t_linklist_node *node_of(t_linklist *x, void *item) {
     g_walk_steps.fetch_add(steps, std::memory_order_relaxed);
     if (n && e && e->count == 1) e->node = n;
     return n;
+}
+
+t_linklist_node *node_of(t_linklist *x, void *item) {
+    if (!item) return nullptr;
+    if (x->cache && x->cache->item == item) return x->cache;
+    return node_first_of(x, item);
 }
 
 void positions_reset(t_linklist *x) {

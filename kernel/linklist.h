@@ -96,6 +96,7 @@ t_linklist_node *node_new(void *item);          // before the lock is taken
 void node_free(t_linklist_node *node);
 t_linklist_node *node_at(t_linklist *x, long index);
 t_linklist_node *node_of(t_linklist *x, void *item);   // tests the cache, then the index
+t_linklist_node *node_first_of(t_linklist *x, void *item);  // the first node holding it
 // Nodes stepped over by searches that walk a list (a test hook: finding an item's node in a
 // long list steps over none).
 long linklist_walk_steps();

@@ -17,7 +17,7 @@ RUX_API void *linklist_getindex(t_linklist *x, long index) {
 RUX_API long linklist_objptr2index(t_linklist *x, void *item) {
     if (!x || !item) return -1;
     ListLock lock(x);
-    t_linklist_node *n = node_of(x, item);
+    t_linklist_node *n = node_first_of(x, item);
     return n ? node_index(x, n) : -1;
 }
 

@@ -42,7 +42,7 @@ RUX_API long linklist_chuckobject(t_linklist *x, void *item) {
         // Finding and removing in one step, so that another thread cannot change what the
         // index means in between.
         ListLock lock(x);
-        found = node_of(x, item);
+        found = node_first_of(x, item);
         if (!found) return -1;
         index = node_index(x, found);
         unlink_node(x, found);

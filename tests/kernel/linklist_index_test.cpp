@@ -33,10 +33,11 @@ void expect_same(t_linklist *x, const std::vector<void *> &m, long universe, con
     if (!m.empty()) ASSERT_EQ(linklist_makearray(x, got.data(), static_cast<long>(got.size())), static_cast<long>(m.size()));
     ASSERT_EQ(got, m) << when;
     for (long i = 0; i <= universe; ++i) ASSERT_EQ(linklist_objptr2index(x, item(i)), first_of(m, item(i))) << when << " item " << i;
-    // The node found for an item is its first one: the item after it is the one that follows.
+    // The item after an item held once is the one that follows it. (For an item held more than
+    // once the node last handed out may answer, which is how walks with linklist_next go on.)
     for (long i = 1; i <= universe; ++i) {
         const long at = first_of(m, item(i));
-        if (at < 0) continue;
+        if (at < 0 || std::count(m.begin(), m.end(), item(i)) != 1) continue;
         void *next = reinterpret_cast<void *>(1);
         linklist_next(x, item(i), &next);
         ASSERT_EQ(next, at + 1 < static_cast<long>(m.size()) ? m[at + 1] : nullptr) << when << " item " << i;
@@ -58,6 +59,10 @@ TEST(LinklistIndex, AnswersAsTheModelOverRunsOfChanges) {
         for (int step = 0; step < c.steps; ++step) {
             const std::string when = "seed " + std::to_string(c.seed) + " step " + std::to_string(step);
             const unsigned op = rng() % 14;
+            // Finding an item by its pointer starts at the node last handed out when that holds
+            // it; the model finds the first, so the handed-out node is forgotten first.
+            void *none = nullptr;
+            linklist_next(x, nullptr, &none);
             // Growing twice as often as shrinking until the list is long enough.
             const bool grow = op < 4 || (m.size() < static_cast<size_t>(c.universe) && op < 6);
             if (grow) {
