@@ -244,7 +244,7 @@ void dictionary_convert_strings(t_dictionary *d, t_symbol *key, long ac, t_atom 
     if (!d || !av || ac <= 0) return;
     std::vector<t_object *> dead;
     {
-        WriteGuard guard(d->store);
+        WriteGuard guard(d->store, true);
         const uint32_t i = store_find(d->store, key);
         const bool owned = i != kNoSlot && slot_owns(store_slot(d->store, i));
         for (long k = 0; k < ac; ++k)
@@ -272,6 +272,8 @@ void dictionary_initclass() {
 
     t_class *c = class_new("dictionary", m(dictionary_new), m(dictionary_free), sizeof(t_dictionary), nullptr, 0);
     if (!c) return;
+    // dictionary_new sets every field; the slots are set as they are taken.
+    c->flags |= CLASS_FLAG_DO_NOT_ZERO;
     struct {
         t_method fun;
         const char *name;

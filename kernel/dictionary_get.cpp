@@ -17,7 +17,7 @@ __attribute__((noinline)) t_rux_err fetch_locked(t_dictionary *d, t_symbol *key,
     DictStore &s = d->store;
     t_object *dead = nullptr;
     {
-        WriteGuard guard(s);
+        WriteGuard guard(s, true);
         const uint32_t i = store_find(s, key);
         if (i == kNoSlot) return RUX_ERR_GENERIC;
         DictSlot &x = store_slot(s, i);
@@ -31,8 +31,8 @@ __attribute__((noinline)) t_rux_err fetch_locked(t_dictionary *d, t_symbol *key,
     return RUX_ERR_NONE;
 }
 
-// Copies the entry's atom, turning a string into a symbol first. Most fetches read without the
-// lock.
+// Copies the entry's atom, turning a string into a symbol first. Fetches of plain atoms read
+// without the lock.
 inline __attribute__((always_inline)) t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
     if (!d || !out) return RUX_ERR_GENERIC;
     const DictStore &s = d->store;
@@ -42,7 +42,9 @@ inline __attribute__((always_inline)) t_rux_err fetch(t_dictionary *d, t_symbol 
         t_atom v;
         v.a_type = A_NOTHING;
         if (i != kNoSlot) v = store_slot(s, i).value;
-        if (read.valid() && (v.a_type != A_OBJ || !atomisstring(&v))) {
+        // An object value is left to the lock: a string among them may be turned into a symbol
+        // (and freed) by another reader at any moment.
+        if (v.a_type != A_OBJ && read.valid()) {
             if (i == kNoSlot) return RUX_ERR_GENERIC;
             *out = v;
             return RUX_ERR_NONE;

@@ -96,23 +96,26 @@ struct DictStore {
     DictSlot first[kFirstSlots];      // the first segment, in the dictionary itself
 };
 
-// Holds the lock for a change of the store, so that readers without the lock see it happen.
+// Holds the lock for a change of the store, so that readers without the lock see it happen. A
+// read-only dictionary is changed without the lock (its owner makes sure nobody reads it
+// meanwhile), except for the turning of strings into symbols, which its readers do (`always`).
 class WriteGuard {
 public:
-    explicit WriteGuard(DictStore &s) : s_(s) {
-        s_.lock.lock();
+    explicit WriteGuard(DictStore &s, bool always = false) : s_(s), locked_(always || !s.readonly) {
+        if (locked_) s_.lock.lock();
         s_.seq.store(s_.seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_release);
     }
     ~WriteGuard() {
         s_.seq.store(s_.seq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-        s_.lock.unlock();
+        if (locked_) s_.lock.unlock();
     }
     WriteGuard(const WriteGuard &) = delete;
     WriteGuard &operator=(const WriteGuard &) = delete;
 
 private:
     DictStore &s_;
+    bool locked_;
 };
 
 // A read of the store without the lock: begin, read (store_find_unlocked and the slot), then

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <random>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/dictionary.h"
@@ -252,6 +254,40 @@ TEST(DictionaryStore, AKeyStoredAgainFromItsCallbackIsVisitedAgainUnlessLast) {
         EXPECT_EQ(v.seen, c.seen);
         object_free(d);
     }
+}
+
+TEST(DictionaryStore, ReadersWithoutTheLockSeeWholeValuesWhileAWriterChangesTheDictionary) {
+    // The writer grows the dictionary far past its index's first size, replaces and deletes;
+    // every value stored under key i is i, so a reader that sees any other number read a value
+    // half-written or from the wrong slot.
+    t_dictionary *d = dictionary_new();
+    std::vector<t_symbol *> keys;
+    for (int i = 0; i < 3000; ++i) keys.push_back(S("race_" + std::to_string(i)));
+    std::atomic<bool> done{false};
+    std::atomic<long> wrong{0}, found{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&, r] {
+            unsigned i = static_cast<unsigned>(r) * 7919u;
+            while (!done.load(std::memory_order_relaxed)) {
+                i = (i + 31) % keys.size();
+                t_atom_long v = -1;
+                if (dictionary_getlong(d, keys[i], &v) == 0) {
+                    found.fetch_add(1, std::memory_order_relaxed);
+                    if (v != static_cast<t_atom_long>(i)) wrong.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+        });
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < keys.size(); ++i) dictionary_appendlong(d, keys[i], static_cast<t_atom_long>(i));
+        for (size_t i = 0; i < keys.size(); i += 3) dictionary_deleteentry(d, keys[i]);
+        for (size_t i = 1; i < keys.size(); i += 3) dictionary_appendlong(d, keys[i], static_cast<t_atom_long>(i));
+        dictionary_clear(d);
+    }
+    done = true;
+    for (auto &t : readers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    object_free(d);
 }
 
 }  // namespace
