@@ -4,12 +4,8 @@
 // such boxes (goal: 10,000 at most 40 MB more than 10, 50,000 at most five times that).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +18,7 @@
 #include "platform/plat_file.h"
 #include "rux.h"
 #include "rux_loader.h"
+#include "tests/common/program_run.h"
 
 // Every heap block of the program is counted on its way in and out.
 extern "C" {
@@ -168,47 +165,18 @@ long status_kb(pid_t pid, const char *field) {
 }
 
 // Runs the program headless on the patcher until it prints "loaded"; answers its resident and
-// peak resident memory then, in MB (-1 when it did not get there).
+// peak resident memory then, in MB (false when it did not get there).
 bool program_memory(long n, double *rss_mb, double *peak_mb) {
-    char tmpl[] = "/tmp/rux_memory_bench_XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    const std::string folder = tmpl, file = folder + "/plus.ruxpat";
+    ruxtest::TempFolder folder;
+    if (folder.path().empty()) return false;
+    const std::string file = folder.path() + "/plus.ruxpat";
     std::ofstream(file) << plus_chains(n, true);
-    int out[2];
-    if (pipe(out) != 0) return false;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(out[0]);
-        setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        unsetenv("DISPLAY");
-        char *argv[] = {const_cast<char *>(RUXRT_PATH), const_cast<char *>(file.c_str()), nullptr};
-        execv(RUXRT_PATH, argv);
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    bool loaded = false;
-    while (!(loaded = text.find("loaded: bang") != std::string::npos)) {
-        pollfd p{out[0], POLLIN, 0};
-        if (poll(&p, 1, 60000) <= 0) break;
-        char buffer[4096];
-        ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    if (loaded) {
-        *rss_mb = static_cast<double>(status_kb(pid, "VmRSS:")) / 1024.0;
-        *peak_mb = static_cast<double>(status_kb(pid, "VmHWM:")) / 1024.0;
-    }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    close(out[0]);
-    std::system(("rm -rf '" + folder + "'").c_str());
-    return loaded;
+    ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+    if (!program.wait_for("loaded: bang", 120)) return false;
+    *rss_mb = static_cast<double>(status_kb(program.pid(), "VmRSS:")) / 1024.0;
+    *peak_mb = static_cast<double>(status_kb(program.pid(), "VmHWM:")) / 1024.0;
+    program.stop(SIGTERM);
+    return true;
 }
 
 void BM_ProgramHoldingPlusBoxes(benchmark::State &state) {

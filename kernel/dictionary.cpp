@@ -310,6 +310,24 @@ void dictionary_initclass() {
     g_dictionary_class.store(c, std::memory_order_release);
 }
 
+namespace {
+
+// Removes a key's entry; its owned value is freed only with `free_value` (delete, not chuck).
+t_rux_err remove_key(t_dictionary *d, t_symbol *key, bool free_value) {
+    if (!d) return RUX_ERR_GENERIC;
+    Released r;
+    {
+        WriteGuard guard(d->store);
+        const uint32_t i = store_find(d->store, key);
+        if (i == kNoSlot) return RUX_ERR_GENERIC;
+        r = remove_slot(d->store, i, free_value);
+    }
+    r.run();
+    return RUX_ERR_NONE;
+}
+
+}  // namespace
+
 }  // namespace rux
 
 using namespace rux;
@@ -365,31 +383,9 @@ t_rux_err dictionary_storeatom(t_dictionary *d, t_symbol *key, const t_atom *a, 
     return RUX_ERR_NONE;
 }
 
-RUX_API t_rux_err dictionary_deleteentry(t_dictionary *d, t_symbol *key) {
-    if (!d) return RUX_ERR_GENERIC;
-    Released r;
-    {
-        WriteGuard guard(d->store);
-        const uint32_t i = store_find(d->store, key);
-        if (i == kNoSlot) return RUX_ERR_GENERIC;
-        r = remove_slot(d->store, i, true);
-    }
-    r.run();
-    return RUX_ERR_NONE;
-}
+RUX_API t_rux_err dictionary_deleteentry(t_dictionary *d, t_symbol *key) { return remove_key(d, key, true); }
 
-RUX_API t_rux_err dictionary_chuckentry(t_dictionary *d, t_symbol *key) {
-    if (!d) return RUX_ERR_GENERIC;
-    Released r;
-    {
-        WriteGuard guard(d->store);
-        const uint32_t i = store_find(d->store, key);
-        if (i == kNoSlot) return RUX_ERR_GENERIC;
-        r = remove_slot(d->store, i, false);
-    }
-    r.run();
-    return RUX_ERR_NONE;
-}
+RUX_API t_rux_err dictionary_chuckentry(t_dictionary *d, t_symbol *key) { return remove_key(d, key, false); }
 
 RUX_API t_rux_err dictionary_funall(t_dictionary *d, t_method fun, void *arg) {
     if (!d || !fun) return RUX_ERR_GENERIC;
