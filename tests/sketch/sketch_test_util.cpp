@@ -125,3 +125,7 @@ size_t count_of(const std::vector<Primitive> &p, GLenum kind) {
 }
 
 }  // namespace sketchtest
+
+// The software GL driver keeps the state of its feedback mode past the end of the context (the
+// same happens to a plain EGL program), which the leak checker would report at exit.
+extern "C" const char *__lsan_default_suppressions() { return "leak:swrast_dri.so\n"; }
