@@ -2,6 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "objects/sketch/sketch_dib.h"
 
 namespace rux::sketch {
@@ -40,17 +44,38 @@ void row_normal(const unsigned char *s, unsigned char *d, long w, bool blend, bo
         }
         return;
     }
-    if (constant) {
-        const unsigned a = n == 255 ? 256 : n;
-        const unsigned b = 256 - a;
-        for (long i = 0; i < w; ++i) {
-            d[4 * i] = static_cast<unsigned char>((s[4 * i] * a + d[4 * i] * b) >> 8);
-            d[4 * i + 1] = static_cast<unsigned char>((s[4 * i + 1] * a + d[4 * i + 1] * b) >> 8);
-            d[4 * i + 2] = static_cast<unsigned char>((s[4 * i + 2] * a + d[4 * i + 2] * b) >> 8);
+    long i = 0;
+#ifdef __SSE2__
+    // Four pixels at a time in 16-bit lanes: colour lanes weigh the source by a and the
+    // destination by 256 - a; alpha lanes weigh the source by 0 and the destination by 256, so the
+    // destination's alpha is kept. Sums stay below 65536 (255 x 256 at most).
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i full = _mm_set1_epi16(256);
+    for (; i + 4 <= w; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 4 * i));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 4 * i));
+        __m128i out[2];
+        for (int half = 0; half < 2; ++half) {
+            const __m128i sl = half ? _mm_unpackhi_epi8(sv, zero) : _mm_unpacklo_epi8(sv, zero);
+            const __m128i dl = half ? _mm_unpackhi_epi8(dv, zero) : _mm_unpacklo_epi8(dv, zero);
+            __m128i a;
+            if (constant) {
+                a = _mm_set1_epi16(static_cast<short>(n == 255 ? 256 : n));
+            } else {
+                // Each pixel's alpha in its four lanes, times n, over 256; 255 counts as 256.
+                const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(sl, 0xff), 0xff);
+                a = _mm_srli_epi16(_mm_mullo_epi16(alpha, _mm_set1_epi16(static_cast<short>(n))), 8);
+                a = _mm_sub_epi16(a, _mm_cmpeq_epi16(a, _mm_set1_epi16(255)));
+            }
+            a = _mm_and_si128(a, colour_lanes);
+            const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(sl, a), _mm_mullo_epi16(dl, _mm_sub_epi16(full, a)));
+            out[half] = _mm_srli_epi16(sum, 8);
         }
-        return;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 4 * i), _mm_packus_epi16(out[0], out[1]));
     }
-    for (long i = 0; i < w; ++i) blend_pixel(s + 4 * i, d + 4 * i, weight(false, n, s[4 * i + 3]));
+#endif
+    for (; i < w; ++i) blend_pixel(s + 4 * i, d + 4 * i, weight(constant, n, s[4 * i + 3]));
 }
 
 // Writes (or blends) one pixel value into the 2 x 2 block whose top-left pixel is d; `down` is

@@ -1,6 +1,7 @@
 // The B-spline evaluator of sketch strokes.
 #include "objects/sketch/sketch_spline.h"
 
+#include <algorithm>
 #include <new>
 
 namespace rux::sketch {
@@ -40,14 +41,20 @@ double sketch_spline_deboor(long a, long k, const double *c, const double *q, do
 
 namespace {
 
-// The samples of one interpolated dimension of order k over the n points' values.
-void evaluate_dimension(const t_sketch_spline &spline, long dim, long k, long segments, std::vector<double> &out) {
+// The samples of the interpolated dimensions of one order k. They share the knots, so each step
+// of the recurrence computes its weight once for all of them.
+void evaluate_group(const t_sketch_spline &spline, const std::vector<long> &dims, long k, long segments,
+                    t_sketch_spline_samples &result) {
     const long n = static_cast<long>(spline.points.size());
     const bool closed = (spline.flags & 1) != 0;
-    std::vector<double> c(static_cast<size_t>(n + k - 1));
-    for (long i = 0; i < n; ++i) c[static_cast<size_t>(i)] = spline.points[static_cast<size_t>(i)][static_cast<size_t>(dim)];
-    for (long j = 0; j + 1 < k; ++j)
-        c[static_cast<size_t>(n + j)] = closed ? c[static_cast<size_t>((n + j - 1) % n)] : c[static_cast<size_t>(n + j - 1)];
+    const size_t count = dims.size();
+    const size_t width = static_cast<size_t>(n + k - 1);
+    std::vector<double> c(count * width);
+    for (size_t t = 0; t < count; ++t) {
+        double *ct = &c[t * width];
+        for (long i = 0; i < n; ++i) ct[i] = spline.points[static_cast<size_t>(i)][static_cast<size_t>(dims[t])];
+        for (long j = 0; j + 1 < k; ++j) ct[n + j] = closed ? ct[(n + j - 1) % n] : ct[n + j - 1];
+    }
     std::vector<double> q(static_cast<size_t>(n + 2 * k - 2));
     if (!closed) {
         for (long j = 0; j < static_cast<long>(q.size()); ++j) {
@@ -65,11 +72,33 @@ void evaluate_dimension(const t_sketch_spline &spline, long dim, long k, long se
             s = s % n + 1;
         }
     }
+    long spans = 0;
+    for (long a = k - 1; a <= k + n - 3; ++a) spans += q[static_cast<size_t>(a)] < q[static_cast<size_t>(a + 1)];
+    for (long d : dims) result.samples[static_cast<size_t>(d)].reserve(static_cast<size_t>(spans * (segments + 1)));
+    std::vector<double> work(count * static_cast<size_t>(k + 1));
     for (long a = k - 1; a <= k + n - 3; ++a) {
         const double lo = q[static_cast<size_t>(a)], hi = q[static_cast<size_t>(a + 1)];
         if (!(lo < hi)) continue;
-        for (long m = 0; m <= segments; ++m)
-            out.push_back(sketch_spline_deboor(a, k, c.data(), q.data(), lo + m * (hi - lo) / segments));
+        const long base = a - k + 1;
+        for (long m = 0; m <= segments; ++m) {
+            const double x = lo + m * (hi - lo) / segments;
+            // de Boor's recurrence, as sketch_spline_deboor runs it, for every dimension at once.
+            for (size_t t = 0; t < count; ++t)
+                for (long i = 0; i <= k; ++i) work[t * static_cast<size_t>(k + 1) + static_cast<size_t>(i)] = c[t * width + static_cast<size_t>(base + i)];
+            for (long r = 1; r <= k; ++r) {
+                for (long j = a + 1; j >= base + r; --j) {
+                    const double khi = q[static_cast<size_t>(j - r + k)], klo = q[static_cast<size_t>(j - 1)];
+                    const double alpha = (khi - x) / (khi - klo);
+                    const size_t at = static_cast<size_t>(j - base);
+                    for (size_t t = 0; t < count; ++t) {
+                        double *w = &work[t * static_cast<size_t>(k + 1)];
+                        w[at] = (1 - alpha) * w[at] + alpha * w[at - 1];
+                    }
+                }
+            }
+            for (size_t t = 0; t < count; ++t)
+                result.samples[static_cast<size_t>(dims[t])].push_back(work[t * static_cast<size_t>(k + 1) + static_cast<size_t>(k)]);
+        }
     }
 }
 
@@ -82,12 +111,19 @@ std::unique_ptr<t_sketch_spline_samples> sketch_spline_evaluate(const t_sketch_s
         std::unique_ptr<t_sketch_spline_samples> r(new t_sketch_spline_samples);
         r->dimcount = spline.dimcount;
         r->samples.resize(static_cast<size_t>(spline.dimcount));
+        // Interpolated dimensions by order, in the order of their first appearance.
+        std::vector<std::pair<long, std::vector<long>>> groups;
         for (long i = 0; i < spline.dimcount; ++i) {
             const long k = spline.order[static_cast<size_t>(i)];
-            auto &out = r->samples[static_cast<size_t>(i)];
-            if (k > 0) evaluate_dimension(spline, i, k, segments, out);
-            else out.push_back(spline.points.front()[static_cast<size_t>(i)]);
+            if (k <= 0) {
+                r->samples[static_cast<size_t>(i)].push_back(spline.points.front()[static_cast<size_t>(i)]);
+                continue;
+            }
+            auto g = std::find_if(groups.begin(), groups.end(), [k](const auto &e) { return e.first == k; });
+            if (g == groups.end()) groups.push_back({k, {i}});
+            else g->second.push_back(i);
         }
+        for (const auto &g : groups) evaluate_group(spline, g.second, g.first, segments, *r);
         return r;
     } catch (const std::bad_alloc &) {
         return nullptr;

@@ -184,6 +184,12 @@ TEST(SketchStroke, OpenCurvesMatchASumOfBasisFunctions) {
     }
 }
 
+TEST(SketchStroke, DeBoorOfDepthOneIsLinear) {
+    const double c[] = {0, 10, 30}, q[] = {0, 1, 2};
+    EXPECT_DOUBLE_EQ(rux::sketch::sketch_spline_deboor(0, 1, c, q, 0.25), 2.5);
+    EXPECT_DOUBLE_EQ(rux::sketch::sketch_spline_deboor(1, 1, c, q, 1.5), 20);
+}
+
 TEST(SketchStroke, ClosedCurvesWrapTheirControlsAndKnots) {
     t_sketch_spline spline;
     spline.dimcount = 1;
