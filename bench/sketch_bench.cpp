@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -199,11 +200,24 @@ void OpenCvResizeCubic1024To512(benchmark::State &state) {
 BENCHMARK(OpenCvResizeCubic1024To512)->Unit(benchmark::kMillisecond);
 #endif
 
+// 1,000 points of a pen's path: a spiral of three turns through the view, each step a few pixels
+// long, as a hand draws a stroke.
+std::vector<std::array<float, 3>> path() {
+    std::vector<std::array<float, 3>> v(1000);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = double(i) / double(v.size()), angle = t * 6 * 3.14159265358979;
+        v[i] = {float(0.9 * t * std::cos(angle)), float(0.9 * t * std::sin(angle)), 0};
+    }
+    return v;
+}
+
 // A stroke of 1,000 points from "beginstroke" to "endstroke": the points, the evaluation and the
-// drawing handed to GL (the driver rasterises it meanwhile on its own threads).
+// drawing handed to GL (the driver rasterises it meanwhile on its own threads). The first argument
+// picks the line or the basic2d stroke, the second random points across the whole view (every
+// span crossing half the picture) or a pen's path.
 void Stroke1000Points(benchmark::State &state) {
     t_object *s = make("sketch", {L(256), L(256)});
-    const auto vs = vertices();
+    const auto vs = state.range(1) ? path() : vertices();
     t_symbol *begin = gensym("beginstroke"), *point = gensym("strokepoint"), *end = gensym("endstroke");
     std::vector<t_atom> kind{S(state.range(0) ? "basic2d" : "line")}, none, xy(2);
     for (auto _ : state) {
@@ -217,7 +231,7 @@ void Stroke1000Points(benchmark::State &state) {
     }
     object_free(s);
 }
-BENCHMARK(Stroke1000Points)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Stroke1000Points)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The evaluation alone: 1,000 points, cubic, 20 segments a span, seven dimensions.
 void StrokeEvaluate1000(benchmark::State &state) {
@@ -236,7 +250,7 @@ void PlainEglStripOfAStroke(benchmark::State &state) {
     t_sketch_spline spline;
     spline.dimcount = 3;
     spline.order = {3, 3, 3};
-    for (const auto &p : vertices()) spline.points.push_back({p[0], p[1], 0});
+    for (const auto &p : state.range(0) ? path() : vertices()) spline.points.push_back({p[0], p[1], 0});
     const auto samples = sketch_spline_evaluate(spline, 20);
     const auto &x = samples->samples[0], &y = samples->samples[1], &z = samples->samples[2];
     for (auto _ : state) {
@@ -247,6 +261,6 @@ void PlainEglStripOfAStroke(benchmark::State &state) {
         glEnd();
     }
 }
-BENCHMARK(PlainEglStripOfAStroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainEglStripOfAStroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -76,10 +76,53 @@ void evaluate_group(const t_sketch_spline &spline, const std::vector<long> &dims
     for (long a = k - 1; a <= k + n - 3; ++a) spans += q[static_cast<size_t>(a)] < q[static_cast<size_t>(a + 1)];
     for (long d : dims) result.samples[static_cast<size_t>(d)].reserve(static_cast<size_t>(spans * (segments + 1)));
     std::vector<double> work(count * static_cast<size_t>(k + 1));
+    // Where the knots around a span do not decrease (every open curve, and the inner spans of
+    // closed ones), a sample is a weighted sum of the span's k + 1 controls, the weights the basis
+    // functions at that sample. Those depend only on the knots relative to the span's start, so
+    // spans with the same relative knots (all inner spans of a curve) share one table of weights.
+    const size_t row = static_cast<size_t>(k + 1);
+    const bool cacheable = static_cast<unsigned long>(segments + 1) <= (1ul << 20) / row;
+    std::vector<double> window(static_cast<size_t>(2 * k)), known, table(cacheable ? static_cast<size_t>(segments + 1) * row : row),
+        left(row), right(row);
     for (long a = k - 1; a <= k + n - 3; ++a) {
         const double lo = q[static_cast<size_t>(a)], hi = q[static_cast<size_t>(a + 1)];
         if (!(lo < hi)) continue;
         const long base = a - k + 1;
+        bool rising = true;
+        for (long i = 0; i < 2 * k; ++i) {
+            window[static_cast<size_t>(i)] = q[static_cast<size_t>(base + i)] - lo;
+            if (i > 0 && window[static_cast<size_t>(i)] < window[static_cast<size_t>(i - 1)]) rising = false;
+        }
+        if (rising) {
+            const bool reuse = cacheable && window == known;
+            for (long m = 0; m <= segments; ++m) {
+                double *N = &table[cacheable ? static_cast<size_t>(m) * row : 0];
+                if (!reuse) {
+                    // The triangle of Cox and de Boor at x, from the span's start.
+                    const double x = m * (hi - lo) / segments;
+                    N[0] = 1;
+                    for (long j = 1; j <= k; ++j) {
+                        left[static_cast<size_t>(j)] = x - window[static_cast<size_t>(k - j)];
+                        right[static_cast<size_t>(j)] = window[static_cast<size_t>(k - 1 + j)] - x;
+                        double saved = 0;
+                        for (long r = 0; r < j; ++r) {
+                            const double t = N[r] / (right[static_cast<size_t>(r + 1)] + left[static_cast<size_t>(j - r)]);
+                            N[r] = saved + right[static_cast<size_t>(r + 1)] * t;
+                            saved = left[static_cast<size_t>(j - r)] * t;
+                        }
+                        N[j] = saved;
+                    }
+                }
+                for (size_t t = 0; t < count; ++t) {
+                    const double *ct = &c[t * width + static_cast<size_t>(base)];
+                    double sum = 0;
+                    for (long r = 0; r <= k; ++r) sum += N[r] * ct[r];
+                    result.samples[static_cast<size_t>(dims[t])].push_back(sum);
+                }
+            }
+            if (cacheable) known = window;
+            continue;
+        }
         for (long m = 0; m <= segments; ++m) {
             const double x = lo + m * (hi - lo) / segments;
             // de Boor's recurrence, as sketch_spline_deboor runs it, for every dimension at once.

@@ -150,6 +150,38 @@ void colour_at(const t_sketch_spline_samples &r, long first, long i) {
               static_cast<GLfloat>(sample(r, first + 2, i)), static_cast<GLfloat>(sample(r, first + 3, i)));
 }
 
+// Hands GL one primitive through vertex arrays: a single call instead of one per vertex. The
+// arrays hold `size` coordinates, and optionally four colour values and two texture coordinates,
+// per vertex. The caller's client arrays are kept, and the current colour and texture coordinate
+// are left at the last vertex's, as drawing vertex by vertex leaves them.
+void draw_arrays(GLenum mode, GLint size, const std::vector<GLfloat> &coords, const std::vector<GLfloat> *colours,
+                 const std::vector<GLfloat> *texcoords) {
+    const GLsizei count = static_cast<GLsizei>(coords.size() / static_cast<size_t>(size));
+    if (count == 0) return;
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_INDEX_ARRAY);
+    glDisableClientState(GL_EDGE_FLAG_ARRAY);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(size, GL_FLOAT, 0, coords.data());
+    if (colours) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, colours->data());
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+    if (texcoords) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, 0, texcoords->data());
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glDrawArrays(mode, 0, count);
+    glPopClientAttrib();
+    if (colours) glColor4fv(colours->data() + 4 * static_cast<size_t>(count - 1));
+    if (texcoords) glTexCoord2fv(texcoords->data() + 2 * static_cast<size_t>(count - 1));
+}
+
 void line_end(t_sketch_stroke *x, t_symbol *, long, t_atom *) {
     auto r = sketch_spline_evaluate(*x->spline, x->segments);
     if (!r) return;
@@ -158,13 +190,20 @@ void line_end(t_sketch_stroke *x, t_symbol *, long, t_atom *) {
     if (count < 2) return;
     const bool interpolated = x->spline->order[kLineRed] > 0;
     colour_at(*r, kLineRed, 0);
-    glBegin(GL_LINE_STRIP);
-    for (long i = 0; i < count; ++i) {
-        if (interpolated) colour_at(*r, kLineRed, i);
-        glVertex3f(static_cast<GLfloat>(sample(*r, kLineX, i)), static_cast<GLfloat>(sample(*r, kLineY, i)),
-                   static_cast<GLfloat>(sample(*r, kLineZ, i)));
+    try {
+        std::vector<GLfloat> coords(3 * static_cast<size_t>(count)), colours;
+        for (long i = 0; i < count; ++i)
+            for (long d = 0; d < 3; ++d)
+                coords[static_cast<size_t>(3 * i + d)] = static_cast<GLfloat>(sample(*r, kLineX + d, i));
+        if (interpolated) {
+            colours.resize(4 * static_cast<size_t>(count));
+            for (long i = 0; i < count; ++i)
+                for (long d = 0; d < 4; ++d)
+                    colours[static_cast<size_t>(4 * i + d)] = static_cast<GLfloat>(sample(*r, kLineRed + d, i));
+        }
+        draw_arrays(GL_LINE_STRIP, 3, coords, interpolated ? &colours : nullptr, nullptr);
+    } catch (const std::bad_alloc &) {
     }
-    glEnd();
 }
 
 void basic2d_end(t_sketch_stroke *x, t_symbol *, long, t_atom *) {
@@ -217,24 +256,37 @@ void basic2d_end(t_sketch_stroke *x, t_symbol *, long, t_atom *) {
         glVertex2d(px[k] + side * oa, py[k] - side * ob);
     };
     auto own = [&](long i, int side) { edge(i, a[static_cast<size_t>(i)], b[static_cast<size_t>(i)], side); };
-    auto mean = [&](long i, int side) {
-        const size_t k = static_cast<size_t>(i);
-        edge(i, 0.5 * (a[k] + a[k - 1]), 0.5 * (b[k] + b[k - 1]), side);
-    };
 
     if (!fill_interp && ((texturing && !outline) || (!texturing && !(outline && outcolour_set)))) {
+        // One strip through every sample, each inner sample with the mean of its two segments'
+        // offsets, and the outline around it: through vertex arrays, edge point by edge point.
         colour_at(*r, kBasicRed, 0);
-        glBegin(GL_TRIANGLE_STRIP);
-        for (long i = 0; i < count; ++i) {
-            const bool ends = i == 0 || i == count - 1;
-            for (int side : {-1, 1}) ends ? own(i, side) : mean(i, side);
-        }
-        glEnd();
-        if (outline) {
-            glBegin(GL_LINE_LOOP);
-            for (long i = 0; i < count; ++i) i == 0 ? own(i, 1) : mean(i, 1);
-            for (long i = count - 1; i >= 0; --i) i == 0 ? own(i, -1) : mean(i, -1);
-            glEnd();
+        try {
+            std::vector<GLfloat> strip, tex, loop;
+            strip.reserve(4 * static_cast<size_t>(count));
+            auto put = [&](std::vector<GLfloat> &to, std::vector<GLfloat> *t, long i, bool ends, int side) {
+                const size_t k = static_cast<size_t>(i);
+                const double oa = ends ? a[k] : 0.5 * (a[k] + a[k - 1]), ob = ends ? b[k] : 0.5 * (b[k] + b[k - 1]);
+                to.push_back(static_cast<GLfloat>(px[k] + side * oa));
+                to.push_back(static_cast<GLfloat>(py[k] - side * ob));
+                if (t) {
+                    t->push_back(static_cast<GLfloat>(sample(*r, kBasicTexture, order[kBasicTexture] > 0 ? i : 0)));
+                    t->push_back(side < 0 ? 0.f : 1.f);
+                }
+            };
+            for (long i = 0; i < count; ++i) {
+                const bool ends = i == 0 || i == count - 1;
+                for (int side : {-1, 1}) put(strip, texturing ? &tex : nullptr, i, ends, side);
+            }
+            draw_arrays(GL_TRIANGLE_STRIP, 2, strip, nullptr, texturing ? &tex : nullptr);
+            if (outline) {
+                loop.reserve(4 * static_cast<size_t>(count));
+                tex.clear();
+                for (long i = 0; i < count; ++i) put(loop, texturing ? &tex : nullptr, i, i == 0, 1);
+                for (long i = count - 1; i >= 0; --i) put(loop, texturing ? &tex : nullptr, i, i == 0, -1);
+                draw_arrays(GL_LINE_LOOP, 2, loop, nullptr, texturing ? &tex : nullptr);
+            }
+        } catch (const std::bad_alloc &) {
         }
         return;
     }

@@ -275,6 +275,47 @@ TEST(SketchStroke, Basic2dWithItsOwnOutlineColourDrawsSegmentsAndCaps) {
     EXPECT_EQ(count_of(drawn, GL_LINE_TOKEN), 16u);
 }
 
+TEST(SketchStroke, AStrokeLeavesTheLastColourAndTheClientArraysAsTheyWere) {
+    Obj s = make_sketch({L(50), L(50)});
+    auto current = [&](GLenum name) {
+        send(s, "setcontext");
+        GLfloat v[4] = {0, 0, 0, 0};
+        glGetFloatv(name, v);
+        return std::array<float, 4>{v[0], v[1], v[2], v[3]};
+    };
+    // An interpolated colour ends at the last point's: blue.
+    send(s, "beginstroke");
+    points(s, {{-0.5f, 0, 0}});
+    send(s, "strokeparam", {S("color"), F(0), F(0), F(1)});
+    points(s, {{0, 0.5f, 0}, {0.5f, 0, 0}});
+    send(s, "setcontext");
+    glEnableClientState(GL_NORMAL_ARRAY);
+    send(s, "endstroke");
+    const auto c = current(GL_CURRENT_COLOR);
+    EXPECT_NEAR(c[0], 0, 1e-6);
+    EXPECT_NEAR(c[2], 1, 1e-6);
+    EXPECT_NEAR(c[3], 1, 1e-6);
+    GLboolean normals = GL_FALSE, vertices = GL_TRUE, colours = GL_TRUE;
+    glGetBooleanv(GL_NORMAL_ARRAY, &normals);
+    glGetBooleanv(GL_VERTEX_ARRAY, &vertices);
+    glGetBooleanv(GL_COLOR_ARRAY, &colours);
+    EXPECT_TRUE(normals) << "the caller's array stays enabled";
+    EXPECT_FALSE(vertices);
+    EXPECT_FALSE(colours);
+    glDisableClientState(GL_NORMAL_ARRAY);
+
+    // A textured ribbon without outline ends at its last right edge point's texture coordinate.
+    send(s, "beginstroke", {S("basic2d")});
+    send(s, "strokeparam", {S("outline"), L(0)});
+    send(s, "strokeparam", {S("texture"), F(0.25)});
+    points(s, {{-0.5f, 0, 0}, {0, 0.2f, 0}, {0.5f, 0, 0}});
+    send(s, "glenable", {S("texture")});
+    send(s, "endstroke");
+    const auto t = current(GL_CURRENT_TEXTURE_COORDS);
+    EXPECT_NEAR(t[0], 0.25, 1e-6);
+    EXPECT_NEAR(t[1], 1, 1e-6);
+}
+
 TEST(SketchStroke, ARebuildDropsAStrokeWithoutDrawingIt) {
     Obj s = make_sketch();
     send(s, "beginstroke");
