@@ -1,0 +1,135 @@
+// "pxm_la_inverse": the inverse of a square float matrix by Gauss-Jordan elimination, into an
+// output of the same size (never resized). A singular matrix answers 'EROR' with the output
+// cleared to zeros.
+//
+// The input is copied into a working matrix with data of its own before the output is touched,
+// so an output that is the input itself, or shares its memory, is inverted correctly. The
+// forward pass makes each pivot 1 and clears the column below it; the backward pass clears the
+// columns above; the same row operations on the identity leave the inverse in the output.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "pxm_library.h"
+#include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/pxm_method_args.h"
+#include "matrix/ops/pxm_la.h"
+#include "matrix/ops/pxm_la_common.h"
+#include "matrix/ops/pxm_matrix_hold.h"
+
+namespace {
+
+using pxm::la::Grid;
+using pxm::la::Value;
+
+struct t_pxm_la_inverse {
+    t_object ob;
+    double thresh;
+};
+
+t_class *g_class = nullptr;
+
+struct MatrixFree {
+    void operator()(void *m) const {
+        if (m) pxm_object_free(m);
+    }
+};
+
+// Reduces a to the identity and applies every row operation to b as well. False when a is
+// singular.
+bool gauss_jordan(const Grid &a, const Grid &b, double thresh) {
+    const bool complex = a.complex();
+    auto zero = [&](Value v) { return pxm::la::is_zero(v, complex, thresh); };
+    const int32_t n = a.rows();
+    for (int32_t i = 0; i < n; ++i) {
+        Value p = a.get(i, i);
+        if (zero(p)) {
+            int32_t k = i + 1;
+            while (k < n && zero(a.get(k, i))) ++k;
+            if (k == n) return false;
+            a.swap_rows(i, k);
+            b.swap_rows(i, k);
+            p = a.get(i, i);
+        }
+        const Value s = pxm::la::reciprocal(p, complex);
+        a.scale_row(i, s);
+        b.scale_row(i, s);
+        for (int32_t j = i + 1; j < n; ++j) {
+            const Value f = pxm::la::negate(a.get(j, i));
+            if (zero(f)) continue;
+            a.add_row(i, j, f);
+            b.add_row(i, j, f);
+        }
+    }
+    for (int32_t c = n - 1; c >= 0; --c) {
+        for (int32_t g = c - 1; g >= 0; --g) {
+            const Value f = pxm::la::negate(a.get(g, c));
+            if (zero(f)) continue;
+            a.add_row(c, g, f);
+            b.add_row(c, g, f);
+        }
+    }
+    return true;
+}
+
+t_pxm_result inverse_calc(t_pxm_la_inverse *x, void *inputs, void *outputs) {
+    if (!x || !inputs || !outputs) return PXM_ERR_INVALID_PTR;
+    pxm::MatrixHold in(pxm::list_element(inputs, 0)), out(pxm::list_element(outputs, 0));
+    if (!in.matrix() || !out.matrix()) return PXM_ERR_INVALID_PTR;
+    in.lock();
+    out.lock();
+    const pxm_matrix_info &ii = in.info(), &oi = out.info();
+    if (!in.data()) return PXM_ERR_INVALID_INPUT;
+    if (!out.data()) return PXM_ERR_INVALID_OUTPUT;
+    if (!pxm::la::float_type(ii.type) || oi.type != ii.type) return PXM_ERR_MISMATCH_TYPE;
+    if (!pxm::la::planes_ok(ii.planecount) || oi.planecount != ii.planecount) return PXM_ERR_MISMATCH_PLANE;
+    const int32_t n = pxm::la::extent(ii, 1);
+    if (pxm::la::extent(ii, 0) != n || pxm::la::extent(oi, 0) != n || pxm::la::extent(oi, 1) != n)
+        return PXM_ERR_MISMATCH_DIM;
+
+    const pxm::la::Syms &s = pxm::la::syms();
+    auto clear_output = [&] { pxm_object_method(out.matrix(), s.clear); };
+    // Data of its own whatever the input's storage is.
+    pxm_matrix_info wi = ii;
+    wi.flags = 0;
+    std::unique_ptr<void, MatrixFree> work(pxm_object_new(s.pxm_matrix, &wi));
+    pxm::MatrixHold w(work.get());
+    w.lock();
+    if (!w.data()) {
+        clear_output();
+        return PXM_ERR_OUT_OF_MEM;
+    }
+    pxm_object_method(work.get(), s.frommatrix, in.matrix(), nullptr);
+
+    clear_output();
+    const Grid a(w.info(), w.data()), b(oi, out.data());
+    for (int32_t r = 0; r < n; ++r) b.put(r, r, Value{1.0, 0.0});
+    if (!gauss_jordan(a, b, x->thresh)) {
+        clear_output();
+        return PXM_ERR_GENERIC;
+    }
+    return PXM_ERR_NONE;
+}
+
+void *inverse_new() {
+    auto *x = g_class ? static_cast<t_pxm_la_inverse *>(object_alloc(g_class)) : nullptr;
+    if (x) x->thresh = 1e-9;
+    return x;
+}
+
+void *m_matrix_calc(t_pxm_la_inverse *x, void *inputs, void *outputs) {
+    return pxm::result_word(inverse_calc(x, inputs, outputs));
+}
+
+}  // namespace
+
+extern "C" t_pxm_result pxm_la_inverse_init(void) {
+    if (g_class) return PXM_ERR_NONE;
+    t_class *c = pxm::la::class_new("pxm_la_inverse", pxm::as_method(inverse_new), sizeof(t_pxm_la_inverse));
+    if (!c) return PXM_ERR_NONE;
+    pxm::la::declare_float_io(pxm::la::mop_new(c, 1, 1), pxm::la::syms().getoutput, 1, true);
+    pxm::la::add_calc(c, pxm::as_method(m_matrix_calc));
+    pxm::la::add_thresh(c, offsetof(t_pxm_la_inverse, thresh));
+    pxm::la::register_class(c, g_class);
+    return PXM_ERR_NONE;
+}
