@@ -47,6 +47,7 @@ public:
     bool f64() const { return f64_; }
     char *at(int32_t r, int32_t c) const { return data_ + c * colstride_ + r * rowstride_; }
     std::ptrdiff_t colstride() const { return colstride_; }
+    std::ptrdiff_t rowstride() const { return rowstride_; }
 
     Value get(int32_t r, int32_t c) const;
     // Both parts of a complex cell; the real part only of a real one.

@@ -21,6 +21,7 @@
 #include "matrix/core/pxm_method_args.h"
 #include "matrix/ops/pxm_la.h"
 #include "matrix/ops/pxm_la_common.h"
+#include "matrix/ops/pxm_la_mult_rows.h"
 #include "matrix/ops/pxm_matrix_hold.h"
 
 namespace {
@@ -31,7 +32,7 @@ using pxm::la::Grid;
 t_class *g_class = nullptr;
 
 // Output columns whose accumulators are kept at once.
-constexpr int32_t kBlock = 256;
+constexpr int32_t kBlock = pxm::la::kProductBlock;
 
 template <class T> T cell(const char *p) {
     T v;
@@ -64,9 +65,27 @@ void accumulate_complex(int32_t n, double ar, double ai, const T *b, std::ptrdif
     }
 }
 
+// Rows of A and B whose cells are packed go through the blocked loops, two rows of C at a time;
+// any other layout takes the plain i, k, j loop. Both keep each sum in k order.
 template <class T> void multiply_real(const Grid &a, const Grid &b, const Grid &c) {
+    constexpr auto size = static_cast<std::ptrdiff_t>(sizeof(T));
+    if (a.colstride() == size && b.colstride() == size && a.rowstride() % size == 0 && b.rowstride() % size == 0) {
+        double acc[2 * kBlock];
+        const std::ptrdiff_t as = a.rowstride() / size, bs = b.rowstride() / size;
+        for (int32_t i = 0; i < c.rows(); i += 2) {
+            const int32_t rows = std::min(2, c.rows() - i);
+            for (int32_t j0 = 0; j0 < c.cols(); j0 += kBlock) {
+                const int32_t n = std::min(kBlock, c.cols() - j0);
+                pxm::la::product_rows(rows, n, a.cols(), reinterpret_cast<const T *>(a.at(i, 0)), as,
+                                      reinterpret_cast<const T *>(b.at(0, j0)), bs, acc);
+                for (int32_t r = 0; r < rows; ++r)
+                    for (int32_t j = 0; j < n; ++j) store<T>(c.at(i + r, j0 + j), acc[r * kBlock + j]);
+            }
+        }
+        return;
+    }
     double acc[kBlock];
-    const std::ptrdiff_t bstride = b.colstride() / static_cast<std::ptrdiff_t>(sizeof(T));
+    const std::ptrdiff_t bstride = b.colstride() / size;
     for (int32_t i = 0; i < c.rows(); ++i) {
         for (int32_t j0 = 0; j0 < c.cols(); j0 += kBlock) {
             const int32_t n = std::min(kBlock, c.cols() - j0);

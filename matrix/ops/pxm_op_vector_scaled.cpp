@@ -4,7 +4,7 @@
 // kernel gives the same bits.
 //
 // ax, axpy and swap treat their elements independently: where the operands are packed they run
-// loops the compiler may vectorise across elements, with the operands told apart (one output
+// loops the compiler vectorises across elements (with AVX2 where the processor has it), with the operands told apart (one output
 // that is exactly its input, or operands that share no element) so that no run-time overlap test
 // sends the common in-place calls to a scalar loop. Any other overlap takes the plain loop in
 // increasing order. dotprod adds its products in index order into one double and never splits
@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "matrix/ops/pxm_op_vector_loop.h"
 #include "pxm_op_vector.h"
 
 namespace {
@@ -84,16 +85,53 @@ template <class T> struct ComplexScaleAdd {
     }
 };
 
+// ---- The packed loops, each built for the baseline processor and, where the processor has it,
+// for AVX2 (the same operations on wider registers: the same bits).
+
+#define PXM_SCALED_LOOPS(suffix, attr)                                                                         \
+    template <class T, class F> attr void each1_same##suffix(ptrdiff_t n, T *__restrict p, F f) {             \
+        for (ptrdiff_t i = 0; i < n; ++i) f(p + i * F::W, p + i * F::W);                                      \
+    }                                                                                                         \
+    template <class T, class F>                                                                               \
+    attr void each1_apart##suffix(ptrdiff_t n, const T *__restrict x, T *__restrict o, F f) {                 \
+        for (ptrdiff_t i = 0; i < n; ++i) f(x + i * F::W, o + i * F::W);                                      \
+    }                                                                                                         \
+    /* The output is input 2 (accumulation in place). */                                                     \
+    template <class T, class F>                                                                               \
+    attr void each2_into##suffix(ptrdiff_t n, const T *__restrict x, T *__restrict y, F f) {                  \
+        for (ptrdiff_t i = 0; i < n; ++i) f(x + i * F::W, y + i * F::W, y + i * F::W);                        \
+    }                                                                                                         \
+    template <class T, class F>                                                                               \
+    attr void each2_apart##suffix(ptrdiff_t n, const T *__restrict x, const T *__restrict y, T *__restrict o, \
+                                  F f) {                                                                      \
+        for (ptrdiff_t i = 0; i < n; ++i) f(x + i * F::W, y + i * F::W, o + i * F::W);                        \
+    }                                                                                                         \
+    template <class T> attr void swap_apart##suffix(ptrdiff_t len, T *__restrict x, T *__restrict y) {        \
+        for (ptrdiff_t i = 0; i < len; ++i) {                                                                 \
+            const T t = x[i];                                                                                 \
+            x[i] = y[i];                                                                                      \
+            y[i] = t;                                                                                         \
+        }                                                                                                     \
+    }
+
+PXM_SCALED_LOOPS(, )
+#ifdef PXM_VECTOR_AVX2
+PXM_SCALED_LOOPS(_avx2, __attribute__((target("avx2"))))
+#define PXM_SCALED_PACKED(name, ...)                                   \
+    do {                                                               \
+        if (pxm::vector_avx2()) return name##_avx2<T>(__VA_ARGS__);    \
+        return name<T>(__VA_ARGS__);                                   \
+    } while (0)
+#else
+#define PXM_SCALED_PACKED(name, ...) return name<T>(__VA_ARGS__)
+#endif
+
+#undef PXM_SCALED_LOOPS
+
 // ---- Loops over one input and the output.
 
 template <class T, class F> void each1(ptrdiff_t n, const T *x, ptrdiff_t sx, T *o, ptrdiff_t so, F f) {
     for (ptrdiff_t i = 0; i < n; ++i) f(x + i * sx, o + i * so);
-}
-template <class T, class F> void each1_same(ptrdiff_t n, T *__restrict p, F f) {
-    for (ptrdiff_t i = 0; i < n; ++i) f(p + i * F::W, p + i * F::W);
-}
-template <class T, class F> void each1_apart(ptrdiff_t n, const T *__restrict x, T *__restrict o, F f) {
-    for (ptrdiff_t i = 0; i < n; ++i) f(x + i * F::W, o + i * F::W);
 }
 
 template <class T, class F> void run1(int32_t n, const t_pxm_vector_arg *in1, const t_pxm_vector_arg *out, F f) {
@@ -102,8 +140,8 @@ template <class T, class F> void run1(int32_t n, const t_pxm_vector_arg *in1, co
     T *o = static_cast<T *>(out->data);
     const ptrdiff_t sx = in1->stride, so = out->stride;
     if (sx == F::W && so == F::W) {
-        if (x == o) return each1_same<T>(n, o, f);
-        if (!overlap(x, o, n * ptrdiff_t{F::W})) return each1_apart<T>(n, x, o, f);
+        if (x == o) PXM_SCALED_PACKED(each1_same, n, o, f);
+        if (!overlap(x, o, n * ptrdiff_t{F::W})) PXM_SCALED_PACKED(each1_apart, n, x, o, f);
     }
     each1<T>(n, x, sx, o, so, f);
 }
@@ -113,14 +151,6 @@ template <class T, class F> void run1(int32_t n, const t_pxm_vector_arg *in1, co
 template <class T, class F>
 void each2(ptrdiff_t n, const T *x, ptrdiff_t sx, const T *y, ptrdiff_t sy, T *o, ptrdiff_t so, F f) {
     for (ptrdiff_t i = 0; i < n; ++i) f(x + i * sx, y + i * sy, o + i * so);
-}
-// The output is input 2 (accumulation in place).
-template <class T, class F> void each2_into(ptrdiff_t n, const T *__restrict x, T *__restrict y, F f) {
-    for (ptrdiff_t i = 0; i < n; ++i) f(x + i * F::W, y + i * F::W, y + i * F::W);
-}
-template <class T, class F>
-void each2_apart(ptrdiff_t n, const T *__restrict x, const T *__restrict y, T *__restrict o, F f) {
-    for (ptrdiff_t i = 0; i < n; ++i) f(x + i * F::W, y + i * F::W, o + i * F::W);
 }
 
 template <class T, class F>
@@ -132,8 +162,8 @@ void run2(int32_t n, const t_pxm_vector_arg *in1, const t_pxm_vector_arg *in2, c
     const ptrdiff_t sx = in1->stride, sy = in2->stride, so = out->stride;
     if (sx == F::W && sy == F::W && so == F::W) {
         const ptrdiff_t len = n * ptrdiff_t{F::W};
-        if (o == y && !overlap(x, o, len)) return each2_into<T>(n, x, o, f);
-        if (!overlap(x, o, len) && !overlap(y, o, len)) return each2_apart<T>(n, x, y, o, f);
+        if (o == y && !overlap(x, o, len)) PXM_SCALED_PACKED(each2_into, n, x, o, f);
+        if (!overlap(x, o, len) && !overlap(y, o, len)) PXM_SCALED_PACKED(each2_apart, n, x, y, o, f);
     }
     each2<T>(n, x, sx, y, sy, o, so, f);
 }
@@ -206,14 +236,6 @@ template <class T, int W> void swap_elements(ptrdiff_t n, T *x, ptrdiff_t sx, T 
             y[i * sy + k] = t;
         }
 }
-template <class T> void swap_apart(ptrdiff_t len, T *__restrict x, T *__restrict y) {
-    for (ptrdiff_t i = 0; i < len; ++i) {
-        const T t = x[i];
-        x[i] = y[i];
-        y[i] = t;
-    }
-}
-
 template <class T, int W> void swap(int32_t n, const t_pxm_vector_arg *in1, const t_pxm_vector_arg *in2) {
     if (n <= 0) return;
     T *x = static_cast<T *>(in1->data);
@@ -221,7 +243,7 @@ template <class T, int W> void swap(int32_t n, const t_pxm_vector_arg *in1, cons
     const ptrdiff_t sx = in1->stride, sy = in2->stride;
     // A vector exchanged with itself keeps every element.
     if (x == y && sx == sy) return;
-    if (sx == W && sy == W && !overlap(x, y, n * ptrdiff_t{W})) return swap_apart(n * ptrdiff_t{W}, x, y);
+    if (sx == W && sy == W && !overlap(x, y, n * ptrdiff_t{W})) PXM_SCALED_PACKED(swap_apart, n * ptrdiff_t{W}, x, y);
     swap_elements<T, W>(n, x, sx, y, sy);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "matrix/ops/pxm_op_vector_loop.h"
 #include "pxm_op_vector.h"
 
 namespace {
@@ -188,8 +189,17 @@ template <class T> void check_all(const char *type) {
     }
 }
 
-TEST(ScaledVector, EveryLayoutGivesTheElementByElementBitsFloat32) { check_all<float>("float32"); }
-TEST(ScaledVector, EveryLayoutGivesTheElementByElementBitsFloat64) { check_all<double>("float64"); }
+// Both builds of the packed loops: the processor's (AVX2 where it has it) and the baseline.
+class ScaledVectorBuilds : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { pxm::vector_force_baseline(GetParam()); }
+    void TearDown() override { pxm::vector_force_baseline(false); }
+};
+
+TEST_P(ScaledVectorBuilds, EveryLayoutGivesTheElementByElementBitsFloat32) { check_all<float>("float32"); }
+TEST_P(ScaledVectorBuilds, EveryLayoutGivesTheElementByElementBitsFloat64) { check_all<double>("float64"); }
+INSTANTIATE_TEST_SUITE_P(ScaledVector, ScaledVectorBuilds, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) { return i.param ? "baseline" : "processor"; });
 
 TEST(ScaledVector, NullAlphaCopiesOrAdds) {
     const float x[3] = {1.5f, -0.0f, 3.25e-20f};

@@ -12,6 +12,7 @@
 #include "pxm_attr.h"
 #include "pxm_mop.h"
 #include "matrix/core/pxm_attr_class.h"
+#include "matrix/ops/pxm_op_vector_loop.h"
 #include "rux_atom.h"
 #include "rux_object.h"
 
@@ -158,6 +159,32 @@ TEST_F(LinearAlgebra, ProductGivesThePlainLoopsBits) {
         EXPECT_EQ(mc->info.dim[1], static_cast<int32_t>(p.n));
         const Rows want = f64 ? plain_product<double>(a, b, p.planes) : plain_product<float>(a, b, p.planes);
         EXPECT_EQ(rows_of(mc.get()), want) << p.type << " planes " << p.planes << " " << p.n << "x" << p.inner << "x" << p.m;
+    }
+}
+
+// The blocked loops of the real product, built for the processor and for the baseline: the same
+// bits, for every count of rows and of terms left over by the blocks.
+TEST_F(LinearAlgebra, BothBuildsOfTheProductGiveTheSameBits) {
+    std::mt19937 rng(5);
+    for (const char *type : {"float32", "float64"}) {
+        for (size_t n : {1, 2, 3, 5}) {
+            for (size_t inner : {1, 3, 4, 6, 9}) {
+                const Rows a = random_rows<double>(n, inner, rng), b = random_rows<double>(inner, 7, rng);
+                Matrix ma = matrix_of_rows(type, a), mb = matrix_of_rows(type, b);
+                Matrix fast = make_matrix(type, 1, {7, static_cast<int32_t>(n)}), base = make_matrix(type, 1, {7, static_cast<int32_t>(n)});
+                Obj mult = make("pxm_la_mult");
+                List in = list_of({ma.get(), mb.get()});
+                ASSERT_EQ(calc(mult.get(), in.get(), fast.get()), 0);
+                pxm::vector_force_baseline(true);
+                const long r = calc(mult.get(), in.get(), base.get());
+                pxm::vector_force_baseline(false);
+                ASSERT_EQ(r, 0);
+                EXPECT_EQ(bytes_of(fast.get()), bytes_of(base.get())) << type << " " << n << "x" << inner;
+                const Rows ra = rows_of(ma.get()), rb = rows_of(mb.get());
+                EXPECT_EQ(rows_of(fast.get()), std::string(type) == "float32" ? plain_product<float>(ra, rb, 1)
+                                                                              : plain_product<double>(ra, rb, 1));
+            }
+        }
     }
 }
 
