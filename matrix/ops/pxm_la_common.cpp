@@ -112,6 +112,19 @@ void Grid::add_row(int32_t from, int32_t to, Value f) const {
     axpy_(cols_, alpha, &x, &y, &y);
 }
 
+t_pxm_result check_in_out(MatrixHold &in, MatrixHold &out, bool square) {
+    in.lock();
+    out.lock();
+    const pxm_matrix_info &ii = in.info(), &oi = out.info();
+    if (!in.data()) return PXM_ERR_INVALID_INPUT;
+    if (!out.data()) return PXM_ERR_INVALID_OUTPUT;
+    if (!float_type(ii.type) || oi.type != ii.type) return PXM_ERR_MISMATCH_TYPE;
+    if (!planes_ok(ii.planecount) || oi.planecount != ii.planecount) return PXM_ERR_MISMATCH_PLANE;
+    const int32_t cols = extent(ii, 0), rows = extent(ii, 1);
+    if (extent(oi, 0) != cols || extent(oi, 1) != rows || (square && cols != rows)) return PXM_ERR_MISMATCH_DIM;
+    return PXM_ERR_NONE;
+}
+
 const Syms &syms() {
     static const Syms s = {
         gensym("matrix_calc"), gensym("frommatrix"), gensym("clear"),     gensym("getinfo"),
@@ -166,6 +179,15 @@ void add_swapcount(t_class *c, size_t offset) {
 void add_result(t_class *c, size_t count_offset, size_t values_offset) {
     add_attr(c, pxm_object_new(_pxm_sym_pxm_attr_offset_array, "result", _pxm_sym_float64, 2L, kHiddenFlags, nullptr,
                                nullptr, static_cast<long>(count_offset), static_cast<long>(values_offset)));
+}
+
+t_class *one_to_one_class(const char *name, t_method make, size_t size, t_method calc, size_t thresh_offset) {
+    t_class *c = class_new(name, make, size);
+    if (!c) return nullptr;
+    declare_float_io(mop_new(c, 1, 1), syms().getoutput, 1, true);
+    add_calc(c, calc);
+    add_thresh(c, thresh_offset);
+    return c;
 }
 
 void register_class(t_class *c, t_class *&kept) {

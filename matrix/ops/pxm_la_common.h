@@ -8,10 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "pxm_matrix.h"
 #include "pxm_mop.h"
 #include "pxm_op_vector.h"
+#include "matrix/ops/pxm_matrix_hold.h"
 
 namespace pxm::la {
 
@@ -69,6 +71,19 @@ private:
     t_pxm_op_vector_kernel *swap_, *ax_, *axpy_;
 };
 
+// The checks of a calculation of one input into one output of the same type, plane count and
+// dimensions, in their order: both matrices locked, data, types, plane counts; then columns and
+// rows, the input's against the output's, and square ones too when asked. 0 when they pass.
+t_pxm_result check_in_out(MatrixHold &in, MatrixHold &out, bool square);
+
+// A working object of one calculation, freed when the calculation ends.
+struct ObjectFree {
+    void operator()(void *x) const {
+        if (x) pxm_object_free(x);
+    }
+};
+using Owned = std::unique_ptr<void, ObjectFree>;
+
 // The symbols the classes send, interned once.
 struct Syms {
     t_symbol *matrix_calc, *frommatrix, *clear, *getinfo, *getdata, *lock, *getresult;
@@ -92,5 +107,8 @@ void add_swapcount(t_class *c, size_t offset);
 // "result": up to two float64 values behind an int32 count, hidden from users.
 void add_result(t_class *c, size_t count_offset, size_t values_offset);
 void register_class(t_class *c, t_class *&kept);
+// A class of one float input and one float output with "thresh": made, declared, given its
+// calculation and its "thresh" at the offset; null when it cannot be made.
+t_class *one_to_one_class(const char *name, t_method make, size_t size, t_method calc, size_t thresh_offset);
 
 }  // namespace pxm::la

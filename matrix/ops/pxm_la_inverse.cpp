@@ -8,7 +8,6 @@
 // columns above; the same row operations on the identity leave the inverse in the output.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
 #include "pxm_library.h"
 #include "matrix/core/pxm_attr_class.h"
@@ -29,11 +28,6 @@ struct t_pxm_la_inverse {
 
 t_class *g_class = nullptr;
 
-struct MatrixFree {
-    void operator()(void *m) const {
-        if (m) pxm_object_free(m);
-    }
-};
 
 // Reduces a to the identity and applies every row operation to b as well. False when a is
 // singular.
@@ -76,23 +70,16 @@ t_pxm_result inverse_calc(t_pxm_la_inverse *x, void *inputs, void *outputs) {
     if (!x || !inputs || !outputs) return PXM_ERR_INVALID_PTR;
     pxm::MatrixHold in(pxm::list_element(inputs, 0)), out(pxm::list_element(outputs, 0));
     if (!in.matrix() || !out.matrix()) return PXM_ERR_INVALID_PTR;
-    in.lock();
-    out.lock();
+    if (const t_pxm_result r = pxm::la::check_in_out(in, out, true)) return r;
     const pxm_matrix_info &ii = in.info(), &oi = out.info();
-    if (!in.data()) return PXM_ERR_INVALID_INPUT;
-    if (!out.data()) return PXM_ERR_INVALID_OUTPUT;
-    if (!pxm::la::float_type(ii.type) || oi.type != ii.type) return PXM_ERR_MISMATCH_TYPE;
-    if (!pxm::la::planes_ok(ii.planecount) || oi.planecount != ii.planecount) return PXM_ERR_MISMATCH_PLANE;
     const int32_t n = pxm::la::extent(ii, 1);
-    if (pxm::la::extent(ii, 0) != n || pxm::la::extent(oi, 0) != n || pxm::la::extent(oi, 1) != n)
-        return PXM_ERR_MISMATCH_DIM;
 
     const pxm::la::Syms &s = pxm::la::syms();
     auto clear_output = [&] { pxm_object_method(out.matrix(), s.clear); };
     // Data of its own whatever the input's storage is.
     pxm_matrix_info wi = ii;
     wi.flags = 0;
-    std::unique_ptr<void, MatrixFree> work(pxm_object_new(s.pxm_matrix, &wi));
+    pxm::la::Owned work(pxm_object_new(s.pxm_matrix, &wi));
     pxm::MatrixHold w(work.get());
     w.lock();
     if (!w.data()) {
@@ -125,11 +112,9 @@ void *m_matrix_calc(t_pxm_la_inverse *x, void *inputs, void *outputs) {
 
 extern "C" t_pxm_result pxm_la_inverse_init(void) {
     if (g_class) return PXM_ERR_NONE;
-    t_class *c = pxm::la::class_new("pxm_la_inverse", pxm::as_method(inverse_new), sizeof(t_pxm_la_inverse));
+    t_class *c = pxm::la::one_to_one_class("pxm_la_inverse", pxm::as_method(inverse_new), sizeof(t_pxm_la_inverse),
+                                           pxm::as_method(m_matrix_calc), offsetof(t_pxm_la_inverse, thresh));
     if (!c) return PXM_ERR_NONE;
-    pxm::la::declare_float_io(pxm::la::mop_new(c, 1, 1), pxm::la::syms().getoutput, 1, true);
-    pxm::la::add_calc(c, pxm::as_method(m_matrix_calc));
-    pxm::la::add_thresh(c, offsetof(t_pxm_la_inverse, thresh));
     pxm::la::register_class(c, g_class);
     return PXM_ERR_NONE;
 }

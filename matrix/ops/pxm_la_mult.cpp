@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "pxm_library.h"
 #include "matrix/core/pxm_attr_class.h"
@@ -135,11 +134,6 @@ bool shares_memory(pxm::MatrixHold &x, pxm::MatrixHold &y) {
     return px < py + ny && py < px + nx;
 }
 
-struct MatrixFree {
-    void operator()(void *m) const {
-        if (m) pxm_object_free(m);
-    }
-};
 
 // The product computed apart and copied into the output's first slice, row by row.
 t_pxm_result multiply_apart(const Grid &a, const Grid &b, pxm::MatrixHold &c, pxm_matrix_info *reshape) {
@@ -151,7 +145,7 @@ t_pxm_result multiply_apart(const Grid &a, const Grid &b, pxm::MatrixHold &c, px
     wi.dimcount = 2;
     wi.dim[0] = extent(ci, 0);
     wi.dim[1] = extent(ci, 1);
-    std::unique_ptr<void, MatrixFree> work(pxm_object_new(pxm::la::syms().pxm_matrix, &wi));
+    pxm::la::Owned work(pxm_object_new(pxm::la::syms().pxm_matrix, &wi));
     if (!work) return PXM_ERR_OUT_OF_MEM;
     pxm::MatrixHold w(work.get());
     w.lock();

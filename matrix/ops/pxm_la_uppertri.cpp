@@ -60,17 +60,9 @@ t_pxm_result uppertri_calc(t_pxm_la_uppertri *x, void *inputs, void *outputs) {
     pxm::MatrixHold in(pxm::list_element(inputs, 0)), out(pxm::list_element(outputs, 0));
     if (!in.matrix() || !out.matrix()) return PXM_ERR_INVALID_PTR;
     x->swapcount = 0;
-    in.lock();
-    out.lock();
-    const pxm_matrix_info &ii = in.info(), &oi = out.info();
-    if (!in.data()) return PXM_ERR_INVALID_INPUT;
-    if (!out.data()) return PXM_ERR_INVALID_OUTPUT;
-    if (!pxm::la::float_type(ii.type) || oi.type != ii.type) return PXM_ERR_MISMATCH_TYPE;
-    if (!pxm::la::planes_ok(ii.planecount) || oi.planecount != ii.planecount) return PXM_ERR_MISMATCH_PLANE;
-    if (pxm::la::extent(ii, 0) != pxm::la::extent(oi, 0) || pxm::la::extent(ii, 1) != pxm::la::extent(oi, 1))
-        return PXM_ERR_MISMATCH_DIM;
+    if (const t_pxm_result r = pxm::la::check_in_out(in, out, false)) return r;
     pxm_object_method(out.matrix(), pxm::la::syms().frommatrix, in.matrix(), nullptr);
-    eliminate(Grid(oi, out.data()), x->thresh, x->swapcount);
+    eliminate(Grid(out.info(), out.data()), x->thresh, x->swapcount);
     return PXM_ERR_NONE;
 }
 
@@ -88,11 +80,9 @@ void *m_matrix_calc(t_pxm_la_uppertri *x, void *inputs, void *outputs) {
 
 extern "C" t_pxm_result pxm_la_uppertri_init(void) {
     if (g_class) return PXM_ERR_NONE;
-    t_class *c = pxm::la::class_new("pxm_la_uppertri", pxm::as_method(uppertri_new), sizeof(t_pxm_la_uppertri));
+    t_class *c = pxm::la::one_to_one_class("pxm_la_uppertri", pxm::as_method(uppertri_new), sizeof(t_pxm_la_uppertri),
+                                           pxm::as_method(m_matrix_calc), offsetof(t_pxm_la_uppertri, thresh));
     if (!c) return PXM_ERR_NONE;
-    pxm::la::declare_float_io(pxm::la::mop_new(c, 1, 1), pxm::la::syms().getoutput, 1, true);
-    pxm::la::add_calc(c, pxm::as_method(m_matrix_calc));
-    pxm::la::add_thresh(c, offsetof(t_pxm_la_uppertri, thresh));
     pxm::la::add_swapcount(c, offsetof(t_pxm_la_uppertri, swapcount));
     pxm::la::register_class(c, g_class);
     return PXM_ERR_NONE;
