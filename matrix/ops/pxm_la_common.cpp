@@ -95,6 +95,19 @@ void Grid::put(int32_t r, int32_t c, Value v) const {
     if (complex_) store(p + (f64_ ? 8 : 4), f64_, v.im);
 }
 
+void copy_cells(const Grid &from, int32_t from_col, const Grid &to, int32_t to_col, int32_t rows, int32_t cols) {
+    const std::ptrdiff_t cell = (from.f64() ? 8 : 4) * (from.complex() ? 2 : 1);
+    const bool packed = from.colstride() == cell && to.colstride() == cell;
+    for (int32_t r = 0; r < rows; ++r) {
+        if (packed) {
+            std::memcpy(to.at(r, to_col), from.at(r, from_col), static_cast<size_t>(cell * cols));
+            continue;
+        }
+        for (int32_t c = 0; c < cols; ++c)
+            std::memcpy(to.at(r, to_col + c), from.at(r, from_col + c), static_cast<size_t>(cell));
+    }
+}
+
 void Grid::swap_rows(int32_t a, int32_t b) const {
     const t_pxm_vector_arg x = row(a), y = row(b);
     swap_(cols_, nullptr, &x, &y, nullptr);

@@ -71,6 +71,11 @@ private:
     t_pxm_op_vector_kernel *swap_, *ax_, *axpy_;
 };
 
+// Copies the cells of `rows` rows and `cols` columns from `from`, starting at column from_col, to
+// `to`, starting at column to_col. The grids have the same type and plane count.
+void copy_cells(const Grid &from, int32_t from_col, const Grid &to, int32_t to_col, int32_t rows,
+                int32_t cols);
+
 // The checks of a calculation of one input into one output of the same type, plane count and
 // dimensions, in their order: both matrices locked, data, types, plane counts; then columns and
 // rows, the input's against the output's, and square ones too when asked. 0 when they pass.

@@ -2,10 +2,9 @@
 // output of the same size (never resized). A singular matrix answers 'EROR' with the output
 // cleared to zeros.
 //
-// The input is copied into a working matrix with data of its own before the output is touched,
-// so an output that is the input itself, or shares its memory, is inverted correctly. The
-// forward pass makes each pivot 1 and clears the column below it; the backward pass clears the
-// columns above; the same row operations on the identity leave the inverse in the output.
+// The forward pass makes each pivot 1 and clears the column below it; the backward pass clears
+// the columns above; the same row operations on the identity leave the inverse, which is then
+// copied into the output.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,38 +28,32 @@ struct t_pxm_la_inverse {
 t_class *g_class = nullptr;
 
 
-// Reduces a to the identity and applies every row operation to b as well. False when a is
-// singular.
-bool gauss_jordan(const Grid &a, const Grid &b, double thresh) {
-    const bool complex = a.complex();
+// w holds the matrix in its first n columns and the identity in the next n. Row operations over
+// whole rows reduce the matrix to the identity and turn the identity into the inverse; the two
+// halves take the same operations, column by column, as two matrices would. False when the
+// matrix is singular.
+bool gauss_jordan(const Grid &w, int32_t n, double thresh) {
+    const bool complex = w.complex();
     auto zero = [&](Value v) { return pxm::la::is_zero(v, complex, thresh); };
-    const int32_t n = a.rows();
     for (int32_t i = 0; i < n; ++i) {
-        Value p = a.get(i, i);
+        Value p = w.get(i, i);
         if (zero(p)) {
             int32_t k = i + 1;
-            while (k < n && zero(a.get(k, i))) ++k;
+            while (k < n && zero(w.get(k, i))) ++k;
             if (k == n) return false;
-            a.swap_rows(i, k);
-            b.swap_rows(i, k);
-            p = a.get(i, i);
+            w.swap_rows(i, k);
+            p = w.get(i, i);
         }
-        const Value s = pxm::la::reciprocal(p, complex);
-        a.scale_row(i, s);
-        b.scale_row(i, s);
+        w.scale_row(i, pxm::la::reciprocal(p, complex));
         for (int32_t j = i + 1; j < n; ++j) {
-            const Value f = pxm::la::negate(a.get(j, i));
-            if (zero(f)) continue;
-            a.add_row(i, j, f);
-            b.add_row(i, j, f);
+            const Value f = pxm::la::negate(w.get(j, i));
+            if (!zero(f)) w.add_row(i, j, f);
         }
     }
     for (int32_t c = n - 1; c >= 0; --c) {
         for (int32_t g = c - 1; g >= 0; --g) {
-            const Value f = pxm::la::negate(a.get(g, c));
-            if (zero(f)) continue;
-            a.add_row(c, g, f);
-            b.add_row(c, g, f);
+            const Value f = pxm::la::negate(w.get(g, c));
+            if (!zero(f)) w.add_row(c, g, f);
         }
     }
     return true;
@@ -71,14 +64,19 @@ t_pxm_result inverse_calc(t_pxm_la_inverse *x, void *inputs, void *outputs) {
     pxm::MatrixHold in(pxm::list_element(inputs, 0)), out(pxm::list_element(outputs, 0));
     if (!in.matrix() || !out.matrix()) return PXM_ERR_INVALID_PTR;
     if (const t_pxm_result r = pxm::la::check_in_out(in, out, true)) return r;
-    const pxm_matrix_info &ii = in.info(), &oi = out.info();
+    const pxm_matrix_info &ii = in.info();
     const int32_t n = pxm::la::extent(ii, 1);
 
     const pxm::la::Syms &s = pxm::la::syms();
     auto clear_output = [&] { pxm_object_method(out.matrix(), s.clear); };
-    // Data of its own whatever the input's storage is.
-    pxm_matrix_info wi = ii;
-    wi.flags = 0;
+    // The working matrix has data of its own whatever the input's storage is, and takes the input
+    // before the output is touched: the output may be the input itself or share its memory.
+    pxm_matrix_info wi;
+    pxm_matrix_info_default(&wi);
+    wi.type = ii.type;
+    wi.planecount = ii.planecount;
+    wi.dim[0] = 2 * n;
+    wi.dim[1] = n;
     pxm::la::Owned work(pxm_object_new(s.pxm_matrix, &wi));
     pxm::MatrixHold w(work.get());
     w.lock();
@@ -86,15 +84,13 @@ t_pxm_result inverse_calc(t_pxm_la_inverse *x, void *inputs, void *outputs) {
         clear_output();
         return PXM_ERR_OUT_OF_MEM;
     }
-    pxm_object_method(work.get(), s.frommatrix, in.matrix(), nullptr);
+    const Grid wg(w.info(), w.data());
+    pxm::la::copy_cells(Grid(ii, in.data()), 0, wg, 0, n, n);
+    for (int32_t r = 0; r < n; ++r) wg.put(r, n + r, Value{1.0, 0.0});
 
     clear_output();
-    const Grid a(w.info(), w.data()), b(oi, out.data());
-    for (int32_t r = 0; r < n; ++r) b.put(r, r, Value{1.0, 0.0});
-    if (!gauss_jordan(a, b, x->thresh)) {
-        clear_output();
-        return PXM_ERR_GENERIC;
-    }
+    if (!gauss_jordan(wg, n, x->thresh)) return PXM_ERR_GENERIC;
+    pxm::la::copy_cells(wg, n, Grid(out.info(), out.data()), 0, n, n);
     return PXM_ERR_NONE;
 }
 

@@ -159,14 +159,7 @@ t_pxm_result multiply_apart(const Grid &a, const Grid &b, pxm::MatrixHold &c, px
         if (!c.data()) return PXM_ERR_INVALID_OUTPUT;
     }
     const Grid cg(c.info(), c.data());
-    const size_t cell_bytes = static_cast<size_t>(wg.colstride());
-    for (int32_t r = 0; r < cg.rows(); ++r) {
-        if (cg.colstride() == wg.colstride()) {
-            std::memcpy(cg.at(r, 0), wg.at(r, 0), cell_bytes * static_cast<size_t>(cg.cols()));
-            continue;
-        }
-        for (int32_t col = 0; col < cg.cols(); ++col) std::memcpy(cg.at(r, col), wg.at(r, col), cell_bytes);
-    }
+    pxm::la::copy_cells(wg, 0, cg, 0, cg.rows(), cg.cols());
     return PXM_ERR_NONE;
 }
 
