@@ -29,7 +29,7 @@
 #include "matrix/movie/pxm_qt_movie_least.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/pxm_colorspace_class.h"
-#include "matrix/ops/pxm_la.h"
+#include "matrix/ops/linalg/pxm_la.h"
 #include "matrix/ops/pxm_op.h"
 #include "rux_binbuf.h"
 #include "rux_class.h"

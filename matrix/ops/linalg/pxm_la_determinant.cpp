@@ -17,8 +17,8 @@
 #include "pxm_memory.h"
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_method_args.h"
-#include "matrix/ops/pxm_la.h"
-#include "matrix/ops/pxm_la_common.h"
+#include "matrix/ops/linalg/pxm_la.h"
+#include "matrix/ops/linalg/pxm_la_common.h"
 #include "matrix/ops/pxm_matrix_hold.h"
 
 namespace {
@@ -112,7 +112,7 @@ extern "C" t_pxm_result pxm_la_determinant_init(void) {
     t_class *c =
         pxm::la::class_new("pxm_la_determinant", pxm::as_method(determinant_new), sizeof(t_pxm_la_determinant));
     if (!c) return PXM_ERR_NONE;
-    pxm::la::mop_new(c, 1, 0);
+    pxm::la::add_mop(c, 1, 0);
     pxm::la::add_calc(c, pxm::as_method(m_matrix_calc));
     pxm::la::add_thresh(c, offsetof(t_pxm_la_determinant, thresh));
     pxm::la::add_result(c, offsetof(t_pxm_la_determinant, count), offsetof(t_pxm_la_determinant, values));

@@ -18,9 +18,9 @@
 #include "pxm_library.h"
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_method_args.h"
-#include "matrix/ops/pxm_la.h"
-#include "matrix/ops/pxm_la_common.h"
-#include "matrix/ops/pxm_la_mult_rows.h"
+#include "matrix/ops/linalg/pxm_la.h"
+#include "matrix/ops/linalg/pxm_la_common.h"
+#include "matrix/ops/linalg/pxm_la_mult_rows.h"
 #include "matrix/ops/pxm_matrix_hold.h"
 
 namespace {
@@ -219,13 +219,14 @@ extern "C" t_pxm_result pxm_la_mult_init(void) {
     if (g_class) return PXM_ERR_NONE;
     t_class *c = pxm::la::class_new("pxm_la_mult", pxm::as_method(mult_new), sizeof(t_object));
     if (!c) return PXM_ERR_NONE;
-    pxm_mop *mop = pxm::la::mop_new(c, 2, 1);
-    if (mop) {
-        void *in2 = pxm_object_method(mop, pxm::la::syms().getinput, 2L);
-        if (in2) pxm_object_method(in2, _pxm_sym_ioproc, pxm_mop_ioproc_copy_adapt);
-        pxm::la::declare_float_io(mop, pxm::la::syms().getinput, 2, false);
-        pxm::la::declare_float_io(mop, pxm::la::syms().getoutput, 1, false);
-    }
+    pxm::la::add_mop(c, 2, 1, [](pxm_mop *mop) {
+        // The second input takes the shape of what arrives; the output is shaped by the product.
+        const pxm::la::Syms &s = pxm::la::syms();
+        if (void *in2 = pxm_object_method(mop, s.getinput, 2L))
+            pxm_object_method(in2, _pxm_sym_ioproc, pxm_mop_ioproc_copy_adapt);
+        pxm::la::declare_float_io(mop, s.getinput, 2, false);
+        pxm::la::declare_float_io(mop, s.getoutput, 1, false);
+    });
     pxm::la::add_calc(c, pxm::as_method(m_matrix_calc));
     pxm::la::register_class(c, g_class);
     return PXM_ERR_NONE;

@@ -12,8 +12,8 @@
 #include "pxm_library.h"
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_method_args.h"
-#include "matrix/ops/pxm_la.h"
-#include "matrix/ops/pxm_la_common.h"
+#include "matrix/ops/linalg/pxm_la.h"
+#include "matrix/ops/linalg/pxm_la_common.h"
 #include "matrix/ops/pxm_matrix_hold.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "matrix/ops/pxm_la_mult_rows.h"
+#include "matrix/ops/linalg/pxm_la_mult_rows.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "matrix/ops/pxm_la_common.h"
+#include "matrix/ops/linalg/pxm_la_common.h"
 
 #include <cmath>
 #include <cstring>
@@ -154,10 +154,11 @@ t_class *class_new(const char *name, t_method make, size_t size) {
     return c;
 }
 
-pxm_mop *mop_new(t_class *c, long inputs, long outputs) {
+void add_mop(t_class *c, long inputs, long outputs, void (*declare)(pxm_mop *)) {
     auto *mop = static_cast<pxm_mop *>(pxm_object_new(_pxm_sym_pxm_mop, inputs, outputs));
-    if (mop && c) pxm_class_addadornment(c, &mop->ob);
-    return mop;
+    if (!mop) return;
+    if (declare) declare(mop);
+    pxm_class_addadornment(c, &mop->ob);
 }
 
 void declare_float_io(pxm_mop *mop, t_symbol *which, long index, bool dimlink) {
@@ -197,7 +198,7 @@ void add_result(t_class *c, size_t count_offset, size_t values_offset) {
 t_class *one_to_one_class(const char *name, t_method make, size_t size, t_method calc, size_t thresh_offset) {
     t_class *c = class_new(name, make, size);
     if (!c) return nullptr;
-    declare_float_io(mop_new(c, 1, 1), syms().getoutput, 1, true);
+    add_mop(c, 1, 1, [](pxm_mop *mop) { declare_float_io(mop, syms().getoutput, 1, true); });
     add_calc(c, calc);
     add_thresh(c, thresh_offset);
     return c;

@@ -11,8 +11,8 @@
 #include "pxm_library.h"
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_method_args.h"
-#include "matrix/ops/pxm_la.h"
-#include "matrix/ops/pxm_la_common.h"
+#include "matrix/ops/linalg/pxm_la.h"
+#include "matrix/ops/linalg/pxm_la_common.h"
 #include "matrix/ops/pxm_matrix_hold.h"
 
 namespace {
@@ -77,7 +77,7 @@ t_pxm_result diagonal_init(const char *name, t_method make, t_method calc, t_cla
     if (kept) return PXM_ERR_NONE;
     t_class *c = pxm::la::class_new(name, make, sizeof(t_pxm_la_diagonal));
     if (!c) return PXM_ERR_NONE;
-    pxm::la::mop_new(c, 1, 0);
+    pxm::la::add_mop(c, 1, 0);
     pxm::la::add_calc(c, calc);
     pxm::la::add_result(c, offsetof(t_pxm_la_diagonal, count), offsetof(t_pxm_la_diagonal, values));
     pxm::la::register_class(c, kept);

@@ -101,7 +101,9 @@ const Syms &syms();
 // description (inputs, outputs), "matrix_calc" (callable only through pxm_object_method), its
 // attributes, registration.
 t_class *class_new(const char *name, t_method make, size_t size);
-pxm_mop *mop_new(t_class *c, long inputs, long outputs);
+// The operator description of the inputs and outputs, declared by `declare` (if any), then
+// attached to the class.
+void add_mop(t_class *c, long inputs, long outputs, void (*declare)(pxm_mop *) = nullptr);
 // An io of the operator description that takes float32 and float64 matrices of 1 or 2 planes.
 void declare_float_io(pxm_mop *mop, t_symbol *which, long index, bool dimlink);
 void add_calc(t_class *c, t_method calc);
