@@ -4,11 +4,11 @@
 // kernel gives the same bits.
 //
 // ax, axpy and swap treat their elements independently: where the operands are packed they run
-// loops the compiler vectorises across elements (with AVX2 where the processor has it), with the operands told apart (one output
-// that is exactly its input, or operands that share no element) so that no run-time overlap test
-// sends the common in-place calls to a scalar loop. Any other overlap takes the plain loop in
-// increasing order. dotprod adds its products in index order into one double and never splits
-// the sum.
+// loops the compiler vectorises across elements (with AVX2 where the processor has it), with the
+// operands told apart (one output that is exactly its input, or operands that share no element)
+// so that no run-time overlap test sends the common in-place calls to a scalar loop. Any other
+// overlap takes the plain loop in increasing order. dotprod adds its products in index order into
+// one double and never splits the sum.
 #include <cstddef>
 #include <cstdint>
 

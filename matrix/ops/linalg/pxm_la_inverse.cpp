@@ -27,7 +27,6 @@ struct t_pxm_la_inverse {
 
 t_class *g_class = nullptr;
 
-
 // w holds the matrix in its first n columns and the identity in the next n. Row operations over
 // whole rows reduce the matrix to the identity and turn the identity into the inverse; the two
 // halves take the same operations, column by column, as two matrices would. False when the

@@ -134,7 +134,6 @@ bool shares_memory(pxm::MatrixHold &x, pxm::MatrixHold &y) {
     return px < py + ny && py < px + nx;
 }
 
-
 // The product computed apart and copied into the output's first slice, row by row.
 t_pxm_result multiply_apart(const Grid &a, const Grid &b, pxm::MatrixHold &c, pxm_matrix_info *reshape) {
     const pxm_matrix_info &ci = reshape ? *reshape : c.info();
