@@ -259,6 +259,11 @@ void jbox_setvarname(t_jbox *b, t_symbol *name) {
 
 void jbox_sendtoback(t_jbox *b) {
     t_jpatcher *p = patcher_of(b);
+    if (p && p->batchorder) {
+        // The caller puts every box in its place in one reordering.
+        jbox_notify_deferred(&b->header, PATCHER_SYM("zorder"));
+        return;
+    }
     if (!p || !p->boxes || linklist_objptr2index(p->boxes, b) < 0) return;
     linklist_chuckobject(p->boxes, b);
     long bg = 0;

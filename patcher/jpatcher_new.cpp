@@ -166,6 +166,7 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     x->boxids = new std::unordered_map<t_symbol *, t_jbox *>();
     jpatcher_cordindex_new(x);
     x->spatial = nullptr;
+    x->batchorder = 0;
     x->redrawqelem = sysqelem_new(x, jpatcher_runredraws);
     t_atom self;
     atom_setobj(&self, x);
