@@ -18,6 +18,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/attr.h"
+#include "patcher/bogus.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
@@ -295,7 +296,7 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
                 if (!instance) instance = dictionary_new();
                 was_frozen = write_by_rule(instance, o, r, r.save, imprint, true);
             } else if (b->bogus && r.bogus) {
-                write_by_rule(d, o, r, true, imprint, false);
+                if (!juibogus_writekept(o, r.name, d)) write_by_rule(d, o, r, true, imprint, false);
             } else {
                 was_frozen = write_by_rule(d, o, r, r.save, imprint, true);
             }
@@ -316,7 +317,7 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
                 if (!instance) instance = dictionary_new();
                 was_frozen = write_attr(instance, a, PATCHER_SYM("save"), imprint, true);
             } else if (b->bogus && attr_flag(a, PATCHER_SYM("bogus"))) {
-                write_attr(d, a, PATCHER_SYM("bogus"), imprint, false);
+                if (!juibogus_writekept(o, name, d)) write_attr(d, a, PATCHER_SYM("bogus"), imprint, false);
             } else {
                 was_frozen = write_attr(d, a, PATCHER_SYM("save"), imprint, true);
             }
