@@ -54,6 +54,7 @@ void BM_MoveBoxes_Controller(benchmark::State &state) {
     std::vector<t_atom> av = move_atoms(1);
     for (auto _ : state) typed(p->controller, "moveboxes", av);
     state.SetItemsProcessed(state.iterations() * kEdited);
+    state.counters["goal_ms"] = 10;
     freeobject(p);
 }
 BENCHMARK(BM_MoveBoxes_Controller)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -131,9 +132,15 @@ void remove_boxes(benchmark::State &state, Removal what) {
     }
 }
 
-void BM_RemoveBoxes_Controller(benchmark::State &state) { remove_boxes(state, Removal::Controller); }
+void BM_RemoveBoxes_Controller(benchmark::State &state) {
+    remove_boxes(state, Removal::Controller);
+    state.counters["goal_ms"] = 60;
+}
 void BM_RemoveBoxes_Patcher(benchmark::State &state) { remove_boxes(state, Removal::Patcher); }
-void BM_RemoveBoxes_Undo(benchmark::State &state) { remove_boxes(state, Removal::Undo); }
+void BM_RemoveBoxes_Undo(benchmark::State &state) {
+    remove_boxes(state, Removal::Undo);
+    state.counters["goal_ms"] = 60;
+}
 BENCHMARK(BM_RemoveBoxes_Controller)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RemoveBoxes_Patcher)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RemoveBoxes_Undo)->Unit(benchmark::kMillisecond)->Iterations(3);
