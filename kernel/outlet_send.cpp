@@ -69,6 +69,9 @@ public:
             }
             sched_stackoverflow_setobject(owner_);
             t_sends.depth = 0;
+            // Until the chain has unwound, errors posted on the way reach no subscriber (one
+            // that sends would start the loop again from depth 0).
+            if (t_sends.slot && t_sends.slot->walking.load(std::memory_order_relaxed) > 0) t_sends.cut = true;
             sched_stackoverflow_alert();
             return false;
         }
@@ -93,7 +96,7 @@ public:
 
     ~Walk() {
         if (traced_) msg_stack_endsend();  // step 5
-        if (slot_ && walk_leave(*slot_) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+        if (slot_ && walk_leave(*slot_)) walk_settled();
         if (t_sends.depth > 0) --t_sends.depth;
     }
 
@@ -265,7 +268,7 @@ inline __attribute__((always_inline)) void *send_fixed(t_outlet *x, typename Kin
             Kind::call(reinterpret_cast<t_method>(d->data2), d->data1, v);
     }
     // Only the thread's end clears the slot.
-    if (walk_leave(*t_sends.slot) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+    if (walk_leave(*t_sends.slot)) walk_settled();
     if (t_sends.depth > 0) --t_sends.depth;
     return reinterpret_cast<void *>(1);
 }
