@@ -25,19 +25,7 @@ t_jbox *box_at(const t_atom *a) {
     return a && a->a_type == A_OBJ ? static_cast<t_jbox *>(static_cast<void *>(a->a_w.w_obj)) : nullptr;
 }
 
-// The squared distance from the point to the rectangle (0 inside).
-double distance2(const t_rect &r, t_pt pt) {
-    double dx = 0, dy = 0;
-    if (pt.x < r.x)
-        dx = r.x - pt.x;
-    else if (pt.x > r.x + r.width)
-        dx = pt.x - (r.x + r.width);
-    if (pt.y < r.y)
-        dy = r.y - pt.y;
-    else if (pt.y > r.y + r.height)
-        dy = pt.y - (r.y + r.height);
-    return dx * dx + dy * dy;
-}
+double distance2(const t_rect &r, t_pt pt) { return jpatcher_distance2(r, pt); }
 
 // An owned block of atoms.
 struct Block {

@@ -57,19 +57,7 @@ Cells cells_of(const t_rect &r) {
     return c;
 }
 
-// The squared distance from the point to the rectangle (0 inside), as the walk measures it.
-double distance2(const t_rect &r, t_pt pt) {
-    double dx = 0, dy = 0;
-    if (pt.x < r.x)
-        dx = r.x - pt.x;
-    else if (pt.x > r.x + r.width)
-        dx = pt.x - (r.x + r.width);
-    if (pt.y < r.y)
-        dy = r.y - pt.y;
-    else if (pt.y > r.y + r.height)
-        dy = pt.y - (r.y + r.height);
-    return dx * dx + dy * dy;
-}
+double distance2(const t_rect &r, t_pt pt) { return jpatcher_distance2(r, pt); }
 
 bool holds(const t_rect &r, t_pt pt) {
     return pt.x >= r.x && pt.x <= r.x + r.width && pt.y >= r.y && pt.y <= r.y + r.height;
@@ -273,6 +261,19 @@ private:
 };
 
 }  // namespace
+
+double jpatcher_distance2(const t_rect &r, t_pt pt) {
+    double dx = 0, dy = 0;
+    if (pt.x < r.x)
+        dx = r.x - pt.x;
+    else if (pt.x > r.x + r.width)
+        dx = pt.x - (r.x + r.width);
+    if (pt.y < r.y)
+        dy = r.y - pt.y;
+    else if (pt.y > r.y + r.height)
+        dy = pt.y - (r.y + r.height);
+    return dx * dx + dy * dy;
+}
 
 void jpatcher_spatial_boxadded(t_jpatcher *x, t_jbox *b, t_spatial_place where) {
     Index *ix = index_of(x);

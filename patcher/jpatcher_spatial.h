@@ -21,6 +21,9 @@ void jpatcher_spatial_boxmoved(t_jbox *b);
 // Drops the index (the patcher is being freed).
 void jpatcher_spatial_free(t_jpatcher *x);
 
+// The squared distance from the point to the rectangle (0 inside or on its edge).
+double jpatcher_distance2(const t_rect &r, t_pt pt);
+
 // The shown box (not hidden, not a background box while the background is locked) whose layer
 // rectangle holds the point and lies in front of every other such box; else the shown box
 // nearest the point, the first in list order among equally near ones; else null.
