@@ -143,10 +143,11 @@ bool Source::read_index() {
         StreamInfo &info = streams_[i];
         if (!is_track(info.kind)) continue;
         int n = avformat_index_get_entries_count(st);
-        if (n <= 0) {
-            if (info.kind == AVMEDIA_TYPE_VIDEO || info.kind == AVMEDIA_TYPE_AUDIO) return false;
-            continue;
-        }
+        const bool timed = info.kind == AVMEDIA_TYPE_VIDEO || info.kind == AVMEDIA_TYPE_AUDIO;
+        // Only an index with an entry for every sample the stream says it has is a sample table:
+        // many containers index just their cue points or key frames and do not count samples.
+        if (timed && (n <= 0 || st->nb_frames <= 0 || n < st->nb_frames)) return false;
+        if (n <= 0) continue;
         std::vector<std::pair<int64_t, uint8_t>> raw;
         raw.reserve(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) {

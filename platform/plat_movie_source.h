@@ -1,5 +1,5 @@
 // A movie file opened through libavformat: its streams with their sample times (from the
-// file's index, else from one pass over its packets), and the decoder of the stream that is
+// file's index when it lists every sample, else from one pass over its packets), and the decoder of the stream that is
 // drawn, which reaches any sample by seeking to the key frame before it and decoding forward.
 #pragma once
 
