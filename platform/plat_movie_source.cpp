@@ -8,6 +8,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -286,23 +287,50 @@ const AVFrame *Source::frame_at(size_t index) {
     return decode_forward(index) ? cur_ : nullptr;
 }
 
+bool Source::make_scaler(const ScalerKey &key) {
+    sws_freeContext(sws_);
+    scaler_ = ScalerKey();
+    sws_ = sws_alloc_context();
+    if (!sws_) return false;
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(key.src_format));
+    const bool yuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+    const bool dst_full = key.dst_format == AV_PIX_FMT_ARGB;
+    // The range goes in with the sizes, so that the scaler is built for it from the start; the
+    // chroma samples stay where the scaler puts them by default, centred between the pixels as
+    // Motion JPEG has them, which is also where ffmpeg's own conversion takes them from.
+    av_opt_set_int(sws_, "srcw", key.src_w, 0);
+    av_opt_set_int(sws_, "srch", key.src_h, 0);
+    av_opt_set_int(sws_, "src_format", key.src_format, 0);
+    av_opt_set_int(sws_, "dstw", key.dst_w, 0);
+    av_opt_set_int(sws_, "dsth", key.dst_h, 0);
+    av_opt_set_int(sws_, "dst_format", key.dst_format, 0);
+    av_opt_set_int(sws_, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(sws_, "src_range", yuv && key.full ? 1 : 0, 0);
+    av_opt_set_int(sws_, "dst_range", dst_full ? 1 : 0, 0);
+    if (sws_init_context(sws_, nullptr, nullptr) < 0) {
+        sws_freeContext(sws_);
+        sws_ = nullptr;
+        return false;
+    }
+    if (yuv)
+        sws_setColorspaceDetails(sws_, sws_getCoefficients(key.space), key.full ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), dst_full ? 1 : 0, 0, 1 << 16, 1 << 16);
+    scaler_ = key;
+    return true;
+}
+
 Err Source::draw(const AVFrame *frame, uint8_t *dst, int stride, int width, int height, FourCC format) {
     if (!frame || !dst || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) return kErrParam;
-    bool full = frame->color_range == AVCOL_RANGE_JPEG;
-    AVPixelFormat src = plain_format(static_cast<AVPixelFormat>(frame->format), &full);
-    AVPixelFormat out = format == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
-    sws_ = sws_getCachedContext(sws_, frame->width, frame->height, src, width, height, out, SWS_BICUBIC, nullptr,
-                                nullptr, nullptr);
-    if (!sws_) return kErrBadMovieData;
-    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(src);
-    if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) &&
-        (sws_ != tuned_ || tuned_space_ != frame->colorspace || tuned_full_ != full)) {
-        sws_setColorspaceDetails(sws_, sws_getCoefficients(frame->colorspace), full ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), out == AV_PIX_FMT_ARGB, 0, 1 << 16, 1 << 16);
-        tuned_ = sws_;
-        tuned_space_ = frame->colorspace;
-        tuned_full_ = full;
-    }
+    ScalerKey key;
+    key.full = frame->color_range == AVCOL_RANGE_JPEG;
+    key.src_format = plain_format(static_cast<AVPixelFormat>(frame->format), &key.full);
+    key.src_w = frame->width;
+    key.src_h = frame->height;
+    key.dst_format = format == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
+    key.dst_w = width;
+    key.dst_h = height;
+    key.space = frame->colorspace;
+    if ((!sws_ || !(key == scaler_)) && !make_scaler(key)) return kErrBadMovieData;
     uint8_t *planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
     if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return kErrBadMovieData;

@@ -80,10 +80,20 @@ private:
     long cur_index_ = -1;  // sample of the frame in cur_, -1 for none
     bool flushed_ = false; // the decoder was told the stream ended
     bool ended_ = false;   // and gave everything back
-    // The scaler's colour settings last made, to make them again only when they change.
-    SwsContext *tuned_ = nullptr;
-    int tuned_space_ = -1;
-    bool tuned_full_ = false;
+    // What the scaler in sws_ was made for; another picture, size, colour matrix or range makes
+    // a new one, told all of them before it is first used.
+    struct ScalerKey {
+        int src_w = 0, src_h = 0, src_format = -1;
+        int dst_w = 0, dst_h = 0, dst_format = -1;
+        int space = -1;
+        bool full = false;
+        bool operator==(const ScalerKey &o) const {
+            return src_w == o.src_w && src_h == o.src_h && src_format == o.src_format && dst_w == o.dst_w &&
+                   dst_h == o.dst_h && dst_format == o.dst_format && space == o.space && full == o.full;
+        }
+    };
+    bool make_scaler(const ScalerKey &key);
+    ScalerKey scaler_;
 };
 
 }  // namespace plat::movie

@@ -28,7 +28,7 @@ const Container kContainers[] = {
      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100",
       "-t", "2", "-c:v", "libx264", "-g", "10", "-bf", "2", "-pix_fmt", "yuv420p", "-c:a", "libvorbis"}},
     {"vp8.webm",
-     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "2", "-c:v", "libvpx", "-g", "10", "-b:v", "400k", "-deadline", "realtime", "-cpu-used", "8"}},
+     {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-t", "2", "-c:v", "libvpx", "-g", "10", "-b:v", "400k", "-deadline", "realtime", "-cpu-used", "16", "-threads", "1"}},
     {"spark.flv",
      {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=30", "-f", "lavfi", "-i", "sine=sample_rate=44100", "-t", "2",
       "-c:v", "flv", "-g", "10", "-c:a", "adpcm_swf"}},
