@@ -1,5 +1,6 @@
 // The movie framework: the client layer and its services, data references, movies (opening,
-// time, rate, drawing into an offscreen world, interesting times), tracks, media and user data,
+// time, rate, drawing into an offscreen world, interesting times, extracting their sound),
+// tracks, media and user data,
 // movie files, components (media handlers, compressors, sound compressors, graphics exporters,
 // the offscreen video output), offscreen pixel worlds and atom containers, behind one C++
 // interface. Results are 16-bit codes, 0 for success. Times are 32-bit values in a time scale
@@ -172,11 +173,85 @@ using Atom = int32_t;
 // An open movie file: a small positive number (at most 32767), 0 for none.
 using Storage = intptr_t;
 
+// ---- audio extraction ----
+// A movie's sound decoded into interleaved linear samples of the format, rate and channel count
+// asked for, from the time asked for, a buffer at a time.
+
+// Property classes: the sound given out, and the movie it comes from.
+constexpr FourCC kExtractionAudio = fourcc('x', 'a', 'u', 'd');
+constexpr FourCC kExtractionMovie = fourcc('x', 'm', 'o', 'v');
+// Properties: of the sound, its stream description and channel layout; of the movie, the time
+// the next buffer starts at (a TimeRecord).
+constexpr FourCC kPropStreamDescription = fourcc('a', 's', 'b', 'd');
+constexpr FourCC kPropChannelLayout = fourcc('c', 'l', 'a', 'y');
+constexpr FourCC kPropCurrentTime = fourcc('c', 'u', 'r', 't');
+// Flags of a property's description: it can be set, it can be read.
+constexpr uint32_t kPropCanSet = 1;
+constexpr uint32_t kPropCanGet = 2;
+
+constexpr FourCC kLinearPCM = fourcc('l', 'p', 'c', 'm');
+// Sample format flags of a stream description.
+constexpr uint32_t kAudioFloat = 1;
+constexpr uint32_t kAudioBigEndian = 2;
+constexpr uint32_t kAudioSignedInteger = 4;
+constexpr uint32_t kAudioPacked = 8;
+constexpr uint32_t kAudioNonInterleaved = 0x20;
+// The fill's flag: the sound has ended (the buffer holds its last frames, or none).
+constexpr uint32_t kExtractionComplete = 1;
+
+struct AudioStreamDescription {
+    double sample_rate = 0;
+    FourCC format = kLinearPCM;
+    uint32_t flags = 0;
+    uint32_t bytes_per_packet = 0;
+    uint32_t frames_per_packet = 1;
+    uint32_t bytes_per_frame = 0;
+    uint32_t channels = 0;
+    uint32_t bits = 0;
+    uint32_t reserved = 0;
+};
+static_assert(sizeof(AudioStreamDescription) == 40, "a stream description is 40 bytes");
+
+// A channel layout: its tag carries the channel count in the low 16 bits.
+struct AudioChannelLayout {
+    uint32_t tag = 0;
+    uint32_t bitmap = 0;
+    uint32_t descriptions = 0;
+    uint8_t description[20] = {};
+};
+static_assert(sizeof(AudioChannelLayout) == 32, "a channel layout is 32 bytes");
+
+struct AudioBuffer {
+    uint32_t channels = 0;
+    uint32_t size = 0;  // bytes: the room on the way in, what was written on the way out
+    void *data = nullptr;
+};
+struct AudioBufferList {
+    uint32_t count = 0;
+    AudioBuffer buffers[1];
+};
+
+struct TimeRecord {
+    int64_t value = 0;
+    TimeScale scale = 0;
+    void *base = nullptr;
+};
+
+struct AudioExtractionRec;
+using AudioExtraction = AudioExtractionRec *;
+
 // The optional entry points of the newer client layer, bound by name through extension().
 using MediaContainsDisplayOffsetsFn = uint8_t (*)(Media);
 using GetMediaDisplayDurationFn = TimeValue (*)(Media);
-// The audio-extraction entry points: (movie or session, then arguments of the call).
-using AudioExtractionFn = Err (*)(void *, ...);
+using AudioExtractionBeginFn = Err (*)(Movie, uint32_t flags, AudioExtraction *out);
+using AudioExtractionEndFn = Err (*)(AudioExtraction);
+// `frames` in: at most this many; out: how many were written into the first buffer.
+using AudioExtractionFillBufferFn = Err (*)(AudioExtraction, uint32_t *frames, AudioBufferList *list, uint32_t *flags);
+using AudioExtractionGetPropertyFn = Err (*)(AudioExtraction, FourCC cls, FourCC id, size_t size, void *value,
+                                             size_t *used);
+using AudioExtractionGetPropertyInfoFn = Err (*)(AudioExtraction, FourCC cls, FourCC id, FourCC *type, size_t *size,
+                                                 uint32_t *flags);
+using AudioExtractionSetPropertyFn = Err (*)(AudioExtraction, FourCC cls, FourCC id, size_t size, const void *value);
 
 class MovieFramework {
 public:
@@ -284,6 +359,18 @@ public:
     virtual bool pixels_lock(PixMap *pm) = 0;
     virtual void pixels_unlock(PixMap *pm) = 0;
     virtual void *pixels_base(PixMap *pm) = 0;
+
+    // ---- audio extraction (the entry points of extension() call these) ----
+    // The movie's first sound track, from time 0, as interleaved 32-bit floats of the track's
+    // rate and channel count until other properties are set. kErrInvalidMedia without sound.
+    virtual Err audio_begin(Movie m, uint32_t flags, AudioExtraction *out) = 0;
+    virtual Err audio_end(AudioExtraction x) = 0;
+    virtual Err audio_fill(AudioExtraction x, uint32_t *frames, AudioBufferList *list, uint32_t *flags) = 0;
+    virtual Err audio_get_property(AudioExtraction x, FourCC cls, FourCC id, size_t size, void *value,
+                                   size_t *used) = 0;
+    virtual Err audio_get_property_info(AudioExtraction x, FourCC cls, FourCC id, FourCC *type, size_t *size,
+                                        uint32_t *flags) = 0;
+    virtual Err audio_set_property(AudioExtraction x, FourCC cls, FourCC id, size_t size, const void *value) = 0;
 
     // ---- atom containers ----
     virtual Err atoms_new(AtomContainer *out) = 0;

@@ -1,6 +1,6 @@
 // The movie framework over FFmpeg's libraries: libavformat reads and writes movie files,
 // libavcodec decodes (and, through the codec tables, names the encoders present), libswscale
-// draws frames into offscreen worlds. Test doubles derive from it and replace what they need.
+// draws frames into offscreen worlds, libswresample gives sound out in the format asked for. Test doubles derive from it and replace what they need.
 #pragma once
 
 #include <memory>
@@ -86,6 +86,12 @@ public:
     bool pixels_lock(PixMap *pm) override;
     void pixels_unlock(PixMap *pm) override;
     void *pixels_base(PixMap *pm) override;
+    Err audio_begin(Movie m, uint32_t flags, AudioExtraction *out) override;
+    Err audio_end(AudioExtraction x) override;
+    Err audio_fill(AudioExtraction x, uint32_t *frames, AudioBufferList *list, uint32_t *flags) override;
+    Err audio_get_property(AudioExtraction x, FourCC cls, FourCC id, size_t size, void *value, size_t *used) override;
+    Err audio_get_property_info(AudioExtraction x, FourCC cls, FourCC id, FourCC *type, size_t *size, uint32_t *flags) override;
+    Err audio_set_property(AudioExtraction x, FourCC cls, FourCC id, size_t size, const void *value) override;
     Err atoms_new(AtomContainer *out) override;
     Err atoms_dispose(AtomContainer c) override;
     Err atoms_insert(AtomContainer c, Atom parent, FourCC type, int32_t id, int16_t index, const void *data, size_t size, Atom *out) override;

@@ -27,19 +27,6 @@ const char kFormats[] =
 // A pass over the packets of a file without an index stops after this many.
 constexpr long kMaxScannedPackets = 4L << 20;
 
-int open_input(const std::string &path, AVFormatContext **out) {
-    AVDictionary *opts = nullptr;
-    av_dict_set(&opts, "format_whitelist", kFormats, 0);
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    *out = nullptr;
-    int r = avformat_open_input(out, path.c_str(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (r < 0) return r;
-    r = avformat_find_stream_info(*out, nullptr);
-    if (r < 0) avformat_close_input(out);
-    return r;
-}
-
 bool is_track(int kind) {
     return kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO || kind == AVMEDIA_TYPE_SUBTITLE ||
            kind == AVMEDIA_TYPE_DATA;
@@ -73,6 +60,19 @@ void sort_samples(StreamInfo &s, std::vector<std::pair<int64_t, uint8_t>> &raw) 
 
 }  // namespace
 
+int open_format(const std::string &path, AVFormatContext **out) {
+    AVDictionary *opts = nullptr;
+    av_dict_set(&opts, "format_whitelist", kFormats, 0);
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    *out = nullptr;
+    int r = avformat_open_input(out, path.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (r < 0) return r;
+    r = avformat_find_stream_info(*out, nullptr);
+    if (r < 0) avformat_close_input(out);
+    return r;
+}
+
 Source::~Source() {
     sws_freeContext(sws_);
     av_frame_free(&cur_);
@@ -86,7 +86,7 @@ Err Source::open(const std::string &path, int threads, std::unique_ptr<Source> &
     std::unique_ptr<Source> s(new (std::nothrow) Source);
     if (!s) return kErrMemory;
     s->path_ = path;
-    int r = open_input(path, &s->fmt_);
+    int r = open_format(path, &s->fmt_);
     if (r == AVERROR(ENOENT)) return kErrFileNotFound;
     if (r < 0) return kErrNoMovieFound;
     s->pkt_ = av_packet_alloc();
@@ -175,7 +175,7 @@ bool Source::scan_packets() {
     // Back to the start: a file that cannot seek there is opened again.
     if (av_seek_frame(fmt_, -1, fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0, AVSEEK_FLAG_BACKWARD) < 0) {
         avformat_close_input(&fmt_);
-        if (open_input(path_, &fmt_) < 0 || fmt_->nb_streams != streams_.size()) return false;
+        if (open_format(path_, &fmt_) < 0 || fmt_->nb_streams != streams_.size()) return false;
     }
     return true;
 }
@@ -227,7 +227,7 @@ bool Source::seek_to(size_t index) {
         av_seek_frame(fmt_, video_, s.first, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0) {
         // Read from the start again.
         AVFormatContext *again = nullptr;
-        if (open_input(path_, &again) < 0) return false;
+        if (open_format(path_, &again) < 0) return false;
         if (again->nb_streams != streams_.size()) {
             avformat_close_input(&again);
             return false;

@@ -33,6 +33,10 @@ struct StreamInfo {
     std::string handler;           // the file's name for the stream's handler, or empty
 };
 
+// Opens a file with the containers a movie may come in, reading plain files only (a file may not
+// lead the libraries to other files or addresses), and finds its streams; libavformat's result.
+int open_format(const std::string &path, AVFormatContext **out);
+
 class Source {
 public:
     ~Source();
@@ -42,6 +46,7 @@ public:
     static Err open(const std::string &path, int threads, std::unique_ptr<Source> &out);
 
     const std::vector<StreamInfo> &streams() const { return streams_; }
+    const std::string &path() const { return path_; }
     // The start of the file's time line in seconds.
     double start_seconds() const { return start_seconds_; }
     // Seconds, 0 when unknown.
