@@ -53,7 +53,7 @@ struct AudioExtractionRec {
         av_frame_free(&frame);
         av_packet_free(&pkt);
         avcodec_free_context(&dec);
-        avformat_close_input(&fmt);
+        close_format(&fmt);
     }
 };
 
@@ -226,7 +226,7 @@ Err FfmpegFramework::audio_begin(Movie m, uint32_t, AudioExtraction *out) {
     if (stream < 0) return kErrInvalidMedia;
     std::unique_ptr<AudioExtractionRec> x(new (std::nothrow) AudioExtractionRec);
     if (!x) return kErrMemory;
-    if (open_format(m->source->path(), &x->fmt) < 0 || static_cast<int>(x->fmt->nb_streams) <= stream)
+    if (open_format(m->source->input(), &x->fmt) < 0 || static_cast<int>(x->fmt->nb_streams) <= stream)
         return kErrBadMovieData;
     const AVStream *st = x->fmt->streams[stream];
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);

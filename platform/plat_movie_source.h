@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/plat_movie.h"
+#include "platform/plat_movie_records.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -31,11 +32,17 @@ struct StreamInfo {
     int64_t duration = 0;          // time base units, 0 when unknown
     bool display_offsets = false;  // presentation order differs from decoding order
     std::string handler;           // the file's name for the stream's handler, or empty
+    int rate_num = 0, rate_den = 0; // the frame rate the stream declares, 0 when none
+    std::string timecode;          // the time code at the stream's start ("01:02:03:04"), or empty
+    std::vector<uint8_t> extradata;
 };
 
-// Opens a file with the containers a movie may come in, reading plain files only (a file may not
-// lead the libraries to other files or addresses), and finds its streams; libavformat's result.
-int open_format(const std::string &path, AVFormatContext **out);
+// Opens what a data reference names with the containers a movie may come in, and finds its
+// streams; libavformat's result. A file is read as a plain file only and bytes in memory with no
+// protocol (neither may lead the libraries to other files or addresses); an address only
+// through the protocols of its own scheme. close_format ends what open_format made.
+int open_format(const HandleRec &input, AVFormatContext **out);
+void close_format(AVFormatContext **fmt);
 
 class Source {
 public:
@@ -43,10 +50,10 @@ public:
 
     // Opens the file; kErrFileNotFound, kErrNoMovieFound (not a movie this back end reads, or
     // damaged beyond reading) or kErrMemory on failure.
-    static Err open(const std::string &path, int threads, std::unique_ptr<Source> &out);
+    static Err open(const HandleRec &input, int threads, std::unique_ptr<Source> &out);
 
     const std::vector<StreamInfo> &streams() const { return streams_; }
-    const std::string &path() const { return path_; }
+    const HandleRec &input() const { return input_; }
     // The start of the file's time line in seconds.
     double start_seconds() const { return start_seconds_; }
     // Seconds, 0 when unknown.
@@ -71,7 +78,7 @@ private:
     bool decode_forward(size_t index);
     bool keep(AVFrame *f);
 
-    std::string path_;
+    HandleRec input_;
     AVFormatContext *fmt_ = nullptr;
     AVCodecContext *dec_ = nullptr;
     AVPacket *pkt_ = nullptr;
