@@ -146,6 +146,8 @@ t_pxm_result readjob(pxm_qt_movie *x, MovieRequest *r) {
         retry(x, r, movie_syms().readfile_unthread);
         return PXM_ERR_GENERIC;
     }
+    // A file that holds no movie says so, as the retry of an asynchronous read does.
+    pxm_object_error(x, "pxm.qt.movie: error %d creating new movie from file", static_cast<int>(err));
     movie_report(r, x);
     return PXM_ERR_GENERIC;
 }

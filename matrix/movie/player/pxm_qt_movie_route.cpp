@@ -149,9 +149,13 @@ void *movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *, voi
                            *const s_modified = gensym("modified"), *const s_setinfo = gensym("setinfo");
     if (named(sender) && (sender == x->window || sender == x->blockedwindow)) {
         if (msg == s_free) {
-            pxm_object_detach(sender, x);
-            if (sender == x->window) x->window = _pxm_sym_nothing;
-            if (sender == x->blockedwindow) x->blockedwindow = _pxm_sym_nothing;
+            // The window is still there while it tells: its port goes with it.
+            if (sender == x->window) {
+                movie_detachwindow(x);
+            } else {
+                pxm_object_detach(sender, x);
+                x->blockedwindow = _pxm_sym_nothing;
+            }
             movie_mreset(x);
             movie_route(x);
         } else if (msg == s_block) {

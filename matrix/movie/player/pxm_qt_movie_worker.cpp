@@ -42,8 +42,13 @@ namespace {
 void *threadproc(void *arg) {
     auto *x = static_cast<pxm_qt_movie *>(arg);
     // The object may be gone, or never finished, by the time the thread runs.
-    if (!x || !rux_object_isalive(x) || !x->live || !x->worker) return nullptr;
+    if (!x || !rux_object_isalive(x) || !x->worker) return nullptr;
     MovieWorker &w = *x->worker;
+    // Freed before the thread ran: the destructor waits only for this.
+    if (!x->live) {
+        w.finished.store(true, std::memory_order_release);
+        return nullptr;
+    }
     w.self.store(systhread_self(), std::memory_order_release);
     systhread_mutex_lock(x->workerlock);
     for (;;) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pxm_library.h"
+#include "rux_hashtab.h"
 #include "rux_notify.h"
 #include "rux_path.h"
 #include "rux_systhread.h"
@@ -39,7 +40,36 @@ t_class *notes_class() {
     return c;
 }
 
+t_pxm_result record(pxm_qt_movie *, void *key, long, t_atom *) {
+    Recorders::ran().push_back(static_cast<t_symbol *>(key)->name);
+    return PXM_ERR_NONE;
+}
+
 }  // namespace
+
+std::vector<std::string> &Recorders::ran() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+Recorders::Recorders(std::vector<const char *> names) {
+    for (const char *n : names) {
+        t_object *old = nullptr;
+        hashtab_lookup(pxm::qt_movie_selectors(), gensym(n), &old);
+        saved_.emplace_back(n, old);
+        pxm::movie_addhandler(n, record);
+    }
+    ran().clear();
+}
+
+Recorders::~Recorders() {
+    for (auto &s : saved_) {
+        if (s.second)
+            hashtab_store(pxm::qt_movie_selectors(), gensym(s.first), s.second);
+        else
+            hashtab_chuckkey(pxm::qt_movie_selectors(), gensym(s.first));
+    }
+}
 
 short movies_path() {
     static const short id = [] {

@@ -106,6 +106,20 @@ private:
 
 std::string text_of(const t_atom &a);
 
+// Puts a recording handler under the selectors of the dispatch table while it lives: what ran
+// is in ran(), in order; the real handlers come back at the end.
+class Recorders {
+public:
+    explicit Recorders(std::vector<const char *> names);
+    ~Recorders();
+    Recorders(const Recorders &) = delete;
+    Recorders &operator=(const Recorders &) = delete;
+    static std::vector<std::string> &ran();
+
+private:
+    std::vector<std::pair<const char *, t_object *>> saved_;
+};
+
 // Runs the main thread's queue until the predicate holds (at most a few seconds); false when it
 // did not.
 template <typename F> bool run_until(F done, int ms = 5000) {

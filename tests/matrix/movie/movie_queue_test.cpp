@@ -14,44 +14,12 @@ namespace {
 
 using namespace movieobj;
 
-// What the test handlers saw, in order.
-std::vector<std::string> g_ran;
 std::atomic<long> g_count{0};
-
-t_pxm_result record(pxm_qt_movie *, void *key, long, t_atom *) {
-    g_ran.push_back(static_cast<t_symbol *>(key)->name);
-    return PXM_ERR_NONE;
-}
 
 t_pxm_result count(pxm_qt_movie *, void *, long, t_atom *) {
     g_count.fetch_add(1);
     return PXM_ERR_NONE;
 }
-
-// Puts the recording handler under the selectors, restoring the real ones at the end.
-class Recorders {
-public:
-    explicit Recorders(std::vector<const char *> names) {
-        for (const char *n : names) {
-            t_object *old = nullptr;
-            hashtab_lookup(pxm::qt_movie_selectors(), gensym(n), &old);
-            saved_.emplace_back(n, old);
-            pxm::movie_addhandler(n, record);
-        }
-        g_ran.clear();
-    }
-    ~Recorders() {
-        for (auto &s : saved_) {
-            if (s.second)
-                hashtab_store(pxm::qt_movie_selectors(), gensym(s.first), s.second);
-            else
-                hashtab_chuckkey(pxm::qt_movie_selectors(), gensym(s.first));
-        }
-    }
-
-private:
-    std::vector<std::pair<const char *, t_object *>> saved_;
-};
 
 // A job that holds the worker until released.
 struct Gate {
@@ -74,7 +42,7 @@ TEST_F(MovieQueue, AnIdleWorkerRunsAMessageAtOnce) {
     Object m;
     Recorders r({"start"});
     send(m.get(), "start");
-    EXPECT_EQ(g_ran, std::vector<std::string>{"start"});
+    EXPECT_EQ(Recorders::ran(), std::vector<std::string>{"start"});
 }
 
 TEST_F(MovieQueue, MessagesWaitBehindAJobAndRunOneATickFrontFirst) {
@@ -87,15 +55,15 @@ TEST_F(MovieQueue, MessagesWaitBehindAJobAndRunOneATickFrontFirst) {
     send(m.get(), "jump", {lng(10)});
     pxm::movie_defer_front(m.get(), gensym("stop"), 0, nullptr);
     main_idletick();
-    EXPECT_TRUE(g_ran.empty()) << "nothing runs while the job does";
+    EXPECT_TRUE(Recorders::ran().empty()) << "nothing runs while the job does";
     gate.open = true;
     wait_idle(m.get());
     const std::vector<std::string> order = {"stop", "start", "jump"};
     for (size_t i = 0; i < order.size(); ++i) {
         main_idletick();
-        EXPECT_EQ(g_ran.size(), i + 1) << "one a tick";
+        EXPECT_EQ(Recorders::ran().size(), i + 1) << "one a tick";
     }
-    EXPECT_EQ(g_ran, order);
+    EXPECT_EQ(Recorders::ran(), order);
 }
 
 TEST_F(MovieQueue, ALongOperationHoldsMessagesUntilItEnds) {
@@ -105,10 +73,10 @@ TEST_F(MovieQueue, ALongOperationHoldsMessagesUntilItEnds) {
     EXPECT_EQ(pxm::movie_threadstatus(m.get()), 0x20000);
     send(m.get(), "stop");
     pxmtest::run_queue();
-    EXPECT_TRUE(g_ran.empty());
+    EXPECT_TRUE(Recorders::ran().empty());
     EXPECT_EQ(pxm::movie_setstatus(m.get(), 0x20000, 0), ~0x20000L);
     pxmtest::run_queue();
-    EXPECT_EQ(g_ran, std::vector<std::string>{"stop"});
+    EXPECT_EQ(Recorders::ran(), std::vector<std::string>{"stop"});
 }
 
 TEST_F(MovieQueue, AnUnknownSelectorIsDroppedAndTheNextRuns) {
@@ -121,8 +89,8 @@ TEST_F(MovieQueue, AnUnknownSelectorIsDroppedAndTheNextRuns) {
     send(m.get(), "stop");
     gate.open = true;
     wait_idle(m.get());
-    EXPECT_TRUE(run_until([] { return !g_ran.empty(); }));
-    EXPECT_EQ(g_ran, std::vector<std::string>{"stop"});
+    EXPECT_TRUE(run_until([] { return !Recorders::ran().empty(); }));
+    EXPECT_EQ(Recorders::ran(), std::vector<std::string>{"stop"});
     EXPECT_EQ(pxm::movie_dispatch(gensym("no_such_selector"), m.get(), 0, nullptr), PXM_ERR_GENERIC);
 }
 
@@ -135,7 +103,15 @@ TEST_F(MovieQueue, FreeingRunsNothingThatWaits) {
         send(m.get(), "stop");
     }
     pxmtest::run_queue();
-    EXPECT_TRUE(g_ran.empty());
+    EXPECT_TRUE(Recorders::ran().empty());
+}
+
+TEST_F(MovieQueue, AnObjectFreedBeforeItsWorkerRanEndsAtOnce) {
+    // Whether or not the worker has begun, freeing returns.
+    for (int i = 0; i < 50; ++i) {
+        Object m;
+        ASSERT_NE(m.get(), nullptr);
+    }
 }
 
 TEST_F(MovieQueue, FreeingWhileAJobRunsWaitsForIt) {
