@@ -368,6 +368,7 @@ public:
     virtual void movie_set_world(Movie m, World w) = 0;
     // The next (rate > 0) or previous (rate < 0) interesting time of the tracks whose media
     // type or characteristic is one of `types` (all tracks when none); -1 when there is none.
+    // kErrParam for a time before 0.
     virtual Err movie_next_time(Movie m, int16_t flags, const FourCC *types, int ntypes, TimeValue t, Fixed rate,
                                 TimeValue *next, TimeValue *duration) = 0;
     virtual int32_t movie_track_count(Movie m) = 0;

@@ -335,6 +335,8 @@ Err FfmpegFramework::movie_next_time(Movie m, int16_t flags, const FourCC *types
     if (!m || !next) return kErrParam;
     *next = -1;
     if (duration) *duration = 0;
+    // A search from before the movie's start, as from the -1 of a search that found nothing, fails.
+    if (t < 0) return kErrParam;
     const bool forward = rate >= 0;
     const bool edge = (flags & kNextEdgeOK) != 0;
     int64_t best = -1;

@@ -125,6 +125,16 @@ TEST_F(MovieInfo, ANewNameRenamesTheFileAndThePathFollows) {
     EXPECT_EQ(stat((movietest::folder() + "/renamed.mov").c_str(), &st), 0);
     EXPECT_EQ(getsym(m.get(), "moviename"), "renamed.mov");
     EXPECT_EQ(getsym(m.get(), "moviepath"), movietest::folder() + "/renamed.mov");
+    // A name that is taken, or one that leads elsewhere, renames nothing.
+    const std::string taken = movietest::folder() + "/taken.mov";
+    std::ofstream(taken, std::ios::binary) << "taken";
+    for (const char *name : {"taken.mov", "../elsewhere.mov"}) {
+        const std::vector<std::string> posts = pxmtest::posts_of([&] { setsym(m.get(), "moviename", name); });
+        EXPECT_FALSE(posts.empty()) << name;
+        EXPECT_EQ(getsym(m.get(), "moviename"), "renamed.mov") << name;
+    }
+    EXPECT_EQ(movietest::read_file(taken), "taken");
+    ::unlink(taken.c_str());
     ::unlink((movietest::folder() + "/renamed.mov").c_str());
 }
 
