@@ -96,19 +96,8 @@ t_pxm_result import(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
             return PXM_ERR_GENERIC;
         }
     } else {
-        char chosen[MAX_PATH_CHARS] = "";
-        short path = 0;
-        t_fourcc type = 0;
-        if (open_dialog(chosen, &path, &type, nullptr, 0) != 0) return PXM_ERR_GENERIC;
-        r = movie_request_new(x, async ? kOpAsyncImport : kOpImport, "");
-        if (!r || std::strlen(chosen) >= kRequestName) {
-            delete r;
-            return PXM_ERR_GENERIC;
-        }
-        std::strcpy(r->name, chosen);
-        r->path = path;
-        r->type = type;
-        x->reqname = gensym(chosen);
+        r = movie_request_dialog(x, async ? kOpAsyncImport : kOpImport);
+        if (!r) return PXM_ERR_GENERIC;
     }
     if (argc > 0 && argv) {
         r->argv = reinterpret_cast<t_atom *>(sysmem_newptr(static_cast<long>(argc * sizeof(t_atom))));
@@ -117,18 +106,8 @@ t_pxm_result import(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
             r->argc = argc;
         }
     }
-    if (named) {
-        if (async) {
-            movie_handjob(x, movie_locatefile_job, r);
-            return PXM_ERR_NONE;
-        }
-        return movie_locatefile(x, r);
-    }
-    if (async) {
-        movie_handjob(x, importjob_job, r);
-        return PXM_ERR_NONE;
-    }
-    return movie_importjob(x, r);
+    if (named) return movie_run_job(x, r, movie_locatefile_job, movie_locatefile);
+    return movie_run_job(x, r, importjob_job, movie_importjob);
 }
 
 t_pxm_result import_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {

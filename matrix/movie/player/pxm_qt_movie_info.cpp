@@ -68,31 +68,22 @@ void *poster_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     return nullptr;
 }
 
-void *name_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
+// The movie's file as its name (or its whole path): "<none>" when the movie is no file.
+void *file_answer(pxm_qt_movie *x, long *ac, t_atom **av, bool whole) {
     if (t_pxm_result r = movie_answer(ac, av, 1)) return word(r);
     std::string path;
     t_symbol *answer = _pxm_sym_nothing;
     if (x->movie) {
         const int file = movie_file(x->movie, &path);
         if (file < 0) pxm_object_error(x, "pxm.qt.movie: movie is not a disk file");
-        answer = file > 0 ? leaf_of(path) : movie_syms().none;
+        answer = file <= 0 ? movie_syms().none : whole ? gensym(path.c_str()) : leaf_of(path);
     }
     atom_setsym(*av, answer);
     return nullptr;
 }
 
-void *path_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
-    if (t_pxm_result r = movie_answer(ac, av, 1)) return word(r);
-    std::string path;
-    t_symbol *answer = _pxm_sym_nothing;
-    if (x->movie) {
-        const int file = movie_file(x->movie, &path);
-        if (file < 0) pxm_object_error(x, "pxm.qt.movie: movie is not a disk file");
-        answer = file > 0 ? gensym(path.c_str()) : movie_syms().none;
-    }
-    atom_setsym(*av, answer);
-    return nullptr;
-}
+void *name_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) { return file_answer(x, ac, av, false); }
+void *path_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) { return file_answer(x, ac, av, true); }
 
 // Renames the movie's file within its folder; the movie follows it.
 void *name_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {

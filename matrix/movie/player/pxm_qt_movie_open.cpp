@@ -191,43 +191,28 @@ t_pxm_result readfile(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
             pxm_object_error(x, "pxm.qt.movie: can't find file %s", name->name);
             return PXM_ERR_GENERIC;
         }
-        if (async) {
-            movie_handjob(x, locatefile_job, r);
-            return PXM_ERR_NONE;
-        }
-        return locatefile(x, r);
+        return movie_run_job(x, r, locatefile_job, locatefile);
     }
-    char chosen[MAX_PATH_CHARS] = "";
-    short path = 0;
-    t_fourcc type = 0;
-    if (open_dialog(chosen, &path, &type, nullptr, 0) != 0) return PXM_ERR_GENERIC;
-    MovieRequest *r = movie_request_new(x, async ? kOpAsyncRead : kOpRead, "");
-    if (!r || std::strlen(chosen) >= kRequestName) {
-        delete r;
-        return PXM_ERR_GENERIC;
-    }
-    std::strcpy(r->name, chosen);
-    r->path = path;
-    r->type = type;
-    x->reqname = gensym(chosen);
-    if (async) {
-        movie_handjob(x, readjob_job, r);
-        return PXM_ERR_NONE;
-    }
-    return readjob(x, r);
+    MovieRequest *r = movie_request_dialog(x, async ? kOpAsyncRead : kOpRead);
+    if (!r) return PXM_ERR_GENERIC;
+    return movie_run_job(x, r, readjob_job, readjob);
+}
+
+// A request retried on the main thread: made again, and installed; or posted and reported.
+t_pxm_result unthread(pxm_qt_movie *x, long argc, t_atom *argv, mv::Err (*make)(MovieRequest *),
+                      t_pxm_result (*install)(pxm_qt_movie *, MovieRequest *), const char *failure) {
+    MovieRequest *r = movie_request_of(argc, argv);
+    if (!r) return PXM_ERR_GENERIC;
+    const mv::Err err = make(r);
+    if (err == mv::kOk) return install(x, r);
+    pxm_object_error(x, failure, static_cast<int>(err));
+    r->error = err;
+    movie_report(r, x);
+    return PXM_ERR_GENERIC;
 }
 
 t_pxm_result readfile_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
-    MovieRequest *r = movie_request_of(argc, argv);
-    if (!r) return PXM_ERR_GENERIC;
-    const mv::Err err = create(r);
-    if (err != mv::kOk) {
-        pxm_object_error(x, "pxm.qt.movie: error %d creating new movie from file", static_cast<int>(err));
-        r->error = err;
-        movie_report(r, x);
-        return PXM_ERR_GENERIC;
-    }
-    return finishread(x, r);
+    return unthread(x, argc, argv, create, finishread, "pxm.qt.movie: error %d creating new movie from file");
 }
 
 // Addresses -------------------------------------------------------------------------------------
@@ -271,24 +256,11 @@ t_pxm_result readurl(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
     const bool async = key == movie_syms().asyncreadurl;
     MovieRequest *r = movie_request_new(x, async ? kOpAsyncUrl : kOpUrl, url->name);
     if (!r) return PXM_ERR_GENERIC;
-    if (async) {
-        movie_handjob(x, urljob_job, r);
-        return PXM_ERR_NONE;
-    }
-    return urljob(x, r);
+    return movie_run_job(x, r, urljob_job, urljob);
 }
 
 t_pxm_result readurl_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
-    MovieRequest *r = movie_request_of(argc, argv);
-    if (!r) return PXM_ERR_GENERIC;
-    const mv::Err err = url_create(r);
-    if (err != mv::kOk) {
-        pxm_object_error(x, "pxm.qt.movie: error %d reading URL", static_cast<int>(err));
-        r->error = err;
-        movie_report(r, x);
-        return PXM_ERR_GENERIC;
-    }
-    return openurl(x, r);
+    return unthread(x, argc, argv, url_create, openurl, "pxm.qt.movie: error %d reading URL");
 }
 
 }  // namespace
@@ -303,6 +275,29 @@ MovieRequest *movie_request_new(pxm_qt_movie *x, signed char op, const char *nam
     std::strcpy(r->given, name);
     std::strcpy(r->name, name);
     return r;
+}
+
+MovieRequest *movie_request_dialog(pxm_qt_movie *x, signed char op) {
+    char chosen[MAX_PATH_CHARS] = "";
+    short path = 0;
+    t_fourcc type = 0;
+    if (open_dialog(chosen, &path, &type, nullptr, 0) != 0 || std::strlen(chosen) >= kRequestName) return nullptr;
+    MovieRequest *r = movie_request_new(x, op, "");
+    if (!r) return nullptr;
+    std::strcpy(r->name, chosen);
+    r->path = path;
+    r->type = type;
+    x->reqname = gensym(chosen);
+    return r;
+}
+
+t_pxm_result movie_run_job(pxm_qt_movie *x, MovieRequest *r, t_movie_job job,
+                           t_pxm_result (*now)(pxm_qt_movie *, MovieRequest *)) {
+    if (r->async) {
+        movie_handjob(x, job, r);
+        return PXM_ERR_NONE;
+    }
+    return now(x, r);
 }
 
 MovieRequest *movie_request_of(long argc, t_atom *argv) {

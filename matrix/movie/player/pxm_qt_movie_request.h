@@ -46,6 +46,12 @@ void movie_report(MovieRequest *r, pxm_qt_movie *x);
 MovieRequest *movie_request_of(long argc, t_atom *argv);
 // A new request for the message's name (false when the name is too long).
 MovieRequest *movie_request_new(pxm_qt_movie *x, signed char op, const char *name);
+// A new request for a file the open dialog chose (null when it was cancelled); the choice
+// becomes the requested name.
+MovieRequest *movie_request_dialog(pxm_qt_movie *x, signed char op);
+// Hands the job to the worker for an asynchronous request, else runs `now` at once.
+t_pxm_result movie_run_job(pxm_qt_movie *x, MovieRequest *r, t_movie_job job,
+                           t_pxm_result (*now)(pxm_qt_movie *, MovieRequest *));
 // The full native path of a file, for a data reference; false when the path steps fail.
 bool movie_native_path(short path, const char *name, std::string *out);
 
