@@ -154,7 +154,7 @@ void BM_PlaybackUnique(benchmark::State &state) {
         message(x, "frame", 0);
         calc(x, out);
         set(x, "time", 0);
-        object_method(x, gensym("start"));
+        object_method_typed(x, gensym("start"), 0, nullptr, nullptr);
         // The preroll's end sets the rate on the main thread.
         for (int i = 0; i < 100 && getlong(x, "time") == 0; ++i) {
             milf_idle();
@@ -167,13 +167,15 @@ void BM_PlaybackUnique(benchmark::State &state) {
         // 1.8 s of the 2 s movie.
         while ((seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count()) < 1.8) {
             if (calc(x, out) == PXM_ERR_NONE) ++fresh;
-            const double expected = from + seconds * scale;
+            // The movie's time against the clock's, read together.
+            const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            const double expected = from + now * scale;
             worst_drift = std::max(worst_drift, std::fabs(getlong(x, "time") - expected) * 30.0 / scale);
             milf_idle();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         fresh_per_second = fresh / seconds;
-        object_method(x, gensym("stop"));
+        object_method_typed(x, gensym("stop"), 0, nullptr, nullptr);
     }
     state.counters["new_frames_per_s"] = fresh_per_second;
     state.counters["drift_frames"] = worst_drift;
