@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "movie_object_util.h"
+#include "rux_class.h"
 
 namespace {
 
@@ -165,6 +166,39 @@ TEST_F(MovieInfo, SizesOfTheConstructorAndOfNewMovies) {
     EXPECT_EQ(atom_getlong(&dim[1]), 240);
     send(m.get(), "newmovie", {lng(64), lng(48), lng(1000)});
     EXPECT_EQ(getlong(m.get(), "timescale"), 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// The messages of the class, in the order of its table.
+TEST_F(MovieInfo, TheClassHasItsMessagesInTheTablesOrder) {
+    t_class *c = pxm::qt_movie_class();
+    ASSERT_NE(c, nullptr);
+    std::vector<std::string> names;
+    for (const t_messlist *m = c->messlist + 1; m->sym; ++m) names.push_back(m->sym->name);
+    const std::vector<std::string> order = {
+        "matrix_calc", "dispose", "start", "stop", "jump", "jump_true", "frame", "frame_true", "loadram", "unloadram",
+        "kill", "newmovie", "notify", "mreset", "clear", "open", "ismovie", "dim", "attach", "read", "asyncread",
+        "import", "importfile", "asyncimport", "tempmovie_read", "tempmovie_close", "toscrap", "toscrapmovie",
+        "toscraptrack", "tempscrap_open", "checkurl", "tempurl_open", "exportaudio", "dspstate_notify",
+        "spigot_connected", "getvrframes", "getvrnodelist"};
+    size_t at = 0;
+    for (const std::string &name : order) {
+        auto it = std::find(names.begin() + static_cast<long>(at), names.end(), name);
+        ASSERT_NE(it, names.end()) << name << " missing or out of order";
+        at = static_cast<size_t>(it - names.begin());
+    }
+    // Every attribute of the table is there.
+    for (const char *attr : {"time", "loop", "autostart", "preroll", "interp", "rate", "loopstart", "loopend",
+                             "loopreport", "looppoints", "use_movie_loop", "usemovieloop", "framereport", "vol",
+                             "autosave", "poster", "movie_name", "moviename", "moviepath", "adapt", "srcrect",
+                             "dstrect", "usesrcrect", "usedstrect", "highquality", "singlefield", "deinterlace",
+                             "colormode", "window", "editmode", "edittime", "unique", "timecodevis", "timecodeinfo",
+                             "timecode", "timescale", "framecount", "fps", "movierate", "movie_dim", "moviedim",
+                             "optimize", "soc", "vrtilt", "vrpan", "vrfov", "vrnode", "vrcorrection", "vrquality"})
+        EXPECT_NE(pxm_class_attr_get(c, gensym(attr)), nullptr) << attr;
 }
 
 }  // namespace
