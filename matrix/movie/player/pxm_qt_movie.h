@@ -122,8 +122,7 @@ struct pxm_qt_movie {
     char preroll;
     // Queue and worker.
     t_qelem *queueq;
-    t_systhread_mutex queuelock;
-    t_pxm_linklist *queue;        // atom arrays: a selector (or an attribute object), then arguments
+    t_systhread_mutex queuelock;  // held while a message runs; the messages are the worker's
     char cachedload;
     char importcancel;
     char importing;               // 1 while an import converts its file
@@ -201,6 +200,9 @@ typedef void (*t_movie_job)(pxm_qt_movie *x, void *arg);
 void movie_handjob(pxm_qt_movie *x, t_movie_job job, void *arg);
 // True while a job runs or waits to run on the worker, or a long operation is flagged.
 bool movie_busy(pxm_qt_movie *x);
+// Keeps the worker from starting a job until released; false (and nothing held) when it is busy.
+bool movie_hold_worker(pxm_qt_movie *x);
+void movie_release_worker(pxm_qt_movie *x);
 // A job waits here until the main thread has disposed of the open movie.
 void movie_handshake_dispose(pxm_qt_movie *x);
 // Ends a job's wait for the disposal.

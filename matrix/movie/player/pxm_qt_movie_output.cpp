@@ -223,17 +223,16 @@ uint64_t movie_microseconds() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
 }
 
-t_pxm_result movie_matrix_calc(pxm_qt_movie *x, void *, void *outputs) {
-    if (!x) return PXM_ERR_INVALID_PTR;
+namespace {
+
+// The frame output while the worker is held.
+t_pxm_result calc(pxm_qt_movie *x, void *out) {
     const bool clear = x->clearpending != 0;
-    void *out = list_element(outputs, 0);
-    if (!out) return PXM_ERR_INVALID_PTR;
     if (!x->movie) {
         if (x->outputpending != 0) output(x, out, nullptr);
         if (clear) movie_clearoutput(x, out);
         return PXM_ERR_NONE;
     }
-    if (movie_busy(x)) return PXM_ERR_NONE;
     const uint64_t began = x->framereport ? movie_microseconds() : 0;
     t_pxm_result result = PXM_ERR_NONE;
     void *win = x->window && x->window != _pxm_sym_nothing ? pxm_object_findregistered(x->window) : nullptr;
@@ -283,6 +282,20 @@ t_pxm_result movie_matrix_calc(pxm_qt_movie *x, void *, void *outputs) {
         movie_notifyargs(x, movie_syms().framereport, 1, &a);
     }
     return result;
+}
+
+}  // namespace
+
+t_pxm_result movie_matrix_calc(pxm_qt_movie *x, void *, void *outputs) {
+    if (!x) return PXM_ERR_INVALID_PTR;
+    void *out = list_element(outputs, 0);
+    if (!out) return PXM_ERR_INVALID_PTR;
+    // No frame leaves while a job runs or waits, or a long operation is flagged; while a frame
+    // leaves, no job starts.
+    if (!movie_hold_worker(x)) return PXM_ERR_NONE;
+    const t_pxm_result r = calc(x, out);
+    movie_release_worker(x);
+    return r;
 }
 
 t_pxm_result movie_mreset(pxm_qt_movie *x) {

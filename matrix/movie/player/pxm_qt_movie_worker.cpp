@@ -9,6 +9,7 @@
 // main thread could not drain while it waits for the worker to end.
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -20,7 +21,6 @@
 #include "matrix/movie/player/pxm_qt_movie.h"
 #include "matrix/movie/player/pxm_qt_movie_methods.h"
 #include "rux_atom.h"
-#include "rux_atomarray.h"
 #include "rux_hashtab.h"
 #include "rux_object.h"
 #include "rux_post.h"
@@ -35,6 +35,12 @@ struct MovieWorker {
     std::atomic<bool> finished{false};                 // the worker has left its loop
     std::atomic<t_systhread> self{0};
     bool waiting_dispose = false;                      // under the handshake lock
+    // The queued messages: a selector (or an attribute object) and the arguments. Their own
+    // mutex is held only to put in or take out, never around other locks, so that freeing the
+    // object (which holds the runtime's global region) can empty the queue whatever another
+    // thread holds.
+    std::mutex mutex;
+    std::deque<std::vector<t_atom>> messages;
 };
 
 namespace {
@@ -45,7 +51,7 @@ void *threadproc(void *arg) {
     if (!x || !rux_object_isalive(x) || !x->worker) return nullptr;
     MovieWorker &w = *x->worker;
     // Freed before the thread ran: the destructor waits only for this.
-    if (!x->live) {
+    if (!__atomic_load_n(&x->live, __ATOMIC_ACQUIRE)) {
         w.finished.store(true, std::memory_order_release);
         return nullptr;
     }
@@ -109,21 +115,14 @@ t_pxm_result defer_key(pxm_qt_movie *x, t_atom head, long argc, t_atom *argv, Wh
     atoms.reserve(static_cast<size_t>(argc) + 1);
     atoms.push_back(head);
     for (long i = 0; i < argc; ++i) atoms.push_back(argv[i]);
-    t_atomarray *entry = atomarray_new(static_cast<long>(atoms.size()), atoms.data());
-    if (!entry) return PXM_ERR_OUT_OF_MEM;
-    // The drain removes the entry it ran, found by its place at the head: an entry is put in
-    // only while no drain runs.
-    systhread_mutex_lock(x->queuelock);
-    if (!x->live || !x->queue) {
-        systhread_mutex_unlock(x->queuelock);
-        object_free(entry);
-        return PXM_ERR_NONE;
+    {
+        std::lock_guard<std::mutex> lock(x->worker->mutex);
+        if (!__atomic_load_n(&x->live, __ATOMIC_ACQUIRE)) return PXM_ERR_NONE;
+        if (where == Where::Front)
+            x->worker->messages.push_front(std::move(atoms));
+        else
+            x->worker->messages.push_back(std::move(atoms));
     }
-    if (where == Where::Front)
-        pxm_linklist_insertindex(x->queue, entry, 0);
-    else
-        pxm_linklist_append(x->queue, entry);
-    systhread_mutex_unlock(x->queuelock);
     qelem_set(x->queueq);
     return PXM_ERR_NONE;
 }
@@ -145,25 +144,29 @@ void queuetask(pxm_qt_movie *x) {
         systhread_mutex_unlock(x->queuelock);
         return;
     }
-    if (!x->queue || pxm_linklist_getsize(x->queue) == 0) {
-        systhread_mutex_unlock(x->queuelock);
-        return;
+    std::vector<t_atom> entry;
+    bool more = false;
+    {
+        std::lock_guard<std::mutex> lock(x->worker->mutex);
+        if (!x->worker->messages.empty()) {
+            entry = std::move(x->worker->messages.front());
+            x->worker->messages.pop_front();
+        }
+        more = !x->worker->messages.empty();
     }
-    auto *entry = static_cast<t_atomarray *>(pxm_linklist_getindex(x->queue, 0));
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (entry) atomarray_copyatoms(entry, &ac, &av);
-    if (ac > 0 && av) {
-        if (av[0].a_type == A_OBJ)
-            dispatch_in(qt_movie_attrhandlers(), av[0].a_w.w_obj, x, ac - 1, av + 1);
+    if (!entry.empty()) {
+        const long ac = static_cast<long>(entry.size()) - 1;
+        if (entry[0].a_type == A_OBJ)
+            dispatch_in(qt_movie_attrhandlers(), entry[0].a_w.w_obj, x, ac, entry.data() + 1);
         else
-            dispatch_in(qt_movie_selectors(), atom_getsym(av), x, ac - 1, av + 1);
+            dispatch_in(qt_movie_selectors(), atom_getsym(entry.data()), x, ac, entry.data() + 1);
     }
-    if (av) sysmem_freeptr(av);
-    // The handler may have put messages at the head: the one that ran is removed by identity.
-    const long at = entry ? pxm_linklist_objptr2index(x->queue, entry) : 0;
-    if (at >= 0) pxm_linklist_deleteindex(x->queue, at);
-    if (pxm_linklist_getsize(x->queue) > 0) qelem_set(x->queueq);
+    // The handler may have queued more.
+    if (!more) {
+        std::lock_guard<std::mutex> lock(x->worker->mutex);
+        more = !x->worker->messages.empty();
+    }
+    if (more) qelem_set(x->queueq);
     systhread_mutex_unlock(x->queuelock);
 }
 
@@ -178,15 +181,14 @@ t_pxm_result endthread(pxm_qt_movie *x, void *, long, t_atom *) {
 bool movie_worker_start(pxm_qt_movie *x) {
     x->queueq = qelem_new(x, reinterpret_cast<t_qelem_fun>(queuetask));
     systhread_mutex_new(&x->queuelock);
-    x->queue = pxm_linklist_new();
-    x->live = 1;
+    x->worker = new (std::nothrow) MovieWorker;
+    __atomic_store_n(&x->live, 1, __ATOMIC_RELEASE);
     systhread_mutex_new(&x->workerlock);
     systhread_mutex_new(&x->joblock);
     systhread_mutex_new(&x->handshakelock);
     systhread_cond_new(&x->jobcond);
     systhread_cond_new(&x->handshakecond);
-    x->worker = new (std::nothrow) MovieWorker;
-    if (!x->queueq || !x->queuelock || !x->queue || !x->workerlock || !x->joblock || !x->handshakelock ||
+    if (!x->queueq || !x->queuelock || !x->workerlock || !x->joblock || !x->handshakelock ||
         !x->jobcond || !x->handshakecond || !x->worker)
         return false;
     return systhread_create(threadproc, x, 0, 0, 0, &x->thread) == 0;
@@ -194,10 +196,11 @@ bool movie_worker_start(pxm_qt_movie *x) {
 
 void movie_worker_end(pxm_qt_movie *x) {
     // Queued messages are dropped unrun.
-    if (x->queuelock) systhread_mutex_lock(x->queuelock);
-    if (x->queue) pxm_linklist_clear(x->queue);
-    x->live = 0;
-    if (x->queuelock) systhread_mutex_unlock(x->queuelock);
+    if (x->worker) {
+        std::lock_guard<std::mutex> lock(x->worker->mutex);
+        x->worker->messages.clear();
+        __atomic_store_n(&x->live, 0, __ATOMIC_RELEASE);
+    }
     if (x->thread && x->worker) {
         endthread(x, nullptr, 0, nullptr);
         // A job may wait for the main thread to dispose of the movie: this thread is the main
@@ -213,8 +216,6 @@ void movie_worker_end(pxm_qt_movie *x) {
         systhread_join(x->thread, nullptr);
     }
     x->thread = 0;
-    if (x->queue) object_free(x->queue);
-    x->queue = nullptr;
     systhread_mutex_free(x->queuelock);
     x->queuelock = nullptr;
     if (x->queueq) qelem_free(x->queueq);
@@ -240,6 +241,16 @@ void movie_handjob(pxm_qt_movie *x, t_movie_job job, void *arg) {
 }
 
 bool movie_busy(pxm_qt_movie *x) { return !may_run_now(x); }
+
+bool movie_hold_worker(pxm_qt_movie *x) {
+    if (systhread_mutex_trylock(x->joblock) != 0) return false;
+    const bool idle = (self_is_worker(x) || !x->worker || x->worker->pending.load(std::memory_order_acquire) == 0) &&
+                      __atomic_load_n(&x->status, __ATOMIC_ACQUIRE) == 0;
+    if (!idle) systhread_mutex_unlock(x->joblock);
+    return idle;
+}
+
+void movie_release_worker(pxm_qt_movie *x) { systhread_mutex_unlock(x->joblock); }
 
 long movie_threadstatus(pxm_qt_movie *x) {
     if (!x) return -1;
