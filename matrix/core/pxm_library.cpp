@@ -26,7 +26,7 @@
 #include "matrix/core/pxm_tree.h"
 #include "matrix/core/pxm_wrapper_internal.h"
 #include "matrix/functor/pxm_functor_internal.h"
-#include "matrix/movie/pxm_qt_movie_least.h"
+#include "matrix/movie/player/pxm_qt_movie.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/pxm_colorspace_class.h"
 #include "matrix/ops/linalg/pxm_la.h"

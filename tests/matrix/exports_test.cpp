@@ -265,6 +265,14 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
         EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
 }
 
+TEST(PxmExports, TheMovieClassKeepsItsFunctionsInside) {
+    const std::set<std::string> exported = dynamic_symbols();
+    ASSERT_FALSE(exported.empty());
+    EXPECT_EQ(exported.count("pxm_systhread_exit"), 1u);
+    EXPECT_EQ(exported.count("_pxm_qt_optimize"), 1u);
+    for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "pxm_qt_movie_")) << name << " is exported";
+}
+
 // Every name declared with PXM_API in the exported headers.
 std::set<std::string> declared_names() {
     std::set<std::string> names;
