@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/toolkit_environment.h"
 #include "rux_atomarray.h"
 
 namespace sketchtest {
