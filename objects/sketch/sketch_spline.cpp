@@ -74,7 +74,8 @@ void evaluate_group(const t_sketch_spline &spline, const std::vector<long> &dims
     }
     long spans = 0;
     for (long a = k - 1; a <= k + n - 3; ++a) spans += q[static_cast<size_t>(a)] < q[static_cast<size_t>(a + 1)];
-    for (long d : dims) result.samples[static_cast<size_t>(d)].reserve(static_cast<size_t>(spans * (segments + 1)));
+    for (long d : dims) result.samples[static_cast<size_t>(d)].resize(static_cast<size_t>(spans * (segments + 1)));
+    size_t at = 0;  // the first sample of the span
     std::vector<double> work(count * static_cast<size_t>(k + 1));
     // Where the knots around a span do not decrease (every open curve, and the inner spans of
     // closed ones), a sample is a weighted sum of the span's k + 1 controls, the weights the basis
@@ -97,7 +98,7 @@ void evaluate_group(const t_sketch_spline &spline, const std::vector<long> &dims
             const bool reuse = cacheable && window == known;
             for (long m = 0; m <= segments; ++m) {
                 double *N = &table[cacheable ? static_cast<size_t>(m) * row : 0];
-                if (!reuse) {
+                if (!reuse || !cacheable) {
                     // The triangle of Cox and de Boor at x, from the span's start.
                     const double x = m * (hi - lo) / segments;
                     N[0] = 1;
@@ -117,10 +118,11 @@ void evaluate_group(const t_sketch_spline &spline, const std::vector<long> &dims
                     const double *ct = &c[t * width + static_cast<size_t>(base)];
                     double sum = 0;
                     for (long r = 0; r <= k; ++r) sum += N[r] * ct[r];
-                    result.samples[static_cast<size_t>(dims[t])].push_back(sum);
+                    result.samples[static_cast<size_t>(dims[t])][at + static_cast<size_t>(m)] = sum;
                 }
             }
             if (cacheable) known = window;
+            at += static_cast<size_t>(segments + 1);
             continue;
         }
         for (long m = 0; m <= segments; ++m) {
@@ -132,16 +134,17 @@ void evaluate_group(const t_sketch_spline &spline, const std::vector<long> &dims
                 for (long j = a + 1; j >= base + r; --j) {
                     const double khi = q[static_cast<size_t>(j - r + k)], klo = q[static_cast<size_t>(j - 1)];
                     const double alpha = (khi - x) / (khi - klo);
-                    const size_t at = static_cast<size_t>(j - base);
+                    const size_t slot = static_cast<size_t>(j - base);
                     for (size_t t = 0; t < count; ++t) {
                         double *w = &work[t * static_cast<size_t>(k + 1)];
-                        w[at] = (1 - alpha) * w[at] + alpha * w[at - 1];
+                        w[slot] = (1 - alpha) * w[slot] + alpha * w[slot - 1];
                     }
                 }
             }
             for (size_t t = 0; t < count; ++t)
-                result.samples[static_cast<size_t>(dims[t])].push_back(work[t * static_cast<size_t>(k + 1) + static_cast<size_t>(k)]);
+                result.samples[static_cast<size_t>(dims[t])][at + static_cast<size_t>(m)] = work[t * static_cast<size_t>(k + 1) + static_cast<size_t>(k)];
         }
+        at += static_cast<size_t>(segments + 1);
     }
 }
 
