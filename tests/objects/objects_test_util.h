@@ -38,6 +38,33 @@ void send(void *object, long n, const char *selector, std::vector<t_atom> args =
 void send_int(void *object, long n, long v);
 void send_float(void *object, long n, double v);
 
+// The atoms of a text, read as an object box reads its text.
+std::vector<t_atom> atoms_of(const char *text);
+// Makes an object from the text of an object box ("pack 0 foo").
+t_object *make_text(const char *text);
+
+// A stand-in for the box an object box makes around its object while the object is made: errors
+// posted then are attributed to it.
+struct ConstructingBox {
+    ConstructingBox();
+    ~ConstructingBox();
+    ConstructingBox(const ConstructingBox &) = delete;
+    ConstructingBox &operator=(const ConstructingBox &) = delete;
+    t_object *box;
+    void *saved;
+};
+
+// A table object as the table plug-in makes it ("tabledata"): bound to its name while it lives.
+struct FakeTable {
+    FakeTable(const char *name, std::vector<t_atom_long> values);
+    ~FakeTable();
+    FakeTable(const FakeTable &) = delete;
+    FakeTable &operator=(const FakeTable &) = delete;
+    t_object *object;
+    t_symbol *name;
+    std::vector<t_atom_long> &values();
+};
+
 // Starts from clean records and frees the objects made with make() and the probes when it ends.
 class ObjectsTest : public ::testing::Test {
 protected:
