@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <set>
+#include <thread>
 
 #include "rux_expr.h"
 #include "objects/expr/expr.h"
@@ -364,6 +365,23 @@ TEST_F(ExprEngine, RandomStaysInItsRange) {
     EXPECT_EQ(seen.size(), 7u);
     // Bounds are 16-bit: 65537 is 1.
     EXPECT_EQ(evaluate("random(65537, 65537)").result, "long 1");
+}
+
+// Each compile keeps its own place in its text, so boxes made on several threads at once compile.
+TEST_F(ExprEngine, CompilesOnSeveralThreadsAtOnce) {
+    const char *texts[] = {"1 + 2 * 3 - 4", "min(10, 20) * (3 + 4)", "0x10 + 0x20 + 0x30", "((((1)))) + 2.5"};
+    const char *results[] = {"long 3", "long 70", "long 96", "float 3.5"};
+    std::vector<std::vector<t_atom>> atoms;
+    for (const char *t : texts) atoms.push_back({sym(t)});
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([&, k] {
+            for (int i = 0; i < 2000; ++i)
+                if (evaluate_atoms(atoms[k]).result != results[k]) ++wrong[k];
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(wrong, (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST_F(ExprEngine, EvalRefusesOtherObjects) {
