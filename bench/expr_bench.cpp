@@ -8,6 +8,8 @@
 
 #include "rux.h"
 #include "rux_expr.h"
+#include "objects/expr/expr.h"
+#include "tests/common/test_atoms.h"
 
 #ifdef RUX_BENCH_MUPARSER
 #include <muParser.h>
@@ -15,23 +17,9 @@
 
 namespace {
 
-t_atom L(long v) {
-    t_atom a;
-    atom_setlong(&a, static_cast<t_atom_long>(v));
-    return a;
-}
-
-t_atom F(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-
-t_atom S(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
+using ruxtest::F;
+using ruxtest::L;
+using ruxtest::S;
 
 // A receiver that takes every message and does nothing with it.
 struct t_sink {
@@ -88,17 +76,41 @@ void BM_ExprBoxFloat(benchmark::State &state) {
 }
 BENCHMARK(BM_ExprBoxFloat);
 
-// Compiling and freeing an expression of 200 characters.
-void BM_ExprCompile200(benchmark::State &state) {
-    std::vector<t_atom> atoms;
-    std::string text;
-    const char *words[] = {"$f1", "*", "2.5", "+", "sin($f2)", "-", "(3", "+", "$i3)", "*", "cos($f4)", "/", "7", "+"};
-    for (size_t i = 0; text.size() < 190; ++i) {
-        const char *w = words[i % (sizeof(words) / sizeof(words[0]))];
-        atoms.push_back(w[0] == '2' ? F(2.5) : w[0] == '7' ? L(7) : S(w));
-        text += std::string(w) + " ";
+// The engine alone on the same text, as the outside parser is timed: the input set, the nodes
+// evaluated, the result read.
+void BM_ExprEngineFloat(benchmark::State &state) {
+    std::vector<t_atom> text = float_expression();
+    auto *x = static_cast<rux::t_expr *>(expr_new(static_cast<long>(text.size()), text.data(), nullptr));
+    if (!x) {
+        state.SkipWithError("no expression");
+        return;
     }
-    atoms.push_back(L(1));
+    x->slots[1].v.f = 0.25f;
+    float v = 0.0f, sum = 0.0f;
+    for (auto _ : state) {
+        x->slots[0].v.f = v;
+        rux::expr::evaluate(x);
+        sum += rux::expr::result_of(x).v.f;
+        v += 0.5f;
+    }
+    benchmark::DoNotOptimize(sum);
+    freeobject(&x->ob);
+}
+BENCHMARK(BM_ExprEngineFloat);
+
+// Compiling and freeing an expression whose text is 200 characters long.
+void BM_ExprCompile200(benchmark::State &state) {
+    const std::vector<t_atom> term = {S("$f1"), S("*"),    F(2.5), S("+"),        S("sin($f2)"), S("-"), S("(3"),
+                                      S("+"),   S("$i3)"), S("*"), S("cos($f4)"), S("/"),        L(7),   S("+")};
+    std::vector<t_atom> atoms;
+    for (int i = 0; i < 3; ++i) atoms.insert(atoms.end(), term.begin(), term.end());
+    for (const t_atom &a : {S("$f1"), S("*"), F(2.5), S("+"), S("$i5"), S("-"), S("$i6"), S("+")}) atoms.push_back(a);
+    // A last number of as many digits as make the text 200 characters.
+    const size_t before = rux::expr::atoms_text(static_cast<long>(atoms.size()), atoms.data(), nullptr).size();
+    t_atom_long last = 1;
+    for (size_t digits = 1; digits + 1 < 200 - before && digits < 9; ++digits) last = last * 10 + 1;
+    atoms.push_back(L(last));
+    const size_t chars = rux::expr::atoms_text(static_cast<long>(atoms.size()), atoms.data(), nullptr).size();
     t_atom types[9];
     for (auto _ : state) {
         void *e = expr_new(static_cast<long>(atoms.size()), atoms.data(), types);
@@ -108,7 +120,7 @@ void BM_ExprCompile200(benchmark::State &state) {
         }
         freeobject(static_cast<t_object *>(e));
     }
-    state.SetLabel(std::to_string(text.size() + 2) + " characters of atoms");
+    state.SetLabel(std::to_string(chars) + " characters");
 }
 BENCHMARK(BM_ExprCompile200);
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ constexpr int kInlets = 9;
 constexpr int kMostArgs = 10;          // of a function
 constexpr size_t kTextChars = 255;     // of an expression made from atoms
 constexpr size_t kMessageChars = 256;  // of a message, with its end
+constexpr int kMostNodes = 256;        // of a compiled expression (a text of 255 characters has fewer)
 
 // Operator codes; a token's value is precedence × 65536 + code.
 enum Op : int32_t {
@@ -108,7 +110,8 @@ const Function *function_find(const char *name, size_t length);
 
 }  // namespace expr
 
-// A compiled expression: an object of the class "expr", also the expression box.
+// A compiled expression: an object of the class "expr", also the expression box. Its nodes stand
+// after their operands and end with an end node.
 struct t_expr {
     t_object ob;
     t_outlet *outlet;  // the box's
@@ -120,6 +123,30 @@ struct t_expr {
 namespace expr {
 
 inline Node &result_of(t_expr *x) { return x->slots[kInlets]; }
+
+// Values are written a whole word at a time (a long's 32 bits or a float's bits, zero-extended),
+// and copied kind and word apart, so that each read finds the one store that wrote it.
+inline void set_long(Node *n, int32_t l) {
+    n->kind = kLong;
+    n->v.word = static_cast<intptr_t>(static_cast<uint32_t>(l));
+}
+
+inline void set_float(Node *n, float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    n->kind = kFloat;
+    n->v.word = static_cast<intptr_t>(bits);
+}
+
+inline void set_symbol(Node *n, t_symbol *s) {
+    n->kind = kSymbol;
+    n->v.s = s;
+}
+
+inline void copy_value(Node *to, const Node &from) {
+    to->kind = from.kind;
+    to->v.word = from.v.word;
+}
 
 // Posts an error against an object (or with `error` when it is null), formatted into a message
 // of at most 255 bytes cut at a whole UTF-8 character.
@@ -157,10 +184,10 @@ bool compile(t_expr *x, const char *text, t_object *poster);
 
 // Evaluates x's nodes into its result slot: false on failure.
 bool evaluate(t_expr *x);
-// Evaluates the subtree at `n` into `out`: the node after it, or null on failure.
-const Node *eval_node(t_expr *x, const Node *n, Node *out);
-// A table node and its index.
-const Node *eval_table(t_expr *x, const Node *n, Node *out);
+// Whether the nodes of a compile evaluate to one value, each node finding its operands.
+bool well_formed(const std::vector<Node> &nodes);
+// A table node `n` read at the index in `value`, which becomes the value read: false on failure.
+bool eval_table(t_expr *x, const Node *n, Node *value);
 
 // The class "expr", made on first use, and whether an object is of it.
 t_class *expr_class();

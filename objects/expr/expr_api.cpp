@@ -66,6 +66,10 @@ bool compile(t_expr *x, const char *text, t_object *poster) {
         post_error(poster, "%s", "out of memory");
         return false;
     }
+    if (!well_formed(c.nodes)) {
+        post_error(poster, "%s", "expr: expression too long");
+        return false;
+    }
     auto *nodes = new (std::nothrow) Node[c.nodes.size()];
     if (!nodes) {
         post_error(poster, "%s", "out of memory");

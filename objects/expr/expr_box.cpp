@@ -1,6 +1,7 @@
 // The "expr" box: a value into the left inlet evaluates the expression and sends the result; the
 // other inlets only store. The class is also that of the expressions other objects make.
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "rux_atom.h"
@@ -169,7 +170,13 @@ void define() {
 
 }  // namespace
 
-t_class *expr_class() { return classic_makeclass(&g_expr, define); }
+// Expressions may be made on several threads at once (expr_new is exported): the first ones
+// must not define the class twice.
+t_class *expr_class() {
+    static std::mutex making;
+    std::lock_guard<std::mutex> lock(making);
+    return classic_makeclass(&g_expr, define);
+}
 
 bool is_expr(const void *x) {
     return g_expr && x && object_isalive_valid(x) && object_class_of(x) == classic_class(g_expr);

@@ -49,54 +49,29 @@ float as_float(const Node &v) { return v.kind == kFloat ? v.v.f : static_cast<fl
 
 bool truth(const Node &v) { return as_long(v) != 0; }
 
-Node long_value(int32_t l) {
-    Node n{};
-    n.kind = kLong;
-    n.v.l = l;
-    return n;
-}
-
-Node float_value(float f) {
-    Node n{};
-    n.kind = kFloat;
-    n.v.f = f;
-    return n;
-}
-
 int32_t wrap(uint32_t u) { return static_cast<int32_t>(u); }
 
-bool compare(int32_t code, const Node &l, const Node &r, Node *out) {
-    if (l.kind == kFloat || r.kind == kFloat) {
-        const float a = as_float(l), b = as_float(r);
-        bool t = false;
-        switch (code) {
-        case kNe: t = a != b; break;
-        case kEq: t = a == b; break;
-        case kGe: t = a >= b; break;
-        case kGt: t = a > b; break;
-        case kLe: t = a <= b; break;
-        default: t = a < b; break;
-        }
-        *out = float_value(t ? 1.0f : 0.0f);
-        return true;
-    }
-    // Two symbols are the same exactly when they are one symbol.
-    if ((code == kEq || code == kNe) && l.kind == kSymbol && r.kind == kSymbol) {
-        *out = long_value((l.v.s == r.v.s) == (code == kEq));
-        return true;
-    }
-    const int32_t a = as_long(l), b = as_long(r);
-    bool t = false;
+template <typename T>
+bool relation(int32_t code, T a, T b) {
     switch (code) {
-    case kNe: t = a != b; break;
-    case kEq: t = a == b; break;
-    case kGe: t = a >= b; break;
-    case kGt: t = a > b; break;
-    case kLe: t = a <= b; break;
-    default: t = a < b; break;
+    case kNe: return a != b;
+    case kEq: return a == b;
+    case kGe: return a >= b;
+    case kGt: return a > b;
+    case kLe: return a <= b;
+    default: return a < b;
     }
-    *out = long_value(t);
-    return true;
+}
+
+// Comparisons of longs give longs; a float on either side compares in floating point and gives
+// a float. Two symbols are the same exactly when they are one symbol.
+void compare(int32_t code, const Node &l, const Node &r, Node *out) {
+    if (l.kind == kFloat || r.kind == kFloat)
+        set_float(out, relation(code, as_float(l), as_float(r)) ? 1.0f : 0.0f);
+    else if ((code == kEq || code == kNe) && l.kind == kSymbol && r.kind == kSymbol)
+        set_long(out, relation(code, l.v.s, r.v.s));
+    else
+        set_long(out, relation(code, as_long(l), as_long(r)));
 }
 
 bool binary(t_expr *x, int32_t code, const Node &l, const Node &r, Node *out) {
@@ -107,24 +82,24 @@ bool binary(t_expr *x, int32_t code, const Node &l, const Node &r, Node *out) {
     case kTimes:
         if (lf || rf) {
             const float a = as_float(l), b = as_float(r);
-            *out = float_value(code == kPlus ? a + b : code == kMinus ? a - b : a * b);
+            set_float(out, code == kPlus ? a + b : code == kMinus ? a - b : a * b);
         } else {
             const auto a = static_cast<uint32_t>(as_long(l)), b = static_cast<uint32_t>(as_long(r));
-            *out = long_value(wrap(code == kPlus ? a + b : code == kMinus ? a - b : a * b));
+            set_long(out, wrap(code == kPlus ? a + b : code == kMinus ? a - b : a * b));
         }
         return true;
     case kDiv:
         if (lf) {
             float b = as_float(r);
             if (b == 0.0f) b = 1.0f;
-            *out = float_value(l.v.f / b);
+            set_float(out, l.v.f / b);
         } else if (rf) {
             float b = r.v.f;
             if (b == 0.0f) {
                 post_error(x->owner, "%s", "divide by zero detected");
                 b = 1.0f;
             }
-            *out = float_value(as_float(l) / b);
+            set_float(out, as_float(l) / b);
         } else {
             const int32_t a = as_long(l);
             int32_t b = as_long(r);
@@ -133,7 +108,7 @@ bool binary(t_expr *x, int32_t code, const Node &l, const Node &r, Node *out) {
                 b = 1;
             }
             // The most negative long by -1 wraps to itself instead of trapping.
-            *out = long_value(b == -1 ? wrap(0u - static_cast<uint32_t>(a)) : a / b);
+            set_long(out, b == -1 ? wrap(0u - static_cast<uint32_t>(a)) : a / b);
         }
         return true;
     case kMod: {
@@ -143,7 +118,7 @@ bool binary(t_expr *x, int32_t code, const Node &l, const Node &r, Node *out) {
             post_error(x->owner, "%s", "divide by zero detected");
             b = 1;
         }
-        *out = long_value(b == -1 ? 0 : a % b);
+        set_long(out, b == -1 ? 0 : a % b);
         return true;
     }
     case kNe:
@@ -151,122 +126,150 @@ bool binary(t_expr *x, int32_t code, const Node &l, const Node &r, Node *out) {
     case kGe:
     case kGt:
     case kLe:
-    case kLt: return compare(code, l, r, out);
-    case kLogAnd: *out = long_value(truth(l) && truth(r)); return true;
-    case kLogOr: *out = long_value(truth(l) || truth(r)); return true;
-    case kBitAnd: *out = long_value(as_long(l) & as_long(r)); return true;
-    case kBitOr: *out = long_value(as_long(l) | as_long(r)); return true;
-    case kBitXor: *out = long_value(as_long(l) ^ as_long(r)); return true;
+    case kLt: compare(code, l, r, out); return true;
+    case kLogAnd: set_long(out, truth(l) && truth(r)); return true;
+    case kLogOr: set_long(out, truth(l) || truth(r)); return true;
+    case kBitAnd: set_long(out, as_long(l) & as_long(r)); return true;
+    case kBitOr: set_long(out, as_long(l) | as_long(r)); return true;
+    case kBitXor: set_long(out, as_long(l) ^ as_long(r)); return true;
     case kShl:
-        *out = long_value(wrap(static_cast<uint32_t>(as_long(l)) << (static_cast<uint32_t>(as_long(r)) & 31u)));
+        set_long(out, wrap(static_cast<uint32_t>(as_long(l)) << (static_cast<uint32_t>(as_long(r)) & 31u)));
         return true;
-    case kShr: *out = long_value(as_long(l) >> (static_cast<uint32_t>(as_long(r)) & 31u)); return true;
+    case kShr: set_long(out, as_long(l) >> (static_cast<uint32_t>(as_long(r)) & 31u)); return true;
     default: post_error(x->owner, "ex_print: bad op 0x%x", static_cast<unsigned>(code)); return false;
     }
 }
 
-bool unary(int32_t code, const Node &v, Node *out) {
+void unary(int32_t code, const Node &v, Node *out) {
     switch (code) {
     case kNeg:
-        *out = v.kind == kFloat ? float_value(-v.v.f) : long_value(wrap(0u - static_cast<uint32_t>(as_long(v))));
-        return true;
-    case kNot: *out = long_value(~as_long(v)); return true;
-    default: *out = long_value(v.kind == kFloat ? v.v.f == 0.0f : v.kind == kSymbol ? v.v.s == nullptr : v.v.l == 0);
-        return true;
+        if (v.kind == kFloat)
+            set_float(out, -v.v.f);
+        else
+            set_long(out, wrap(0u - static_cast<uint32_t>(as_long(v))));
+        break;
+    case kNot: set_long(out, ~as_long(v)); break;
+    default: set_long(out, v.kind == kFloat ? v.v.f == 0.0f : v.kind == kSymbol ? v.v.s == nullptr : v.v.l == 0);
+        break;
     }
 }
 
-const Node *operation(t_expr *x, const Node *n, Node *out) {
-    const int32_t code = n->v.l & 0xFFFF;
-    const Node *p = n + 1;
-    if (p->kind == kEnd) {
-        post_error(x->owner, "%s", "ex_eval: not enough nodes 1");
-        return nullptr;
-    }
-    Node l{};
-    if (!(p = eval_node(x, p, &l))) return nullptr;
-    if (code == kNeg || code == kNot || code == kLogNot) return unary(code, l, out) ? p : nullptr;
-    if (p->kind == kEnd) {
-        post_error(x->owner, "%s", "ex_eval: not enough nodes 2");
-        return nullptr;
-    }
-    Node r{};
-    if (!(p = eval_node(x, p, &r))) return nullptr;
-    if (!is_value(l)) {
+// The errors of evaluation, kept out of the way of the common path.
+[[gnu::cold, gnu::noinline]] bool fail(t_expr *x, const char *message) {
+    post_error(x->owner, "%s", message);
+    return false;
+}
+
+[[gnu::cold, gnu::noinline]] bool fail_operand(t_expr *x, int32_t code, const Node &l, const Node &r) {
+    if (!is_value(l))
         post_error(x->owner, "ex_eval(%d): bad left type %ld", check_number(code, false, false), static_cast<long>(l.kind));
-        return nullptr;
-    }
-    if (!is_value(r)) {
+    else
         post_error(x->owner, "ex_eval(%d): bad right type %ld", check_number(code, true, l.kind == kFloat),
                    static_cast<long>(r.kind));
-        return nullptr;
-    }
-    return binary(x, code, l, r, out) ? p : nullptr;
+    return false;
 }
 
-const Node *call(t_expr *x, const Node *n, Node *out) {
-    const Function *f = n->v.fn;
-    if (f->argc > kMostArgs) {
-        post_error(x->owner, "%s", "eval_func: asking too many arguments");
-        return nullptr;
-    }
-    Node args[kMostArgs] = {};
-    const Node *p = n + 1;
-    for (int i = 0; i < f->argc; ++i) {
-        if (p->kind == kEnd) {
-            post_error(x->owner, "%s", "ex_eval: not enough nodes 1");
-            return nullptr;
+[[gnu::cold, gnu::noinline]] bool fail_kind(t_expr *x, const Node *n) {
+    post_error(x->owner, "ex_eval: unexpected type %d", static_cast<int>(n->kind));
+    return false;
+}
+
+// A binary operator over the two values on top of the stack, into the lower one.
+inline bool apply(t_expr *x, int32_t code, Node &l, const Node &r) {
+    // Floats on both sides, the common case of arithmetic, directly.
+    if (l.kind == kFloat && r.kind == kFloat) {
+        switch (code) {
+        case kPlus: set_float(&l, l.v.f + r.v.f); return true;
+        case kMinus: set_float(&l, l.v.f - r.v.f); return true;
+        case kTimes: set_float(&l, l.v.f * r.v.f); return true;
+        default: break;
         }
-        if (!(p = eval_node(x, p, &args[i]))) return nullptr;
     }
-    *out = Node{};
-    f->call(f->argc, args, out, x);
-    return p;
+    if (__builtin_expect(!is_value(l) || !is_value(r), 0)) return fail_operand(x, code, l, r);
+    Node out;
+    if (!binary(x, code, l, r, &out)) return false;
+    copy_value(&l, out);
+    return true;
 }
 
 }  // namespace
 
-const Node *eval_node(t_expr *x, const Node *n, Node *out) {
-    switch (n->kind) {
-    case kLong:
-    case kFloat:
-    case kSymbol: *out = *n; return n + 1;
-    case kInletI:
-    case kInletF:
-    case kSymInlet: {
-        const int32_t index = n->v.l;
-        if (index < 0 || index >= kInlets) {
-            post_error(x->owner, "%s", "ex_eval: inlet number not set");
-            return nullptr;
+// The nodes stand after their operands: each pushes its value on a stack, taking its operands from
+// the top. The compile makes sure that every node finds its operands.
+bool evaluate(t_expr *x) {
+    const Node *n = x->nodes;
+    if (!n || n->kind == kEnd) return false;
+    Node stack[kMostNodes];
+    Node *top = stack;  // the next free place
+    for (;; ++n) {
+        switch (n->kind) {
+        case kEnd: copy_value(&result_of(x), stack[0]); return true;
+        case kLong:
+        case kFloat:
+        case kSymbol: *top++ = *n; break;
+        case kInletI: set_long(top++, x->slots[n->v.l].v.l); break;
+        case kInletF: set_float(top++, x->slots[n->v.l].v.f); break;
+        case kSymInlet: set_symbol(top++, x->slots[n->v.l].v.s); break;
+        case kOp: {
+            const int32_t code = n->v.l & 0xFFFF;
+            if (code == kNeg || code == kNot || code == kLogNot) {
+                unary(code, top[-1], &top[-1]);
+            } else {
+                if (!apply(x, code, top[-2], top[-1])) return false;
+                --top;
+            }
+            break;
         }
-        const Node &slot = x->slots[index];
-        *out = Node{};
-        if (n->kind == kInletI) {
-            out->kind = kLong;
-            out->v.l = slot.v.l;
-        } else if (n->kind == kInletF) {
-            out->kind = kFloat;
-            out->v.f = slot.v.f;
-        } else {
-            out->kind = kSymbol;
-            out->v.s = slot.v.s;
+        case kFunction: {
+            const Function *f = n->v.fn;
+            if (__builtin_expect(f->argc > kMostArgs, 0)) return fail(x, "eval_func: asking too many arguments");
+            Node *args = top - f->argc;
+            Node out;
+            f->call(f->argc, args, &out, x);
+            copy_value(args, out);
+            top = args + 1;
+            break;
         }
-        return n + 1;
-    }
-    case kOp: return operation(x, n, out);
-    case kFunction: return call(x, n, out);
-    case kTable:
-    case kInletS: return eval_table(x, n, out);
-    default: post_error(x->owner, "ex_eval: unexpected type %d", static_cast<int>(n->kind)); return nullptr;
+        case kTable:
+        case kInletS:
+            if (!eval_table(x, n, &top[-1])) return false;
+            break;
+        default: return fail_kind(x, n);
+        }
     }
 }
 
-bool evaluate(t_expr *x) {
-    if (!x->nodes || x->nodes[0].kind == kEnd) return false;
-    Node result{};
-    if (!eval_node(x, x->nodes, &result)) return false;
-    result_of(x) = result;
-    return true;
+bool well_formed(const std::vector<Node> &nodes) {
+    if (nodes.size() > static_cast<size_t>(kMostNodes)) return false;
+    long depth = 0;
+    for (const Node &n : nodes) {
+        switch (n.kind) {
+        case kEnd: return depth == 1;
+        case kOp: {
+            const int32_t code = n.v.l & 0xFFFF;
+            const long operands = code == kNeg || code == kNot || code == kLogNot ? 1 : 2;
+            if (depth < operands) return false;
+            depth -= operands - 1;
+            break;
+        }
+        case kFunction:
+            if (depth < n.v.fn->argc) return false;
+            depth -= n.v.fn->argc - 1;
+            break;
+        case kTable:
+        case kInletS:
+            if (depth < 1) return false;
+            break;
+        case kInletI:
+        case kInletF:
+        case kSymInlet:
+            if (n.v.l < 0 || n.v.l >= kInlets) return false;
+            ++depth;
+            break;
+        default: ++depth; break;
+        }
+    }
+    return false;
 }
 
 }  // namespace expr

@@ -25,25 +25,15 @@ int32_t as_long(const Node &v) {
 
 double as_double(const Node &v) { return v.kind == kFloat ? static_cast<double>(v.v.f) : static_cast<double>(as_long(v)); }
 
-void set_long(Node *out, int32_t l) {
-    *out = Node{};
-    out->kind = kLong;
-    out->v.l = l;
-}
+void set_double(Node *out, double d) { set_float(out, static_cast<float>(d)); }
 
-void set_float(Node *out, double d) {
-    *out = Node{};
-    out->kind = kFloat;
-    out->v.f = static_cast<float>(d);
-}
-
-void f_min(int, const Node *a, Node *out, t_expr *) { *out = as_double(a[0]) < as_double(a[1]) ? a[0] : a[1]; }
-void f_max(int, const Node *a, Node *out, t_expr *) { *out = as_double(a[0]) > as_double(a[1]) ? a[0] : a[1]; }
+void f_min(int, const Node *a, Node *out, t_expr *) { copy_value(out, as_double(a[0]) < as_double(a[1]) ? a[0] : a[1]); }
+void f_max(int, const Node *a, Node *out, t_expr *) { copy_value(out, as_double(a[0]) > as_double(a[1]) ? a[0] : a[1]); }
 void f_int(int, const Node *a, Node *out, t_expr *) { set_long(out, as_long(a[0])); }
 
 void f_float(int, const Node *a, Node *out, t_expr *) {
     if (a[0].kind == kFloat)
-        *out = a[0];
+        copy_value(out, a[0]);
     else
         set_float(out, static_cast<float>(as_long(a[0])));
 }
@@ -53,12 +43,12 @@ void f_pow(int, const Node *a, Node *out, t_expr *) {
     if (a[0].kind == kLong && a[1].kind == kLong)
         set_long(out, float_to_long(p));
     else
-        set_float(out, p);
+        set_double(out, p);
 }
 
 template <double (*F)(double)>
 void f_math(int, const Node *a, Node *out, t_expr *) {
-    set_float(out, F(as_double(a[0])));
+    set_double(out, F(as_double(a[0])));
 }
 
 double d_sqrt(double v) { return std::sqrt(v); }
@@ -75,7 +65,7 @@ double d_sinh(double v) { return std::sinh(v); }
 double d_cosh(double v) { return std::cosh(v); }
 double d_tanh(double v) { return std::tanh(v); }
 
-void f_atan2(int, const Node *a, Node *out, t_expr *) { set_float(out, std::atan2(as_double(a[0]), as_double(a[1]))); }
+void f_atan2(int, const Node *a, Node *out, t_expr *) { set_double(out, std::atan2(as_double(a[0]), as_double(a[1]))); }
 
 // From 34 on the 32-bit product holds the factor 2 at least 32 times, so it is 0.
 void f_fact(int, const Node *a, Node *out, t_expr *) {
@@ -103,7 +93,7 @@ void f_abs(int, const Node *a, Node *out, t_expr *) {
     else if (a[0].kind == kLong)
         set_long(out, a[0].v.l < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a[0].v.l)) : a[0].v.l);
     else
-        *out = a[0];
+        copy_value(out, a[0]);
 }
 
 void f_checksum(int, const Node *a, Node *out, t_expr *x) {

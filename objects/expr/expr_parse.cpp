@@ -1,5 +1,6 @@
-// Compiling a token range into nodes in prefix order. The operator of lowest precedence splits a
-// range; among equal precedences the last one does, so operators group from the left.
+// Compiling a token range into nodes. The operator of lowest precedence splits a range; among
+// equal precedences the last one does, so operators group from the left. Each node is written
+// after its operands (postfix order), so that evaluation is one pass over the array with a stack.
 #include <climits>
 
 #include "objects/expr/expr.h"
@@ -39,18 +40,20 @@ public:
                 if (items == 2) return fail("not a uniary operator");
                 return fail_dump("missing operand", chosen);
             }
+            if (!range(b + 1, e, false)) return false;
             node(tokens_[chosen]);
-            return range(b + 1, e, false);
+            return true;
         }
         if (is_unary(code)) return fail("ex_parse: unary operator should be first");
         if (chosen + 1 == e) return fail_dump("missing operand", chosen);
         if (code == kComma) {
+            // A comma writes nothing: it only separates arguments.
             if (!args) return fail_dump("illegal comma", chosen);
-        } else {
-            node(tokens_[chosen]);
-            args = false;
+            return range(b, chosen, true) && range(chosen + 1, e, true);
         }
-        return range(b, chosen, args) && range(chosen + 1, e, args);
+        if (!range(b, chosen, false) || !range(chosen + 1, e, false)) return false;
+        node(tokens_[chosen]);
+        return true;
     }
 
 private:
@@ -85,8 +88,9 @@ private:
         case kTable:
         case kInletS:
             if (tokens_[i + 1].kind != kBracket) return fail_dump("tables need left bracket", i);
+            if (!group(i + 1, "[]", false)) return false;
             node(t);
-            return group(i + 1, "[]", false);
+            return true;
         case kFunction: return function(i);
         case kOp: return fail_dump("missing operand", i);
         default:
@@ -120,8 +124,9 @@ private:
             post_error(c_.poster, "function \"%s\" needs %ld arguments", f->name, static_cast<long>(f->argc));
             return false;
         }
+        if (!range(b, e, true)) return false;
         node(tokens_[i]);
-        return range(b, e, true);
+        return true;
     }
 
     void node(const Token &t) { c_.nodes.push_back(Node{t.v, t.kind}); }

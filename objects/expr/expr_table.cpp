@@ -28,12 +28,6 @@ bool table_find(t_expr *x, t_symbol *name, Table *t) {
     return true;
 }
 
-void set_long(Node *out, int32_t l) {
-    *out = Node{};
-    out->kind = kLong;
-    out->v.l = l;
-}
-
 t_symbol *name_of(const Node &n) { return n.kind == kSymbol ? n.v.s : nullptr; }
 
 int32_t sum(const Table &t, int64_t from, int64_t to) {
@@ -65,7 +59,7 @@ bool range_args(t_expr *x, const char *fn, const Node *a, Table *t) {
 
 }  // namespace
 
-const Node *eval_table(t_expr *x, const Node *n, Node *out) {
+bool eval_table(t_expr *x, const Node *n, Node *value) {
     t_symbol *name = nullptr;
     if (n->kind == kTable) {
         name = n->v.s;
@@ -74,53 +68,45 @@ const Node *eval_table(t_expr *x, const Node *n, Node *out) {
         name = index >= 0 && index < kInlets ? x->slots[index].v.s : nullptr;
         if (!name) {
             post_error(x->owner, "no string for inlet %ld", static_cast<long>(index) + 1);
-            return nullptr;
+            return false;
         }
     }
-    if (n[1].kind == kEnd) {
-        post_error(x->owner, "%s", "ex_eval: not enough nodes 1");
-        return nullptr;
-    }
-    Node index{};
-    const Node *p = eval_node(x, n + 1, &index);
-    if (!p) return nullptr;
+    const Node index = *value;
     Table t;
-    if (!table_find(x, name, &t)) return nullptr;
+    if (!table_find(x, name, &t)) return false;
     if (index.kind != kLong && index.kind != kFloat) {
         post_error(x->owner, "bad argument for table \"%s\"", name->name);
-        return nullptr;
+        return false;
     }
     if (t.size == 0) {
-        set_long(out, 0);
-        return p;
+        set_long(value, 0);
+        return true;
     }
     if (index.kind == kLong) {
         const int32_t i = index.v.l;
         if (i == -1) {
-            *out = Node{};
-            out->kind = kSymbol;
-            out->v.s = name;
+            set_symbol(value, name);
         } else {
             // Indexes below 0 read the first value, where "store" writes them.
-            set_long(out, t.v[i < 0 ? 0 : i % t.size]);
+            set_long(value, t.v[i < 0 ? 0 : i % t.size]);
         }
-        return p;
+        return true;
     }
     const float f = index.v.f;
     const int32_t whole = float_to_long(f);
     if (!(f >= 0.0f) || whole < 0) {
-        set_long(out, t.v[0]);
-        return p;
+        set_long(value, t.v[0]);
+        return true;
     }
     const int64_t i = whole % t.size;
     if (i == t.size - 1) {
-        set_long(out, t.v[i]);
-        return p;
+        set_long(value, t.v[i]);
+        return true;
     }
     const auto step = static_cast<int32_t>(static_cast<uint32_t>(t.v[i + 1]) - static_cast<uint32_t>(t.v[i]));
     const int32_t part = float_to_long(static_cast<float>(step) * (f - static_cast<float>(whole)));
-    set_long(out, static_cast<int32_t>(static_cast<uint32_t>(t.v[i]) + static_cast<uint32_t>(part)));
-    return p;
+    set_long(value, static_cast<int32_t>(static_cast<uint32_t>(t.v[i]) + static_cast<uint32_t>(part)));
+    return true;
 }
 
 void table_size(int, const Node *a, Node *out, t_expr *x) {

@@ -9,8 +9,13 @@
 #include "fuzz_util.h"
 #include "rux.h"
 #include "rux_expr.h"
+#include "tests/common/test_atoms.h"
 
 namespace {
+
+using ruxtest::F;
+using ruxtest::L;
+using ruxtest::S;
 
 struct t_table {
     t_object ob;
@@ -42,24 +47,6 @@ void bind_table(const char *name, long size) {
     t->data = g_values;
     t->size = size;
     gensym(name)->thing = t;
-}
-
-t_atom L(t_atom_long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-
-t_atom F(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-
-t_atom S(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
 }
 
 // Whether a message of the atoms may go to a named receiver.

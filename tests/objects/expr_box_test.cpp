@@ -4,11 +4,7 @@
 namespace objtest {
 namespace {
 
-class ExprBox : public ObjectsTest {
-protected:
-    t_object *box(const char *text) { return own(make_text(text)); }
-    using Heard = std::vector<std::string>;
-};
+class ExprBox : public ObjectsTest {};
 
 TEST_F(ExprBox, InletsFollowTheHighestInputUsed) {
     t_object *x = box("expr $i1 + $i3");
@@ -123,15 +119,10 @@ TEST_F(ExprBox, ErrorsWhileMadeGoToTheBoxAndLaterToTheObject) {
 
 TEST_F(ExprBox, Assistance) {
     t_object *x = box("expr $i1 + $i2");
-    auto assist = reinterpret_cast<void *(*)(t_object *, void *, long, long, char *)>(zgetfn(x, gensym("assist")));
-    ASSERT_NE(assist, nullptr);
-    char text[256];
-    assist(x, nullptr, 1, 0, text);
-    EXPECT_STREQ(text, " Evaluate Expression, int $i1, float $f1, table $s1");
-    assist(x, nullptr, 1, 1, text);
-    EXPECT_STREQ(text, "int $i2, float $f2, table $s2");
-    assist(x, nullptr, 2, 0, text);
-    EXPECT_STREQ(text, " Expression Result");
+    EXPECT_EQ(assist_text(x, 1, 0), " Evaluate Expression, int $i1, float $f1, table $s1");
+    EXPECT_EQ(assist_text(x, 1, 1), "int $i2, float $f2, table $s2");
+    EXPECT_EQ(assist_text(x, 2, 0), " Expression Result");
+    EXPECT_EQ(inlet_cold(x, 1), 1);
 }
 
 }  // namespace

@@ -375,6 +375,7 @@ TEST_F(ExprEngine, CompilesOnSeveralThreadsAtOnce) {
     for (const char *t : texts) atoms.push_back({sym(t)});
     std::vector<int> wrong(4, 0);
     std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(evaluate_atoms(atoms[k]).result, results[k]);
     for (int k = 0; k < 4; ++k)
         threads.emplace_back([&, k] {
             for (int i = 0; i < 2000; ++i)

@@ -5,11 +5,7 @@
 namespace objtest {
 namespace {
 
-class If : public ObjectsTest {
-protected:
-    t_object *box(const char *text) { return own(make_text(text)); }
-    using Heard = std::vector<std::string>;
-};
+class If : public ObjectsTest {};
 
 TEST_F(If, ThenWhenTheConditionHolds) {
     t_object *x = box("if $i1 > 3 then bang");
@@ -117,15 +113,9 @@ TEST_F(If, EvaluationErrorsArePostedForTheObject) {
 
 TEST_F(If, Assistance) {
     t_object *x = box("if $i1 then out2 bang");
-    auto assist = reinterpret_cast<void *(*)(t_object *, void *, long, long, char *)>(zgetfn(x, gensym("assist")));
-    ASSERT_NE(assist, nullptr);
-    char text[256];
-    assist(x, nullptr, 1, 0, text);
-    EXPECT_STREQ(text, "int = $i1, float = $f1");
-    assist(x, nullptr, 2, 0, text);
-    EXPECT_STREQ(text, " Message Following \"then\" or \"else\"");
-    assist(x, nullptr, 2, 1, text);
-    EXPECT_STREQ(text, " Message if \"out2\" Follows then or else");
+    EXPECT_EQ(assist_text(x, 1, 0), "int = $i1, float = $f1");
+    EXPECT_EQ(assist_text(x, 2, 0), " Message Following \"then\" or \"else\"");
+    EXPECT_EQ(assist_text(x, 2, 1), " Message if \"out2\" Follows then or else");
 }
 
 }  // namespace

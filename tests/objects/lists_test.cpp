@@ -8,11 +8,7 @@
 namespace objtest {
 namespace {
 
-class Lists : public ObjectsTest {
-protected:
-    t_object *box(const char *text) { return own(make_text(text)); }
-    using Heard = std::vector<std::string>;
-};
+class Lists : public ObjectsTest {};
 
 TEST_F(Lists, PackCombinesItsInletsAndOutputsThroughTheLeft) {
     t_object *x = box("pack 0 0");
@@ -104,15 +100,10 @@ TEST_F(Lists, PackAnswersAPresetStore) {
 
 TEST_F(Lists, PackAssistanceNamesEachSlotType) {
     t_object *x = box("pack 1 2.5 z");
-    char text[256];
-    auto assist = reinterpret_cast<void *(*)(t_object *, void *, long, long, char *)>(zgetfn(x, gensym("assist")));
-    ASSERT_NE(assist, nullptr);
-    assist(x, nullptr, 1, 0, text);
-    EXPECT_STREQ(text, "int to be Element 1 In List, Causes Output");
-    assist(x, nullptr, 1, 2, text);
-    EXPECT_STREQ(text, "symbol to be Element 3 In List");
-    assist(x, nullptr, 2, 0, text);
-    EXPECT_STREQ(text, "Combined list from Inputs");
+    EXPECT_EQ(assist_text(x, 1, 0), "int to be Element 1 In List, Causes Output");
+    EXPECT_EQ(assist_text(x, 1, 2), "symbol to be Element 3 In List");
+    EXPECT_EQ(assist_text(x, 2, 0), "Combined list from Inputs");
+    EXPECT_EQ(inlet_cold(x, 1), 1);
 }
 
 TEST_F(Lists, UnpackGoesRightToLeftAndRemembers) {

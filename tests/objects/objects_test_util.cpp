@@ -107,7 +107,9 @@ t_object *probe(void *object, long n, const std::string &label) {
     probes().push_back(&p->ob);
     t_outlet *o = outlet_nth(object, n);
     EXPECT_NE(o, nullptr) << "outlet " << n;
-    if (o) EXPECT_EQ(outlet_add(o, p), 0);
+    if (o) {
+        EXPECT_EQ(outlet_add(o, p), 0);
+    }
     return &p->ob;
 }
 
@@ -144,6 +146,21 @@ t_object *make_text(const char *text) {
     if (atoms[0].a_type == A_SYM) atoms.erase(atoms.begin());
     return static_cast<t_object *>(
         newinstance(name, static_cast<short>(atoms.size()), atoms.empty() ? nullptr : atoms.data()));
+}
+
+std::string assist_text(t_object *x, long kind, long index) {
+    char text[256] = "";
+    auto f = reinterpret_cast<void *(*)(t_object *, void *, long, long, char *)>(zgetfn(x, gensym("assist")));
+    EXPECT_NE(f, nullptr) << "no assist";
+    if (f) f(x, nullptr, kind, index, text);
+    return text;
+}
+
+int inlet_cold(t_object *x, long index) {
+    char c = -1;
+    auto f = reinterpret_cast<void (*)(t_object *, void *, long, char *)>(zgetfn(x, gensym("inletinfo")));
+    if (f) f(x, nullptr, index, &c);
+    return c;
 }
 
 ConstructingBox::ConstructingBox() {

@@ -6,24 +6,7 @@
 namespace objtest {
 namespace {
 
-class Routing : public ObjectsTest {
-protected:
-    t_object *box(const char *text) { return own(make_text(text)); }
-    using Heard = std::vector<std::string>;
-
-    static std::string assist(t_object *x, long kind, long index) {
-        char text[256] = "";
-        auto f = reinterpret_cast<void *(*)(t_object *, void *, long, long, char *)>(zgetfn(x, gensym("assist")));
-        if (f) f(x, nullptr, kind, index, text);
-        return text;
-    }
-    static int cold(t_object *x, long index) {
-        char c = -1;
-        auto f = reinterpret_cast<void (*)(t_object *, void *, long, char *)>(zgetfn(x, gensym("inletinfo")));
-        if (f) f(x, nullptr, index, &c);
-        return c;
-    }
-};
+class Routing : public ObjectsTest {};
 
 TEST_F(Routing, RouteMatchesTheFirstElement) {
     t_object *x = box("route 1 foo");
@@ -59,8 +42,8 @@ TEST_F(Routing, RouteListPassesWholeListsAndEveryMatchOutputs) {
     send(x, 0, "list", {num(4), num(5)});
     send(x, 0, "list", {sym("a"), num(5)});
     EXPECT_EQ(heard(), (Heard{"0:list 4 5", "1:int 5", "2:list a 5"}));
-    EXPECT_EQ(assist(x, 2, 1), "Outputs if Input Matches 4");
-    EXPECT_EQ(assist(x, 2, 2), "Input if Input Doesn't Match");
+    EXPECT_EQ(assist_text(x, 2, 1), "Outputs if Input Matches 4");
+    EXPECT_EQ(assist_text(x, 2, 2), "Input if Input Doesn't Match");
 }
 
 TEST_F(Routing, MessfiltRoutesBySelector) {
@@ -75,8 +58,8 @@ TEST_F(Routing, MessfiltRoutesBySelector) {
     send(y, 0, "bang");
     send(y, 0, "list", {num(1), num(2)});
     EXPECT_EQ(heard(), (Heard{"0:int 3", "1:float 2.5", "2:foo 1", "2:a 2", "0:a 2", "1:bang", "3:list 1 2"}));
-    EXPECT_EQ(assist(x, 2, 2), "Input Message if Message Doesn\u2019t Match");
-    EXPECT_EQ(assist(x, 2, 1), "Message Arguments if Message is float");
+    EXPECT_EQ(assist_text(x, 2, 2), "Input Message if Message Doesn\u2019t Match");
+    EXPECT_EQ(assist_text(x, 2, 1), "Message Arguments if Message is float");
 }
 
 TEST_F(Routing, SelectSeveralValues) {
@@ -90,7 +73,7 @@ TEST_F(Routing, SelectSeveralValues) {
     send_float(x, 0, 1.9);
     send(x, 0, "symbol", {sym("q")});
     EXPECT_EQ(heard(), (Heard{"1:bang", "2:int 3", "2:symbol bang", "0:bang", "2:symbol q"}));
-    EXPECT_EQ(assist(x, 2, 2), "Input if Input Doesn\u2019t Match");
+    EXPECT_EQ(assist_text(x, 2, 2), "Input if Input Doesn\u2019t Match");
     heard().clear();
     t_object *s = box("select foo 2.5 foo");
     probe_all(s);
@@ -111,8 +94,8 @@ TEST_F(Routing, SelectOneValueHasARightInlet) {
     send_int(x, 0, 7);
     send(x, 0, "foo");
     EXPECT_EQ(heard(), (Heard{"0:bang", "0:bang", "0:bang", "1:foo"}));
-    EXPECT_EQ(assist(x, 2, 0), "bang if Input Matches 7");
-    EXPECT_EQ(cold(x, 1), 1);
+    EXPECT_EQ(assist_text(x, 2, 0), "bang if Input Matches 7");
+    EXPECT_EQ(inlet_cold(x, 1), 1);
     EXPECT_EQ(inlet_count(box("sel #1")), 2);
     EXPECT_EQ(inlet_count(box("sel")), 2);
 }
@@ -130,10 +113,10 @@ TEST_F(Routing, GateSendsItsRightInletToTheOpenOutlet) {
     send_int(x, 0, -3);
     send_float(x, 1, 1.5);
     EXPECT_EQ(heard(), (Heard{"0:int 10", "1:foo 1", "0:int 2", "0:float 1.5"}));
-    EXPECT_EQ(assist(x, 2, 0), "Gate Output 1 (Currently Open)");
-    EXPECT_EQ(assist(x, 2, 1), "Gate Output 2 (Currently Closed)");
-    EXPECT_EQ(cold(x, 0), 1);
-    EXPECT_EQ(cold(x, 1), 0);
+    EXPECT_EQ(assist_text(x, 2, 0), "Gate Output 1 (Currently Open)");
+    EXPECT_EQ(assist_text(x, 2, 1), "Gate Output 2 (Currently Closed)");
+    EXPECT_EQ(inlet_cold(x, 0), 1);
+    EXPECT_EQ(inlet_cold(x, 1), 0);
     EXPECT_EQ(outlet_count(box("gate 0")), 1);
     EXPECT_EQ(outlet_count(box("gate 500")), 100);
 }
@@ -154,7 +137,7 @@ TEST_F(Routing, SwitchPassesTheOpenInput) {
     send_int(x, 0, 0);
     send_int(x, 3, 32);
     EXPECT_EQ(heard(), (Heard{"out:int 20", "out:int 31", "out:int 3"}));
-    EXPECT_EQ(assist(x, 1, 3), "Switch Input 3 (Currently Closed)");
+    EXPECT_EQ(assist_text(x, 1, 3), "Switch Input 3 (Currently Closed)");
 }
 
 TEST_F(Routing, SwitchTakesTheMagnitudeOfTheMostNegativeLong) {
@@ -181,8 +164,8 @@ TEST_F(Routing, GrabCatchesWhatTheConnectedObjectSends) {
     send_int(x, 0, 5);
     send_int(plus, 0, 7);  // outside the grab it sends as usual
     EXPECT_EQ(heard(), (Heard{"grab:int 6", "below:int 8"}));
-    EXPECT_EQ(assist(x, 2, 2), "Connect to Object That Will Receive Message");
-    EXPECT_EQ(assist(x, 2, 0), "Result of Remote Message");
+    EXPECT_EQ(assist_text(x, 2, 2), "Connect to Object That Will Receive Message");
+    EXPECT_EQ(assist_text(x, 2, 0), "Result of Remote Message");
 }
 
 TEST_F(Routing, NamedGrabReachesEveryReceive) {
