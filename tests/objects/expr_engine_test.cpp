@@ -132,6 +132,19 @@ TEST_F(ExprEngine, ResultsAndTheirKinds) {
     EXPECT_TRUE(lines().empty()) << lines().front();
 }
 
+// From 34 on the product has the factor 2 at least 32 times: 0 at once, however large the number
+// (multiplying it out took seconds for each of these).
+TEST_F(ExprEngine, FactOfLargeNumbersIsZero) {
+    void *e = expr_new(1, std::vector<t_atom>{sym("fact($i1)")}.data(), nullptr);
+    ASSERT_NE(e, nullptr);
+    for (long n = 0; n < 100; ++n) {
+        t_atom in = num(INT_MAX - n), r{};
+        ASSERT_EQ(expr_eval(e, 1, &in, &r), 1);
+        EXPECT_EQ(r.a_w.w_long, 0) << INT_MAX - n;
+    }
+    freeobject(static_cast<t_object *>(e));
+}
+
 TEST_F(ExprEngine, DivisionByZero) {
     EXPECT_EQ(evaluate("3/0").result, "long 3");
     EXPECT_TRUE(posted("divide by zero detected"));
@@ -234,8 +247,8 @@ TEST_F(ExprEngine, LongTextsAreCut) {
 }
 
 TEST_F(ExprEngine, MessagesAreCutAtAWholeCharacter) {
-    // 300 bytes of two-byte characters as one name: the message keeps whole characters only.
-    std::string name;
+    // A name of 300 bytes, mostly two-byte characters: each message keeps whole characters only.
+    std::string name = "a";
     while (name.size() < 300) name += "\xC3\xA9";
     std::vector<t_atom> atoms = {sym((name + "[0]").c_str())};
     EXPECT_EQ(evaluate_atoms(atoms).result, "no expression");
