@@ -1,5 +1,6 @@
 // The expression engine: a small language over nine numbered inputs, compiled from text into a
-// prefix-order node array that a recursive evaluator walks each time the inputs change.
+// node array (each node after its operands) that one pass with a stack evaluates each time the
+// inputs change.
 #pragma once
 
 #include <cstdint>

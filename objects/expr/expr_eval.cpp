@@ -1,5 +1,6 @@
-// The evaluator: walks the prefix-order nodes recursively. Long arithmetic wraps in 32 bits; a
-// float on either side makes a float; a symbol counts as the integer of its identity.
+// The evaluator: one pass over the nodes, each after its operands, with a stack. Long arithmetic
+// wraps in 32 bits; a float on either side makes a float; a symbol counts as the integer of its
+// identity.
 #include <cstdint>
 
 #include "kernel/object_internal.h"
