@@ -237,6 +237,18 @@ TEST_F(ExprEngine, ParseErrorsAreFollowedByTheRemainingTokens) {
                                                  "bad expression (2 * $f1) 3.500000 \"x\" "}));
 }
 
+// Semicolons, commas and dollars of a message are written into the text, where only the comma
+// means something.
+TEST_F(ExprEngine, SeparatorAtomsInTheText) {
+    t_atom semi{}, comma{};
+    semi.a_type = A_SEMI;
+    comma.a_type = A_COMMA;
+    EXPECT_EQ(evaluate_atoms({num(1), semi, num(2)}).result, "no expression");
+    EXPECT_TRUE(posted("expr: ';' not implemented"));
+    EXPECT_TRUE(posted("bad expression 1 ; 2 "));
+    EXPECT_EQ(evaluate_atoms({sym("max(1"), comma, sym("2)")}).result, "long 2");
+}
+
 TEST_F(ExprEngine, LongTextsAreCut) {
     std::string text = "1";
     while (text.size() < 300) text += " + 1";
