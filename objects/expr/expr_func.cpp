@@ -46,24 +46,34 @@ void f_pow(int, const Node *a, Node *out, t_expr *) {
         set_double(out, p);
 }
 
-template <double (*F)(double)>
+// A float argument goes through the function's 32-bit form, whose result is the float the
+// double form would round to within a unit in the last place, at a fraction of the cost; a long
+// (which a float may not hold exactly) through the double form.
+template <float (*F)(float), double (*D)(double)>
 void f_math(int, const Node *a, Node *out, t_expr *) {
-    set_double(out, F(as_double(a[0])));
+    if (a[0].kind == kFloat)
+        set_float(out, F(a[0].v.f));
+    else
+        set_double(out, D(as_double(a[0])));
 }
 
-double d_sqrt(double v) { return std::sqrt(v); }
-double d_exp(double v) { return std::exp(v); }
-double d_log10(double v) { return std::log10(v); }
-double d_ln(double v) { return std::log(v); }
-double d_sin(double v) { return std::sin(v); }
-double d_cos(double v) { return std::cos(v); }
-double d_tan(double v) { return std::tan(v); }
-double d_asin(double v) { return std::asin(v); }
-double d_acos(double v) { return std::acos(v); }
-double d_atan(double v) { return std::atan(v); }
-double d_sinh(double v) { return std::sinh(v); }
-double d_cosh(double v) { return std::cosh(v); }
-double d_tanh(double v) { return std::tanh(v); }
+#define RUX_EXPR_MATH(name, fn)                          \
+    float name##_f(float v) { return std::fn(v); }       \
+    double name##_d(double v) { return std::fn(v); }
+RUX_EXPR_MATH(m_sqrt, sqrt)
+RUX_EXPR_MATH(m_exp, exp)
+RUX_EXPR_MATH(m_log10, log10)
+RUX_EXPR_MATH(m_ln, log)
+RUX_EXPR_MATH(m_sin, sin)
+RUX_EXPR_MATH(m_cos, cos)
+RUX_EXPR_MATH(m_tan, tan)
+RUX_EXPR_MATH(m_asin, asin)
+RUX_EXPR_MATH(m_acos, acos)
+RUX_EXPR_MATH(m_atan, atan)
+RUX_EXPR_MATH(m_sinh, sinh)
+RUX_EXPR_MATH(m_cosh, cosh)
+RUX_EXPR_MATH(m_tanh, tanh)
+#undef RUX_EXPR_MATH
 
 void f_atan2(int, const Node *a, Node *out, t_expr *) { set_double(out, std::atan2(as_double(a[0]), as_double(a[1]))); }
 
@@ -118,20 +128,20 @@ const Function kFunctions[] = {
     {"int", f_int, 1},
     {"float", f_float, 1},
     {"pow", f_pow, 2},
-    {"sqrt", f_math<d_sqrt>, 1},
-    {"exp", f_math<d_exp>, 1},
-    {"log10", f_math<d_log10>, 1},
-    {"ln", f_math<d_ln>, 1},
-    {"log", f_math<d_ln>, 1},
-    {"sin", f_math<d_sin>, 1},
-    {"cos", f_math<d_cos>, 1},
-    {"tan", f_math<d_tan>, 1},
-    {"asin", f_math<d_asin>, 1},
-    {"acos", f_math<d_acos>, 1},
-    {"atan", f_math<d_atan>, 1},
-    {"sinh", f_math<d_sinh>, 1},
-    {"cosh", f_math<d_cosh>, 1},
-    {"tanh", f_math<d_tanh>, 1},
+    {"sqrt", f_math<m_sqrt_f, m_sqrt_d>, 1},
+    {"exp", f_math<m_exp_f, m_exp_d>, 1},
+    {"log10", f_math<m_log10_f, m_log10_d>, 1},
+    {"ln", f_math<m_ln_f, m_ln_d>, 1},
+    {"log", f_math<m_ln_f, m_ln_d>, 1},
+    {"sin", f_math<m_sin_f, m_sin_d>, 1},
+    {"cos", f_math<m_cos_f, m_cos_d>, 1},
+    {"tan", f_math<m_tan_f, m_tan_d>, 1},
+    {"asin", f_math<m_asin_f, m_asin_d>, 1},
+    {"acos", f_math<m_acos_f, m_acos_d>, 1},
+    {"atan", f_math<m_atan_f, m_atan_d>, 1},
+    {"sinh", f_math<m_sinh_f, m_sinh_d>, 1},
+    {"cosh", f_math<m_cosh_f, m_cosh_d>, 1},
+    {"tanh", f_math<m_tanh_f, m_tanh_d>, 1},
     {"atan2", f_atan2, 2},
     {"fact", f_fact, 1},
     {"random", f_random, 2},

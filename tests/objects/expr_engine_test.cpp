@@ -132,6 +132,42 @@ TEST_F(ExprEngine, ResultsAndTheirKinds) {
     EXPECT_TRUE(lines().empty()) << lines().front();
 }
 
+// The mathematical functions of a float input answer the double-precision result rounded to a
+// float, give or take a unit in the last place; those of a long input keep every bit of the long.
+TEST_F(ExprEngine, MathematicalFunctionsOfFloatsAndLongs) {
+    struct Fn {
+        const char *name;
+        double (*f)(double);
+        double low, high;
+    };
+    const Fn fns[] = {
+        {"sqrt", [](double v) { return std::sqrt(v); }, 0, 1e6},    {"exp", [](double v) { return std::exp(v); }, -80, 80},
+        {"log10", [](double v) { return std::log10(v); }, 1e-3, 1e6}, {"ln", [](double v) { return std::log(v); }, 1e-3, 1e6},
+        {"sin", [](double v) { return std::sin(v); }, -1e4, 1e4},     {"cos", [](double v) { return std::cos(v); }, -1e4, 1e4},
+        {"tan", [](double v) { return std::tan(v); }, -1.5, 1.5},     {"asin", [](double v) { return std::asin(v); }, -1, 1},
+        {"acos", [](double v) { return std::acos(v); }, -1, 1},       {"atan", [](double v) { return std::atan(v); }, -1e3, 1e3},
+        {"sinh", [](double v) { return std::sinh(v); }, -80, 80},     {"cosh", [](double v) { return std::cosh(v); }, -80, 80},
+        {"tanh", [](double v) { return std::tanh(v); }, -10, 10},
+    };
+    for (const Fn &fn : fns) {
+        const std::string text = std::string(fn.name) + "($f1)";
+        void *e = expr_new(1, std::vector<t_atom>{sym(text.c_str())}.data(), nullptr);
+        ASSERT_NE(e, nullptr) << text;
+        for (int k = 0; k <= 200; ++k) {
+            const auto v = static_cast<float>(fn.low + (fn.high - fn.low) * k / 200.0);
+            t_atom in = flt(v), r{};
+            ASSERT_EQ(expr_eval(e, 1, &in, &r), 1) << text;
+            ASSERT_EQ(r.a_type, A_FLOAT) << text;
+            const auto expected = static_cast<float>(fn.f(v));
+            EXPECT_LE(std::fabs(r.a_w.w_float - expected), std::fabs(std::nextafter(expected, INFINITY) - expected))
+                << text << " of " << v;
+        }
+        freeobject(static_cast<t_object *>(e));
+    }
+    // 16777217 has no float (it would round to 16777216): the long goes through whole.
+    EXPECT_EQ(evaluate("sin(16777217) == sin(16777216)").result, "float 0");
+}
+
 // From 34 on the product has the factor 2 at least 32 times: 0 at once, however large the number
 // (multiplying it out took seconds for each of these).
 TEST_F(ExprEngine, FactOfLargeNumbersIsZero) {
