@@ -56,10 +56,13 @@ private:
         return true;
     }
 
-    bool syntax(const char *from) {
-        post_error(c_.poster, "expr: syntax error %s", rest(from, end_).c_str());
+    // A malformed number says where it comes from; a malformed inlet or a stray character not.
+    bool syntax(const char *from, const char *prefix = "") {
+        post_error(c_.poster, "%ssyntax error %s", prefix, rest(from, end_).c_str());
         return false;
     }
+
+    bool number_syntax(const char *from) { return syntax(from, "expr: "); }
 
     bool read_at(const char *&p, Token &t) {
         const char ch = *p;
@@ -110,7 +113,7 @@ private:
                 else if (is_hexletter(*p))
                     value = value * 16u + static_cast<uint32_t>((*p | 0x20) - 'a' + 10);
                 else if (*p == '.')
-                    return syntax(start);
+                    return number_syntax(start);
                 else
                     break;
             }
@@ -134,10 +137,10 @@ private:
                     divisor *= 10.0f;
                 }
             } else if (*p == '.') {
-                if (point) return syntax(start);
+                if (point) return number_syntax(start);
                 point = true;
             } else if (is_hexletter(*p)) {
-                return syntax(start);
+                return number_syntax(start);
             } else {
                 break;
             }
