@@ -6,6 +6,7 @@
 #include "rux_expr.h"
 #include "rux_object.h"
 #include "rux_post.h"
+#include "rux_symbol.h"
 #include "kernel/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/expr/expr.h"
@@ -23,7 +24,7 @@ void extoa(const Node &v, t_atom *a, t_object *poster) {
     case kFloat:
     case kInletF: atom_setfloat(a, v.v.f); break;
     case kSymbol:
-    case kInletS: atom_setsym(a, v.v.s); break;
+    case kInletS: atom_setsym(a, v.v.s ? v.v.s : gensym("")); break;  // an input never given a symbol
     case kEnd:
         a->a_type = A_NOTHING;
         a->a_w.w_obj = nullptr;

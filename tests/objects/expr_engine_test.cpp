@@ -370,6 +370,12 @@ TEST_F(ExprEngine, StoreWritesWhereReadsRead) {
     EXPECT_TRUE(posted("store: need a table name"));
 }
 
+// A symbol input that was never given a symbol comes out as the empty symbol, never as none.
+TEST_F(ExprEngine, AnUnsetSymbolInputIsTheEmptySymbol) {
+    EXPECT_EQ(evaluate("min(\\\"$s1\\\", 1)").result, "symbol ");
+    EXPECT_EQ(evaluate("min(\\\"$s2\\\", \\\"$s2\\\")", {num(1), sym("a")}).result, "symbol a");
+}
+
 TEST_F(ExprEngine, TableErrors) {
     EXPECT_EQ(evaluate("expr_none[0]").result, "failed");
     EXPECT_TRUE(posted("no such table \"expr_none\""));
