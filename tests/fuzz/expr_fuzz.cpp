@@ -24,6 +24,7 @@ struct t_table {
 };
 
 t_atom_long g_values[5] = {3, -7, 2147483647, 0, 11};
+volatile unsigned g_sink = 0;
 
 void *table_handle(t_table *x, t_atom_long ***h) {
     *h = &x->data;
@@ -94,9 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     t_atom types[9] = {};
     if (void *e = expr_new(n, av, types)) {
         t_atom inputs[9] = {L(3), F(2.5), S("t"), L(-1), F(-0.5), S("e"), L(0), L(INT_MIN), F(1e10)};
-        t_atom result;
-        expr_eval(e, 9, inputs, &result);
-        expr_eval(e, 2, inputs, &result);
+        for (long count : {9L, 2L, 0L}) {
+            t_atom result{};
+            // A result is a whole atom: a symbol has a name to read.
+            if (expr_eval(e, count, count ? inputs : nullptr, &result) && result.a_type == A_SYM)
+                g_sink += static_cast<unsigned char>(result.a_w.w_sym->name[0]);
+        }
         expr_eval(e, 0, nullptr, nullptr);
         freeobject(static_cast<t_object *>(e));
     }
