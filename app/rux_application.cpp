@@ -28,7 +28,7 @@
 #include "platform/plat_instance.h"
 #include "platform/plat_signalpipe.h"
 #include "platform/plat_x11_windows.h"
-#include "tools/jruxwindow_least.h"
+#include "tools/console/jruxwindow.h"
 
 namespace rux {
 
