@@ -188,9 +188,9 @@ t_rux_err get_selectedboxes(t_jruxwindow *x, t_object *, long *ac, t_atom **av) 
 void jruxwindow_makewindow(t_jruxwindow *x) {
     char text[1024];
     std::snprintf(text, sizeof(text),
-                  "@defrect %.6f %.6f %.6f %.6f @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
+                  "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
                   "@toolbarid ruxwindow @defaultfocusbox theruxviewer",
-                  g_rect[0], g_rect[1], g_rect[2], g_rect[3], 0.999, 0.999, 0.999, 1.0);
+                  g_rect[0], g_rect[1], g_rect[2], g_rect[3], "Rux Runtime", 0.999, 0.999, 0.999, 1.0);
     long ac = 0;
     t_atom *av = nullptr;
     atom_setparse(&ac, &av, text);
@@ -198,8 +198,6 @@ void jruxwindow_makewindow(t_jruxwindow *x) {
     if (d) attr_args_dictionary(d, static_cast<short>(ac), av);
     sysmem_freeptr(av);
     if (!d) return;
-    // The title holds a blank: it goes into the dictionary as one symbol, not through the parser.
-    dictionary_appendsym(d, gensym("title"), gensym("Rux Runtime"));
     t_atom a;
     atom_setobj(&a, d);
     auto *patcher = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));
