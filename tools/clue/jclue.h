@@ -63,6 +63,9 @@ long jclue_highlightstate();
 void jclue_setcurrent(t_object *clue, t_object *view);
 t_object *jclue_current();
 
+// A clue window's patcher, title box and text box (null for anything else).
+void jclue_parts(t_object *clue, t_object **patcher, t_object **title, t_object **text);
+
 // The clue window's stored rectangle (preference "cluewindow_rect").
 void jclue_getrect(double rect[4]);
 

@@ -290,6 +290,13 @@ void jclue_setcurrent(t_object *clue, t_object *view) {
     }
 }
 
+void jclue_parts(t_object *clue, t_object **patcher, t_object **title, t_object **text) {
+    t_jclue *x = clue && object_class(clue) == g_class ? reinterpret_cast<t_jclue *>(clue) : nullptr;
+    if (patcher) *patcher = x ? x->patcher : nullptr;
+    if (title) *title = x ? x->titlebox : nullptr;
+    if (text) *text = x ? x->textbox : nullptr;
+}
+
 t_object *jclue_current() { return g_current ? &g_current->ob : nullptr; }
 
 void jclue_getrect(double rect[4]) { std::memcpy(rect, g_rect, sizeof(g_rect)); }
