@@ -147,11 +147,14 @@ public:
         c->boxes[(which + 1) % 3]->field.grabKeyboardFocus();
     }
 
-    void closeButtonPressed() override { fontchooser_close(); }
+    // Closing waits for the message loop: the window is not deleted inside its own callbacks.
+    static void closeLater() { juce::MessageManager::callAsync([] { fontchooser_close(); }); }
+
+    void closeButtonPressed() override { closeLater(); }
 
     bool keyPressed(const juce::KeyPress &key) override {
         if (key == juce::KeyPress::escapeKey) {
-            fontchooser_close();
+            closeLater();
             return true;
         }
         return client && client->fontChooserKey(key);
@@ -174,6 +177,7 @@ ChoiceBox::ChoiceBox(ChooserWindow &o, int w, const juce::String &title, bool ed
         if (!field.isReadOnly()) owner.chosen(which, field.getText());
         owner.next(which);
     };
+    field.onEscapeKey = [] { ChooserWindow::closeLater(); };
     field.onFocusLost = [this] {
         if (silent) return;
         if (!field.isReadOnly())
@@ -223,7 +227,8 @@ bool fontchooser_open(FontChooserClient *client, const FontChooserState &state) 
     g_window->client = client;
     g_window->show(state);
     g_window->setVisible(true);
-    g_window->toFront(false);
+    // It takes the keyboard, as a dialog does: the user types a name or a size at once.
+    g_window->toFront(true);
     return true;
 }
 

@@ -153,6 +153,12 @@ TEST_F(Console, ColumnWidthsSurviveARestart) {
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->getTable(), nullptr);
     view->getTable()->getHeader().setColumnWidth(jcolumn_getid(col), 123);
+    // Quitting closes the window, which only hides, and then runs the quit task.
+    t_object *control = static_cast<t_object *>(gensym("rux")->thing);
+    object_attr_setlong(control, gensym("quitting"), 1);
+    object_method(rux::jruxwindow_get(), gensym("patcherview_invis"),
+                  object_attr_getobj(rux::jruxwindow_patcher(), gensym("firstview")));
+    object_attr_setlong(control, gensym("quitting"), 0);
     rux::jruxwindow_quit();  // writes "ruxwindow.ruxpref" and frees the console
     EXPECT_EQ(rux::jruxwindow_get(), nullptr);
     jruxwindow_show();

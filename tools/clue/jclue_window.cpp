@@ -23,6 +23,7 @@
 #include "system/strings_zero.h"
 #include "tools/clue/jclue.h"
 #include "tools/clue/jclue_internal.h"
+#include "tools/service_patcher.h"
 
 namespace rux {
 
@@ -115,20 +116,8 @@ void *jclue_new() {
                   "@defrect %.6f %.6f %.6f %.6f @title Clue @bgcolor %.6f %.6f %.6f %.6f @presentation 0 @toolbarid \"\"",
                   g_rect[0], g_rect[1], g_rect[2], g_rect[3], g_bgcolor.red, g_bgcolor.green, g_bgcolor.blue,
                   g_bgcolor.alpha);
-    long ac = 0;
-    t_atom *av = nullptr;
-    atom_setparse(&ac, &av, text);
-    t_dictionary *d = dictionary_new();
-    if (d) attr_args_dictionary(d, static_cast<short>(ac), av);
-    sysmem_freeptr(av);
-    t_atom a;
-    atom_setobj(&a, d);
-    auto *patcher = d ? static_cast<t_object *>(object_new_typed(CL_SYM("nobox"), CL_SYM("jpatcher"), 1, &a)) : nullptr;
-    if (d) object_free(d);
+    t_object *patcher = service_patcher_new(text);
     if (!patcher) return x;
-    object_attr_setlong(patcher, CL_SYM("locked"), 1);
-    object_attr_setlong(patcher, CL_SYM("enablehscroll"), 0);
-    object_attr_setlong(patcher, CL_SYM("enablevscroll"), 0);
     object_attach_byptr_register(x, patcher, CL_SYM("nobox"));
     t_atom w[2];
     atom_setsym(w, CL_SYM("flags"));

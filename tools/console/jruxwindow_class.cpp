@@ -159,15 +159,7 @@ void jruxwindow_release() {
 void jruxwindow_quit() {
     t_jruxwindow *x = console_get();
     if (!x) return;
-    // The list's widths as they are now; a hidden window gave them when it was hidden.
-    if (t_object *dv = jruxwindow_dataview(x)) {
-        t_dictionary *d = nullptr;
-        jdataview_savecolumnwidths(dv, &d);
-        if (d) {
-            if (x->columnwidths) object_free(x->columnwidths);
-            x->columnwidths = d;
-        }
-    }
+    // The widths the window gave when it was last hidden: quitting closes (hides) it first.
     if (x->columnwidths) preferences_writedictionary(x->columnwidths, "ruxwindow.ruxpref");
     jruxwindow_release();
 }

@@ -93,6 +93,8 @@ void jruxwindow_countschedule(bool clock);
 void jruxwindow_makewindow(t_jruxwindow *x);
 void jruxwindow_addwindowmethods(t_class *c);
 void jruxwindow_definepreferences();
+// The list's column widths replace the held ones.
+void jruxwindow_keepwidths(t_jruxwindow *x);
 // Applies a font name (null keeps it) and size (0 or less keeps it) to the console font and,
 // given a console, to its list.
 void jruxwindow_setfont(double size, t_symbol *name, t_jruxwindow *x);

@@ -30,6 +30,7 @@
 #include "tools/console/jruxwindow_internal.h"
 #include "tools/console/ruxviewer.h"
 #include "tools/fontpanel/fontpanel.h"
+#include "tools/service_patcher.h"
 
 namespace rux {
 
@@ -108,14 +109,7 @@ void *m_patcherview_invis(t_jruxwindow *x, t_object *view) {
         std::memcpy(g_rect, r, sizeof(r));
         if (x->patcher) object_attr_setdouble_array(x->patcher, gensym("defrect"), 4, r);
     }
-    if (t_object *dv = jruxwindow_dataview(x)) {
-        t_dictionary *d = nullptr;
-        jdataview_savecolumnwidths(dv, &d);
-        if (d) {
-            if (x->columnwidths) object_free(x->columnwidths);
-            x->columnwidths = d;
-        }
-    }
+    jruxwindow_keepwidths(x);
     t_object *control = rux_control();
     if (!control || !object_attr_getlong(control, gensym("quitting"))) preferences_setchar("ruxatstartup", 0);
     return nullptr;
@@ -191,21 +185,8 @@ void jruxwindow_makewindow(t_jruxwindow *x) {
                   "@defrect %.6f %.6f %.6f %.6f @title %s @bgcolor %.6f %.6f %.6f %.6f @presentation 0 "
                   "@toolbarid ruxwindow @defaultfocusbox theruxviewer",
                   g_rect[0], g_rect[1], g_rect[2], g_rect[3], "Rux Runtime", 0.999, 0.999, 0.999, 1.0);
-    long ac = 0;
-    t_atom *av = nullptr;
-    atom_setparse(&ac, &av, text);
-    t_dictionary *d = dictionary_new();
-    if (d) attr_args_dictionary(d, static_cast<short>(ac), av);
-    sysmem_freeptr(av);
-    if (!d) return;
-    t_atom a;
-    atom_setobj(&a, d);
-    auto *patcher = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));
-    object_free(d);
+    t_object *patcher = service_patcher_new(text);
     if (!patcher) return;
-    object_attr_setlong(patcher, gensym("locked"), 1);
-    object_attr_setlong(patcher, gensym("enablehscroll"), 0);
-    object_attr_setlong(patcher, gensym("enablevscroll"), 0);
     object_attach_byptr_register(x, patcher, gensym("nobox"));
     x->patcher = patcher;
     double rect[4] = {0, 0, g_rect[2], g_rect[3]};
@@ -220,6 +201,15 @@ void jruxwindow_makewindow(t_jruxwindow *x) {
         object_attach_byptr(x, x->viewer);
     else
         object_error(&x->ob, "could not make ruxviewer");
+}
+
+void jruxwindow_keepwidths(t_jruxwindow *x) {
+    t_object *dv = jruxwindow_dataview(x);
+    t_dictionary *d = nullptr;
+    if (dv) jdataview_savecolumnwidths(dv, &d);
+    if (!d) return;
+    if (x->columnwidths) object_free(x->columnwidths);
+    x->columnwidths = d;
 }
 
 void jruxwindow_setfont(double size, t_symbol *name, t_jruxwindow *x) {

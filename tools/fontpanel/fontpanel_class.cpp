@@ -140,8 +140,8 @@ void control_changed(t_fontpanel *x, t_object *control, t_symbol *name) {
         t_object *assoc = nullptr;
         if (window && object_isalive_valid(window) && zgetfn(window, FP_SYM("getassoc")))
             object_method(window, FP_SYM("getassoc"), &assoc);
-        // A window that is neither a patcher view nor a client leaves the targets as they are.
-        if (assoc && object_isalive_valid(assoc) && accepts(assoc)) attach(x, assoc, true);
+        // A window that shows neither a patcher view nor a client is refused: the targets stay.
+        attach(x, assoc, true);
         return;
     }
     if (name == FP_SYM("fontpanelfontname")) {
@@ -167,7 +167,10 @@ void control_changed(t_fontpanel *x, t_object *control, t_symbol *name) {
         if (object_attr_getlong(control, name)) plat::fontchooser_close();
         return;
     }
-    if (applied) tell_changed(x);
+    if (!applied) return;
+    tell_changed(x);
+    // The chooser shows what the targets hold now (a new name has styles of its own).
+    fontpanel_updatechooser(x);
 }
 
 void *m_notify(t_fontpanel *x, t_symbol *, t_symbol *msg, void *sender, void *data) {
