@@ -1,6 +1,7 @@
 #include "platform/plat_fontchooser.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -27,6 +28,18 @@ juce::String size_text(double size) {
 }
 
 class ChooserWindow;
+
+// A box's text field, which tells when it takes the keyboard.
+class ChoiceField : public juce::TextEditor {
+public:
+    std::function<void()> onFocusGained;
+
+private:
+    void focusGained(FocusChangeType cause) override {
+        juce::TextEditor::focusGained(cause);
+        if (onFocusGained) onFocusGained();
+    }
+};
 
 // One box: an editable field over a list of choices.
 class ChoiceBox : public juce::Component, private juce::ListBoxModel {
@@ -55,7 +68,7 @@ public:
         return row >= 0 && row < items.size() ? items[row] : juce::String();
     }
 
-    juce::TextEditor field;
+    ChoiceField field;
     juce::ListBox list;
 
 private:
@@ -147,6 +160,13 @@ public:
         c->boxes[(which + 1) % 3]->field.grabKeyboardFocus();
     }
 
+    // The window itself takes the keyboard whenever the display activates it, which may happen
+    // a moment after a field took it: the caret goes back to the field that had it last.
+    void focusGained(FocusChangeType) override {
+        ChooserContent *c = content();
+        if (c && c->isShowing()) c->boxes[lastfield]->field.grabKeyboardFocus();
+    }
+
     // Closing waits for the message loop: the window is not deleted inside its own callbacks.
     static void closeLater() { juce::MessageManager::callAsync([] { fontchooser_close(); }); }
 
@@ -162,6 +182,8 @@ public:
 
     FontChooserClient *client;
     FontChooserState state;
+    // The field that had the keyboard last.
+    int lastfield = kName;
 };
 
 ChoiceBox::ChoiceBox(ChooserWindow &o, int w, const juce::String &title, bool editable)
@@ -178,6 +200,7 @@ ChoiceBox::ChoiceBox(ChooserWindow &o, int w, const juce::String &title, bool ed
         owner.next(which);
     };
     field.onEscapeKey = [] { ChooserWindow::closeLater(); };
+    field.onFocusGained = [this] { owner.lastfield = which; };
     field.onFocusLost = [this] {
         if (silent) return;
         if (!field.isReadOnly())

@@ -16,6 +16,13 @@ namespace {
 
 void settle(int ms = 60) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
+// Runs the message loop until `done` holds, for at most two seconds; answers whether it held.
+template <typename F>
+bool settle_until(F done) {
+    for (int i = 0; i < 100 && !done(); ++i) settle(20);
+    return done();
+}
+
 t_object *control() { return static_cast<t_object *>(gensym("rux")->thing); }
 
 struct Chooser : ::testing::Test {
@@ -75,9 +82,12 @@ TEST_F(Chooser, TwoBoxesOfDifferentFontsOpenItWithNoNameAndAChosenNameChangesBot
 }
 
 TEST_F(Chooser, EnterMovesTheFocusAndATypedSizeCountsOnlyWhenItDiffers) {
+    // The display gives the window the keyboard a little after it opens.
+    juce::Component *window = plat::fontchooser_window();
+    ASSERT_TRUE(settle_until([window] { return window->getPeer() && window->getPeer()->isFocused(); }));
     juce::TextEditor *size = plat::fontchooser_field(2);
     size->grabKeyboardFocus();
-    settle();
+    ASSERT_TRUE(settle_until([size] { return size->hasKeyboardFocus(false); }));
     size->setText("12.03", false);
     size->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
     settle();
