@@ -211,6 +211,23 @@ TEST_F(Console, TheOrderColumnAnswersAValueAndTheHeaderCluesNameTheColumn) {
     object_method(&viewer->box.header, gensym("getcellvalue"), gensym("message"), row(1), &count, &value);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(cell("order", 1), "");
+    // The list paints the number all the same: ink in the cell of the text-less column.
+    DataViewComponent *view = rux::jdataview_firstview(rux::dataview_of(dataview()));
+    ASSERT_NE(view, nullptr);
+    auto inked = [view](const char *column, int position) {
+        juce::Image image(juce::Image::ARGB, 35, 18, true);
+        {
+            juce::Graphics g(image);
+            view->paintCell(g, position, static_cast<int>(jdataview_columnid(view->getDataView(), gensym(column))), 35, 18,
+                            false);
+        }
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x) n += image.getPixelAt(x, y).getAlpha() > 0;
+        return n;
+    };
+    EXPECT_GT(inked("order", 1), 0) << "the row's number is drawn";
+    EXPECT_GT(inked("message", 1), 0);
     const long id = jdataview_columnid(rux::dataview_of(dataview()), gensym("message"));
     char *first = nullptr, *second = nullptr;
     char element = 0;
