@@ -1,0 +1,196 @@
+// The fractal evaluators: the octave coordinates, one basis call per octave through the basis's
+// interface, and the six combination rules with their fractional last octave. The float32 form
+// rounds every step to float32; the 16.16 form runs the float32 one.
+#include <cmath>
+#include <mutex>
+
+#include "matrix/functor/fractal/pxm_fractal.h"
+#include "matrix/functor/pxm_fixed.h"
+#include "matrix/functor/pxm_noise_lattice.h"
+
+namespace pxm {
+
+namespace {
+
+using Fractal = t_pxm_functor_fractal;
+
+template <typename T> struct Form;
+
+template <> struct Form<float> {
+    static float get(const FractalParam &p) { return p.f32; }
+    static const float *of(const FractalArray &a) { return a.f32; }
+    static const float *weights(const Fractal *x) { return x->weights.float32_values; }
+    static t_pxm_functor_evalfloat32 basis(const Fractal *x) { return x->basis_functor.iface->evalfloat32; }
+};
+
+template <> struct Form<double> {
+    static double get(const FractalParam &p) { return p.f64; }
+    static const double *of(const FractalArray &a) { return a.f64; }
+    static const double *weights(const Fractal *x) { return x->weights.float64_values; }
+    static t_pxm_functor_evalfloat64 basis(const Fractal *x) { return x->basis_functor.iface->evalfloat64; }
+};
+
+// The coordinates of the current octave and the way from one octave to the next.
+template <typename T> struct Octaves {
+    using Basis = T (*)(void *, int32_t, const T *);
+
+    void *basis_object;
+    Basis basis;
+    const FractalRotation *rotation;
+    T lacunarity;
+    int32_t n;
+    int32_t b = 0;  // the octave whose coordinates p holds
+    T p[kFractalMaxCoords] = {};
+
+    T value() const { return basis(basis_object, n, p); }
+    // The basis at the coordinates turned by matrix k, p left as it is.
+    T value_turned(int32_t k) const {
+        if (!turns(k)) return value();
+        T q[kFractalMaxCoords];
+        rotate(*rotation, p, q);
+        return basis(basis_object, n, q);
+    }
+    bool turns(int32_t k) const { return rotation && k >= 0 && k < rotation->count; }
+    void scale() {
+        for (int32_t i = 0; i < n; ++i) p[i] = lacunarity * p[i];
+    }
+    void turn(int32_t k) {
+        if (!turns(k)) return;
+        T q[kFractalMaxCoords];
+        rotate(*rotation, p, q);
+        for (int32_t i = 0; i < n; ++i) p[i] = q[i];
+    }
+    // From octave b to b + 1: p(b + 1) = R(b - 1) (lacunarity p(b)), no turn into octave 1.
+    void next() {
+        scale();
+        turn(b - 1);
+        ++b;
+    }
+};
+
+template <typename T> T absolute(T v) { return v < T(0) ? -v : v; }
+
+template <FractalRule R, typename T> T evaluate(void *o, int32_t n, const T *v) {
+    using F = Form<T>;
+    auto *x = static_cast<Fractal *>(o);
+    const T *w = F::weights(x);
+    if (!x->basis_functor.object || !x->basis_functor.iface || !w || x->weights.count < 2) return T(0);
+
+    const T detail = F::get(x->detail);
+    int32_t whole = pxm_int32_trunc(static_cast<double>(detail));
+    if (whole < 0) whole = 0;
+    if (whole > x->weights.count - 1) whole = x->weights.count - 1;
+    const T phi = detail - static_cast<T>(whole);
+    const T level = F::get(x->level), gain = F::get(x->gain);
+
+    // More coordinates than the attributes hold: the first 32 count.
+    if (!v || n < 0) n = 0;
+    if (n > kFractalMaxCoords) n = kFractalMaxCoords;
+
+    Octaves<T> oct{x->basis_functor.object, F::basis(x), fractal_rotation_for(x, n), F::get(x->lacunarity), n};
+    const T *scale = F::of(x->scale), *offset = F::of(x->offset);
+    for (int32_t i = 0; i < n; ++i)
+        oct.p[i] = R == FractalRule::Multi ? v[i] * scale[i] + offset[i] : (v[i] + offset[i]) * scale[i];
+
+    const int32_t last = whole > 1 ? whole : 1;  // the octave of the fractional term of the running rules
+    T s = T(0);
+    switch (R) {
+    case FractalRule::Turbulence:
+        for (int32_t b = 0; b < whole; ++b, oct.next()) s = s + w[b] * (level + absolute(oct.value()));
+        if (phi != T(0)) s = s + w[whole] * phi * (level + absolute(oct.value()));
+        break;
+    case FractalRule::Mono:
+        for (int32_t b = 0; b < whole; ++b, oct.next()) s = s + (oct.value() + level) * w[b];
+        if (phi != T(0)) s = s + (oct.value() + level) * phi * w[whole];
+        break;
+    case FractalRule::Multi:
+        s = T(1);
+        for (int32_t b = 0; b < whole; ++b, oct.next()) s = ((oct.value() + level) * w[b] + T(1)) * s;
+        if (phi != T(0)) s = ((oct.value() + level) * phi * w[whole] + T(1)) * s;
+        break;
+    case FractalRule::Hetero:
+        s = oct.value() + level;
+        oct.next();
+        for (int32_t b = 1; b < whole; ++b, oct.next()) s = s + (oct.value() + level) * w[b] * s;
+        if (phi != T(0)) s = s + (oct.value() + level) * w[last] * s * phi;
+        break;
+    case FractalRule::Hybrid: {
+        s = (oct.value() + level) * w[0];
+        T weight = s * gain;
+        oct.next();
+        for (int32_t b = 1; b < whole; ++b, oct.next()) {
+            if (weight > T(1)) weight = T(1);
+            const T signal = (oct.value() + level) * w[b];
+            s = s + weight * signal;
+            weight = weight * signal * gain;
+        }
+        if (phi != T(0)) s = s + (oct.value() + level) * phi * w[last];
+        break;
+    }
+    case FractalRule::Ridged: {
+        // The coordinates are multiplied right before an octave's value is taken, so the
+        // fractional octave is taken at the last full octave's coordinates, turned once more.
+        const T first = level - absolute(oct.value());
+        T signal = first * first;
+        s = signal;
+        T weight = T(1);
+        for (int32_t b = 1; b < whole; ++b) {
+            oct.scale();
+            oct.turn(b - 2);
+            weight = weight * signal * gain;
+            if (weight < T(0)) weight = T(0);
+            if (weight > T(1)) weight = T(1);
+            const T r = level - absolute(oct.value());
+            signal = r * r * weight;
+            s = s + w[b] * signal;
+        }
+        if (phi != T(0)) {
+            const T turned = whole >= 2 ? oct.value_turned(whole - 2) : oct.value();
+            s = s + (turned + level) * phi * w[last];
+        }
+        break;
+    }
+    }
+    return s * F::get(x->result);
+}
+
+}  // namespace
+
+const FractalRotation *fractal_rotation_for(t_pxm_functor_fractal *x, int32_t n) {
+    if (!x->rotate || n < 1 || n > kFractalMaxCoords) return nullptr;
+    if (const FractalRotation *r = table_acquire(&x->rotations[n])) return r;
+    std::lock_guard<std::mutex> hold(x->lock);
+    FractalRotation *r = table_acquire(&x->rotations[n]);
+    if (!r) {
+        r = rotation_new_seeded(n, x->seed, pxm_int32_trunc(x->detail.f64));
+        table_publish(&x->rotations[n], r);
+    }
+    x->rotation_dimcount = n;
+    return r;
+}
+
+template <FractalRule R> double fractal_eval_float64(void *x, int32_t n, const double *v) {
+    return evaluate<R, double>(x, n, v);
+}
+
+template <FractalRule R> float fractal_eval_float32(void *x, int32_t n, const float *v) {
+    return evaluate<R, float>(x, n, v);
+}
+
+template <FractalRule R> int32_t fractal_eval_fixed(void *x, int32_t n, const int32_t *v) {
+    return pxm_functor_eval_fixed_with_float32(x, n, v, fractal_eval_float32<R>);
+}
+
+#define PXM_FRACTAL_FORMS(R)                                                    \
+    template double fractal_eval_float64<R>(void *, int32_t, const double *); \
+    template float fractal_eval_float32<R>(void *, int32_t, const float *);   \
+    template int32_t fractal_eval_fixed<R>(void *, int32_t, const int32_t *);
+PXM_FRACTAL_FORMS(FractalRule::Mono)
+PXM_FRACTAL_FORMS(FractalRule::Multi)
+PXM_FRACTAL_FORMS(FractalRule::Hetero)
+PXM_FRACTAL_FORMS(FractalRule::Hybrid)
+PXM_FRACTAL_FORMS(FractalRule::Ridged)
+PXM_FRACTAL_FORMS(FractalRule::Turbulence)
+#undef PXM_FRACTAL_FORMS
+
+}  // namespace pxm
