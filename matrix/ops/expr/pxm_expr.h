@@ -85,6 +85,7 @@ struct t_pxm_expr {
     int32_t verbose;
     int32_t plane;
     int32_t cache;
+    int32_t fuse;  // 0: always through the node matrices (tests compare both ways)
     std::mutex lock;
 };
 
@@ -133,6 +134,10 @@ void expr_parse(t_pxm_expr *x);
 void expr_free_trees(t_pxm_expr *x);
 // Posts the subtree, one line per node.
 void expr_print_tree(t_pxm_expr *x, const ExprNode *node, int32_t depth);
+
+// Computes every plane tile by tile when the trees in use hold only numbers, variables and
+// registry operators over matrices laid out like the output; false (nothing written) otherwise.
+bool expr_fused_calc(t_pxm_expr *x, void *inputs, const pxm_matrix_info &out, char *out_data);
 
 // The two evaluation passes.
 t_pxm_result expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t *fresh);

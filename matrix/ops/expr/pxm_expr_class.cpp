@@ -37,6 +37,7 @@ void *expr_new() {
     for (t_symbol *&s : x->expr) s = _pxm_sym_nothing;
     x->precision = _pxm_sym_float32;
     x->cache = 1;
+    x->fuse = 1;
     return x;
 }
 
@@ -113,6 +114,7 @@ t_pxm_result calc(Expr *x, void *inputs, void *outputs) {
     work.type = x->precision;
     work.planecount = 1;
     if (x->expr_count <= 0) return PXM_ERR_NONE;
+    if (x->fuse && expr_fused_calc(x, inputs, out.info(), out.data())) return PXM_ERR_NONE;
     for (int32_t p = 0; p < out.info().planecount; ++p) {
         x->plane = p;
         ExprNode *tree = x->trees[p % x->expr_count];

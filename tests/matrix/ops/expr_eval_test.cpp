@@ -294,6 +294,7 @@ TEST_F(ExprEval, TheCacheKeepsSubtreesThatReadNoInput) {
     for (long cache : {1L, 0L}) {
         Matrix out = make_matrix("float32", 1, {5, 2});
         Obj e = make_expr({"norm[0]*3"});
+        as_expr(e)->fuse = 0;  // the cache is the node matrices'
         set_atoms(e.get(), "cache", {lng(cache)});
         ASSERT_EQ(calc(e, nullptr, out.get()), 0);
         EXPECT_EQ(get<float>(out.get(), {4, 1}), 3.0f);
