@@ -52,6 +52,10 @@ struct t_pxm_functor_fractal {
     pxm::FractalArray offset;
     pxm::FractalParam roughness, lacunarity, detail, level, gain, result;
     t_pxm_functor_combined_dynarray weights;  // W(b) = lacunarity^(b (roughness - 1)), at least 2
+    // The full octaves and the last one's fraction, from each copy of "detail", within the table.
+    int32_t octaves32, octaves64;
+    float fraction32;
+    double fraction64;
     pxm::FractalRotation *rotations[pxm::kFractalMaxCoords + 1];  // per coordinate count, or null
     t_pxm_functor_wrapper basis_functor;
     pxm::FractalRule rule;

@@ -58,9 +58,15 @@ void array_set(FractalArray &a, int32_t i, double v) {
 
 bool is_multi(const Fractal *x) { return x->rule == FractalRule::Multi; }
 
+// The weights, and the octave counts the evaluators take from the detail.
 void rebuild_weights(Fractal *x) {
     fractal_weights_build(&x->weights, x->detail.f64, static_cast<double>(x->detail.f32), x->roughness.f64,
                           x->lacunarity.f64);
+    const int32_t top = x->weights.count > 0 ? x->weights.count - 1 : 0;
+    x->octaves32 = std::min(std::max(pxm_int32_trunc(static_cast<double>(x->detail.f32)), 0), top);
+    x->octaves64 = std::min(std::max(pxm_int32_trunc(x->detail.f64), 0), top);
+    x->fraction32 = x->detail.f32 - static_cast<float>(x->octaves32);
+    x->fraction64 = x->detail.f64 - static_cast<double>(x->octaves64);
 }
 
 void discard_rotations(Fractal *x) {

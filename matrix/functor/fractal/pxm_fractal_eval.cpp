@@ -18,6 +18,8 @@ template <typename T> struct Form;
 
 template <> struct Form<float> {
     static float get(const FractalParam &p) { return p.f32; }
+    static int32_t octaves(const Fractal *x) { return x->octaves32; }
+    static float fraction(const Fractal *x) { return x->fraction32; }
     static const float *of(const FractalArray &a) { return a.f32; }
     static const float *weights(const Fractal *x) { return x->weights.float32_values; }
     static t_pxm_functor_evalfloat32 basis(const Fractal *x) { return x->basis_functor.iface->evalfloat32; }
@@ -25,13 +27,16 @@ template <> struct Form<float> {
 
 template <> struct Form<double> {
     static double get(const FractalParam &p) { return p.f64; }
+    static int32_t octaves(const Fractal *x) { return x->octaves64; }
+    static double fraction(const Fractal *x) { return x->fraction64; }
     static const double *of(const FractalArray &a) { return a.f64; }
     static const double *weights(const Fractal *x) { return x->weights.float64_values; }
     static t_pxm_functor_evalfloat64 basis(const Fractal *x) { return x->basis_functor.iface->evalfloat64; }
 };
 
-// The coordinates of the current octave and the way from one octave to the next.
-template <typename T> struct Octaves {
+// The coordinates of the current octave and the way from one octave to the next; K is the
+// coordinate count when it is known when compiling (0: n).
+template <typename T, int K> struct Octaves {
     using Basis = T (*)(void *, int32_t, const T *);
 
     void *basis_object;
@@ -40,25 +45,27 @@ template <typename T> struct Octaves {
     T lacunarity;
     int32_t n;
     int32_t b = 0;  // the octave whose coordinates p holds
-    T p[kFractalMaxCoords] = {};
+    T p[kFractalMaxCoords];  // the first n are in use
 
-    T value() const { return basis(basis_object, n, p); }
+    int32_t count() const { return K ? K : n; }
+    void set(int32_t i, T v) { p[i] = v; }
+    T value() { return basis(basis_object, count(), p); }
     // The basis at the coordinates turned by matrix k, p left as it is.
-    T value_turned(int32_t k) const {
+    T value_turned(int32_t k) {
         if (!turns(k)) return value();
         T q[kFractalMaxCoords];
         rotate(*rotation, p, q);
-        return basis(basis_object, n, q);
+        return basis(basis_object, count(), q);
     }
     bool turns(int32_t k) const { return rotation && k >= 0 && k < rotation->count; }
     void scale() {
-        for (int32_t i = 0; i < n; ++i) p[i] = lacunarity * p[i];
+        for (int32_t i = 0; i < count(); ++i) p[i] = lacunarity * p[i];
     }
     void turn(int32_t k) {
         if (!turns(k)) return;
         T q[kFractalMaxCoords];
         rotate(*rotation, p, q);
-        for (int32_t i = 0; i < n; ++i) p[i] = q[i];
+        for (int32_t i = 0; i < count(); ++i) p[i] = q[i];
     }
     // From octave b to b + 1: p(b + 1) = R(b - 1) (lacunarity p(b)), no turn into octave 1.
     void next() {
@@ -70,27 +77,24 @@ template <typename T> struct Octaves {
 
 template <typename T> T absolute(T v) { return v < T(0) ? -v : v; }
 
-template <FractalRule R, typename T> T evaluate(void *o, int32_t n, const T *v) {
+template <FractalRule R, typename T, int K> T evaluate(Fractal *x, int32_t n, const T *v) {
     using F = Form<T>;
-    auto *x = static_cast<Fractal *>(o);
     const T *w = F::weights(x);
     if (!x->basis_functor.object || !x->basis_functor.iface || !w || x->weights.count < 2) return T(0);
 
-    const T detail = F::get(x->detail);
-    int32_t whole = pxm_int32_trunc(static_cast<double>(detail));
-    if (whole < 0) whole = 0;
-    if (whole > x->weights.count - 1) whole = x->weights.count - 1;
-    const T phi = detail - static_cast<T>(whole);
+    const int32_t whole = F::octaves(x);
+    const T phi = F::fraction(x);
     const T level = F::get(x->level), gain = F::get(x->gain);
 
-    // More coordinates than the attributes hold: the first 32 count.
-    if (!v || n < 0) n = 0;
-    if (n > kFractalMaxCoords) n = kFractalMaxCoords;
-
-    Octaves<T> oct{x->basis_functor.object, F::basis(x), fractal_rotation_for(x, n), F::get(x->lacunarity), n};
+    Octaves<T, K> oct;
+    oct.basis_object = x->basis_functor.object;
+    oct.basis = F::basis(x);
+    oct.rotation = x->rotate ? fractal_rotation_for(x, n) : nullptr;
+    oct.lacunarity = F::get(x->lacunarity);
+    oct.n = n;
     const T *scale = F::of(x->scale), *offset = F::of(x->offset);
-    for (int32_t i = 0; i < n; ++i)
-        oct.p[i] = R == FractalRule::Multi ? v[i] * scale[i] + offset[i] : (v[i] + offset[i]) * scale[i];
+    for (int32_t i = 0; i < oct.count(); ++i)
+        oct.set(i, R == FractalRule::Multi ? v[i] * scale[i] + offset[i] : (v[i] + offset[i]) * scale[i]);
 
     const int32_t last = whole > 1 ? whole : 1;  // the octave of the fractional term of the running rules
     T s = T(0);
@@ -152,6 +156,20 @@ template <FractalRule R, typename T> T evaluate(void *o, int32_t n, const T *v) 
     }
     }
     return s * F::get(x->result);
+}
+
+// The evaluation with the common coordinate counts known when compiling.
+template <FractalRule R, typename T> T evaluate(void *o, int32_t n, const T *v) {
+    auto *x = static_cast<Fractal *>(o);
+    // More coordinates than the attributes hold: the first 32 count.
+    if (!v || n < 0) n = 0;
+    if (n > kFractalMaxCoords) n = kFractalMaxCoords;
+    switch (n) {
+    case 1: return evaluate<R, T, 1>(x, n, v);
+    case 2: return evaluate<R, T, 2>(x, n, v);
+    case 3: return evaluate<R, T, 3>(x, n, v);
+    default: return evaluate<R, T, 0>(x, n, v);
+    }
 }
 
 }  // namespace
