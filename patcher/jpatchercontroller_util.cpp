@@ -77,10 +77,10 @@ std::vector<t_atom> controller_takeentries(t_atomarray *entries) {
 }
 
 t_dictionary *controller_boxentry(t_jpatcher *p, t_jbox *b) {
-    const long at = linklist_objptr2index(p->boxes, b);
-    auto *next = at >= 0 && at + 1 < linklist_getsize(p->boxes) ? static_cast<t_jbox *>(linklist_getindex(p->boxes, at + 1))
-                                                                : nullptr;
-    return controller_boxentry_before(b, next);
+    // The box's neighbour, asked of the list without counting places from the head.
+    void *next = nullptr;
+    linklist_next(p->boxes, b, &next);
+    return controller_boxentry_before(b, static_cast<t_jbox *>(next));
 }
 
 t_dictionary *controller_boxentry_before(t_jbox *b, t_jbox *next) {
@@ -144,5 +144,13 @@ bool controller_replaying(t_jpatchercontroller *x) {
 }
 
 bool controller_hasmethod(void *o, t_symbol *s) { return o && object_getmethod(o, s) != nothing_method(); }
+
+void controller_fixwidth(t_object *box, t_object *view, t_symbol *attr) {
+    if (!box) return;
+    t_atom a;
+    if (view) atom_setobj(&a, view);
+    else atom_setsym(&a, attr ? attr : PATCHER_SYM("patching_rect"));
+    object_method_typed(box, PATCHER_SYM("bfixwidth"), 1, &a, nullptr);
+}
 
 }  // namespace rux
