@@ -130,22 +130,18 @@ struct Direct {
     }
 };
 
-void BM_ExprInTimes2Plus1_1920x1080Char4(benchmark::State &state) {
+template <class Way> void frames(benchmark::State &state) {
     OneThread one;
     Frame f;
-    Expression e;
-    for (auto _ : state) e.run(f);
+    Way way;
+    for (auto _ : state) way.run(f);
     state.SetItemsProcessed(state.iterations() * kW * kH * kPlanes);
 }
+
+void BM_ExprInTimes2Plus1_1920x1080Char4(benchmark::State &state) { frames<Expression>(state); }
 BENCHMARK(BM_ExprInTimes2Plus1_1920x1080Char4)->Unit(benchmark::kMillisecond);
 
-void BM_CopiesAndOperatorCalls_1920x1080Char4(benchmark::State &state) {
-    OneThread one;
-    Frame f;
-    Direct d;
-    for (auto _ : state) d.run(f);
-    state.SetItemsProcessed(state.iterations() * kW * kH * kPlanes);
-}
+void BM_CopiesAndOperatorCalls_1920x1080Char4(benchmark::State &state) { frames<Direct>(state); }
 BENCHMARK(BM_CopiesAndOperatorCalls_1920x1080Char4)->Unit(benchmark::kMillisecond);
 
 using Clock = std::chrono::steady_clock;

@@ -99,8 +99,9 @@ void beside(benchmark::State &state, const std::function<float(int, int, int)> &
     state.counters["ratio"] = t_theirs / t_ours;
 }
 
-void BM_TurbulenceBesideThreeGradients(benchmark::State &state) {
-    Functor f("turbulence"), g("noise.gradient");
+// A fractal beside the three evaluations of its basis.
+void beside_three(benchmark::State &state, const char *name) {
+    Functor f(name), g("noise.gradient");
     const float l = 2.112f;
     beside(
         state, [&](int x, int y, int z) { return f.at(coordinate(x), coordinate(y), coordinate(z)); },
@@ -108,21 +109,13 @@ void BM_TurbulenceBesideThreeGradients(benchmark::State &state) {
             const float a = coordinate(x), b = coordinate(y), c = coordinate(z);
             return static_cast<double>(g.at(a, b, c) + g.at(l * a, l * b, l * c) + g.at(l * l * a, l * l * b, l * l * c));
         },
-        "turbulence", "three_gradients");
+        name, "three_gradients");
 }
+
+void BM_TurbulenceBesideThreeGradients(benchmark::State &state) { beside_three(state, "turbulence"); }
 BENCHMARK(BM_TurbulenceBesideThreeGradients)->Unit(benchmark::kMillisecond);
 
-void BM_RidgedBesideThreeGradients(benchmark::State &state) {
-    Functor f("multi.ridged"), g("noise.gradient");
-    const float l = 2.112f;
-    beside(
-        state, [&](int x, int y, int z) { return f.at(coordinate(x), coordinate(y), coordinate(z)); },
-        [&](int x, int y, int z) {
-            const float a = coordinate(x), b = coordinate(y), c = coordinate(z);
-            return static_cast<double>(g.at(a, b, c) + g.at(l * a, l * b, l * c) + g.at(l * l * a, l * l * b, l * l * c));
-        },
-        "ridged", "three_gradients");
-}
+void BM_RidgedBesideThreeGradients(benchmark::State &state) { beside_three(state, "multi.ridged"); }
 BENCHMARK(BM_RidgedBesideThreeGradients)->Unit(benchmark::kMillisecond);
 
 #ifdef PXM_BENCH_LIBNOISE

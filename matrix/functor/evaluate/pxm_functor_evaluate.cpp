@@ -182,24 +182,12 @@ void *set_origin(Evaluate *x, void *, long ac, t_atom *av) {
     return nullptr;
 }
 
-void *set_offset(Evaluate *x, void *, long ac, t_atom *av) {
+// "offset", "scale" and "weight": elements that differ are stored and make the next calculation.
+template <double (t_pxm_functor_evaluate::*Field)[kEvaluateMax]>
+void *set_array(Evaluate *x, void *, long ac, t_atom *av) {
     if (!x) return result_of(PXM_ERR_INVALID_PTR);
     Hold hold(x->lock);
-    if (set_elements(x->offset, ac, av)) x->dirty = 1;
-    return nullptr;
-}
-
-void *set_scale(Evaluate *x, void *, long ac, t_atom *av) {
-    if (!x) return result_of(PXM_ERR_INVALID_PTR);
-    Hold hold(x->lock);
-    if (set_elements(x->scale, ac, av)) x->dirty = 1;
-    return nullptr;
-}
-
-void *set_weight(Evaluate *x, void *, long ac, t_atom *av) {
-    if (!x) return result_of(PXM_ERR_INVALID_PTR);
-    Hold hold(x->lock);
-    if (set_elements(x->weight, ac, av)) x->dirty = 1;
+    if (set_elements(x->*Field, ac, av)) x->dirty = 1;
     return nullptr;
 }
 
@@ -272,10 +260,10 @@ t_pxm_result pxm_functor_evaluate_init(void) {
     add_attr(c, "seed", _pxm_sym_long, offsetof(Evaluate, seed), method_of(set_seed));
     add_attr(c, "autocenter", _pxm_sym_long, offsetof(Evaluate, autocenter), method_of(set_autocenter));
     add_array(c, "origin", offsetof(Evaluate, origin), method_of(set_origin));
-    add_array(c, "offset", offsetof(Evaluate, offset), method_of(set_offset));
-    add_array(c, "scale", offsetof(Evaluate, scale), method_of(set_scale));
+    add_array(c, "offset", offsetof(Evaluate, offset), method_of(set_array<&Evaluate::offset>));
+    add_array(c, "scale", offsetof(Evaluate, scale), method_of(set_array<&Evaluate::scale>));
     add_array(c, "rotation", offsetof(Evaluate, rotation), method_of(set_rotation));
-    add_array(c, "weight", offsetof(Evaluate, weight), method_of(set_weight));
+    add_array(c, "weight", offsetof(Evaluate, weight), method_of(set_array<&Evaluate::weight>));
     pxm_class_addmethod(c, method_of(m_setattr), "setattr", A_DEFER_LOW, 0);
     pxm_class_addmethod(c, method_of(m_subfunctor), "subfunctor", A_CANT, 0);
     pxm_class_register(c);

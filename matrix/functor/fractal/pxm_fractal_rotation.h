@@ -29,21 +29,16 @@ FractalRotation *rotation_new(int32_t n, const double *angles, int32_t count);
 FractalRotation *rotation_new_seeded(int32_t n, int32_t seed, int32_t count);
 void rotation_free(FractalRotation *r);
 
+inline const double *rows_of(const FractalRotation &r, const double *) { return r.f64; }
+inline const float *rows_of(const FractalRotation &r, const float *) { return r.f32; }
+
 // q = M x for the n coordinates, every sum and product in the form's precision; x and q may not
 // overlap.
-inline void rotate(const FractalRotation &r, const double *x, double *q) {
+template <typename T> inline void rotate(const FractalRotation &r, const T *x, T *q) {
+    const T *m = rows_of(r, x);
     for (int32_t e = 0; e < r.n; ++e) {
-        const double *row = r.f64 + e * r.n;
-        double s = 0.0;
-        for (int32_t k = 0; k < r.n; ++k) s += row[k] * x[k];
-        q[e] = s;
-    }
-}
-
-inline void rotate(const FractalRotation &r, const float *x, float *q) {
-    for (int32_t e = 0; e < r.n; ++e) {
-        const float *row = r.f32 + e * r.n;
-        float s = 0.0f;
+        const T *row = m + e * r.n;
+        T s = T(0);
         for (int32_t k = 0; k < r.n; ++k) s += row[k] * x[k];
         q[e] = s;
     }

@@ -30,23 +30,9 @@ using Obj = std::unique_ptr<void, ObjFree>;
 
 inline t_pxm_expr *as_expr(const Obj &o) { return static_cast<t_pxm_expr *>(o.get()); }
 
-inline t_atom sym(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-
-inline t_atom num(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-
-inline t_atom lng(t_atom_long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
+inline t_atom sym(const char *s) { return pxmtest::asym(s); }
+inline t_atom num(double v) { return pxmtest::afloat(static_cast<float>(v)); }
+inline t_atom lng(t_atom_long v) { return pxmtest::along(v); }
 
 inline long set_atoms(void *x, const char *attr, std::vector<t_atom> atoms) {
     return static_cast<long>(object_attr_setvalueof(x, gensym(attr), static_cast<long>(atoms.size()), atoms.data()));
