@@ -160,8 +160,8 @@ t_pxm_result expr_copy_plane(void *dst, void *src, int32_t from, int32_t to);
 
 // Symbols the module compares against, interned once.
 struct ExprSyms {
-    t_symbol *op, *sub, *minus, *basis, *setattr, *pixmo, *frommatrix, *setall, *clear, *matrix_calc, *append,
-        *functor_evaluate, *pxm_linklist, *getinfo, *setinfo, *float32;
+    t_symbol *op, *sub, *minus, *basis, *setattr, *frommatrix, *setall, *clear, *matrix_calc, *functor_evaluate,
+        *getinfo, *setinfo, *float32;
 };
 const ExprSyms &expr_syms();
 

@@ -145,14 +145,11 @@ const ExprSyms &expr_syms() {
         y.minus = gensym("-");
         y.basis = gensym("basis");
         y.setattr = gensym("setattr");
-        y.pixmo = gensym("pixmo");
         y.frommatrix = gensym("frommatrix");
         y.setall = gensym("setall");
         y.clear = gensym("clear");
         y.matrix_calc = gensym("matrix_calc");
-        y.append = gensym("append");
         y.functor_evaluate = gensym("pxm_functor_evaluate");
-        y.pxm_linklist = gensym("pxm_linklist");
         y.getinfo = gensym("getinfo");
         y.setinfo = gensym("setinfo");
         y.float32 = gensym("float32");

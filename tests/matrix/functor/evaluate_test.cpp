@@ -212,6 +212,17 @@ TEST_F(Evaluation, ConversionsOfEachPrecisionIntoEachCellType) {
             EXPECT_EQ(v, c.want[i]) << c.precision << " into " << c.type << " at " << i;
         }
     }
+    // 16.16 read back as a real: a result of 0.5 with weight 1 is 0.5.
+    {
+        Obj o = make_evaluate();
+        firstbasis::install(&ev(o)->functor);
+        set(o.get(), "align", 0.0);
+        set(o.get(), "precision", std::vector<t_atom>{sym("method")});
+        NoData in;
+        Matrix out = make_matrix("float32", 4, {3, 1});
+        ASSERT_EQ(calc(o.get(), in.m.get(), out.get()), 0);
+        for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(get<float>(out.get(), {1, 0}, p), 0.5f);  // every plane alike
+    }
     // A precision the calculation does not know writes no cell.
     Obj o = make_evaluate();
     firstbasis::install(&ev(o)->functor);
