@@ -37,4 +37,11 @@ int32_t noise_gradient_coordinates(int32_t n);
 // has no weighting functor or a table cannot be allocated.
 bool noise_gradient_lattice(t_pxm_functor_noise_gradient *x, int32_t n, GradientLattice *g);
 
+// The noise mapped as the object's "sign" and "abs" ask: an evaluation is the noise over its
+// lattice (gradient_noise_float32 and its kin) mapped so.
+template <typename T> T noise_gradient_map(const t_pxm_functor_noise_gradient *x, T r) {
+    if (!x->sign) r = T(0.5) * r + T(0.5);
+    return (x->abs && r < T(0)) ? -r : r;
+}
+
 }  // namespace pxm

@@ -1,11 +1,13 @@
 // The fractal evaluators: the octave coordinates, one basis call per octave through the basis's
 // interface, and the six combination rules with their fractional last octave. The float32 form
 // rounds every step to float32; the 16.16 form runs the float32 one.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
 #include "matrix/functor/fractal/pxm_fractal.h"
 #include "matrix/functor/pxm_fixed.h"
+#include "matrix/functor/pxm_functor_gradient.h"
 #include "matrix/functor/pxm_noise_lattice.h"
 
 namespace pxm {
@@ -23,6 +25,8 @@ template <> struct Form<float> {
     static const float *of(const FractalArray &a) { return a.f32; }
     static const float *weights(const Fractal *x) { return x->weights.float32_values; }
     static t_pxm_functor_evalfloat32 basis(const Fractal *x) { return x->basis_functor.iface->evalfloat32; }
+    static constexpr t_pxm_functor_evalfloat32 gradient_eval = noise_gradient_eval_float32;
+    static float gradient(const GradientLattice &g, int32_t n, const float *v) { return gradient_noise_float32(g, n, v); }
 };
 
 template <> struct Form<double> {
@@ -32,6 +36,8 @@ template <> struct Form<double> {
     static const double *of(const FractalArray &a) { return a.f64; }
     static const double *weights(const Fractal *x) { return x->weights.float64_values; }
     static t_pxm_functor_evalfloat64 basis(const Fractal *x) { return x->basis_functor.iface->evalfloat64; }
+    static constexpr t_pxm_functor_evalfloat64 gradient_eval = noise_gradient_eval_float64;
+    static double gradient(const GradientLattice &g, int32_t n, const double *v) { return gradient_noise_float64(g, n, v); }
 };
 
 // The coordinates of the current octave and the way from one octave to the next; K is the
@@ -41,6 +47,10 @@ template <typename T, int K> struct Octaves {
 
     void *basis_object;
     Basis basis;
+    // A gradient noise basis is evaluated over its lattice, fetched once for all octaves: the
+    // values its evaluator gives, without a call through the interface for each.
+    const t_pxm_functor_noise_gradient *gradient = nullptr;
+    GradientLattice lattice;
     const FractalRotation *rotation;
     T lacunarity;
     int32_t n;
@@ -49,13 +59,22 @@ template <typename T, int K> struct Octaves {
 
     int32_t count() const { return K ? K : n; }
     void set(int32_t i, T v) { p[i] = v; }
-    T value() { return basis(basis_object, count(), p); }
+    void use_gradient_lattice() {
+        if (basis != Form<T>::gradient_eval || count() < 1) return;
+        auto *g = static_cast<t_pxm_functor_noise_gradient *>(basis_object);
+        if (noise_gradient_lattice(g, count(), &lattice)) gradient = g;
+    }
+    T value_at(const T *q) {
+        return gradient ? noise_gradient_map(gradient, Form<T>::gradient(lattice, count(), q))
+                        : basis(basis_object, count(), q);
+    }
+    T value() { return value_at(p); }
     // The basis at the coordinates turned by matrix k, p left as it is.
     T value_turned(int32_t k) {
         if (!turns(k)) return value();
         T q[kFractalMaxCoords];
         rotate(*rotation, p, q);
-        return basis(basis_object, count(), q);
+        return value_at(q);
     }
     bool turns(int32_t k) const { return rotation && k >= 0 && k < rotation->count; }
     void scale() {
@@ -75,7 +94,8 @@ template <typename T, int K> struct Octaves {
     }
 };
 
-template <typename T> T absolute(T v) { return v < T(0) ? -v : v; }
+// Without a branch: the sign of a noise value is a coin toss the processor cannot foresee.
+template <typename T> T absolute(T v) { return std::fabs(v); }
 
 template <FractalRule R, typename T, int K> T evaluate(Fractal *x, int32_t n, const T *v) {
     using F = Form<T>;
@@ -92,37 +112,42 @@ template <FractalRule R, typename T, int K> T evaluate(Fractal *x, int32_t n, co
     oct.rotation = x->rotate ? fractal_rotation_for(x, n) : nullptr;
     oct.lacunarity = F::get(x->lacunarity);
     oct.n = n;
+    oct.use_gradient_lattice();
     const T *scale = F::of(x->scale), *offset = F::of(x->offset);
     for (int32_t i = 0; i < oct.count(); ++i)
         oct.set(i, R == FractalRule::Multi ? v[i] * scale[i] + offset[i] : (v[i] + offset[i]) * scale[i]);
 
     const int32_t last = whole > 1 ? whole : 1;  // the octave of the fractional term of the running rules
+    // After octave b, on to the next one only when a value is still to be taken there.
+    auto more = [&](int32_t b) {
+        if (b + 1 < whole || phi != T(0)) oct.next();
+    };
     T s = T(0);
     switch (R) {
     case FractalRule::Turbulence:
-        for (int32_t b = 0; b < whole; ++b, oct.next()) s = s + w[b] * (level + absolute(oct.value()));
+        for (int32_t b = 0; b < whole; more(b++)) s = s + w[b] * (level + absolute(oct.value()));
         if (phi != T(0)) s = s + w[whole] * phi * (level + absolute(oct.value()));
         break;
     case FractalRule::Mono:
-        for (int32_t b = 0; b < whole; ++b, oct.next()) s = s + (oct.value() + level) * w[b];
+        for (int32_t b = 0; b < whole; more(b++)) s = s + (oct.value() + level) * w[b];
         if (phi != T(0)) s = s + (oct.value() + level) * phi * w[whole];
         break;
     case FractalRule::Multi:
         s = T(1);
-        for (int32_t b = 0; b < whole; ++b, oct.next()) s = ((oct.value() + level) * w[b] + T(1)) * s;
+        for (int32_t b = 0; b < whole; more(b++)) s = ((oct.value() + level) * w[b] + T(1)) * s;
         if (phi != T(0)) s = ((oct.value() + level) * phi * w[whole] + T(1)) * s;
         break;
     case FractalRule::Hetero:
         s = oct.value() + level;
-        oct.next();
-        for (int32_t b = 1; b < whole; ++b, oct.next()) s = s + (oct.value() + level) * w[b] * s;
+        more(0);
+        for (int32_t b = 1; b < whole; more(b++)) s = s + (oct.value() + level) * w[b] * s;
         if (phi != T(0)) s = s + (oct.value() + level) * w[last] * s * phi;
         break;
     case FractalRule::Hybrid: {
         s = (oct.value() + level) * w[0];
         T weight = s * gain;
-        oct.next();
-        for (int32_t b = 1; b < whole; ++b, oct.next()) {
+        more(0);
+        for (int32_t b = 1; b < whole; more(b++)) {
             if (weight > T(1)) weight = T(1);
             const T signal = (oct.value() + level) * w[b];
             s = s + weight * signal;
@@ -142,8 +167,7 @@ template <FractalRule R, typename T, int K> T evaluate(Fractal *x, int32_t n, co
             oct.scale();
             oct.turn(b - 2);
             weight = weight * signal * gain;
-            if (weight < T(0)) weight = T(0);
-            if (weight > T(1)) weight = T(1);
+            weight = std::min(std::max(weight, T(0)), T(1));  // a NaN stays, as the clamps leave it
             const T r = level - absolute(oct.value());
             signal = r * r * weight;
             s = s + w[b] * signal;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,12 +60,12 @@ TEST_F(Fractals, CreationStateOfEveryClass) {
     }
 }
 
-// The formulas of the six rules at n(b) = lacunarity^b x, with level L, gain g, result r.
-double expected(const std::string &rule, double x, double detail, double L, double g, double r, double rough, double lac) {
+// The formulas of the six rules over the octave values n(b), with level L, gain g, result r.
+double expected_over(const std::string &rule, const std::function<double(int)> &n, double detail, double L, double g,
+                     double r, double rough, double lac) {
     const int N = static_cast<int>(detail);
     const double phi = detail - N;
     auto W = [&](int b) { return std::pow(lac, b * (rough - 1.0)); };
-    auto n = [&](int b) { return std::pow(lac, b) * x; };
     const int M = N > 1 ? N : 1;
     double s = 0;
     if (rule == "turbulence") {
@@ -106,6 +107,11 @@ double expected(const std::string &rule, double x, double detail, double L, doub
     return s * r;
 }
 
+// The same at n(b) = lacunarity^b x.
+double expected(const std::string &rule, double x, double detail, double L, double g, double r, double rough, double lac) {
+    return expected_over(rule, [&](int b) { return std::pow(lac, b) * x; }, detail, L, g, r, rough, lac);
+}
+
 TEST_F(Fractals, EveryRuleFollowsItsFormula) {
     struct Case {
         double detail, level, gain, result;
@@ -129,6 +135,40 @@ TEST_F(Fractals, EveryRuleFollowsItsFormula) {
                     << name << " detail " << c.detail << " x " << x;
                 EXPECT_NEAR(f.f32({static_cast<float>(x), 0.7f}), want, 2e-5 * std::max(1.0, std::fabs(want)))
                     << name << " detail " << c.detail << " x " << x;
+            }
+        }
+    }
+}
+
+// Over gradient noise every octave is what the basis's own evaluator gives at the octave's
+// coordinates, whatever the basis's output mapping and the coordinate count.
+TEST_F(Fractals, OverGradientNoiseEachOctaveIsTheBasisValue) {
+    const std::vector<double> at = {0.37, -1.21, 2.05, 0.66};
+    for (const char *name : kNames) {
+        for (int32_t count : {1, 2, 3, 4}) {
+            for (int abs : {0, 1}) {
+                Functor f = make(name);
+                set(f.get(), "detail", 2.5);
+                set(f.get(), "level", 0.1);
+                ASSERT_EQ(setattr(f.get(), {sym("basis"), sym("abs"), lng(abs)}), 0);
+                void *basis = fr(f)->basis_functor.object;
+                const t_pxm_functor_interface *bi = fr(f)->basis_functor.iface;
+                ASSERT_NE(basis, nullptr);
+                const double lac = fr(f)->lacunarity.f64;
+                auto n = [&](int b) {
+                    std::vector<double> p(at.begin(), at.begin() + count);
+                    for (int k = 0; k < b; ++k)
+                        for (double &c : p) c *= lac;
+                    return bi->evalfloat64(basis, count, p.data());
+                };
+                const double want = expected_over(name, n, 2.5, static_cast<float>(0.1), fr(f)->gain.f64,
+                                                  fr(f)->result.f64, fr(f)->roughness.f64, lac);
+                std::vector<double> v(at.begin(), at.begin() + count);
+                std::vector<float> v32(v.begin(), v.end());
+                const std::string what = std::string(name) + " of " + std::to_string(count) + " abs " +
+                                         std::to_string(abs);
+                EXPECT_NEAR(f.f64(v), want, 1e-9 * std::max(1.0, std::fabs(want))) << what;
+                EXPECT_NEAR(f.f32(v32), want, 1e-4 * std::max(1.0, std::fabs(want))) << what;
             }
         }
     }
