@@ -218,6 +218,10 @@ void read_source(const Source &s, const char *row, int32_t c0, int32_t n, int32_
     const int32_t sp = s.info.planecount;
     if (s.plane < 0 && lanes == sp && stride == static_cast<intptr_t>(sp * sizeof(S)) && plane0 == 0) {
         const char *p = row + c0 * stride;
+        if constexpr (std::is_same<S, uint8_t>::value && std::is_same<P, float>::value) {
+            convert_row(buf, reinterpret_cast<const uint8_t *>(p), n * lanes);
+            return;
+        }
         for (int32_t e = 0; e < n * lanes; ++e) {
             S v;
             std::memcpy(&v, p + e * static_cast<intptr_t>(sizeof(S)), sizeof v);
@@ -241,7 +245,10 @@ void write_out(const pxm_matrix_info &info, char *row, int32_t c0, int32_t n, in
     const intptr_t stride = info.dimstride[0];
     if (lanes == info.planecount && stride == static_cast<intptr_t>(lanes * sizeof(T))) {
         T *o = reinterpret_cast<T *>(row + c0 * stride);
-        for (int32_t e = 0; e < n * lanes; ++e) o[e] = ConvertTo<T>::from(buf[e]);
+        if constexpr (std::is_same<T, uint8_t>::value && std::is_same<P, float>::value)
+            convert_row(o, buf, n * lanes);
+        else
+            for (int32_t e = 0; e < n * lanes; ++e) o[e] = ConvertTo<T>::from(buf[e]);
         return;
     }
     for (int32_t l = 0; l < lanes; ++l) {
@@ -259,6 +266,17 @@ template <typename P, typename T> struct Band {
     int32_t row0;
     std::vector<P> buffers;
     int32_t index[PXM_MATRIX_MAX_DIMCOUNT] = {};  // the current position in dimensions 1 and up
+    // With one program no other one writes its buffers: its numbers are filled once per band.
+    bool consts_kept = false;
+
+    void keep_consts() {
+        if (plan.programs.size() != 1) return;
+        const Program<P> &prog = plan.programs[0];
+        for (size_t k = 0; k < prog.code.size(); ++k)
+            if (prog.code[k].kind == Kind::Const)
+                std::fill(buffers.begin() + k * kTile, buffers.begin() + (k + 1) * kTile, prog.code[k].value);
+        consts_kept = true;
+    }
 
     // The rows of a source at the current position.
     const char *source_row(const Source &s) const {
@@ -274,7 +292,7 @@ template <typename P, typename T> struct Band {
             P *buf = buffers.data() + k * kTile;
             switch (i.kind) {
             case Kind::Const:
-                std::fill(buf, buf + count, i.value);
+                if (!consts_kept) std::fill(buf, buf + count, i.value);
                 break;
             case Kind::Ramp:
                 if (i.dim == 0) {
@@ -343,6 +361,7 @@ intptr_t band_proc(const Plan<P> *plan, long, int32_t *, long, pxm_matrix_info *
     size_t longest = 1;
     for (const Program<P> &p : plan->programs) longest = std::max(longest, p.code.size());
     Band<P, T> band{*plan, *info, worker ? worker->offset[1] : 0, std::vector<P>(longest * kTile)};
+    band.keep_consts();
     band.walk(info->dimcount - 1, data);
     return 0;
 }
