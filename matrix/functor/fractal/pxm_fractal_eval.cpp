@@ -1,7 +1,6 @@
 // The fractal evaluators: the octave coordinates, one basis call per octave through the basis's
 // interface, and the six combination rules with their fractional last octave. The float32 form
 // rounds every step to float32; the 16.16 form runs the float32 one.
-#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -97,6 +96,11 @@ template <typename T, int K> struct Octaves {
 // Without a branch: the sign of a noise value is a coin toss the processor cannot foresee.
 template <typename T> T absolute(T v) { return std::fabs(v); }
 
+// 0 .. 1 in the operand order of the processor's min and max, so that it takes no branch; a NaN
+// and a negative zero stay as they are.
+template <typename T> T at_most1(T v) { return v > T(1) ? T(1) : v; }
+template <typename T> T clamp01(T v) { return at_most1(T(0) > v ? T(0) : v); }
+
 template <FractalRule R, typename T, int K> T evaluate(Fractal *x, int32_t n, const T *v) {
     using F = Form<T>;
     const T *w = F::weights(x);
@@ -148,7 +152,7 @@ template <FractalRule R, typename T, int K> T evaluate(Fractal *x, int32_t n, co
         T weight = s * gain;
         more(0);
         for (int32_t b = 1; b < whole; more(b++)) {
-            if (weight > T(1)) weight = T(1);
+            weight = at_most1(weight);
             const T signal = (oct.value() + level) * w[b];
             s = s + weight * signal;
             weight = weight * signal * gain;
@@ -167,7 +171,7 @@ template <FractalRule R, typename T, int K> T evaluate(Fractal *x, int32_t n, co
             oct.scale();
             oct.turn(b - 2);
             weight = weight * signal * gain;
-            weight = std::min(std::max(weight, T(0)), T(1));  // a NaN stays, as the clamps leave it
+            weight = clamp01(weight);
             const T r = level - absolute(oct.value());
             signal = r * r * weight;
             s = s + w[b] * signal;
