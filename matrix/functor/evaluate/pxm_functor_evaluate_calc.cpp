@@ -1,6 +1,7 @@
 // "matrix_calc" of the functor evaluation operator: the preparation on the calling thread, then
 // the bands of rows on the parallel workers. A band keeps its coordinates, shifts and weights in
-// local storage in the evaluation precision and calls the functor through its interface.
+// local storage in the evaluation precision and calls the functor through its interface (gradient
+// noise over its lattice directly).
 //
 // Coordinates advance by one addition per cell along dimension 0 and the dimensions above 1; the
 // coordinate of a row of dimension 1 is worked out from its index, so a band computes the same
@@ -14,6 +15,7 @@
 #include "pxm_parallel.h"
 #include "matrix/functor/evaluate/pxm_functor_evaluate.h"
 #include "matrix/functor/pxm_fixed.h"
+#include "matrix/functor/pxm_functor_gradient.h"
 #include "matrix/ops/pxm_matrix_hold.h"
 #include "rux_symbol.h"
 
@@ -123,18 +125,30 @@ template <typename T> inline T load(const char *p) {
 template <typename T> inline void store(char *p, T v) { std::memcpy(p, &v, sizeof v); }
 
 // What every band reads of the object, in the evaluation precision.
+// The functor's evaluator of a precision, bound to its object: the real ones over a gradient
+// noise's lattice where they can be.
+template <typename P> struct Evaluator {
+    void *object = nullptr;
+    P (*fn)(void *, int32_t, const P *) = nullptr;
+    void bind(void *o, P (*f)(void *, int32_t, const P *), int32_t) {
+        object = o;
+        fn = f;
+    }
+    P operator()(int32_t n, const P *v) const { return fn(object, n, v); }
+};
+template <> struct Evaluator<float> : BoundEval<float> {};
+template <> struct Evaluator<double> : BoundEval<double> {};
+
 template <typename P> struct Band {
-    void *functor;
-    P (*eval)(void *, int32_t, const P *);
+    Evaluator<P> eval;
     const FractalRotation *rotation;
     int32_t coords, planes, dimcount;
     P start[kMax], step[kMax], weight[kMax];
     P shift[kMax][kMax];  // [plane][coordinate]
 
     Band(const Evaluate *x, int32_t dimcount_, int32_t planes_) {
-        functor = x->functor.object;
-        eval = Form<P>::eval(x->functor.iface);
         coords = x->coordcount < kMax ? x->coordcount : kMax;
+        eval.bind(x->functor.object, Form<P>::eval(x->functor.iface), coords);
         planes = planes_ < kMax ? planes_ : kMax;
         dimcount = dimcount_;
         rotation = x->rotating && x->rotation_matrix && x->rotation_matrix->n == coords ? x->rotation_matrix : nullptr;
@@ -152,10 +166,10 @@ template <typename P> struct Band {
     }
 
     P value(const P *v) const {
-        if (!rotation) return eval(functor, coords, v);
+        if (!rotation) return eval(coords, v);
         P q[kMax];
         rotate(*rotation, v, q);
-        return eval(functor, coords, q);
+        return eval(coords, q);
     }
 };
 
@@ -220,7 +234,7 @@ template <typename P, typename T> struct Reader {
             for (int32_t p = 0; p < b.planes; ++p) {
                 for (int32_t k = 0; k < b.coords; ++k) v[k] = Form<P>::input(cell[k], b.shift[p][k]);
                 store<T>(out + p * static_cast<intptr_t>(sizeof(T)),
-                         Out<P, T>::of(b.eval(b.functor, b.coords, v), b.weight[p]));
+                         Out<P, T>::of(b.eval(b.coords, v), b.weight[p]));
             }
         }
     }

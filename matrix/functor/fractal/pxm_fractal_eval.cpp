@@ -24,8 +24,6 @@ template <> struct Form<float> {
     static const float *of(const FractalArray &a) { return a.f32; }
     static const float *weights(const Fractal *x) { return x->weights.float32_values; }
     static t_pxm_functor_evalfloat32 basis(const Fractal *x) { return x->basis_functor.iface->evalfloat32; }
-    static constexpr t_pxm_functor_evalfloat32 gradient_eval = noise_gradient_eval_float32;
-    static float gradient(const GradientLattice &g, int32_t n, const float *v) { return gradient_noise_float32(g, n, v); }
 };
 
 template <> struct Form<double> {
@@ -35,21 +33,12 @@ template <> struct Form<double> {
     static const double *of(const FractalArray &a) { return a.f64; }
     static const double *weights(const Fractal *x) { return x->weights.float64_values; }
     static t_pxm_functor_evalfloat64 basis(const Fractal *x) { return x->basis_functor.iface->evalfloat64; }
-    static constexpr t_pxm_functor_evalfloat64 gradient_eval = noise_gradient_eval_float64;
-    static double gradient(const GradientLattice &g, int32_t n, const double *v) { return gradient_noise_float64(g, n, v); }
 };
 
 // The coordinates of the current octave and the way from one octave to the next; K is the
 // coordinate count when it is known when compiling (0: n).
 template <typename T, int K> struct Octaves {
-    using Basis = T (*)(void *, int32_t, const T *);
-
-    void *basis_object;
-    Basis basis;
-    // A gradient noise basis is evaluated over its lattice, fetched once for all octaves: the
-    // values its evaluator gives, without a call through the interface for each.
-    const t_pxm_functor_noise_gradient *gradient = nullptr;
-    GradientLattice lattice;
+    BoundEval<T> basis;  // bound for all octaves of one evaluation
     const FractalRotation *rotation;
     T lacunarity;
     int32_t n;
@@ -58,15 +47,7 @@ template <typename T, int K> struct Octaves {
 
     int32_t count() const { return K ? K : n; }
     void set(int32_t i, T v) { p[i] = v; }
-    void use_gradient_lattice() {
-        if (basis != Form<T>::gradient_eval || count() < 1) return;
-        auto *g = static_cast<t_pxm_functor_noise_gradient *>(basis_object);
-        if (noise_gradient_lattice(g, count(), &lattice)) gradient = g;
-    }
-    T value_at(const T *q) {
-        return gradient ? noise_gradient_map(gradient, Form<T>::gradient(lattice, count(), q))
-                        : basis(basis_object, count(), q);
-    }
+    T value_at(const T *q) const { return basis(count(), q); }
     T value() { return value_at(p); }
     // The basis at the coordinates turned by matrix k, p left as it is.
     T value_turned(int32_t k) {
@@ -76,8 +57,11 @@ template <typename T, int K> struct Octaves {
         return value_at(q);
     }
     bool turns(int32_t k) const { return rotation && k >= 0 && k < rotation->count; }
+    // Element by element over the run-time count: unrolled for a count known when compiling, the
+    // products were packed into lanes whose loads straddle the stores of the octave before, and the
+    // processor then waits for each store to finish.
     void scale() {
-        for (int32_t i = 0; i < count(); ++i) p[i] = lacunarity * p[i];
+        for (int32_t i = 0; i < n; ++i) p[i] = lacunarity * p[i];
     }
     void turn(int32_t k) {
         if (!turns(k)) return;
@@ -111,12 +95,10 @@ template <FractalRule R, typename T, int K> T evaluate(Fractal *x, int32_t n, co
     const T level = F::get(x->level), gain = F::get(x->gain);
 
     Octaves<T, K> oct;
-    oct.basis_object = x->basis_functor.object;
-    oct.basis = F::basis(x);
     oct.rotation = x->rotate ? fractal_rotation_for(x, n) : nullptr;
     oct.lacunarity = F::get(x->lacunarity);
     oct.n = n;
-    oct.use_gradient_lattice();
+    oct.basis.bind(x->basis_functor.object, F::basis(x), oct.count());
     const T *scale = F::of(x->scale), *offset = F::of(x->offset);
     for (int32_t i = 0; i < oct.count(); ++i)
         oct.set(i, R == FractalRule::Multi ? v[i] * scale[i] + offset[i] : (v[i] + offset[i]) * scale[i]);
