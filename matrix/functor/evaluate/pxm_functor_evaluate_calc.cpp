@@ -70,10 +70,12 @@ template <> struct Form<double> {
 template <typename P, typename T> struct Out;
 
 template <typename P> struct Out<P, uint8_t> {
+    // In the operand order of the processor's max and min, so without branches; NaN gives 0.
     static uint8_t of(P v, P w) {
-        const P x = v * w * P(255);
-        if (!(x > P(0))) return 0;  // NaN too
-        return x < P(255) ? static_cast<uint8_t>(static_cast<int32_t>(x)) : 255;
+        P x = v * w * P(255);
+        x = x > P(0) ? x : P(0);
+        x = x < P(255) ? x : P(255);
+        return static_cast<uint8_t>(static_cast<int32_t>(x));
     }
 };
 template <> struct Out<float, int32_t> {

@@ -212,6 +212,32 @@ TEST_F(Evaluation, ConversionsOfEachPrecisionIntoEachCellType) {
             EXPECT_EQ(v, c.want[i]) << c.precision << " into " << c.type << " at " << i;
         }
     }
+    // Into char the real results are clamped, NaN (0 times an infinite weight) giving 0.
+    struct Clamp {
+        const char *precision;
+        double offset, weight;
+        uint8_t want[5];  // at offset + 0, 0.25, 0.5, 0.75, 1 times 2
+    };
+    const Clamp clamps[] = {
+        {"float32", -0.5, 1, {0, 0, 127, 255, 255}},
+        {"float64", -0.5, 1, {0, 0, 127, 255, 255}},
+        {"float32", 0, HUGE_VAL, {0, 255, 255, 255, 255}},
+        {"float64", 0, -HUGE_VAL, {0, 0, 0, 0, 0}},
+    };
+    for (const Clamp &c : clamps) {
+        Obj o = make_evaluate();
+        firstbasis::install(&ev(o)->functor);
+        set(o.get(), "align", 0.0);
+        set(o.get(), "precision", std::vector<t_atom>{sym(c.precision)});
+        set(o.get(), "offset", c.offset);
+        set(o.get(), "scale", 2.0);
+        set(o.get(), "weight", c.weight);
+        NoData in;
+        Matrix out = make_matrix("char", 1, {5, 1});
+        ASSERT_EQ(calc(o.get(), in.m.get(), out.get()), 0);
+        for (int32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(get<uint8_t>(out.get(), {i, 0}), c.want[i]) << c.precision << " weight " << c.weight << " at " << i;
+    }
     // 16.16 read back as a real: a result of 0.5 with weight 1 is 0.5.
     {
         Obj o = make_evaluate();
