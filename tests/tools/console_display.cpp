@@ -51,6 +51,13 @@ TEST(ConsoleDisplay, TheWindowShowsTheRowsAndClosingItOnlyHidesIt) {
     EXPECT_GT(list->getWidth(), 100) << "the list fills the window";
     ASSERT_NE(list->getTable(), nullptr);
     EXPECT_EQ(list->getTable()->getNumRows(), 41);
+    // The newest row is shown whole, inside the list's visible rows.
+    {
+        DataViewTable *table = list->getTable();
+        const juce::Rectangle<int> last = table->getRowPosition(40, true);
+        EXPECT_GE(last.getY(), table->getViewport()->getY());
+        EXPECT_LE(last.getBottom(), table->getViewport()->getBottom());
+    }
     // Closing hides the window; the console keeps its rows and opens closed at the next start.
     preferences_setchar("ruxatstartup", 1);
     object_method(jwind, gensym("close"));
