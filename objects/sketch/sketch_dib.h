@@ -79,4 +79,15 @@ inline unsigned char colour_byte(double v) {
     return static_cast<unsigned char>(v * 255.0);
 }
 
+// Copies a row of width pixels with each pixel's four bytes in reverse order: alpha, red, green,
+// blue (pictures read from files, matrices) to and from the bitmap's blue, green, red, alpha.
+inline void sketch_row_reversed(const unsigned char *in, unsigned char *out, int32_t width) {
+    for (int32_t i = 0; i < width; ++i, in += 4, out += 4) {
+        out[0] = in[3];
+        out[1] = in[2];
+        out[2] = in[1];
+        out[3] = in[0];
+    }
+}
+
 }  // namespace rux::sketch

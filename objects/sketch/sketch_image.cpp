@@ -100,13 +100,7 @@ HBITMAP from_world(const t_qti_gworld *w) {
     if (!b || !w->pixels || !sketch_dib_geometry(b, &g)) return b;
     for (int32_t y = 0; y < g.height; ++y) {
         const unsigned char *in = w->pixels + static_cast<ptrdiff_t>(y) * w->rowbytes;
-        unsigned char *out = g.row(y);
-        for (int32_t i = 0; i < g.width; ++i, in += 4, out += 4) {
-            out[0] = in[3];
-            out[1] = in[2];
-            out[2] = in[1];
-            out[3] = in[0];
-        }
+        sketch_row_reversed(in, g.row(y), g.width);
     }
     return b;
 }

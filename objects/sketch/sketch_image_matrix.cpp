@@ -44,13 +44,7 @@ void *image_fromnamedmatrix(t_sketch_image *x, t_symbol *, long ac, t_atom *av) 
         if (!sketch_dib_geometry(x->bitmap, &g)) return -1;
         for (int32_t i = 0; i < g.height; ++i) {
             const auto *cell = reinterpret_cast<const unsigned char *>(data) + static_cast<ptrdiff_t>(i) * info.dimstride[1];
-            unsigned char *p = g.row(i);
-            for (int32_t j = 0; j < g.width; ++j, cell += 4, p += 4) {
-                p[0] = cell[3];
-                p[1] = cell[2];
-                p[2] = cell[1];
-                p[3] = cell[0];
-            }
+            sketch_row_reversed(cell, g.row(i), g.width);
         }
         return 0;
     }));
@@ -73,13 +67,7 @@ void *image_tonamedmatrix(t_sketch_image *x, t_symbol *, long ac, t_atom *av) {
         if (m.dim[0] != g.width || m.dim[1] != g.height) return -1;
         for (int32_t i = 0; i < g.height; ++i) {
             auto *cell = reinterpret_cast<unsigned char *>(data) + static_cast<ptrdiff_t>(i) * m.dimstride[1];
-            const unsigned char *p = g.row(i);
-            for (int32_t j = 0; j < g.width; ++j, cell += 4, p += 4) {
-                cell[0] = p[3];
-                cell[1] = p[2];
-                cell[2] = p[1];
-                cell[3] = p[0];
-            }
+            sketch_row_reversed(g.row(i), cell, g.width);
         }
         return 0;
     }));

@@ -25,12 +25,6 @@ protected:
     Obj s;
 };
 
-size_t vertex_count(const std::vector<Primitive> &p) {
-    size_t n = 0;
-    for (const Primitive &x : p) n += x.vertices.size();
-    return n;
-}
-
 TEST_F(SketchShapes, CircleIsAFanOfTheCentreAndCountPlusOnePoints) {
     const auto fan = draw("circle", {F(0.5)});
     ASSERT_EQ(count_of(fan, GL_POLYGON_TOKEN), 40u) << "42 vertices make 40 triangles";
