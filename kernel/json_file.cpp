@@ -63,6 +63,12 @@ RUX_API t_rux_err dictionary_write(t_dictionary *d, const char *filename, short 
     t_jsonwriter *writer = jsonwriter_new();
     if (!writer) return -1;
     jsonwriter_writedictionary(writer, d);
+    if (jsonwriter_lasttoodeep(writer)) {
+        // Nothing is written that could not be opened again; the file keeps what it held.
+        object_error(nullptr, "%s not written: it nests deeper than %d levels", filename, kJsonMaxDepth);
+        object_free(writer);
+        return -1;
+    }
     t_handle text = nullptr;
     object_method(writer, gensym("getoutput"), &text);
     SafeSave save;
