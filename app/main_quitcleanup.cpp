@@ -8,6 +8,7 @@
 #include "rux_xpcoll.h"
 #include "app/loader.h"
 #include "graphics/bitwrap.h"
+#include "patcher/jpatcher.h"
 #include "system/defaults.h"
 #include "system/dialog.h"
 #include "system/path.h"
@@ -21,6 +22,8 @@ bool g_done = false;
 RUX_API void main_quitcleanup(void) {
     if (g_done) return;
     g_done = true;
+    // Without windows nobody was asked whether to save: what stays unsaved is said.
+    rux::jpatcher_postunsaved();
     if (t_object *control = rux::rux_control())
         object_method_typed(control, gensym("killjargon"), 0, nullptr, nullptr);
     rux::preferences_writefile();

@@ -27,6 +27,7 @@
 #include "app/ruxapplication.h"
 #include "platform/plat_file.h"
 #include "platform/plat_instance.h"
+#include "patcher/jpatcher.h"
 #include "platform/plat_signalpipe.h"
 #include "platform/plat_x11_windows.h"
 #include "system/preferences.h"
@@ -92,7 +93,10 @@ public:
     void anotherInstanceStarted(const juce::String &commandLine) override {
         open_command_line_file(commandLine.toStdString());
     }
+    // A quit signal asks nothing: what was not saved is named on the console, and the windows
+    // then close without their save questions.
     void systemRequestedQuit() override {
+        jpatcher_postunsaved();
         if (t_object *control = static_cast<t_object *>(gensym("rux")->thing))
             object_method_typed(control, gensym("quit"), 0, nullptr, nullptr);
     }

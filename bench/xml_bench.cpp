@@ -4,25 +4,12 @@
 #include <string>
 
 #include "rux.h"
+#include "xml_bench_doc.h"
 #include "kernel/xmltree.h"
 
 namespace {
 
-// About `kilobytes` KB of nested records: elements with attributes, text, comments and CDATA.
-std::string generate(long kilobytes) {
-    std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<library>\n";
-    for (long i = 0; s.size() < static_cast<size_t>(kilobytes) * 1024; ++i) {
-        s += "  <book id=\"" + std::to_string(i) + "\" lang=\"en\" tags=\"a b c\">\n";
-        s += "    <title>Volume " + std::to_string(i) + " of the collected notes &amp; letters</title>\n";
-        s += "    <!-- entry " + std::to_string(i) + " -->\n";
-        s += "    <price currency=\"EUR\">" + std::to_string(10 + i % 90) + ".50</price>\n";
-        s += "    <abstract>A line of text that runs on for a while,\nthen a second line, and a third.</abstract>\n";
-        s += "    <raw><![CDATA[x < y && y > z]]></raw>\n";
-        s += "  </book>\n";
-    }
-    s += "</library>\n";
-    return s;
-}
+using benchdoc::generate;
 
 void BM_XmlRead(benchmark::State &state) {
     const std::string text = generate(state.range(0));

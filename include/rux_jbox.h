@@ -111,6 +111,12 @@ RUX_API void jbox_free(t_jbox *b);
 /* Asks for a repaint of the whole box, or of its contents; answers 0. */
 RUX_API t_rux_err jbox_redraw(t_jbox *b);
 RUX_API t_rux_err jbox_redrawcontents(t_jbox *b);
+/* Asks the box's patcher to give the box the keyboard focus in its views ("grabfocus"); the
+ * patcher's answer. */
+RUX_API t_rux_err jbox_grabfocus(t_jbox *b);
+/* Tells the views of the box's patcher to show or hide the box's caption. */
+RUX_API void jbox_show_caption(t_jbox *b);
+RUX_API void jbox_hide_caption(t_jbox *b);
 /* The box's "notify" method. */
 RUX_API t_rux_err jbox_notify(t_jbox *b, t_symbol *s, t_symbol *msg, void *sender, void *data);
 

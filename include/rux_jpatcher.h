@@ -30,6 +30,15 @@ RUX_API t_object *jpatcher_resolvepatcher(t_object *patcher, t_symbol *name);
  * "name[2]" ... */
 RUX_API t_symbol *jpatcher_uniqueboxname(t_object *patcher, t_symbol *name);
 
+/* The box of the patcher whose "id" is the symbol, or null. */
+RUX_API t_object *jpatcher_getboxbyid(t_object *patcher, t_symbol *id);
+/* The patcher that holds this one: the patcher of the box that holds it, else what the object
+ * that owns it answers to "parentpatcher"; null for a top-level patcher. */
+RUX_API t_object *jpatcher_getparentpatcher(t_object *patcher);
+/* The outermost patcher above this one, following parents; the patcher itself when it has no
+ * parent. */
+RUX_API t_object *jpatcher_gettoppatcher(t_object *patcher);
+
 RUX_END_DECLS
 
 #endif

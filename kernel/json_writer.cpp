@@ -122,7 +122,8 @@ std::string float_text(double v) {
 
 // Writes a value. Dictionaries and atom arrays inside it are written from a list of open
 // containers rather than by recursion, so that any depth fits in the stack of any thread. A
-// container that holds itself (by reference) is written once: the inner occurrence is refused.
+// container that holds itself (by reference) is written once: the inner occurrence is refused
+// and written as null, as is an object that has no text, so the reader takes back all it wrote.
 t_rux_err write_value(t_jsonwriter *x, const t_atom *a);
 
 t_atom object_atom(void *o) {
@@ -188,7 +189,11 @@ bool write_plain(t_jsonwriter *x, const t_atom *a) {
     case A_OBJ: {
         t_object *o = a->a_w.w_obj;
         static t_symbol *const string_class = gensym("string");
-        if (!o || !object_valid(o) || object_classname(o) != string_class) return false;
+        // Any other object has no text; null keeps the text readable where it stands.
+        if (!o || !object_valid(o) || object_classname(o) != string_class) {
+            put(x, "null");
+            return false;
+        }
         const char *text = string_getptr(reinterpret_cast<t_string *>(o));
         put_text(x, text ? text : "");
         return true;
@@ -272,8 +277,12 @@ t_rux_err write_value(t_jsonwriter *x, const t_atom *a) {
             // Text nested deeper than the reader takes is written all the same; the writer
             // remembers it, so that a file of it is not kept (it could never be read again).
             if (open.size() >= static_cast<size_t>(kJsonMaxDepth)) x->toodeep = 1;
-            if (!opened.insert(o).second) result = -1;
-            else open_container(x, open, o, dictionary);
+            if (opened.insert(o).second) {
+                open_container(x, open, o, dictionary);
+            } else {
+                put(x, "null");
+                result = -1;
+            }
         } else if (!write_plain(x, v)) {
             result = -1;
         }

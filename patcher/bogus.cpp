@@ -2,6 +2,7 @@
 #include "patcher/bogus.h"
 
 #include <cstring>
+#include <vector>
 
 #include "rux_attr.h"
 #include "rux_class.h"
@@ -11,6 +12,7 @@
 #include "rux_obex.h"
 #include "rux_path.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 
@@ -24,7 +26,28 @@ t_class *g_juibogus = nullptr;
 struct t_juibogus {
     t_jbox box;
     t_symbol *realclass;
+    // The entries of the box dictionary that no attribute of the box took, as they were read:
+    // they own the dictionaries and arrays that the placeholder's attributes point into, and
+    // they are written back in their own form (a one-element array stays an array).
+    t_dictionary *kept;
 };
+
+t_juibogus *as_juibogus(t_object *o) {
+    return g_juibogus && o && object_class_of(o) == g_juibogus ? reinterpret_cast<t_juibogus *>(o) : nullptr;
+}
+
+bool same_atoms(long n1, const t_atom *a1, long n2, const t_atom *a2) {
+    if (n1 != n2) return false;
+    for (long i = 0; i < n1; ++i) {
+        if (a1[i].a_type != a2[i].a_type) return false;
+        switch (a1[i].a_type) {
+        case A_LONG: if (a1[i].a_w.w_long != a2[i].a_w.w_long) return false; break;
+        case A_FLOAT: if (a1[i].a_w.w_float != a2[i].a_w.w_float) return false; break;
+        default: if (a1[i].a_w.w_obj != a2[i].a_w.w_obj) return false; break;
+        }
+    }
+    return true;
+}
 
 void *m_ignore(t_object *) { return nullptr; }
 
@@ -56,27 +79,44 @@ void *juibogus_new(t_symbol *, long argc, t_atom *argv) {
     jbox_new(&x->box, 0x4B, argc, argv);
     x->box.object = &x->box.header;
     x->realclass = gensym("");
+    x->kept = dictionary_new();
     long count = 0;
     t_symbol **keys = nullptr;
+    std::vector<t_symbol *> unknown;
     if (dictionary_getkeys(d, &count, &keys) == RUX_ERR_NONE) {
         for (long i = 0; i < count; ++i) {
             t_symbol *key = keys[i];
             if (key == PATCHER_SYM("arguments") || key == PATCHER_SYM("#P") || object_attr_get(x, key)) continue;
             object_addattr(x, attribute_new(key->name, PATCHER_SYM("atom"), 0, nullptr, nullptr));
-            long ac = 0;
-            t_atom *av = nullptr;
-            if (dictionary_getatoms(d, key, &ac, &av) == RUX_ERR_NONE) object_attr_setvalueof(x, key, ac, av);
             object_attr_addattr_format(x, key->name, "save", PATCHER_SYM("long"), 0, "l", 1L);
             object_attr_addattr_format(x, key->name, "bogus", PATCHER_SYM("long"), 0, "l", 1L);
+            unknown.push_back(key);
         }
         dictionary_freekeys(d, count, keys);
     }
     attr_dictionary_process(x, d);
+    // The dictionary given is the caller's: the values are taken from a copy that lives as long
+    // as the box, after the pass above has set them from the caller's.
+    if (x->kept && !unknown.empty()) {
+        unknown.push_back(nullptr);
+        dictionary_copyentries(d, x->kept, unknown.data());
+        unknown.pop_back();
+    }
+    for (t_symbol *key : unknown) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (x->kept && dictionary_getatoms(x->kept, key, &ac, &av) == RUX_ERR_NONE) object_attr_setvalueof(x, key, ac, av);
+        else object_attr_setvalueof(x, key, 0, nullptr);
+    }
     jbox_ready(&x->box);
     return x;
 }
 
-void juibogus_free(t_juibogus *x) { jbox_free(&x->box); }
+void juibogus_free(t_juibogus *x) {
+    jbox_free(&x->box);
+    if (x->kept) object_free(x->kept);
+    x->kept = nullptr;
+}
 
 void *juibogus_postname(t_juibogus *x, t_symbol **out) {
     if (out) *out = x->realclass;
@@ -130,6 +170,20 @@ void bogus_initclasses() {
             g_juibogus = c;
         }
     }
+}
+
+bool juibogus_writekept(t_object *box, t_symbol *key, t_dictionary *d) {
+    t_juibogus *x = as_juibogus(box);
+    if (!x || !x->kept || !d || !dictionary_hasentry(x->kept, key)) return false;
+    long kn = 0, vn = 0;
+    t_atom *kv = nullptr, *vv = nullptr;
+    if (dictionary_getatoms(x->kept, key, &kn, &kv) != RUX_ERR_NONE) return false;
+    object_attr_getvalueof(box, key, &vn, &vv);
+    const bool unchanged = same_atoms(kn, kv, vn, vv);
+    sysmem_freeptr(vv);
+    if (!unchanged) return false;
+    t_symbol *keys[] = {key, nullptr};
+    return dictionary_copyentries(x->kept, d, keys) == RUX_ERR_NONE;
 }
 
 }  // namespace rux

@@ -12,6 +12,7 @@
 #include "rux_string.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "patcher/bogus.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
@@ -184,7 +185,7 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
                 if (!instance) instance = dictionary_new();
                 was_frozen = write_attr(instance, a, PATCHER_SYM("save"), imprint, true);
             } else if (b->bogus && attr_flag(a, PATCHER_SYM("bogus"))) {
-                write_attr(d, a, PATCHER_SYM("bogus"), imprint, false);
+                if (!juibogus_writekept(o, name, d)) write_attr(d, a, PATCHER_SYM("bogus"), imprint, false);
             } else {
                 was_frozen = write_attr(d, a, PATCHER_SYM("save"), imprint, true);
             }

@@ -156,6 +156,10 @@ t_symbol *jpatcher_newboxid(t_jpatcher *x);
 void jpatcher_setdefaults(t_jpatcher *x);
 // Patchers alive now.
 long jpatcher_count();
+// Posts, for every top-level patcher with unsaved changes, that its changes were not saved, and
+// lets the changes go so that nothing asks about them again (a program that quits without
+// asking: without a display, or on a quit signal); answers how many there were.
+long jpatcher_postunsaved();
 // Reading a patcher entry: its attributes, then its contents (boxes, then cords).
 t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x);
 long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d);

@@ -8,6 +8,7 @@
 
 #include "rux_atom.h"
 #include "rux_class.h"
+#include "rux_jpatcher.h"
 #include "rux_jrgba.h"
 #include "rux_notify.h"
 #include "rux_object.h"
@@ -58,13 +59,29 @@ t_rux_err give_rect(long *ac, t_atom **av, const t_rect &r) {
 }
 
 // ---- setters that store and tell the views
-t_rux_err set_nothing(t_jpatcher *, t_object *, long, t_atom *) { return RUX_ERR_NONE; }
 
 // The lock state is kept by the views: the patcher stores nothing and hands it to each view.
 t_rux_err set_locked(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     if (ac < 1 || !av || !x->views) return RUX_ERR_NONE;
     for (long i = 0; i < linklist_getsize(x->views); ++i)
         object_attr_setlong(linklist_getindex(x->views, i), gensym("locked"), atom_getlong(av));
+    return RUX_ERR_NONE;
+}
+
+// The document's unsaved-changes mark: edits, "dirty" and "clean" and the windows' saves set it
+// here, where it stays when no window shows the patcher, and every view is told so its window
+// shows the mark. A subpatcher without a file of its own is saved with the patcher above it,
+// which its changes therefore mark too.
+t_rux_err set_dirty(t_jpatcher *x, t_object *, long ac, t_atom *av) {
+    if (ac < 1 || !av) return RUX_ERR_GENERIC;
+    const char dirty = atom_getlong(av) != 0 ? 1 : 0;
+    if (dirty != x->dirty) {
+        x->dirty = dirty;
+        jpatcher_notifyviews(x, gensym("dirty"), nullptr);
+    }
+    if (dirty && x->path == 0)
+        if (t_object *parent = jpatcher_getparentpatcher(reinterpret_cast<t_object *>(x)))
+            if (!reinterpret_cast<t_jpatcher *>(parent)->dirty) object_attr_setlong(parent, gensym("dirty"), 1);
     return RUX_ERR_NONE;
 }
 
@@ -89,10 +106,12 @@ t_rux_err set_presentation(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 
+// The atoms' text, symbols as they are: a title read back from its file is the title saved,
+// not the same text quoted and escaped once more.
 t_rux_err set_title(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     char *text = nullptr;
     long size = 0;
-    if (ac > 0 && av && atom_gettext(ac, av, &size, &text, 0) == RUX_ERR_NONE && text) {
+    if (ac > 0 && av && atom_gettext(ac, av, &size, &text, ATOM_TEXT_UNQUOTED) == RUX_ERR_NONE && text) {
         x->title = gensym(text);
         sysmem_freeptr(text);
     } else {
@@ -210,18 +229,11 @@ t_rux_err get_firstline(t_jpatcher *x, t_object *, long *ac, t_atom **av) { retu
 t_rux_err get_firstview(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_obj(ac, av, first_view(x)); }
 
 t_jpatcher *parent_of(t_jpatcher *x) {
-    if (!x->box) return nullptr;
-    return static_cast<t_jpatcher *>(static_cast<void *>(object_attr_getobj(x->box, gensym("patcher"))));
+    return reinterpret_cast<t_jpatcher *>(jpatcher_getparentpatcher(reinterpret_cast<t_object *>(x)));
 }
 t_rux_err get_parentpatcher(t_jpatcher *x, t_object *, long *ac, t_atom **av) { return attr_give_obj(ac, av, parent_of(x)); }
 t_rux_err get_toppatcher(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
-    t_jpatcher *top = x;
-    for (int depth = 0; depth < 1000; ++depth) {
-        t_jpatcher *up = parent_of(top);
-        if (!up) break;
-        top = up;
-    }
-    return attr_give_obj(ac, av, top);
+    return attr_give_obj(ac, av, jpatcher_gettoppatcher(reinterpret_cast<t_object *>(x)));
 }
 t_rux_err get_ruxclass(t_jpatcher *, t_object *, long *ac, t_atom **av) { return attr_give_sym(ac, av, gensym("jpatcher")); }
 t_rux_err get_parentclass(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
@@ -305,11 +317,13 @@ t_object *computed(const char *name, const char *type, Getter get, long flags = 
 
 const long kRO = 0x202;
 
+// A colour's default is named ("defaultname") and nothing else: an attribute that also carried a
+// plain "default" would never reach the object defaults, and a colour at its default would then
+// count as changed and be saved in every patcher.
 void colour(t_class *c, const char *name, size_t offset, Setter set, const char *def, const char *label,
             bool invisible) {
     add(c, attr_offset_array_new(name, gensym("float64"), 4, 0, nullptr, as_method(set), 0, static_cast<long>(offset)));
     attr_describe(c, name, label, "Color", "rgba");
-    attr_meta_parse(c, name, "default", "float64", def);
     attr_meta_parse(c, name, "defaultname", "atom", def);
     if (invisible) attr_meta_long(c, name, "invisible", 1);
 }
@@ -362,7 +376,7 @@ void add_attributes(t_class *c) {
     invisible(c, "collective");
     add(c, field("cansave", "char", kRO, OFF(cansave)));
     invisible(c, "cansave");
-    add(c, field("dirty", "char", kRO, OFF(dirty), set_nothing));
+    add(c, field("dirty", "char", kRO, OFF(dirty), set_dirty));
     invisible(c, "dirty");
     add(c, field("bglocked", "char", 0, OFF(bglocked), set_char_and_tell<OFF(bglocked), kBglocked>));
     invisible(c, "bglocked");

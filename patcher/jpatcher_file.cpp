@@ -5,6 +5,7 @@
 
 #include "rux_hashtab.h"
 #include "rux_jbox.h"
+#include "rux_jpatcher.h"
 #include "rux_linklist.h"
 #include "rux_loader.h"
 #include "rux_mess.h"
@@ -135,17 +136,8 @@ void *m_getvnewobj(t_jpatcher *x, t_object **out) {
     return nullptr;
 }
 
-// The patcher above: the holding box's patcher, else the assoc object's answer.
 t_jpatcher *parent_of(t_jpatcher *x) {
-    if (x->box) return reinterpret_cast<t_jpatcher *>(object_attr_getobj(x->box, PATCHER_SYM("patcher")));
-    if (x->assoc) {
-        if (t_method parent = object_getmethod(x->assoc, PATCHER_SYM("parentpatcher"))) {
-            t_object *out = nullptr;
-            parent(x->assoc, &out);
-            if (out && ispatcher(out)) return reinterpret_cast<t_jpatcher *>(out);
-        }
-    }
-    return nullptr;
+    return reinterpret_cast<t_jpatcher *>(jpatcher_getparentpatcher(reinterpret_cast<t_object *>(x)));
 }
 
 void clear_noedit_without_file(t_jpatcher *x) {

@@ -6,11 +6,14 @@
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_dictionary.h"
+#include "rux_hashtab.h"
+#include "rux_jpatcher.h"
 #include "rux_loadbang.h"
 #include "rux_notify.h"
 #include "rux_symbol.h"
 #include "rux_object.h"
 #include "rux_oldclass.h"
+#include "rux_post.h"
 #include "rux_sysmem.h"
 #include "rux_loadbang.h"
 #include "rux_mess.h"
@@ -206,6 +209,9 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     t_object *definer = nullptr;
     if (object_obex_lookup(x, gensym("##attributedefiner##"), &definer) == RUX_ERR_NONE && definer)
         object_method(definer, gensym("defineattributes"), x, d);
+    // The lock state the document was saved with: views made from now on start in it (the
+    // attribute below reaches only the views that already exist).
+    x->locked = locked != 0 ? 1 : 0;
     if (visible && !jpatcher_loadingbpatcher()) jpatcher_vis(x, true);
     object_attr_setlong(x, gensym("locked"), locked);
     object_attr_setlong(x, gensym("presentation"), x->presentation);
@@ -308,6 +314,27 @@ void jpatcher_free(t_jpatcher *x) {
     jpatcher_cordindex_free(x);
     if (t_object *defaults = defaults_get()) object_detach_byptr(x, defaults);
     count(-1, -block_size(x));
+}
+
+long jpatcher_postunsaved() {
+    long count = 0;
+    t_symbol **ids = nullptr;
+    long n = 0;
+    if (!g_ids || hashtab_getkeys(g_ids, &n, &ids) != RUX_ERR_NONE) return 0;
+    auto named = [](t_symbol *s) { return s && s->name[0] ? s : nullptr; };
+    for (long i = 0; i < n; ++i) {
+        t_jpatcher *x = jpatcher_findbyid(ids[i]);
+        if (!x || !x->dirty || x->freeing || x->freed || jpatcher_getparentpatcher(reinterpret_cast<t_object *>(x)))
+            continue;
+        t_symbol *name = named(x->filename);
+        if (!name) name = named(x->name);
+        if (!name) name = named(x->title);
+        post("quit: changes to \"%s\" were not saved", name ? name->name : "");
+        object_attr_setlong(x, gensym("dirty"), 0);
+        ++count;
+    }
+    sysmem_freeptr(ids);
+    return count;
 }
 
 t_jpatcher *jpatcher_findbyid(t_symbol *id) {

@@ -83,7 +83,7 @@ void *m_dispose(t_jpatcher *x) {
 void *m_name(t_jpatcher *x, t_symbol *, long ac, t_atom *av) {
     char *text = nullptr;
     long size = 0;
-    if (ac > 0 && av && atom_gettext(ac, av, &size, &text, 0) == RUX_ERR_NONE && text) {
+    if (ac > 0 && av && atom_gettext(ac, av, &size, &text, ATOM_TEXT_UNQUOTED) == RUX_ERR_NONE && text) {
         x->name = gensym(text);
         sysmem_freeptr(text);
     }

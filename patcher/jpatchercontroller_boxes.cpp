@@ -55,11 +55,6 @@ long shift(t_jpatchercontroller *x, long ac, t_atom *av, const char *key, const 
     return rv.a_type == A_LONG ? atom_getlong(&rv) : 0;
 }
 
-void *fixwidth_box(t_jbox *b, t_object *view, t_symbol *attr) {
-    if (view) return object_method(b, PATCHER_SYM("bfixwidth"), view);
-    return object_method(b, PATCHER_SYM("bfixwidth"), attr);
-}
-
 }  // namespace
 
 // ---- geometry
@@ -177,8 +172,8 @@ long jpatchercontroller_fixwidth(t_jpatchercontroller *x, t_symbol *, long ac, t
     for (long i = 1; i < ac; ++i) {
         t_jbox *b = controller_box(x, av + i);
         if (!b || !controller_hasmethod(b, PATCHER_SYM("bfixwidth"))) continue;
-        fixwidth_box(b, view, PATCHER_SYM("patching_rect"));
-        if (!view && b->presentation) fixwidth_box(b, nullptr, PATCHER_SYM("presentation_rect"));
+        controller_fixwidth(&b->header, view, PATCHER_SYM("patching_rect"));
+        if (!view && b->presentation) controller_fixwidth(&b->header, nullptr, PATCHER_SYM("presentation_rect"));
     }
     return 0;
 }
@@ -282,7 +277,7 @@ long jpatchercontroller_entertext_typed(t_jpatchercontroller *x, t_symbol *, lon
         } else {
             jundo_commandgroup_insert(t.group(), &x->savedtext->ob);
             x->savedtext = nullptr;
-            if (fixwidth && x->view) object_method(b, PATCHER_SYM("bfixwidth"), x->view);
+            if (fixwidth && x->view) controller_fixwidth(&b->header, x->view, nullptr);
         }
         jpatcher_stopcollecting(x->patcher);
     }

@@ -53,7 +53,7 @@ long jpatchercontroller_aftercreate(long flags, t_jpatchercontroller *x, t_jundo
             result = 0;
         }
         if (flags & 0x8)
-            for (long i = 0; i < n; ++i) object_method(atom_getobj(made + i), PATCHER_SYM("bfixwidth"), view);
+            for (long i = 0; i < n; ++i) controller_fixwidth(static_cast<t_object *>(atom_getobj(made + i)), view, nullptr);
         if ((flags & 0x80) && x->prototypename) {
             for (long i = 0; i < n; ++i)
                 reinterpret_cast<t_jbox *>(atom_getobj(made + i))->prototypename = x->prototypename;

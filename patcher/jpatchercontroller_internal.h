@@ -56,5 +56,8 @@ bool controller_recordrecreation(t_jpatchercontroller *x, t_jundo_commandgroup *
 // Whether the undo object is running an undo or a redo.
 bool controller_replaying(t_jpatchercontroller *x);
 bool controller_hasmethod(void *o, t_symbol *s);
+// Sends a box "bfixwidth" (a message of typed atoms): for the view when there is one, else for
+// the rectangle attribute.
+void controller_fixwidth(t_object *box, t_object *view, t_symbol *attr);
 
 }  // namespace rux

@@ -145,4 +145,12 @@ bool controller_replaying(t_jpatchercontroller *x) {
 
 bool controller_hasmethod(void *o, t_symbol *s) { return o && object_getmethod(o, s) != nothing_method(); }
 
+void controller_fixwidth(t_object *box, t_object *view, t_symbol *attr) {
+    if (!box) return;
+    t_atom a;
+    if (view) atom_setobj(&a, view);
+    else atom_setsym(&a, attr ? attr : PATCHER_SYM("patching_rect"));
+    object_method_typed(box, PATCHER_SYM("bfixwidth"), 1, &a, nullptr);
+}
+
 }  // namespace rux

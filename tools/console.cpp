@@ -45,7 +45,10 @@ public:
 private:
     void flush() {
         if (!line_.empty() && on) {
-            if (!name_.empty()) {
+            // A text that begins with the poster's name already says who posted it.
+            const bool named = line_.size() > name_.size() + 1 && line_.compare(0, name_.size(), name_) == 0 &&
+                               line_.compare(name_.size(), 2, ": ") == 0;
+            if (!name_.empty() && !named) {
                 std::fwrite(name_.data(), 1, name_.size(), stdout);
                 std::fwrite(": ", 1, 2, stdout);
             }

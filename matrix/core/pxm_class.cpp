@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "pxm_object.h"
-#include "matrix/core/pxm_attr_xml_least.h"
+#include "matrix/core/pxm_attr_xml.h"
 #include "matrix/core/pxm_library_internal.h"
 #include "matrix/core/pxm_result.h"
 #include "matrix/core/pxm_words.h"

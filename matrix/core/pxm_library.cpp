@@ -13,14 +13,19 @@
 #include "pxm_library.h"
 #include "pxm_linklist.h"
 #include "pxm_rand.h"
+#include "pxm_xml.h"
 #include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/pxm_charset.h"
 #include "matrix/core/pxm_kernel_object.h"
 #include "matrix/core/pxm_library_internal.h"
 #include "matrix/core/pxm_linklist_class.h"
+#include "matrix/core/pxm_listener_class.h"
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "matrix/core/pxm_parallel_internal.h"
+#include "matrix/core/pxm_tree.h"
 #include "matrix/core/pxm_wrapper_internal.h"
+#include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/movie/pxm_qt_movie_least.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/pxm_colorspace_class.h"
@@ -112,6 +117,11 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     kernel_init();
     parallel_init();
     pxm_op_init();
+    tree_initclasses();
+    pxm_functor_init();
+    listener_initclass();
+    charset_initclass();
+    pxm_xml_init();
     pxm_uyvy2argb_init();
     pxm_argb2uyvy_init();
     pxm_uyvy2ayuv_init();

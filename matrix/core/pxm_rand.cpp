@@ -30,25 +30,31 @@ std::atomic<uint32_t (*)(void)> g_ticks{systime_ticks};
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-int32_t draw(Generator &g) {
-    int32_t state = g.state.load(kRelaxed);
-    if (state <= 0 || g.last.load(kRelaxed) == 0) {
+int32_t load(const std::atomic<int32_t> &w) { return w.load(kRelaxed); }
+void store(std::atomic<int32_t> &w, int32_t v) { w.store(v, kRelaxed); }
+int32_t load(const int32_t &w) { return w; }
+void store(int32_t &w, int32_t v) { w = v; }
+
+// One draw of a generator, shared or private (its words atomics or plain integers).
+template <typename G> int32_t draw(G &g) {
+    int32_t state = load(g.state);
+    if (state <= 0 || load(g.last) == 0) {
         // Negated in 64 bits and brought into the generator's range, so no seed overflows.
         int64_t s = -static_cast<int64_t>(state);
         s %= kModulus;
         state = s < 1 ? 1 : static_cast<int32_t>(s);
         for (int j = 39; j >= 0; --j) {
             state = rand_step(state);
-            if (j < 32) g.table[j].store(state, kRelaxed);
+            if (j < 32) store(g.table[j], state);
         }
-        g.last.store(g.table[0].load(kRelaxed), kRelaxed);
+        store(g.last, load(g.table[0]));
     }
     state = rand_step(state);
-    g.state.store(state, kRelaxed);
-    const int32_t j = static_cast<int32_t>(static_cast<uint32_t>(g.last.load(kRelaxed)) >> 26) & 31;
-    const int32_t out = g.table[j].load(kRelaxed);
-    g.table[j].store(state, kRelaxed);
-    g.last.store(out, kRelaxed);
+    store(g.state, state);
+    const int32_t j = static_cast<int32_t>(static_cast<uint32_t>(load(g.last)) >> 26) & 31;
+    const int32_t out = load(g.table[j]);
+    store(g.table[j], state);
+    store(g.last, out);
     return out;
 }
 
@@ -63,6 +69,17 @@ int32_t rand_step(int32_t s) {
 }
 
 void rand_set_tickcount(uint32_t (*ticks)(void)) { g_ticks.store(ticks ? ticks : systime_ticks); }
+
+int32_t rand_seed_value(int32_t seed) {
+    if (seed == 0) {
+        seed = static_cast<int32_t>(g_ticks.load()());
+        if (seed == 0) seed = -777;
+    }
+    // Negated without overflow: INT32_MIN stays as it is, which the first draw brings into range.
+    return seed > 0 ? -seed : seed;
+}
+
+int32_t RandSequence::next() { return draw(*this); }
 
 }  // namespace pxm
 
@@ -80,11 +97,7 @@ PXM_API int32_t pxm_rand(void) {
 }
 
 PXM_API int32_t pxm_rand_setseed(int32_t seed) {
-    if (seed == 0) {
-        seed = static_cast<int32_t>(g_ticks.load()());
-        if (seed == 0) seed = -777;
-    }
-    if (seed > 0) seed = -seed;
+    seed = rand_seed_value(seed);
     for (Generator *g : {&g_generator1, &g_generator2}) g->state.store(seed, kRelaxed);
     return seed;
 }

@@ -288,12 +288,12 @@ TEST_F(Json, WriterAtoms) {
     atom_setobj(atoms + 11, string_new("str"));
     for (const t_atom &a : atoms) EXPECT_EQ(jsonwriter_writeatom(w, &a), 0);
     for (const t_atom &a : atoms) object_method(w, gensym("writeatom"), &a);
-    atom_setobj(atoms, w);  // an object of another class writes nothing
+    atom_setobj(atoms, w);  // an object of another class has no text: null, and a failure
     EXPECT_EQ(jsonwriter_writeatom(w, atoms), -1);
     t_handle h = nullptr;
     object_method(w, gensym("getoutput"), &h);
     std::string once = "3.00.10.\"\\u003b\"\"\\u0024\"\";\"\",\"\"$2\"\"$1x\"null\"\"\"str\"";
-    EXPECT_EQ(std::string(*h), once + once);
+    EXPECT_EQ(std::string(*h), once + once + "null");
     EXPECT_EQ(console.lines().size(), 2u);
     EXPECT_TRUE(console.contains("detected out-of-range float value (inf or nan) when writing JSON file, replacing with 0"));
     object_method(w, gensym("detachoutput"), reinterpret_cast<void *>(1));
@@ -405,3 +405,67 @@ TEST_F(JsonFile, AFailedWriteKeepsTheOldFile) {
 }
 
 }  // namespace
+
+// Every kind of value a dictionary holds comes back from its file as it went in, and what has
+// no text (an object of another class, a dictionary inside itself) is written as null: the
+// writer never leaves text that its own reader refuses.
+TEST_F(JsonFile, EveryValueKindComesBackFromItsFile) {
+    auto l = [](t_atom_long v) { t_atom a; atom_setlong(&a, v); return a; };
+    auto f = [](double v) { t_atom a; atom_setfloat(&a, v); return a; };
+    auto s = [](const char *v) { t_atom a; atom_setsym(&a, gensym(v)); return a; };
+    auto o = [](void *v) { t_atom a; atom_setobj(&a, v); return a; };
+    auto array = [](std::vector<t_atom> v) {
+        return reinterpret_cast<t_object *>(atomarray_new(static_cast<long>(v.size()), v.empty() ? nullptr : v.data()));
+    };
+    auto dict = [](long n) {
+        t_dictionary *inner = dictionary_new();
+        dictionary_appendlong(inner, gensym("n"), n);
+        dictionary_appendsym(inner, gensym("s"), gensym("in \"q\" \\ caf\xC3\xA9"));
+        return inner;
+    };
+    const std::string inner_shown = "s=str:in \"q\" \\ caf\xC3\xA9}";
+    t_dictionary *nested = dict(1);
+    dictionary_appenddictionary(nested, gensym("deeper"), reinterpret_cast<t_object *>(dict(2)));
+    t_object *stranger = reinterpret_cast<t_object *>(jsonwriter_new());
+    t_dictionary *d = dictionary_new();
+    struct Case {
+        const char *name;
+        t_atom value;  // stored with dictionary_appendatom
+        std::string shown;  // as the reader gives it back
+    };
+    const std::vector<Case> cases = {
+        {"long", l(-7), "l:-7"},
+        {"float", f(0.25), "f:0.25"},
+        {"symbol", s("my \"t\" caf\xC3\xA9 \\ end\t"), "s:my \"t\" caf\xC3\xA9 \\ end\t"},
+        {"empty symbol", s(""), "s:"},
+        {"string", o(string_new("a, b; c")), "s:a, b; c"},
+        {"array", o(array({l(1), f(2.5), s("x")})), "[l:1 f:2.50 str:x]"},
+        {"empty array", o(array({})), "[]"},
+        {"nested dictionary", o(nested), "{n=l:1 " + inner_shown.substr(0, inner_shown.size() - 1) + " deeper={n=l:2 " + inner_shown + "}"},
+        {"empty dictionary", o(dictionary_new()), "{}"},
+        {"array of dictionaries", o(array({o(dict(3)), o(dict(4))})), "[{n=l:3 " + inner_shown + " {n=l:4 " + inner_shown + "]"},
+        {"array of arrays", o(array({o(array({l(1)})), o(array({}))})), "[[l:1] []]"},
+        {"other object", o(stranger), "nothing"},
+    };
+    for (const Case &c : cases) {
+        const long flags = c.value.a_type == A_OBJ && c.value.a_w.w_obj == stranger ? DICTIONARY_ENTRY_REFERENCE : 0;
+        if (flags) dictionary_appendobject_flags(d, gensym(c.name), c.value.a_w.w_obj, flags);
+        else dictionary_appendatom(d, gensym(c.name), &c.value);
+    }
+    dictionary_appendobject_flags(d, gensym("itself"), reinterpret_cast<t_object *>(d), DICTIONARY_ENTRY_REFERENCE);
+    ASSERT_EQ(dictionary_write(d, "kinds.json", tree.id()), 0);
+    t_dictionary *back = nullptr;
+    ASSERT_EQ(dictionary_read("kinds.json", tree.id(), &back), 0) << read_all(tree.at("kinds.json"));
+    ASSERT_NE(back, nullptr);
+    for (const Case &c : cases) {
+        t_atom v;
+        ASSERT_EQ(dictionary_getatom(back, gensym(c.name), &v), 0) << c.name;
+        EXPECT_EQ(show(v), c.shown) << c.name;
+    }
+    t_atom v;
+    ASSERT_EQ(dictionary_getatom(back, gensym("itself"), &v), 0);
+    EXPECT_EQ(show(v), "nothing");
+    object_free(back);
+    object_free(d);
+    object_free(stranger);
+}

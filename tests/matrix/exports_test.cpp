@@ -169,10 +169,31 @@ const std::vector<std::string> kBoxWrappers = {
     "rux_defer_method", "rux_defer_low_method", "rux_pxm_usurp_method",
 };
 
+// The functor table and the evaluation functions that functor classes, plug-ins among them, build
+// their evaluators with.
+const std::vector<std::string> kFunctor = {
+    "pxm_functor_setup_class", "pxm_functor_addcategory", "pxm_functor_getcategorylist", "pxm_functor_lookup",
+    "pxm_functor_classlist_in_category", "pxm_functor_new_object_with_interface", "pxm_functor_wrapper_init",
+    "pxm_functor_setattr", "pxm_functor_eval_float64_with_float32", "pxm_functor_eval_float64_with_fixed",
+    "pxm_functor_eval_float32_with_float64", "pxm_functor_eval_float32_with_fixed",
+    "pxm_functor_eval_fixed_with_float64", "pxm_functor_eval_fixed_with_float32",
+    "pxm_functor_eval_float64_with_scalar_sum", "pxm_functor_eval_float32_with_scalar_sum",
+    "pxm_functor_eval_fixed_with_scalar_sum", "pxm_functor_eval_float64_with_scalar_product",
+    "pxm_functor_eval_float32_with_scalar_product", "pxm_functor_eval_fixed_with_scalar_product",
+    "pxm_functor_eval_fixed_with_lut_clip_sum", "pxm_functor_eval_fixed_with_lut_clip_product",
+    "pxm_functor_eval_fixed_with_lut_wrap_sum", "pxm_functor_eval_fixed_with_lut_wrap_product",
+    "pxm_functor_combined_dynarray_init", "pxm_functor_combined_dynarray_destroy",
+};
+
 // Reached through the registry, the classes or by class name only.
 const char *const kInternal[] = {
     "pxm_op_vector_nop", "pxm_op_fn_new", "pxm_op_fn_free", "pxm_op_fn_lookup", "pxm_op_fn_kernel",
     "pxm_op_registry_init", "pxm_op_registry", "pxm_op_init",
+    // the functor subsystem's start-up, its classes' registration, defaults and lattice
+    "pxm_functor_init", "pxm_functor_noise_gradient_init", "pxm_functor_transfer_cubic_init",
+    "pxm_functor_curve_linear_init", "pxm_functor_class_evalfixed", "pxm_functor_class_evalfloat32",
+    "pxm_functor_class_eval", "pxm_functor_setattr_method", "pxm_noise_permutation_build",
+    "pxm_noise_values_build", "pxm_noise_lattice_hash_float64",
     "pxm_op_vector_mod_float32", "pxm_op_vector_mod_float64", "pxm_op_vector_fold_float32",
     "pxm_op_vector_fold_float64", "pxm_op_vector_wrap_float32", "pxm_op_vector_wrap_float64",
     "pxm_op_vector_flipmod_float32", "pxm_op_vector_flipmod_float64",
@@ -225,6 +246,12 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
         EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
         EXPECT_FALSE(has_prefix(name, "pxm_glproc_")) << name << " is a binding stub";
     }
+    // Of the functor subsystem exactly its 26 functions.
+    std::set<std::string> functor;
+    for (const std::string &name : exported)
+        if (has_prefix(name, "pxm_functor_") || has_prefix(name, "pxm_noise_")) functor.insert(name);
+    EXPECT_EQ(functor, std::set<std::string>(kFunctor.begin(), kFunctor.end()));
+    ASSERT_EQ(kFunctor.size(), 26u);
     // The matrix class's own steps stay inside.
     for (const char *name : {"pxm_matrix_rebuild", "pxm_matrix_apply_info", "pxm_matrix_frommatrix_ndim"})
         EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
@@ -292,6 +319,21 @@ TEST(PxmExports, AltivecEntriesLeaveMemoryUnchanged) {
             << name << " changed memory";
         EXPECT_TRUE(ra.data == a && ra.stride == 1 && ro.data == o && ro.stride == 1) << name;
     }
+}
+
+// The XML document model: its functions and the parser's element callbacks; the other
+// callbacks and the search behind "getelementsbytagname" stay inside.
+TEST(PxmExports, TheXmlModelExportsItsFunctions) {
+    const std::set<std::string> exported = dynamic_symbols();
+    size_t xml = 0;
+    for (const std::string &name : exported) xml += has_prefix(name, "pxm_xml_") ? 1 : 0;
+    EXPECT_EQ(xml, 87u);
+    for (const char *name : {"pxm_xml_document_xmlparse_element_start", "pxm_xml_document_xmlparse_element_end",
+                             "pxm_xml_escape", "pxm_xml_document_setencoding", "pxm_xml_init"})
+        EXPECT_EQ(exported.count(name), 1u) << name;
+    for (const char *name : {"pxm_xml_document_xmlparse_characterdata", "pxm_xml_document_xmlparse_default",
+                             "pxm_xml_node_collectbytagname"})
+        EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
 }
 
 }  // namespace

@@ -123,9 +123,33 @@ TEST_F(Controller, AnOutermostCloseOnACleanPatcherEndsWithSetdirtyZero) {
     ASSERT_EQ(last->argc, 1);
     EXPECT_EQ(last->argv[0].a_type, A_LONG);
     EXPECT_EQ(atom_getlong(last->argv), 0);
+    EXPECT_EQ(object_attr_getlong(p, gensym("dirty")), 1) << "the edit marks the patcher";
     EXPECT_EQ(send(p, "undo"), 0);
     EXPECT_EQ(object_attr_getlong(p, gensym("dirty")), 0);
     EXPECT_EQ(box(p, "a")->patching_rect.x, 10);
+}
+
+// An edit inside a subpatcher marks the document that holds it, which is where it is saved; a
+// program quitting without windows names the documents whose changes it did not save.
+TEST_F(Controller, ASubpatchersEditMarksItsDocumentAndQuittingSaysWhatWasNotSaved) {
+    const std::string inner = "{\"boxes\":[" + newobj_json("x", "lprobe x") + "]}";
+    t_jpatcher *p = build(newobj_json("a", "lprobe a") + ",{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"s\","
+                          "\"text\":\"p s\",\"patching_rect\":[100,10,60,20],\"patcher\":" + inner + "}}");
+    ASSERT_NE(p, nullptr);
+    object_method(p, gensym("filename"), "mixer.ruxpat", reinterpret_cast<void *>(0L), nullptr);
+    auto *sub = reinterpret_cast<t_jpatcher *>(box(p, "s")->object);
+    ASSERT_NE(sub, nullptr);
+    // Patchers other tests of the program keep alive may have changes of their own.
+    const long others = rux::jpatcher_postunsaved();
+    ruxtest::ConsoleCapture console;
+    ASSERT_EQ(move(sub, 5, 5, {"x"}), 0);
+    EXPECT_EQ(sub->dirty, 1);
+    EXPECT_EQ(p->dirty, 1);
+    EXPECT_EQ(rux::jpatcher_postunsaved(), others + 1) << "the document, not its subpatcher";
+    EXPECT_TRUE(console.contains("quit: changes to \"mixer.ruxpat\" were not saved"));
+    // Said once: the changes are let go, so no window asks about them after.
+    EXPECT_EQ(p->dirty, 0);
+    EXPECT_EQ(rux::jpatcher_postunsaved(), 0);
 }
 
 TEST_F(Controller, SetdirtyWantsALong) {

@@ -82,13 +82,16 @@ TEST_F(Patcher, RefusedValuesAnswerMinusOne) {
     EXPECT_EQ(p->noedit, 1);
 }
 
-TEST_F(Patcher, LockedAndDirtyStoreNothingButTellTheirClients) {
+// The lock state belongs to the views; the unsaved-changes mark is the document's, kept by the
+// patcher so that it holds also where no window shows it.
+TEST_F(Patcher, LockedStoresNothingDirtyIsKeptAndBothTellTheirClients) {
     t_object *client = new_recorder();
     ASSERT_EQ(object_attach_byptr(client, p), RUX_ERR_NONE);
     object_attr_setlong(p, gensym("locked"), 0);
     object_attr_setlong(p, gensym("dirty"), 1);
     EXPECT_EQ(p->locked, 1);
-    EXPECT_EQ(p->dirty, 0);
+    EXPECT_EQ(p->dirty, 1);
+    EXPECT_EQ(object_attr_getlong(p, gensym("dirty")), 1);
     EXPECT_TRUE(heard_line("notify attr_modified locked"));
     EXPECT_TRUE(heard_line("notify attr_modified dirty"));
     object_detach_byptr(client, p);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rux_jpatcher.h"
 #include "rux_loader.h"
 #include "rux_patcher.h"
 #include "common/patcher_probe.h"
@@ -118,3 +119,63 @@ TEST(Hierarchy, ATraverseThatAnswersOneStopsTheWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// An owner of a patcher without a box, which names the patcher above it.
+t_object *g_owner_parent = nullptr;
+void *owner_parentpatcher(t_object *, t_object **out) {
+    if (out) *out = g_owner_parent;
+    return nullptr;
+}
+t_class *owner_class() {
+    static t_class *c = [] {
+        t_class *made = class_new("hierarchy_owner", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+        class_addmethod(made, reinterpret_cast<t_method>(owner_parentpatcher), "parentpatcher", A_CANT, 0);
+        class_register(gensym("nobox"), made);
+        return made;
+    }();
+    return c;
+}
+
+}  // namespace
+
+// The exported lookups: a box by id, the parent through a holding box or an owning object,
+// and the top of the chain.
+TEST(Hierarchy, ExportedParentTopAndBoxById) {
+    const std::string deepest = patcher_json(newobj_json("x", "lprobe x"));
+    t_jpatcher *p = load(patcher_json(sub_json("s", "{\"boxes\":[" + sub_json("t", deepest) + "]}")));
+    ASSERT_NE(p, nullptr);
+    auto *top = reinterpret_cast<t_object *>(p);
+    t_object *s = jpatcher_getboxbyid(top, gensym("s"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s, reinterpret_cast<t_object *>(rux::jpatcher_boxwithid(p, gensym("s"))));
+    EXPECT_EQ(jpatcher_getboxbyid(top, gensym("absent")), nullptr);
+    EXPECT_EQ(jpatcher_getboxbyid(nullptr, gensym("s")), nullptr);
+    auto *middle = reinterpret_cast<t_object *>(reinterpret_cast<t_jbox *>(s)->object);
+    t_object *t = jpatcher_getboxbyid(middle, gensym("t"));
+    ASSERT_NE(t, nullptr);
+    auto *inner = reinterpret_cast<t_object *>(reinterpret_cast<t_jbox *>(t)->object);
+    EXPECT_NE(jpatcher_getboxbyid(inner, gensym("x")), nullptr);
+    EXPECT_EQ(jpatcher_getparentpatcher(inner), middle);
+    EXPECT_EQ(jpatcher_getparentpatcher(middle), top);
+    EXPECT_EQ(jpatcher_getparentpatcher(top), nullptr);
+    EXPECT_EQ(jpatcher_gettoppatcher(inner), top);
+    EXPECT_EQ(jpatcher_gettoppatcher(top), top);
+    EXPECT_EQ(object_attr_getobj(inner, gensym("toppatcher")), top);
+
+    // A patcher owned by an object, not by a box, has the parent its owner names.
+    t_jpatcher *owned = load(patcher_json(""));
+    ASSERT_NE(owned, nullptr);
+    t_object *owner = static_cast<t_object *>(object_alloc(owner_class()));
+    object_method(owned, gensym("setassoc"), owner);
+    g_owner_parent = inner;
+    EXPECT_EQ(jpatcher_getparentpatcher(reinterpret_cast<t_object *>(owned)), inner);
+    EXPECT_EQ(object_attr_getobj(owned, gensym("parentpatcher")), inner);
+    EXPECT_EQ(jpatcher_gettoppatcher(reinterpret_cast<t_object *>(owned)), top);
+    g_owner_parent = nullptr;
+    object_method(owned, gensym("setassoc"), nullptr);
+    freeobject(owned);
+    freeobject(owner);
+    freeobject(p);
+}

@@ -1,6 +1,7 @@
 // Saving patchers into their file dictionaries: the patcher entry's keys, the boxes in list
 // order, the selection variant, what boxes and placeholders write, and a save read back.
 #include "patcher_test_util.h"
+#include "patcher_load_util.h"
 #include "patcher/jpatchline.h"
 #include "patcher/jpatcher_boxes.h"
 
@@ -178,6 +179,55 @@ TEST_F(Saving, DefaultAttributesAreWrittenOnlyWhenImprinting) {
     EXPECT_TRUE(hidden_of());
 }
 
+// Colours are written only while the patcher imprints or when they differ from their defaults:
+// the patcher's background in a patcher and in its subpatcher, an object box's colours, a cord's.
+TEST_F(Saving, ColoursAtTheirDefaultsAreWrittenOnlyWhenImprinting) {
+    const std::string inner = "{\"fileversion\":1,\"boxes\":[],\"lines\":[]}";
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b", 10, 60) + "," +
+                                          patchertest::sub_json("s", inner, 100, 10),
+                                      line_json("a", 0, "b", 0)));
+    ASSERT_NE(p, nullptr);
+    t_jpatcher *sub = patchertest::inner(p, "s");
+    ASSERT_NE(sub, nullptr);
+    // Which of the colour keys one save writes: the patcher's, the subpatcher's, box a's and the cord's.
+    auto written = [&] {
+        std::vector<std::string> keys;
+        t_dictionary *pd = save(p);
+        if (dictionary_hasentry(pd, gensym("bgcolor"))) keys.push_back("patcher bgcolor");
+        for (t_dictionary *b : entries(pd, "boxes", "box")) {
+            t_object *inner_entry = nullptr;
+            if (dictionary_getdictionary(b, gensym("patcher"), &inner_entry) == RUX_ERR_NONE && inner_entry &&
+                dictionary_hasentry(reinterpret_cast<t_dictionary *>(inner_entry), gensym("bgcolor")))
+                keys.push_back("subpatcher bgcolor");
+            if (id_of(b) != "a") continue;
+            for (const char *key : {"color", "textcolor", "bgcolor"})
+                if (dictionary_hasentry(b, gensym(key))) keys.push_back(std::string("box ") + key);
+        }
+        for (t_dictionary *l : entries(pd, "lines", "patchline"))
+            if (dictionary_hasentry(l, gensym("color"))) keys.push_back("cord color");
+        return keys;
+    };
+    EXPECT_EQ(written(), std::vector<std::string>{});
+    p->imprint = 1;
+    sub->imprint = 1;
+    EXPECT_EQ(written(), (std::vector<std::string>{"patcher bgcolor", "box color", "box textcolor", "box bgcolor",
+                                                   "subpatcher bgcolor", "cord color"}));
+    p->imprint = 0;
+    sub->imprint = 0;
+    t_atom red[4];
+    atom_setfloat(red, 1.0);
+    atom_setfloat(red + 1, 0.0);
+    atom_setfloat(red + 2, 0.0);
+    atom_setfloat(red + 3, 1.0);
+    object_attr_setvalueof(p, gensym("bgcolor"), 4, red);
+    object_attr_setvalueof(sub, gensym("bgcolor"), 4, red);
+    object_attr_setvalueof(rux::jpatcher_boxwithid(p, gensym("a")), gensym("color"), 4, red);
+    object_attr_setvalueof(rux::jpatcher_boxwithid(p, gensym("a")), gensym("bgcolor"), 4, red);
+    object_attr_setvalueof(p->lines ? linklist_getindex(p->lines, 0) : nullptr, gensym("color"), 4, red);
+    EXPECT_EQ(written(), (std::vector<std::string>{"patcher bgcolor", "box color", "box bgcolor", "subpatcher bgcolor",
+                                                   "cord color"}));
+}
+
 TEST_F(Saving, APlaceholderWritesBackItsUnknownKeysAndRealClass) {
     t_jpatcher *p = load(patcher_json(
         "{\"box\":{\"ruxclass\":\"juibogus\",\"realclass\":\"fancyslider\",\"id\":\"u\",\"foo\":3,"
@@ -192,6 +242,97 @@ TEST_F(Saving, APlaceholderWritesBackItsUnknownKeysAndRealClass) {
     t_atom_long foo = 0;
     EXPECT_EQ(dictionary_getlong(boxes[0], gensym("foo"), &foo), RUX_ERR_NONE);
     EXPECT_EQ(foo, 3);
+}
+
+// A placeholder keeps every kind of value its dictionary held, each written back as it was
+// read, through any number of saves and loads.
+TEST_F(Saving, APlaceholderWritesBackEveryKindOfValueAsRead) {
+    const std::string kinds =
+        "\"l\":-3,\"f\":2.5,\"s\":\"a \\\"quoted\\\" caf\xC3\xA9 \\\\ text\",\"one\":[5],\"arr\":[1,2.5,\"x\"],"
+        "\"dict\":{\"a\":1,\"b\":{\"c\":[1,2],\"d\":\"deep\"}},\"dicts\":[{\"a\":1},{\"b\":[{\"c\":2}]}],"
+        "\"empty\":[],\"emptydict\":{},\"onedict\":[{\"z\":0}]";
+    t_jpatcher *p = load(patcher_json("{\"box\":{\"ruxclass\":\"fancything\",\"id\":\"u\",\"patching_rect\":[10,10,80,20]," +
+                                      kinds + "}}"));
+    ASSERT_NE(p, nullptr);
+    t_dictionary *read = fresh();
+    {
+        t_jsonreader *r = jsonreader_new();
+        t_atom out;
+        const std::string text = "{" + kinds + "}";
+        ASSERT_EQ(jsonreader_parsestring(r, text.c_str(), &out), 0);
+        object_free(r);
+        object_free(read);
+        dicts.back() = read = reinterpret_cast<t_dictionary *>(atom_getobj(&out));
+    }
+    // The value of one key as the writer puts it.
+    auto value_text = [&](t_dictionary *d, const char *key) {
+        t_dictionary *one = dictionary_new();
+        t_symbol *keys[] = {gensym(key), nullptr};
+        dictionary_copyentries(d, one, keys);
+        std::string text = json_of(one);
+        object_free(one);
+        return text;
+    };
+    t_dictionary *first = fresh();
+    ASSERT_EQ(rux::jpatcher_appendtodictionary(p, first), 0);
+    const std::string saved = json_of(first);
+    t_jpatcher *q = load(saved);
+    ASSERT_NE(q, nullptr) << saved;
+    t_dictionary *second = fresh();
+    ASSERT_EQ(rux::jpatcher_appendtodictionary(q, second), 0);
+    EXPECT_EQ(json_of(second), saved);
+    t_object *entry = nullptr;
+    dictionary_getdictionary(second, gensym("patcher"), &entry);
+    const auto boxes = entries(reinterpret_cast<t_dictionary *>(entry), "boxes", "box");
+    ASSERT_EQ(boxes.size(), 1u);
+    for (const char *key : {"l", "f", "s", "one", "arr", "dict", "dicts", "empty", "emptydict", "onedict"})
+        EXPECT_EQ(value_text(boxes[0], key), value_text(read, key)) << key;
+}
+
+// Load, save, load, save is a fixed point for texts with blanks, quotes, backslashes and
+// letters beyond ASCII, in the patcher's title and in every symbol the patcher or a box saves.
+TEST_F(Saving, SymbolTextsComeBackUnchangedThroughSaves) {
+    const std::string odd = "my \\\"t\\\" caf\xC3\xA9 \\\\ x";  // my "t" café \ x, as JSON text
+    const std::string plain = "my \"t\" caf\xC3\xA9 \\ x";
+    const std::string patcher_keys = "\"title\":\"" + odd + "\",\"globalpatchername\":\"" + odd +
+                                     "\",\"defaultfocusbox\":\"" + odd + "\",\"default_fontname\":\"" + odd + "\"";
+    const std::string box = "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"a\",\"text\":\"lprobe a\",\"varname\":\"" + odd +
+                            "\",\"hint\":\"" + odd + "\",\"annotation\":\"" + odd + "\",\"fontname\":\"" + odd +
+                            "\",\"patching_rect\":[10,10,60,20]}}";
+    t_jpatcher *p = load(patcher_json(box, "", patcher_keys));
+    ASSERT_NE(p, nullptr);
+    std::string text;
+    t_jpatcher *last = p;
+    for (int round = 0; round < 3; ++round) {
+        t_dictionary *d = fresh();
+        ASSERT_EQ(rux::jpatcher_appendtodictionary(last, d), 0);
+        const std::string again = json_of(d);
+        if (round) EXPECT_EQ(again, text) << "round " << round;
+        text = again;
+        // As a document closed and opened again: its global name is free once more.
+        made.erase(std::find(made.begin(), made.end(), static_cast<void *>(last)));
+        freeobject(reinterpret_cast<t_object *>(last));
+        last = load(text);
+        ASSERT_NE(last, nullptr) << text;
+    }
+    EXPECT_EQ(std::string(object_attr_getsym(last, gensym("title"))->name), plain);
+    for (const char *key : {"title", "globalpatchername", "defaultfocusbox", "default_fontname"}) {
+        t_dictionary *d = save(last);
+        t_symbol *v = nullptr;
+        dictionary_getsym(d, gensym(key), &v);
+        ASSERT_NE(v, nullptr) << key;
+        EXPECT_EQ(std::string(v->name), plain) << key;
+    }
+    t_jbox *b = rux::jpatcher_boxwithid(last, gensym("a"));
+    ASSERT_NE(b, nullptr);
+    const auto boxes = entries(save(last), "boxes", "box");
+    ASSERT_EQ(boxes.size(), 1u);
+    for (const char *key : {"varname", "hint", "annotation", "fontname"}) {
+        t_symbol *v = nullptr;
+        dictionary_getsym(boxes[0], gensym(key), &v);
+        ASSERT_NE(v, nullptr) << key;
+        EXPECT_EQ(std::string(v->name), plain) << key;
+    }
 }
 
 TEST_F(Saving, TheCordEntriesOfABoxAreTheCordsTouchingIt) {

@@ -12,6 +12,8 @@
 #include "rux_qelem.h"
 #include "app/main_idletick.h"
 #include "common/patcher_probe.h"
+#include "patcher_load_util.h"
+#include "rux_jbox.h"
 #include "patcher/jpatcher_boxes.h"
 #include "system/defaults.h"
 #include "patcher/jpatcher_viewmsg.h"
@@ -55,6 +57,25 @@ TEST(PatcherViews, AWindowMessageBeforeAnyViewHidesTheToolbarAndIsReplayed) {
     ASSERT_EQ(linklist_getsize(p->views), 1);
     EXPECT_TRUE(heard(view_of(p, 0), "window flags nogrow"));
     EXPECT_TRUE(heard(view_of(p, 0), "patchernotify vis"));
+    freeobject(p);
+}
+
+// A box asks its patcher's views to focus it and to show and hide its caption.
+TEST(PatcherViews, BoxFocusAndCaptionReachEveryView) {
+    t_jpatcher *p = patchertest::load(ruxtest::patcher_json(ruxtest::newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    rux::jpatcher_vis(p, false);
+    ASSERT_EQ(linklist_getsize(p->views), 1);
+    t_jbox *a = rux::jpatcher_boxwithid(p, gensym("a"));
+    ASSERT_NE(a, nullptr);
+    jbox_show_caption(a);
+    EXPECT_TRUE(heard(view_of(p, 0), "boxnotify showcaption"));
+    jbox_hide_caption(a);
+    EXPECT_TRUE(heard(view_of(p, 0), "boxnotify hidecaption"));
+    EXPECT_EQ(jbox_grabfocus(a), 0);
+    EXPECT_TRUE(heard(view_of(p, 0), "boxnotify grabfocus"));
+    t_jbox loose{};
+    EXPECT_NE(jbox_grabfocus(&loose), 0) << "a box without a patcher has nobody to ask";
     freeobject(p);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rux.h"
+#include "rux_loader.h"
 #include "tools/console.h"
 
 namespace {
@@ -67,6 +68,28 @@ TEST_F(ConsoleIntake, EchoHeadsAnObjectsLinesWithItsPostName) {
     EXPECT_EQ(out, "foo: hello\nprint: 8\nprint: trouble\nafter\nnobody's\n");
     freeobject(named);
     freeobject(plain);
+}
+
+// A text that already begins with the poster's name is not headed with it again: a placeholder
+// for an unknown class reports it once.
+TEST_F(ConsoleIntake, ALineThatNamesItsPosterIsNotHeadedTwice) {
+    const std::string doc =
+        "{\"patcher\":{\"fileversion\":1,\"boxes\":[{\"box\":{\"ruxclass\":\"comment\",\"id\":\"c\","
+        "\"patching_rect\":[10,10,100,20],\"text\":\"hello\"}}],\"lines\":[]}}";
+    testing::internal::CaptureStdout();
+    void *p = lowload_jpatcher_frombuffer(doc.c_str(), static_cast<long>(doc.size()));
+    t_atom name;
+    atom_setsym(&name, gensym("foo"));
+    auto *named = static_cast<t_object *>(newinstance(gensym("print"), 1, &name));
+    object_post(named, "%s", "foo: bar");
+    object_post(named, "%s", "food");
+    std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(out.find("comment: no such object\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("comment: comment:"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nfoo: bar\nfoo: food\n"), std::string::npos) << out;
+    freeobject(named);
+    freeobject(static_cast<t_object *>(p));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // that goes while a box is edited.
 #include "box_view_fixture.h"
 
+#include <algorithm>
+
 #include "common/toolkit_environment.h"
+#include "graphics/jfont.h"
 
 namespace {
 
@@ -167,3 +170,96 @@ TEST_F(BoxEditing, ReturnSelectsTheBoxThatReplacedTheEditedOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rectangle of the dark pixels of a picture: where its text stands.
+juce::Rectangle<int> ink(const juce::Image &image) {
+    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y).getBrightness() < 0.5f && image.getPixelAt(x, y).getAlpha() > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(left, top, right - left + 1, bottom - top + 1);
+}
+
+}  // namespace
+
+// The editor writes in the box's font at the box's size times the zoom, where the box paints its
+// text: beginning to edit moves and resizes nothing.
+TEST_F(BoxEditing, TheEditorsTextStandsWhereTheBoxPaintedIt) {
+    lock(true);
+    for (double zoom : {1.0, 2.0}) {
+        pc->setZoom(zoom);
+        BoxComponent *v = make("@patching_rect 100 50 120 24 @fontname Arial @fontsize 14");
+        ASSERT_NE(v, nullptr);
+        object_method(box->textfield, gensym("settext"), const_cast<char *>("Hxg Hxg"));
+        TextfieldComponent *field = v->getTextfieldComponent();
+        field->setBounds(field->getBounds().withWidth(field->getWidth() + 1));  // placed again
+        const juce::Rectangle<int> painted = ink(field->createComponentSnapshot(field->getLocalBounds()));
+        ASSERT_FALSE(painted.isEmpty());
+        ASSERT_TRUE(v->beginEditing(nullptr));
+        TextfieldTextEditor *e = editor(v);
+        const juce::Font expected = rux::graphics::make_font("Arial", false, false, 14 * zoom);
+        EXPECT_FLOAT_EQ(e->getFont().getHeight(), expected.getHeight()) << "zoom " << zoom;
+        EXPECT_EQ(e->getLeftIndent(), 0);
+        EXPECT_EQ(e->getTopIndent(), 0);
+        e->setHighlightedRegion({});
+        e->setCaretVisible(false);
+        const juce::Rectangle<int> edited = ink(field->createComponentSnapshot(field->getLocalBounds()));
+        EXPECT_NEAR(edited.getX(), painted.getX(), 1) << "zoom " << zoom;
+        EXPECT_NEAR(edited.getY(), painted.getY(), 1) << "zoom " << zoom;
+        EXPECT_NEAR(edited.getWidth(), painted.getWidth(), 2) << "zoom " << zoom;
+        EXPECT_NEAR(edited.getHeight(), painted.getHeight(), 2) << "zoom " << zoom;
+        v->endEditing();
+        settle();
+    }
+    pc->setZoom(1.0);
+}
+
+// An object box whose text is empty when its editing ends is removed; one with text stays (its
+// width fixed to its text as it is entered).
+TEST_F(BoxEditing, AnObjectBoxLeftEmptyGoes) {
+    preferences_setchar("autofixwidth", 1);
+    lock(false);
+    auto object_box = [&](const char *text) -> BoxComponent * {
+        t_dictionary *d = dictionary_sprintf("@ruxclass newobj @patching_rect 100 50 60 20 @text \"%s\"", text);
+        t_atom entry, rv;
+        atom_setobj(&entry, d);
+        atom_setobj(&rv, nullptr);
+        rux::jpatcher_newobject(p, gensym("newobject"), 1, &entry, &rv);
+        freeobject(d);
+        box = static_cast<t_jbox *>(static_cast<void *>(atom_getobj(&rv)));
+        return box ? pc->boxViewFor<BoxComponent>(&box->header) : nullptr;
+    };
+    const long before = linklist_getsize(p->boxes);
+    // Made and left without a key.
+    BoxComponent *v = object_box("");
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->beginEditing(nullptr));
+    v->endEditing();
+    settle();
+    EXPECT_EQ(linklist_getsize(p->boxes), before);
+    // Emptied by the keys.
+    v = object_box("int 5");
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->beginEditing(nullptr));
+    editor(v)->selectAll();
+    editor(v)->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+    settle();
+    v->endEditing();
+    settle();
+    EXPECT_EQ(linklist_getsize(p->boxes), before);
+    // Text stays.
+    v = object_box("");
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(v->beginEditing(nullptr));
+    type(v, "int 5");
+    v->endEditing();
+    settle();
+    EXPECT_EQ(linklist_getsize(p->boxes), before + 1);
+}

@@ -67,6 +67,57 @@ TEST_F(BoxView, UnlockedTheObjectHearsNothingUnlessInteractionIsOn) {
     EXPECT_EQ(count("mousedown"), 1);
 }
 
+// A box class that does not take the wheel.
+t_class *nowheel_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("boxviewnowheel", reinterpret_cast<t_method>(+[](t_symbol *s, long argc, t_atom *argv) -> void * {
+                                   auto *x = static_cast<t_probebox *>(object_alloc(class_findbyname(gensym("box"), s)));
+                                   if (!x) return nullptr;
+                                   jbox_new(&x->box, 0, argc, argv);
+                                   x->box.object = &x->box.header;
+                                   jbox_ready(&x->box);
+                                   return x;
+                               }),
+                               reinterpret_cast<t_method>(probe_free), sizeof(t_probebox), nullptr, A_GIMME, 0);
+        jbox_initclass(k, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+// The wheel over a box scrolls the canvas unless the box takes it, which it does only in a
+// locked view.
+TEST_F(BoxView, AWheelTheBoxDoesNotTakeScrollsTheCanvas) {
+    nowheel_class();
+    ASSERT_NE(make("boxviewplain", "@patching_rect 2000 2000 60 20"), nullptr);  // a canvas to scroll over
+    BoxComponent *takes = make("boxviewplain");
+    BoxComponent *plain = make("boxviewnowheel", "@patching_rect 100 150 60 20");
+    ASSERT_TRUE(takes && plain);
+    pc->updateCanvasBounds();
+    auto *viewport = pc->getViewport();
+    auto wheel = [&](BoxComponent *v) {
+        const int before = viewport->getViewPosition().y;
+        juce::MouseWheelDetails w{0.0f, -0.5f, false, false, false};
+        v->mouseWheelMove(event(v, {10, 10}), w);
+        return viewport->getViewPosition().y - before;
+    };
+    for (bool locked : {false, true}) {
+        lock(locked);
+        heard().clear();
+        EXPECT_GT(wheel(plain), 0) << "locked " << locked;
+        EXPECT_EQ(count("mousewheel"), 0);
+    }
+    lock(true);
+    EXPECT_EQ(wheel(takes), 0);
+    ASSERT_EQ(count("mousewheel"), 1);
+    EXPECT_FLOAT_EQ(static_cast<float>(last("mousewheel")->b), -0.5f);
+    lock(false);
+    heard().clear();
+    EXPECT_GT(wheel(takes), 0);
+    EXPECT_EQ(count("mousewheel"), 0);
+}
+
 TEST_F(BoxView, AltClickInALockedViewAsksForHelpOnlyWithThePreference) {
     BoxComponent *v = make("boxviewplain");
     ASSERT_NE(v, nullptr);

@@ -264,10 +264,22 @@ TEST(JwindDisplay, TheZOrderWalkFindsTheWindowsAboveAndBelow) {
     ASSERT_FALSE(stack.empty());
     EXPECT_EQ(object_attr_getobj(lower.container, gensym("prev")), &upper.container->ob);
     EXPECT_EQ(object_attr_getobj(upper.container, gensym("next")), &lower.container->ob);
+    // The exported walk: the same neighbours, the ends of the order and the native handles.
+    EXPECT_EQ(jwind_previnorder(&lower.container->ob), &upper.container->ob);
+    EXPECT_EQ(jwind_nextinorder(&upper.container->ob), &lower.container->ob);
+    EXPECT_EQ(jwind_getfrontmost(), &upper.container->ob);
+    EXPECT_NE(jwind_getbackmost(), &upper.container->ob);
+    EXPECT_EQ(jwind_nextinorder(jwind_getbackmost()), nullptr);
+    EXPECT_EQ(jwind_previnorder(jwind_getfrontmost()), nullptr);
+    for (const Shown *w : {&lower, &upper})
+        EXPECT_EQ(jwind_fromnativehandle(reinterpret_cast<void *>(w->window()->nativeId())), &w->container->ob);
+    EXPECT_EQ(jwind_fromnativehandle(nullptr), nullptr);
+    EXPECT_EQ(jwind_nextinorder(nullptr), nullptr);
     // "sendbehind" puts the upper one right below the lower one.
     object_method(upper.container, gensym("sendbehind"), lower.container);
     settle();
     EXPECT_EQ(object_attr_getobj(upper.container, gensym("prev")), &lower.container->ob);
+    EXPECT_EQ(jwind_getfrontmost(), &lower.container->ob);
 }
 
 struct QuitWatch {

@@ -3,6 +3,7 @@
 #include "rux_attr.h"
 #include "rux_jbox.h"
 #include "rux_jpatchercontroller.h"
+#include "rux_mess.h"
 #include "rux_symbol.h"
 #include "patcher/jpatchercontroller.h"
 
@@ -33,6 +34,14 @@ void entertext(t_object *box, t_object *view, bool fix) {
     jpatchercontroller_setpatcherview(controller, view);
     rux::jpatchercontroller_entertext(box, reinterpret_cast<rux::t_jpatchercontroller *>(controller), fix ? 1 : 0);
     jpatchercontroller_setpatcherview(controller, nullptr);
+}
+
+void discard(t_object *box) {
+    t_object *patcher = box ? reinterpret_cast<t_jbox *>(box)->patcher : nullptr;
+    if (!patcher) return;
+    t_atom a;
+    atom_setobj(&a, box);
+    typedmess(patcher, gensym("remove"), 1, &a);
 }
 
 }  // namespace boxcommit

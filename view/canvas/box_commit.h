@@ -9,4 +9,7 @@ void savebox(t_object *box);
 // Enters the box's text with undo, the controller knowing the view for the duration; `fix`
 // fixes the width of the box to what it now shows.
 void entertext(t_object *box, t_object *view, bool fix);
+// Removes a box that stands for nothing (an object box left empty), recording no undo step: the
+// steps that made or emptied it undo as well without it.
+void discard(t_object *box);
 }  // namespace boxcommit

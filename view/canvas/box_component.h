@@ -136,6 +136,7 @@ private:
 
     PatcherComponent *owner;
     t_jbox *box;
+    bool leaving = false;  // the canvas is taking the view out of its tables
     std::unique_ptr<MouseListener> mouseListener;
     std::unique_ptr<TextfieldComponent> textfieldComponent;
     std::unique_ptr<juce::Component> containedComponent;

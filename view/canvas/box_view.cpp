@@ -320,8 +320,14 @@ void BoxComponent::mouseDoubleClick(const juce::MouseEvent &e) {
     if (isViewLocked() || e.mods.isCtrlDown()) sendMouseMessage(e, sym("mousedoubleclick"));
 }
 
+// A locked view gives the wheel to a box object that takes it; any other wheel goes on to the
+// canvas, which scrolls.
 void BoxComponent::mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel) {
-    if (isViewLocked()) sendMouseMessage(e, sym("mousewheel"), wheel.deltaX, wheel.deltaY);
+    if (isViewLocked() && zgetfn(&box->header, sym("mousewheel"))) {
+        sendMouseMessage(e, sym("mousewheel"), wheel.deltaX, wheel.deltaY);
+        return;
+    }
+    juce::Component::mouseWheelMove(e, wheel);
 }
 
 bool BoxComponent::hitTest(int x, int y) {

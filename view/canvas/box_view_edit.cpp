@@ -101,6 +101,7 @@ void BoxComponent::sendDeleteKey() {
 }
 
 void BoxComponent::leavingCanvas() {
+    leaving = true;
     if (!isEditing()) return;
     auto *patcher = reinterpret_cast<rux::t_jpatcher *>(box->patcher);
     const bool patcherGoing = patcher && (patcher->freeing || patcher->freed);

@@ -267,13 +267,13 @@ t_rux_err get_dirty(View *x, t_object *, long *ac, t_atom **av) {
     return attr_give_long(ac, av, p ? p->dirty : 0);
 }
 
-// The patcher's own "dirty" setter keeps its field: the document's dirty state is written here,
-// where its views and windows read it.
+// The document's dirty state is the patcher's: setting it there tells every view of the patcher,
+// and each view tells its window.
 t_rux_err set_dirty(View *x, t_object *, long ac, t_atom *av) {
     static t_symbol *const dirty = gensym("dirty");
     if (ac < 1 || !av) return RUX_ERR_GENERIC;
     if (answers_attr(x->owner, dirty)) return object_attr_setlong(x->owner, dirty, atom_getlong(av));
-    if (t_jpatcher *p = patcherview_livepatcher(x)) p->dirty = atom_getlong(av) != 0 ? 1 : 0;
+    if (t_jpatcher *p = patcherview_livepatcher(x)) object_attr_setlong(p, dirty, atom_getlong(av) != 0 ? 1 : 0);
     return RUX_ERR_NONE;
 }
 

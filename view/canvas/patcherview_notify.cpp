@@ -40,6 +40,9 @@ void *m_patchernotify(View *x, t_symbol *event, void *arg) {
         if (x->patchercomponent) x->patchercomponent->repaint();
     } else if (event == gensym("title")) {
         patcherview_attrmodified(x, "title");
+    } else if (event == gensym("dirty")) {
+        // The window shows the mark of unsaved changes.
+        patcherview_attrmodified(x, "dirty");
     } else if (event == gensym("vis")) {
         patcherview_show(x, true);
     } else if (event == gensym("invis")) {

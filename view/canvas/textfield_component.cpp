@@ -14,6 +14,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "rux_textfield.h"
+#include "graphics/jfont.h"
 #include "graphics/jgraphics_internal.h"
 #include "patcher/jbox_completion.h"
 #include "patcher/jpatcher.h"
@@ -182,6 +183,8 @@ void TextfieldComponent::createEditor() {
     editor->setPasswordCharacter(0);
     editor->setInputRestrictions(0);
     editor->setBorder(juce::BorderSize<int>(0));
+    // The text stands where the box paints it: at the top left of the text rectangle.
+    editor->setIndents(0, 0);
     addAndMakeVisible(editor.get());
     editor->addListener(this);
     editor->setPopupMenuEnabled(false);
@@ -200,15 +203,16 @@ void TextfieldComponent::createEditor() {
     if (now != editor->getText()) editor->setText(now, false);
 }
 
+// The box's font at its size times the zoom, made as the box's text is painted with it, so that
+// the text does not change while it is edited.
 void TextfieldComponent::applyEditorFont() {
     if (!editor) return;
     t_jbox *box = owner->getBox();
-    const juce::String name = box->fontname && box->fontname->name[0] ? juce::String(box->fontname->name)
+    const juce::String name = box->fontname && box->fontname->name[0] ? juce::String::fromUTF8(box->fontname->name)
                                                                         : juce::String("Courier");
-    int style = juce::Font::plain;
-    if (box->fontface == 1 || box->fontface == 3) style |= juce::Font::bold;
-    if (box->fontface == 2 || box->fontface == 3) style |= juce::Font::italic;
-    const juce::Font font(name, static_cast<float>(box->fontsize * getZoomState()->zoom), style);
+    const bool bold = box->fontface == 1 || box->fontface == 3;
+    const bool italic = box->fontface == 2 || box->fontface == 3;
+    const juce::Font font = rux::graphics::make_font(name, italic, bold, box->fontsize * getZoomState()->zoom);
     const int caret = editor->getCaretPosition();
     const juce::Range<int> selection = editor->getHighlightedRegion();
     editor->setFont(font);
@@ -278,23 +282,37 @@ void TextfieldComponent::endEditing() {
     object_method(textfield, sym("seteditview"), nullptr);
     updateClickHandling();
     repaint();
-    if (!textChanged) return;
-    textChanged = false;
-    const long modifiers = jkeyboard_getcurrentmodifiers();
     const bool locked = owner->isViewLocked();
-    bool fix = false;
-    if (!locked) {
-        fix = preferences_getchar("autofixwidth") && flag(textfield, "autofixwidth");
-        if (modifiers & JKEYBOARD_MOD_ALT) fix = !fix;
-    }
     t_object *view = owner->getView();
     t_object *box = &owner->getBox()->header;
-    // The commit may remake the box and with it this component: nothing of it is touched after.
-    if (editWhenUnlocked)
-        boxcommit::entertext(box, view, fix);
-    else
-        object_method(box, sym("enter"));
-    if (view) object_method(view, sym("updatefind"));
+    auto *patcher = reinterpret_cast<rux::t_jpatcher *>(owner->getBox()->patcher);
+    // An object box left empty stands for nothing and goes, unless the box or its canvas is
+    // going anyway. The commit may remake the box: a reference finds the one that stands for it.
+    t_dictionary *ref = nullptr;
+    if (!locked && editWhenUnlocked && !owner->leaving && patcher && object_classname(box) == sym("newobj"))
+        ref = rux::jpatcher_makeboxref(box);
+    if (textChanged) {
+        textChanged = false;
+        const long modifiers = jkeyboard_getcurrentmodifiers();
+        bool fix = false;
+        if (!locked) {
+            fix = preferences_getchar("autofixwidth") && flag(textfield, "autofixwidth");
+            if (modifiers & JKEYBOARD_MOD_ALT) fix = !fix;
+        }
+        // The commit may remake the box and with it this component: nothing of it is touched after.
+        if (editWhenUnlocked)
+            boxcommit::entertext(box, view, fix);
+        else
+            object_method(box, sym("enter"));
+        if (view) object_method(view, sym("updatefind"));
+    }
+    if (ref) {
+        t_object *now = rux::jpatcher_resolveboxref(patcher, reinterpret_cast<t_object *>(ref));
+        object_free(ref);
+        t_object *tf = now ? object_attr_getobj(now, sym("textfield")) : nullptr;
+        const char *text = tf ? static_cast<const char *>(object_method(tf, sym("getptr"))) : nullptr;
+        if (now && (!text || !text[0])) boxcommit::discard(now);
+    }
 }
 
 void TextfieldComponent::textEditorTextChanged(juce::TextEditor &) {

@@ -9,6 +9,7 @@
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_jgraphics.h"
+#include "rux_jwind.h"
 #include "rux_notify.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
@@ -371,12 +372,7 @@ void *m_topmost(t_jwind *x, long on) {
     if (x->window) x->window->setTopmost(on != 0);
     return nullptr;
 }
-void *m_withnativehandle(t_jwind *, void *handle) {
-    if (!handle) return nullptr;
-    for (t_jwind *w : jwind_all())
-        if (w->window && w->window->nativeId() == reinterpret_cast<uintptr_t>(handle)) return w;
-    return nullptr;
-}
+void *m_withnativehandle(t_jwind *, void *handle) { return jwind_fromnativehandle(handle); }
 void *m_iterate(void *, void *fn, void *arg) {
     jwind_foreach(reinterpret_cast<t_jwind_foreachfn>(fn), arg);
     return nullptr;
@@ -521,3 +517,36 @@ void jwind_initclass() {
 }
 
 }  // namespace rux
+
+extern "C" {
+
+RUX_API t_object *jwind_getfrontmost(void) {
+    rux::t_jwind *x = rux::frontmost_or_backmost(true);
+    return x ? &x->ob : nullptr;
+}
+
+RUX_API t_object *jwind_getbackmost(void) {
+    rux::t_jwind *x = rux::frontmost_or_backmost(false);
+    return x ? &x->ob : nullptr;
+}
+
+RUX_API t_object *jwind_nextinorder(t_object *container) {
+    rux::t_jwind *x = rux::inorder(rux::jwind_cast(container), true);
+    return x ? &x->ob : nullptr;
+}
+
+RUX_API t_object *jwind_previnorder(t_object *container) {
+    rux::t_jwind *x = rux::inorder(rux::jwind_cast(container), false);
+    return x ? &x->ob : nullptr;
+}
+
+// The newest container first: the last of the toolkit's top-level windows.
+RUX_API t_object *jwind_fromnativehandle(void *handle) {
+    if (!handle) return nullptr;
+    const auto &all = rux::jwind_all();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->window && (*it)->window->nativeId() == reinterpret_cast<uintptr_t>(handle)) return &(*it)->ob;
+    return nullptr;
+}
+
+}  // extern "C"

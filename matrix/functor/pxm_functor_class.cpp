@@ -1,0 +1,59 @@
+// The frame of the functor classes.
+#include "matrix/functor/pxm_functor_class.h"
+
+#include <string>
+
+#include "pxm_library.h"
+#include "matrix/core/pxm_math_convert.h"
+#include "rux_post.h"
+#include "rux_symbol.h"
+
+namespace pxm {
+
+t_class *functor_class_new(const char *category, const char *name, t_method mnew, t_method mfree, size_t size) {
+    std::string cls = std::string("pxm_functor_") + category + "_" + name;
+    for (char &ch : cls)
+        if (ch == '.') ch = '_';
+    t_class *c = pxm_class_new(cls.c_str(), mnew, mfree, static_cast<long>(size), 0L);
+    if (!c) post("couldn't allocate memory for class %s", cls.c_str());
+    return c;
+}
+
+void functor_addattr(t_class *c, const char *name, t_symbol *type, size_t offset, t_method set, t_method get) {
+    auto *attr = static_cast<t_object *>(
+        pxm_object_new(_pxm_sym_pxm_attr_offset, name, type, 0L, get, set, static_cast<long>(offset)));
+    if (attr) pxm_class_addattr(c, attr);
+}
+
+void functor_addevaluators(t_class *c, t_pxm_functor_evalfixed fixed, t_pxm_functor_evalfloat32 f32,
+                           t_pxm_functor_evalfloat64 f64) {
+    pxm_class_addmethod(c, method_of(fixed), "evalfixed", A_CANT, 0);
+    pxm_class_addmethod(c, method_of(f32), "evalfloat32", A_CANT, 0);
+    pxm_class_addmethod(c, method_of(f64), "evalfloat64", A_CANT, 0);
+}
+
+void functor_class_finish(t_class *c, const char *category, const char *name) {
+    pxm_functor_setup_class(c, category, name);
+    pxm_class_register(c);
+}
+
+double atom_number(long ac, const t_atom *av) {
+    if (ac <= 0 || !av) return 0.0;
+    if (av->a_type == A_LONG) return static_cast<double>(av->a_w.w_long);
+    if (av->a_type == A_FLOAT) return static_cast<double>(av->a_w.w_float);
+    return 0.0;
+}
+
+int32_t atom_integer(long ac, const t_atom *av) {
+    if (ac <= 0 || !av) return 0;
+    if (av->a_type == A_LONG) return av->a_w.w_long;
+    if (av->a_type == A_FLOAT) return pxm_int32_trunc(static_cast<double>(av->a_w.w_float));
+    return 0;
+}
+
+t_symbol *atom_symbol(long ac, const t_atom *av) {
+    if (ac > 0 && av && av->a_type == A_SYM && av->a_w.w_sym) return av->a_w.w_sym;
+    return _pxm_sym_nothing;
+}
+
+}  // namespace pxm
