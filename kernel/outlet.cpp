@@ -203,6 +203,20 @@ void object_free_inlets_outlets(t_object *x) {
     }
 }
 
+long outlet_appendmany(void *owner, long count) {
+    if (!owner || count <= 0) return 0;
+    t_outlet **link = &static_cast<t_object *>(owner)->outlets;
+    while (*link) link = &(*link)->next;
+    long made = 0;
+    for (; made < count; ++made) {
+        t_outlet *x = outlet_make(owner, nullptr);
+        if (!x) break;
+        *link = x;
+        link = &x->next;
+    }
+    return made;
+}
+
 }  // namespace rux
 
 using namespace rux;

@@ -163,19 +163,20 @@ void jbox_attachnewest(t_jbox *b) {
     object_method(b, PATCHER_SYM("iosetup"), b->object);
 }
 
-// The ports are appended first and their places worked out once, so that growing to n costs n.
+// The ports are appended in one walk and their places worked out once, so that growing to n
+// costs n.
 void *jbox_makeinlet(t_jbox *b, long n) {
     if (!b->object || n < 0 || n >= kPlaceholderMaxPorts) return nullptr;
-    for (long count = jbox_inletcount(b); count <= n; ++count)
-        if (!inlet_append(b->object, b->object, nullptr, nullptr)) break;
+    const long count = jbox_inletcount(b);
+    if (count <= n) inlet_appendmany(b->object, b->object, n + 1 - count);
     jbox_refreshio(b);
     return jbox_getinlet(b, n);
 }
 
 void *jbox_makeoutlet(t_jbox *b, long n) {
     if (!b->object || n < 0 || n >= kPlaceholderMaxPorts) return nullptr;
-    for (long count = jbox_outletcount(b); count <= n; ++count)
-        if (!outlet_append(b->object, nullptr, nullptr)) break;
+    const long count = jbox_outletcount(b);
+    if (count <= n) outlet_appendmany(b->object, n + 1 - count);
     jbox_refreshio(b);
     return jbox_getoutlet(b, n);
 }
