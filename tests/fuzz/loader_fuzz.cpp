@@ -4,13 +4,10 @@
 // may crash, and whatever the load made is freed again with no patcher left behind.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "fuzz_util.h"
 #include "rux.h"
 #include "rux_loader.h"
-#include "patcher/jpatcher.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ruxfuzz::start();
@@ -26,12 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *leaf = json ? "document.ruxpat" : "document.pat";
     if (!ruxfuzz::write_file(leaf, data, size)) return 0;
     const long before = rux::jpatcher_count();
-    void *p = fileload(leaf, ruxfuzz::folder().path);
-    if (p) freeobject(p);
-    if (rux::jpatcher_count() != before) {
-        std::fprintf(stderr, "%ld patchers left behind\n", rux::jpatcher_count() - before);
-        std::abort();
-    }
-    rux::console_pending_clear();
+    ruxfuzz::free_loaded(fileload(leaf, ruxfuzz::folder().path), before);
     return 0;
 }
