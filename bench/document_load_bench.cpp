@@ -105,16 +105,17 @@ void BM_OpenPlaceholderPorts(benchmark::State &state) {
 }
 BENCHMARK(BM_OpenPlaceholderPorts)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One outlet, n cords to n boxes.
+// One outlet, n cords to n boxes; with a second argument of 0 the same boxes without their
+// cords, so that the difference is what the cords cost.
 void BM_OpenFanOut(benchmark::State &state) {
     const long n = state.range(0);
     std::string boxes = box("src", "t b", 10, 10), lines;
     for (long i = 0; i < n; ++i) {
         boxes += "," + box("d" + std::to_string(i), "+ 1", 10 + (i % 100) * 70, 40 + (i / 100) * 30);
-        lines += (i ? "," : "") + cord("src", 0, "d" + std::to_string(i), 0);
+        if (state.range(1)) lines += (i ? "," : "") + cord("src", 0, "d" + std::to_string(i), 0);
     }
     run(state, document(boxes, lines), n + 1);
 }
-BENCHMARK(BM_OpenFanOut)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFanOut)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -19,6 +19,7 @@ struct t_outlet {
     char flags;
     void *cache[2];
     short xpos;  // horizontal position in its box, kept by the box (patcher units)
+    void *index;  // the live connections by destination, once there are many (outlet.cpp)
 };
 
 struct t_inlet {
