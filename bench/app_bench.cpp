@@ -20,16 +20,14 @@
 #include "rux_sched.h"
 #include "rux_symbol.h"
 #include "app/eventwindow.h"
+#include "bench/bench_toolkit.h"
 #include "app/ruxapplication.h"
 #include "patcher/jpatcher.h"
 #include "system/preferences.h"
 
 namespace {
 
-void toolkit() {
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-    if (!gui) gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-}
+using benchtool::toolkit;
 
 double cpu_ms() {
     timespec ts;

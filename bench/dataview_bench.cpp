@@ -1,7 +1,9 @@
 // Data views of 10,000 rows x 4 text columns answered from the client's arrays, shown 800 x 600:
 // a frame after scrolling one row and one page (goal 16 ms, beside a bare toolkit table drawing
 // the same texts), adding the rows (5 ms), sorting by a text and a numeric column (100 ms), and
-// the first type-ahead key (which fills the cache) and the next (which reuses it).
+// the first type-ahead key (which fills the cache) and the next (which reuses it). The row index
+// alone: adding 10,000 and 160,000 rows (goal: 160,000 within 100 ms, in proportion to the rows)
+// and finding each of 160,000 rows by its id.
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,7 +17,9 @@
 #include "rux.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/datatable_component.h"
+#include "graphics/dataview/indexmap.h"
 #include "graphics/dataview/jdataview.h"
+#include "bench/bench_toolkit.h"
 
 namespace {
 
@@ -139,16 +143,7 @@ struct Table {
     t_view *pv = nullptr;
 };
 
-struct Toolkit {
-    Toolkit() : gui(std::make_unique<juce::ScopedJuceInitialiser_GUI>()) {}
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
-
-// Started once and left to the end of the process: the toolkit's own statics go first.
-Toolkit &toolkit() {
-    static auto *t = new Toolkit;
-    return *t;
-}
+using benchtool::toolkit;
 
 // Scrolls by `step` rows and paints the whole view into an image; items are frames.
 void frames(benchmark::State &state, juce::Component &view, juce::ListBox &list, int step) {
@@ -211,6 +206,32 @@ void BM_AddRows(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_AddRows)->Unit(benchmark::kMillisecond);
+
+void BM_IndexAddRows(benchmark::State &state) {
+    const auto n = static_cast<intptr_t>(state.range(0));
+    // A map made, filled and freed: the whole life of a data view's rows.
+    for (auto _ : state) {
+        rux::t_indexmap *x = rux::indexmap_new();
+        for (intptr_t i = 1; i <= n; ++i) rux::indexmap_append(x, reinterpret_cast<void *>(i));
+        freeobject(x);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_IndexAddRows)->Arg(10000)->Arg(160000)->Unit(benchmark::kMillisecond);
+
+void BM_IndexFindRows(benchmark::State &state) {
+    const auto n = static_cast<intptr_t>(state.range(0));
+    rux::t_indexmap *x = rux::indexmap_new();
+    for (intptr_t i = 1; i <= n; ++i) rux::indexmap_append(x, reinterpret_cast<void *>(i));
+    for (auto _ : state) {
+        long sum = 0;
+        for (intptr_t i = 1; i <= n; ++i) sum += rux::indexmap_getindex(x, reinterpret_cast<void *>(i));
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    freeobject(x);
+}
+BENCHMARK(BM_IndexFindRows)->Arg(160000)->Unit(benchmark::kMillisecond);
 
 void BM_Sort(benchmark::State &state) {
     toolkit();

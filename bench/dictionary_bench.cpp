@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <list>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -121,5 +122,43 @@ void BM_StdOrderedMap_Fetch(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_StdOrderedMap_Fetch)->Arg(16)->Arg(256);
+
+// Plain standard maps beside them: a new key stored (the map made and freed around the keys, as
+// the dictionary is) and a fetch. Goals for the dictionary: a new key at most 60 ns, a fetch of a
+// long at most 10 ns.
+template <class Map>
+void store_new_keys(benchmark::State &state) {
+    const auto keys = make_keys(state.range(0));
+    for (auto _ : state) {
+        Map m;
+        for (size_t i = 0; i < keys.size(); ++i) m[keys[i]] = static_cast<t_atom_long>(i);
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+template <class Map>
+void fetch(benchmark::State &state) {
+    const auto keys = make_keys(state.range(0));
+    Map m;
+    for (size_t i = 0; i < keys.size(); ++i) m[keys[i]] = static_cast<t_atom_long>(i);
+    size_t i = 0;
+    t_atom_long v = 0;
+    for (auto _ : state) {
+        auto it = m.find(keys[i]);
+        if (it != m.end()) v = it->second;
+        benchmark::DoNotOptimize(v);
+        if (++i == keys.size()) i = 0;
+    }
+}
+
+void BM_StdUnorderedMap_StoreNewKeys(benchmark::State &state) { store_new_keys<std::unordered_map<t_symbol *, t_atom_long>>(state); }
+BENCHMARK(BM_StdUnorderedMap_StoreNewKeys)->Arg(16)->Arg(256);
+void BM_StdMap_StoreNewKeys(benchmark::State &state) { store_new_keys<std::map<t_symbol *, t_atom_long>>(state); }
+BENCHMARK(BM_StdMap_StoreNewKeys)->Arg(16)->Arg(256);
+void BM_StdUnorderedMap_Fetch(benchmark::State &state) { fetch<std::unordered_map<t_symbol *, t_atom_long>>(state); }
+BENCHMARK(BM_StdUnorderedMap_Fetch)->Arg(16)->Arg(256);
+void BM_StdMap_Fetch(benchmark::State &state) { fetch<std::map<t_symbol *, t_atom_long>>(state); }
+BENCHMARK(BM_StdMap_Fetch)->Arg(16)->Arg(256);
 
 }  // namespace

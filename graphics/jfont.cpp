@@ -9,16 +9,6 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 
-namespace {
-
-// The toolkit's ratio of character height to line height, 1 when the face cannot say.
-double points_factor(const juce::Font &font) {
-    const double f = static_cast<double>(font.getHeightInPoints()) / font.getHeight();
-    return std::isfinite(f) && f > 0 ? f : 1.0;
-}
-
-}  // namespace
-
 namespace rux::graphics {
 
 juce::Font make_font(const juce::String &name, bool italic, bool bold, double size) {
@@ -27,14 +17,15 @@ juce::Font make_font(const juce::String &name, bool italic, bool bold, double si
 }
 
 juce::Font with_size(const juce::Font &font, double size) {
-    const double points = kFontScale * size;
+    const double em = kFontScale * size;
     juce::Font f(font);
-    // The toolkit keeps heights within its own limits.
-    f.setHeight(static_cast<float>(std::isfinite(points) ? points / points_factor(font) : 0));
+    // The toolkit's height is the line's: the em times the face's line height in ems. The toolkit
+    // keeps heights within its own limits.
+    f.setHeight(static_cast<float>(std::isfinite(em) ? em * line_height_in_ems(font) : 0));
     return f;
 }
 
-double font_size(const juce::Font &font) { return font.getHeight() * points_factor(font); }
+double font_size(const juce::Font &font) { return font.getHeight() / line_height_in_ems(font); }
 
 }  // namespace rux::graphics
 
@@ -74,7 +65,7 @@ RUX_API void jfont_set_underline(t_jfont *font, char underline) {
 }
 
 RUX_API double jfont_get_heighttocharheightratio(t_jfont *font) {
-    return font ? 1.0 / points_factor(font->font) : 1.0;
+    return font ? rux::graphics::line_height_in_ems(font->font) : 1.0;
 }
 
 RUX_API void jfont_extents(t_jfont *font, t_jgraphics_font_extents *extents) {

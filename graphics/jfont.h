@@ -1,7 +1,7 @@
 // The font record of the drawing interface: a reference count and a toolkit font. A drawing
 // state embeds one, so the state's font can be passed wherever a t_jfont is expected. Sizes
-// given to the interface name the height of the characters (points); the toolkit's height is the
-// height of a line.
+// given to the interface name the em, as sizes do everywhere (a 12-point font's advances are the
+// font file's at a 12-pixel em); the toolkit's height is the height of a line.
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
@@ -29,6 +29,9 @@ juce::Font make_font(const juce::String &name, bool italic, bool bold, double si
 juce::Font with_size(const juce::Font &font, double size);
 // The character size of a font (the size it was made with).
 double font_size(const juce::Font &font);
+// The ratio of the line height (ascender less descender) to the em of the font's typeface, read
+// from its font file; the toolkit's own ratio for a typeface without a file.
+double line_height_in_ems(const juce::Font &font);
 
 // Hands the fallback face (for characters the chosen face lacks) to the toolkit; empty gives the
 // toolkit's own choice back.

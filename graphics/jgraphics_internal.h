@@ -125,6 +125,11 @@ const juce::Path &path_fill_form(const juce::Path &p, juce::Path &scratch);
 // transform) at this opacity; nothing without a source.
 void apply_source(t_jgraphics *g, double opacity);
 
+// Draws the glyphs through the transform, leaving out those that fall outside the clip (with a
+// small margin) or so far off that the toolkit's fixed-point rasteriser cannot hold their
+// coordinates: text placed billions of units away draws nothing instead of overflowing.
+void draw_glyphs(juce::Graphics &g, const juce::GlyphArrangement &glyphs, const juce::AffineTransform &t);
+
 // The length of (0.70710677, 0.70710677) through the transform, less the mapped origin.
 float scale_factor(const juce::AffineTransform &t);
 

@@ -44,7 +44,7 @@ RUX_API void jgraphics_show_text(t_jgraphics *g, const char *utf8) {
                          static_cast<float>(y));
     rux::graphics::apply_source(g, 1.0);
     const t_jgraphics_state *st = g->state.get();
-    glyphs.draw(jgraphics_target(g), st->user.followedBy(st->device));
+    rux::graphics::draw_glyphs(jgraphics_target(g), glyphs, st->user.followedBy(st->device));
 }
 
 }  // extern "C"

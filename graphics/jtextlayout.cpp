@@ -94,11 +94,7 @@ RUX_API void jtextlayout_draw(t_jtextlayout *textlayout, t_jgraphics *g) {
     const t_jgraphics_state *st = g->state.get();
     juce::Graphics &gfx = jgraphics_target(g);
     gfx.setColour(st->source_colour);
-    const juce::AffineTransform t = st->user.followedBy(st->device);
-    if (t.isIdentity())
-        textlayout->arrangement.draw(gfx);
-    else
-        textlayout->arrangement.draw(gfx, t);
+    rux::graphics::draw_glyphs(gfx, textlayout->arrangement, st->user.followedBy(st->device));
     jgraphics_restore(g);
 }
 

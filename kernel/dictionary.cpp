@@ -1,6 +1,10 @@
 // Dictionaries: the classes, creation and freeing, stores, removal and visiting in key order.
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "app/ruxdebug.h"
 #include "kernel/dictionary.h"
@@ -63,56 +67,193 @@ void release_value(t_object *o, const t_object *keep) {
     object_free_nested(o);
 }
 
+std::atomic<long> g_entry_objects{0};
+
+// An entry object only mirrors its slot: the dictionary frees the value, never the entry.
 void *entry_free(t_dictionary_entry *e) {
-    if (dictionary_owns(e)) release_value(e->value.a_w.w_obj, nullptr);
+    --g_entry_objects;
     e->value.a_type = A_NOTHING;
     e->value.a_w.w_obj = nullptr;
     return nullptr;
 }
 
-t_dictionary_entry *entry_new(t_symbol *key, const t_atom *a, long flags) {
+t_dictionary_entry *entry_new(const DictSlot &slot) {
     t_class *c = entry_class();
     auto *e = c ? static_cast<t_dictionary_entry *>(object_alloc(c)) : nullptr;
     if (!e) return nullptr;
-    e->key = key;
-    e->value = *a;
-    e->flags = flags;
+    ++g_entry_objects;
+    e->key = slot.key;
+    e->value = slot.value;
+    e->flags = slot.flags;
     return e;
 }
 
-bool make_tables(t_dictionary *d) {
-    d->entries = hashtab_new(0);
-    d->order = linklist_new();
-    if (d->entries && d->order) return true;
-    if (d->entries) object_free(d->entries);
-    if (d->order) object_free(d->order);
-    d->entries = nullptr;
-    d->order = nullptr;
-    return false;
+// What a removal leaves to do once the lock is let go: the value to release and the entry
+// object to free.
+struct Released {
+    t_object *value = nullptr;
+    t_dictionary_entry *entry = nullptr;
+
+    void run(const t_object *keep = nullptr) {
+        if (value) release_value(value, keep);
+        if (entry) object_free(entry);
+    }
+};
+
+// Takes a slot out (lock held). `free_value` false: the value is the caller's (chuck).
+Released remove_slot(DictStore &s, uint32_t i, bool free_value) {
+    Released r;
+    DictSlot &x = store_slot(s, i);
+    const bool owned = free_value && slot_owns(x);
+    t_object *value = owned ? x.value.a_w.w_obj : nullptr;
+    t_dictionary_entry *entry = store_handed(s, i);
+    if (store_remove(s, i)) {
+        r.value = value;
+        r.entry = entry;
+        store_recycle(s, i);
+    } else if (!owned) {
+        // The visit holding the slot releases what is still in it: nothing, here.
+        x.value.a_type = A_NOTHING;
+        x.value.a_w.w_obj = nullptr;
+    }
+    return r;
 }
 
-// The table owns nothing: chucking it leaves the entries to the key order list, whose freeing
-// frees each entry and with it its value.
-void free_tables(t_dictionary *d) {
-    if (d->entries) hashtab_chuck(d->entries);
-    if (d->order) object_free(d->order);
-    d->entries = nullptr;
-    d->order = nullptr;
+// Empties the store (lock held), collecting what goes into `out` in key order.
+void clear_slots(DictStore &s, std::vector<Released> &out) {
+    while (s.head != kNoSlot) out.push_back(remove_slot(s, s.head, true));
+    ++s.generation;
+    for (DictVisit *v = s.visits; v; v = v->outer) v->next = kNoSlot;
+}
+
+void release_all(std::vector<Released> &all) {
+    for (Released &r : all) r.run();
 }
 
 void *dictionary_free(t_dictionary *d) {
-    free_tables(d);
-    d->convert_lock.~mutex();
+    DictStore &s = d->store;
+    if (!s.visits) {
+        // Nobody else may reach a dictionary being freed: its values go straight, in key order.
+        for (uint32_t i = s.head; i != kNoSlot;) {
+            DictSlot &x = store_slot(s, i);
+            i = x.next;
+            if (slot_owns(x)) release_value(x.value.a_w.w_obj, nullptr);
+        }
+        if (s.handed)
+            for (uint32_t i = 0; i < s.handedcap; ++i)
+                if (s.handed[i]) object_free(s.handed[i]);
+    } else {
+        std::vector<Released> all;
+        {
+            WriteGuard guard(s);
+            clear_slots(s, all);
+        }
+        release_all(all);
+    }
+    store_destroy(s);
     report_instances(--g_instances);
     return nullptr;
 }
 
 }  // namespace
 
-t_dictionary_entry *dictionary_findentry(t_dictionary *d, t_symbol *key) {
-    t_object *e = nullptr;
-    if (!d || !d->entries || hashtab_lookup(d->entries, key, &e) != RUX_ERR_NONE) return nullptr;
-    return reinterpret_cast<t_dictionary_entry *>(e);
+long dictionary_entry_objects() { return g_entry_objects.load(); }
+
+bool dictionary_haskey(t_dictionary *d, t_symbol *key) {
+    if (!d) return false;
+    OptimisticRead read(d->store);
+    if (read.usable()) {
+        const bool found = store_find_unlocked(d->store, key) != kNoSlot;
+        if (read.valid()) return found;
+    }
+    SpinGuard guard(d->store.lock);
+    return store_find(d->store, key) != kNoSlot;
+}
+
+bool dictionary_peek(t_dictionary *d, t_symbol *key, t_atom *value, long *flags) {
+    if (!d) return false;
+    OptimisticRead read(d->store);
+    if (read.usable()) {
+        const uint32_t i = store_find_unlocked(d->store, key);
+        t_atom v{};
+        int32_t f = 0;
+        if (i != kNoSlot) {
+            const DictSlot &x = store_slot(d->store, i);
+            v = x.value;
+            f = x.flags;
+        }
+        if (read.valid()) {
+            if (i == kNoSlot) return false;
+            if (value) *value = v;
+            if (flags) *flags = f;
+            return true;
+        }
+    }
+    SpinGuard guard(d->store.lock);
+    const uint32_t i = store_find(d->store, key);
+    if (i == kNoSlot) return false;
+    const DictSlot &x = store_slot(d->store, i);
+    if (value) *value = x.value;
+    if (flags) *flags = x.flags;
+    return true;
+}
+
+// Visits the entries in key order, calling f (slot index, slot) with the lock released.
+template <class F>
+void visit_slots(t_dictionary *d, F &&f) {
+    DictStore &s = d->store;
+    s.lock.lock();
+    DictVisit v;
+    v.outer = s.visits;
+    v.generation = s.generation;
+    s.visits = &v;
+    for (uint32_t i = s.head; i != kNoSlot && v.generation == s.generation; i = v.next) {
+        v.current = i;
+        v.current_dead = false;
+        v.next = store_slot(s, i).next;
+        const DictSlot &slot = store_slot(s, i);
+        s.lock.unlock();
+        f(i, slot);
+        s.lock.lock();
+        if (v.current_dead) {
+            // Removed while the callback held it: released now.
+            DictSlot &x = store_slot(s, i);
+            Released r;
+            r.value = slot_owns(x) ? x.value.a_w.w_obj : nullptr;
+            r.entry = store_handed(s, i);
+            s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_release);
+            store_recycle(s, i);
+            s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            s.lock.unlock();
+            r.run();
+            s.lock.lock();
+        }
+    }
+    v.current = kNoSlot;
+    s.visits = v.outer;
+    s.lock.unlock();
+}
+
+void dictionary_visit(t_dictionary *d, void (*fn)(const DictSlot &slot, void *arg), void *arg) {
+    if (!d || !fn) return;
+    visit_slots(d, [&](uint32_t, const DictSlot &slot) { fn(slot, arg); });
+}
+
+void dictionary_convert_strings(t_dictionary *d, t_symbol *key, long ac, t_atom *av) {
+    if (!d || !av || ac <= 0) return;
+    std::vector<t_object *> dead;
+    {
+        WriteGuard guard(d->store, true);
+        const uint32_t i = store_find(d->store, key);
+        const bool owned = i != kNoSlot && slot_owns(store_slot(d->store, i));
+        for (long k = 0; k < ac; ++k)
+            if (t_object *str = dictionary_convert_string(av + k, owned)) dead.push_back(str);
+        // A handed-out entry shows the value as it now is.
+        if (i != kNoSlot)
+            if (t_dictionary_entry *e = store_handed(d->store, i)) e->value = store_slot(d->store, i).value;
+    }
+    for (t_object *str : dead) object_free(str);
 }
 
 void dictionary_initclass() {
@@ -131,6 +272,8 @@ void dictionary_initclass() {
 
     t_class *c = class_new("dictionary", m(dictionary_new), m(dictionary_free), sizeof(t_dictionary), nullptr, 0);
     if (!c) return;
+    // dictionary_new sets every field; the slots are set as they are taken.
+    c->flags |= CLASS_FLAG_DO_NOT_ZERO;
     struct {
         t_method fun;
         const char *name;
@@ -167,6 +310,24 @@ void dictionary_initclass() {
     g_dictionary_class.store(c, std::memory_order_release);
 }
 
+namespace {
+
+// Removes a key's entry; its owned value is freed only with `free_value` (delete, not chuck).
+t_rux_err remove_key(t_dictionary *d, t_symbol *key, bool free_value) {
+    if (!d) return RUX_ERR_GENERIC;
+    Released r;
+    {
+        WriteGuard guard(d->store);
+        const uint32_t i = store_find(d->store, key);
+        if (i == kNoSlot) return RUX_ERR_GENERIC;
+        r = remove_slot(d->store, i, free_value);
+    }
+    r.run();
+    return RUX_ERR_NONE;
+}
+
+}  // namespace
+
 }  // namespace rux
 
 using namespace rux;
@@ -177,90 +338,113 @@ RUX_API t_dictionary *dictionary_new(void) {
     t_class *c = dictionary_class();
     auto *d = c ? static_cast<t_dictionary *>(object_alloc(c)) : nullptr;
     if (!d) return nullptr;
-    new (&d->convert_lock) std::mutex();
-    if (!make_tables(d)) {
-        // Freeing runs the free method, which balances the count taken here.
-        ++g_instances;
-        object_free(d);
-        return nullptr;
-    }
+    store_init(d->store);
     report_instances(++g_instances);
     return d;
 }
 
 RUX_API t_rux_err dictionary_clear(t_dictionary *d) {
     if (!d) return RUX_ERR_GENERIC;
-    free_tables(d);
-    return make_tables(d) ? RUX_ERR_NONE : RUX_ERR_GENERIC;
+    std::vector<Released> all;
+    {
+        WriteGuard guard(d->store);
+        clear_slots(d->store, all);
+    }
+    release_all(all);
+    return RUX_ERR_NONE;
 }
 
 RUX_API t_rux_err dictionary_readonly(t_dictionary *d, long readonly) {
     if (!d) return RUX_ERR_GENERIC;
-    hashtab_readonly(d->entries, readonly);
-    linklist_readonly(d->order, readonly);
+    SpinGuard guard(d->store.lock);
+    d->store.readonly = readonly ? 1 : 0;
     return RUX_ERR_NONE;
 }
 
 t_rux_err dictionary_storeatom(t_dictionary *d, t_symbol *key, const t_atom *a, long flags) {
-    if (!d || !key || !a || !d->entries || !d->order) return RUX_ERR_GENERIC;
-    t_dictionary_entry *entry = entry_new(key, a, flags);
-    if (!entry) return RUX_ERR_GENERIC;
-    t_dictionary_entry *old = dictionary_findentry(d, key);
-    // The table takes the new entry in place of the old one without freeing anything, so a
-    // failure here leaves the old entry and its value as they were.
-    t_rux_err err = hashtab_store_safe(d->entries, key, reinterpret_cast<t_object *>(entry));
-    if (err != RUX_ERR_NONE) {
-        entry->value.a_type = A_NOTHING;  // the caller keeps its value
-        object_free(entry);
-        return err;
+    if (!d || !key || !a) return RUX_ERR_GENERIC;
+    DictStore &s = d->store;
+    Released old;
+    {
+        WriteGuard guard(s);
+        const uint32_t i = store_find(s, key);
+        if (i == kNoSlot) return store_add(s, key, *a, static_cast<int32_t>(flags)) == kNoSlot ? RUX_ERR_GENERIC : RUX_ERR_NONE;
+        // The key moves last with its new value; the old value goes once the new one is in place.
+        DictSlot &x = store_slot(s, i);
+        if (slot_owns(x)) old.value = x.value.a_w.w_obj;
+        old.entry = store_handed(s, i);
+        if (old.entry) s.handed[i] = nullptr;
+        x.value = *a;
+        x.flags = static_cast<int32_t>(flags);
+        store_move_last(s, i);
     }
-    linklist_append(d->order, entry);
-    if (old) {
-        linklist_chuckobject(d->order, old);
-        // The old value goes unless it is the very object stored anew, owned or merely held.
-        const t_object *keep = entry->value.a_type == A_OBJ ? entry->value.a_w.w_obj : nullptr;
-        if (dictionary_owns(old)) release_value(old->value.a_w.w_obj, keep);
-        old->value.a_type = A_NOTHING;
-        object_free(old);
-    }
+    // The old value goes unless it is the very object stored anew, owned or merely held.
+    old.run(a->a_type == A_OBJ ? a->a_w.w_obj : nullptr);
     return RUX_ERR_NONE;
 }
 
-RUX_API t_rux_err dictionary_deleteentry(t_dictionary *d, t_symbol *key) {
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    if (!e) return RUX_ERR_GENERIC;
-    hashtab_chuckkey(d->entries, key);
-    linklist_chuckobject(d->order, e);
-    object_free(e);
-    return RUX_ERR_NONE;
-}
+RUX_API t_rux_err dictionary_deleteentry(t_dictionary *d, t_symbol *key) { return remove_key(d, key, true); }
 
-RUX_API t_rux_err dictionary_chuckentry(t_dictionary *d, t_symbol *key) {
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    if (!e) return RUX_ERR_GENERIC;
-    hashtab_chuckkey(d->entries, key);
-    linklist_chuckobject(d->order, e);
-    atom_setlong(&e->value, 0);
-    object_free(e);
-    return RUX_ERR_NONE;
-}
+RUX_API t_rux_err dictionary_chuckentry(t_dictionary *d, t_symbol *key) { return remove_key(d, key, false); }
 
 RUX_API t_rux_err dictionary_funall(t_dictionary *d, t_method fun, void *arg) {
     if (!d || !fun) return RUX_ERR_GENERIC;
-    linklist_funall(d->order, fun, arg);
+    DictStore &s = d->store;
+    auto call = reinterpret_cast<void (*)(t_dictionary_entry *, void *)>(fun);
+    // Each entry is handed out as an object that lives as long as the entry.
+    visit_slots(d, [&](uint32_t i, const DictSlot &slot) {
+        t_dictionary_entry *e;
+        {
+            SpinGuard guard(s.lock);
+            e = store_handed(s, i);
+        }
+        if (!e) {
+            t_dictionary_entry *made = entry_new(slot);
+            if (!made) return;
+            bool kept;
+            {
+                SpinGuard guard(s.lock);
+                kept = store_set_handed(s, i, made);
+            }
+            if (!kept) {
+                object_free(made);
+                return;
+            }
+            e = made;
+        }
+        call(e, arg);
+    });
     return RUX_ERR_NONE;
 }
 
 RUX_API t_atom_long dictionary_getentrycount(t_dictionary *d) {
-    return d ? static_cast<t_atom_long>(hashtab_getsize(d->entries)) : 0;
+    if (!d) return 0;
+    return static_cast<t_atom_long>(__atomic_load_n(&d->store.count, __ATOMIC_RELAXED));
 }
 
 RUX_API t_rux_err dictionary_getkeys(t_dictionary *d, long *numkeys, t_symbol ***keys) {
     if (!d || !numkeys || !keys) return RUX_ERR_GENERIC;
     *numkeys = 0;
     *keys = nullptr;
-    if (hashtab_getsize(d->entries) == 0) return RUX_ERR_NONE;
-    return hashtab_getkeys(d->entries, numkeys, keys);
+    // Listed as a table of 59 buckets by key value would list them: bucket by bucket, and within
+    // a bucket in the order the keys came into the table.
+    std::vector<std::pair<uint64_t, t_symbol *>> order;
+    {
+        SpinGuard guard(d->store.lock);
+        order.reserve(d->store.count);
+        store_each(d->store, [&](uint32_t, const DictSlot &x) {
+            const uint64_t bucket = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(x.key)) % 59u;
+            order.emplace_back((bucket << 32) | x.seq, x.key);
+        });
+    }
+    if (order.empty()) return RUX_ERR_NONE;
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    auto *out = reinterpret_cast<t_symbol **>(sysmem_newptr(static_cast<t_ptr_size>(sizeof(t_symbol *) * order.size())));
+    if (!out) return RUX_ERR_NONE;
+    for (size_t i = 0; i < order.size(); ++i) out[i] = order[i].second;
+    *numkeys = static_cast<long>(order.size());
+    *keys = out;
+    return RUX_ERR_NONE;
 }
 
 RUX_API void dictionary_freekeys(t_dictionary *, long, t_symbol **keys) {

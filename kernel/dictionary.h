@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "kernel/containers/dict_store.h"
 #include "rux_attr.h"
 #include "rux_dictionary.h"
 #include "rux_hashtab.h"
@@ -11,13 +12,13 @@
 
 struct t_dictionary {
     t_object ob;
-    t_hashtab *entries;  // key symbol to entry; holds the entries without owning them
-    t_linklist *order;   // the same entries in the order their keys were stored; owns them
-    // Guards the in-place turning of string values into symbols while readers fetch, also in
-    // read-only mode, where neither the table nor the list locks.
-    std::mutex convert_lock;
+    // The entries, their key order and index. Its lock guards every call, also the in-place
+    // turning of string values into symbols in read-only mode.
+    rux::DictStore store;
 };
 
+// An entry as handed to a caller (dictionary_funall): a copy of the key, value and flags of its
+// slot, kept up to date while the entry lives. The dictionary owns the value, never the entry.
 struct t_dictionary_entry {
     t_object ob;
     t_symbol *key;
@@ -45,13 +46,26 @@ namespace rux {
 // Registers "dictionary" and "dictionary_entry" (object system start-up, or first use).
 void dictionary_initclass();
 
-// Whether an atom holds an owned object: an object atom whose flags leave it to the dictionary.
-inline bool dictionary_owns(const t_dictionary_entry *e) {
-    return e->value.a_type == A_OBJ && !(e->flags & (DICTIONARY_ENTRY_REFERENCE | DICTIONARY_ENTRY_DATA));
-}
+// Whether a slot holds an owned object: an object atom whose flags leave it to the dictionary.
+inline bool dictionary_owns(const DictSlot &e) { return slot_owns(e); }
 
-// The entry of a key, or null (the table's lock only).
-t_dictionary_entry *dictionary_findentry(t_dictionary *d, t_symbol *key);
+// Entry objects alive in the process (made only for callers handed one).
+long dictionary_entry_objects();
+
+// Whether the dictionary holds a key.
+bool dictionary_haskey(t_dictionary *d, t_symbol *key);
+
+// Copies the value of a key (as stored, no conversion) and its flags; false when absent.
+bool dictionary_peek(t_dictionary *d, t_symbol *key, t_atom *value, long *flags = nullptr);
+
+// Calls fn (slot, arg) for each entry in key order with the lock released, as dictionary_funall
+// does: the callback may store and delete entries of the same dictionary; the slot it is given
+// stays readable until it returns.
+void dictionary_visit(t_dictionary *d, void (*fn)(const DictSlot &slot, void *arg), void *arg);
+
+// Turns string objects among the atoms of a key's value into symbols in place (under the
+// dictionary's lock), freeing owned strings after; `av` points into the key's value.
+void dictionary_convert_strings(t_dictionary *d, t_symbol *key, long ac, t_atom *av);
 
 // Atom arrays and strings as the dictionary holds them: objects of their classes.
 t_object *atomarray_make(long ac, const t_atom *av);
@@ -63,7 +77,7 @@ const char *string_text(t_object *s);
 
 // Turns a string atom into the symbol of its text in place and answers the string when its
 // holder owns it (null otherwise): the caller frees it once it has let go of the dictionary's
-// convert_lock, so that no lock is taken inside that guard.
+// lock, so that nothing is called inside that guard.
 t_object *dictionary_convert_string(t_atom *a, bool owned);
 
 // The clone of an owned value by its "object_clone" method, or null.

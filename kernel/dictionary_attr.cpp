@@ -37,30 +37,25 @@ struct Apply {
     t_dictionary *d;
 };
 
-void *apply_entry(t_dictionary_entry *e, Apply *ap) {
+void apply_entry(const DictSlot &e, void *arg) {
+    auto *ap = static_cast<Apply *>(arg);
     static t_symbol *const getflags = gensym("getflags");
     t_object *x = ap->x;
-    t_object *attr = object_attr_get(x, e->key);
-    if (!attr) return nullptr;
-    if (reinterpret_cast<intptr_t>(object_method(attr, getflags)) & kAttrNotFromDict) return nullptr;
-    t_atom a = e->value;
+    t_object *attr = object_attr_get(x, e.key);
+    if (!attr) return;
+    if (reinterpret_cast<intptr_t>(object_method(attr, getflags)) & kAttrNotFromDict) return;
+    t_atom a = e.value;
     if (a.a_type == A_OBJ && is_atomarray(a.a_w.w_obj)) {
         if (wants_atomarray(attr)) {
-            object_attr_setvalueof(x, e->key, 1, &a);
-            return nullptr;
+            object_attr_setvalueof(x, e.key, 1, &a);
+            return;
         }
         long ac = 0;
         t_atom *av = nullptr;
         atomarray_atoms(a.a_w.w_obj, &ac, &av);
-        std::vector<t_object *> dead;
-        {
-            std::lock_guard<std::mutex> guard(ap->d->convert_lock);
-            for (long i = 0; i < ac && av; ++i)
-                if (t_object *s = dictionary_convert_string(av + i, dictionary_owns(e))) dead.push_back(s);
-        }
-        for (t_object *s : dead) object_free(s);
-        object_attr_setvalueof(x, e->key, ac, av);
-        return nullptr;
+        dictionary_convert_strings(ap->d, e.key, ac, av);
+        object_attr_setvalueof(x, e.key, ac, av);
+        return;
     }
     if (atomisstring(&a)) {
         const char *text = string_text(a.a_w.w_obj);
@@ -68,8 +63,8 @@ void *apply_entry(t_dictionary_entry *e, Apply *ap) {
     } else if (a.a_type == A_SYM && !a.a_w.w_sym) {
         atom_setsym(&a, gensym(""));
     }
-    object_attr_setvalueof(x, e->key, 1, &a);
-    return nullptr;
+    object_attr_setvalueof(x, e.key, 1, &a);
+    return;
 }
 
 }  // namespace
@@ -114,7 +109,7 @@ RUX_API t_rux_err attr_args_dictionary(t_dictionary *x, short ac, t_atom *av) {
 RUX_API t_rux_err attr_dictionary_process(void *x, t_dictionary *d) {
     if (!x || !d) return RUX_ERR_GENERIC;
     Apply ap{static_cast<t_object *>(x), d};
-    linklist_funall(d->order, reinterpret_cast<t_method>(apply_entry), &ap);
+    dictionary_visit(d, apply_entry, &ap);
     return RUX_ERR_NONE;
 }
 

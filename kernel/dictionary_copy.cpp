@@ -31,25 +31,27 @@ void store_clone(t_dictionary *dst, t_symbol *key, t_object *o, const char *who)
 }
 
 // Stores an entry as a clone of its dictionary would hold it.
-void store_as_clone(t_dictionary *dst, const t_dictionary_entry *e, const char *who) {
-    if (e->value.a_type != A_OBJ)
-        dictionary_storeatom(dst, e->key, &e->value, 0);
-    else if (!dictionary_owns(e))
-        dictionary_storeatom(dst, e->key, &e->value, e->flags);
+void store_as_clone(t_dictionary *dst, const DictSlot &e, const char *who) {
+    if (e.value.a_type != A_OBJ)
+        dictionary_storeatom(dst, e.key, &e.value, 0);
+    else if (!slot_owns(e))
+        dictionary_storeatom(dst, e.key, &e.value, e.flags);
     else
-        store_clone(dst, e->key, e->value.a_w.w_obj, who);
+        store_clone(dst, e.key, e.value.a_w.w_obj, who);
 }
 
-bool lacks(t_dictionary *d, t_symbol *key) { return dictionary_findentry(d, key) == nullptr; }
+bool lacks(t_dictionary *d, t_symbol *key) { return !dictionary_haskey(d, key); }
 
-void *clone_cb(t_dictionary_entry *e, t_dictionary *dst) {
+void clone_cb(const DictSlot &e, void *arg) {
+    auto *dst = static_cast<t_dictionary *>(arg);
     store_as_clone(dst, e, "dictionary_clone_cb");
-    return nullptr;
+    return;
 }
 
-void *copyunique_cb(t_dictionary_entry *e, t_dictionary *dst) {
-    if (lacks(dst, e->key)) store_as_clone(dst, e, "dictionary_copyunique_cb");
-    return nullptr;
+void copyunique_cb(const DictSlot &e, void *arg) {
+    auto *dst = static_cast<t_dictionary *>(arg);
+    if (lacks(dst, e.key)) store_as_clone(dst, e, "dictionary_copyunique_cb");
+    return;
 }
 
 struct ClassDefaults {
@@ -57,16 +59,17 @@ struct ClassDefaults {
     t_dictionary *dst;
 };
 
-void *classdefaults_cb(t_dictionary_entry *e, ClassDefaults *cd) {
-    if (!lacks(cd->dst, e->key)) return nullptr;
-    t_atom value = e->value;
+void classdefaults_cb(const DictSlot &e, void *arg) {
+    auto *cd = static_cast<ClassDefaults *>(arg);
+    if (!lacks(cd->dst, e.key)) return;
+    t_atom value = e.value;
     t_atom user;
-    if (defaults_getclassattr(cd->c->name, e->key, &user) == RUX_ERR_NONE) value = user;
+    if (defaults_getclassattr(cd->c->name, e.key, &user) == RUX_ERR_NONE) value = user;
     if (value.a_type == A_OBJ)
-        store_clone(cd->dst, e->key, value.a_w.w_obj, "dictionary_copyunique_defaults_cb");
+        store_clone(cd->dst, e.key, value.a_w.w_obj, "dictionary_copyunique_defaults_cb");
     else
-        dictionary_storeatom(cd->dst, e->key, &value, 0);
-    return nullptr;
+        dictionary_storeatom(cd->dst, e.key, &value, 0);
+    return;
 }
 
 struct Chosen {
@@ -74,13 +77,14 @@ struct Chosen {
     t_dictionary *dst;
 };
 
-void *copyentries_cb(t_dictionary_entry *e, Chosen *ch) {
+void copyentries_cb(const DictSlot &e, void *arg) {
+    auto *ch = static_cast<Chosen *>(arg);
     for (t_symbol **k = ch->keys; *k; ++k)
-        if (*k == e->key) {
+        if (*k == e.key) {
             store_as_clone(ch->dst, e, "dictionary_clone_cb");
             break;
         }
-    return nullptr;
+    return;
 }
 
 std::mutex g_prototype_mutex;
@@ -97,20 +101,20 @@ RUX_API t_dictionary *dictionary_clone(t_dictionary *d) {
     if (!d) return nullptr;
     t_dictionary *copy = dictionary_new();
     if (!copy) return nullptr;
-    linklist_funall(d->order, reinterpret_cast<t_method>(clone_cb), copy);
+    dictionary_visit(d, clone_cb, copy);
     return copy;
 }
 
 RUX_API t_rux_err dictionary_copyunique(t_dictionary *dst, t_dictionary *src) {
     if (!dst || !src) return RUX_ERR_GENERIC;
-    linklist_funall(src->order, reinterpret_cast<t_method>(copyunique_cb), dst);
+    dictionary_visit(src, copyunique_cb, dst);
     return RUX_ERR_NONE;
 }
 
 RUX_API t_rux_err dictionary_copyentries(t_dictionary *src, t_dictionary *dst, t_symbol **keys) {
     if (!src || !dst || !keys) return RUX_ERR_GENERIC;
     Chosen ch{keys, dst};
-    linklist_funall(src->order, reinterpret_cast<t_method>(copyentries_cb), &ch);
+    dictionary_visit(src, copyentries_cb, &ch);
     return RUX_ERR_NONE;
 }
 
@@ -119,7 +123,7 @@ t_rux_err dictionary_copyclassdefaults(t_class *c, t_dictionary *dst) {
     t_dictionary *proto = dictionary_prototypefromclass(c);
     if (!proto) return RUX_ERR_GENERIC;
     ClassDefaults cd{c, dst};
-    linklist_funall(proto->order, reinterpret_cast<t_method>(classdefaults_cb), &cd);
+    dictionary_visit(proto, classdefaults_cb, &cd);
     return RUX_ERR_NONE;
 }
 

@@ -29,13 +29,14 @@ void dump_nested(t_object *o, const Dump &how) {
     line(how, "--end--");
 }
 
-void *dump_entry(t_dictionary_entry *e, const Dump *how) {
+void dump_entry(const DictSlot &e, void *arg) {
+    auto *how = static_cast<const Dump *>(arg);
     char text[2048];
-    std::snprintf(text, sizeof text, "key: %s, type %ld, value %s", e->key ? e->key->name : "",
-                  static_cast<long>(e->value.a_type), atom_string(&e->value));
+    std::snprintf(text, sizeof text, "key: %s, type %ld, value %s", e.key ? e.key->name : "",
+                  static_cast<long>(e.value.a_type), atom_string(&e.value));
     line(*how, text);
-    if (!how->recurse || e->value.a_type != A_OBJ) return nullptr;
-    t_object *o = e->value.a_w.w_obj;
+    if (!how->recurse || e.value.a_type != A_OBJ) return;
+    t_object *o = e.value.a_w.w_obj;
     if (is_dictionary(o)) {
         dump_nested(o, *how);
     } else if (is_atomarray(o)) {
@@ -50,11 +51,11 @@ void *dump_entry(t_dictionary_entry *e, const Dump *how) {
             if (av[i].a_type == A_OBJ && is_dictionary(av[i].a_w.w_obj)) dump_nested(av[i].a_w.w_obj, *how);
         }
     }
-    return nullptr;
+    return;
 }
 
 void dump_dictionary(t_dictionary *d, const Dump &how) {
-    linklist_funall(d->order, reinterpret_cast<t_method>(dump_entry), const_cast<Dump *>(&how));
+    dictionary_visit(d, dump_entry, const_cast<Dump *>(&how));
 }
 
 }  // namespace

@@ -12,27 +12,50 @@ namespace rux {
 
 namespace {
 
-// Copies the entry's atom, turning a string into a symbol first.
-t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    if (!e || !out) return RUX_ERR_GENERIC;
-    t_object *dead;
+// The fetch under the lock: while a change is under way, or to turn a string into a symbol.
+__attribute__((noinline)) t_rux_err fetch_locked(t_dictionary *d, t_symbol *key, t_atom *out) {
+    DictStore &s = d->store;
+    t_object *dead = nullptr;
     {
-        std::lock_guard<std::mutex> guard(d->convert_lock);
-        dead = dictionary_convert_string(&e->value, dictionary_owns(e));
-        *out = e->value;
+        WriteGuard guard(s, true);
+        const uint32_t i = store_find(s, key);
+        if (i == kNoSlot) return RUX_ERR_GENERIC;
+        DictSlot &x = store_slot(s, i);
+        if (x.value.a_type == A_OBJ && atomisstring(&x.value)) {
+            dead = dictionary_convert_string(&x.value, slot_owns(x));
+            if (t_dictionary_entry *e = store_handed(s, i)) e->value = x.value;
+        }
+        *out = x.value;
     }
     if (dead) object_free(dead);
     return RUX_ERR_NONE;
 }
 
-// The entry's atom as stored, read under the conversion guard.
+// Copies the entry's atom, turning a string into a symbol first. Fetches of plain atoms read
+// without the lock.
+inline __attribute__((always_inline)) t_rux_err fetch(t_dictionary *d, t_symbol *key, t_atom *out) {
+    if (!d || !out) return RUX_ERR_GENERIC;
+    const DictStore &s = d->store;
+    OptimisticRead read(s);
+    if (read.usable()) {
+        const uint32_t i = store_find_unlocked(s, key);
+        t_atom v;
+        v.a_type = A_NOTHING;
+        if (i != kNoSlot) v = store_slot(s, i).value;
+        // An object value is left to the lock: a string among them may be turned into a symbol
+        // (and freed) by another reader at any moment.
+        if (v.a_type != A_OBJ && read.valid()) {
+            if (i == kNoSlot) return RUX_ERR_GENERIC;
+            *out = v;
+            return RUX_ERR_NONE;
+        }
+    }
+    return fetch_locked(d, key, out);
+}
+
+// The entry's atom as stored.
 t_rux_err peek(t_dictionary *d, t_symbol *key, t_atom *out) {
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    if (!e) return RUX_ERR_GENERIC;
-    std::lock_guard<std::mutex> guard(d->convert_lock);
-    *out = e->value;
-    return RUX_ERR_NONE;
+    return dictionary_peek(d, key, out) ? RUX_ERR_NONE : RUX_ERR_GENERIC;
 }
 
 t_rux_err fetch_object_of(t_dictionary *d, t_symbol *key, t_object **value, bool (*test)(const t_object *)) {
@@ -63,7 +86,7 @@ RUX_API t_rux_err dictionary_getatom(t_dictionary *d, t_symbol *key, t_atom *val
 RUX_API t_rux_err dictionary_getlong(t_dictionary *d, t_symbol *key, t_atom_long *value) {
     t_atom a;
     t_rux_err err = fetch(d, key, &a);
-    if (err == RUX_ERR_NONE && value) *value = atom_getlong(&a);
+    if (err == RUX_ERR_NONE && value) *value = a.a_type == A_LONG ? a.a_w.w_long : atom_getlong(&a);
     return value ? err : static_cast<t_rux_err>(RUX_ERR_GENERIC);
 }
 
@@ -121,28 +144,32 @@ RUX_API t_rux_err dictionary_getstring(t_dictionary *d, t_symbol *key, const cha
 }
 
 RUX_API t_rux_err dictionary_lookupatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
-    if (!argc || !argv) return RUX_ERR_GENERIC;
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    if (!e) return RUX_ERR_GENERIC;
-    if (e->value.a_type == A_OBJ && is_atomarray(e->value.a_w.w_obj))
-        return atomarray_atoms(e->value.a_w.w_obj, argc, argv);
-    *argc = 1;
-    *argv = &e->value;
-    return RUX_ERR_NONE;
+    if (!argc || !argv || !d) return RUX_ERR_GENERIC;
+    t_object *array = nullptr;
+    {
+        DictStore &s = d->store;
+        SpinGuard guard(s.lock);
+        const uint32_t i = store_find(s, key);
+        if (i == kNoSlot) return RUX_ERR_GENERIC;
+        DictSlot &x = store_slot(s, i);
+        if (x.value.a_type == A_OBJ && is_atomarray(x.value.a_w.w_obj)) {
+            array = x.value.a_w.w_obj;
+        } else {
+            // The slot's own atom: slots never move, so the pointer holds while the entry lives.
+            *argc = 1;
+            *argv = &x.value;
+            return RUX_ERR_NONE;
+        }
+    }
+    return atomarray_atoms(array, argc, argv);
 }
 
 RUX_API t_rux_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
     t_rux_err err = dictionary_lookupatoms(d, key, argc, argv);
     if (err != RUX_ERR_NONE) return err;
-    t_dictionary_entry *e = dictionary_findentry(d, key);
-    bool owned = e && dictionary_owns(e);
-    std::vector<t_object *> dead;
-    {
-        std::lock_guard<std::mutex> guard(d->convert_lock);
-        for (long i = 0; i < *argc && *argv; ++i)
-            if (t_object *s = dictionary_convert_string(*argv + i, owned)) dead.push_back(s);
-    }
-    for (t_object *s : dead) object_free(s);
+    bool any = false;
+    for (long i = 0; i < *argc && *argv && !any; ++i) any = atomisstring(*argv + i);
+    if (any) dictionary_convert_strings(d, key, *argc, *argv);
     return RUX_ERR_NONE;
 }
 

@@ -45,6 +45,7 @@ struct Pool {
     uint32_t size_mask = 0;    // shares a bit with a rounded size that is too big to pool
     long given = 0;
     long taken_back = 0;
+    long blocks = 0;  // blocks out now, less those the thread caches count
     uint32_t shift = 0;
 };
 
@@ -155,6 +156,7 @@ struct ThreadCache {
     // Written by the owning thread only; read by getbytes_poolstats from any thread.
     std::atomic<long> given{0};
     std::atomic<long> taken_back{0};
+    std::atomic<long> blocks{0};  // taken less given back through this cache
     char *slice = nullptr;  // the thread's slice of a chunk: next free byte and end
     char *slice_end = nullptr;
     ThreadCache *prev = nullptr;  // the live caches, under the pool lock
@@ -187,6 +189,7 @@ void cache_retire(ThreadCache *tc) {
     Pool &pool = g_pools[0];
     pool.given += tc->given.load(std::memory_order_relaxed);
     pool.taken_back += tc->taken_back.load(std::memory_order_relaxed);
+    pool.blocks += tc->blocks.load(std::memory_order_relaxed);
     if (tc->prev) tc->prev->next = tc->next;
     else g_caches = tc->next;
     if (tc->next) tc->next->prev = tc->prev;
@@ -275,12 +278,14 @@ char *pool_alloc(uint32_t total) {
             if (!(tc->heads[index] = link_of(block))) tc->tails[index] = nullptr;
             --tc->counts[index];
             count(tc->given, r);
+            count(tc->blocks, 1);
             RUX_UNPOISON(block, r);
             return block;
         }
     }
     CriticalGuard guard(pool_lock());
     pool.given += r;
+    ++pool.blocks;
     // Too big to pool: a heap block of its own, which pool_release hands back to the heap.
     if (r & pool.size_mask) return sysmem_heapalloc(r);
     const uint32_t index = r >> pool.shift;
@@ -304,6 +309,7 @@ void pool_release(uint32_t total, char *block) {
             link_of(block) = tc->heads[index];
             tc->heads[index] = block;
             count(tc->taken_back, r);
+            count(tc->blocks, -1);
             RUX_POISON(block + sizeof(t_memblock_header), r - sizeof(t_memblock_header));
             if (++tc->counts[index] > kCacheKeep) {
                 CriticalGuard guard(pool_lock());
@@ -314,6 +320,7 @@ void pool_release(uint32_t total, char *block) {
     }
     CriticalGuard guard(pool_lock());
     pool.taken_back += r;
+    --pool.blocks;
     if (r & pool.size_mask) {
         sysmem_freeptr(block);
         return;
@@ -336,11 +343,13 @@ PoolStats getbytes_poolstats(int which, bool reset) {
     stats.given = pool.given;
     stats.taken_back = pool.taken_back;
     stats.has_reserve = pool.reserve != nullptr;
+    stats.blocks = pool.blocks;
     if (which == 0) {
         // The thread caches serve the first pool only.
         for (ThreadCache *tc = g_caches; tc; tc = tc->next) {
             stats.given += tc->given.load(std::memory_order_relaxed);
             stats.taken_back += tc->taken_back.load(std::memory_order_relaxed);
+            stats.blocks += tc->blocks.load(std::memory_order_relaxed);
         }
         const long given = stats.given;
         const long taken = stats.taken_back;

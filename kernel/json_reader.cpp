@@ -188,6 +188,26 @@ struct Entry {
     std::vector<t_atom> atoms;
 };
 
+// The stack of open containers. Popped entries keep their atom lists' room for the next push,
+// so that a key and its value cost no allocation once the stack has been as deep before.
+struct EntryStack {
+    std::vector<Entry> items;
+    size_t n = 0;
+    bool empty() const { return n == 0; }
+    size_t size() const { return n; }
+    Entry &back() { return items[n - 1]; }
+    void push_back(int32_t mode) {
+        if (n == items.size()) items.emplace_back();
+        Entry &e = items[n++];
+        e.mode = mode;
+        e.atoms.clear();
+    }
+    // The popped entry stays readable until the next push.
+    Entry &pop_back() { return items[--n]; }
+    Entry *begin() { return items.data(); }
+    Entry *end() { return items.data() + n; }
+};
+
 // Frees an object that a failed parse leaves behind, with everything it holds: dictionaries
 // and the atom arrays the reader makes own their values.
 void free_object(t_object *o) {
@@ -219,7 +239,7 @@ struct t_jsonreader {
     int32_t position;
     int32_t state;
     t_symbol *key;
-    std::vector<Entry> *stack;
+    EntryStack *stack;
     int32_t error;
     int32_t line;
     int32_t column;
@@ -284,17 +304,16 @@ void put_escape(t_jsonreader *x, uint32_t cp) {
 
 // ---- stack ----
 
-std::vector<Entry> &stack(t_jsonreader *x) { return *x->stack; }
+EntryStack &stack(t_jsonreader *x) { return *x->stack; }
 
-void push(t_jsonreader *x, int32_t mode) { stack(x).push_back(Entry{mode, {}}); }
+void push(t_jsonreader *x, int32_t mode) { stack(x).push_back(mode); }
 
 void append(t_jsonreader *x, const t_atom &a) { stack(x).back().atoms.push_back(a); }
 
 t_rux_err pop(t_jsonreader *x, int32_t mode) {
     auto &st = stack(x);
     if (st.empty() || st.back().mode != mode) return -1;
-    Entry e = std::move(st.back());
-    st.pop_back();
+    Entry &e = st.pop_back();
     t_rux_err result = 0;
     switch (mode) {
     case kModeDictionary:
@@ -515,7 +534,7 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     x->text = reinterpret_cast<const unsigned char *>(text);
     if (length > 0 && text[length - 1] == 0) --length;
     x->length = static_cast<int32_t>(length);
-    std::vector<Entry> entries;
+    EntryStack entries;
     std::string token;
     token.reserve(8192);
     x->stack = &entries;
@@ -548,6 +567,26 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
                 i = j;
                 if (i >= length) break;
             }
+        }
+        // White space between tokens, where it changes no state: skipped in a run.
+        const int st = x->state;
+        if (st == kStart || st == kObjectStart || st == kArrayStart || st == kAfterValue || st == kColonExpected ||
+            st == kValueExpected || st == kKeyExpected) {
+            for (; i < length; ++i) {
+                const unsigned char w = s[i];
+                if (w == ' ' || w == '\t') {
+                    ++x->column;
+                } else if (w == '\r') {
+                    ++x->line;
+                    x->column = 1;
+                } else if (w == '\n') {
+                    x->column = 1;
+                    if (i == 0 || s[i - 1] != '\r') ++x->line;
+                } else {
+                    break;
+                }
+            }
+            if (i >= length) break;
         }
         x->position = static_cast<int32_t>(i);
         unsigned char c = s[i];

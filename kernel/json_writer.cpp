@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "rux_atom.h"
@@ -18,6 +19,7 @@
 #include "rux_string.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/dictionary.h"
 #include "kernel/json.h"
 #include "kernel/object_internal.h"
 
@@ -164,7 +166,7 @@ struct Open {
     bool dictionary;
     int depth;              // the writer's depth when it opened
     int32_t saved;          // a dictionary's saved entry-written flag
-    std::vector<t_dictionary_entry *> entries;
+    std::vector<std::pair<t_symbol *, t_atom>> entries;  // a dictionary's keys and values as opened
     long count;             // an array's atoms
     t_atom *atoms;
     size_t next;
@@ -240,10 +242,9 @@ void open_container(t_jsonwriter *x, std::vector<Open> &open, t_object *o, bool 
         c.saved = x->entrywritten;
         x->entrywritten = 0;
         x->depth = c.depth + 1;
-        dictionary_funall(reinterpret_cast<t_dictionary *>(o), reinterpret_cast<t_method>(+[](t_dictionary_entry *e, Open *c) {
-                              c->entries.push_back(e);
-                          }),
-                          &c);
+        rux::dictionary_visit(reinterpret_cast<t_dictionary *>(o), [](const rux::DictSlot &e, void *arg) {
+            static_cast<Open *>(arg)->entries.emplace_back(e.key, e.value);
+        }, &c);
     } else {
         put(x, "[ ");
         ++x->depth;
@@ -298,12 +299,10 @@ t_rux_err write_value(t_jsonwriter *x, const t_atom *a) {
         }
         const size_t i = c.next++;
         if (c.dictionary) {
-            t_dictionary_entry *e = c.entries[i];
-            t_symbol *key = dictionary_entry_getkey(e);
+            t_symbol *key = c.entries[i].first;
             // Fetched as any reader fetches it: a string becomes its symbol.
             t_atom v;
-            if (dictionary_getatom(reinterpret_cast<t_dictionary *>(c.container), key, &v) != 0)
-                dictionary_entry_getvalue(e, &v);
+            if (dictionary_getatom(reinterpret_cast<t_dictionary *>(c.container), key, &v) != 0) v = c.entries[i].second;
             if (x->entrywritten) put(x, ",\r\n");
             x->entrywritten = 1;
             indent(x, c.depth + 1);

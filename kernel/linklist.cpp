@@ -1,10 +1,38 @@
 // Linked lists: making and freeing lists, and the node primitives every operation is built on.
 #include "kernel/linklist.h"
 
+#include <atomic>
+
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
 
 namespace rux {
+
+namespace {
+
+std::atomic<long> g_walk_steps{0};
+
+void drop_index(t_linklist *x) {
+    list_index_free(x->index);
+    x->index = nullptr;
+}
+
+}  // namespace
+
+void node_items_swapped(t_linklist *x, t_linklist_node *a, t_linklist_node *b) {
+    if (!x->index) return;
+    list_index_remove(x->index, b->item, a);
+    list_index_remove(x->index, a->item, b);
+    if (!list_index_add(x->index, a->item, a) || !list_index_add(x->index, b->item, b)) drop_index(x);
+}
+
+long linklist_walk_steps() { return g_walk_steps.load(std::memory_order_relaxed); }
+
+void node_item_changed(t_linklist *x, t_linklist_node *node, void *olditem) {
+    if (!x->index) return;
+    list_index_remove(x->index, olditem, node);
+    if (!list_index_add(x->index, node->item, node)) drop_index(x);
+}
 
 t_linklist_node *node_new(void *item) {
     auto *node = reinterpret_cast<t_linklist_node *>(sysmem_newptr(sizeof(t_linklist_node)));
@@ -13,7 +41,9 @@ t_linklist_node *node_new(void *item) {
     node->next = nullptr;
     node->prev = nullptr;
     node->flags = 0;
+    node->pos = 0;
     node->owner = nullptr;
+    node->epoch = 0;
     return node;
 }
 
@@ -33,23 +63,92 @@ t_linklist_node *node_at(t_linklist *x, long index) {
     return n;
 }
 
+t_linklist_node *node_first_of(t_linklist *x, void *item) {
+    if (!item) return nullptr;
+    ListIndexEntry *e = nullptr;
+    if (x->index) {
+        e = list_index_find(x->index, item);
+        if (!e) return nullptr;
+        if (e->node) return e->node;
+    }
+    // An item of a short list, or one that several nodes hold: the first from the head.
+    long steps = 0;
+    t_linklist_node *n = x->head;
+    for (; n; n = n->next, ++steps)
+        if (n->item == item) break;
+    g_walk_steps.fetch_add(steps, std::memory_order_relaxed);
+    if (n && e && e->count == 1) e->node = n;
+    return n;
+}
+
 t_linklist_node *node_of(t_linklist *x, void *item) {
     if (!item) return nullptr;
     if (x->cache && x->cache->item == item) return x->cache;
-    for (t_linklist_node *n = x->head; n; n = n->next)
-        if (n->item == item) return n;
-    return nullptr;
+    return node_first_of(x, item);
 }
 
+void positions_reset(t_linklist *x) {
+    // Epoch 0 marks nodes never numbered.
+    if (++x->epoch == 0) x->epoch = 1;
+    x->base = 0;
+    x->numbered = 0;
+    x->last_numbered = nullptr;
+}
+
+namespace {
+
+// The node's index when it lies in the numbered run, else -1.
+inline long known_index(const t_linklist *x, const t_linklist_node *node) {
+    if (node->epoch != x->epoch) return -1;
+    const long i = static_cast<long>(node->pos) - x->base;
+    return i >= 0 && i < x->numbered ? i : -1;
+}
+
+}  // namespace
+
 long node_index(t_linklist *x, t_linklist_node *node) {
-    long i = 0;
-    for (t_linklist_node *n = x->head; n; n = n->next, ++i)
-        if (n == node) return i;
+    const long known = known_index(x, node);
+    if (known >= 0) return known;
+    // Number on from the end of the run until the node.
+    long i = x->numbered;
+    long steps = 0;
+    for (t_linklist_node *n = x->last_numbered ? x->last_numbered->next : x->head; n; n = n->next, ++i, ++steps) {
+        n->pos = static_cast<int32_t>(x->base + i);
+        n->epoch = x->epoch;
+        x->last_numbered = n;
+        x->numbered = static_cast<int32_t>(i + 1);
+        if (n == node) {
+            g_walk_steps.fetch_add(steps, std::memory_order_relaxed);
+            return i;
+        }
+    }
+    g_walk_steps.fetch_add(steps, std::memory_order_relaxed);
     return -1;
 }
 
 void link_after(t_linklist *x, t_linklist_node *node, t_linklist_node *where) {
     node->owner = x;
+    // Known indexes hold when the node goes first (the run grows at its front) or last (the
+    // run takes it when it reaches the end); anywhere else they start anew.
+    if (!where) {
+        if (x->base <= INT32_MIN / 2) {
+            positions_reset(x);
+        } else {
+            node->pos = --x->base;
+            node->epoch = x->epoch;
+            if (x->numbered++ == 0) x->last_numbered = node;
+        }
+    } else if (where == x->tail) {
+        if (x->numbered == x->count && x->base + x->numbered < INT32_MAX) {
+            node->pos = x->base + x->numbered++;
+            node->epoch = x->epoch;
+            x->last_numbered = node;
+        } else {
+            node->epoch = 0;
+        }
+    } else {
+        positions_reset(x);
+    }
     if (!where) {
         node->prev = nullptr;
         node->next = x->head;
@@ -64,6 +163,11 @@ void link_after(t_linklist *x, t_linklist_node *node, t_linklist_node *where) {
         where->next = node;
     }
     set_count(x, x->count + 1);
+    if (x->index) {
+        if (!list_index_add(x->index, node->item, node)) drop_index(x);
+    } else if (x->count > kListIndexFrom) {
+        x->index = list_index_build(x->head, x->count);
+    }
 }
 
 void link_before(t_linklist *x, t_linklist_node *node, t_linklist_node *where) {
@@ -75,6 +179,12 @@ void link_before(t_linklist *x, t_linklist_node *node, t_linklist_node *where) {
 }
 
 void unlink_node(t_linklist *x, t_linklist_node *node) {
+    // The run of known indexes ends before the node removed from it.
+    const long known = known_index(x, node);
+    if (known >= 0) {
+        x->numbered = static_cast<int32_t>(known);
+        x->last_numbered = known ? node->prev : nullptr;
+    }
     if (node->prev) node->prev->next = node->next;
     else x->head = node->next;
     if (node->next) node->next->prev = node->prev;
@@ -86,6 +196,10 @@ void unlink_node(t_linklist *x, t_linklist_node *node) {
     for (ListVisit *v = x->visits; v; v = v->outer)
         if (v->saved_next == node) v->saved_next = node->next;
     node->owner = nullptr;
+    if (x->index) {
+        list_index_remove(x->index, node->item, node);
+        if (x->count < kListIndexFrom / 2) drop_index(x);
+    }
 }
 
 void free_item(int32_t list_flags, int32_t node_flags, void *item) {
@@ -132,6 +246,8 @@ t_linklist_node *detach_all(t_linklist *x) {
     x->iternext = nullptr;
     for (ListVisit *v = x->visits; v; v = v->outer) v->saved_next = nullptr;
     for (t_linklist_node *n = chain; n; n = n->next) n->owner = nullptr;
+    drop_index(x);
+    positions_reset(x);
     return chain;
 }
 
@@ -164,6 +280,9 @@ RUX_API t_linklist *linklist_new(void) {
     x->flags = 0;
     x->iternext = nullptr;
     x->visits = nullptr;
+    x->index = nullptr;
+    x->epoch = 0;
+    positions_reset(x);
     // Without a region of its own the list works with the global one.
     critical_new(&x->lock);
     return x;

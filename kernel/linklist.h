@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "kernel/containers/list_index.h"
 #include "rux_critical.h"
 #include "rux_linklist.h"
 
@@ -13,7 +14,9 @@ struct t_linklist_node {
     t_linklist_node *next;
     t_linklist_node *prev;
     int32_t flags;          // per-item flags
+    int32_t pos;            // the node's index plus the list's base, while `epoch` is the list's
     t_linklist *owner;      // the list the node is linked into, null once unlinked
+    uint32_t epoch;         // 0: never numbered
 };
 
 namespace rux {
@@ -31,6 +34,15 @@ struct t_linklist {
     int32_t flags;
     t_linklist_node *iternext;  // the node the innermost visit goes to next
     rux::ListVisit *visits;     // the visits in progress on this list, innermost first
+    rux::ListIndex *index;      // item to node, while the list is long; null otherwise
+    // Known indexes: the first `numbered` nodes carry their index (plus `base`) under the
+    // current epoch; `last_numbered` is the last of them. Removals shorten that run, adding at
+    // either end keeps it, other changes of order start it anew; an index asked beyond it
+    // extends it from there.
+    uint32_t epoch;
+    int32_t base;
+    int32_t numbered;
+    t_linklist_node *last_numbered;
 };
 
 namespace rux {
@@ -83,8 +95,17 @@ private:
 t_linklist_node *node_new(void *item);          // before the lock is taken
 void node_free(t_linklist_node *node);
 t_linklist_node *node_at(t_linklist *x, long index);
-t_linklist_node *node_of(t_linklist *x, void *item);   // tests the cache first
-long node_index(t_linklist *x, t_linklist_node *node);
+t_linklist_node *node_of(t_linklist *x, void *item);   // tests the cache, then the index
+t_linklist_node *node_first_of(t_linklist *x, void *item);  // the first node holding it
+// Nodes stepped over by searches that walk a list (a test hook: finding an item's node in a
+// long list steps over none).
+long linklist_walk_steps();
+// The node of an item now holds another item (swap, substitute): keeps the index true.
+void node_item_changed(t_linklist *x, t_linklist_node *node, void *olditem);
+void node_items_swapped(t_linklist *x, t_linklist_node *a, t_linklist_node *b);
+long node_index(t_linklist *x, t_linklist_node *node);   // the node must be in the list
+// Forgets every known index (the order changed other than at the ends).
+void positions_reset(t_linklist *x);
 void link_after(t_linklist *x, t_linklist_node *node, t_linklist_node *where);   // null: at the head
 void link_before(t_linklist *x, t_linklist_node *node, t_linklist_node *where);  // null: at the tail
 // Takes a node out of the chain, keeping the cache and every visit's next node valid.

@@ -54,6 +54,7 @@ bool linklist_reorder(t_linklist *x, void *const *items, long count) {
     if (prev) prev->next = nullptr;
     x->head = order.empty() ? nullptr : order.front();
     x->tail = prev;
+    positions_reset(x);
     return true;
 }
 
@@ -74,11 +75,12 @@ RUX_API void linklist_swap(t_linklist *x, long a, long b) {
     ListLock lock(x);
     t_linklist_node *na = node_at(x, a);
     t_linklist_node *nb = node_at(x, b);
-    if (!na || !nb) return;
+    if (!na || !nb || na == nb) return;
     // The items change places; the nodes, and so the per-item flags, stay.
     void *item = na->item;
     na->item = nb->item;
     nb->item = item;
+    node_items_swapped(x, na, nb);
 }
 
 RUX_API void linklist_reverse(t_linklist *x) {
@@ -93,6 +95,7 @@ RUX_API void linklist_reverse(t_linklist *x) {
     t_linklist_node *head = x->head;
     x->head = x->tail;
     x->tail = head;
+    positions_reset(x);
 }
 
 RUX_API void linklist_rotate(t_linklist *x, long n) {
@@ -123,6 +126,7 @@ RUX_API void linklist_rotate(t_linklist *x, long n) {
             x->tail = first;
         }
     }
+    positions_reset(x);
 }
 
 RUX_API void linklist_shuffle(t_linklist *x) {
@@ -135,6 +139,7 @@ RUX_API void linklist_sort(t_linklist *x, t_cmpfn cmp) {
     if (!x || !cmp || linklist_count(x) == 0) return;
     ListLock lock(x);
     if (!x->head) return;
+    positions_reset(x);
     // Bottom-up merge of runs that double each pass; nodes are relinked in place.
     long runlength = 1;
     for (;;) {
@@ -179,7 +184,10 @@ RUX_API void linklist_sort(t_linklist *x, t_cmpfn cmp) {
             p = q;
         }
         x->tail->next = nullptr;
-        if (merges <= 1) return;
+        if (merges <= 1) {
+            positions_reset(x);
+            return;
+        }
         runlength *= 2;
     }
 }
@@ -187,7 +195,10 @@ RUX_API void linklist_sort(t_linklist *x, t_cmpfn cmp) {
 RUX_API t_rux_err linklist_substitute(t_linklist *x, void *olditem, void *newitem) {
     if (!x) return RUX_ERR_NONE;
     ListLock lock(x);
-    if (t_linklist_node *n = node_of(x, olditem)) n->item = newitem;
+    if (t_linklist_node *n = node_of(x, olditem)) {
+        n->item = newitem;
+        node_item_changed(x, n, olditem);
+    }
     return RUX_ERR_NONE;
 }
 

@@ -17,10 +17,8 @@ RUX_API void *linklist_getindex(t_linklist *x, long index) {
 RUX_API long linklist_objptr2index(t_linklist *x, void *item) {
     if (!x || !item) return -1;
     ListLock lock(x);
-    long i = 0;
-    for (t_linklist_node *n = x->head; n; n = n->next, ++i)
-        if (n->item == item) return i;
-    return -1;
+    t_linklist_node *n = node_first_of(x, item);
+    return n ? node_index(x, n) : -1;
 }
 
 RUX_API long linklist_makearray(t_linklist *x, void **array, long limit) {

@@ -42,13 +42,9 @@ RUX_API long linklist_chuckobject(t_linklist *x, void *item) {
         // Finding and removing in one step, so that another thread cannot change what the
         // index means in between.
         ListLock lock(x);
-        for (t_linklist_node *n = x->head; n; n = n->next, ++index) {
-            if (n->item == item) {
-                found = n;
-                break;
-            }
-        }
+        found = node_first_of(x, item);
         if (!found) return -1;
+        index = node_index(x, found);
         unlink_node(x, found);
     }
     node_free(found);

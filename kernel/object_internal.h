@@ -45,6 +45,8 @@ inline Count atoms_count(Count ac, const t_atom *av) {
 // whether a pointer that may have been freed still is an object, without reading it.
 void objects_live_insert(const void *x);
 void objects_live_erase(const void *x);
+// Objects alive in the process (for the memory benchmarks).
+long objects_live_count();
 bool object_isalive(const void *x);
 // Alive and carrying the magic word.
 inline bool object_isalive_valid(const void *x) { return object_isalive(x) && object_valid(x); }

@@ -77,6 +77,23 @@ Overflow &overflow() {
 
 }  // namespace
 
+long objects_live_count() {
+    // Counted when asked (benchmarks), so that making and freeing objects pays nothing for it.
+    long n = 0;
+    for (auto &top : g_top) {
+        Middle *middle = top.load(std::memory_order_acquire);
+        if (!middle) continue;
+        for (size_t w = 0; w < (size_t{1} << kMiddleBits); ++w) {
+            Bitmap *bitmap = middle[w].load(std::memory_order_acquire);
+            if (!bitmap) continue;
+            for (size_t i = 0; i < kWindowWords; ++i) n += __builtin_popcountll(bitmap[i].load(std::memory_order_relaxed));
+        }
+    }
+    Overflow &o = overflow();
+    std::lock_guard<std::mutex> lock(o.mutex);
+    return n + static_cast<long>(o.objects.size());
+}
+
 void objects_live_insert(const void *x) {
     auto p = reinterpret_cast<uintptr_t>(x);
     Bit b = bit_of(p, true);

@@ -69,6 +69,9 @@ public:
             }
             sched_stackoverflow_setobject(owner_);
             t_sends.depth = 0;
+            // Until the chain has unwound, errors posted on the way reach no subscriber (one
+            // that sends would start the loop again from depth 0).
+            if (t_sends.slot && t_sends.slot->walking.load(std::memory_order_relaxed) > 0) t_sends.cut = true;
             sched_stackoverflow_alert();
             return false;
         }
@@ -93,7 +96,7 @@ public:
 
     ~Walk() {
         if (traced_) msg_stack_endsend();  // step 5
-        if (slot_ && walk_leave(*slot_) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+        if (slot_ && walk_leave(*slot_)) walk_settled();
         if (t_sends.depth > 0) --t_sends.depth;
     }
 
@@ -246,6 +249,29 @@ __attribute__((noinline)) void deliver_monitored(t_dll *d, typename Kind::Value 
     Kind::call(recorded_method(d), d->data1, v);
 }
 
+// Calls every live connection of the outlet with the value.
+template <typename Kind>
+inline __attribute__((always_inline)) void deliver_all(t_outlet *x, typename Kind::Value v) {
+    for (t_dll *d = next_live(x->connections); d; d = next_live(d->next)) {
+        if (__builtin_expect((d->flags & kDllMonitored) || !d->data2, 0))
+            deliver_monitored<Kind>(d, v);
+        else
+            Kind::call(reinterpret_cast<t_method>(d->data2), d->data1, v);
+    }
+}
+
+// The outermost send of the thread's walks: counts itself in the walk slot around the calls.
+template <typename Kind>
+__attribute__((noinline)) void *send_fixed_outermost(t_outlet *x, typename Kind::Value v) {
+    WalkSlot &slot = *t_sends.slot;
+    walk_enter(slot);
+    deliver_all<Kind>(x, v);
+    // Only the thread's end clears the slot.
+    if (walk_leave(slot)) walk_settled();
+    if (t_sends.depth > 0) --t_sends.depth;
+    return reinterpret_cast<void *>(1);
+}
+
 // A send of bang, int or float. The common case - no tracing, no stack check due, the message
 // is the outlet's own type, the thread's walk slot made - walks the connections here with the
 // least state held across the receivers' calls (a deep chain of sends nests one such frame per
@@ -257,15 +283,12 @@ inline __attribute__((always_inline)) void *send_fixed(t_outlet *x, typename Kin
     if (__builtin_expect(
             msgstack_on() || !t_sends.slot || stack_check_due(depth) || x->type != Kind::selector(), 0))
         return send_fixed_full<Kind>(x, depth, v);
-    walk_enter(*t_sends.slot);
-    for (t_dll *d = next_live(x->connections); d; d = next_live(d->next)) {
-        if (__builtin_expect((d->flags & kDllMonitored) || !d->data2, 0))
-            deliver_monitored<Kind>(d, v);
-        else
-            Kind::call(reinterpret_cast<t_method>(d->data2), d->data1, v);
-    }
-    // Only the thread's end clears the slot.
-    if (walk_leave(*t_sends.slot) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+    // A send nested in another walk of this thread is covered by that walk, which ends after
+    // it: only the outermost send counts itself, so that a chain of sends does not touch the
+    // count at every level.
+    if (__builtin_expect(t_sends.slot->walking.load(std::memory_order_relaxed) == 0, 0))
+        return send_fixed_outermost<Kind>(x, v);
+    deliver_all<Kind>(x, v);
     if (t_sends.depth > 0) --t_sends.depth;
     return reinterpret_cast<void *>(1);
 }

@@ -11,7 +11,8 @@
 
 struct t_string {
     t_object ob;
-    char *text;  // from sysmem_newptr, owned; or null
+    char *text;      // `small`, or a block from sysmem_newptr, owned; or null
+    char small[24];  // a short text lives in the object itself
 };
 
 namespace rux {
@@ -29,8 +30,24 @@ char *copy_text(const char *text) {
     return copy;
 }
 
+void set_text(t_string *x, char *text);
+
+// Takes a copy of the text (which may be the string's own).
+void set_copy(t_string *x, const char *text) {
+    const size_t n = text ? std::strlen(text) : 0;
+    if (!text || n >= sizeof x->small) {
+        set_text(x, copy_text(text));
+        return;
+    }
+    char held[sizeof x->small];
+    std::memcpy(held, text, n + 1);
+    set_text(x, nullptr);
+    std::memcpy(x->small, held, n + 1);
+    x->text = x->small;
+}
+
 void set_text(t_string *x, char *text) {
-    sysmem_freeptr(x->text);
+    if (x->text != x->small) sysmem_freeptr(x->text);
     x->text = text;
 }
 
@@ -75,13 +92,15 @@ void *string_getvaluetext(t_string *x, long *size, char **text) {
 }
 
 void *string_setvaluetext(t_string *x, const char *text) {
-    set_text(x, copy_text(text));
+    set_copy(x, text);
     return nullptr;
 }
 
 void *string_clone(t_string *x) {
     auto *copy = reinterpret_cast<t_string *>(object_clone_generic(reinterpret_cast<t_object *>(x)));
-    if (copy) copy->text = copy_text(x->text);
+    if (!copy) return nullptr;
+    copy->text = nullptr;  // the copied pointer is the original's
+    set_copy(copy, x->text);
     return copy;
 }
 
@@ -121,7 +140,8 @@ RUX_API t_string *string_new(const char *text) {
     make_class();
     auto *x = g_class ? static_cast<t_string *>(object_alloc(g_class)) : nullptr;
     if (!x) return nullptr;
-    x->text = copy_text(text);
+    x->text = nullptr;
+    set_copy(x, text);
     return x;
 }
 

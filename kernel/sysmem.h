@@ -42,6 +42,7 @@ char *sysmem_heapalloc(size_t size);
 struct PoolStats {
     long given = 0;
     long taken_back = 0;
+    long blocks = 0;  // blocks out now (not reset)
     bool has_reserve = false;
 };
 PoolStats getbytes_poolstats(int pool, bool reset);

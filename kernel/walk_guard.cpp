@@ -52,7 +52,7 @@ bool any_thread_walking() {
 
 }  // namespace
 
-__thread ThreadSends t_sends __attribute__((tls_model("initial-exec"))) = {nullptr, 0, UINTPTR_MAX};
+__thread ThreadSends t_sends __attribute__((tls_model("initial-exec"))) = {nullptr, 0, UINTPTR_MAX, false};
 
 WalkSlot &walk_slot_make() {
     if (!t_holder.slot) {

@@ -17,19 +17,25 @@ struct WalkSlot {
 };
 
 // The calling thread's state of sends, in one thread-local record so that a send reaches all
-// of it through one address: its walk slot (made on first use), the depth of nested sends, and
-// the stack address below which a send asks the stack check (learnt at the first check that is
-// due). The record is in initial-exec thread-local storage so that the hot path reads it
+// of it through one address: its walk slot (made on first use), the depth of nested sends, the
+// stack address below which a send asks the stack check (learnt at the first check that is
+// due), and whether the stack check has cut the thread's chain of sends, which holds until the
+// thread's outermost send has returned. The record is in initial-exec thread-local storage so that the hot path reads it
 // without a call; the runtime library is therefore loaded with the program, never first by
 // dlopen.
 struct ThreadSends {
     WalkSlot *slot;
     long depth;
     uintptr_t check_below;
+    bool cut;
 };
 extern __thread ThreadSends t_sends __attribute__((tls_model("initial-exec")));
 WalkSlot &walk_slot_make();
 inline WalkSlot &walk_slot() { return t_sends.slot ? *t_sends.slot : walk_slot_make(); }
+
+// Whether the stack check has cut the calling thread's chain of sends and the chain is still
+// unwinding: whatever runs now is the unwind of a loop.
+inline bool sends_unwinding_cut_chain() { return t_sends.cut; }
 
 // Whether walkers must order their slot store with a full fence themselves (no process-wide
 // barrier on this system).
@@ -58,5 +64,12 @@ inline bool walk_leave(WalkSlot &slot) {
 void walk_retire(t_dll *record);
 // Frees the retired records when no thread is walking.
 void walk_reclaim();
+
+// The thread's outermost walk has ended: a cut chain has unwound, and removed records may be
+// freed.
+inline void walk_settled() {
+    t_sends.cut = false;
+    if (g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+}
 
 }  // namespace rux

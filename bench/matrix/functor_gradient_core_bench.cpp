@@ -73,7 +73,7 @@ BENCHMARK(BM_GradientFloat64_3D)->Unit(benchmark::kMillisecond);
 
 void BM_GradientFixed_3D(benchmark::State &state) {
     Noise n;
-    int32_t sum = 0;
+    int64_t sum = 0;  // thousands of 16.16 values: more than 32 bits hold
     grid(state, [&](int x, int y, int z) {
         const int32_t p[3] = {static_cast<int32_t>(kDouble.at[x] * 65536), static_cast<int32_t>(kDouble.at[y] * 65536),
                               static_cast<int32_t>(kDouble.at[z] * 65536)};

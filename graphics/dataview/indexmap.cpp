@@ -2,23 +2,23 @@
 #include "graphics/dataview/indexmap.h"
 
 #include <cstring>
+#include <unordered_map>
 
 #include "rux_class.h"
-#include "rux_hashtab.h"
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
 
 namespace rux {
 
+struct IndexMapTable {
+    std::unordered_map<void *, t_indexmap_entry *> entries;
+};
+
 namespace {
 
-constexpr int32_t kGrowth = 100;
-constexpr long kTableSlots = 1021;
+constexpr int32_t kFirstCapacity = 100;
 
 t_class *g_class = nullptr;
-
-// Row ids are pointer-sized words; the table keys them as they are.
-inline t_symbol *key_of(void *id) { return static_cast<t_symbol *>(id); }
 
 class Locked {
 public:
@@ -31,17 +31,10 @@ private:
     t_indexmap *x_;
 };
 
-t_hashtab *table_new() {
-    t_hashtab *t = hashtab_new(kTableSlots);
-    // The values are entries of this map: never freed by the table, and no one listens.
-    hashtab_flags(t, ITEM_FLAG_DATA | ITEM_FLAG_SILENT);
-    return t;
-}
-
 void start(t_indexmap *x) {
-    x->capacity = kGrowth;
-    x->entries = reinterpret_cast<t_indexmap_entry **>(sysmem_newptrclear(sizeof(t_indexmap_entry *) * kGrowth));
-    x->table = table_new();
+    x->capacity = kFirstCapacity;
+    x->entries = reinterpret_cast<t_indexmap_entry **>(sysmem_newptrclear(sizeof(t_indexmap_entry *) * kFirstCapacity));
+    x->table = new IndexMapTable;
     x->count = 0;
 }
 
@@ -49,7 +42,7 @@ void entry_free(t_indexmap_entry *e) { freebytes(e, sizeof(t_indexmap_entry)); }
 
 void release(t_indexmap *x) {
     for (int32_t i = 0; i < x->count; ++i) entry_free(x->entries[i]);
-    if (x->table) freeobject(reinterpret_cast<t_object *>(x->table));
+    delete x->table;
     sysmem_freeptr(x->entries);
     x->table = nullptr;
     x->entries = nullptr;
@@ -57,11 +50,13 @@ void release(t_indexmap *x) {
     x->capacity = 0;
 }
 
-t_indexmap_entry *lookup(t_indexmap *x, void *id) {
-    t_object *value = nullptr;
-    if (hashtab_lookup(x->table, key_of(id), &value) != RUX_ERR_NONE) return nullptr;
-    return reinterpret_cast<t_indexmap_entry *>(value);
+t_indexmap_entry *lookup(const t_indexmap *x, void *id) {
+    if (!x->table) return nullptr;
+    auto it = x->table->entries.find(id);
+    return it == x->table->entries.end() ? nullptr : it->second;
 }
+
+void forget(t_indexmap *x, void *id) { x->table->entries.erase(id); }
 
 void *indexmap_construct() {
     auto *x = static_cast<t_indexmap *>(object_alloc(g_class));
@@ -102,11 +97,13 @@ void indexmap_append(t_indexmap *x, void *id) {
     if (!x) return;
     Locked lock(x);
     if (x->count >= x->capacity) {
-        const int32_t capacity = x->capacity + kGrowth;
+        // Doubling keeps the copies of a growing array in proportion to its rows.
+        if (x->capacity > INT32_MAX / 2) return;
+        const int32_t capacity = x->capacity * 2;
         auto **grown = reinterpret_cast<t_indexmap_entry **>(
             sysmem_resizeptr(x->entries, sizeof(t_indexmap_entry *) * static_cast<size_t>(capacity)));
         if (!grown) return;
-        std::memset(grown + x->capacity, 0, sizeof(t_indexmap_entry *) * kGrowth);
+        std::memset(grown + x->capacity, 0, sizeof(t_indexmap_entry *) * static_cast<size_t>(capacity - x->capacity));
         x->entries = grown;
         x->capacity = capacity;
     }
@@ -115,7 +112,8 @@ void indexmap_append(t_indexmap *x, void *id) {
     e->position = x->count;
     e->id = id;
     e->deleted = 0;
-    hashtab_store(x->table, key_of(id), reinterpret_cast<t_object *>(e));
+    // An id appended again is found at its latest row.
+    x->table->entries[id] = e;
     x->entries[x->count++] = e;
 }
 
@@ -124,7 +122,7 @@ long indexmap_delete(t_indexmap *x, void *id) {
     Locked lock(x);
     t_indexmap_entry *e = lookup(x, id);
     if (!e) return -1;
-    hashtab_chuckkey(x->table, key_of(id));
+    forget(x, id);
     for (int32_t i = e->position; i + 1 < x->count; ++i) {
         x->entries[i] = x->entries[i + 1];
         x->entries[i]->position = i;
@@ -144,7 +142,7 @@ long indexmap_delete_multiple(t_indexmap *x, long count, void **ids) {
         t_indexmap_entry *e = x->entries[i];
         if (e->deleted) {
             // A row whose id was appended again later is not the one the table names.
-            if (lookup(x, e->id) == e) hashtab_chuckkey(x->table, key_of(e->id));
+            if (lookup(x, e->id) == e) forget(x, e->id);
             entry_free(e);
         } else {
             e->position = kept;

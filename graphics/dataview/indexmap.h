@@ -1,5 +1,6 @@
 // The rows of a data view: row ids in display order, with a table from id to row so that a
-// position gives its id by indexing and an id its position by one lookup. Changes and sorting
+// position gives its id by indexing and an id its position by one lookup. Both the array and
+// the table grow in proportion to the rows, so adding n rows takes time in proportion to n. Changes and sorting
 // run under the map's own lock; the views read the count and the array without it on the main
 // thread, the only thread that changes a data view.
 #pragma once
@@ -18,11 +19,14 @@ struct t_indexmap_entry {
     int32_t deleted;   // marked during a multiple deletion
 };
 
+// Row id to its entry; grows with the rows, so a lookup stays one probe however many there are.
+struct IndexMapTable;
+
 struct t_indexmap {
     t_object ob;
-    t_hashtab *table;             // id -> entry
+    IndexMapTable *table;         // id -> entry
     t_indexmap_entry **entries;   // entry i is the row at display position i
-    int32_t capacity;
+    int32_t capacity;             // 100 at first, doubled when full
     int32_t count;
     t_critical lock;
 };

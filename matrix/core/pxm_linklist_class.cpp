@@ -32,8 +32,9 @@ void *m_methodindex(t_pxm_linklist *x, long index, t_symbol *s, intptr_t w2, int
                                     d1, d2, d3, d4, d5, d6, d7);
 }
 
+// The class's destructor empties the list; the object's memory is the runtime's to free.
 void *m_free(t_pxm_linklist *x) {
-    pxm_linklist_free(x);
+    pxm_linklist_clear(x);
     return nullptr;
 }
 
@@ -96,7 +97,9 @@ PXM_API t_pxm_linklist *pxm_linklist_new(void) {
     return x;
 }
 
-PXM_API void pxm_linklist_free(t_pxm_linklist *x) { pxm_linklist_clear(x); }
+PXM_API void pxm_linklist_free(t_pxm_linklist *x) {
+    if (x) pxm_object_free(x);
+}
 
 PXM_API t_pxm_result pxm_linklist_chuck(t_pxm_linklist *x) {
     if (!x) return PXM_ERR_NONE;

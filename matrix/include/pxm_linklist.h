@@ -26,6 +26,9 @@ typedef struct t_pxm_linklist_node {
 typedef void *(*t_pxm_linklist_fun)(void *obj, void *data);
 
 PXM_API t_pxm_linklist *pxm_linklist_new(void);
+/* Frees the list: its elements (with the runtime's object_free), its nodes and the list object
+ * itself, as pxm_object_free does. The list must not be used afterwards; a null list is
+ * ignored. To empty a list and keep it, use pxm_linklist_clear. */
 PXM_API void pxm_linklist_free(t_pxm_linklist *x);
 /* Frees the list and its nodes but not its elements. */
 PXM_API t_pxm_result pxm_linklist_chuck(t_pxm_linklist *x);

@@ -17,6 +17,7 @@
 #include "rux_sysmem.h"
 #include "rux_typedcall.h"
 #include "kernel/object_internal.h"
+#include "kernel/walk_guard.h"
 #include "tools/console.h"
 
 namespace rux {
@@ -47,6 +48,9 @@ long error_subscribercount() {
 }
 
 void error_notifysubscribers(t_object *poster, const char *text) {
+    // A loop the stack check has cut is unwinding on this thread: a subscriber that sends (an
+    // error object wired into the loop) would start it again, so its errors stay on the console.
+    if (sends_unwinding_cut_chain()) return;
     std::vector<Subscription> copy;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -68,6 +72,7 @@ void error_notifysubscribers(t_object *poster, const char *text) {
     t_symbol *error = gensym("error");
     char saved = lockout_set(1);
     for (const Subscription &s : copy) {
+        if (sends_unwinding_cut_chain()) break;
         if (!still_subscribed(s) || !object_isalive_valid(s.object)) continue;
         if (!zgetfn(s.object, error)) continue;
         t_messlist *m = typedmess_findmethod(s.object, error, 1);

@@ -136,12 +136,13 @@ template <int OP>
 void *float_out(t_floatop *x) {
     const double l = x->left, r = x->right;
     t_outlet *o = x->ob.outlets;
+    // The arithmetic is in double precision; the outlet carries a 32-bit float.
     switch (OP) {
-    case kPlus: return outlet_float(o, l + r);
-    case kMinus: return outlet_float(o, l - r);
-    case kTimes: return outlet_float(o, l * r);
-    case kDiv: return outlet_float(o, l * r);
-    case kMod: return outlet_float(o, std::fmod(l, r));
+    case kPlus: return outlet_float(o, static_cast<float>(l + r));
+    case kMinus: return outlet_float(o, static_cast<float>(l - r));
+    case kTimes: return outlet_float(o, static_cast<float>(l * r));
+    case kDiv: return outlet_float(o, static_cast<float>(l * r));
+    case kMod: return outlet_float(o, static_cast<float>(std::fmod(l, r)));
     case kGt: return outlet_int(o, l > r);
     case kGe: return outlet_int(o, l >= r);
     case kLt: return outlet_int(o, l < r);

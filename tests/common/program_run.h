@@ -124,6 +124,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     const std::string &output() const { return out_; }
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

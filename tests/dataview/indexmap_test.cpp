@@ -32,7 +32,7 @@ struct Map {
     t_indexmap *x;
 };
 
-TEST(IndexMap, AppendingGrowsByAHundredAndKeepsPositions) {
+TEST(IndexMap, AppendingGrowsTheArrayAndKeepsPositions) {
     Map m;
     EXPECT_EQ(m.x->capacity, 100);
     for (intptr_t i = 1; i <= 101; ++i) rux::indexmap_append(m.x, id(i * 10));
@@ -42,6 +42,31 @@ TEST(IndexMap, AppendingGrowsByAHundredAndKeepsPositions) {
     EXPECT_EQ(rux::indexmap_getid(m.x, 100), id(1010));
     EXPECT_EQ(rux::indexmap_getid(m.x, 101), nullptr) << "the id past the count";
     EXPECT_EQ(rux::indexmap_getid(m.x, -1), nullptr);
+}
+
+// Adding rows costs in proportion to their number: the array is copied a few times while
+// 160,000 rows arrive, not once every hundred rows, and every row is found by its id.
+TEST(IndexMap, ManyRowsGrowTheArrayAFewTimes) {
+    Map m;
+    constexpr intptr_t kRows = 160000;
+    long growths = 0;
+    for (intptr_t i = 1; i <= kRows; ++i) {
+        const int32_t before = m.x->capacity;
+        rux::indexmap_append(m.x, id(i * 8));
+        growths += m.x->capacity != before;
+    }
+    ASSERT_EQ(m.x->count, kRows);
+    EXPECT_LE(growths, 20);
+    EXPECT_LT(m.x->capacity, 2 * kRows + 100);
+    for (intptr_t i = 1; i <= kRows; ++i)
+        if (rux::indexmap_getindex(m.x, id(i * 8)) != i - 1) FAIL() << "row " << i << " not found at its place";
+    EXPECT_EQ(rux::indexmap_getindex(m.x, id(3)), -1);
+    // An id appended again is found at its later row; removing it forgets the id.
+    rux::indexmap_append(m.x, id(8));
+    EXPECT_EQ(rux::indexmap_getindex(m.x, id(8)), kRows);
+    EXPECT_EQ(rux::indexmap_delete(m.x, id(8)), 0);
+    EXPECT_EQ(rux::indexmap_getindex(m.x, id(8)), -1);
+    EXPECT_EQ(rux::indexmap_getid(m.x, 0), id(8)) << "the earlier row stays";
 }
 
 TEST(IndexMap, RemovingOneRenumbersTheRest) {

@@ -3,6 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <string>
+
 #include "app/fonttable.h"
 #include "graphics/graphics_test_util.h"
 #include "graphics/test_view.h"
@@ -60,21 +65,93 @@ TEST(Font, FacesAbsentHereMapToStandInsAndNamesTheSystemLacksToTheDefault) {
     EXPECT_EQ(jfont_name_is_arial("arial"), 0);
 }
 
-TEST(Font, SizeNamesTheCharacterHeight) {
+TEST(Font, SizeNamesTheEm) {
     Font f(jfont_create("Arial", JGRAPHICS_FONT_SLANT_ITALIC, JGRAPHICS_FONT_WEIGHT_BOLD, 20));
     EXPECT_TRUE(f->font.isBold());
     EXPECT_TRUE(f->font.isItalic());
-    EXPECT_NEAR(f->font.getHeightInPoints(), 20, 0.01);
+    EXPECT_NEAR(rux::graphics::font_size(f->font), 20, 0.01);
     const double ratio = jfont_get_heighttocharheightratio(f.get());
     EXPECT_GT(ratio, 1.0);
     EXPECT_NEAR(f->font.getHeight(), 20 * ratio, 0.01) << "the line height is the ratio times the size";
     jfont_set_font_size(f.get(), 10);
-    EXPECT_NEAR(f->font.getHeightInPoints(), 10, 0.01);
+    EXPECT_NEAR(rux::graphics::font_size(f->font), 10, 0.01);
     jfont_set_font_size(nullptr, 10);
     EXPECT_EQ(jfont_get_heighttocharheightratio(nullptr), 1.0);
     jfont_set_underline(f.get(), 1);
     EXPECT_TRUE(f->font.isUnderlined());
     EXPECT_EQ(jgraphics_getfontscale(), 1.0);
+}
+
+// The font file, read with FreeType: its em, ascender and descender in font units, and the
+// advance of a text in ems as the toolkit adds it up (advances and the file's kerning pairs).
+class FontFile {
+public:
+    explicit FontFile(const char *path) {
+        if (FT_Init_FreeType(&lib_) == 0) FT_New_Face(lib_, path, 0, &face_);
+    }
+    ~FontFile() {
+        if (face_) FT_Done_Face(face_);
+        if (lib_) FT_Done_FreeType(lib_);
+    }
+    FontFile(const FontFile &) = delete;
+    FontFile &operator=(const FontFile &) = delete;
+    bool open() const { return face_ != nullptr; }
+    double em() const { return face_->units_per_EM; }
+    double line_in_ems() const { return (face_->ascender - face_->descender) / em(); }
+    double ascent_in_ems() const { return face_->ascender / em(); }
+    double advance_in_ems(const std::string &text) const {
+        double units = 0;
+        FT_UInt previous = 0;
+        for (unsigned char c : text) {
+            const FT_UInt glyph = FT_Get_Char_Index(face_, c);
+            if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) units += face_->glyph->metrics.horiAdvance;
+            FT_Vector kern{0, 0};
+            if (previous && FT_Get_Kerning(face_, previous, glyph, FT_KERNING_UNSCALED, &kern) == 0) units += kern.x;
+            previous = glyph;
+        }
+        return units / em();
+    }
+
+private:
+    FT_Library lib_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+// A size is the em of the font file: at size 12 a text is as wide as the file's advances at a
+// 12-pixel em, and the ascent and the line height are the file's in ems times the size.
+TEST(Font, SizesAndWidthsAreTheFontFilesAtThatEm) {
+    const struct {
+        const char *face;
+        long weight;
+        const char *file;
+    } faces[] = {
+        {"Arial", 0, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"},
+        {"Arial", 1, "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf"},
+        {"Courier New", 0, "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"},
+    };
+    for (const auto &k : faces) {
+        FontFile file(k.file);
+        ASSERT_TRUE(file.open()) << k.file;
+        for (double size : {12.0, 9.0, 20.0}) {
+            Font f(jfont_create(k.face, JGRAPHICS_FONT_SLANT_NORMAL, static_cast<t_jgraphics_font_weight>(k.weight), size));
+            for (const char *text : {"loadbang", "Hello, World 0123 AVAW"}) {
+                double w = 0;
+                jfont_text_measure(f.get(), text, &w, nullptr);
+                EXPECT_NEAR(w, file.advance_in_ems(text) * size, 0.01) << k.file << " " << size << " " << text;
+            }
+            t_jgraphics_font_extents e{};
+            jfont_extents(f.get(), &e);
+            EXPECT_NEAR(e.ascent, file.ascent_in_ems() * size, 0.01) << k.file << " " << size;
+            EXPECT_NEAR(e.height, file.line_in_ems() * size, 0.01) << k.file << " " << size;
+            EXPECT_NEAR(jfont_get_heighttocharheightratio(f.get()), file.line_in_ems(), 1e-6) << k.file;
+        }
+    }
+    // Faces of other proportions: the ratio is each file's own line height in ems.
+    FontFile dejavu("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_TRUE(dejavu.open());
+    Font f(jfont_create("DejaVu Sans", JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 12));
+    EXPECT_NEAR(jfont_get_heighttocharheightratio(f.get()), dejavu.line_in_ems(), 1e-6);
+    EXPECT_NEAR(dejavu.line_in_ems(), 1.164, 0.001);
 }
 
 TEST(Font, FromTheFontTable) {
@@ -87,7 +164,7 @@ TEST(Font, FromTheFontTable) {
     for (const auto &k : cases) {
         Font f(jfont_create_from_ruxfont(k.number, 9));
         EXPECT_EQ(f->font.getTypefaceName(), juce::String(k.face)) << k.number;
-        EXPECT_NEAR(f->font.getHeightInPoints(), 9, 0.01);
+        EXPECT_NEAR(rux::graphics::font_size(f->font), 9, 0.01);
         EXPECT_FALSE(f->font.isBold());
     }
     EXPECT_EQ(fontinfo_getname(30001), gensym("Arial")) << "an empty entry reads as Arial";
@@ -165,7 +242,7 @@ TEST(BoxFont, FaceGivesWeightAndSlant) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->font.getTypefaceName(), juce::String("Liberation Mono"));
     EXPECT_TRUE(f->font.isBold() && f->font.isItalic());
-    EXPECT_NEAR(f->font.getHeightInPoints(), 16.5, 0.01);
+    EXPECT_NEAR(rux::graphics::font_size(f->font), 16.5, 0.01);
     EXPECT_EQ(jbox_createfont(nullptr), nullptr);
     object_free(box);
 }
@@ -175,7 +252,7 @@ TEST(ContextText, SelectingAFaceKeepsTheSize) {
     jgraphics_set_font_size(c.g, 17);
     jgraphics_select_font_face(c.g, "Times New Roman", JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_BOLD);
     jgraphics_select_font_face(c.g, "Courier", JGRAPHICS_FONT_SLANT_ITALIC, JGRAPHICS_FONT_WEIGHT_NORMAL);
-    EXPECT_NEAR(c.g->state->font.font.getHeightInPoints(), 17, 0.01);
+    EXPECT_NEAR(rux::graphics::font_size(c.g->state->font.font), 17, 0.01);
     EXPECT_EQ(c.g->state->font.font.getTypefaceName(), juce::String("Liberation Mono"));
     Font f(jfont_create("Arial", JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 30));
     jgraphics_select_jfont(c.g, f.get());

@@ -493,7 +493,8 @@ TEST(Dictionary, MethodsAreReachedThroughTheClass) {
 TEST(Dictionary, EntriesAnswerTheirKeyAndValue) {
     Dict d;
     dictionary_appendlong(d, S("k"), 11);
-    t_dictionary_entry *e = rux::dictionary_findentry(d, S("k"));
+    t_dictionary_entry *e = nullptr;
+    dictionary_funall(d, reinterpret_cast<t_method>(+[](t_dictionary_entry *got, t_dictionary_entry **out) { *out = got; }), &e);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(object_method(e, gensym("getkey")), S("k"));
     t_atom a;
@@ -509,13 +510,13 @@ TEST(Dictionary, PrototypeOfAClassIsMadeOnceAndReadonly) {
     t_dictionary *p = dictionary_prototypefromclass(c);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(dictionary_prototypefromclass(c), p);
-    EXPECT_NE(p->entries->readonly, 0);
+    EXPECT_NE(p->store.readonly, 0);
     dictionary_appendlong(p, S("size"), 10);
 
     auto *clone = reinterpret_cast<t_dictionary *>(class_cloneprototype(c));
     ASSERT_NE(clone, nullptr);
     EXPECT_NE(clone, p);
-    EXPECT_NE(clone->entries->readonly, 0);
+    EXPECT_NE(clone->store.readonly, 0);
     t_atom_long v = 0;
     EXPECT_EQ(dictionary_getlong(clone, S("size"), &v), 0);
     EXPECT_EQ(v, 10);

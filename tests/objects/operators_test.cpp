@@ -91,6 +91,33 @@ TEST_F(Operators, ZeroOverZeroIsNotANumberWithoutAnError) {
     EXPECT_TRUE(lines().empty());
 }
 
+// The float results leave as 32-bit floats: 16777217 has no such float and prints as its
+// nearest, 16777216, whatever the operator.
+TEST_F(Operators, FloatResultsLeaveAsThirtyTwoBitFloats) {
+    struct Narrowed {
+        const char *op;
+        double right;
+        long left;
+        const char *printed;
+    };
+    const Narrowed cases[] = {
+        {"+", 0, 16777217, "16777216.000000"},
+        {"-", 0, 16777217, "16777216.000000"},
+        {"*", 1, 16777217, "16777216.000000"},
+        {"/", 1, 16777217, "16777216.000000"},
+        {"%", 1e9, 16777217, "16777216.000000"},
+    };
+    for (const Narrowed &c : cases) {
+        console.clear();
+        t_object *x = make(c.op, {flt(c.right)});
+        t_object *out = make("print");
+        ASSERT_TRUE(x && out) << c.op;
+        ASSERT_EQ(outlet_add(outlet_nth(x, 0), out), 0);
+        send_int(x, 0, c.left);
+        EXPECT_EQ(lines(), std::vector<std::string>{c.printed}) << c.op;
+    }
+}
+
 TEST_F(Operators, IntOnlyOperatorsRefuseAFloatArgument) {
     for (const char *op : {"&", "|", "&&", "||", "<<", ">>"}) {
         console.clear();

@@ -128,6 +128,17 @@ inline bool drawn_near(const juce::Image &image, double x, double y, int radius,
     return false;
 }
 
+// Whether the picture shows the patcher painted: a background that is not an unpainted window's
+// black, and each box's left edge drawn over it.
+inline bool boxes_painted(const juce::Image &image, const PatchFile &file) {
+    if (!image.isValid()) return false;
+    const juce::Colour background = image.getPixelAt(image.getWidth() - 2, image.getHeight() - 2);
+    if (background.getBrightness() < 0.05f) return false;
+    for (const Box &b : file.boxes)
+        if (!drawn_near(image, b.rect.x, b.rect.y + b.rect.height / 2, 1, background)) return false;
+    return true;
+}
+
 // Each box's frame shows at the middle of its four edges, each cord at its midpoint, and the
 // middle of the space between two boxes stays background. `image` shows the patcher from (0, 0).
 inline void expect_boxes_and_cords(const juce::Image &image, const PatchFile &file) {

@@ -92,7 +92,11 @@ TEST(WindowMilestone, TheProgramShowsThePatcherInItsWindowAndEndsOnSigterm) {
     do {
         program.read_some(300);
         ASSERT_TRUE(take_window(listed.rect, shot));
-        if (update) break;
+        // A new reference is the first picture that shows every box painted.
+        if (update) {
+            if (boxes_painted(read_png(shot), file)) break;
+            continue;
+        }
         differing = differing_pixels(shot, reference_file(), &message);
     } while ((differing < 0 || differing > kPixelBudget) && std::chrono::steady_clock::now() < settle);
     if (update) {

@@ -12,6 +12,7 @@
 #include "common/toolkit_environment.h"
 #include "patcher/jpatcher.h"
 #include "view/canvas/patcher_component.h"
+#include "window/hello_loaded.h"
 #include "window/window_fixture.h"
 
 namespace {
@@ -19,12 +20,8 @@ namespace {
 using namespace windowtest;
 
 TEST(WindowSnapshot, TheCanvasPictureMatchesTheWindowsReference) {
-    ASSERT_FALSE(g_font_folder.empty());
     const PatchFile file = read_patch(hello_file());
-    short path = 0;
-    char name[MAX_FILENAME_CHARS];
-    ASSERT_EQ(path_frompathname(hello_file(), &path, name), 0);
-    auto *patcher = static_cast<rux::t_jpatcher *>(fileload(name, path));
+    rux::t_jpatcher *patcher = load_hello();
     ASSERT_NE(patcher, nullptr);
     // Without a display the loaded patcher is not shown: its view is made here, as "vis" would.
     t_atom a;

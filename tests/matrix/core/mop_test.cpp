@@ -7,6 +7,8 @@
 
 #include "pxm_matrix_util.h"
 
+#include "common/heap_in_use.h"
+
 #include "pxm_attr.h"
 #include "pxm_linklist.h"
 #include "pxm_mop.h"
@@ -307,6 +309,36 @@ TEST_F(Mops, MatrixCalcPassesTheListsOn) {
     auto special = reinterpret_cast<t_method>(calc_matrix_calc);
     msg(m.get(), "special", special);
     EXPECT_EQ(reinterpret_cast<t_method>(msg(m.get(), "getspecial")), special);
+}
+
+// A mop's lists of inputs and outputs go with it: making and freeing many leaves the memory in
+// use where it was.
+TEST_F(Mops, FreeingAMopFreesItsLists) {
+    auto churn = [](int n) {
+        for (int i = 0; i < n; ++i) make_mop(2, 2);
+    };
+    churn(100);
+    const long long before = ruxtest::heap_in_use();
+    churn(10000);
+    // Less than one byte a mop stays behind; a leaked list would leave dozens.
+    EXPECT_LT(ruxtest::heap_in_use() - before, 10000);
+}
+
+// Freeing a list frees the list object and its elements, not only its nodes.
+TEST_F(Mops, FreeingAListFreesTheListAndItsElements) {
+    auto churn = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            t_pxm_linklist *list = pxm_linklist_new();
+            ASSERT_NE(list, nullptr);
+            pxm_linklist_append(list, pxm_linklist_new());
+            pxm_linklist_free(list);
+        }
+    };
+    churn(100);
+    const long long before = ruxtest::heap_in_use();
+    churn(10000);
+    EXPECT_LT(ruxtest::heap_in_use() - before, 10000);
+    pxm_linklist_free(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "box/pxm_testbox.h"
+#include "common/heap_in_use.h"
 #include "common/test_atoms.h"
 #include "pxm_matrix_util.h"
 #include "pxm_test_util.h"
@@ -186,6 +187,25 @@ TEST_F(Box, EveryBoxOfTheClassFindsTheOneClassExtension) {
     EXPECT_NE(rux_pxm_obex_get(a), rux_pxm_obex_get(b));
     EXPECT_EQ(rux_pxm_classex_get(rux_pxm_obex_pxmob_get(a)), nullptr) << "the library object is no box";
     EXPECT_EQ(rux_pxm_classex_get(nullptr), nullptr);
+}
+
+// A box's wrapper record, its lists and its copy of the operator's mop go with the box: making
+// and freeing many boxes leaves the memory in use where it was.
+TEST_F(Box, FreeingABoxFreesItsRecordsAndLists) {
+    auto churn = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            void *b = pxmtest::testbox_new(0, 0, nullptr);
+            ASSERT_NE(b, nullptr);
+            pxmtest::testbox_free(b);
+        }
+    };
+    // Each box names its matrices with unique names, which come back to be reused once 10,000
+    // wait: the warm-up fills that pool, so the names of the boxes measured are old symbols.
+    churn(4000);
+    const long long before = ruxtest::heap_in_use();
+    churn(10000);
+    // Less than one byte a box stays behind; the leaked lists would leave hundreds.
+    EXPECT_LT(ruxtest::heap_in_use() - before, 10000);
 }
 
 TEST_F(Box, TheWrapGivesTheOperatorItsMessagesAndAttributes) {

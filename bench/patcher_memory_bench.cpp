@@ -1,0 +1,203 @@
+// What a loaded box costs: generated patchers of "+ 1" boxes in chains of 10, loaded with
+// fileload, counted in heap bytes, heap blocks, small blocks of the kernel's pools and kernel
+// objects per box; and the resident memory of the program itself holding 10, 10,000 and 50,000
+// such boxes (goal: 10,000 at most 40 MB more than 10, 50,000 at most five times that).
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "kernel/object_internal.h"
+#include "kernel/sysmem.h"
+#include "platform/plat_file.h"
+#include "rux.h"
+#include "rux_loader.h"
+#include "tests/common/program_run.h"
+
+// Every heap block of the program is counted on its way in and out.
+extern "C" {
+void *__libc_malloc(size_t);
+void __libc_free(void *);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+}
+
+namespace {
+std::atomic<long> g_heap_blocks{0};
+}
+
+extern "C" {
+void *malloc(size_t n) {
+    void *p = __libc_malloc(n);
+    if (p) g_heap_blocks.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+void free(void *p) {
+    if (p) g_heap_blocks.fetch_sub(1, std::memory_order_relaxed);
+    __libc_free(p);
+}
+void *calloc(size_t n, size_t size) {
+    void *p = __libc_calloc(n, size);
+    if (p) g_heap_blocks.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+void *realloc(void *old, size_t n) {
+    void *p = __libc_realloc(old, n);
+    if (!old && p) g_heap_blocks.fetch_add(1, std::memory_order_relaxed);
+    if (old && !n) g_heap_blocks.fetch_sub(1, std::memory_order_relaxed);
+    return p;
+}
+void *memalign(size_t align, size_t n) {
+    void *p = __libc_memalign(align, n);
+    if (p) g_heap_blocks.fetch_add(1, std::memory_order_relaxed);
+    return p;
+}
+void *aligned_alloc(size_t align, size_t n) { return memalign(align, n); }
+int posix_memalign(void **out, size_t align, size_t n) {
+    void *p = memalign(align, n);
+    if (!p) return 12;  // ENOMEM
+    *out = p;
+    return 0;
+}
+void *valloc(size_t n) { return memalign(static_cast<size_t>(sysconf(_SC_PAGESIZE)), n); }
+void *pvalloc(size_t n) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return memalign(page, (n + page - 1) / page * page);
+}
+}
+
+namespace {
+
+// n "+ 1" boxes in chains of 10, each box's outlet to the next box's left inlet; with `done`, a
+// loadbang that prints "loaded" once the patcher is in.
+std::string plus_chains(long n, bool done) {
+    std::string text = "{\"patcher\":{\"fileversion\":1,\"rect\":[0,0,800,600],\"boxes\":[";
+    auto box = [&](long id, const std::string &what, int ins, int outs, long i) {
+        if (text.back() != '[') text += ",";
+        text += "{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"" + what + "\",\"id\":\"obj-" + std::to_string(id) +
+                "\",\"numinlets\":" + std::to_string(ins) + ",\"numoutlets\":" + std::to_string(outs) +
+                ",\"patching_rect\":[" + std::to_string(10 + (i % 40) * 20) + "," + std::to_string(10 + (i / 40) * 30) +
+                ",40,22]}}";
+    };
+    for (long i = 0; i < n; ++i) box(i + 1, "+ 1", 2, 1, i);
+    if (done) {
+        box(n + 1, "loadbang", 1, 1, n);
+        box(n + 2, "print loaded", 1, 0, n + 1);
+    }
+    text += "],\"lines\":[";
+    auto line = [&](long from, long to) {
+        if (text.back() != '[') text += ",";
+        text += "{\"patchline\":{\"source\":[\"obj-" + std::to_string(from) + "\",0],\"destination\":[\"obj-" +
+                std::to_string(to) + "\",0]}}";
+    };
+    for (long i = 0; i < n; ++i)
+        if ((i + 1) % 10) line(i + 1, i + 2);
+    if (done) line(n + 1, n + 2);
+    return text + "]}}";
+}
+
+struct Counts {
+    double heap_bytes;  // the heap's bytes in use (the pools' chunks among them)
+    double pool_bytes;  // the bytes the kernel's small-block pools have handed out
+    long heap_blocks;
+    long pool_blocks;
+    long objects;
+};
+
+Counts counts() {
+    const struct mallinfo2 mi = mallinfo2();
+    long pool_bytes = 0, pool_blocks = 0;
+    for (int i = 0; i < 2; ++i) {
+        const rux::PoolStats s = rux::getbytes_poolstats(i, false);
+        pool_bytes += s.given - s.taken_back;
+        pool_blocks += s.blocks;
+    }
+    return Counts{static_cast<double>(mi.uordblks + mi.hblkhd), static_cast<double>(pool_bytes), g_heap_blocks.load(),
+                  pool_blocks, rux::objects_live_count()};
+}
+
+// Loads the patcher in this process and reports what it holds per box.
+void BM_LoadedPlusBoxCost(benchmark::State &state) {
+    const long n = state.range(0);
+    const std::string folder = plat::private_temp_folder("rux-bench");
+    const std::string file = folder + "/plus.ruxpat";
+    std::ofstream(file) << plus_chains(n, false);
+    short path = 0;
+    char name[MAX_FILENAME_CHARS];
+    if (path_frompathname(file.c_str(), &path, name) != 0) {
+        state.SkipWithError("no path for the generated patcher");
+        return;
+    }
+    // One load first, so that classes and caches made on first use are not counted.
+    if (void *warm = fileload(name, path)) freeobject(warm);
+    for (auto _ : state) {
+        const Counts before = counts();
+        void *p = fileload(name, path);
+        if (!p) {
+            state.SkipWithError("the patcher did not load");
+            break;
+        }
+        const Counts after = counts();
+        state.counters["heap_bytes_per_box"] = (after.heap_bytes - before.heap_bytes) / static_cast<double>(n);
+        state.counters["pool_bytes_per_box"] = (after.pool_bytes - before.pool_bytes) / static_cast<double>(n);
+        state.counters["heap_blocks_per_box"] = static_cast<double>(after.heap_blocks - before.heap_blocks) / static_cast<double>(n);
+        state.counters["small_blocks_per_box"] = static_cast<double>(after.pool_blocks - before.pool_blocks) / static_cast<double>(n);
+        state.counters["objects_per_box"] = static_cast<double>(after.objects - before.objects) / static_cast<double>(n);
+        freeobject(p);
+    }
+    plat::folder_remove_all(folder);
+}
+BENCHMARK(BM_LoadedPlusBoxCost)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+long status_kb(pid_t pid, const char *field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size());
+    return -1;
+}
+
+// Runs the program headless on the patcher until it prints "loaded"; answers its resident and
+// peak resident memory then, in MB (false when it did not get there).
+bool program_memory(long n, double *rss_mb, double *peak_mb) {
+    ruxtest::TempFolder folder;
+    if (folder.path().empty()) return false;
+    const std::string file = folder.path() + "/plus.ruxpat";
+    std::ofstream(file) << plus_chains(n, true);
+    ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+    if (!program.wait_for("loaded: bang", 120)) return false;
+    *rss_mb = static_cast<double>(status_kb(program.pid(), "VmRSS:")) / 1024.0;
+    *peak_mb = static_cast<double>(status_kb(program.pid(), "VmHWM:")) / 1024.0;
+    program.stop(SIGTERM);
+    return true;
+}
+
+void BM_ProgramHoldingPlusBoxes(benchmark::State &state) {
+    double base_rss = 0, base_peak = 0;
+    if (!program_memory(10, &base_rss, &base_peak)) {
+        state.SkipWithError("the program did not load 10 boxes");
+        return;
+    }
+    for (auto _ : state) {
+        double rss = 0, peak = 0;
+        if (!program_memory(state.range(0), &rss, &peak)) {
+            state.SkipWithError("the program did not load the patcher");
+            return;
+        }
+        state.counters["rss_MB"] = rss;
+        state.counters["peak_MB"] = peak;
+        state.counters["rss_more_than_10_boxes_MB"] = rss - base_rss;
+        state.counters["peak_more_than_10_boxes_MB"] = peak - base_peak;
+    }
+}
+// Goal: 10,000 boxes at most 40 MB more than 10; 50,000 at most five times the 10,000 figure.
+BENCHMARK(BM_ProgramHoldingPlusBoxes)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
