@@ -18,6 +18,7 @@
 #include "rux_symbol.h"
 #include "view/canvas/box_drawing.h"
 #include "view/canvas/patchline_component.h"
+#include "view/ui_startup.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ struct Scene {
         atom_setfloat(av + 2, 1920);
         atom_setfloat(av + 3, 1080);
         patcher = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
+        // The boxes are drawn into an image: no display is needed for their view.
+        rux::ui_setviewswithoutdisplay(true);
         object_method(patcher, gensym("makeview"));
         view = static_cast<t_object *>(linklist_getindex(patcher->views, 0));
         object_attr_setlong(view, gensym("locked"), 0);

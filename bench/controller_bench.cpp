@@ -54,6 +54,7 @@ void BM_MoveBoxes_Controller(benchmark::State &state) {
     std::vector<t_atom> av = move_atoms(1);
     for (auto _ : state) typed(p->controller, "moveboxes", av);
     state.SetItemsProcessed(state.iterations() * kEdited);
+    state.counters["goal_ms"] = 10;
     freeobject(p);
 }
 BENCHMARK(BM_MoveBoxes_Controller)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -94,6 +95,22 @@ void BM_MoveBoxes_Redo(benchmark::State &state) {
 }
 BENCHMARK(BM_MoveBoxes_Redo)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Every box of the patcher into the background and out again through the controller (each
+// change recorded for undo). Goal: 20 ms each way.
+void BM_BackgroundAll_Controller(benchmark::State &state) {
+    rux::t_jpatcher *p = load();
+    std::vector<t_atom> ids(kBoxes);
+    for (long i = 0; i < kBoxes; ++i) atom_setsym(&ids[i], gensym(("obj-" + std::to_string(i + 1)).c_str()));
+    bool include = true;
+    for (auto _ : state) {
+        typed(p->controller, include ? "includebg" : "excludebg", ids);
+        include = !include;
+    }
+    state.counters["goal_ms"] = 20;
+    freeobject(p);
+}
+BENCHMARK(BM_BackgroundAll_Controller)->Unit(benchmark::kMillisecond)->Iterations(4);
+
 // Each run loads a fresh patcher (not timed), then times the removal, or the undo of it.
 enum class Removal { Controller, Patcher, Undo };
 
@@ -115,9 +132,15 @@ void remove_boxes(benchmark::State &state, Removal what) {
     }
 }
 
-void BM_RemoveBoxes_Controller(benchmark::State &state) { remove_boxes(state, Removal::Controller); }
+void BM_RemoveBoxes_Controller(benchmark::State &state) {
+    remove_boxes(state, Removal::Controller);
+    state.counters["goal_ms"] = 60;
+}
 void BM_RemoveBoxes_Patcher(benchmark::State &state) { remove_boxes(state, Removal::Patcher); }
-void BM_RemoveBoxes_Undo(benchmark::State &state) { remove_boxes(state, Removal::Undo); }
+void BM_RemoveBoxes_Undo(benchmark::State &state) {
+    remove_boxes(state, Removal::Undo);
+    state.counters["goal_ms"] = 60;
+}
 BENCHMARK(BM_RemoveBoxes_Controller)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RemoveBoxes_Patcher)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RemoveBoxes_Undo)->Unit(benchmark::kMillisecond)->Iterations(3);

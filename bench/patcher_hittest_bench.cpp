@@ -74,6 +74,7 @@ void BM_HitTest(benchmark::State &state) {
         benchmark::DoNotOptimize(box);
         x = x > 700 ? 0 : x + 7;
     }
+    state.counters["goal_us"] = 20;
     freeobject(p);
 }
 BENCHMARK(BM_HitTest)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

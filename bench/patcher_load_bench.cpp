@@ -39,6 +39,8 @@ void BM_FileloadChain(benchmark::State &state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
+    if (n == 10000) state.counters["goal_ms"] = 150;
+    if (n == 50000) state.counters["goal_ms"] = 800;
     plat::folder_remove_all(folder);
 }
 BENCHMARK(BM_FileloadChain)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);

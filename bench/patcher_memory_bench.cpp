@@ -20,17 +20,19 @@
 #include "rux_loader.h"
 #include "tests/common/program_run.h"
 
-// Every heap block of the program is counted on its way in and out.
+// Every heap block of the program is counted on its way in and out. The sanitizers bring an
+// allocator of their own, which these wrappers would bypass: there the heap blocks read 0.
+namespace {
+std::atomic<long> g_heap_blocks{0};
+}
+
+#ifndef RUX_ASAN
 extern "C" {
 void *__libc_malloc(size_t);
 void __libc_free(void *);
 void *__libc_calloc(size_t, size_t);
 void *__libc_realloc(void *, size_t);
 void *__libc_memalign(size_t, size_t);
-}
-
-namespace {
-std::atomic<long> g_heap_blocks{0};
 }
 
 extern "C" {
@@ -72,6 +74,7 @@ void *pvalloc(size_t n) {
     return memalign(page, (n + page - 1) / page * page);
 }
 }
+#endif
 
 namespace {
 

@@ -41,6 +41,7 @@ void BM_SaveToDictionary(benchmark::State &state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (state.range(0) == 10000) state.counters["goal_ms"] = 80;
     freeobject(p);
 }
 BENCHMARK(BM_SaveToDictionary)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -59,6 +60,7 @@ void BM_SaveToJsonText(benchmark::State &state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (state.range(0) == 10000) state.counters["goal_ms"] = 200;
     freeobject(p);
 }
 BENCHMARK(BM_SaveToJsonText)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);

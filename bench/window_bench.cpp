@@ -147,6 +147,7 @@ void BM_ZoomChange(benchmark::State &st) {
         paint_now(s.window());
     }
     object_attr_setfloat(s.view(), gensym("zoomfactor"), 1.0);
+    st.counters["goal_ms"] = 60;
 }
 BENCHMARK(BM_ZoomChange)->Unit(benchmark::kMillisecond);
 
@@ -172,6 +173,7 @@ void BM_PatchingRectNotificationsInOneTick(benchmark::State &st) {
         paint_now(s.window());
     }
     st.counters["notifications"] = 10 * kBoxes;
+    st.counters["goal_ms"] = 40;
 }
 BENCHMARK(BM_PatchingRectNotificationsInOneTick)->Unit(benchmark::kMillisecond);
 

@@ -9,6 +9,12 @@
 
 namespace rux {
 
+// Moves on whenever an attribute is added to or taken from a class or an object (an attribute's
+// own attributes included), a value kept inside an attribute is set, or a class goes: what a
+// caller read from attributes earlier still holds while the number is the same.
+uint64_t attr_generation();
+void attr_changed();
+
 // The prefix every attribute class shares.
 struct t_attr {
     t_object ob;

@@ -139,6 +139,7 @@ t_rux_err attribute_default_get(void *, t_attribute *x, long *ac, t_atom **av) {
 
 t_rux_err attribute_default_set(void *, t_attribute *x, long ac, t_atom *av) {
     if (!x) return RUX_ERR_INVALID_PTR;
+    attr_changed();
     sysmem_freeptr(x->data);
     x->data = nullptr;
     x->size = 0;

@@ -11,6 +11,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "app/main.h"
+#include "kernel/attr.h"
 #include "kernel/class_internal.h"
 #include "kernel/object_internal.h"
 #include "kernel/oldclass_context.h"
@@ -153,6 +154,7 @@ RUX_API t_rux_err class_addattr(t_class *c, t_object *attr) {
     if (!c || !attr) return RUX_ERR_INVALID_PTR;
     auto *name = static_cast<t_symbol *>(object_method(attr, gensym("getname")));
     if (!name) return RUX_ERR_INVALID_PTR;
+    rux::attr_changed();
     if (!c->attributes) {
         c->attributes = hashtab_new(0);
         if (!c->attributes) return RUX_ERR_GENERIC;
@@ -306,6 +308,7 @@ RUX_API t_symbol *class_namespace(t_class *c) {
 
 RUX_API t_rux_err class_free(t_class *c) {
     if (!c) return RUX_ERR_INVALID_PTR;
+    rux::attr_changed();
     if (!(c->flags & CLASS_FLAG_ALIAS)) {
         sysmem_freeptr(c->messlist);
         sysmem_freeptr(c->ctor);

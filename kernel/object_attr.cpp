@@ -1,6 +1,8 @@
 // Attribute access through objects: instance attributes and methods kept in the object's obex,
 // the class's attributes, and the per-class "attr_get", "attr_gettarget" and "attr_getnames"
 // methods, cached in the class.
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +32,8 @@ t_symbol *sym_attributes() {
     return s;
 }
 
+std::atomic<uint64_t> g_attr_generation{1};
+
 t_hashtab *instance_table(void *x, t_symbol *key) {
     t_object *table = nullptr;
     object_obex_lookup(x, key, &table);
@@ -56,6 +60,7 @@ t_object *instance_attr(void *x, t_symbol *name) {
 
 t_rux_err remove_from_table(void *x, t_symbol *key, t_symbol *name, bool free_it) {
     if (!x || !name) return RUX_ERR_INVALID_PTR;
+    attr_changed();
     if (!object_obex_get(x)) return RUX_ERR_GENERIC;
     t_hashtab *table = instance_table(x, key);
     if (!table) return RUX_ERR_GENERIC;
@@ -93,6 +98,9 @@ t_rux_err attr_setvalueof(void *x, t_symbol *s, long ac, t_atom *av) { return ob
 
 }  // namespace
 
+uint64_t attr_generation() { return g_attr_generation.load(std::memory_order_acquire); }
+void attr_changed() { g_attr_generation.fetch_add(1, std::memory_order_acq_rel); }
+
 t_messlist *mess_attr_getdump() {
     if (!g_attr_getdump.sym) {
         g_attr_getdump.fun = reinterpret_cast<t_method>(attr_getdump);
@@ -121,6 +129,7 @@ RUX_API t_rux_err object_addattr(void *x, t_object *attr) {
     if (!x || !attr) return RUX_ERR_INVALID_PTR;
     auto *name = static_cast<t_symbol *>(object_method(attr, gensym("getname")));
     if (!name) return RUX_ERR_INVALID_PTR;
+    attr_changed();
     t_hashtab *table = instance_table(x, sym_attributes());
     if (!table) {
         table = hashtab_new(13);

@@ -33,6 +33,7 @@
 #include "patcher/jbox_sizing.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_readpass.h"
+#include "patcher/jpatcher_spatial.h"
 #include "system/preferences.h"
 
 namespace rux {
@@ -154,14 +155,20 @@ void add_instance_attributes(t_jbox *b, t_dictionary *d) {
 void insert_in_patcher(t_jbox *b, t_jpatcher *p, t_symbol *orderbefore, long orderfront) {
     if (!p || !p->boxes) return;
     linklist_insertindex(p->boxes, b, 0);
+    t_spatial_place where = t_spatial_place::head;
     if (orderbefore && orderbefore->name[0]) {
         // The id index finds the box at once (a walk by index would be quadratic in the boxes).
         t_jbox *other = jpatcher_boxwithid(p, orderbefore);
-        if (other && other != b) linklist_movebeforeobjptr(p->boxes, b, other);
+        if (other && other != b) {
+            linklist_movebeforeobjptr(p->boxes, b, other);
+            where = t_spatial_place::other;
+        }
     } else if (orderfront) {
         linklist_chuckobject(p->boxes, b);
         linklist_append(p->boxes, b);
+        where = t_spatial_place::tail;
     }
+    jpatcher_spatial_boxadded(p, b, where);
 }
 
 }  // namespace
@@ -202,6 +209,7 @@ t_rux_err jbox_setrect(t_jbox *b, bool presentation, long ac, t_atom *av, int fi
     if (r.x == stored->x && r.y == stored->y && r.width == stored->width && r.height == stored->height)
         return RUX_ERR_NONE;
     *stored = r;
+    jpatcher_spatial_boxmoved(b);
     if (!presentation) jbox_refreshio(b);
     jbox_notify_deferred(&b->header, presentation ? PATCHER_SYM("presentation_rect") : PATCHER_SYM("patching_rect"));
     return RUX_ERR_NONE;
@@ -252,12 +260,18 @@ void jbox_setvarname(t_jbox *b, t_symbol *name) {
 
 void jbox_sendtoback(t_jbox *b) {
     t_jpatcher *p = patcher_of(b);
+    if (p && p->batchorder) {
+        // The caller puts every box in its place in one reordering.
+        jbox_notify_deferred(&b->header, PATCHER_SYM("zorder"));
+        return;
+    }
     if (!p || !p->boxes || linklist_objptr2index(p->boxes, b) < 0) return;
     linklist_chuckobject(p->boxes, b);
     long bg = 0;
     for (t_jbox *other : jpatcher_items<t_jbox>(p->boxes))
         if (other->background) ++bg;
     linklist_insertindex(p->boxes, b, b->background ? 0 : bg);
+    jpatcher_spatial_boxadded(p, b, b->background || bg == 0 ? t_spatial_place::head : t_spatial_place::other);
     jbox_notify_deferred(&b->header, PATCHER_SYM("zorder"));
 }
 
@@ -432,6 +446,7 @@ RUX_API void jbox_ready(t_jbox *b) {
         t_rect &rect = presentation ? b->presentation_rect : b->patching_rect;
         jbox_constrainsize(b, presentation, &rect);
     }
+    jpatcher_spatial_boxmoved(b);
     jbox_notify_deferred(&b->header, PATCHER_SYM("newobject"));
     PATCHER_SYM("g_rux_newest_box")->thing = b;
 }
@@ -441,6 +456,7 @@ RUX_API void jbox_free(t_jbox *b) {
     jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
     if (p && !p->freeing && p->boxes) linklist_chuckobject(p->boxes, b);
+    jpatcher_spatial_boxremoved(p, b);
     if (p) jpatcher_removeboxid(p, b->id, b);
     // The lists are the object's: they go with it, not with the box.
     if (b->object != &b->header) {

@@ -18,6 +18,7 @@
 #include "patcher/jbox_sizing.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_spatial.h"
 
 namespace rux {
 
@@ -134,6 +135,7 @@ t_rux_err set_presentation(t_jbox *b, t_object *, long ac, t_atom *av) {
         jbox_setrect(b, true, 4, r, 0);
     } else {
         b->presentation_rect = {0, 0, 0, 0};
+        jpatcher_spatial_boxmoved(b);
     }
     jbox_notify_deferred(&b->header, PATCHER_SYM("presentation"));
     return RUX_ERR_NONE;

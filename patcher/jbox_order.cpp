@@ -12,12 +12,15 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_spatial.h"
 
 namespace rux {
 
 namespace {
 
 void *answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
+
+t_jpatcher *patcher_of_box(t_jbox *b) { return reinterpret_cast<t_jpatcher *>(b->patcher); }
 
 t_linklist *list_of(t_jbox *b) {
     auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
@@ -46,6 +49,7 @@ void *m_bringtofront(t_jbox *b) {
         linklist_insertindex(l, b, bgcount(l));
     else
         linklist_append(l, b);
+    jpatcher_spatial_boxadded(patcher_of_box(b), b, b->background ? t_spatial_place::other : t_spatial_place::tail);
     zorder(b);
     return answer(0);
 }
@@ -61,6 +65,7 @@ void *m_bringforward(t_jbox *b) {
     const long i = index_in(l, b);
     if (i < 0) return answer(-1);
     if (i < limit(l, b) - 1) linklist_swap(l, i, i + 1);
+    jpatcher_spatial_reordered(patcher_of_box(b));
     zorder(b);
     return answer(0);
 }
@@ -70,6 +75,7 @@ void *m_sendbackward(t_jbox *b) {
     const long i = index_in(l, b);
     if (i <= 0) return answer(-1);
     if (b->background || bgcount(l) < i) linklist_swap(l, i, i - 1);
+    jpatcher_spatial_reordered(patcher_of_box(b));
     zorder(b);
     return answer(0);
 }
@@ -93,6 +99,7 @@ void *place_by(t_jbox *b, t_jbox *other, bool after) {
     linklist_chuckobject(l, b);
     const long j = linklist_objptr2index(l, other);
     linklist_insertindex(l, b, after ? j + 1 : j);
+    jpatcher_spatial_reordered(patcher_of_box(b));
     zorder(b);
     return answer(0);
 }
@@ -220,6 +227,7 @@ bool jbox_restack(t_jpatcher *p, const std::vector<t_jbox *> &moving, bool front
     }
     const std::vector<void *> items = seq.items();
     if (!linklist_reorder(p->boxes, items.data(), static_cast<long>(items.size()))) return false;
+    jpatcher_spatial_reordered(p);
     for (t_jbox *b : moved) zorder(b);
     return true;
 }

@@ -1,17 +1,23 @@
 // What a box writes into its box dictionary when its patcher is saved or copied: its class, its
 // names and text, the line counts of its text, and the attributes that differ from their
 // defaults (all of them while the patcher imprints), then whatever its object adds.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "rux_atom.h"
 #include "rux_atomarray.h"
 #include "rux_attr.h"
 #include "rux_dictionary.h"
+#include "rux_hashtab.h"
+#include "rux_obex.h"
 #include "rux_mess.h"
 #include "rux_string.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/attr.h"
 #include "patcher/bogus.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
@@ -150,6 +156,112 @@ bool written_by_header(t_symbol *name) {
     return false;
 }
 
+// The attributes are written in the order of their names: the tables that hold them keep no
+// order of their own that would be the same from one run to the next.
+void sort_names(t_symbol **names, long count) {
+    if (names && count > 1)
+        std::sort(names, names + count, [](t_symbol *a, t_symbol *b) { return std::strcmp(a->name, b->name) < 0; });
+}
+
+// The saving rule of every attribute of a class, read once from the attributes' own attributes
+// and kept while no attribute anywhere changes. It serves boxes without attributes of their own
+// (a box with any goes the long way, attribute by attribute).
+struct Rule {
+    t_symbol *name;
+    bool instanceattr, bogus, save, frozen, defaultname, hasdefault;
+    std::vector<t_atom> freezevalue, defaultvalue;
+};
+
+struct Plan {
+    uint64_t generation = 0;
+    bool usable = false;
+    std::vector<Rule> rules;
+};
+
+std::vector<t_atom> meta_atoms(const Attr &a, t_symbol *key, bool *found) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    std::vector<t_atom> out;
+    *found = meta_value(a, key, &ac, &av) == RUX_ERR_NONE && ac > 0 && av;
+    if (*found) out.assign(av, av + ac);
+    sysmem_freeptr(av);
+    return out;
+}
+
+bool own_attributes(t_object *o) {
+    t_object *table = nullptr;
+    return object_obex_lookup(o, PATCHER_SYM("attributes"), &table) == RUX_ERR_NONE && table &&
+           hashtab_getsize(reinterpret_cast<t_hashtab *>(table)) > 0;
+}
+
+void make_plan(Plan &plan, t_object *o) {
+    plan = Plan();
+    plan.generation = attr_generation();
+    t_class *c = object_class(o);
+    if (!c || zgetfn(o, PATCHER_SYM("attr_getnames"))) return;
+    long count = 0;
+    t_symbol **names = nullptr;
+    if (object_attr_getnames(o, &count, &names) != RUX_ERR_NONE) return;
+    sort_names(names, count);
+    for (long i = 0; i < count; ++i) {
+        t_symbol *name = names[i];
+        if (written_by_header(name)) continue;
+        const Attr a{o, name, object_attr_get(o, name)};
+        Rule r{name, attr_flag(a, PATCHER_SYM("instanceattr")) != 0, attr_flag(a, PATCHER_SYM("bogus")) != 0,
+               attr_flag(a, PATCHER_SYM("save")) != 0, attr_flag(a, PATCHER_SYM("frozen")) != 0, false, false, {}, {}};
+        bool found = false;
+        r.freezevalue = meta_atoms(a, PATCHER_SYM("freezevalue"), &found);
+        meta_atoms(a, PATCHER_SYM("defaultname"), &r.defaultname);
+        r.defaultvalue = meta_atoms(a, PATCHER_SYM("default"), &r.hasdefault);
+        plan.rules.push_back(std::move(r));
+    }
+    sysmem_freeptr(names);
+    // Reading the rules must not have changed any attribute.
+    plan.usable = plan.generation == attr_generation();
+}
+
+const Plan *plan_of(t_object *o) {
+    static std::unordered_map<t_class *, Plan> plans;
+    t_class *c = object_class(o);
+    if (!c) return nullptr;
+    Plan &plan = plans[c];
+    if (plan.generation != attr_generation()) make_plan(plan, o);
+    return plan.usable ? &plan : nullptr;
+}
+
+// The attribute's value into a block on the stack when it fits.
+struct Value {
+    t_atom room[8];
+    long ac = 8;
+    t_atom *av = room;
+    Value(t_object *o, t_symbol *name) {
+        if (object_attr_getvalueof(o, name, &ac, &av) != RUX_ERR_NONE) ac = 0;
+    }
+    ~Value() {
+        if (av != room) sysmem_freeptr(av);
+    }
+};
+
+bool is_default(t_object *o, const Rule &r) {
+    if (r.defaultname) return defaults_isdefault(o, r.name) != 0;
+    if (!r.hasdefault) return false;
+    const Value v(o, r.name);
+    return same_atoms(v.ac, v.av, static_cast<long>(r.defaultvalue.size()), r.defaultvalue.data());
+}
+
+// write_attr by a class's rule.
+bool write_by_rule(t_dictionary *d, t_object *o, const Rule &r, bool flag, bool imprint, bool use_frozen) {
+    if (use_frozen && r.frozen) {
+        if (!r.freezevalue.empty())
+            dictionary_appendatoms(d, r.name, static_cast<long>(r.freezevalue.size()), r.freezevalue.data());
+        return true;
+    }
+    if (!flag) return false;
+    if (!imprint && is_default(o, r)) return false;
+    dictionary_appendattribute(d, r.name, r.name, o);
+    return false;
+}
+
 }  // namespace
 
 void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
@@ -175,7 +287,27 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
     t_symbol **names = nullptr;
     std::vector<t_atom> frozen;
     t_dictionary *instance = nullptr;
-    if (object_attr_getnames(o, &count, &names) == RUX_ERR_NONE) {
+    const Plan *plan = own_attributes(o) ? nullptr : plan_of(o);
+    if (plan) {
+        for (const Rule &r : plan->rules) {
+            if (dictionary_hasentry(d, r.name)) continue;
+            bool was_frozen = false;
+            if (r.instanceattr) {
+                if (!instance) instance = dictionary_new();
+                was_frozen = write_by_rule(instance, o, r, r.save, imprint, true);
+            } else if (b->bogus && r.bogus) {
+                if (!juibogus_writekept(o, r.name, d)) write_by_rule(d, o, r, true, imprint, false);
+            } else {
+                was_frozen = write_by_rule(d, o, r, r.save, imprint, true);
+            }
+            if (was_frozen) {
+                t_atom a;
+                atom_setsym(&a, r.name);
+                frozen.push_back(a);
+            }
+        }
+    } else if (object_attr_getnames(o, &count, &names) == RUX_ERR_NONE) {
+        sort_names(names, count);
         for (long i = 0; i < count; ++i) {
             t_symbol *name = names[i];
             if (written_by_header(name) || dictionary_hasentry(d, name)) continue;

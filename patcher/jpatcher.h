@@ -119,6 +119,8 @@ struct t_jpatcher {
     char dragging;
     void *boxids;  // box id to box, so that id checks and the cords' lookups take constant time
     void *cordindex;  // the cords touching each box (jpatcher_cordindex.h)
+    void *spatial;    // the boxes by place, made on the first hit test (jpatcher_spatial.h)
+    char batchorder;  // set while many boxes change layer at once: the list is reordered once after
 };
 
 // The items of a list (boxes, cords, views) in list order, taken in one walk (stepping by index

@@ -17,11 +17,13 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/linklist.h"
 #include "kernel/msgstack.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatcher_cordindex.h"
+#include "patcher/jpatcher_spatial.h"
 #include "patcher/jpatchline_internal.h"
 
 namespace rux {
@@ -130,6 +132,59 @@ long m_sizeboxes(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
     return answer(rv, shift_boxes(x, ac, av, true));
 }
 
+// Whether the background boxes come first in the list (the order given front to back).
+bool background_zone_first(const std::vector<t_jbox *> &front_to_back) {
+    bool seen_front = false;
+    for (auto it = front_to_back.rbegin(); it != front_to_back.rend(); ++it) {
+        if (!(*it)->background)
+            seen_front = true;
+        else if (seen_front)
+            return false;
+    }
+    return true;
+}
+
+// Many boxes into or out of the background: each box's attribute is set as one by one, while the
+// list is reordered once at the end to where the boxes' moves one after the other would leave
+// them. Boxes going into the background go to the very back in their order; boxes leaving it go
+// right after the boxes that stay there, in their order.
+void set_layer_all(t_jpatcher *x, const std::vector<t_jbox *> &front_to_back, long background) {
+    std::vector<t_jbox *> changed;
+    x->batchorder = 1;
+    for (t_jbox *b : front_to_back) {
+        if (!jpatcher_box_istemp(x, b)) continue;
+        b->marks &= ~x->temporarymark;
+        const char was = b->background;
+        object_attr_setlong(b, PATCHER_SYM("background"), background);
+        if (b->background != was) changed.push_back(b);
+    }
+    x->batchorder = 0;
+    if (changed.empty()) return;
+    std::unordered_set<t_jbox *> moved(changed.begin(), changed.end());
+    std::vector<t_jbox *> back_to_front(front_to_back.rbegin(), front_to_back.rend());
+    std::vector<void *> items;
+    items.reserve(back_to_front.size());
+    auto add = [&](bool take_moved, int layer) {
+        for (t_jbox *b : back_to_front)
+            if (moved.count(b) == (take_moved ? 1u : 0u) && (layer < 0 || (b->background != 0) == (layer == 1)))
+                items.push_back(b);
+    };
+    if (background) {
+        add(true, -1);
+        add(false, 1);
+        add(false, 0);
+    } else {
+        add(false, 1);
+        add(true, -1);
+        add(false, 0);
+    }
+    if (!linklist_reorder(x->boxes, items.data(), static_cast<long>(items.size()))) {
+        error("patcher: the box order could not be rebuilt");
+        return;
+    }
+    jpatcher_spatial_reordered(x);
+}
+
 // Restacking: the named boxes are marked, then the list is walked from the end the message
 // moves boxes away from, so that the boxes keep their order among themselves.
 void restack(t_jpatcher *x, long ac, t_atom *av, t_symbol *message, bool from_front_end, long background) {
@@ -149,6 +204,11 @@ void restack(t_jpatcher *x, long ac, t_atom *av, t_symbol *message, bool from_fr
             jpatcher_box_poptemp(x);
             return;
         }
+    }
+    if (!message && ac > 16 && background_zone_first(order)) {
+        set_layer_all(x, order, background);
+        jpatcher_box_poptemp(x);
+        return;
     }
     for (t_jbox *b : order) {
         if (!jpatcher_box_istemp(x, b)) continue;

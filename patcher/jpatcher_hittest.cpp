@@ -11,6 +11,7 @@
 #include "rux_sysmem.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_spatial.h"
 #include "patcher/jpatchline_internal.h"
 
 namespace rux {
@@ -24,19 +25,7 @@ t_jbox *box_at(const t_atom *a) {
     return a && a->a_type == A_OBJ ? static_cast<t_jbox *>(static_cast<void *>(a->a_w.w_obj)) : nullptr;
 }
 
-// The squared distance from the point to the rectangle (0 inside).
-double distance2(const t_rect &r, t_pt pt) {
-    double dx = 0, dy = 0;
-    if (pt.x < r.x)
-        dx = r.x - pt.x;
-    else if (pt.x > r.x + r.width)
-        dx = pt.x - (r.x + r.width);
-    if (pt.y < r.y)
-        dy = r.y - pt.y;
-    else if (pt.y > r.y + r.height)
-        dy = pt.y - (r.y + r.height);
-    return dx * dx + dy * dy;
-}
+double distance2(const t_rect &r, t_pt pt) { return jpatcher_distance2(r, pt); }
 
 // An owned block of atoms.
 struct Block {
@@ -66,8 +55,17 @@ long jpatcher_nearestbox(t_jpatcher *x, const t_atom *list, long count, t_pt pt,
         if (b && jpatcher_rect_holds(jbox_layerrect(b, layer), pt)) under.push_back(list[i]);
     }
     if (!under.empty()) {
-        jpatcher_sortzorder(static_cast<long>(under.size()), x, under.data());
         *out = box_at(under.data());
+        double front = 0;
+        bool ranked = false;
+        for (const t_atom &a : under) {
+            double r = 0;
+            if (jpatcher_spatial_rank(x, box_at(&a), &r) && (!ranked || r > front)) {
+                *out = box_at(&a);
+                front = r;
+                ranked = true;
+            }
+        }
         return 0;
     }
     double best = kFar;
@@ -104,33 +102,16 @@ long jbox_nearestio(const t_atom *box, t_object *view, long inlets, long *index,
     return 0;
 }
 
-// One pass over the box list does what the nearest-box search does over the list of shown boxes:
-// the list runs back to front, so the last shown box holding the point is the frontmost, and the
-// first with the least distance is the nearest. This runs at every mouse move.
+// The grid of the patcher's boxes answers what one pass over the list from back to front would:
+// the frontmost shown box holding the point, else the first of the nearest. This runs at every
+// mouse move.
 long jpatcher_hittest(t_jpatcher *x, t_object *view, double px, double py, long *part, t_jbox **box, long *extra) {
     if (part) *part = JBOX_HITTEST_NOTHING;
     if (box) *box = nullptr;
     if (extra) *extra = -1;
     if (!x) return -1;
-    const bool bglocked = x->bglocked != 0;
-    t_symbol *layer = jpatcher_viewlayer(view);
-    const t_pt pt = {px, py};
-    t_jbox *front = nullptr, *nearest = nullptr;
-    double best = kFar;
-    for (t_jbox *b : jpatcher_items<t_jbox>(x->boxes)) {
-        if (!b || b->hidden || (bglocked && b->background)) continue;
-        const t_rect r = jbox_layerrect(b, layer);
-        if (jpatcher_rect_holds(r, pt)) {
-            front = b;
-        } else if (!front) {
-            const double d = distance2(r, pt);
-            if (d < best) {
-                best = d;
-                nearest = b;
-            }
-        }
-    }
-    t_jbox *found = front ? front : nearest;
+    static t_symbol *const presentation = gensym("presentation_rect");
+    t_jbox *found = jpatcher_spatial_hit(x, jpatcher_viewlayer(view) == presentation, {px, py});
     if (box) *box = found;
     if (!found) return 0;
     long kind = JBOX_HITTEST_NOTHING, index = -1;

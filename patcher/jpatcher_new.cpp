@@ -27,6 +27,7 @@
 #include "kernel/object_internal.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_cordindex.h"
+#include "patcher/jpatcher_spatial.h"
 #include "patcher/jpatcher_notify.h"
 #include "system/preferences.h"
 
@@ -167,6 +168,8 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     if (x->nametable) hashtab_flags(x->nametable, ITEM_FLAG_REFERENCE);
     x->boxids = new std::unordered_map<t_symbol *, t_jbox *>();
     jpatcher_cordindex_new(x);
+    x->spatial = nullptr;
+    x->batchorder = 0;
     x->redrawqelem = sysqelem_new(x, jpatcher_runredraws);
     t_atom self;
     atom_setobj(&self, x);
@@ -267,6 +270,7 @@ void jpatcher_free(t_jpatcher *x) {
     }
     // The cords leave the list as it is emptied: the patcher is being freed.
     x->freeing = 1;
+    jpatcher_spatial_free(x);
     if (x->lines) {
         while (linklist_getsize(x->lines) > 0) {
             void *cord = linklist_getindex(x->lines, 0);

@@ -117,7 +117,7 @@ void jpatcher_appendobjtoatomarray(t_object *o, t_jpatcher_entrybuilder *builder
     t_dictionary *entry = dictionary_new();
     t_dictionary *inner = dictionary_new();
     dictionary_appenddictionary(entry, builder->key, reinterpret_cast<t_object *>(inner));
-    object_method(o, gensym("appendtodictionary"), inner);
+    object_method(o, PATCHER_SYM("appendtodictionary"), inner);
     if (builder->count >= builder->capacity) {
         error("jpatcher_appendobjtoatomarray: overflow");
         object_free(entry);

@@ -77,10 +77,10 @@ std::vector<t_atom> controller_takeentries(t_atomarray *entries) {
 }
 
 t_dictionary *controller_boxentry(t_jpatcher *p, t_jbox *b) {
-    const long at = linklist_objptr2index(p->boxes, b);
-    auto *next = at >= 0 && at + 1 < linklist_getsize(p->boxes) ? static_cast<t_jbox *>(linklist_getindex(p->boxes, at + 1))
-                                                                : nullptr;
-    return controller_boxentry_before(b, next);
+    // The box's neighbour, asked of the list without counting places from the head.
+    void *next = nullptr;
+    linklist_next(p->boxes, b, &next);
+    return controller_boxentry_before(b, static_cast<t_jbox *>(next));
 }
 
 t_dictionary *controller_boxentry_before(t_jbox *b, t_jbox *next) {

@@ -154,18 +154,18 @@ void *m_movementcost(t_astar *search, t_astarnode *node, long nx, long ny, long 
 void *m_appendtodictionary(t_jpatchline *x, t_dictionary *d) {
     if (!d) return nullptr;
     t_atom end[2];
-    atom_setsym(end, x->box1 ? x->box1->id : gensym(""));
+    atom_setsym(end, x->box1 ? x->box1->id : PATCHER_SYM(""));
     atom_setlong(end + 1, x->outletnum);
-    dictionary_appendatomarray(d, gensym("source"), reinterpret_cast<t_object *>(atomarray_new(2, end)));
-    atom_setsym(end, x->box2 ? x->box2->id : gensym(""));
+    dictionary_appendatomarray(d, PATCHER_SYM("source"), reinterpret_cast<t_object *>(atomarray_new(2, end)));
+    atom_setsym(end, x->box2 ? x->box2->id : PATCHER_SYM(""));
     atom_setlong(end + 1, x->inletnum);
-    dictionary_appendatomarray(d, gensym("destination"), reinterpret_cast<t_object *>(atomarray_new(2, end)));
-    dictionary_appendlong(d, gensym("hidden"), x->hidden);
-    if ((x->patcher && x->patcher->imprint) || x->hascolor) dictionary_appendattribute(d, gensym("color"), gensym("color"), &x->ob);
-    dictionary_appendattribute(d, gensym("midpoints"), gensym("midpoints"), &x->ob);
+    dictionary_appendatomarray(d, PATCHER_SYM("destination"), reinterpret_cast<t_object *>(atomarray_new(2, end)));
+    dictionary_appendlong(d, PATCHER_SYM("hidden"), x->hidden);
+    if ((x->patcher && x->patcher->imprint) || x->hascolor) dictionary_appendattribute(d, PATCHER_SYM("color"), PATCHER_SYM("color"), &x->ob);
+    dictionary_appendattribute(d, PATCHER_SYM("midpoints"), PATCHER_SYM("midpoints"), &x->ob);
     if (x->wiretap && preferences_getlong("savewatchpoints")) {
-        dictionary_appendlong(d, gensym("watchpoint_id"), object_attr_getlong(x->wiretap, gensym("id")));
-        dictionary_appendlong(d, gensym("watchpoint_flags"), object_attr_getlong(x->wiretap, gensym("flags")));
+        dictionary_appendlong(d, PATCHER_SYM("watchpoint_id"), object_attr_getlong(x->wiretap, PATCHER_SYM("id")));
+        dictionary_appendlong(d, PATCHER_SYM("watchpoint_flags"), object_attr_getlong(x->wiretap, PATCHER_SYM("flags")));
     }
     return nullptr;
 }

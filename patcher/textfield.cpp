@@ -23,6 +23,7 @@
 #include "kernel/registry.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
+#include "patcher/textfield_measure.h"
 
 namespace rux {
 
@@ -176,28 +177,24 @@ void *textfield_createfont(t_textfield *x) { return textfield_font(x); }
 // included; minw and minh are the smallest box that shows one letter.
 void *textfield_getlayoutinfo(t_textfield *x, long flag, double *w, double *h, long *lines, double *minw,
                               double *minh) {
-    t_jfont *font = textfield_font(x);
-    if (!font) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
+    t_textfont font;
+    if (!textfont_of(x->owner, x->underline, &font)) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
     std::string text = x->text ? x->text : "";
     if (x->owner && object_attr_get(x->owner, PATCHER_SYM("frozen_text")))
         if (t_object *frozen = object_attr_getobj(x->owner, PATCHER_SYM("frozen_text")))
             if (const char *s = string_getptr(reinterpret_cast<t_string *>(frozen)))
                 if (std::strlen(s) > text.size()) text = s;
     if (x->isediting && !text.empty() && (text.back() == '\r' || text.back() == '\n')) text += 'M';
-    double mw = 0, mh = 0;
-    jfont_text_measure(font, "M", &mw, &mh);
-    x->cellwidth = std::ceil(mw - 0.0001);
-    x->cellheight = std::ceil(mh - 0.0001);
+    const t_textsize cell = textfont_measure(font, "M");
+    x->cellwidth = std::ceil(cell.width - 0.0001);
+    x->cellheight = std::ceil(cell.height - 0.0001);
     const double *m = x->textmargins;
     double width = w ? std::max(*w, x->cellwidth) : x->cellwidth;
     const double wrap = x->wordwrap ? width - m[0] - m[2] : 1e9;
-    double tw = 0, th = 0;
-    long n = 0;
-    jfont_text_measure_wrapped(font, text.c_str(), wrap, flag, &tw, &th, &n);
-    jfont_destroy(font);
-    if (w) *w = std::ceil(tw - 0.0001) + m[0] + m[2];
-    if (h) *h = std::ceil(th - 0.0001) + m[1] + m[3];
-    if (lines) *lines = n;
+    const t_textsize t = textfont_measure_wrapped(font, text, wrap, flag);
+    if (w) *w = std::ceil(t.width - 0.0001) + m[0] + m[2];
+    if (h) *h = std::ceil(t.height - 0.0001) + m[1] + m[3];
+    if (lines) *lines = t.lines;
     if (minw) *minw = m[0] + x->cellwidth + m[2];
     if (minh) *minh = m[1] + x->cellheight + m[3];
     return nullptr;

@@ -3,7 +3,10 @@
 // attached to the store.
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rux_atom.h"
@@ -25,8 +28,14 @@ bool g_changed = false;
 
 t_symbol *sym(const char *s) { return gensym(s ? s : ""); }
 
+// Asked for every saved attribute of every box: the joined names are remembered.
 t_symbol *attr_name_for(t_symbol *classname, t_symbol *attrname) {
-    return gensym((std::string(classname->name) + "_" + attrname->name).c_str());
+    static std::mutex mutex;
+    static std::map<std::pair<t_symbol *, t_symbol *>, t_symbol *> names;
+    std::lock_guard<std::mutex> lock(mutex);
+    t_symbol *&name = names[{classname, attrname}];
+    if (!name) name = gensym((std::string(classname->name) + "_" + attrname->name).c_str());
+    return name;
 }
 
 // The atoms of a value: an object is asked for its atoms (copied), a plain atom is itself.

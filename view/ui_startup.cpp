@@ -51,7 +51,12 @@ bool display_named() {
     return name && *name;
 }
 
+bool g_viewswithoutdisplay = false;
+
 }  // namespace
+
+bool ui_hasdisplay() { return g_viewswithoutdisplay || display_named(); }
+void ui_setviewswithoutdisplay(bool allow) { g_viewswithoutdisplay = allow; }
 
 void ui_startup() {
     if (g_started) return;

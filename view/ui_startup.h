@@ -14,6 +14,11 @@ void ui_startup();
 // user-interface layer shut down when the start-up started it.
 void ui_quit();
 
+// Whether windows can be shown: a display is named, or the process asked for views without one
+// (the test programs, which look at views off screen).
+bool ui_hasdisplay();
+void ui_setviewswithoutdisplay(bool allow);
+
 // The one look-and-feel of the runtime (for the components that ask for it), made at start-up.
 RuxLookAndFeel *ui_lookandfeel();
 // The tooltip window, null before the start-up and after quit.

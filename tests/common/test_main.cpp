@@ -8,6 +8,7 @@
 #include "platform/plat_file.h"
 #include "tools/console.h"
 #include "view/canvas/patcherview.h"
+#include "view/ui_startup.h"
 
 namespace {
 
@@ -19,8 +20,9 @@ public:
         if (!config_.empty()) setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
         main_startup();
         rux::console_setecho(false);
-        // Tests read what patcher views heard.
+        // Tests read what patcher views heard, and look at views without a display.
         rux::patcherview_setrecording(true);
+        rux::ui_setviewswithoutdisplay(true);
     }
     void TearDown() override {
         if (!config_.empty()) plat::folder_remove_all(config_);

@@ -667,3 +667,54 @@ TEST_F(TextField, AppendPrependAndAShrunkBlockStayTerminated) {
 }
 
 }  // namespace
+
+namespace {
+
+// The box ids of a patcher, back to front.
+std::vector<std::string> order_of(t_jpatcher *p) {
+    std::vector<std::string> ids;
+    for (t_jbox *b : rux::jpatcher_items<t_jbox>(p->boxes)) ids.push_back(b->id->name);
+    return ids;
+}
+
+// Many boxes change layer at once ("includebg", "excludebg" over a patcher's boxes) as if each
+// box's attribute had been set one after the other, front to back: the same order, the same
+// flags.
+TEST(LayerChanges, ManyBoxesChangingLayerAtOnceEndWhereOneByOneWouldLeaveThem) {
+    std::string boxes;
+    for (int i = 0; i < 60; ++i)
+        boxes += (i ? "," : "") + newobj_json("b" + std::to_string(i), "lprobe b" + std::to_string(i), 10 + i, 10);
+    const std::string json = patcher_json(boxes);
+    struct Case {
+        const char *message;
+        long value;
+    };
+    for (const Case &c : {Case{"includebg", 1}, Case{"excludebg", 0}}) {
+        t_jpatcher *together = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+        t_jpatcher *alone = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+        ASSERT_TRUE(together && alone);
+        // Some boxes start in the background, the named ones are spread over both layers.
+        for (t_jpatcher *p : {together, alone})
+            for (int i = 0; i < 60; i += 3) object_attr_setlong(rux::jpatcher_boxwithid(p, gensym(("b" + std::to_string(i)).c_str())), gensym("background"), 1);
+        ASSERT_EQ(order_of(together), order_of(alone));
+        std::vector<t_atom> named;
+        for (int i = 0; i < 60; i += 2) {
+            t_atom a;
+            atom_setsym(&a, gensym(("b" + std::to_string(i)).c_str()));
+            named.push_back(a);
+        }
+        t_atom rv;
+        object_method_typed(together, gensym(c.message), static_cast<long>(named.size()), named.data(), &rv);
+        std::vector<t_jbox *> front_to_back = rux::jpatcher_items<t_jbox>(alone->boxes);
+        std::reverse(front_to_back.begin(), front_to_back.end());
+        for (t_jbox *b : front_to_back)
+            if (std::stoi(b->id->name + 1) % 2 == 0) object_attr_setlong(b, gensym("background"), c.value);
+        EXPECT_EQ(order_of(together), order_of(alone)) << c.message;
+        for (t_jbox *b : rux::jpatcher_items<t_jbox>(together->boxes))
+            EXPECT_EQ(b->background, rux::jpatcher_boxwithid(alone, b->id)->background) << c.message << " " << b->id->name;
+        freeobject(together);
+        freeobject(alone);
+    }
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include "patcher/jpatcher_boxes.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,36 @@ TEST_F(Saving, TextWrappingOntoThreeLinesSavesItsLineCount) {
         } else {
             EXPECT_FALSE(dictionary_hasentry(b, gensym("linecount")));
         }
+    }
+}
+
+// A document of many kinds of boxes and cords saves as exactly the text kept beside this test,
+// the first time and again (what is read once per class must give what a box-by-box reading
+// gives).
+TEST_F(Saving, ASampleDocumentSavesToTheKeptTextByteForByte) {
+    auto read = [](const std::string &file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string folder = RUX_PATCHER_TEST_DATA;
+    const std::string document = read(folder + "/save_sample.ruxpat");
+    const std::string expected = read(folder + "/save_sample_saved.json");
+    ASSERT_FALSE(document.empty());
+    ASSERT_FALSE(expected.empty()) << "the expected text is missing";
+    t_jpatcher *p = load(document);
+    ASSERT_NE(p, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        t_dictionary *d = fresh();
+        ASSERT_EQ(rux::jpatcher_appendtodictionary(p, d), 0);
+        const std::string text = json_of(d);
+        if (text == expected) continue;
+        size_t at = 0;
+        while (at < text.size() && at < expected.size() && text[at] == expected[at]) ++at;
+        ADD_FAILURE() << "save " << round + 1 << " differs at byte " << at << ": \""
+                      << text.substr(at > 40 ? at - 40 : 0, 120) << "\"\nexpected \""
+                      << expected.substr(at > 40 ? at - 40 : 0, 120) << "\"";
     }
 }
 

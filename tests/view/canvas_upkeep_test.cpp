@@ -3,6 +3,8 @@
 // presentation displays, and a box deleted while it is pressed.
 #include "canvas_test_util.h"
 
+#include "app/main_idletick.h"
+
 #include "patcher/jpatchline.h"
 #include "rux_jbox.h"
 #include "rux_linklist.h"
@@ -355,6 +357,41 @@ TEST(CanvasDrops, FilesDroppedGoToTheViewAsSymbols) {
         EXPECT_EQ(dropped().names, (std::vector<std::string>{"/tmp/one.ruxpat", "/tmp/two words.txt"}));
     }
     freeobject(dropView);
+}
+
+}  // namespace
+
+namespace {
+
+// Many changes of one box's rectangle in one tick: the view follows the first at once and the
+// last when the tick's work is done, not each one.
+class CanvasPlacement : public canvastest::CanvasFixture {};
+
+TEST_F(CanvasPlacement, ManyRectangleChangesInATickPlaceTheViewOnceMoreAtItsEnd) {
+    three();
+    juce::Component *b = viewOf("b");
+    ASSERT_NE(b, nullptr);
+    main_idletick();
+    int moves = 0;
+    struct Counter : juce::ComponentListener {
+        int *moves;
+        void componentMovedOrResized(juce::Component &, bool moved, bool) override { *moves += moved ? 1 : 0; }
+    } counter;
+    counter.moves = &moves;
+    b->addComponentListener(&counter);
+    for (int i = 1; i <= 10; ++i) {
+        t_atom r[4];
+        atom_setfloat(r, 100 + i * 10);
+        atom_setfloat(r + 1, 10);
+        atom_setfloat(r + 2, box("b")->patching_rect.width);
+        atom_setfloat(r + 3, box("b")->patching_rect.height);
+        object_attr_setvalueof(box("b"), gensym("patching_rect"), 4, r);
+    }
+    EXPECT_EQ(b->getX(), 32768 + 110) << "the first change places the view at once";
+    main_idletick();
+    EXPECT_EQ(b->getX(), 32768 + 200) << "the last change places it at the end of the tick";
+    EXPECT_EQ(moves, 2);
+    b->removeComponentListener(&counter);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "canvas_test_util.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "rux_preferences.h"
 #include "rux_sysmem.h"
 #include "view/canvas/patcherview.h"
+#include "view/ui_startup.h"
 
 namespace {
 
@@ -649,6 +651,35 @@ TEST_F(View, ALongLivedViewKeepsOnlyTheLatestLinesOfWhatItHeard) {
     EXPECT_LE(heard->size(), 4096u);
     EXPECT_GE(heard->size(), 2048u);
     EXPECT_EQ(heard->back(), "patchernotify filepath");
+}
+
+}  // namespace
+
+namespace {
+
+// Without a display no patcher view is made (a headless program runs its patchers without
+// views of every box); with one, or when views are asked for off screen, the view is made.
+TEST(PatcherViewDisplay, NoViewIsMadeWithoutADisplay) {
+    ruxtest::probe_class();
+    const std::string json = ruxtest::patcher_json(ruxtest::newobj_json("a", "lprobe a"));
+    auto *p = static_cast<rux::t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+    ASSERT_NE(p, nullptr);
+    const char *display = std::getenv("DISPLAY");
+    const std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    rux::ui_setviewswithoutdisplay(false);
+    t_atom a;
+    atom_setobj(&a, p);
+    void *none = object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a);
+    rux::jpatcher_vis(p, false);
+    const long views = linklist_getsize(p->views);
+    rux::ui_setviewswithoutdisplay(true);
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(views, 0);
+    void *made = object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a);
+    EXPECT_NE(made, nullptr);
+    freeobject(p);
 }
 
 }  // namespace

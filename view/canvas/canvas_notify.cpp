@@ -90,12 +90,12 @@ bool PatcherComponent::boxNotify(t_symbol *event, t_object *box) {
     auto *bv = dynamic_cast<BoxComponent *>(v);
     switch (op->second) {
         case BoxOp::PatchingRect:
-            v->updateZoomedBounds();
+            placeViewOnce(v, false);
             setCanvasUpdate();
             break;
         case BoxOp::PresentationRect:
             invalidate_layers(v);
-            v->updateZoomedBounds();
+            placeViewOnce(v, false);
             setCanvasUpdate();
             break;
         case BoxOp::Hidden: {
@@ -202,8 +202,7 @@ bool PatcherComponent::cordNotify(t_symbol *event, t_object *cord) {
     auto *c = reinterpret_cast<rux::t_jpatchline *>(cord);
     auto *pv = dynamic_cast<PatchlineComponent *>(v);
     if (event == gensym("linechanged")) {
-        v->updateZoomedBounds();
-        v->repaint();
+        placeViewOnce(v, true);
         if (pv && pv->getBadge()) pv->getBadge()->updateZoomedBounds();
         setCanvasUpdate();
     } else if (event == gensym("hidden")) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "kernel/msgstack.h"
+#include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatchline.h"
@@ -12,6 +13,7 @@
 #include "rux_linklist.h"
 #include "rux_mess.h"
 #include "rux_notify.h"
+#include "rux_object.h"
 #include "rux_symbol.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_overlays.h"
@@ -31,9 +33,13 @@ t_jbox *next_box(t_jbox *b) {
     return static_cast<t_jbox *>(next);
 }
 
+// Asked for every box a view is made for: answered from the box itself, without a walk of the
+// list (a walk per box made opening a large patcher quadratic).
 bool is_box_of(t_object *patcher, t_object *box) {
     auto *p = reinterpret_cast<rux::t_jpatcher *>(patcher);
-    return p && p->boxes && box && linklist_objptr2index(p->boxes, box) >= 0;
+    if (!p || !p->boxes || !box || !rux_object_isalive(box) || rux::jbox_ofobject(box) != as_box(box)) return false;
+    const t_jbox *b = as_box(box);
+    return b->patcher == patcher && rux::jpatcher_boxwithid(p, b->id) == b;
 }
 
 bool is_cord_of(t_object *patcher, t_object *cord) {
@@ -182,6 +188,7 @@ bool PatcherComponent::removeBoxView(t_object *box) {
                 if (h->getBoxView() == v) delete h;
     boxTable.erase(box);
     boxViews.erase(std::remove(boxViews.begin(), boxViews.end(), v), boxViews.end());
+    forgetPlacement(v);
     delete v;
     setCanvasUpdate();
     if (boxViews.empty()) repaint();
@@ -201,6 +208,7 @@ bool PatcherComponent::removeCordView(t_object *cord) {
     selectedCords.deselect(v);
     cordTable.erase(cord);
     cordViews.erase(std::remove(cordViews.begin(), cordViews.end(), v), cordViews.end());
+    forgetPlacement(v);
     delete v;
     setCanvasUpdate();
     return true;

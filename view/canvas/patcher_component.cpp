@@ -53,6 +53,7 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
     : patcher(patcher), view(view), zoomState(std::make_unique<ZoomState>()) {
     canvas_preferences_define();
     canvasUpdateQelem = qelem_new(this, [](void *pc) { static_cast<PatcherComponent *>(pc)->updateCanvasBounds(); });
+    placementQelem = qelem_new(this, [](void *pc) { static_cast<PatcherComponent *>(pc)->placeWaitingViews(); });
     if (patcher) controller = static_cast<t_object *>(object_attr_getobj(patcher, gensym("controller")));
     content = new PatcherContentComponent(this);
     world = new PatcherWorldComponent();
@@ -87,6 +88,10 @@ PatcherComponent::~PatcherComponent() {
     if (gesture.draggedCord) endCord();
     qelem_free(canvasUpdateQelem);
     canvasUpdateQelem = nullptr;
+    qelem_free(placementQelem);
+    placementQelem = nullptr;
+    placedThisTick.clear();
+    waitingPlacement.clear();
     for (size_t i = listeners.size(); i-- > 0;)
         if (i < listeners.size()) listeners[i]->patcherComponentDeleted(this);
     listeners.clear();
@@ -282,6 +287,34 @@ void PatcherComponent::patcherToScreen(double x, double y, long *sx, long *sy) c
 
 juce::Point<int> PatcherComponent::canvasToWindowPoint(double x, double y) const {
     return getLocalPoint(world, patcherToWorld(x, y));
+}
+
+void PatcherComponent::placeViewOnce(SelectableComponent *v, bool repaintToo) {
+    if (!v) return;
+    if (!placementQelem || placedThisTick.insert(v).second) {
+        v->updateZoomedBounds();
+        if (repaintToo) v->repaint();
+        if (placementQelem) qelem_set(placementQelem);
+        return;
+    }
+    bool &repaint = waitingPlacement[v];
+    repaint = repaint || repaintToo;
+}
+
+void PatcherComponent::placeWaitingViews() {
+    // Placing may tell of further changes: those start the next round.
+    std::unordered_map<SelectableComponent *, bool> waiting;
+    waiting.swap(waitingPlacement);
+    placedThisTick.clear();
+    for (const auto &entry : waiting) {
+        entry.first->updateZoomedBounds();
+        if (entry.second) entry.first->repaint();
+    }
+}
+
+void PatcherComponent::forgetPlacement(SelectableComponent *v) {
+    placedThisTick.erase(v);
+    waitingPlacement.erase(v);
 }
 
 void PatcherComponent::setCanvasUpdate() {

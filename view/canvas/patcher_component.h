@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "rux_atom.h"
@@ -248,6 +249,11 @@ public:
     bool cordLayerWantsCache() const;
     // The same at the next idle time, once for many requests.
     void setCanvasUpdate();
+    // A box or cord view follows a change of its rectangle: at once the first time in a tick,
+    // then once more when the tick's changes are over, however many more arrive meanwhile.
+    void placeViewOnce(SelectableComponent *v, bool repaintToo);
+    // Places the views whose changes waited.
+    void placeWaitingViews();
 
     // Shows, hides and fades box views, cord views and layers for the view's display (locked,
     // unlocked or presentation), keeping the visible area.
@@ -416,6 +422,12 @@ private:
     BoxScalingComponent *boxScaling = nullptr;
     PaletteTargetComponent *paletteTarget = nullptr;
     struct t_qelem *canvasUpdateQelem = nullptr;
+    // Views placed in this tick, and those whose later changes wait for its end.
+    std::unordered_set<SelectableComponent *> placedThisTick;
+    std::unordered_map<SelectableComponent *, bool> waitingPlacement;  // with a repaint
+    struct t_qelem *placementQelem = nullptr;
+    // Takes a view out of the placement tables (it is going).
+    void forgetPlacement(SelectableComponent *v);
 };
 
 // The canvas of a view object ("patchercomponent"), or null.

@@ -89,6 +89,9 @@ void *view_new(t_symbol *, long argc, t_atom *argv) {
     if (argc < 1 || !argv || argv[0].a_type != A_OBJ || !argv[0].a_w.w_obj ||
         object_classname(argv[0].a_w.w_obj) != gensym("jpatcher"))
         return nullptr;
+    // Without a display nothing would ever show the view: a patcher runs the same without one,
+    // and a large one does not pay for views of every box and cord.
+    if (!ui_hasdisplay()) return nullptr;
     t_symbol *kind = gensym("jwind");
     long passon = 0;
     if (argc > 1 && argv[1].a_type == A_SYM && argv[1].a_w.w_sym) {
