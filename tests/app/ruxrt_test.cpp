@@ -41,6 +41,7 @@ class Ruxrt : public ::testing::Test {
 protected:
     TempFolder config, runtime;
     std::string prefs() const { return config.path() + "/Orvane/Rux 5 Preferences Files/ruxpreferences.ruxpref"; }
+    void expect_handed_over(const std::string &second_runtime, const std::string &leaf);
 };
 
 TEST_F(Ruxrt, RunsUntilSignalledThenWritesThePreferencesAndExitsZero) {
@@ -97,30 +98,27 @@ TEST_F(Ruxrt, NoArgumentOpensNothing) {
     EXPECT_EQ(p.output().find("cannot be read"), std::string::npos) << p.output();
 }
 
-TEST_F(Ruxrt, ASecondStartHandsItsFileToTheRunningInstance) {
+// A second start under `second_runtime` hands the document `leaf` to the running first start
+// and ends without running itself.
+void Ruxrt::expect_handed_over(const std::string &second_runtime, const std::string &leaf) {
     TempFolder work;
-    ASSERT_EQ(system(("echo '{}' > '" + work.path() + "/c.ruxpat'").c_str()), 0);
+    ASSERT_EQ(system(("echo '{}' > '" + work.path() + "/" + leaf + "'").c_str()), 0);
     Program first(config.path(), runtime.path(), {});
     ASSERT_TRUE(first.wait_for(kReady)) << first.output();
-    Program second(config.path(), runtime.path(), {"c.ruxpat"}, work.path());
+    Program second(config.path(), second_runtime, {leaf}, work.path());
     EXPECT_EQ(second.finish(), 0);
     EXPECT_EQ(second.output().find(kReady), std::string::npos) << "the second start ran: " << second.output();
-    EXPECT_TRUE(first.wait_for("patcher file c.ruxpat missing patcher!")) << first.output();
+    EXPECT_TRUE(first.wait_for("patcher file " + leaf + " missing patcher!")) << first.output();
     EXPECT_EQ(first.stop(SIGTERM), 0);
 }
+
+TEST_F(Ruxrt, ASecondStartHandsItsFileToTheRunningInstance) { expect_handed_over(runtime.path(), "c.ruxpat"); }
 
 // Two starts that share a settings folder are one instance even under different runtime folders:
 // two instances would both write the same settings at quit.
 TEST_F(Ruxrt, ASecondStartWithTheSameSettingsUnderAnotherRuntimeFolderHandsItsFileOver) {
-    TempFolder work, other_runtime;
-    ASSERT_EQ(system(("echo '{}' > '" + work.path() + "/d.ruxpat'").c_str()), 0);
-    Program first(config.path(), runtime.path(), {});
-    ASSERT_TRUE(first.wait_for(kReady)) << first.output();
-    Program second(config.path(), other_runtime.path(), {"d.ruxpat"}, work.path());
-    EXPECT_EQ(second.finish(), 0);
-    EXPECT_EQ(second.output().find(kReady), std::string::npos) << "the second start ran: " << second.output();
-    EXPECT_TRUE(first.wait_for("patcher file d.ruxpat missing patcher!")) << first.output();
-    EXPECT_EQ(first.stop(SIGTERM), 0);
+    TempFolder other_runtime;
+    expect_handed_over(other_runtime.path(), "d.ruxpat");
 }
 
 // A quit signal is kept from the program's first moments, not only once it is ready: the program
