@@ -2,10 +2,14 @@
 // follows: a document of n object boxes in pairs joined by n/2 + 1 cords, whose loadbang shows a
 // result (the goal: 100,000 boxes within 3 s, memory growing in step with the boxes); a
 // placeholder whose cords name its inlet and outlet 2,047; and 10,000 cords fanning out of one
-// outlet.
+// outlet. The first benchmarks open the document again and again in one process, on memory the
+// earlier loads left; the program itself, started on the document, opens it on fresh memory,
+// which is the figure a user sees.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <signal.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -13,6 +17,7 @@
 #include "rux_loader.h"
 #include "kernel/sysmem.h"
 #include "platform/plat_file.h"
+#include "tests/common/program_run.h"
 
 namespace {
 
@@ -117,5 +122,29 @@ void BM_OpenFanOut(benchmark::State &state) {
     run(state, document(boxes, lines), n + 1);
 }
 BENCHMARK(BM_OpenFanOut)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The program without a display started on the document of n boxes, from its start to the
+// result of the document's loadbang on its console, with its resident memory then.
+void BM_ProgramOpensBoxPairs(benchmark::State &state) {
+    ruxtest::TempFolder folder;
+    const std::string file = folder.path() + "/pairs.ruxpat";
+    std::ofstream(file) << pairs(state.range(0));
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+        if (!program.wait_for("loaded: bang", 120)) {
+            state.SkipWithError("the program did not show the document's result");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::ifstream status("/proc/" + std::to_string(program.pid()) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmRSS:", 0) == 0) state.counters["rss_MB"] = std::atof(line.c_str() + 6) / 1024.0;
+        program.stop(SIGTERM);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+// Goal: 100,000 boxes within 3 s.
+BENCHMARK(BM_ProgramOpensBoxPairs)->Arg(10000)->Arg(100000)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
