@@ -31,7 +31,7 @@
 #include "platform/plat_signalpipe.h"
 #include "platform/plat_x11_windows.h"
 #include "system/preferences.h"
-#include "tools/jruxwindow_least.h"
+#include "tools/console/jruxwindow.h"
 
 namespace rux {
 
