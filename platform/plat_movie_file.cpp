@@ -116,6 +116,7 @@ bool write_samples(AVFormatContext *oc, const std::vector<std::pair<const TrackR
     std::string bytes;
     bool ok = true;
     for (const auto &[t, st] : streams) {
+        if (!has_samples(*t)) continue;
         const SampleSpool &sp = *t->media->spool;
         const AVRational from{1, t->media->timescale};
         for (const SpooledSample &s : sp.samples) {
