@@ -67,6 +67,14 @@ constexpr int32_t kFrameworkVersion = 0x07608000;
 constexpr int32_t kMovieActive = 1;
 // Flags of movie_convert_file: show the settings dialog.
 constexpr int32_t kConvertShowDialog = 10;
+// Flags of moviefile_add_flattened: into the data fork, a compressed movie resource (kept
+// uncompressed here), active tracks only, the movie resource before the data; hint tracks.
+constexpr int32_t kFlattenDataFork = 1;
+constexpr int32_t kFlattenCompress = 0x20;
+constexpr int32_t kFlattenActiveOnly = 4;
+constexpr int32_t kFlattenFastStart = 0x40;
+constexpr int32_t kFlattenHint = 0x10000000;
+
 // Flags of moviefile_create.
 constexpr uint32_t kCreateDeleteCurrentFile = 0x80000000u;
 constexpr uint32_t kCreateDontCreateMovie = 0x40000000u;
@@ -517,6 +525,12 @@ public:
     virtual Err moviefile_create(Handle ref, FourCC reftype, FourCC creator, int16_t script, uint32_t flags,
                                  Storage *storage, Movie *movie) = 0;
     virtual Err moviefile_add(Storage storage, Movie m) = 0;
+    // Adds the movie flattened (the flattening flags below), and with kFlattenHint its video
+    // passed through the hint exporter when the packetiser takes its codec.
+    virtual Err moviefile_add_flattened(Storage storage, Movie m, int32_t flags) {
+        (void)flags;
+        return moviefile_add(storage, m);
+    }
     virtual Err moviefile_close(Storage storage) = 0;
 
     // ---- components ----
@@ -568,6 +582,11 @@ public:
     }
     virtual Err cseq_set_datarate(CompressionSequence s, const DataRateParams &p) {
         (void)s, (void)p;
+        return kErrUnsupported;
+    }
+    // Decodes one compressed frame of the description into the world (scaled to its port).
+    virtual Err decompress_image(const std::string &data, Handle desc, World w) {
+        (void)data, (void)desc, (void)w;
         return kErrUnsupported;
     }
     // The record of an image description handle; kErrParam when it holds none.

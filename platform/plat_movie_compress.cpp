@@ -248,4 +248,60 @@ Err FfmpegFramework::compress_image(PixMap *pm, const Rect16 &r, int32_t quality
     return err;
 }
 
+Err FfmpegFramework::decompress_image(const std::string &data, Handle desc, World w) {
+    ImageDescription d;
+    std::string extra;
+    if (!desc || !desc->bytes || !w || !description_parse(*desc->bytes, &d, &extra)) return kErrParam;
+    PixMap *pm = world_pixmap(w);
+    const AVPixelFormat to = pixel_format_of(pm->pixelformat);
+    if (!pm->base || to == AV_PIX_FMT_NONE) return kErrParam;
+    Component compressor = nullptr;
+    if (codec_find(d.codec, &compressor) != kOk) return kErrNoComponent;
+    const AVCodec *enc = avcodec_find_encoder_by_name(compressor->encoder.c_str());
+    const AVCodec *dec = enc ? avcodec_find_decoder(enc->id) : nullptr;
+    if (!dec) return kErrNoComponent;
+    AVCodecContext *ctx = avcodec_alloc_context3(dec);
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *frame = av_frame_alloc();
+    Err err = kErrCodec;
+    if (ctx && pkt && frame) {
+        ctx->width = d.width;
+        ctx->height = d.height;
+        ctx->thread_count = 1;
+        if (dec->id == AV_CODEC_ID_RAWVIDEO) {
+            ctx->pix_fmt = d.pixelformat == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
+            ctx->bits_per_coded_sample = d.depth;
+        }
+        if (!extra.empty()) {
+            ctx->extradata = static_cast<uint8_t *>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (ctx->extradata) {
+                std::memcpy(ctx->extradata, extra.data(), extra.size());
+                ctx->extradata_size = static_cast<int>(extra.size());
+            }
+        }
+        if (avcodec_open2(ctx, dec, nullptr) >= 0 && av_new_packet(pkt, static_cast<int>(data.size())) >= 0) {
+            std::memcpy(pkt->data, data.data(), data.size());
+            pkt->flags |= AV_PKT_FLAG_KEY;
+            if (avcodec_send_packet(ctx, pkt) >= 0 && (avcodec_send_packet(ctx, nullptr), true) &&
+                avcodec_receive_frame(ctx, frame) >= 0) {
+                const Rect16 &port = pm->bounds;
+                const int dw = port.right - port.left, dh = port.bottom - port.top;
+                SwsContext *sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                                 dw, dh, to, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                if (sws) {
+                    uint8_t *dst[4] = {static_cast<uint8_t *>(pm->base), nullptr, nullptr, nullptr};
+                    const int stride[4] = {pm->rowbytes & kRowBytesMask, 0, 0, 0};
+                    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                    sws_freeContext(sws);
+                    err = kOk;
+                }
+            }
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return err;
+}
+
 }  // namespace plat::movie

@@ -69,6 +69,8 @@ public:
     Err moviefile_create(Handle ref, FourCC reftype, FourCC creator, int16_t script, uint32_t flags, Storage *storage, Movie *movie) override;
     Err moviefile_add(Storage storage, Movie m) override;
     Err moviefile_close(Storage storage) override;
+    Err moviefile_add_flattened(Storage storage, Movie m, int32_t flags) override;
+    Err decompress_image(const std::string &data, Handle desc, World w) override;
     Component component_next(Component previous, const ComponentDescription &d) override;
     Err component_info(Component c, ComponentDescription *d, std::string *name) override;
     Err component_open(Component c, Instance *out) override;

@@ -146,6 +146,14 @@ bool write_samples(AVFormatContext *oc, const std::vector<std::pair<const TrackR
     return ok;
 }
 
+bool hintable(const std::vector<std::pair<const TrackRec *, AVStream *>> &streams) {
+    for (const auto &ts : streams) {
+        const AVCodecID id = ts.second->codecpar->codec_id;
+        if (id != AV_CODEC_ID_MPEG4 && id != AV_CODEC_ID_H264 && id != AV_CODEC_ID_H263) return false;
+    }
+    return true;
+}
+
 AVStream *add_stream(AVFormatContext *oc, const TrackRec &t) {
     const MediaRec &md = *t.media;
     if (md.type != kVideoMedia && md.type != kSoundMedia) return nullptr;
@@ -205,7 +213,7 @@ Err write_empty_movie(const MovieRec &m, const std::string &path) {
     return std::fclose(f) == 0 && written ? kOk : kErrIO;
 }
 
-Err write_movie(const MovieRec &m, const std::string &path) {
+Err write_movie(const MovieRec &m, const std::string &path, int32_t flags) {
     AVFormatContext *oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, "mov", path.c_str()) < 0 || !oc) return kErrIO;
     bool sampled = false;
@@ -215,6 +223,7 @@ Err write_movie(const MovieRec &m, const std::string &path) {
     std::vector<std::pair<const TrackRec *, AVStream *>> streams;
     for (const auto &t : m.tracks) {
         if (!t->media || (sampled && !has_samples(*t))) continue;
+        if ((flags & kFlattenActiveOnly) && !t->enabled) continue;
         AVStream *st = add_stream(oc, *t);
         if (!st && sampled) {
             avformat_free_context(oc);
@@ -237,6 +246,11 @@ Err write_movie(const MovieRec &m, const std::string &path) {
         const TrackRec *first = streams.front().first;
         av_dict_set_int(&opts, "video_track_timescale", first->media->timescale, 0);
         av_dict_set_int(&opts, "movie_timescale", m.timescale > 0 ? m.timescale : 600, 0);
+        std::string movflags;
+        if (flags & kFlattenFastStart) movflags += "+faststart";
+        // The packetiser refuses some codecs, which would fail the whole file: those stay unhinted.
+        if ((flags & kFlattenHint) && hintable(streams)) movflags += "+rtphint";
+        if (!movflags.empty()) av_dict_set(&opts, "movflags", movflags.c_str(), 0);
     }
     if (avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0) {
         if (avformat_write_header(oc, &opts) >= 0 && write_samples(oc, streams) && av_write_trailer(oc) >= 0) err = kOk;
@@ -282,11 +296,13 @@ Err FfmpegFramework::moviefile_create(Handle ref, FourCC reftype, FourCC, int16_
     return kOk;
 }
 
-Err FfmpegFramework::moviefile_add(Storage storage, Movie m) {
+Err FfmpegFramework::moviefile_add(Storage storage, Movie m) { return moviefile_add_flattened(storage, m, 0); }
+
+Err FfmpegFramework::moviefile_add_flattened(Storage storage, Movie m, int32_t flags) {
     if (!m) return kErrInvalidMovie;
     StorageRec rec;
     if (!storage_take(storage, &rec, false)) return kErrParam;
-    if (Err err = write_movie(*m, rec.temp)) return err;
+    if (Err err = write_movie(*m, rec.temp, flags)) return err;
     storage_mark_added(storage);
     return kOk;
 }

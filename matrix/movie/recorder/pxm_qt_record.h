@@ -71,9 +71,6 @@ struct pxm_qt_record {
     std::mutex *lock;
 };
 
-// Registers the class "pxm_qt_record"; 0.
-long qt_record_init();
-
 // What the frame step and the tick share with the class.
 t_pxm_result record_compress_prepare(pxm_qt_record *x);
 void record_compress_free(pxm_qt_record *x);
@@ -88,3 +85,8 @@ void record_stop(pxm_qt_record *x, t_atom *result);
 void record_notify(pxm_qt_record *x, t_symbol *what);
 
 }  // namespace pxm
+
+extern "C" {
+// Registers the class "pxm_qt_record" (called by the library's class registration); 0.
+long pxm_qt_record_init(void);
+}

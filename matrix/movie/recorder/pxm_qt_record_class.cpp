@@ -298,7 +298,11 @@ void record_free(pxm_qt_record *x) {
 
 void record_notify(pxm_qt_record *x, t_symbol *what) { pxm_object_notify(x, what, nullptr); }
 
-long qt_record_init() {
+}  // namespace pxm
+
+using namespace pxm;
+
+extern "C" long pxm_qt_record_init(void) {
     if (g_class) return 0;
     t_class *c = pxm_class_new("pxm_qt_record", reinterpret_cast<t_method>(record_new),
                                reinterpret_cast<t_method>(record_free), sizeof(pxm_qt_record), A_DEFLONG, A_DEFLONG, 0);
@@ -321,5 +325,3 @@ long qt_record_init() {
     pxm_class_register(c);
     return 0;
 }
-
-}  // namespace pxm

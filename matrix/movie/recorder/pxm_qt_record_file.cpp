@@ -128,7 +128,9 @@ void record_stop(pxm_qt_record *x, t_atom *result) {
     record_compress_free(x);
     qt().media_end_edits(x->media);
     bool ok = true;
-    const long closed = pxm_qt_utils_trackmedia_close(pxm_of(x->track), 0, 0);
+    // A track without samples would make a movie of nothing.
+    const long closed = qt().media_sample_count(x->media) == 0 ? -2014
+                                                                : pxm_qt_utils_trackmedia_close(pxm_of(x->track), 0, 0);
     if (closed == -2014) {
         pxm_object_error(x, "pxm.qt.record: attempted to close track with no media");
         ok = false;
@@ -137,7 +139,11 @@ void record_stop(pxm_qt_record *x, t_atom *result) {
         ok = false;
     }
     if (ok) {
-        mv::Err err = qt().moviefile_add(x->storage, x->movie);
+        // Flattening and hinting happen as the file is written, beside its target; the hint
+        // exporter's settings dialog (hint 2) answers cancelled here, so nothing is hinted then.
+        int32_t flags = x->flatten ? (x->flatten_flags | mv::kFlattenDataFork) : 0;
+        if (x->hint == 1) flags |= mv::kFlattenHint;
+        mv::Err err = qt().moviefile_add_flattened(x->storage, x->movie, flags);
         if (err) {
             pxm_object_error(x, "pxm.qt.record: error %ld adding movie resource", static_cast<long>(err));
             ok = false;

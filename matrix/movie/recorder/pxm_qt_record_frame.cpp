@@ -1,7 +1,9 @@
 // The recorder's frame step (on the thread that delivers the matrix) and its realtime tick (on
 // the main thread). Both hold the recorder's lock while they use the offscreen world.
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
 
 #include "pxm_gworld.h"
 #include "pxm_linklist.h"
@@ -36,6 +38,28 @@ void copy_in(pxm_qt_record *x, void *in, t_pxm_matrix_gworld_info *info) {
     pxm_object_method(in, gensym("togworld"), pxm_of(x->offscreen), info);
 }
 
+// Decodes the recorded frame `frame` into the output's memory.
+void show_recorded(pxm_qt_record *x, void *out, const pxm_matrix_info &info) {
+    if (x->frame == x->frame_shown || !x->media) return;
+    char *data = nullptr;
+    pxm_object_method(out, gensym("getdata"), &data);
+    mv::World w = nullptr;
+    if (!data || qt().world_new_on(&w, static_cast<mv::FourCC>(x->pixel_format), x->bounds, data,
+                                   info.dimstride[1]) != mv::kOk) {
+        pxm_object_error(x, "pxm.qt.record: could not create frame wrapper");
+        return;
+    }
+    mv::Handle desc = nullptr;
+    std::string sample;
+    const int64_t at = int64_t{x->frame_duration} * x->frame;
+    if (at <= INT32_MAX && qt().handle_new(nullptr, 0, &desc) == mv::kOk &&
+        qt().media_sample(x->media, static_cast<mv::TimeValue>(at), &sample, desc) == mv::kOk &&
+        qt().decompress_image(sample, desc, w) == mv::kOk)
+        x->frame_shown = x->frame;
+    if (desc) qt().handle_dispose(desc);
+    qt().world_dispose(w);
+}
+
 void show(pxm_qt_record *x, void *out) {
     pxm_matrix_info info;
     pxm_object_method(out, gensym("getinfo"), &info);
@@ -45,9 +69,14 @@ void show(pxm_qt_record *x, void *out) {
         info.dim[0] = cells;
         info.dim[1] = height;
         pxm_object_method(out, gensym("setinfo"), &info);
+        pxm_object_method(out, gensym("getinfo"), &info);
+        x->frame_shown = -1;
     }
     const long was = reinterpret_cast<long>(pxm_object_method(out, gensym("lock"), 1L));
-    pxm_object_method(out, gensym("fromgworld"), pxm_of(x->offscreen), nullptr);
+    if (x->frame < 0)
+        pxm_object_method(out, gensym("fromgworld"), pxm_of(x->offscreen), nullptr);
+    else
+        show_recorded(x, out, info);
     pxm_object_method(out, gensym("lock"), was);
 }
 
@@ -85,7 +114,7 @@ t_pxm_result record_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs) {
         }
     }
     void *out = outputs ? pxm_linklist_getindex(static_cast<t_pxm_linklist *>(outputs), 0) : nullptr;
-    if (out && x->preview && x->offscreen) show(x, out);
+    if (out && (x->preview || x->frame >= 0) && x->offscreen) show(x, out);
     return PXM_ERR_NONE;
 }
 

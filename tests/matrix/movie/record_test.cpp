@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "movie_object_util.h"
@@ -34,7 +35,6 @@ class Record : public qttest::Started {
 protected:
     static void SetUpTestSuite() {
         qttest::Started::SetUpTestSuite();
-        pxm::qt_record_init();
         movies_path();
     }
     void SetUp() override {
@@ -243,6 +243,112 @@ TEST_F(Record, PreviewShowsTheOffscreenWorld) {
     EXPECT_EQ(x->frame, -1);
     frame(5);
     EXPECT_TRUE(pxmtest::bytes_of(out.get()) == pxmtest::bytes_of(in.get()));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace movieobj;
+
+class RecordClose : public Record {};
+
+TEST_F(RecordClose, FastStartPutsTheMovieBeforeItsData) {
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast);
+        const std::string name = fast ? "fast.mov" : "slow.mov";
+        send(x, "flatten", {lng(fast ? 1 : 0), sym("faststart")});
+        pxmtest::run_queue();
+        write({sym(name.c_str()), lng(30), sym("jpeg")});
+        ASSERT_EQ(x->writing, 1);
+        for (int n = 0; n < 3; ++n) frame(n);
+        EXPECT_EQ(stop().second, 1);
+        const std::string bytes = movietest::read_file(in_folder(name));
+        const size_t moov = bytes.find("moov"), mdat = bytes.find("mdat");
+        ASSERT_NE(moov, std::string::npos);
+        ASSERT_NE(mdat, std::string::npos);
+        EXPECT_EQ(moov < mdat, fast);
+        EXPECT_NE(movietest::ffprobe(in_folder(name)).find("nb_frames=3"), std::string::npos);
+    }
+}
+
+TEST_F(RecordClose, HintingAddsAnRtpTrackOnlyWhereThePacketiserCan) {
+    struct Case {
+        const char *codec;
+        bool hinted;
+    };
+    for (const Case &c : {Case{"mpeg4", true}, Case{"png", false}}) {
+        SCOPED_TRACE(c.codec);
+        const std::string name = std::string("hint_") + c.codec + ".mov";
+        x->hint = 1;
+        write({sym(name.c_str()), lng(30), sym(c.codec)});
+        ASSERT_EQ(x->writing, 1);
+        for (int n = 0; n < 5; ++n) frame(n);
+        EXPECT_EQ(stop().second, 1);
+        const std::string probe = movietest::ffprobe(in_folder(name));
+        EXPECT_NE(probe.find("nb_frames=5"), std::string::npos) << probe;
+        EXPECT_EQ(movietest::read_file(in_folder(name)).find("rtp ") != std::string::npos, c.hinted) << probe;
+    }
+}
+
+TEST_F(RecordClose, AFrameSetWhileRecordingShowsThatRecordedFrame) {
+    write({sym("frames.mov"), lng(30), sym("raw")});
+    ASSERT_EQ(x->writing, 1);
+    std::vector<std::vector<unsigned char>> sent;
+    for (int n = 0; n < 5; ++n) {
+        frame(n);
+        sent.push_back(pxmtest::bytes_of(in.get()));
+    }
+    setlong(x, "frame", -1);
+    pxmtest::run_queue();
+    EXPECT_EQ(x->frame, -1) << "negative frames are ignored";
+    setlong(x, "frame", 3);
+    pxmtest::run_queue();
+    ASSERT_EQ(x->frame, 3);
+    frame(9);
+    EXPECT_TRUE(pxmtest::bytes_of(out.get()) == sent[3]);
+    send(x, "preview", {lng(1)});
+    pxmtest::run_queue();
+    EXPECT_EQ(x->frame, -1) << "preview goes back to the world being recorded";
+    EXPECT_EQ(stop().second, 1);
+}
+
+TEST_F(RecordClose, UyvyRecordsTwoVuyAndPreviewsHalfAsManyCells) {
+    setlongs(x, "dim", {320, 240});
+    setsym(x, "colormode", "uyvy");
+    send(x, "preview", {lng(1)});
+    pxmtest::run_queue();
+    pxmtest::Matrix uyvy = pxmtest::make_matrix("char", 4, {160, 240});
+    pxm_linklist_chuck(inputs);
+    inputs = pxm_linklist_new();
+    pxm_linklist_append(inputs, uyvy.get());
+    write({sym("uyvy.mov"), lng(30), sym("raw")});
+    ASSERT_EQ(x->writing, 1);
+    for (int n = 0; n < 2; ++n) pxm_object_method(x, gensym("matrix_calc"), inputs, outputs);
+    EXPECT_EQ(x->pixel_format, static_cast<int32_t>(plat::movie::k2vuy));
+    pxm_matrix_info info;
+    pxm_object_method(out.get(), gensym("getinfo"), &info);
+    EXPECT_EQ(info.dim[0], 160);
+    EXPECT_EQ(info.dim[1], 240);
+    EXPECT_EQ(stop().second, 1);
+    const std::string probe = movietest::ffprobe(in_folder("uyvy.mov"));
+    EXPECT_NE(probe.find("codec_tag_string=2vuy"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("width=320"), std::string::npos) << probe;
+}
+
+TEST_F(RecordClose, AFailedRecordingLeavesAnExistingFileAlone) {
+    {
+        std::ofstream f(in_folder("kept.mov"), std::ios::binary);
+        f << "precious";
+    }
+    // No frame added leaves a track without media: closing it fails.
+    write({sym("kept.mov"), lng(30), sym("raw")});
+    ASSERT_EQ(x->writing, 1);
+    const std::vector<std::string> posts = pxmtest::posts_of([&] { EXPECT_EQ(stop().second, 0); });
+    EXPECT_NE(std::find(posts.begin(), posts.end(), "pxm.qt.record: attempted to close track with no media"),
+              posts.end())
+        << ::testing::PrintToString(posts);
+    EXPECT_EQ(movietest::read_file(in_folder("kept.mov")), "precious");
 }
 
 }  // namespace
