@@ -352,3 +352,26 @@ TEST_F(RecordClose, AFailedRecordingLeavesAnExistingFileAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace movieobj;
+
+class RecordDefaults : public Record {};
+
+TEST_F(RecordDefaults, WriteAloneAsksForANameAndRecordsRawAtThirtyFrames) {
+    // Without a display the save dialog answers cancelled: the recorder stays idle.
+    movieobj::Notes notes(x);
+    write({});
+    EXPECT_EQ(x->writing, 0);
+    EXPECT_STREQ(x->name->name, "");
+    EXPECT_EQ(x->movie, nullptr);
+    EXPECT_EQ(x->codec_type, plat::movie::fourcc('r', 'a', 'w', ' '));
+    EXPECT_EQ(x->spatial_quality, 1023);
+    EXPECT_EQ(x->frame_duration, 20) << "600 units a second at 30 frames";
+    EXPECT_EQ(notes.count("write"), 2u) << "once for the missing file, once for the clean-up";
+    write({lng(15)});
+    EXPECT_EQ(x->frame_duration, 40) << "a number first is the frame rate";
+}
+
+}  // namespace
