@@ -61,4 +61,23 @@ long pxm_gl_texture_choose_internal_format(t_symbol *type, t_symbol *colormode, 
 
 }  // namespace pxm::gl
 
+struct t_pxm_gl_texture;
+
+namespace pxm::gl {
+
+// GL parameter steps on the texture bound in the current context, from the texture's attribute
+// words. Each refreshes the texture's capability record first and reports GL errors.
+void pxm_gl_texture_enable_compare_mode(t_pxm_gl_texture *x);
+void pxm_gl_texture_enable_apply_mode(t_pxm_gl_texture *x);
+void pxm_gl_texture_enable_texgen(t_pxm_gl_texture *x);
+void pxm_gl_texture_disable_texgen(t_pxm_gl_texture *x);
+void pxm_gl_texture_enable_wrap_mode(t_pxm_gl_texture *x);
+void pxm_gl_texture_enable_filter_mode(t_pxm_gl_texture *x);
+void pxm_gl_texture_enable_priority(t_pxm_gl_texture *x);
+void pxm_gl_texture_enable_border(t_pxm_gl_texture *x);
+// Applies "compress" to the internal format; an unknown or unsupported codec fails creation.
+long pxm_gl_texture_check_compress(t_pxm_gl_texture *x);
+
+}  // namespace pxm::gl
+
 #endif

@@ -1,0 +1,229 @@
+// The GL parameter steps a texture runs when it is created and bound.
+#include <GL/gl.h>
+
+#include "matrix/gl/pxm_gl_texture_format.h"
+#include "matrix/gl/pxm_gl_texture_internal.h"
+#include "pxm_object.h"
+#include "rux_post.h"
+#include "rux_symbol.h"
+
+namespace pxm::gl {
+
+namespace {
+
+const t_pxm_gl_support *refresh(t_pxm_gl_texture *x) {
+    x->support = pxm_gl_get_support();
+    return x->support;
+}
+
+bool has_word(t_symbol *s) { return s && s->name && s->name[0]; }
+
+constexpr GLenum kTexture3d = 0x806F, kGenerateMipmap = 0x8191, kMaxAnisotropy = 0x84FE;
+constexpr GLenum kCompareMode = 0x884C, kCompareFunc = 0x884D, kDepthTextureMode = 0x884B;
+constexpr GLenum kCombine = 0x8570, kCombineRgb = 0x8571, kCombineAlpha = 0x8572, kRgbScale = 0x8573;
+constexpr GLenum kSource0Rgb = 0x8580, kSource0Alpha = 0x8588, kOperand0Rgb = 0x8590, kOperand0Alpha = 0x8598;
+constexpr GLenum kClampToBorder = 0x812D;
+
+}  // namespace
+
+void pxm_gl_texture_enable_compare_mode(t_pxm_gl_texture *x) {
+    const t_pxm_gl_support *s = refresh(x);
+    if (!s || !s->shadow) return;
+    int32_t v;
+    if (pxm_gl_texture_get_compare_mode_from_symbol(x->compare_mode, &v) == PXM_ERR_NONE) {
+        glTexParameteri(x->gltarget, kCompareMode, v);
+        pxm_gl_report_error("pxm.gl.texture: setting compare mode.");
+    }
+    if (pxm_gl_texture_get_compare_func_from_symbol(x->compare_func, &v) == PXM_ERR_NONE) {
+        glTexParameteri(x->gltarget, kCompareFunc, v);
+        pxm_gl_report_error("pxm.gl.texture: setting compare func.");
+    }
+    if (pxm_gl_texture_get_texture_mode_from_symbol(x->texture_mode, &v) == PXM_ERR_NONE) {
+        glTexParameteri(x->gltarget, kDepthTextureMode, v);
+        pxm_gl_report_error("pxm.gl.texture: setting texture mode.");
+    }
+}
+
+void pxm_gl_texture_enable_apply_mode(t_pxm_gl_texture *x) {
+    int32_t v;
+    if (pxm_gl_texture_get_correction_from_symbol(x->correction, &v) == PXM_ERR_NONE)
+        glHint(GL_PERSPECTIVE_CORRECTION_HINT, v);
+    pxm_gl_report_error("pxm.gl.texture: setting correction mode.");
+    const t_pxm_gl_support *s = refresh(x);
+    if (!s || !s->valid || !s->texenv) return;
+    glTexEnvfv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_COLOR, x->blendcolor);
+    pxm_gl_report_error("pxm.gl.texture: setting blend color.");
+    int32_t mode = 0;
+    const long err = pxm_gl_texture_get_apply_from_symbol(s, x->apply, &mode);
+    // A mode the hardware lacks has been posted and is still tried; an unknown word sets nothing.
+    if (err == PXM_ERR_NONE || (err == PXM_ERR_GENERIC && mode != 0)) {
+        if (static_cast<GLenum>(mode) != kCombine) {
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
+            pxm_gl_report_error("pxm.gl.texture: Setting apply MODE.");
+        } else if (s->texenv_combine) {
+            static const char *const kSourceRgb[] = {"pxm.gl.texture: Setting combine SOURCE 0 RGB.",
+                                                     "pxm.gl.texture: Setting combine SOURCE 1 RGB.",
+                                                     "pxm.gl.texture: Setting combine SOURCE 2 RGB."};
+            static const char *const kSourceAlpha[] = {"pxm.gl.texture: Setting combine SOURCE 0 ALPHA.",
+                                                       "pxm.gl.texture: Setting combine SOURCE 1 ALPHA.",
+                                                       "pxm.gl.texture: Setting combine SOURCE 2 ALPHA."};
+            static const char *const kOperandRgb[] = {"pxm.gl.texture: Setting combine OPERAND 0 RGB.",
+                                                      "pxm.gl.texture: Setting combine OPERAND 1 RGB.",
+                                                      "pxm.gl.texture: Setting combine OPERAND 2 RGB."};
+            static const char *const kOperandAlpha[] = {"pxm.gl.texture: Setting combine OPERAND 0 ALPHA.",
+                                                        "pxm.gl.texture: Setting combine OPERAND 1 ALPHA.",
+                                                        "pxm.gl.texture: Setting combine OPERAND 2 ALPHA."};
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kCombine);
+            pxm_gl_report_error("pxm.gl.texture: Setting combine MODE.");
+            int32_t f;
+            if (pxm_gl_texture_get_function_from_symbol(s, x->function[0], &f) == PXM_ERR_NONE)
+                glTexEnvi(GL_TEXTURE_ENV, kCombineRgb, f);
+            pxm_gl_report_error("pxm.gl.texture: Setting combine FUNCTION RGB.");
+            if (pxm_gl_texture_get_function_from_symbol(s, x->function[1], &f) == PXM_ERR_NONE)
+                glTexEnvi(GL_TEXTURE_ENV, kCombineAlpha, f);
+            pxm_gl_report_error("pxm.gl.texture: Setting combine FUNCTION ALPHA.");
+            for (int i = 0; i < 3; ++i)
+                if (pxm_gl_texture_get_source_from_symbol(x->source[2 * i], &f) == PXM_ERR_NONE) {
+                    glTexEnvi(GL_TEXTURE_ENV, kSource0Rgb + i, f);
+                    pxm_gl_report_error(kSourceRgb[i]);
+                }
+            for (int i = 0; i < 3; ++i)
+                if (pxm_gl_texture_get_source_from_symbol(x->source[2 * i + 1], &f) == PXM_ERR_NONE) {
+                    glTexEnvi(GL_TEXTURE_ENV, kSource0Alpha + i, f);
+                    pxm_gl_report_error(kSourceAlpha[i]);
+                }
+            for (int i = 0; i < 3; ++i)
+                if (pxm_gl_texture_get_operand_from_symbol(x->operand[2 * i], &f) == PXM_ERR_NONE) {
+                    glTexEnvi(GL_TEXTURE_ENV, kOperand0Rgb + i, f);
+                    pxm_gl_report_error(kOperandRgb[i]);
+                }
+            for (int i = 0; i < 3; ++i)
+                if (pxm_gl_texture_get_operand_from_symbol(x->operand[2 * i + 1], &f) == PXM_ERR_NONE) {
+                    glTexEnvi(GL_TEXTURE_ENV, kOperand0Alpha + i, f);
+                    pxm_gl_report_error(kOperandAlpha[i]);
+                }
+            glTexEnvi(GL_TEXTURE_ENV, kRgbScale, x->weight[0]);
+            pxm_gl_report_error("pxm.gl.texture: Setting combine RGB scale.");
+            glTexEnvi(GL_TEXTURE_ENV, GL_ALPHA_SCALE, x->weight[1]);
+            pxm_gl_report_error("pxm.gl.texture: setting combine ALPHA scale.");
+        }
+    }
+    pxm_gl_report_error("pxm.gl.texture: setting apply mode.");
+}
+
+void pxm_gl_texture_enable_texgen(t_pxm_gl_texture *x) {
+    static const GLfloat kS[] = {1, 0, 0, 0}, kT[] = {0, 1, 0, 0}, kR[] = {0, 0, 1, 0}, kQ[] = {0, 0, 0, 1};
+    t_symbol *w = x->texgen;
+    auto linear = [](GLenum mode, GLenum plane, bool with_q) {
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glEnable(GL_TEXTURE_GEN_R);
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
+        glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, mode);
+        glTexGenfv(GL_S, plane, kS);
+        glTexGenfv(GL_T, plane, kT);
+        glTexGenfv(GL_R, plane, kR);
+        if (with_q) {
+            glEnable(GL_TEXTURE_GEN_Q);
+            glTexGeni(GL_Q, GL_TEXTURE_GEN_MODE, mode);
+            glTexGenfv(GL_Q, plane, kQ);
+        }
+    };
+    if (w && w == gensym("objectspace")) {
+        linear(GL_OBJECT_LINEAR, GL_OBJECT_PLANE, false);
+    } else if (w && w == gensym("eyespace")) {
+        linear(GL_EYE_LINEAR, GL_EYE_PLANE, false);
+    } else if (w && w == gensym("environment")) {
+        glEnable(GL_TEXTURE_GEN_S);
+        glEnable(GL_TEXTURE_GEN_T);
+        glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+        glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    } else if (w && w == gensym("projected")) {
+        linear(GL_EYE_LINEAR, GL_EYE_PLANE, true);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glTranslatef(0.5f, 0.5f, 0.0f);
+        glScalef(0.5f, 0.5f, 1.0f);
+        glMatrixMode(GL_MODELVIEW);
+    } else {
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+        glDisable(GL_TEXTURE_GEN_R);
+        glDisable(GL_TEXTURE_GEN_Q);
+    }
+    pxm_gl_report_error("pxm.gl.texture: setting texture coordinate generation.");
+}
+
+void pxm_gl_texture_disable_texgen(t_pxm_gl_texture *x) {
+    if (!has_word(x->texgen)) return;
+    glDisable(GL_TEXTURE_GEN_S);
+    glDisable(GL_TEXTURE_GEN_T);
+    glDisable(GL_TEXTURE_GEN_R);
+    glDisable(GL_TEXTURE_GEN_Q);
+}
+
+void pxm_gl_texture_enable_wrap_mode(t_pxm_gl_texture *x) {
+    const t_pxm_gl_support *s = refresh(x);
+    x->border = 0;
+    int32_t v;
+    auto apply = [x, &v](GLenum pname, const char *report) {
+        glTexParameteri(x->gltarget, pname, v);
+        pxm_gl_report_error(report);
+        if (static_cast<GLenum>(v) == kClampToBorder) x->border = 1;
+    };
+    if (pxm_gl_texture_get_wrap_from_symbol(s, x->wrap[0], &v) == PXM_ERR_NONE)
+        apply(GL_TEXTURE_WRAP_S, "pxm.gl.texture: setting texture wrap mode s");
+    if (pxm_gl_texture_get_wrap_from_symbol(s, x->wrap[1], &v) == PXM_ERR_NONE) {
+        apply(GL_TEXTURE_WRAP_T, "pxm.gl.texture: setting texture wrap mode t");
+        if (static_cast<GLenum>(x->gltarget) == kTexture3d &&
+            pxm_gl_texture_get_wrap_from_symbol(s, x->wrap[2], &v) == PXM_ERR_NONE)
+            apply(0x8072 /* GL_TEXTURE_WRAP_R */, "pxm.gl.texture: setting texture wrap mode r");
+    }
+}
+
+void pxm_gl_texture_enable_filter_mode(t_pxm_gl_texture *x) {
+    const t_pxm_gl_support *s = refresh(x);
+    int32_t filter;
+    if (x->filter && pxm_gl_texture_get_filter_from_symbol(x->filter, &filter) == PXM_ERR_NONE) {
+        int32_t mip;
+        if (has_word(x->mipmap) && x->mipmap != gensym("none") &&
+            pxm_gl_texture_get_mipmap_from_symbol(x->mipmap, &mip) == PXM_ERR_NONE) {
+            glTexParameteri(x->gltarget, kGenerateMipmap, 1);
+            glTexParameteri(x->gltarget, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(x->gltarget, GL_TEXTURE_MIN_FILTER, mip);
+        } else {
+            glTexParameteri(x->gltarget, GL_TEXTURE_MAG_FILTER, filter);
+            glTexParameteri(x->gltarget, GL_TEXTURE_MIN_FILTER, filter);
+        }
+        pxm_gl_report_error("pxm.gl.texture: setting texture filter mode.");
+    }
+    if (x->anisotropy >= 0 && s && s->valid && s->anisotropic) {
+        const int32_t a = x->anisotropy;
+        const int32_t level = a >= 16 ? 16 : a >= 8 ? 8 : a >= 4 ? 4 : a >= 2 ? 2 : a;
+        if (level > 0) glTexParameterf(x->gltarget, kMaxAnisotropy, static_cast<GLfloat>(level));
+        pxm_gl_report_error("pxm.gl.texture: setting texture anisotropy mode.");
+    }
+}
+
+void pxm_gl_texture_enable_priority(t_pxm_gl_texture *x) {
+    glTexParameterf(x->gltarget, GL_TEXTURE_PRIORITY, x->priority);
+    pxm_gl_report_error("pxm.gl.texture: setting texture priority.");
+}
+
+void pxm_gl_texture_enable_border(t_pxm_gl_texture *x) {
+    if (x->border) glTexParameterfv(x->gltarget, GL_TEXTURE_BORDER_COLOR, x->bordercolor);
+    pxm_gl_report_error("pxm.gl.texture: setting texture border.");
+}
+
+long pxm_gl_texture_check_compress(t_pxm_gl_texture *x) {
+    const t_pxm_gl_support *s = refresh(x);
+    if (!s || !s->valid || !s->texturecompression || !has_word(x->compress)) return PXM_ERR_NONE;
+    if (!(x->format_flags & (PXM_GL_RGB | PXM_GL_RGBA))) {
+        post("pxm.gl.texture: compression can only be used with RGB or RGBA formats.");
+        return PXM_ERR_NONE;
+    }
+    return pxm_gl_texture_get_compress_from_symbol(s, x->format_flags, x->compress, &x->glinternal);
+}
+
+}  // namespace pxm::gl
