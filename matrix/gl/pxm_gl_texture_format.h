@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "pxm_gl_context.h"
 #include "pxm_gl_support.h"
 #include "rux_types.h"
 
@@ -75,6 +76,9 @@ void pxm_gl_texture_enable_wrap_mode(t_pxm_gl_texture *x);
 void pxm_gl_texture_enable_filter_mode(t_pxm_gl_texture *x);
 void pxm_gl_texture_enable_priority(t_pxm_gl_texture *x);
 void pxm_gl_texture_enable_border(t_pxm_gl_texture *x);
+// Fills the colour, float and rectangle fields of a pbuffer request to match the texture.
+long pxm_gl_texture_choose_pixelformat(t_pxm_gl_texture *x, t_pxm_gl_pixelformat *request);
+
 // Applies "compress" to the internal format; an unknown or unsupported codec fails creation.
 long pxm_gl_texture_check_compress(t_pxm_gl_texture *x);
 

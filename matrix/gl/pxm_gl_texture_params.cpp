@@ -227,3 +227,71 @@ long pxm_gl_texture_check_compress(t_pxm_gl_texture *x) {
 }
 
 }  // namespace pxm::gl
+
+namespace pxm::gl {
+
+long pxm_gl_texture_choose_pixelformat(t_pxm_gl_texture *x, t_pxm_gl_pixelformat *request) {
+    if (!x || !request) return PXM_ERR_INVALID_PTR;
+    const t_pxm_gl_support *s = refresh(x);
+    const bool half_pixels = s && s->halffloatpixel;
+    const bool float_textures = s && s->floattexture;
+    request->redbits = request->greenbits = request->bluebits = request->alphabits = 0;
+    request->floatpixels = 0;
+    request->floatkind = 0;
+
+    auto is = [](t_symbol *w, const char *name) { return w == gensym(name); };
+    const bool float32 = is(x->type, "float") || is(x->type, "float32");
+    const bool float_data = x->gldatatype == GL_FLOAT || is(x->type, "half") || is(x->type, "float16");
+    int32_t bits = 8;
+    if (x->gldatatype == GL_UNSIGNED_BYTE || is(x->type, "char")) {
+        bits = 8;
+    } else if (x->gldatatype == GL_UNSIGNED_INT || is(x->type, "long")) {
+        bits = 32;
+    } else if (float32 || float_data) {
+        // A 32-bit float texture asks for 32-bit pixels where it can, even though its data
+        // type is the same GL_FLOAT a half-precision one may use.
+        if (!half_pixels && !float_textures) {
+            error("pxm.gl.texture: floating point textures not supported by hardware!");
+            return PXM_ERR_GENERIC;
+        }
+        if (float32) bits = float_textures ? 32 : 16;
+        else bits = half_pixels ? 16 : 32;
+    }
+    request->rectangletexture = x->rectangle && s && s->rectangletexture ? 1 : 0;
+    if (x->gldatatype == GL_FLOAT && float_textures) {
+        request->floatpixels = 1;
+        static const int32_t kTarget[] = {0, 1, 4, 2, 8};  // by kind: none, ARB, ATI, NV, APPLE
+        request->floatkind = s->floattexturekind >= 1 && s->floattexturekind <= 4 ? kTarget[s->floattexturekind] : 0;
+    }
+    t_symbol *c = x->colormode;
+    if (is(c, "alpha") || is(c, "intensity") || is(c, "luminance")) {
+        request->colorformat = 1;
+        request->redbits = bits;
+    } else if (is(c, "lumalpha")) {
+        request->colorformat = 2;
+        request->redbits = request->greenbits = bits;
+    } else if (is(c, "rgb")) {
+        request->colorformat = 3;
+        request->redbits = request->greenbits = request->bluebits = bits;
+    } else if (is(c, "auto") || is(c, "argb")) {
+        request->colorformat = 4;
+        request->redbits = request->greenbits = request->bluebits = request->alphabits = bits;
+    } else if (is(c, "depth")) {
+        request->colorformat = 5;
+        if (request->floatpixels) {
+            error("pxm.gl.texture: depth textures for current datatype not supported by hardware!");
+            return PXM_ERR_GENERIC;
+        }
+        if (!s || !s->depthtexture) {
+            error("pxm.gl.texture: depth textures not supported by hardware!");
+            return PXM_ERR_GENERIC;
+        }
+        request->depthbits = s->depthbits;
+    } else if (!is(c, "uyvy")) {
+        error("pxm.gl.texture: unknown colormode for pixel format.");
+        return PXM_ERR_GENERIC;
+    }
+    return PXM_ERR_NONE;
+}
+
+}  // namespace pxm::gl

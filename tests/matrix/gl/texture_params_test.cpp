@@ -10,6 +10,7 @@
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_internal.h"
 #include "pxm_gl_support.h"
+#include "pxm_object.h"
 #include "rux_symbol.h"
 
 namespace {
@@ -230,6 +231,78 @@ TEST_F(TextureParams, CompressionOnlyForColourLayouts) {
     x_.glinternal = GL_RGB8;
     EXPECT_EQ(pxm::gl::pxm_gl_texture_check_compress(&x_), 0);
     EXPECT_EQ(x_.glinternal, GL_RGB8);
+}
+
+TEST_F(TextureParams, PixelFormatRequestOfACapture) {
+    bind(GL_TEXTURE_2D);
+    support_->halffloatpixel = support_->floattexture = support_->depthtexture = support_->rectangletexture = 1;
+    support_->floattexturekind = 1;
+    support_->depthbits = 24;
+    struct Case {
+        const char *type, *colormode;
+        int32_t datatype, rectangle;
+        int32_t colorformat, red, green, blue, alpha, floatpixels, floatkind, rect;
+    };
+    const Case cases[] = {
+        {"char", "argb", GL_UNSIGNED_BYTE, 1, 4, 8, 8, 8, 8, 0, 0, 1},
+        {"auto", "luminance", GL_UNSIGNED_BYTE, 0, 1, 8, 0, 0, 0, 0, 0, 0},
+        {"long", "lumalpha", GL_UNSIGNED_INT, 1, 2, 32, 32, 0, 0, 0, 0, 1},
+        {"float16", "rgb", 0x140B, 1, 3, 16, 16, 16, 0, 0, 0, 1},
+        {"float16", "argb", GL_FLOAT, 1, 4, 16, 16, 16, 16, 1, 1, 1},
+        // A 32-bit float texture asks for 32-bit pixels though half-float pixels exist.
+        {"float32", "argb", GL_FLOAT, 1, 4, 32, 32, 32, 32, 1, 1, 1},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.type) + " " + k.colormode);
+        x_.type = gensym(k.type);
+        x_.colormode = gensym(k.colormode);
+        x_.gldatatype = k.datatype;
+        x_.rectangle = k.rectangle;
+        t_pxm_gl_pixelformat pf{};
+        pf.redbits = pf.greenbits = pf.bluebits = pf.alphabits = 99;
+        pf.floatpixels = pf.floatkind = 99;
+        EXPECT_EQ(pxm::gl::pxm_gl_texture_choose_pixelformat(&x_, &pf), 0);
+        EXPECT_EQ(pf.colorformat, k.colorformat);
+        EXPECT_EQ(pf.redbits, k.red);
+        EXPECT_EQ(pf.greenbits, k.green);
+        EXPECT_EQ(pf.bluebits, k.blue);
+        EXPECT_EQ(pf.alphabits, k.alpha);
+        EXPECT_EQ(pf.floatpixels, k.floatpixels);
+        EXPECT_EQ(pf.floatkind, k.floatkind);
+        EXPECT_EQ(pf.rectangletexture, k.rect);
+    }
+    t_pxm_gl_pixelformat pf{};
+    x_.type = gensym("long");
+    x_.gldatatype = GL_UNSIGNED_INT;
+    x_.colormode = gensym("depth");
+    EXPECT_EQ(pxm::gl::pxm_gl_texture_choose_pixelformat(&x_, &pf), 0);
+    EXPECT_EQ(pf.colorformat, 5);
+    EXPECT_EQ(pf.depthbits, 24);
+    struct Refusal {
+        const char *type, *colormode;
+        int32_t datatype, halffloat, floattexture, depthtexture;
+        const char *message;
+    };
+    const Refusal refusals[] = {
+        {"float32", "depth", GL_FLOAT, 1, 1, 1, "pxm.gl.texture: depth textures for current datatype not supported by hardware!"},
+        {"long", "depth", GL_UNSIGNED_INT, 1, 1, 0, "pxm.gl.texture: depth textures not supported by hardware!"},
+        {"half", "argb", GL_FLOAT, 0, 0, 1, "pxm.gl.texture: floating point textures not supported by hardware!"},
+        {"char", "cmyk", GL_UNSIGNED_BYTE, 1, 1, 1, "pxm.gl.texture: unknown colormode for pixel format."},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.message);
+        support_->halffloatpixel = r.halffloat;
+        support_->floattexture = r.floattexture;
+        support_->depthtexture = r.depthtexture;
+        x_.type = gensym(r.type);
+        x_.colormode = gensym(r.colormode);
+        x_.gldatatype = r.datatype;
+        long err = 0;
+        EXPECT_EQ(gltest::posts_of([&] { err = pxm::gl::pxm_gl_texture_choose_pixelformat(&x_, &pf); }),
+                  std::vector<std::string>{r.message});
+        EXPECT_EQ(err, PXM_ERR_GENERIC);
+    }
+    EXPECT_EQ(pxm::gl::pxm_gl_texture_choose_pixelformat(&x_, nullptr), PXM_ERR_INVALID_PTR);
 }
 
 }  // namespace
