@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_internal.h"
 #include "pxm_object.h"
 #include "rux_post.h"
@@ -293,13 +294,58 @@ long choose_internal_format(const t_pxm_gl_support *support, t_symbol *type, t_s
     return refuse("float ", layout);
 }
 
+namespace {
+
+const char *gl_name(int32_t value) {
+    static const std::pair<int32_t, const char *> kNames[] = {
+        {kGlAlpha, "GL_ALPHA"}, {kGlRgb, "GL_RGB"}, {kGlRgba, "GL_RGBA"}, {kGlLuminance, "GL_LUMINANCE"},
+        {kGlLuminanceAlpha, "GL_LUMINANCE_ALPHA"}, {kGlIntensity, "GL_INTENSITY"},
+        {kGlDepthComponent, "GL_DEPTH_COMPONENT"}, {kGlBgra, "GL_BGRA"}, {kGlUnsignedByte, "GL_UNSIGNED_BYTE"},
+        {kGlUnsignedInt, "GL_UNSIGNED_INT"}, {kGlFloat, "GL_FLOAT"}, {kGlHalfFloat, "GL_HALF_FLOAT_ARB"},
+        {kGlUnsignedInt8888, "GL_UNSIGNED_INT_8_8_8_8"}, {kGlRgb8, "GL_RGB8"}, {kGlRgba8, "GL_RGBA8"},
+        {kGlDepth16, "GL_DEPTH_COMPONENT16"}, {kGlDepth24, "GL_DEPTH_COMPONENT24"}, {kGlDepth32, "GL_DEPTH_COMPONENT32"},
+        {0x881A, "GL_RGBA16F_ARB"}, {0x881B, "GL_RGB16F_ARB"}, {0x881C, "GL_ALPHA16F_ARB"},
+        {0x881D, "GL_INTENSITY16F_ARB"}, {0x881E, "GL_LUMINANCE16F_ARB"}, {0x881F, "GL_LUMINANCE_ALPHA16F_ARB"},
+        {0x8814, "GL_RGBA32F_ARB"}, {0x8815, "GL_RGB32F_ARB"}, {0x8816, "GL_ALPHA32F_ARB"},
+        {0x8817, "GL_INTENSITY32F_ARB"}, {0x8818, "GL_LUMINANCE32F_ARB"}, {0x8819, "GL_LUMINANCE_ALPHA32F_ARB"},
+        {0x8886, "GL_FLOAT_RG16_NV"}, {0x8887, "GL_FLOAT_RG32_NV"}, {0x8888, "GL_FLOAT_RGB16_NV"},
+        {0x8889, "GL_FLOAT_RGB32_NV"}, {0x888A, "GL_FLOAT_RGBA16_NV"}, {0x888B, "GL_FLOAT_RGBA32_NV"},
+        {0x83F0, "GL_COMPRESSED_RGB_S3TC_DXT1_EXT"}, {0x83F1, "GL_COMPRESSED_RGBA_S3TC_DXT1_EXT"},
+        {0x83F2, "GL_COMPRESSED_RGBA_S3TC_DXT3_EXT"}, {0x83F3, "GL_COMPRESSED_RGBA_S3TC_DXT5_EXT"},
+    };
+    for (const auto &n : kNames)
+        if (n.first == value) return n.second;
+    return nullptr;
+}
+
+void post_named(const char *label, int32_t value) {
+    if (const char *name = gl_name(value)) post("%s: %s", label, name);
+    else post("%s: %d", label, static_cast<int>(value));
+}
+
+}  // namespace
+
+void pxm_gl_texture_post_format(const TextureFormat &f) {
+    post_named("format", f.glformat);
+    post_named("type", f.gldatatype);
+    post_named("internal", f.glinternal);
+}
+
 long pxm_gl_texture_choose_internal_format(t_symbol *type, t_symbol *colormode, t_symbol *mode, int32_t format_flags,
                                            TextureFormat *result) {
-    t_pxm_gl_context *context = g_current.load();
-    if (!context) return PXM_ERR_INVALID_PTR;
+    const bool verbose = pxm::settings().texture_verbose.load(std::memory_order_relaxed) != 0;
+    if (!g_current.load()) {
+        if (verbose) post("no valid rendering context found.");
+        return PXM_ERR_INVALID_PTR;
+    }
     t_pxm_gl_support *support = pxm_gl_get_support();
-    if (!support) return PXM_ERR_INVALID_PTR;
-    return choose_internal_format(support, type, colormode, mode, format_flags, result);
+    if (!support) {
+        if (verbose) post("no context support found.");
+        return PXM_ERR_INVALID_PTR;
+    }
+    const long err = choose_internal_format(support, type, colormode, mode, format_flags, result);
+    if (err == PXM_ERR_NONE && verbose) pxm_gl_texture_post_format(*result);
+    return err;
 }
 
 }  // namespace pxm::gl

@@ -56,7 +56,10 @@ struct TextureFormat {
 // The choice against a capability record; PXM_ERR_GENERIC (mostly with a message) when refused.
 long choose_internal_format(const t_pxm_gl_support *support, t_symbol *type, t_symbol *colormode, t_symbol *mode,
                             int32_t format_flags, TextureFormat *result);
-// The same against the current context; PXM_ERR_INVALID_PTR without one or its record.
+// Posts the three choices by their GL names ("format: GL_BGRA"; an unnamed value as a number).
+void pxm_gl_texture_post_format(const TextureFormat &f);
+// The same against the current context; PXM_ERR_INVALID_PTR without one or its record. With
+// texture-verbose on, the choice is posted.
 long pxm_gl_texture_choose_internal_format(t_symbol *type, t_symbol *colormode, t_symbol *mode, int32_t format_flags,
                                            TextureFormat *result);
 

@@ -10,6 +10,7 @@
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_internal.h"
 #include "pxm_gl_support.h"
+#include "matrix/core/pxm_settings.h"
 #include "pxm_object.h"
 #include "rux_symbol.h"
 
@@ -303,6 +304,38 @@ TEST_F(TextureParams, PixelFormatRequestOfACapture) {
         EXPECT_EQ(err, PXM_ERR_GENERIC);
     }
     EXPECT_EQ(pxm::gl::pxm_gl_texture_choose_pixelformat(&x_, nullptr), PXM_ERR_INVALID_PTR);
+}
+
+struct Verbose {
+    Verbose() { pxm::settings().texture_verbose.store(1); }
+    ~Verbose() { pxm::settings().texture_verbose.store(0); }
+};
+
+TEST_F(TextureParams, TheChoiceInTheCurrentContextIsPostedWhenVerbose) {
+    bind(GL_TEXTURE_2D);
+    pxm::gl::TextureFormat f;
+    long err = -1;
+    auto choose = [&](const char *type, const char *colormode) {
+        return gltest::posts_of([&] {
+            err = pxm::gl::pxm_gl_texture_choose_internal_format(gensym(type), gensym(colormode), gensym("static"), 0, &f);
+        });
+    };
+    EXPECT_TRUE(choose("char", "argb").empty());
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(f.glformat, 0x80E1);
+    Verbose verbose;
+    EXPECT_EQ(choose("char", "argb"),
+              (std::vector<std::string>{"format: GL_BGRA", "type: GL_UNSIGNED_BYTE", "internal: GL_RGBA"}));
+    // The software renderer's record: ARB float textures with half-float pixels.
+    EXPECT_EQ(choose("float16", "rgb"),
+              (std::vector<std::string>{"format: GL_RGB", "type: GL_HALF_FLOAT_ARB", "internal: GL_RGB16F_ARB"}));
+    context_.record.support = nullptr;
+    EXPECT_EQ(choose("char", "argb"), std::vector<std::string>{"no context support found."});
+    EXPECT_EQ(err, PXM_ERR_INVALID_PTR);
+    pxm_gl_set_context(nullptr);
+    EXPECT_EQ(choose("char", "argb"), std::vector<std::string>{"no valid rendering context found."});
+    EXPECT_EQ(err, PXM_ERR_INVALID_PTR);
+    context_.make_current();
 }
 
 }  // namespace
