@@ -61,18 +61,6 @@ void pxm_gl_texture_enable_apply_mode(t_pxm_gl_texture *x) {
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
             pxm_gl_report_error("pxm.gl.texture: Setting apply MODE.");
         } else if (s->texenv_combine) {
-            static const char *const kSourceRgb[] = {"pxm.gl.texture: Setting combine SOURCE 0 RGB.",
-                                                     "pxm.gl.texture: Setting combine SOURCE 1 RGB.",
-                                                     "pxm.gl.texture: Setting combine SOURCE 2 RGB."};
-            static const char *const kSourceAlpha[] = {"pxm.gl.texture: Setting combine SOURCE 0 ALPHA.",
-                                                       "pxm.gl.texture: Setting combine SOURCE 1 ALPHA.",
-                                                       "pxm.gl.texture: Setting combine SOURCE 2 ALPHA."};
-            static const char *const kOperandRgb[] = {"pxm.gl.texture: Setting combine OPERAND 0 RGB.",
-                                                      "pxm.gl.texture: Setting combine OPERAND 1 RGB.",
-                                                      "pxm.gl.texture: Setting combine OPERAND 2 RGB."};
-            static const char *const kOperandAlpha[] = {"pxm.gl.texture: Setting combine OPERAND 0 ALPHA.",
-                                                        "pxm.gl.texture: Setting combine OPERAND 1 ALPHA.",
-                                                        "pxm.gl.texture: Setting combine OPERAND 2 ALPHA."};
             glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, kCombine);
             pxm_gl_report_error("pxm.gl.texture: Setting combine MODE.");
             int32_t f;
@@ -82,25 +70,31 @@ void pxm_gl_texture_enable_apply_mode(t_pxm_gl_texture *x) {
             if (pxm_gl_texture_get_function_from_symbol(s, x->function[1], &f) == PXM_ERR_NONE)
                 glTexEnvi(GL_TEXTURE_ENV, kCombineAlpha, f);
             pxm_gl_report_error("pxm.gl.texture: Setting combine FUNCTION ALPHA.");
-            for (int i = 0; i < 3; ++i)
-                if (pxm_gl_texture_get_source_from_symbol(x->source[2 * i], &f) == PXM_ERR_NONE) {
-                    glTexEnvi(GL_TEXTURE_ENV, kSource0Rgb + i, f);
-                    pxm_gl_report_error(kSourceRgb[i]);
-                }
-            for (int i = 0; i < 3; ++i)
-                if (pxm_gl_texture_get_source_from_symbol(x->source[2 * i + 1], &f) == PXM_ERR_NONE) {
-                    glTexEnvi(GL_TEXTURE_ENV, kSource0Alpha + i, f);
-                    pxm_gl_report_error(kSourceAlpha[i]);
-                }
-            for (int i = 0; i < 3; ++i)
-                if (pxm_gl_texture_get_operand_from_symbol(x->operand[2 * i], &f) == PXM_ERR_NONE) {
-                    glTexEnvi(GL_TEXTURE_ENV, kOperand0Rgb + i, f);
-                    pxm_gl_report_error(kOperandRgb[i]);
-                }
-            for (int i = 0; i < 3; ++i)
-                if (pxm_gl_texture_get_operand_from_symbol(x->operand[2 * i + 1], &f) == PXM_ERR_NONE) {
-                    glTexEnvi(GL_TEXTURE_ENV, kOperand0Alpha + i, f);
-                    pxm_gl_report_error(kOperandAlpha[i]);
+            // Sources and operands, RGB then alpha, each of the three arguments in turn.
+            struct Argument {
+                GLenum pname;
+                t_symbol *word;
+                long (*lookup)(t_symbol *, int32_t *);
+                const char *report;
+            };
+            const Argument arguments[] = {
+                {kSource0Rgb, x->source[0], pxm_gl_texture_get_source_from_symbol, "pxm.gl.texture: Setting combine SOURCE 0 RGB."},
+                {kSource0Rgb + 1, x->source[2], pxm_gl_texture_get_source_from_symbol, "pxm.gl.texture: Setting combine SOURCE 1 RGB."},
+                {kSource0Rgb + 2, x->source[4], pxm_gl_texture_get_source_from_symbol, "pxm.gl.texture: Setting combine SOURCE 2 RGB."},
+                {kSource0Alpha, x->source[1], pxm_gl_texture_get_source_from_symbol, "pxm.gl.texture: Setting combine SOURCE 0 ALPHA."},
+                {kSource0Alpha + 1, x->source[3], pxm_gl_texture_get_source_from_symbol, "pxm.gl.texture: Setting combine SOURCE 1 ALPHA."},
+                {kSource0Alpha + 2, x->source[5], pxm_gl_texture_get_source_from_symbol, "pxm.gl.texture: Setting combine SOURCE 2 ALPHA."},
+                {kOperand0Rgb, x->operand[0], pxm_gl_texture_get_operand_from_symbol, "pxm.gl.texture: Setting combine OPERAND 0 RGB."},
+                {kOperand0Rgb + 1, x->operand[2], pxm_gl_texture_get_operand_from_symbol, "pxm.gl.texture: Setting combine OPERAND 1 RGB."},
+                {kOperand0Rgb + 2, x->operand[4], pxm_gl_texture_get_operand_from_symbol, "pxm.gl.texture: Setting combine OPERAND 2 RGB."},
+                {kOperand0Alpha, x->operand[1], pxm_gl_texture_get_operand_from_symbol, "pxm.gl.texture: Setting combine OPERAND 0 ALPHA."},
+                {kOperand0Alpha + 1, x->operand[3], pxm_gl_texture_get_operand_from_symbol, "pxm.gl.texture: Setting combine OPERAND 1 ALPHA."},
+                {kOperand0Alpha + 2, x->operand[5], pxm_gl_texture_get_operand_from_symbol, "pxm.gl.texture: Setting combine OPERAND 2 ALPHA."},
+            };
+            for (const Argument &a : arguments)
+                if (a.lookup(a.word, &f) == PXM_ERR_NONE) {
+                    glTexEnvi(GL_TEXTURE_ENV, a.pname, f);
+                    pxm_gl_report_error(a.report);
                 }
             glTexEnvi(GL_TEXTURE_ENV, kRgbScale, x->weight[0]);
             pxm_gl_report_error("pxm.gl.texture: Setting combine RGB scale.");
