@@ -232,6 +232,42 @@ TEST(TrackingTooltipWindow, AClientDelayOfZeroUsesTheWindowsOwn) {
     EXPECT_EQ(tips.getCurrentDelay(), 700);
 }
 
+// A move as the display would bring it, at a point of the window.
+void move_in(juce::Component &window, juce::Point<float> at) {
+    window.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                       juce::MouseInputSource::defaultPressure,
+                                       juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+}
+
+TEST(TrackingTooltipWindow, ItLooksAtThePointerOnlyFromAMouseEventUntilTheMouseRests) {
+    TipWindow w;
+    TrackingTooltipWindow tips(nullptr, 100);
+    EXPECT_FALSE(tips.isPolling()) << "nothing moved yet";
+    juce::Desktop::setMousePosition({700, 400});
+    move_in(w.top, {100, 100});
+    EXPECT_TRUE(tips.isPolling()) << "a window on the desktop is watched from the start";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(450);
+    EXPECT_TRUE(tips.isVisible()) << "the tip came after its delay";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(900);
+    EXPECT_FALSE(tips.isPolling()) << "the mouse has rested";
+    EXPECT_TRUE(tips.isVisible()) << "the tip stays while the mouse rests";
+    tips.hideTip();
+
+    // A window made afterwards wakes it once it is watched.
+    juce::Component later;
+    later.setBounds(100, 100, 100, 100);
+    later.addToDesktop(0);
+    later.setVisible(true);
+    // Leaving the watched window wakes it; moves in the other one do not, until it is watched.
+    move_in(later, {10, 10});
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(900);
+    move_in(later, {15, 10});
+    EXPECT_FALSE(tips.isPolling());
+    tips.watch(later);
+    move_in(later, {20, 10});
+    EXPECT_TRUE(tips.isPolling());
+}
+
 TEST(TrackingTooltipWindow, ShowingAtOncePutsTheTipUp) {
     TipWindow w;
     TrackingTooltipWindow tips;
@@ -273,6 +309,10 @@ TEST(DesktopWindows, TheFirstMoveAfterASynthesisedOneCarriesTheMark) {
     move_to(w, {70, 50});
     settle();
     EXPECT_FALSE(w.marks.back());
+    // Handled or dropped (no window under the mouse), the synthesised move leaves no mark.
+    rux::toolkit::postSynthesisedMove();
+    settle();
+    EXPECT_FALSE(rux::toolkit::isSynthesisedMove());
 }
 
 TEST(UiStartup, HidingTheTipEndsTracking) {
