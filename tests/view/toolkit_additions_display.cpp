@@ -239,6 +239,14 @@ void move_in(juce::Component &window, juce::Point<float> at) {
                                        juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
 }
 
+// Runs the message loop until `done` holds, for at most five seconds (a loaded machine delays
+// timers); answers whether it came.
+template <typename Done>
+bool run_until(Done done) {
+    for (int i = 0; i < 100 && !done(); ++i) juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return done();
+}
+
 TEST(TrackingTooltipWindow, ItLooksAtThePointerOnlyFromAMouseEventUntilTheMouseRests) {
     TipWindow w;
     TrackingTooltipWindow tips(nullptr, 100);
@@ -246,21 +254,21 @@ TEST(TrackingTooltipWindow, ItLooksAtThePointerOnlyFromAMouseEventUntilTheMouseR
     juce::Desktop::setMousePosition({700, 400});
     move_in(w.top, {100, 100});
     EXPECT_TRUE(tips.isPolling()) << "a window on the desktop is watched from the start";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(450);
-    EXPECT_TRUE(tips.isVisible()) << "the tip came after its delay";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(900);
-    EXPECT_FALSE(tips.isPolling()) << "the mouse has rested";
+    EXPECT_TRUE(run_until([&] { return tips.isVisible(); })) << "the tip comes after its delay";
+    EXPECT_TRUE(run_until([&] { return !tips.isPolling(); })) << "the looking stops once the mouse rests";
     EXPECT_TRUE(tips.isVisible()) << "the tip stays while the mouse rests";
     tips.hideTip();
 
-    // A window made afterwards wakes it once it is watched.
+    // A window made afterwards wakes it once it is watched. The first window goes, so that the
+    // display's own pointer events (the display is shared) find no watched window.
+    w.top.removeFromDesktop();
     juce::Component later;
     later.setBounds(100, 100, 100, 100);
     later.addToDesktop(0);
     later.setVisible(true);
     // Leaving the watched window wakes it; moves in the other one do not, until it is watched.
     move_in(later, {10, 10});
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(900);
+    EXPECT_TRUE(run_until([&] { return !tips.isPolling(); }));
     move_in(later, {15, 10});
     EXPECT_FALSE(tips.isPolling());
     tips.watch(later);
