@@ -1,5 +1,6 @@
 // The movie framework: the client layer and its services, data references, movies (opening,
-// time, rate, drawing into an offscreen world, interesting times), tracks, media and user data,
+// time, rate, drawing into an offscreen world, interesting times, extracting their sound),
+// tracks, media and user data,
 // movie files, components (media handlers, compressors, sound compressors, graphics exporters,
 // the offscreen video output), offscreen pixel worlds and atom containers, behind one C++
 // interface. Results are 16-bit codes, 0 for success. Times are 32-bit values in a time scale
@@ -39,7 +40,9 @@ enum : Err {
     kErrDuplicateFile = -48,    // a file that had to be new exists
     kErrOpenForWrite = -49,     // a file could not be made or written
     kErrParam = -50,
+    kErrNoScrap = -102,         // the scrap holds no movie
     kErrMemory = -108,
+    kErrCanceled = -128,        // a progress function asked to stop
     kErrUnsupported = -2003,    // not offered by this framework (yet)
     kErrInvalidMedia = -2008,
     kErrInvalidTrack = -2009,
@@ -61,6 +64,8 @@ constexpr int32_t kFrameworkVersion = 0x07608000;
 
 // Flags of movie_open and movie_new.
 constexpr int32_t kMovieActive = 1;
+// Flags of movie_convert_file: show the settings dialog.
+constexpr int32_t kConvertShowDialog = 10;
 // Flags of moviefile_create.
 constexpr uint32_t kCreateDeleteCurrentFile = 0x80000000u;
 constexpr uint32_t kCreateDontCreateMovie = 0x40000000u;
@@ -79,8 +84,46 @@ constexpr FourCC kTimecodeMedia = fourcc('t', 'm', 'c', 'd');
 constexpr FourCC kVisual = fourcc('e', 'y', 'e', 's');
 constexpr FourCC kAudible = fourcc('e', 'a', 'r', 's');
 
-// Data reference kinds.
+// Data reference kinds: a file by its absolute path, bytes held in a handle, an address.
 constexpr FourCC kAliasRef = fourcc('a', 'l', 'i', 's');
+constexpr FourCC kHandleRef = fourcc('h', 'n', 'd', 'l');
+constexpr FourCC kURLRef = fourcc('u', 'r', 'l', ' ');
+
+// Load states: from this one on a movie plays through; the last one, all of it is there.
+constexpr int32_t kLoadStatePlaythrough = 20000;
+constexpr int32_t kLoadStateComplete = 100000;
+// Flags of loading into memory.
+constexpr int32_t kKeepInRam = 1;
+constexpr int32_t kUnkeepInRam = 2;
+
+// Time base flags.
+constexpr int32_t kLoopTimeBase = 1;
+constexpr int32_t kPalindromeLoopTimeBase = 2;
+// The callback kind called at the extremes of a time base, and when it triggers.
+constexpr int16_t kCallbackAtExtremes = 4;
+constexpr int32_t kTriggerAtStart = 1;
+constexpr int32_t kTriggerAtStop = 2;
+
+// Media characteristics beside 'eyes' and 'ears'.
+constexpr FourCC kVideoFrameRateCharacteristic = fourcc('v', 'f', 'r', 'r');
+constexpr FourCC kMpegCharacteristic = fourcc('m', 'p', 'e', 'g');
+
+// A time code track's definition: its flags, the frame rate as time scale / frame duration and
+// the whole frames a second; and a time code as hours, minutes (bit 0x80: negative when the
+// definition allows it), seconds and frames, or as a counter.
+constexpr int32_t kTimeCodeDropFrame = 1;
+constexpr int32_t kTimeCodeNegativeOK = 4;
+constexpr int32_t kTimeCodeCounter = 8;
+struct TimeCodeDef {
+    int32_t flags = 0;
+    TimeScale scale = 0;
+    TimeValue frame_duration = 0;
+    uint8_t frames_per_second = 0;
+};
+struct TimeCodeRecord {
+    uint8_t hours = 0, minutes = 0, seconds = 0, frames = 0;
+    int32_t counter = 0;
+};
 
 // Pixel formats of offscreen worlds: 32-bit A,R,G,B and 16-bit U,Y,V,Y (4:2:2).
 constexpr FourCC k32ARGB = 0x20;
@@ -150,6 +193,8 @@ struct CodecName {
 
 struct HandleRec;
 struct MovieRec;
+struct CallbackRec;
+struct ControllerRec;
 struct TrackRec;
 struct MediaRec;
 struct UserDataRec;
@@ -167,16 +212,105 @@ using World = WorldRec *;
 using Component = const ComponentRec *;
 using Instance = InstanceRec *;
 using AtomContainer = AtomContainerRec *;
+using Callback = CallbackRec *;
+using Controller = ControllerRec *;
+
+// Called when an asynchronous preroll ends, with its result.
+using PrerollFn = void (*)(Movie m, Err result, void *refcon);
+// Called at an extreme of the time base.
+using CallbackFn = void (*)(Callback cb, void *refcon);
+// Called while a file is converted into a movie: a result other than 0 cancels.
+using ProgressFn = Err (*)(Movie m, int16_t message, int16_t operation, Fixed percent, void *refcon);
+// Called for a controller's actions: true when it has handled the action.
+using ControllerFilterFn = bool (*)(Controller c, int16_t action, void *params, void *refcon);
+// A controller's action: the movie's box changed.
+constexpr int16_t kControllerSizeChanged = 26;
+// An X11 window, as a number.
+using NativeWindow = uintptr_t;
 // An atom of a container; 0 names the container itself as a parent.
 using Atom = int32_t;
 // An open movie file: a small positive number (at most 32767), 0 for none.
 using Storage = intptr_t;
 
+// ---- audio extraction ----
+// A movie's sound decoded into interleaved linear samples of the format, rate and channel count
+// asked for, from the time asked for, a buffer at a time.
+
+// Property classes: the sound given out, and the movie it comes from.
+constexpr FourCC kExtractionAudio = fourcc('x', 'a', 'u', 'd');
+constexpr FourCC kExtractionMovie = fourcc('x', 'm', 'o', 'v');
+// Properties: of the sound, its stream description and channel layout; of the movie, the time
+// the next buffer starts at (a TimeRecord).
+constexpr FourCC kPropStreamDescription = fourcc('a', 's', 'b', 'd');
+constexpr FourCC kPropChannelLayout = fourcc('c', 'l', 'a', 'y');
+constexpr FourCC kPropCurrentTime = fourcc('c', 'u', 'r', 't');
+// Flags of a property's description: it can be set, it can be read.
+constexpr uint32_t kPropCanSet = 1;
+constexpr uint32_t kPropCanGet = 2;
+
+constexpr FourCC kLinearPCM = fourcc('l', 'p', 'c', 'm');
+// Sample format flags of a stream description.
+constexpr uint32_t kAudioFloat = 1;
+constexpr uint32_t kAudioBigEndian = 2;
+constexpr uint32_t kAudioSignedInteger = 4;
+constexpr uint32_t kAudioPacked = 8;
+constexpr uint32_t kAudioNonInterleaved = 0x20;
+// The fill's flag: the sound has ended (the buffer holds its last frames, or none).
+constexpr uint32_t kExtractionComplete = 1;
+
+struct AudioStreamDescription {
+    double sample_rate = 0;
+    FourCC format = kLinearPCM;
+    uint32_t flags = 0;
+    uint32_t bytes_per_packet = 0;
+    uint32_t frames_per_packet = 1;
+    uint32_t bytes_per_frame = 0;
+    uint32_t channels = 0;
+    uint32_t bits = 0;
+    uint32_t reserved = 0;
+};
+static_assert(sizeof(AudioStreamDescription) == 40, "a stream description is 40 bytes");
+
+// A channel layout: its tag carries the channel count in the low 16 bits.
+struct AudioChannelLayout {
+    uint32_t tag = 0;
+    uint32_t bitmap = 0;
+    uint32_t descriptions = 0;
+    uint8_t description[20] = {};
+};
+static_assert(sizeof(AudioChannelLayout) == 32, "a channel layout is 32 bytes");
+
+struct AudioBuffer {
+    uint32_t channels = 0;
+    uint32_t size = 0;  // bytes: the room on the way in, what was written on the way out
+    void *data = nullptr;
+};
+struct AudioBufferList {
+    uint32_t count = 0;
+    AudioBuffer buffers[1];
+};
+
+struct TimeRecord {
+    int64_t value = 0;
+    TimeScale scale = 0;
+    void *base = nullptr;
+};
+
+struct AudioExtractionRec;
+using AudioExtraction = AudioExtractionRec *;
+
 // The optional entry points of the newer client layer, bound by name through extension().
 using MediaContainsDisplayOffsetsFn = uint8_t (*)(Media);
 using GetMediaDisplayDurationFn = TimeValue (*)(Media);
-// The audio-extraction entry points: (movie or session, then arguments of the call).
-using AudioExtractionFn = Err (*)(void *, ...);
+using AudioExtractionBeginFn = Err (*)(Movie, uint32_t flags, AudioExtraction *out);
+using AudioExtractionEndFn = Err (*)(AudioExtraction);
+// `frames` in: at most this many; out: how many were written into the first buffer.
+using AudioExtractionFillBufferFn = Err (*)(AudioExtraction, uint32_t *frames, AudioBufferList *list, uint32_t *flags);
+using AudioExtractionGetPropertyFn = Err (*)(AudioExtraction, FourCC cls, FourCC id, size_t size, void *value,
+                                             size_t *used);
+using AudioExtractionGetPropertyInfoFn = Err (*)(AudioExtraction, FourCC cls, FourCC id, FourCC *type, size_t *size,
+                                                 uint32_t *flags);
+using AudioExtractionSetPropertyFn = Err (*)(AudioExtraction, FourCC cls, FourCC id, size_t size, const void *value);
 
 class MovieFramework {
 public:
@@ -203,7 +337,18 @@ public:
     virtual Err dataref_path(Handle ref, FourCC type, std::string *path) = 0;
     virtual void handle_dispose(Handle h) = 0;
 
+    // A handle holding a copy of the bytes.
+    virtual Err handle_new(const void *data, size_t size, Handle *out) = 0;
+    virtual size_t handle_size(Handle h) = 0;
+    // A reference to the bytes of a handle (kHandleRef), and to an address (kURLRef).
+    virtual Err dataref_from_handle(Handle data, Handle *ref, FourCC *type) = 0;
+    virtual Err dataref_from_url(const std::string &url, Handle *ref, FourCC *type) = 0;
+    // Deletes the file a kAliasRef reference names.
+    virtual Err dataref_delete(Handle ref, FourCC type) = 0;
+
     // ---- movies ----
+    // A movie from any kind of reference. A file is read as a plain file only; bytes in a
+    // handle with no protocol at all; an address through its own scheme's protocols only.
     virtual Err movie_open(Handle ref, FourCC type, int32_t flags, Movie *out, int16_t *resid) = 0;
     virtual Err movie_new(int32_t flags, Movie *out) = 0;
     virtual void movie_dispose(Movie m) = 0;
@@ -223,11 +368,93 @@ public:
     virtual void movie_set_world(Movie m, World w) = 0;
     // The next (rate > 0) or previous (rate < 0) interesting time of the tracks whose media
     // type or characteristic is one of `types` (all tracks when none); -1 when there is none.
+    // kErrParam for a time before 0.
     virtual Err movie_next_time(Movie m, int16_t flags, const FourCC *types, int ntypes, TimeValue t, Fixed rate,
                                 TimeValue *next, TimeValue *duration) = 0;
     virtual int32_t movie_track_count(Movie m) = 0;
     // 1-based; null when there is no such track.
     virtual Track movie_track(Movie m, int32_t index) = 0;
+    // The reference the movie's data comes from (a new handle the caller disposes);
+    // kErrInvalidDataRef when it has none.
+    virtual Err movie_default_dataref(Movie m, Handle *ref, FourCC *type) = 0;
+    virtual Err movie_set_default_dataref(Movie m, Handle ref, FourCC type) = 0;
+    virtual UserData movie_userdata(Movie m) = 0;
+    virtual TimeValue movie_poster_time(Movie m) = 0;
+    virtual void movie_set_poster_time(Movie m, TimeValue t) = 0;
+    virtual int32_t movie_play_hints(Movie m) = 0;
+    // The bits of `mask` take their values from `hints`.
+    virtual void movie_set_play_hints(Movie m, int32_t hints, int32_t mask) = 0;
+    // Readies the movie to play from the time at the rate: at once, or in the background with
+    // the function called when done.
+    virtual Err movie_preroll(Movie m, TimeValue t, Fixed rate) = 0;
+    virtual Err movie_preroll_async(Movie m, TimeValue t, Fixed rate, PrerollFn fn, void *refcon) = 0;
+    virtual void movie_abort_preroll(Movie m) = 0;
+    virtual int32_t movie_load_state(Movie m) = 0;
+    virtual TimeValue movie_max_loaded_time(Movie m) = 0;
+    // Whether the movie's time table must be built as it loads.
+    virtual bool movie_needs_timetable(Movie m) = 0;
+    // Keeps the range (the whole movie when both are 0) in memory, or lets it go (kKeepInRam,
+    // kUnkeepInRam).
+    virtual Err movie_load_into_ram(Movie m, TimeValue start, TimeValue duration, int32_t flags) = 0;
+    virtual Err track_load_into_ram(Track t, TimeValue start, TimeValue duration, int32_t flags) = 0;
+
+    // ---- time base: where the clock turns (loop), turns back (palindrome) or stops ----
+    virtual int32_t timebase_flags(Movie m) = 0;
+    virtual void timebase_set_flags(Movie m, int32_t flags) = 0;
+    virtual TimeValue timebase_start(Movie m) = 0;
+    virtual TimeValue timebase_stop(Movie m) = 0;
+    virtual void timebase_set_start(Movie m, TimeValue t) = 0;
+    virtual void timebase_set_stop(Movie m, TimeValue t) = 0;
+    // A callback of the movie's time base; armed with call_me, it runs inside movie_task when
+    // the clock reaches an extreme named by the trigger flags.
+    virtual Err callback_new(Movie m, int16_t kind, Callback *out) = 0;
+    virtual Err callback_call_me(Callback cb, CallbackFn fn, void *refcon, int32_t flags) = 0;
+    virtual void callback_cancel(Callback cb) = 0;
+    virtual void callback_dispose(Callback cb) = 0;
+
+    // ---- selection, copies and the scrap ----
+    virtual void movie_selection(Movie m, TimeValue *start, TimeValue *duration) = 0;
+    virtual void movie_set_selection(Movie m, TimeValue start, TimeValue duration) = 0;
+    // Playing stays within the segment (the time base's start and stop).
+    virtual void movie_set_active_segment(Movie m, TimeValue start, TimeValue duration) = 0;
+    // A new movie of the range of the movie's tracks, starting at time 0.
+    virtual Err movie_copy(Movie m, TimeValue start, TimeValue duration, Movie *out) = 0;
+    // The box, volume, play hints, time scale and default reference.
+    virtual void movie_copy_settings(Movie from, Movie to) = 0;
+    // The scrap holds one movie (a copy of the one put there).
+    virtual Err scrap_put_movie(Movie m) = 0;
+    virtual Err movie_from_scrap(int32_t flags, Movie *out) = 0;
+    // Pastes the scrap's movie at the movie's end.
+    virtual Err movie_paste_scrap(Movie m) = 0;
+    // Converts a file of another format into a movie file at the destination, which it takes
+    // only when the conversion succeeds. flags: kConvertShowDialog asks for settings.
+    virtual Err movie_convert_file(Handle src, FourCC srctype, Handle dst, FourCC dsttype, FourCC creator,
+                                   int32_t flags, ProgressFn fn, void *refcon) = 0;
+
+    // ---- tracks and media beside their times ----
+    virtual bool track_enabled(Track t) = 0;
+    virtual void track_set_enabled(Track t, bool on) = 0;
+    virtual bool media_has_characteristic(Media md, FourCC characteristic) = 0;
+    // The frame rate an MPEG media's handler publishes (16.16), 0 for other media.
+    virtual Fixed media_published_rate(Media md) = 0;
+    virtual int32_t media_play_hints(Media md) = 0;
+    virtual void media_set_play_hints(Media md, int32_t hints, int32_t mask) = 0;
+    // The time code a time code track shows at the movie's time.
+    virtual Err track_timecode(Track t, TimeValue movietime, TimeCodeDef *def, TimeCodeRecord *rec) = 0;
+
+    // ---- controllers ----
+    virtual Err controller_new(Movie m, const Rect16 &box, int32_t flags, Controller *out) = 0;
+    virtual void controller_dispose(Controller c) = 0;
+    virtual void controller_movie_changed(Controller c) = 0;
+    virtual void controller_set_filter(Controller c, ControllerFilterFn fn, void *refcon) = 0;
+
+    // ---- window ports: a world whose pixels are shown in an X11 window when a movie is drawn
+    // into it ----
+    // The port of the window, made on first use; kErrParam when the window cannot be shown to.
+    virtual Err port_for_window(NativeWindow window, World *out) = 0;
+    // The port already made for the window, or null.
+    virtual World port_find(NativeWindow window) = 0;
+    virtual void port_dispose(NativeWindow window) = 0;
 
     // ---- tracks, media, user data ----
     virtual Err track_new(Movie m, Fixed width, Fixed height, int16_t volume, Track *out) = 0;
@@ -284,6 +511,18 @@ public:
     virtual bool pixels_lock(PixMap *pm) = 0;
     virtual void pixels_unlock(PixMap *pm) = 0;
     virtual void *pixels_base(PixMap *pm) = 0;
+
+    // ---- audio extraction (the entry points of extension() call these) ----
+    // The movie's first sound track, from time 0, as interleaved 32-bit floats of the track's
+    // rate and channel count until other properties are set. kErrInvalidMedia without sound.
+    virtual Err audio_begin(Movie m, uint32_t flags, AudioExtraction *out) = 0;
+    virtual Err audio_end(AudioExtraction x) = 0;
+    virtual Err audio_fill(AudioExtraction x, uint32_t *frames, AudioBufferList *list, uint32_t *flags) = 0;
+    virtual Err audio_get_property(AudioExtraction x, FourCC cls, FourCC id, size_t size, void *value,
+                                   size_t *used) = 0;
+    virtual Err audio_get_property_info(AudioExtraction x, FourCC cls, FourCC id, FourCC *type, size_t *size,
+                                        uint32_t *flags) = 0;
+    virtual Err audio_set_property(AudioExtraction x, FourCC cls, FourCC id, size_t size, const void *value) = 0;
 
     // ---- atom containers ----
     virtual Err atoms_new(AtomContainer *out) = 0;

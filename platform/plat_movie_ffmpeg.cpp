@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <type_traits>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -23,8 +24,32 @@ uint8_t contains_display_offsets(Media md) { return md && md->display_offsets ? 
 
 TimeValue display_duration(Media md) { return md ? md->duration : 0; }
 
-// Sound is taken out of movies by the sound output, which is not offered yet.
-Err audio_extraction_unsupported(void *, ...) { return kErrUnsupported; }
+// The audio-extraction entry points reach the framework in use.
+Err extraction_begin(Movie m, uint32_t flags, AudioExtraction *out) { return movie_framework().audio_begin(m, flags, out); }
+Err extraction_end(AudioExtraction x) { return movie_framework().audio_end(x); }
+Err extraction_fill(AudioExtraction x, uint32_t *frames, AudioBufferList *list, uint32_t *flags) {
+    return movie_framework().audio_fill(x, frames, list, flags);
+}
+Err extraction_get(AudioExtraction x, FourCC cls, FourCC id, size_t size, void *value, size_t *used) {
+    return movie_framework().audio_get_property(x, cls, id, size, value, used);
+}
+Err extraction_info(AudioExtraction x, FourCC cls, FourCC id, FourCC *type, size_t *size, uint32_t *flags) {
+    return movie_framework().audio_get_property_info(x, cls, id, type, size, flags);
+}
+Err extraction_set(AudioExtraction x, FourCC cls, FourCC id, size_t size, const void *value) {
+    return movie_framework().audio_set_property(x, cls, id, size, value);
+}
+
+// Each entry point has the type its name's declaration in plat_movie.h gives.
+static_assert(std::is_same_v<decltype(&extraction_begin), AudioExtractionBeginFn> &&
+                  std::is_same_v<decltype(&extraction_end), AudioExtractionEndFn> &&
+                  std::is_same_v<decltype(&extraction_fill), AudioExtractionFillBufferFn> &&
+                  std::is_same_v<decltype(&extraction_get), AudioExtractionGetPropertyFn> &&
+                  std::is_same_v<decltype(&extraction_info), AudioExtractionGetPropertyInfoFn> &&
+                  std::is_same_v<decltype(&extraction_set), AudioExtractionSetPropertyFn> &&
+                  std::is_same_v<decltype(&contains_display_offsets), MediaContainsDisplayOffsetsFn> &&
+                  std::is_same_v<decltype(&display_duration), GetMediaDisplayDurationFn>,
+              "entry point types");
 
 struct Entry {
     const char *name;
@@ -33,12 +58,12 @@ struct Entry {
 
 const Entry kEntries[] = {
     {"MediaContainsDisplayOffsets", reinterpret_cast<void *>(&contains_display_offsets)},
-    {"MovieAudioExtractionBegin", reinterpret_cast<void *>(&audio_extraction_unsupported)},
-    {"MovieAudioExtractionEnd", reinterpret_cast<void *>(&audio_extraction_unsupported)},
-    {"MovieAudioExtractionFillBuffer", reinterpret_cast<void *>(&audio_extraction_unsupported)},
-    {"MovieAudioExtractionGetProperty", reinterpret_cast<void *>(&audio_extraction_unsupported)},
-    {"MovieAudioExtractionGetPropertyInfo", reinterpret_cast<void *>(&audio_extraction_unsupported)},
-    {"MovieAudioExtractionSetProperty", reinterpret_cast<void *>(&audio_extraction_unsupported)},
+    {"MovieAudioExtractionBegin", reinterpret_cast<void *>(&extraction_begin)},
+    {"MovieAudioExtractionEnd", reinterpret_cast<void *>(&extraction_end)},
+    {"MovieAudioExtractionFillBuffer", reinterpret_cast<void *>(&extraction_fill)},
+    {"MovieAudioExtractionGetProperty", reinterpret_cast<void *>(&extraction_get)},
+    {"MovieAudioExtractionGetPropertyInfo", reinterpret_cast<void *>(&extraction_info)},
+    {"MovieAudioExtractionSetProperty", reinterpret_cast<void *>(&extraction_set)},
     {"GetMediaDisplayDuration", reinterpret_cast<void *>(&display_duration)},
 };
 

@@ -1,6 +1,6 @@
 // The movie framework over FFmpeg's libraries: libavformat reads and writes movie files,
 // libavcodec decodes (and, through the codec tables, names the encoders present), libswscale
-// draws frames into offscreen worlds. Test doubles derive from it and replace what they need.
+// draws frames into offscreen worlds, libswresample gives sound out in the format asked for. Test doubles derive from it and replace what they need.
 #pragma once
 
 #include <memory>
@@ -86,6 +86,66 @@ public:
     bool pixels_lock(PixMap *pm) override;
     void pixels_unlock(PixMap *pm) override;
     void *pixels_base(PixMap *pm) override;
+    Err handle_new(const void *data, size_t size, Handle *out) override;
+    size_t handle_size(Handle h) override;
+    Err dataref_from_handle(Handle data, Handle *ref, FourCC *type) override;
+    Err dataref_from_url(const std::string &url, Handle *ref, FourCC *type) override;
+    Err dataref_delete(Handle ref, FourCC type) override;
+    Err movie_default_dataref(Movie m, Handle *ref, FourCC *type) override;
+    Err movie_set_default_dataref(Movie m, Handle ref, FourCC type) override;
+    UserData movie_userdata(Movie m) override;
+    TimeValue movie_poster_time(Movie m) override;
+    void movie_set_poster_time(Movie m, TimeValue t) override;
+    int32_t movie_play_hints(Movie m) override;
+    void movie_set_play_hints(Movie m, int32_t hints, int32_t mask) override;
+    Err movie_preroll(Movie m, TimeValue t, Fixed rate) override;
+    Err movie_preroll_async(Movie m, TimeValue t, Fixed rate, PrerollFn fn, void *refcon) override;
+    void movie_abort_preroll(Movie m) override;
+    int32_t movie_load_state(Movie m) override;
+    TimeValue movie_max_loaded_time(Movie m) override;
+    bool movie_needs_timetable(Movie m) override;
+    Err movie_load_into_ram(Movie m, TimeValue start, TimeValue duration, int32_t flags) override;
+    Err track_load_into_ram(Track t, TimeValue start, TimeValue duration, int32_t flags) override;
+    int32_t timebase_flags(Movie m) override;
+    void timebase_set_flags(Movie m, int32_t flags) override;
+    TimeValue timebase_start(Movie m) override;
+    TimeValue timebase_stop(Movie m) override;
+    void timebase_set_start(Movie m, TimeValue t) override;
+    void timebase_set_stop(Movie m, TimeValue t) override;
+    Err callback_new(Movie m, int16_t kind, Callback *out) override;
+    Err callback_call_me(Callback cb, CallbackFn fn, void *refcon, int32_t flags) override;
+    void callback_cancel(Callback cb) override;
+    void callback_dispose(Callback cb) override;
+    void movie_selection(Movie m, TimeValue *start, TimeValue *duration) override;
+    void movie_set_selection(Movie m, TimeValue start, TimeValue duration) override;
+    void movie_set_active_segment(Movie m, TimeValue start, TimeValue duration) override;
+    Err movie_copy(Movie m, TimeValue start, TimeValue duration, Movie *out) override;
+    void movie_copy_settings(Movie from, Movie to) override;
+    Err scrap_put_movie(Movie m) override;
+    Err movie_from_scrap(int32_t flags, Movie *out) override;
+    Err movie_paste_scrap(Movie m) override;
+    Err movie_convert_file(Handle src, FourCC srctype, Handle dst, FourCC dsttype, FourCC creator, int32_t flags,
+                           ProgressFn fn, void *refcon) override;
+    bool track_enabled(Track t) override;
+    void track_set_enabled(Track t, bool on) override;
+    bool media_has_characteristic(Media md, FourCC characteristic) override;
+    Fixed media_published_rate(Media md) override;
+    int32_t media_play_hints(Media md) override;
+    void media_set_play_hints(Media md, int32_t hints, int32_t mask) override;
+    Err track_timecode(Track t, TimeValue movietime, TimeCodeDef *def, TimeCodeRecord *rec) override;
+    Err controller_new(Movie m, const Rect16 &box, int32_t flags, Controller *out) override;
+    void controller_dispose(Controller c) override;
+    void controller_movie_changed(Controller c) override;
+    void controller_set_filter(Controller c, ControllerFilterFn fn, void *refcon) override;
+    Err port_for_window(NativeWindow window, World *out) override;
+    World port_find(NativeWindow window) override;
+    void port_dispose(NativeWindow window) override;
+    Err audio_begin(Movie m, uint32_t flags, AudioExtraction *out) override;
+    Err audio_end(AudioExtraction x) override;
+    Err audio_fill(AudioExtraction x, uint32_t *frames, AudioBufferList *list, uint32_t *flags) override;
+    Err audio_get_property(AudioExtraction x, FourCC cls, FourCC id, size_t size, void *value, size_t *used) override;
+    Err audio_get_property_info(AudioExtraction x, FourCC cls, FourCC id, FourCC *type, size_t *size, uint32_t *flags) override;
+    Err audio_set_property(AudioExtraction x, FourCC cls, FourCC id, size_t size, const void *value) override;
     Err atoms_new(AtomContainer *out) override;
     Err atoms_dispose(AtomContainer c) override;
     Err atoms_insert(AtomContainer c, Atom parent, FourCC type, int32_t id, int16_t index, const void *data, size_t size, Atom *out) override;

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/plat_movie.h"
 #include "platform/plat_movie_records.h"
+#include "platform/plat_movie_source.h"
 
 namespace plat::movie {
 
@@ -18,6 +20,17 @@ std::string handler_name(FourCC type);
 
 // The movie's current time.
 TimeValue movie_clock(const MovieRec &m);
+// Moves the clock's anchor where it turned or stopped at an extreme of the time base since it
+// was last anchored, noting the extremes reached for the callbacks.
+void movie_settle(MovieRec &m);
+// Calls the armed callbacks of the extremes reached, each once (it arms itself again).
+void movie_fire_callbacks(MovieRec &m);
+// Shows a window port's pixels in its window.
+Err port_show(WorldRec &w);
+// The monotonic clock in nanoseconds.
+int64_t now_ns();
+// The time code definition of a time code stream.
+std::unique_ptr<TimeCodeInfo> timecode_of(const StreamInfo &s);
 // The duration after a track's length changed: the longest track (a movie read from a file
 // keeps its own when that is longer).
 void movie_update_duration(MovieRec &m);

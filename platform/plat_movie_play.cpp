@@ -11,19 +11,20 @@
 #include "platform/plat_movie_source.h"
 
 extern "C" {
+#include <libavcodec/codec_id.h>
 #include <libavutil/avutil.h>
 #include <libavutil/mathematics.h>
 }
 
 namespace plat::movie {
 
-namespace {
-
 int64_t now_ns() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+
+namespace {
 
 TimeValue clamp_time(int64_t t) {
     return static_cast<TimeValue>(std::clamp<int64_t>(t, INT32_MIN, INT32_MAX));
@@ -40,8 +41,10 @@ FourCC media_type_of(const StreamInfo &s) {
     case AVMEDIA_TYPE_SUBTITLE: return kTextMedia;
     default: break;
     }
-    if (s.tag == kTimecodeMedia) return kTimecodeMedia;
-    return s.tag ? static_cast<FourCC>(s.tag) : fourcc('d', 'a', 't', 'a');
+    // FFmpeg keeps a tag's first character in the lowest byte.
+    const FourCC tag = __builtin_bswap32(s.tag);
+    if (tag == kTimecodeMedia) return kTimecodeMedia;
+    return tag ? tag : fourcc('d', 'a', 't', 'a');
 }
 
 bool matches(const TrackRec &t, const FourCC *types, int ntypes) {
@@ -79,7 +82,11 @@ std::vector<TimeValue> interesting_times(const TrackRec &t, int16_t flags) {
 }  // namespace
 
 MovieRec::MovieRec() = default;
-MovieRec::~MovieRec() = default;
+
+MovieRec::~MovieRec() {
+    // Callbacks belong to whoever made them; they only forget the movie.
+    for (CallbackRec *cb : callbacks) cb->movie = nullptr;
+}
 
 FourCC media_characteristic(FourCC type) {
     if (type == kVideoMedia || type == kTextMedia || type == fourcc('s', 'p', 'r', 't') ||
@@ -89,11 +96,59 @@ FourCC media_characteristic(FourCC type) {
     return 0;
 }
 
-TimeValue movie_clock(const MovieRec &m) {
+namespace {
+
+// Where the clock stands at `raw` (the time it would show without a time base), and the rate it
+// then moves at: turned at the extremes by the flags, else held there. `reached` gains the
+// extremes passed.
+double within_timebase(const MovieRec &m, double raw, Fixed *rate, int32_t *reached) {
+    const double lo = std::clamp<double>(m.tb_start, 0, std::max<TimeValue>(m.duration, 0));
+    double hi = m.tb_stop < 0 ? m.duration : std::min(m.tb_stop, m.duration);
+    if (hi < lo) hi = lo;
+    const double len = hi - lo;
+    if (raw >= lo && raw <= hi) return raw;
+    if (m.rate == 0) return raw > hi ? hi : lo;  // a still movie is only held inside
+    if (reached) *reached |= raw > hi ? kTriggerAtStop : kTriggerAtStart;
+    if (len <= 0 || !(m.tb_flags & (kLoopTimeBase | kPalindromeLoopTimeBase))) {
+        if (rate) *rate = 0;  // the movie stops at the extreme
+        return raw > hi ? hi : lo;
+    }
+    if (m.tb_flags & kPalindromeLoopTimeBase) {
+        // Back and forth: a period of twice the length, the second half run backwards.
+        double p = std::fmod(raw - lo, 2 * len);
+        if (p < 0) p += 2 * len;
+        const bool back = p > len;
+        if (rate && back) *rate = -*rate;
+        return back ? lo + (2 * len - p) : lo + p;
+    }
+    double p = std::fmod(raw - lo, len);
+    if (p < 0) p += len;
+    return lo + p;
+}
+
+double raw_clock(const MovieRec &m) {
     if (m.rate == 0) return m.time;
-    double elapsed = static_cast<double>(now_ns() - m.since_ns) * 1e-9;
-    double t = m.time + elapsed * (m.rate / 65536.0) * m.timescale;
-    return static_cast<TimeValue>(std::clamp(t, 0.0, static_cast<double>(std::max<TimeValue>(m.duration, 0))));
+    const double elapsed = static_cast<double>(now_ns() - m.since_ns) * 1e-9;
+    return m.time + elapsed * (m.rate / 65536.0) * m.timescale;
+}
+
+}  // namespace
+
+TimeValue movie_clock(const MovieRec &m) {
+    Fixed rate = m.rate;
+    return static_cast<TimeValue>(within_timebase(m, raw_clock(m), &rate, nullptr));
+}
+
+void movie_settle(MovieRec &m) {
+    const double raw = raw_clock(m);
+    Fixed rate = m.rate;
+    int32_t reached = 0;
+    const double t = within_timebase(m, raw, &rate, &reached);
+    if (!reached) return;
+    m.reached |= reached;
+    m.time = static_cast<TimeValue>(t);
+    m.rate = rate;
+    m.since_ns = now_ns();
 }
 
 void movie_update_duration(MovieRec &m) {
@@ -105,10 +160,9 @@ void movie_update_duration(MovieRec &m) {
 Err FfmpegFramework::movie_open(Handle ref, FourCC type, int32_t flags, Movie *out, int16_t *resid) {
     if (!out || !ref) return kErrParam;
     *out = nullptr;
-    std::string path;
-    if (Err err = dataref_path(ref, type, &path)) return err == kErrInvalidDataRef ? Err{kErrUnsupported} : err;
+    if (type != ref->kind || (type != kAliasRef && type != kHandleRef && type != kURLRef)) return kErrInvalidDataRef;
     std::unique_ptr<Source> source;
-    if (Err err = Source::open(path, decoder_threads_, source)) return err;
+    if (Err err = Source::open(*ref, decoder_threads_, source)) return err;
     std::unique_ptr<MovieRec> m(new (std::nothrow) MovieRec);
     if (!m) return kErrMemory;
     const std::vector<StreamInfo> &streams = source->streams();
@@ -139,6 +193,11 @@ Err FfmpegFramework::movie_open(Handle ref, FourCC type, int32_t flags, Movie *o
         md->samples = static_cast<int32_t>(std::min<size_t>(s.times.size(), INT32_MAX));
         md->handler = s.handler.empty() ? handler_name(md->type) : s.handler;
         md->display_offsets = s.display_offsets;
+        md->mpeg = s.kind == AVMEDIA_TYPE_VIDEO &&
+                   (s.codec == AV_CODEC_ID_MPEG1VIDEO || s.codec == AV_CODEC_ID_MPEG2VIDEO);
+        if (md->mpeg && s.rate_num > 0 && s.rate_den > 0)
+            md->published_rate = static_cast<Fixed>(av_rescale(s.rate_num, kFixedOne, s.rate_den));
+        if (md->type == kTimecodeMedia) t->timecode = timecode_of(s);
         t->media = std::move(md);
         const int64_t offset = std::max<int64_t>(0, to_scale(s.origin, s.num, s.den, scale) - start);
         t->times.reserve(s.times.size());
@@ -153,6 +212,7 @@ Err FfmpegFramework::movie_open(Handle ref, FourCC type, int32_t flags, Movie *o
         m->tracks.push_back(std::move(t));
     }
     m->source = std::move(source);
+    m->dataref = *ref;
     movie_update_duration(*m);
     if (m->duration == 0 && m->source->duration_seconds() > 0)
         m->duration = clamp_time(std::llround(m->source->duration_seconds() * scale));
@@ -176,12 +236,15 @@ void FfmpegFramework::movie_dispose(Movie m) { delete m; }
 
 Err FfmpegFramework::movie_task(Movie m, int32_t) {
     if (!m) return kErrInvalidMovie;
+    movie_settle(*m);
+    movie_fire_callbacks(*m);
     if (!m->world || !m->source || m->video_track < 0) return kOk;
     const TrackRec &t = *m->tracks[static_cast<size_t>(m->video_track)];
     if (t.times.empty()) return kOk;
     const TimeValue now = movie_clock(*m);
     long index = static_cast<long>(std::upper_bound(t.times.begin(), t.times.end(), now) - t.times.begin()) - 1;
     if (index < 0) index = 0;
+    index += static_cast<long>(t.sample_base);
     const Rect16 &box = m->box;
     if (index == m->drawn && m->world == m->drawn_world && std::memcmp(&box, &m->drawn_box, sizeof box) == 0)
         return kOk;
@@ -194,6 +257,7 @@ Err FfmpegFramework::movie_task(Movie m, int32_t) {
     m->drawn = index;
     m->drawn_world = m->world;
     m->drawn_box = box;
+    if (m->world->window) return port_show(*m->world);
     return kOk;
 }
 
@@ -205,6 +269,11 @@ void FfmpegFramework::movie_set_timescale(Movie m, TimeScale scale) {
     m->time = conv(movie_clock(*m));
     m->since_ns = now_ns();
     m->duration = conv(m->duration);
+    m->tb_start = conv(m->tb_start);
+    if (m->tb_stop >= 0) m->tb_stop = conv(m->tb_stop);
+    m->poster = conv(m->poster);
+    m->sel_start = conv(m->sel_start);
+    m->sel_duration = conv(m->sel_duration);
     for (auto &t : m->tracks) {
         for (TimeValue &v : t->times) v = conv(v);
         for (Edit &e : t->edits) e.trackstart = conv(e.trackstart);
@@ -215,7 +284,11 @@ void FfmpegFramework::movie_set_timescale(Movie m, TimeScale scale) {
 
 TimeValue FfmpegFramework::movie_duration(Movie m) { return m ? m->duration : 0; }
 
-TimeValue FfmpegFramework::movie_time(Movie m) { return m ? movie_clock(*m) : 0; }
+TimeValue FfmpegFramework::movie_time(Movie m) {
+    if (!m) return 0;
+    movie_settle(*m);
+    return movie_clock(*m);
+}
 
 void FfmpegFramework::movie_set_time(Movie m, TimeValue t) {
     if (!m) return;
@@ -223,10 +296,15 @@ void FfmpegFramework::movie_set_time(Movie m, TimeValue t) {
     m->since_ns = now_ns();
 }
 
-Fixed FfmpegFramework::movie_rate(Movie m) { return m ? m->rate : 0; }
+Fixed FfmpegFramework::movie_rate(Movie m) {
+    if (!m) return 0;
+    movie_settle(*m);
+    return m->rate;
+}
 
 void FfmpegFramework::movie_set_rate(Movie m, Fixed rate) {
     if (!m) return;
+    movie_settle(*m);
     m->time = movie_clock(*m);
     m->since_ns = now_ns();
     m->rate = rate;
@@ -257,6 +335,8 @@ Err FfmpegFramework::movie_next_time(Movie m, int16_t flags, const FourCC *types
     if (!m || !next) return kErrParam;
     *next = -1;
     if (duration) *duration = 0;
+    // A search from before the movie's start, as from the -1 of a search that found nothing, fails.
+    if (t < 0) return kErrParam;
     const bool forward = rate >= 0;
     const bool edge = (flags & kNextEdgeOK) != 0;
     int64_t best = -1;

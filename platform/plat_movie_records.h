@@ -13,9 +13,12 @@ namespace plat::movie {
 
 class Source;
 
+// A handle holding bytes, or a data reference: to a file (kAliasRef: `path`), to the bytes of
+// a handle (kHandleRef: `bytes`) or to an address (kURLRef: `path`).
 struct HandleRec {
     FourCC kind = 0;
-    std::string path;  // absolute UTF-8 name of the file referred to
+    std::string path;  // absolute UTF-8 name of the file referred to, or the address
+    std::shared_ptr<const std::string> bytes;
 };
 
 struct UserDataRec {
@@ -30,6 +33,15 @@ struct MediaRec {
     int32_t samples = 0;
     std::string handler;     // the media handler's name
     bool display_offsets = false;
+    bool mpeg = false;       // MPEG-1 or MPEG-2 video, whose handler publishes its frame rate
+    Fixed published_rate = 0;
+    int32_t hints = 0;
+};
+
+// A time code track's start and rate.
+struct TimeCodeInfo {
+    TimeCodeDef def;
+    int64_t start_frame = 0;  // the frame number of the code at the track's start
 };
 
 // A piece of media placed into its track.
@@ -52,21 +64,45 @@ struct TrackRec {
     std::vector<uint8_t> sync;     // 1 for a sample that decodes on its own
     std::vector<Edit> edits;
     TimeValue duration = 0;        // movie units
+    bool enabled = true;
+    // The source's sample number of this track's first sample (a copy of part of a movie).
+    size_t sample_base = 0;
+    std::unique_ptr<TimeCodeInfo> timecode;
+};
+
+struct CallbackRec {
+    MovieRec *movie = nullptr;
+    CallbackFn fn = nullptr;
+    void *refcon = nullptr;
+    int32_t flags = 0;  // the extremes it is armed for, 0 while not armed
 };
 
 struct MovieRec {
     std::vector<std::unique_ptr<TrackRec>> tracks;
     TimeScale timescale = 600;
     TimeValue duration = 0;
-    // The clock: `time` at the monotonic instant `since_ns`, moving at `rate`.
+    // The clock: `time` at the monotonic instant `since_ns`, moving at `rate`, within the time
+    // base's start and stop (-1: the duration), where it turns as the flags say.
     TimeValue time = 0;
     Fixed rate = 0;
     int64_t since_ns = 0;
+    TimeValue tb_start = 0;
+    TimeValue tb_stop = -1;
+    int32_t tb_flags = 0;
+    int32_t reached = 0;  // extremes reached since the last task (trigger flags)
+    std::vector<CallbackRec *> callbacks;
     int16_t volume = 256;
     bool active = false;
     Rect16 box;
     World world = nullptr;
-    std::unique_ptr<Source> source;
+    // The file's reader, shared by the copies of the movie.
+    std::shared_ptr<Source> source;
+    HandleRec dataref;  // kind 0: none
+    UserDataRec userdata;
+    TimeValue poster = 0;
+    int32_t hints = 0;
+    TimeValue sel_start = 0;
+    TimeValue sel_duration = 0;
     int video_track = -1;  // index into `tracks` of the track drawn, -1 for none
     // What the last task drew, so that an unchanged frame is not drawn again.
     long drawn = -1;
@@ -83,6 +119,14 @@ struct WorldRec {
     FourCC format = k32ARGB;
     uint8_t *own = nullptr;  // pixels the world allocated, else null
     int locks = 0;
+    NativeWindow window = 0;  // a window port's window: drawn pixels are shown there
+};
+
+struct ControllerRec {
+    Movie movie = nullptr;
+    Rect16 box;
+    ControllerFilterFn filter = nullptr;
+    void *refcon = nullptr;
 };
 
 enum class ComponentKind { MediaHandler, Compressor, SoundCompressor, GraphicsExporter, VideoOutput };

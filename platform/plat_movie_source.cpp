@@ -3,11 +3,14 @@
 #include "platform/plat_movie_source.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <new>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -23,21 +26,11 @@ const char kFormats[] =
     "mov,avi,dv,mpeg,mpegts,mpegvideo,matroska,asf,flv,ogg,wav,aiff,mp3,aac,flac,gif,mjpeg,h264,hevc,m4v,"
     "png_pipe,jpeg_pipe,bmp_pipe,tiff_pipe";
 
+// The reading buffer of bytes held in memory.
+constexpr int kMemoryBuffer = 32768;
+
 // A pass over the packets of a file without an index stops after this many.
 constexpr long kMaxScannedPackets = 4L << 20;
-
-int open_input(const std::string &path, AVFormatContext **out) {
-    AVDictionary *opts = nullptr;
-    av_dict_set(&opts, "format_whitelist", kFormats, 0);
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    *out = nullptr;
-    int r = avformat_open_input(out, path.c_str(), nullptr, &opts);
-    av_dict_free(&opts);
-    if (r < 0) return r;
-    r = avformat_find_stream_info(*out, nullptr);
-    if (r < 0) avformat_close_input(out);
-    return r;
-}
 
 bool is_track(int kind) {
     return kind == AVMEDIA_TYPE_VIDEO || kind == AVMEDIA_TYPE_AUDIO || kind == AVMEDIA_TYPE_SUBTITLE ||
@@ -72,20 +65,134 @@ void sort_samples(StreamInfo &s, std::vector<std::pair<int64_t, uint8_t>> &raw) 
 
 }  // namespace
 
+namespace {
+
+// Bytes held in memory, read through an I/O context of their own.
+struct MemoryReader {
+    std::shared_ptr<const std::string> bytes;
+    int64_t pos = 0;
+};
+
+int memory_read(void *opaque, uint8_t *buf, int size) {
+    auto *r = static_cast<MemoryReader *>(opaque);
+    const int64_t left = static_cast<int64_t>(r->bytes->size()) - r->pos;
+    if (left <= 0) return AVERROR_EOF;
+    const int n = static_cast<int>(std::min<int64_t>(left, size));
+    std::memcpy(buf, r->bytes->data() + r->pos, static_cast<size_t>(n));
+    r->pos += n;
+    return n;
+}
+
+int64_t memory_seek(void *opaque, int64_t offset, int whence) {
+    auto *r = static_cast<MemoryReader *>(opaque);
+    const int64_t size = static_cast<int64_t>(r->bytes->size());
+    if (whence == AVSEEK_SIZE) return size;
+    int64_t to = offset;
+    if ((whence & ~AVSEEK_FORCE) == SEEK_CUR) to = r->pos + offset;
+    else if ((whence & ~AVSEEK_FORCE) == SEEK_END) to = size + offset;
+    if (to < 0 || to > size) return AVERROR(EINVAL);
+    r->pos = to;
+    return to;
+}
+
+// The protocols an address of this scheme may use: its own and the transports under it.
+const char *url_protocols(const std::string &url) {
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos) return nullptr;
+    std::string scheme = url.substr(0, colon);
+    for (char &c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "http") return "http,tcp";
+    if (scheme == "https") return "https,tls,tcp";
+    if (scheme == "ftp") return "ftp,tcp";
+    if (scheme == "rtsp") return "rtsp,rtp,udp,tcp";
+    if (scheme == "file") return "file";
+    return nullptr;
+}
+
+}  // namespace
+
+int open_format(const HandleRec &in, AVFormatContext **out) {
+    *out = nullptr;
+    AVDictionary *opts = nullptr;
+    av_dict_set(&opts, "format_whitelist", kFormats, 0);
+    std::string name;
+    if (in.kind == kAliasRef) {
+        av_dict_set(&opts, "protocol_whitelist", "file", 0);
+        name = in.path;
+    } else if (in.kind == kURLRef) {
+        const char *protocols = url_protocols(in.path);
+        if (!protocols) {
+            av_dict_free(&opts);
+            return AVERROR(EPROTONOSUPPORT);
+        }
+        av_dict_set(&opts, "protocol_whitelist", protocols, 0);
+        name = in.path;
+    } else if (in.kind == kHandleRef && in.bytes) {
+        // No protocol at all: the bytes are all there is.
+        av_dict_set(&opts, "protocol_whitelist", "", 0);
+        AVFormatContext *fmt = avformat_alloc_context();
+        auto *reader = new (std::nothrow) MemoryReader{in.bytes, 0};
+        auto *buffer = static_cast<uint8_t *>(av_malloc(kMemoryBuffer));
+        AVIOContext *io = fmt && reader && buffer
+                              ? avio_alloc_context(buffer, kMemoryBuffer, 0, reader, memory_read, nullptr, memory_seek)
+                              : nullptr;
+        if (!io) {
+            av_free(buffer);
+            delete reader;
+            avformat_free_context(fmt);
+            av_dict_free(&opts);
+            return AVERROR(ENOMEM);
+        }
+        fmt->pb = io;
+        fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+        *out = fmt;
+    } else {
+        av_dict_free(&opts);
+        return AVERROR(EINVAL);
+    }
+    AVIOContext *custom = *out ? (*out)->pb : nullptr;
+    int r = avformat_open_input(out, name.c_str(), nullptr, &opts);
+    av_dict_free(&opts);
+    if (r < 0) {
+        // A failed open frees the context but leaves its I/O to the caller.
+        if (custom) {
+            delete static_cast<MemoryReader *>(custom->opaque);
+            av_freep(&custom->buffer);
+            avio_context_free(&custom);
+        }
+        *out = nullptr;
+        return r;
+    }
+    r = avformat_find_stream_info(*out, nullptr);
+    if (r < 0) close_format(out);
+    return r;
+}
+
+void close_format(AVFormatContext **fmt) {
+    if (!fmt || !*fmt) return;
+    AVIOContext *custom = ((*fmt)->flags & AVFMT_FLAG_CUSTOM_IO) ? (*fmt)->pb : nullptr;
+    avformat_close_input(fmt);
+    if (custom) {
+        delete static_cast<MemoryReader *>(custom->opaque);
+        av_freep(&custom->buffer);
+        avio_context_free(&custom);
+    }
+}
+
 Source::~Source() {
     sws_freeContext(sws_);
     av_frame_free(&cur_);
     av_frame_free(&work_);
     av_packet_free(&pkt_);
     avcodec_free_context(&dec_);
-    avformat_close_input(&fmt_);
+    close_format(&fmt_);
 }
 
-Err Source::open(const std::string &path, int threads, std::unique_ptr<Source> &out) {
+Err Source::open(const HandleRec &input, int threads, std::unique_ptr<Source> &out) {
     std::unique_ptr<Source> s(new (std::nothrow) Source);
     if (!s) return kErrMemory;
-    s->path_ = path;
-    int r = open_input(path, &s->fmt_);
+    s->input_ = input;
+    int r = open_format(input, &s->fmt_);
     if (r == AVERROR(ENOENT)) return kErrFileNotFound;
     if (r < 0) return kErrNoMovieFound;
     s->pkt_ = av_packet_alloc();
@@ -107,6 +214,14 @@ Err Source::open(const std::string &path, int threads, std::unique_ptr<Source> &
         info.den = st->time_base.den > 0 ? st->time_base.den : 1;
         info.display_offsets = par->video_delay > 0;
         if (const AVDictionaryEntry *e = av_dict_get(st->metadata, "handler_name", nullptr, 0)) info.handler = e->value;
+        if (const AVDictionaryEntry *e = av_dict_get(st->metadata, "timecode", nullptr, 0)) info.timecode = e->value;
+        const AVRational rate = st->r_frame_rate.num > 0 ? st->r_frame_rate : st->avg_frame_rate;
+        if (rate.num > 0 && rate.den > 0) {
+            info.rate_num = rate.num;
+            info.rate_den = rate.den;
+        }
+        if (par->extradata && par->extradata_size > 0 && par->extradata_size <= 4096)
+            info.extradata.assign(par->extradata, par->extradata + par->extradata_size);
         if (info.kind == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && s->video_ < 0 &&
             par->width > 0 && par->height > 0)
             s->video_ = static_cast<int>(i);
@@ -143,10 +258,11 @@ bool Source::read_index() {
         StreamInfo &info = streams_[i];
         if (!is_track(info.kind)) continue;
         int n = avformat_index_get_entries_count(st);
-        if (n <= 0) {
-            if (info.kind == AVMEDIA_TYPE_VIDEO || info.kind == AVMEDIA_TYPE_AUDIO) return false;
-            continue;
-        }
+        const bool timed = info.kind == AVMEDIA_TYPE_VIDEO || info.kind == AVMEDIA_TYPE_AUDIO;
+        // Only an index with an entry for every sample the stream says it has is a sample table:
+        // many containers index just their cue points or key frames and do not count samples.
+        if (timed && (n <= 0 || st->nb_frames <= 0 || n < st->nb_frames)) return false;
+        if (n <= 0) continue;
         std::vector<std::pair<int64_t, uint8_t>> raw;
         raw.reserve(static_cast<size_t>(n));
         for (int k = 0; k < n; ++k) {
@@ -172,8 +288,8 @@ bool Source::scan_packets() {
     for (size_t i = 0; i < raw.size(); ++i) sort_samples(streams_[i], raw[i]);
     // Back to the start: a file that cannot seek there is opened again.
     if (av_seek_frame(fmt_, -1, fmt_->start_time != AV_NOPTS_VALUE ? fmt_->start_time : 0, AVSEEK_FLAG_BACKWARD) < 0) {
-        avformat_close_input(&fmt_);
-        if (open_input(path_, &fmt_) < 0 || fmt_->nb_streams != streams_.size()) return false;
+        close_format(&fmt_);
+        if (open_format(input_, &fmt_) < 0 || fmt_->nb_streams != streams_.size()) return false;
     }
     return true;
 }
@@ -225,12 +341,12 @@ bool Source::seek_to(size_t index) {
         av_seek_frame(fmt_, video_, s.first, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0) {
         // Read from the start again.
         AVFormatContext *again = nullptr;
-        if (open_input(path_, &again) < 0) return false;
+        if (open_format(input_, &again) < 0) return false;
         if (again->nb_streams != streams_.size()) {
-            avformat_close_input(&again);
+            close_format(&again);
             return false;
         }
-        avformat_close_input(&fmt_);
+        close_format(&fmt_);
         fmt_ = again;
     }
     avcodec_flush_buffers(dec_);
@@ -285,23 +401,50 @@ const AVFrame *Source::frame_at(size_t index) {
     return decode_forward(index) ? cur_ : nullptr;
 }
 
+bool Source::make_scaler(const ScalerKey &key) {
+    sws_freeContext(sws_);
+    scaler_ = ScalerKey();
+    sws_ = sws_alloc_context();
+    if (!sws_) return false;
+    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(key.src_format));
+    const bool yuv = desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+    const bool dst_full = key.dst_format == AV_PIX_FMT_ARGB;
+    // The range goes in with the sizes, so that the scaler is built for it from the start; the
+    // chroma samples stay where the scaler puts them by default, centred between the pixels as
+    // Motion JPEG has them, which is also where ffmpeg's own conversion takes them from.
+    av_opt_set_int(sws_, "srcw", key.src_w, 0);
+    av_opt_set_int(sws_, "srch", key.src_h, 0);
+    av_opt_set_int(sws_, "src_format", key.src_format, 0);
+    av_opt_set_int(sws_, "dstw", key.dst_w, 0);
+    av_opt_set_int(sws_, "dsth", key.dst_h, 0);
+    av_opt_set_int(sws_, "dst_format", key.dst_format, 0);
+    av_opt_set_int(sws_, "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(sws_, "src_range", yuv && key.full ? 1 : 0, 0);
+    av_opt_set_int(sws_, "dst_range", dst_full ? 1 : 0, 0);
+    if (sws_init_context(sws_, nullptr, nullptr) < 0) {
+        sws_freeContext(sws_);
+        sws_ = nullptr;
+        return false;
+    }
+    if (yuv)
+        sws_setColorspaceDetails(sws_, sws_getCoefficients(key.space), key.full ? 1 : 0,
+                                 sws_getCoefficients(SWS_CS_DEFAULT), dst_full ? 1 : 0, 0, 1 << 16, 1 << 16);
+    scaler_ = key;
+    return true;
+}
+
 Err Source::draw(const AVFrame *frame, uint8_t *dst, int stride, int width, int height, FourCC format) {
     if (!frame || !dst || width <= 0 || height <= 0 || frame->width <= 0 || frame->height <= 0) return kErrParam;
-    bool full = frame->color_range == AVCOL_RANGE_JPEG;
-    AVPixelFormat src = plain_format(static_cast<AVPixelFormat>(frame->format), &full);
-    AVPixelFormat out = format == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
-    sws_ = sws_getCachedContext(sws_, frame->width, frame->height, src, width, height, out, SWS_BICUBIC, nullptr,
-                                nullptr, nullptr);
-    if (!sws_) return kErrBadMovieData;
-    const AVPixFmtDescriptor *desc = av_pix_fmt_desc_get(src);
-    if (desc && !(desc->flags & AV_PIX_FMT_FLAG_RGB) &&
-        (sws_ != tuned_ || tuned_space_ != frame->colorspace || tuned_full_ != full)) {
-        sws_setColorspaceDetails(sws_, sws_getCoefficients(frame->colorspace), full ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), out == AV_PIX_FMT_ARGB, 0, 1 << 16, 1 << 16);
-        tuned_ = sws_;
-        tuned_space_ = frame->colorspace;
-        tuned_full_ = full;
-    }
+    ScalerKey key;
+    key.full = frame->color_range == AVCOL_RANGE_JPEG;
+    key.src_format = plain_format(static_cast<AVPixelFormat>(frame->format), &key.full);
+    key.src_w = frame->width;
+    key.src_h = frame->height;
+    key.dst_format = format == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
+    key.dst_w = width;
+    key.dst_h = height;
+    key.space = frame->colorspace;
+    if ((!sws_ || !(key == scaler_)) && !make_scaler(key)) return kErrBadMovieData;
     uint8_t *planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
     if (sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, planes, strides) <= 0) return kErrBadMovieData;

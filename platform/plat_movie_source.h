@@ -1,5 +1,5 @@
 // A movie file opened through libavformat: its streams with their sample times (from the
-// file's index, else from one pass over its packets), and the decoder of the stream that is
+// file's index when it lists every sample, else from one pass over its packets), and the decoder of the stream that is
 // drawn, which reaches any sample by seeking to the key frame before it and decoding forward.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/plat_movie.h"
+#include "platform/plat_movie_records.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -31,7 +32,17 @@ struct StreamInfo {
     int64_t duration = 0;          // time base units, 0 when unknown
     bool display_offsets = false;  // presentation order differs from decoding order
     std::string handler;           // the file's name for the stream's handler, or empty
+    int rate_num = 0, rate_den = 0; // the frame rate the stream declares, 0 when none
+    std::string timecode;          // the time code at the stream's start ("01:02:03:04"), or empty
+    std::vector<uint8_t> extradata;
 };
+
+// Opens what a data reference names with the containers a movie may come in, and finds its
+// streams; libavformat's result. A file is read as a plain file only and bytes in memory with no
+// protocol (neither may lead the libraries to other files or addresses); an address only
+// through the protocols of its own scheme. close_format ends what open_format made.
+int open_format(const HandleRec &input, AVFormatContext **out);
+void close_format(AVFormatContext **fmt);
 
 class Source {
 public:
@@ -39,9 +50,10 @@ public:
 
     // Opens the file; kErrFileNotFound, kErrNoMovieFound (not a movie this back end reads, or
     // damaged beyond reading) or kErrMemory on failure.
-    static Err open(const std::string &path, int threads, std::unique_ptr<Source> &out);
+    static Err open(const HandleRec &input, int threads, std::unique_ptr<Source> &out);
 
     const std::vector<StreamInfo> &streams() const { return streams_; }
+    const HandleRec &input() const { return input_; }
     // The start of the file's time line in seconds.
     double start_seconds() const { return start_seconds_; }
     // Seconds, 0 when unknown.
@@ -66,7 +78,7 @@ private:
     bool decode_forward(size_t index);
     bool keep(AVFrame *f);
 
-    std::string path_;
+    HandleRec input_;
     AVFormatContext *fmt_ = nullptr;
     AVCodecContext *dec_ = nullptr;
     AVPacket *pkt_ = nullptr;
@@ -80,10 +92,20 @@ private:
     long cur_index_ = -1;  // sample of the frame in cur_, -1 for none
     bool flushed_ = false; // the decoder was told the stream ended
     bool ended_ = false;   // and gave everything back
-    // The scaler's colour settings last made, to make them again only when they change.
-    SwsContext *tuned_ = nullptr;
-    int tuned_space_ = -1;
-    bool tuned_full_ = false;
+    // What the scaler in sws_ was made for; another picture, size, colour matrix or range makes
+    // a new one, told all of them before it is first used.
+    struct ScalerKey {
+        int src_w = 0, src_h = 0, src_format = -1;
+        int dst_w = 0, dst_h = 0, dst_format = -1;
+        int space = -1;
+        bool full = false;
+        bool operator==(const ScalerKey &o) const {
+            return src_w == o.src_w && src_h == o.src_h && src_format == o.src_format && dst_w == o.dst_w &&
+                   dst_h == o.dst_h && dst_format == o.dst_format && space == o.space && full == o.full;
+        }
+    };
+    bool make_scaler(const ScalerKey &key);
+    ScalerKey scaler_;
 };
 
 }  // namespace plat::movie

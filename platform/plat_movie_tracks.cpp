@@ -134,4 +134,25 @@ Err FfmpegFramework::userdata_remove(UserData u, FourCC type, int32_t index) {
     return kOk;
 }
 
+bool FfmpegFramework::track_enabled(Track t) { return t && t->enabled; }
+
+void FfmpegFramework::track_set_enabled(Track t, bool on) {
+    if (t) t->enabled = on;
+}
+
+bool FfmpegFramework::media_has_characteristic(Media md, FourCC characteristic) {
+    if (!md) return false;
+    if (characteristic == kMpegCharacteristic) return md->mpeg;
+    if (characteristic == kVideoFrameRateCharacteristic) return md->type == kVideoMedia;
+    return characteristic == md->type || characteristic == media_characteristic(md->type);
+}
+
+Fixed FfmpegFramework::media_published_rate(Media md) { return md && md->mpeg ? md->published_rate : 0; }
+
+int32_t FfmpegFramework::media_play_hints(Media md) { return md ? md->hints : 0; }
+
+void FfmpegFramework::media_set_play_hints(Media md, int32_t hints, int32_t mask) {
+    if (md) md->hints = (md->hints & ~mask) | (hints & mask);
+}
+
 }  // namespace plat::movie

@@ -5,68 +5,16 @@
 // second. Items are frames; the movies are made with the ffmpeg tool on first use.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <vector>
 
+#include "movie_bench_files.h"
 #include "platform/plat_movie_ffmpeg.h"
-
-extern char **environ;
 
 namespace {
 
 using namespace plat::movie;
-
-constexpr int kFrames = 60;
-
-int run(const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int r = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (r != 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-const std::string &folder() {
-    static const std::string *f = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rux-movie-bench-XXXXXX").string();
-        auto *s = new std::string(mkdtemp(pattern.data()) ? pattern : std::string());
-        std::atexit([] {
-            std::error_code ec;
-            if (!f->empty()) std::filesystem::remove_all(*f, ec);
-        });
-        return s;
-    }();
-    return *f;
-}
-
-// The movie of the codec ("mjpeg" or "h264"), made on first use; empty when it cannot be made.
-std::string movie(const std::string &codec) {
-    const std::string path = folder() + "/" + codec + ".mov";
-    if (folder().empty()) return std::string();
-    if (std::filesystem::exists(path)) return path;
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30",
-                                     "-frames:v", std::to_string(kFrames)};
-    if (codec == "mjpeg") args.insert(args.end(), {"-c:v", "mjpeg", "-q:v", "4", "-pix_fmt", "yuvj420p"});
-    else args.insert(args.end(), {"-c:v", "libx264", "-preset", "fast", "-pix_fmt", "yuv420p"});
-    args.push_back(path);
-    return run(args) == 0 ? path : std::string();
-}
+using moviebench::kFrames;
+using moviebench::movie;
 
 void task_frames(benchmark::State &state, const std::string &codec) {
     const std::string path = movie(codec);
@@ -116,8 +64,7 @@ void ffmpeg_tool(benchmark::State &state, const std::string &codec) {
         return;
     }
     for (auto _ : state) {
-        if (run({"ffmpeg", "-nostdin", "-threads", "1", "-i", path, "-pix_fmt", "argb", "-f", "null", "-"}) != 0)
-            state.SkipWithError("the ffmpeg tool failed");
+        if (!moviebench::ffmpeg_decode(path)) state.SkipWithError("the ffmpeg tool failed");
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kFrames);
 }

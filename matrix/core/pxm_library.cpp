@@ -26,9 +26,10 @@
 #include "matrix/core/pxm_tree.h"
 #include "matrix/core/pxm_wrapper_internal.h"
 #include "matrix/functor/pxm_functor_internal.h"
-#include "matrix/movie/pxm_qt_movie_least.h"
+#include "matrix/movie/player/pxm_qt_movie.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/pxm_colorspace_class.h"
+#include "matrix/ops/linalg/pxm_la.h"
 #include "matrix/ops/pxm_op.h"
 #include "rux_binbuf.h"
 #include "rux_class.h"
@@ -112,9 +113,15 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     wrapper_initclasses();
     matrix_initclass();
     mop_initclasses();
-    pxm_gl_init();
 
     kernel_init();
+    pxm_la_mult_init();
+    pxm_la_uppertri_init();
+    pxm_la_trace_init();
+    pxm_la_diagproduct_init();
+    pxm_la_determinant_init();
+    pxm_la_inverse_init();
+    pxm_gl_init();
     parallel_init();
     pxm_op_init();
     tree_initclasses();

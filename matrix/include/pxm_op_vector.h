@@ -145,6 +145,27 @@ PXM_API t_pxm_op_vector_kernel pxm_op_vector_pow_float32, pxm_op_vector_pow_floa
 PXM_API t_pxm_op_vector_kernel pxm_op_vector_atan2_float32, pxm_op_vector_atan2_float64;
 PXM_API t_pxm_op_vector_kernel pxm_op_vector_hypot_float32, pxm_op_vector_hypot_float64;
 
+/* Scaled vectors, for real vectors and complex ones (names ending _complex: an element is a pair
+ * of adjacent scalars, real part first, and strides count scalars, so a packed complex vector has
+ * stride 2). The operator argument carries the scalar or the result, in double precision for
+ * float32 vectors too; every product and sum is computed in double and float32 outputs are
+ * rounded once.
+ *   ax       op: pointer to alpha (one double; two, real then imaginary, for complex), or null
+ *            for 1 (x is copied); out = alpha * in1. in2 is not read. out may be in1.
+ *   axpy     op: alpha as for ax (null: out = in1 + in2); out = alpha * in1 + in2. out may be in2.
+ *   dotprod  op: pointer to the result (one double; two for complex), written even for a count
+ *            of 0 or less (0.0): the sum of in1[i] * in2[i] added in increasing i, without
+ *            conjugation. out is not read.
+ *   swap     exchanges in1[i] and in2[i]; op and out are not read. */
+PXM_API t_pxm_op_vector_kernel pxm_op_vector_ax_float32, pxm_op_vector_ax_float64,
+    pxm_op_vector_ax_float32_complex, pxm_op_vector_ax_float64_complex;
+PXM_API t_pxm_op_vector_kernel pxm_op_vector_axpy_float32, pxm_op_vector_axpy_float64,
+    pxm_op_vector_axpy_float32_complex, pxm_op_vector_axpy_float64_complex;
+PXM_API t_pxm_op_vector_kernel pxm_op_vector_dotprod_float32, pxm_op_vector_dotprod_float64,
+    pxm_op_vector_dotprod_float32_complex, pxm_op_vector_dotprod_float64_complex;
+PXM_API t_pxm_op_vector_kernel pxm_op_vector_swap_float32, pxm_op_vector_swap_float64,
+    pxm_op_vector_swap_float32_complex, pxm_op_vector_swap_float64_complex;
+
 PXM_END_DECLS
 
 #endif

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -99,6 +100,27 @@ inline std::string ffprobe(const std::string &file) {
     std::string out = folder() + "/probe.txt";
     if (run({"ffprobe", "-v", "error", "-show_streams", "-show_format", file}, out) != 0) return std::string();
     return read_file(out);
+}
+
+// The presentation times of a file's packets of one kind ("v" video, "a" sound) in their time
+// base's units, in presentation order, as ffprobe reads them; empty when it fails.
+inline std::vector<long> ffprobe_packet_times(const std::string &file, const std::string &kind) {
+    std::string out = folder() + "/packets.txt";
+    if (run({"ffprobe", "-v", "error", "-select_streams", kind, "-show_entries", "packet=pts", "-of", "csv=p=0", file},
+            out) != 0)
+        return {};
+    std::vector<long> times;
+    std::string text = read_file(out);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line != "N/A") times.push_back(std::stol(line));
+        at = end + 1;
+    }
+    std::sort(times.begin(), times.end());
+    return times;
 }
 
 }  // namespace movietest

@@ -79,6 +79,12 @@ const std::vector<std::string> kKernels = {
     "pxm_op_vector_atanh_float32", "pxm_op_vector_atanh_float64", "pxm_op_vector_pow_float32",
     "pxm_op_vector_pow_float64", "pxm_op_vector_atan2_float32", "pxm_op_vector_atan2_float64",
     "pxm_op_vector_hypot_float32", "pxm_op_vector_hypot_float64",
+    "pxm_op_vector_ax_float32", "pxm_op_vector_ax_float64", "pxm_op_vector_ax_float32_complex",
+    "pxm_op_vector_ax_float64_complex", "pxm_op_vector_axpy_float32", "pxm_op_vector_axpy_float64",
+    "pxm_op_vector_axpy_float32_complex", "pxm_op_vector_axpy_float64_complex", "pxm_op_vector_dotprod_float32",
+    "pxm_op_vector_dotprod_float64", "pxm_op_vector_dotprod_float32_complex",
+    "pxm_op_vector_dotprod_float64_complex", "pxm_op_vector_swap_float32", "pxm_op_vector_swap_float64",
+    "pxm_op_vector_swap_float32_complex", "pxm_op_vector_swap_float64_complex",
 };
 
 const std::vector<std::string> kAltivec = {
@@ -231,7 +237,7 @@ bool has_prefix(const std::string &s, const char *p) { return s.compare(0, std::
 TEST(PxmExports, LibraryLoads) { ASSERT_NE(library(), nullptr) << dlerror(); }
 
 TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
-    ASSERT_EQ(kKernels.size(), 179u);
+    ASSERT_EQ(kKernels.size(), 195u);
     ASSERT_EQ(kAltivec.size(), 51u);
     ASSERT_EQ(kColour.size(), 14u);
     ASSERT_EQ(kMatrixCore.size(), 18u);
@@ -245,6 +251,8 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     for (const std::string &name : exported) {
         EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
         EXPECT_FALSE(has_prefix(name, "pxm_glproc_")) << name << " is a binding stub";
+        // The linear-algebra classes are reached by class name only.
+        EXPECT_FALSE(has_prefix(name, "pxm_la_")) << name << " is exported";
     }
     // Of the functor subsystem exactly its 26 functions.
     std::set<std::string> functor;
@@ -255,6 +263,14 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     // The matrix class's own steps stay inside.
     for (const char *name : {"pxm_matrix_rebuild", "pxm_matrix_apply_info", "pxm_matrix_frommatrix_ndim"})
         EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
+}
+
+TEST(PxmExports, TheMovieClassKeepsItsFunctionsInside) {
+    const std::set<std::string> exported = dynamic_symbols();
+    ASSERT_FALSE(exported.empty());
+    EXPECT_EQ(exported.count("pxm_systhread_exit"), 1u);
+    EXPECT_EQ(exported.count("_pxm_qt_optimize"), 1u);
+    for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "pxm_qt_movie_")) << name << " is exported";
 }
 
 // Every name declared with PXM_API in the exported headers.

@@ -9,59 +9,16 @@
 #include <string>
 
 #include "common/movie_files.h"
+#include "platform/movie_opened.h"
 #include "platform/plat_movie.h"
 
 namespace {
 
 using namespace plat::movie;
 
-MovieFramework &fw() { return movie_framework(); }
-
-// A movie opened from a file, disposed with its world at the end.
-struct Opened {
-    Movie movie = nullptr;
-    World world = nullptr;
-    Err err = kOk;
-    explicit Opened(const std::string &path) {
-        Handle ref = nullptr;
-        FourCC type = 0;
-        err = fw().dataref_from_path(path, &ref, &type);
-        if (err) return;
-        int16_t resid = 0;
-        err = fw().movie_open(ref, type, kMovieActive, &movie, &resid);
-        fw().handle_dispose(ref);
-    }
-    ~Opened() {
-        fw().movie_dispose(movie);
-        fw().world_dispose(world);
-    }
-    // Gives the movie a world of the format covering its box.
-    void world_for_box(FourCC format) {
-        Rect16 box;
-        fw().movie_box(movie, &box);
-        ASSERT_EQ(fw().world_new(&world, format, box), kOk);
-        fw().movie_set_world(movie, world);
-    }
-    // The world's pixels, row by row without padding.
-    std::string pixels(int bytes_per_pixel) {
-        PixMap *pm = fw().world_pixmap(world);
-        const Rect16 &r = *fw().world_port_rect(world);
-        const int row = (r.right - r.left) * bytes_per_pixel;
-        std::string out;
-        for (int y = 0; y < r.bottom - r.top; ++y)
-            out.append(static_cast<const char *>(pm->base) + y * (pm->rowbytes & kRowBytesMask), static_cast<size_t>(row));
-        return out;
-    }
-};
-
-// The largest difference of two pictures byte for byte (256 when their sizes differ).
-int max_difference(const std::string &a, const std::string &b) {
-    if (a.size() != b.size()) return 256;
-    int most = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        most = std::max(most, std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i])));
-    return most;
-}
+using movietest::fw;
+using movietest::max_difference;
+using movietest::Opened;
 
 class MoviePlay : public ::testing::Test {
 protected:
@@ -119,6 +76,55 @@ TEST_F(MoviePlay, TheTaskDrawsTheFrameOfTheCurrentTimeAsFfmpegDecodesIt) {
     fw().movie_set_time(m.movie, 5 * fw().movie_timescale(m.movie) / 30 + 1);  // inside frame 5
     ASSERT_EQ(fw().movie_task(m.movie, 0), kOk);
     EXPECT_LE(max_difference(m.pixels(2), uyvy), 2);
+}
+
+// Motion JPEG keeps full-range Y'CbCr with its chroma samples centred between the pixels, in
+// every subsampling a camera writes; each is drawn as ffmpeg itself converts it to ARGB, at its
+// own size and scaled, also when the scaler is made anew for another size (a scaler made again
+// must be told the range again). H.264 places its chroma samples elsewhere, yet ffmpeg's own
+// conversion takes them from the same place as for Motion JPEG.
+TEST_F(MoviePlay, FullRangeMotionJpegIsDrawnAsFfmpegConvertsIt) {
+    struct Case {
+        const char *name;
+        const char *picture;
+        const char *codec;
+        const char *pix_fmt;
+        const char *siting;
+    } cases[] = {
+        {"j420.mov", "testsrc=size=320x240:rate=30", "mjpeg", "yuvj420p", "center"},
+        {"j422.mov", "smptehdbars=size=320x240:rate=30", "mjpeg", "yuvj422p", "center"},
+        {"j444.mkv", "rgbtestsrc=size=320x240:rate=30", "mjpeg", "yuvj444p", "center"},
+        {"topleft.mkv", "testsrc=size=320x240:rate=30", "libx264", "yuv420p", "topleft"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = movietest::made(c.name, {"-f", "lavfi", "-i", c.picture, "-frames:v", "3", "-c:v", c.codec,
+                                                          "-pix_fmt", c.pix_fmt, "-q:v", "2", "-chroma_sample_location",
+                                                          c.siting});
+        ASSERT_FALSE(path.empty());
+        Opened m(path);
+        ASSERT_EQ(m.err, kOk);
+        Rect16 box;
+        fw().movie_box(m.movie, &box);
+        fw().movie_set_time(m.movie, fw().movie_timescale(m.movie) / 30 + 1);
+        // The movie's own size, half of it, and its own again.
+        const std::string own = movietest::ffmpeg_frame(path, 1, "argb");
+        const std::string half = movietest::ffmpeg_frame(path, 1, "argb", box.right / 2, box.bottom / 2);
+        for (int scale : {2, 1, 2}) {
+            const int width = box.right * scale / 2, height = box.bottom * scale / 2;
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            const std::string &argb = scale == 2 ? own : half;
+            ASSERT_EQ(argb.size(), static_cast<size_t>(width) * static_cast<size_t>(height) * 4u);
+            fw().movie_set_world(m.movie, nullptr);
+            fw().world_dispose(m.world);
+            const Rect16 r{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+            ASSERT_EQ(fw().world_new(&m.world, k32ARGB, r), kOk);
+            fw().movie_set_box(m.movie, r);
+            fw().movie_set_world(m.movie, m.world);
+            ASSERT_EQ(fw().movie_task(m.movie, 0), kOk);
+            EXPECT_LE(max_difference(m.pixels(4), argb), 3);
+        }
+    }
 }
 
 TEST_F(MoviePlay, ABoxOfAnotherSizeIsScaledAndOnePartlyOutsideTheWorldIsClipped) {

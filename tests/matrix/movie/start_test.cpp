@@ -13,7 +13,7 @@
 #include "pxm_object.h"
 #include "pxm_qt_codec.h"
 #include "matrix/core/pxm_library_internal.h"
-#include "matrix/movie/pxm_qt_movie_least.h"
+#include "matrix/movie/player/pxm_qt_movie.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "rux_quittask.h"
 #include "rux_symbol.h"
