@@ -232,11 +232,11 @@ TEST(TrackingTooltipWindow, AClientDelayOfZeroUsesTheWindowsOwn) {
     EXPECT_EQ(tips.getCurrentDelay(), 700);
 }
 
-// A move as the display would bring it, at a point of the window.
-void move_in(juce::Component &window, juce::Point<float> at) {
-    window.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                       juce::MouseInputSource::defaultPressure,
-                                       juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+// The moves reach the window through its peer, as the display's events would.
+void move_to(juce::Component &w, juce::Point<float> at) {
+    w.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  juce::Time::currentTimeMillis());
 }
 
 // Runs the message loop until `done` holds, for at most five seconds (a loaded machine delays
@@ -252,7 +252,7 @@ TEST(TrackingTooltipWindow, ItLooksAtThePointerOnlyFromAMouseEventUntilTheMouseR
     TrackingTooltipWindow tips(nullptr, 100);
     EXPECT_FALSE(tips.isPolling()) << "nothing moved yet";
     juce::Desktop::setMousePosition({700, 400});
-    move_in(w.top, {100, 100});
+    move_to(w.top, {100, 100});
     EXPECT_TRUE(tips.isPolling()) << "a window on the desktop is watched from the start";
     EXPECT_TRUE(run_until([&] { return tips.isVisible(); })) << "the tip comes after its delay";
     EXPECT_TRUE(run_until([&] { return !tips.isPolling(); })) << "the looking stops once the mouse rests";
@@ -267,12 +267,12 @@ TEST(TrackingTooltipWindow, ItLooksAtThePointerOnlyFromAMouseEventUntilTheMouseR
     later.addToDesktop(0);
     later.setVisible(true);
     // Leaving the watched window wakes it; moves in the other one do not, until it is watched.
-    move_in(later, {10, 10});
+    move_to(later, {10, 10});
     EXPECT_TRUE(run_until([&] { return !tips.isPolling(); }));
-    move_in(later, {15, 10});
+    move_to(later, {15, 10});
     EXPECT_FALSE(tips.isPolling());
     tips.watch(later);
-    move_in(later, {20, 10});
+    move_to(later, {20, 10});
     EXPECT_TRUE(tips.isPolling());
 }
 
@@ -294,13 +294,6 @@ struct MoveWatcher : juce::Component {
     void mouseMove(const juce::MouseEvent &) override { marks.push_back(rux::toolkit::isSynthesisedMove()); }
     std::vector<bool> marks;
 };
-
-// The moves reach the window through its peer, as the display's events would.
-void move_to(juce::Component &w, juce::Point<float> at) {
-    w.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                  juce::Time::currentTimeMillis());
-}
 
 TEST(DesktopWindows, TheFirstMoveAfterASynthesisedOneCarriesTheMark) {
     MoveWatcher w;
