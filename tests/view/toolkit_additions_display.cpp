@@ -11,6 +11,7 @@
 
 #include "common/toolkit_environment.h"
 #include "view/toolkit/desktop_windows.h"
+#include "view/toolkit/repaint_pump.h"
 #include "view/toolkit/rux_text_editor.h"
 #include "view/toolkit/tooltip_client.h"
 #include "view/ui_startup.h"
@@ -274,6 +275,38 @@ TEST(TrackingTooltipWindow, ItLooksAtThePointerOnlyFromAMouseEventUntilTheMouseR
     tips.watch(later);
     move_to(later, {20, 10});
     EXPECT_TRUE(tips.isPolling());
+}
+
+// A window that counts its paints.
+struct PaintCounter : juce::Component {
+    PaintCounter() { setOpaque(true); }
+    void paint(juce::Graphics &g) override {
+        ++paints;
+        g.fillAll(juce::Colours::white);
+    }
+    int paints = 0;
+};
+
+TEST(RepaintPump, ItSleepsAtRestAndARepaintAskedForInAWindowWakesIt) {
+    rux::ui_startup();
+    PaintCounter w;
+    w.setBounds(300, 300, 100, 100);
+    w.addToDesktop(0);
+    w.setVisible(true);
+    // As the runtime's windows do when they are made.
+    rux::toolkit::repaintpump_wake();
+    EXPECT_TRUE(run_until([&] { return w.paints > 0; })) << "the window's first paint";
+    EXPECT_TRUE(run_until([] { return !rux::toolkit::repaintpump_awake(); })) << "nothing happens: it sleeps";
+    const int before = w.paints;
+    w.repaint(10, 10, 20, 20);
+    EXPECT_TRUE(rux::toolkit::repaintpump_awake());
+    EXPECT_TRUE(run_until([&] { return w.paints > before; }));
+    // The window still paints as it would without the pump when a parent paints it.
+    juce::Image image(juce::Image::RGB, 100, 100, true);
+    juce::Graphics g(image);
+    const int painted = w.paints;
+    w.paintEntireComponent(g, false);
+    EXPECT_EQ(w.paints, painted + 1);
 }
 
 TEST(TrackingTooltipWindow, ShowingAtOncePutsTheTipUp) {

@@ -9,6 +9,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "platform/plat_x11_windows.h"
+#include "view/toolkit/repaint_pump.h"
 #include "view/ui_startup.h"
 #include "view/windows/jwind.h"
 #include "view/windows/tracking_tooltip_window.h"
@@ -40,6 +41,7 @@ RuxTopLevelWindow::RuxTopLevelWindow(rux::t_jwind *owner, t_object *contained)
     applyNativeHints();
     // Tips come when the mouse rests in the window.
     if (TrackingTooltipWindow *tips = rux::ui_tooltipwindow()) tips->watch(*this);
+    rux::toolkit::repaintpump_wake();
 
     // A new window stands on the cascade: 25 pixels further down and right for each position.
     cascade = rux::jwind_cascade_take();
