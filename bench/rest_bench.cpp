@@ -39,7 +39,8 @@ double cpu_seconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Voluntary and involuntary context switches of every thread of a process: how often it woke.
+// Voluntary context switches of every thread of a process (each a sleep that ended): how often
+// it woke. Switches forced by other processes are not counted.
 long wakeups(pid_t pid) {
     long total = 0;
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -50,7 +51,7 @@ long wakeups(pid_t pid) {
         std::ifstream status(tasks + "/" + entry->d_name + "/status");
         std::string line;
         while (std::getline(status, line))
-            if (line.find("ctxt_switches:") != std::string::npos) total += std::atol(line.c_str() + line.find(':') + 1);
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atol(line.c_str() + line.find(':') + 1);
     }
     closedir(dir);
     return total;
