@@ -125,6 +125,8 @@ void BM_StartToPrintThroughChain(benchmark::State &state) {
 }
 // Goal: "print: 10000" within 0.3 s of the start.
 BENCHMARK(BM_StartToPrintThroughChain)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One short run, for the benchmark program's own test.
+BENCHMARK(BM_StartToPrintThroughChain)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The share of one core the program uses while it holds the hello example and nothing happens,
 // over `range(0)` seconds after it has settled; with range(1), its window is open on the display
