@@ -250,6 +250,24 @@ TEST_F(Toolkit, AtRestNoTickComesUntilWorkIsSet) {
     qelem_free(q);
 }
 
+// A clock set at rest brings one tick at its time, not a tick each millisecond until then.
+TEST_F(Toolkit, AClockSetAtRestBringsATickAtItsTime) {
+    object_attr_setlong(control(), gensym("eventinterval"), 1);
+    ASSERT_NE(app->timerid, 0u);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    g_runs = 0;
+    t_clock *c = clock_new(nullptr, count_run);
+    const int32_t before = serialno();
+    clock_fdelay(c, 40);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(g_runs, 0) << "not before its time";
+    for (int i = 0; i < 100 && g_runs == 0; ++i) juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(g_runs, 1);
+    EXPECT_LE(serialno() - before, 3);
+    rux::eventwindow_destroy(app);
+    freeobject(c);
+}
+
 // ---- small entries
 
 TEST(Program, SerialStartsAtOneAndCountsTicks) {
