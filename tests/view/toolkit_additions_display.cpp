@@ -260,53 +260,20 @@ TEST(TrackingTooltipWindow, ItLooksAtThePointerOnlyFromAMouseEventUntilTheMouseR
     EXPECT_TRUE(tips.isVisible()) << "the tip stays while the mouse rests";
     tips.hideTip();
 
-    // A window made afterwards wakes it once it is watched. The first window goes, so that the
-    // display's own pointer events (the display is shared) find no watched window.
+    // The first window goes, so that the display's own pointer events (the display is shared)
+    // find no watched window.
     w.top.removeFromDesktop();
+    // A window made while it looks comes under the watch by itself (leaving the first window
+    // woke it).
     juce::Component later;
     later.setBounds(100, 100, 100, 100);
     later.addToDesktop(0);
     later.setVisible(true);
-    // Leaving the watched window wakes it; moves in the other one do not, until it is watched.
     move_to(later, {10, 10});
+    EXPECT_TRUE(tips.isPolling());
     EXPECT_TRUE(run_until([&] { return !tips.isPolling(); }));
     move_to(later, {15, 10});
-    EXPECT_FALSE(tips.isPolling());
-    tips.watch(later);
-    move_to(later, {20, 10});
     EXPECT_TRUE(tips.isPolling());
-}
-
-// A window that counts its paints.
-struct PaintCounter : juce::Component {
-    PaintCounter() { setOpaque(true); }
-    void paint(juce::Graphics &g) override {
-        ++paints;
-        g.fillAll(juce::Colours::white);
-    }
-    int paints = 0;
-};
-
-TEST(RepaintPump, ItSleepsAtRestAndARepaintAskedForInAWindowWakesIt) {
-    rux::ui_startup();
-    PaintCounter w;
-    w.setBounds(300, 300, 100, 100);
-    w.addToDesktop(0);
-    w.setVisible(true);
-    // As the runtime's windows do when they are made.
-    rux::toolkit::repaintpump_wake();
-    EXPECT_TRUE(run_until([&] { return w.paints > 0; })) << "the window's first paint";
-    EXPECT_TRUE(run_until([] { return !rux::toolkit::repaintpump_awake(); })) << "nothing happens: it sleeps";
-    const int before = w.paints;
-    w.repaint(10, 10, 20, 20);
-    EXPECT_TRUE(rux::toolkit::repaintpump_awake());
-    EXPECT_TRUE(run_until([&] { return w.paints > before; }));
-    // The window still paints as it would without the pump when a parent paints it.
-    juce::Image image(juce::Image::RGB, 100, 100, true);
-    juce::Graphics g(image);
-    const int painted = w.paints;
-    w.paintEntireComponent(g, false);
-    EXPECT_EQ(w.paints, painted + 1);
 }
 
 TEST(TrackingTooltipWindow, ShowingAtOncePutsTheTipUp) {

@@ -48,6 +48,8 @@ private:
     static constexpr int kSettleMs = 600;
 
     void timerCallback() override {
+        // Windows the toolkit made meanwhile (menus, dialogs) come under the watch too.
+        tips.watchDesktop();
         tips.tipTimer().timerCallback();
         const juce::uint32 rested = juce::Time::getMillisecondCounter() - last;
         if (rested > static_cast<juce::uint32>(std::max(tips.getCurrentDelay(), 0) + kSettleMs)) stopTimer();
@@ -65,6 +67,10 @@ TrackingTooltipWindow::TrackingTooltipWindow(juce::LookAndFeel *lookAndFeel, int
     // second: both stop here, and the windows it watches wake it instead.
     juce::Desktop::getInstance().removeGlobalMouseListener(this);
     tipTimer().stopTimer();
+    watchDesktop();
+}
+
+void TrackingTooltipWindow::watchDesktop() {
     auto &desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (juce::Component *window = desktop.getComponent(i)) watch(*window);

@@ -40,6 +40,8 @@ public:
     // Hears the mouse in a top-level window and all it holds (the window's components tell the
     // tip about clicks and wheel turns, and any mouse event starts the looking).
     void watch(juce::Component &window);
+    // Watches every window on the desktop now.
+    void watchDesktop();
     // Mouse activity: looks at the pointer from now until the mouse has rested.
     void wake();
     // Whether the window is looking at the pointer now.
