@@ -83,6 +83,7 @@
 #include "rux_fileusage.h"
 #include "rux_newobject.h"
 #include "rux_qtimage.h"
+#include "rux_sketch.h"
 #include "rux_proxy.h"
 #include "rux_loadbang.h"
 #include "rux_error.h"

@@ -27,6 +27,7 @@ void graph_initclasses();
 void astar_initclasses();
 void obfile_initclass();
 void picture_initclass();
+void sketch_initclass();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -71,6 +72,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     quickmap_initclass();
     symobject_initclass();
     picture_initclass();
+    sketch_initclass();
     graph_initclasses();
     astar_initclasses();
     return RUX_ERR_NONE;

@@ -171,7 +171,7 @@ HWND WindowFromDC(HDC dc);
 LRESULT SendMessageA(HWND w, UINT msg, WPARAM wparam, LPARAM lparam);
 LRESULT DefWindowProcA(HWND w, UINT msg, WPARAM wparam, LPARAM lparam);
 // The X11 display the layer's windows live on, or null without one.
-void *x11_display();
+void *gl_x11_display();
 
 // --- Rendering contexts -------------------------------------------------------------------
 

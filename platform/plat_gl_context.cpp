@@ -94,7 +94,10 @@ BOOL wglDeleteContext(HGLRC rc) {
     if (!contexts().remove(rc)) return fail(kErrorInvalidHandle, FALSE);
     const EGLDisplay egl = gl::display().egl;
     if (t_context == rc) {
-        eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        // Another copy of the layer (or code outside it) may have made its own context current
+        // since: that one stays current.
+        if (rc->egl != EGL_NO_CONTEXT && eglGetCurrentContext() == rc->egl)
+            eglMakeCurrent(egl, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         t_context = nullptr;
         t_device = nullptr;
     }

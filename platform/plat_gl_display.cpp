@@ -136,6 +136,6 @@ std::string FormatMessage(DWORD code) {
 
 std::string gl_driver_name() { return gl::display().driver; }
 bool gl_on_x11() { return gl::display().x11 != nullptr; }
-void *x11_display() { return gl::display().x11; }
+void *gl_x11_display() { return gl::display().x11; }
 
 }  // namespace plat
