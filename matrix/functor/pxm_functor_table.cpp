@@ -220,7 +220,27 @@ t_pxm_result pxm_functor_init(void) {
     g_table = hashtab_new(0);
     // The order decides which class keeps a shared short name: "linear" is the curve's.
     pxm_functor_curve_linear_init();
+    pxm_functor_filter_bessel_init();
+    pxm_functor_filter_box_init();
+    pxm_functor_filter_catmullrom_init();
+    pxm_functor_filter_disk_init();
+    pxm_functor_filter_gaussian_init();
+    pxm_functor_filter_lanczossinc_init();
+    pxm_functor_filter_mitchell_init();
+    pxm_functor_filter_sinc_init();
+    pxm_functor_filter_triangle_init();
     pxm_functor_noise_gradient_init();
+    pxm_functor_noise_simplex_init();
+    pxm_functor_noise_sparse_convolution_init();
+    pxm_functor_noise_value_convolution_init();
+    pxm_functor_noise_voronoi_init();
+    pxm_functor_distance_chebychev_init();
+    pxm_functor_distance_euclidean_init();
+    pxm_functor_distance_euclidean_squared_init();
+    pxm_functor_distance_manhattan_init();
+    pxm_functor_distance_manhattan_radial_init();
+    pxm_functor_distance_minkovsky_init();
+    pxm_functor_distance_superquadratic_init();
     pxm_functor_transfer_bias_init();
     pxm_functor_transfer_cubic_init();
     pxm_functor_transfer_gain_init();
