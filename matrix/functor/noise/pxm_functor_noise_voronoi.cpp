@@ -11,9 +11,9 @@
 #include "pxm_memory.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"
-#include "matrix/functor/pxm_noise_attr.h"
-#include "matrix/functor/pxm_noise_lattice.h"
-#include "matrix/functor/pxm_noise_voronoi.h"
+#include "matrix/functor/noise/pxm_noise_attr.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_voronoi.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 

@@ -7,7 +7,7 @@
 
 #include "pxm_functor.h"
 #include "matrix/functor/pxm_functor_class.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 namespace pxm {
 

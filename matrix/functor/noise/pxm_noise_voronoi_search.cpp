@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "matrix/functor/pxm_noise_lattice.h"
-#include "matrix/functor/pxm_noise_voronoi.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_voronoi.h"
 
 namespace pxm {
 

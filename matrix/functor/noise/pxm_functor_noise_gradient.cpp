@@ -14,9 +14,9 @@
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_cubic.h"
-#include "matrix/functor/pxm_functor_gradient.h"
+#include "matrix/functor/noise/pxm_functor_gradient.h"
 #include "matrix/functor/pxm_functor_internal.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 

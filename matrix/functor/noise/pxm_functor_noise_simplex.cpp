@@ -15,9 +15,9 @@
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"
-#include "matrix/functor/pxm_noise_attr.h"
-#include "matrix/functor/pxm_noise_lattice.h"
-#include "matrix/functor/pxm_noise_simplex.h"
+#include "matrix/functor/noise/pxm_noise_attr.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_simplex.h"
 #include "rux_object.h"
 
 namespace pxm {

@@ -2,8 +2,8 @@
 // time so the loops over axes and corners unroll.
 #include <cstdint>
 
-#include "matrix/functor/pxm_noise_lattice.h"
-#include "matrix/functor/pxm_noise_simplex.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_simplex.h"
 
 namespace pxm {
 

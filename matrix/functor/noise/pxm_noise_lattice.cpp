@@ -1,5 +1,5 @@
 // The noise lattice: its tables and its hash.
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 #include <vector>
 

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "pxm_math.h"
-#include "matrix/functor/pxm_noise_convolution.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_convolution.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 namespace pxm {
 
