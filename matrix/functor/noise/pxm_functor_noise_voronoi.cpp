@@ -74,7 +74,11 @@ void make_distance(Noise *x, t_symbol *name) {
     if (w.object) pxm_object_free(w.object);
     w.object = nullptr;
     w.iface = nullptr;
-    if (pxm_functor_new_object_with_interface(&w.object, &w.iface, nullptr, name) == PXM_ERR_NONE) return;
+    x->squared_measure = 0;
+    if (pxm_functor_new_object_with_interface(&w.object, &w.iface, nullptr, name) == PXM_ERR_NONE) {
+        x->squared_measure = object_classname(w.object) == gensym("pxm_functor_distance_euclidean_squared");
+        return;
+    }
     if (w.object) pxm_object_free(w.object);
     w.object = nullptr;
     w.iface = nullptr;

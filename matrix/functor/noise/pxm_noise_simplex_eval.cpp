@@ -46,10 +46,10 @@ struct Grids {
     }
 };
 
-const Grids &grids() {
-    static const Grids g;
-    return g;
-}
+// Built as the library loads, so an evaluation reads it without a guard.
+const Grids g_grids;
+
+const Grids &grids() { return g_grids; }
 
 template <typename T> T skew(const SimplexGrid &g);
 template <> double skew(const SimplexGrid &g) { return g.skew64; }
@@ -140,21 +140,20 @@ template <int32_t D, typename T> T noise(const int32_t *perm, int32_t mask, cons
 
     T sum = T(0);
     for (int32_t c = 0; c <= D; ++c) {
+        T r2 = d[c][0] * d[c][0];
+        for (int32_t k = 1; k < D; ++k) r2 += d[c][k] * d[c][k];
+        T q = Radius<D, T>::r - r2;
+        if (q < T(0)) continue;  // out of reach: its gradient is not looked up
         // perm[(l0 + s0 + perm[(l1 + s1 + ...) & M]) & M], the last axis innermost.
         uint32_t p = 0;
         for (int32_t k = D - 1; k >= 0; --k) {
             const uint32_t at = (static_cast<uint32_t>(cell[k]) & m) + static_cast<uint32_t>(c ? step[c - 1][k] : 0) + p;
             p = static_cast<uint32_t>(perm[at & m]);
         }
-        const T *g = components(grid.gradients[p % static_cast<uint32_t>(grid.count)], T());
-        T r2 = d[c][0] * d[c][0];
+        // The record count as a constant: the remainder becomes a multiplication.
+        const T *g = components(grid.gradients[p % (D == 4 ? 32u : 12u)], T());
         T dot = g[0] * d[c][0];
-        for (int32_t k = 1; k < D; ++k) {
-            r2 += d[c][k] * d[c][k];
-            dot += g[k] * d[c][k];
-        }
-        T q = Radius<D, T>::r - r2;
-        if (q < T(0)) continue;
+        for (int32_t k = 1; k < D; ++k) dot += g[k] * d[c][k];
         q *= q;
         sum += q * q * dot;
     }

@@ -46,6 +46,7 @@ struct t_pxm_functor_noise_voronoi {
     pxm::VoronoiShape shape_kind;  // the symbols above as the evaluation reads them
     pxm::VoronoiMetric metric_kind;
     pxm::VoronoiCombiner combiner_kind;
+    int32_t squared_measure;  // the distance functor is "euclidean.squared", measured in place
 };
 
 namespace pxm {

@@ -31,6 +31,13 @@ int64_t held_cell(double xs) {
     return static_cast<int64_t>(f);
 }
 
+// The sum of squares as the "euclidean.squared" functor sums it, from the first component up.
+inline double sum_of_squares(int32_t n, const double *v) {
+    double r = 0.0;
+    for (int32_t i = 0; i < n; ++i) r += v[i] * v[i];
+    return r;
+}
+
 struct Rank {
     int32_t id;
     double distance;
@@ -44,6 +51,7 @@ struct Search {
     uint32_t mask;
     t_pxm_functor_evalfloat64 measure;
     void *measurer;
+    bool squared;  // the measure is the sum of squares: summed here, without a call
     double xs[kVoronoiCoords];
     int64_t home[kVoronoiCoords];
     int64_t cell[kVoronoiCoords];
@@ -112,7 +120,7 @@ struct Search {
                 delta[i] = position(j, i, s) + static_cast<double>(cell[i]) - xs[i];
                 s = next(s);
             }
-            insert(id, measure(measurer, n, delta));
+            insert(id, squared ? sum_of_squares(n, delta) : measure(measurer, n, delta));
         }
     }
 
@@ -162,6 +170,7 @@ double voronoi_noise(const t_pxm_functor_noise_voronoi *x, int32_t n, const doub
     s.mask = static_cast<uint32_t>(x->mask);
     s.measure = w.iface->evalfloat64;
     s.measurer = w.object;
+    s.squared = x->squared_measure != 0;
     s.ranks = x->features < kVoronoiRanks ? (x->features > 0 ? x->features : 1) : kVoronoiRanks;
     s.budget = kVoronoiCells;
     for (int32_t r = 0; r < s.ranks; ++r) s.rank[r] = {-1, kUnreached};
