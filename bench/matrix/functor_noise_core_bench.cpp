@@ -198,20 +198,29 @@ inline float lanczos(float x) {
     return (std::sin(t) / t) * (std::sin(t) / t);
 }
 
+// Every input changes from one sample to the next, as offsets to scattered points do, so that
+// the inline formula cannot keep a factor of the outer loops.
 void BM_Euclidean3_BesideInline(benchmark::State &state) {
     Functor f("euclidean");
-    beside(state, eval3(f), [](float x, float y, float z) { return static_cast<double>(std::sqrt(x * x + y * y + z * z)); });
+    auto ours = [&f](float x, float y, float z) {
+        const float p[3] = {x, y - x, z + x};
+        return static_cast<double>(f.iface->evalfloat32_3d(f.object, 3, p));
+    };
+    beside(state, ours, [](float x, float y, float z) {
+        const float a = x, b = y - x, c = z + x;
+        return static_cast<double>(std::sqrt(a * a + b * b + c * c));
+    });
 }
 BENCHMARK(BM_Euclidean3_BesideInline)->Unit(benchmark::kMillisecond);
 
 void BM_Lanczossinc3_BesideInline(benchmark::State &state) {
     Functor f("lanczossinc");
-    auto scaled = [&f](float x, float y, float z) {
-        const float p[3] = {x * 0.03f, y * 0.03f, z * 0.1f};
+    auto ours = [&f](float x, float y, float z) {
+        const float p[3] = {x * 0.03f, (y - x) * 0.03f, (z + x) * 0.03f};
         return static_cast<double>(f.iface->evalfloat32_3d(f.object, 3, p));
     };
-    beside(state, scaled, [](float x, float y, float z) {
-        return static_cast<double>(lanczos(x * 0.03f) * lanczos(y * 0.03f) * lanczos(z * 0.1f));
+    beside(state, ours, [](float x, float y, float z) {
+        return static_cast<double>(lanczos(x * 0.03f) * lanczos((y - x) * 0.03f) * lanczos((z + x) * 0.03f));
     });
 }
 BENCHMARK(BM_Lanczossinc3_BesideInline)->Unit(benchmark::kMillisecond);

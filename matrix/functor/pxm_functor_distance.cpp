@@ -17,7 +17,8 @@ using namespace pxm;
 
 constexpr int32_t kAxes = 32;
 
-struct Plain {
+// One type per stateless measure, as each class keeps its own pointer.
+template <int Kind> struct Plain {
     t_object ob;
 };
 
@@ -169,8 +170,9 @@ template <typename Obj, void (*Init)(Obj *)> t_class *distance_class_new(const c
     return F::cls;
 }
 
-template <typename Evaluators> t_pxm_result plain_init(const char *name) {
-    t_class *c = distance_class_new<Plain, FunctorClass<Plain>::nothing>(name);
+template <int Kind, typename Evaluators> t_pxm_result plain_init(const char *name) {
+    using P = Plain<Kind>;
+    t_class *c = distance_class_new<P, FunctorClass<P>::nothing>(name);
     if (!c) return PXM_ERR_NONE;
     Evaluators::add_evaluators(c);
     functor_class_finish(c, "distance", name);
@@ -182,18 +184,18 @@ template <typename Evaluators> t_pxm_result plain_init(const char *name) {
 extern "C" {
 
 t_pxm_result pxm_functor_distance_chebychev_init(void) {
-    return plain_init<Own32<chebychev<float>, chebychev<double>>>("chebychev");
+    return plain_init<0, Own32<chebychev<float>, chebychev<double>>>("chebychev");
 }
 
 t_pxm_result pxm_functor_distance_euclidean_init(void) {
-    return plain_init<Own32<euclidean<float>, euclidean<double>>>("euclidean");
+    return plain_init<1, Own32<euclidean<float>, euclidean<double>>>("euclidean");
 }
 
 t_pxm_result pxm_functor_distance_euclidean_squared_init(void) {
-    return plain_init<Own32<squared<float>, squared<double>>>("euclidean.squared");
+    return plain_init<2, Own32<squared<float>, squared<double>>>("euclidean.squared");
 }
 
-t_pxm_result pxm_functor_distance_manhattan_init(void) { return plain_init<Through64<manhattan>>("manhattan"); }
+t_pxm_result pxm_functor_distance_manhattan_init(void) { return plain_init<3, Through64<manhattan>>("manhattan"); }
 
 t_pxm_result pxm_functor_distance_manhattan_radial_init(void) {
     t_class *c = distance_class_new<Radial, radial_init>("manhattan.radial");

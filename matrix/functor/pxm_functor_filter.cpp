@@ -205,7 +205,9 @@ template <typename T> T lanczossinc(const Lanczossinc *x, int32_t n, const T *v)
         if (a > T(1)) return T(0);
         const T t = a * static_cast<T>(kPi);
         const T ta = t * alpha;
-        return (std::sin(t) / t) * (std::sin(ta) / ta);
+        const T st = std::sin(t);
+        // With alpha 1 (the usual window) both factors are one: a single sine serves.
+        return (st / t) * ((ta == t ? st : std::sin(ta)) / ta);
     });
 }
 

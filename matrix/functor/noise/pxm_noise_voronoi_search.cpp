@@ -93,9 +93,10 @@ struct Search {
     int32_t feature_count(uint32_t s0) const {
         switch (x->shape_kind) {
         case VoronoiShape::random: {
-            const double k = std::trunc(0.5 * x->density + 1.5 * x->density * values[s0 & mask] + 0.5);
+            // Truncated toward zero; below 1 (NaN too) is 1, above the cap the cap.
+            const double k = 0.5 * x->density + 1.5 * x->density * values[s0 & mask] + 0.5;
             if (!(k >= 1.0)) return 1;
-            return k > kVoronoiCellFeatures ? kVoronoiCellFeatures : static_cast<int32_t>(k);
+            return k >= kVoronoiCellFeatures ? kVoronoiCellFeatures : static_cast<int32_t>(k);
         }
         case VoronoiShape::octagon:
         case VoronoiShape::triangle:

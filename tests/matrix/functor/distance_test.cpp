@@ -100,3 +100,34 @@ TEST_F(FunctorTest, DistancesReadAtMost32InputsAndNoneGivesZero) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace functortest;
+
+// Every functor object is of its own class, so messages sent to it reach its own methods: "eval"
+// on each stateless measure answers by its own formula.
+TEST_F(FunctorTest, EachMeasureMakesObjectsOfItsOwnClass) {
+    const struct {
+        const char *name, *cls;
+        float expect;  // of (3, -4)
+    } cases[] = {{"chebychev", "pxm_functor_distance_chebychev", 4},
+                 {"euclidean", "pxm_functor_distance_euclidean", 5},
+                 {"euclidean.squared", "pxm_functor_distance_euclidean_squared", 25},
+                 {"manhattan", "pxm_functor_distance_manhattan", 7},
+                 {"manhattan.radial", "pxm_functor_distance_manhattan_radial", 3.5},
+                 {"superquadratic", "pxm_functor_distance_superquadratic", 7}};
+    for (const auto &c : cases) {
+        Functor f = make(c.name);
+        EXPECT_STREQ(object_classname(f.get())->name, c.cls);
+        std::vector<t_atom> atoms{lng(3), lng(-4)};
+        t_atom result;
+        EXPECT_EQ(object_method_typed(f.get(), gensym("eval"), 2, atoms.data(), &result), 0) << c.name;
+        EXPECT_EQ(atom_getfloat(&result), c.expect) << c.name;
+    }
+    for (const char *name : {"bessel", "box", "catmullrom", "disk", "gaussian", "lanczossinc", "mitchell", "sinc",
+                             "triangle"})
+        EXPECT_EQ(std::string(object_classname(make(name).get())->name), std::string("pxm_functor_filter_") + name);
+}
+
+}  // namespace

@@ -180,7 +180,9 @@ TEST_F(FunctorTest, VoronoiSetterMessages) {
     set(x, "sign", 1);
     EXPECT_EQ(f.fixed({1000, 2000}), 0);  // before the mapping too
     set(x, "sign", 0);
-    // Another measure by name; the subfunctor is it.
+    // Another measure by name; the subfunctor is it. Only the squared measure is summed in place.
+    EXPECT_EQ(static_cast<t_pxm_functor_noise_voronoi *>(x)->squared_measure, 0);
+    EXPECT_EQ(static_cast<t_pxm_functor_noise_voronoi *>(make("voronoi").get())->squared_measure, 1);
     EXPECT_EQ(set(x, "distance", std::vector<t_atom>{sym("euclidean")}), 0);
     set(x, "shape", std::vector<t_atom>{sym("square")});
     EXPECT_DOUBLE_EQ(f.f64({0, 0}), std::sqrt(0.5));
