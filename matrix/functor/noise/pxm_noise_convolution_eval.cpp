@@ -267,7 +267,8 @@ template <typename T> struct SparseWalk {
 
     void cell() {
         int32_t at_cell[kConvolutionCoords];
-        for (int32_t k = 0; k < n; ++k) at_cell[k] = static_cast<int32_t>(at(b[k], o[k]));
+        at_cell[0] = static_cast<int32_t>(at(b[0], o[0]));  // n is at least 1
+        for (int32_t k = 1; k < n; ++k) at_cell[k] = static_cast<int32_t>(at(b[k], o[k]));
         const auto h = static_cast<uint32_t>(lattice_index(n, at_cell, c.perm, static_cast<int32_t>(c.mask)));
         sum += impulses(c, n, h, u, o);
     }

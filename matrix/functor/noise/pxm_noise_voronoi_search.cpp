@@ -109,7 +109,8 @@ struct Search {
     // Measures the features of `cell` and keeps those nearer than a rank.
     void generate() {
         int32_t at[kVoronoiCoords];
-        for (int32_t k = 0; k < n; ++k) at[k] = static_cast<int32_t>(static_cast<uint32_t>(cell[k]));
+        at[0] = static_cast<int32_t>(static_cast<uint32_t>(cell[0]));  // n is at least 1
+        for (int32_t k = 1; k < n; ++k) at[k] = static_cast<int32_t>(static_cast<uint32_t>(cell[k]));
         const uint32_t s0 = next(static_cast<uint32_t>(lattice_index(n, at, perm, static_cast<int32_t>(mask))));
         const int32_t count = feature_count(s0);
         uint32_t s = next(s0);
