@@ -119,41 +119,38 @@ template <typename T, bool Table> T lattice3(const LatticeConvolution<T> &c, con
     return sum;
 }
 
-// The walk: axes fixed from the last down, a point summed when axis 0 is fixed.
-template <typename T> struct LatticeWalk {
-    const LatticeConvolution<T> &c;
+// The walk over the offsets Lo .. Hi of n axes: axes fixed from the last down, Leaf(o) called
+// when axis 0 is fixed, in the order of axis 0 varying fastest. A subtree is skipped once the sum
+// of Bound(k, o_k) over the axes fixed so far is no longer below `reach`; at most
+// kConvolutionMaxVisits leaves are visited.
+template <typename T, int32_t Lo, int32_t Hi, typename Bound, typename Leaf> struct OffsetWalk {
     int32_t n;
-    int32_t b[kConvolutionCoords];
-    T u[kConvolutionCoords];
-    int32_t o[kConvolutionCoords];
     T reach;
+    Bound &bound;
+    Leaf &leaf;
+    int32_t o[kConvolutionCoords];
     int64_t budget = kConvolutionMaxVisits;
-    T sum = T(0);
-
-    void point() {
-        T q = T(0);
-        int32_t cell[kConvolutionCoords];
-        for (int32_t k = 0; k < n; ++k) {
-            q += square(static_cast<T>(o[k]) - u[k]);
-            cell[k] = static_cast<int32_t>(at(b[k], o[k]));
-        }
-        if (c.kernel.table && !(q * c.kernel.rate + T(0.5) < c.kernel.count)) return;
-        sum += c.values[lattice_index(n, cell, c.perm, static_cast<int32_t>(c.mask))] * weight(c.kernel, q);
-    }
 
     void walk(int32_t k, T partial) {
-        for (o[k] = -1; o[k] <= 2 && budget > 0; ++o[k]) {
-            const T p = partial + square(static_cast<T>(o[k]) - u[k]);
+        for (o[k] = Lo; o[k] <= Hi && budget > 0; ++o[k]) {
+            const T p = partial + bound(k, o[k]);
             if (!(p < reach)) continue;
             if (k > 0) {
                 walk(k - 1, p);
             } else {
                 --budget;
-                point();
+                leaf(o);
             }
         }
     }
 };
+
+template <typename T, int32_t Lo, int32_t Hi, typename Bound, typename Leaf>
+void walk_offsets(int32_t n, T reach, Bound bound, Leaf leaf) {
+    OffsetWalk<T, Lo, Hi, Bound, Leaf> w{n, reach, bound, leaf, {}};
+    w.walk(n - 1, T(0));
+}
+
 
 // ---- the sparse convolution: the impulses of the 5^n cells b + o, o_k in -2 .. 2
 
@@ -255,45 +252,27 @@ template <typename T> T sparse3(const SparseConvolution<T> &c, const T *x) {
     return sum;
 }
 
-template <typename T> struct SparseWalk {
-    const SparseConvolution<T> &c;
-    int32_t n;
-    int32_t b[kConvolutionCoords];
-    T u[kConvolutionCoords];
-    int32_t o[kConvolutionCoords];
-    T reach;
-    int64_t budget = kConvolutionMaxVisits;
-    T sum = T(0);
-
-    void cell() {
-        int32_t at_cell[kConvolutionCoords];
-        at_cell[0] = static_cast<int32_t>(at(b[0], o[0]));  // n is at least 1
-        for (int32_t k = 1; k < n; ++k) at_cell[k] = static_cast<int32_t>(at(b[k], o[k]));
-        const auto h = static_cast<uint32_t>(lattice_index(n, at_cell, c.perm, static_cast<int32_t>(c.mask)));
-        sum += impulses(c, n, h, u, o);
-    }
-
-    void walk(int32_t k, T partial) {
-        for (o[k] = -2; o[k] <= 2 && budget > 0; ++o[k]) {
-            const T p = partial + nearest(u[k], o[k]);
-            if (!(p < reach)) continue;
-            if (k > 0) {
-                walk(k - 1, p);
-            } else {
-                --budget;
-                cell();
-            }
-        }
-    }
-};
 
 }  // namespace
 
 template <typename T> T lattice_convolution_walk(const LatticeConvolution<T> &c, int32_t n, const T *x) {
-    LatticeWalk<T> w{c, n, {}, {}, {}, reach(c.kernel)};
-    cells(n, x, w.b, w.u);
-    w.walk(n - 1, T(0));
-    return w.sum;
+    int32_t b[kConvolutionCoords];
+    T u[kConvolutionCoords];
+    cells(n, x, b, u);
+    T sum = T(0);
+    auto bound = [&u](int32_t k, int32_t o) { return square(static_cast<T>(o) - u[k]); };
+    auto point = [&](const int32_t *o) {
+        T q = T(0);
+        int32_t cell[kConvolutionCoords];
+        for (int32_t k = 0; k < n; ++k) {
+            q += square(static_cast<T>(o[k]) - u[k]);
+            cell[k] = static_cast<int32_t>(at(b[k], o[k]));
+        }
+        if (c.kernel.table && !(q * c.kernel.rate + T(0.5) < c.kernel.count)) return;
+        sum += c.values[lattice_index(n, cell, c.perm, static_cast<int32_t>(c.mask))] * weight(c.kernel, q);
+    };
+    walk_offsets<T, -1, 2>(n, reach(c.kernel), bound, point);
+    return sum;
 }
 
 template <typename T> T lattice_convolution(const LatticeConvolution<T> &c, int32_t n, const T *x) {
@@ -311,10 +290,20 @@ template <typename T> T lattice_convolution(const LatticeConvolution<T> &c, int3
 }
 
 template <typename T> T sparse_convolution_walk(const SparseConvolution<T> &c, int32_t n, const T *x) {
-    SparseWalk<T> w{c, n, {}, {}, {}, reach(c.kernel)};
-    cells(n, x, w.b, w.u);
-    w.walk(n - 1, T(0));
-    return w.sum;
+    int32_t b[kConvolutionCoords];
+    T u[kConvolutionCoords];
+    cells(n, x, b, u);
+    T sum = T(0);
+    auto bound = [&u](int32_t k, int32_t o) { return nearest(u[k], o); };
+    auto cell = [&](const int32_t *o) {
+        int32_t at_cell[kConvolutionCoords];
+        at_cell[0] = static_cast<int32_t>(at(b[0], o[0]));  // n is at least 1
+        for (int32_t k = 1; k < n; ++k) at_cell[k] = static_cast<int32_t>(at(b[k], o[k]));
+        const auto h = static_cast<uint32_t>(lattice_index(n, at_cell, c.perm, static_cast<int32_t>(c.mask)));
+        sum += impulses(c, n, h, u, o);
+    };
+    walk_offsets<T, -2, 2>(n, reach(c.kernel), bound, cell);
+    return sum;
 }
 
 template <typename T> T sparse_convolution(const SparseConvolution<T> &c, int32_t n, const T *x) {
