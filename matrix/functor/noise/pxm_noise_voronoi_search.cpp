@@ -44,7 +44,6 @@ struct Rank {
 };
 
 struct Search {
-    const t_pxm_functor_noise_voronoi *x;
     int32_t n;
     const int32_t *perm;
     const double *values;
@@ -52,6 +51,8 @@ struct Search {
     t_pxm_functor_evalfloat64 measure;
     void *measurer;
     bool squared;  // the measure is the sum of squares: summed here, without a call
+    VoronoiShape shape;  // the object's settings, held here so that no call can change them
+    double density, half_density;
     double xs[kVoronoiCoords];
     int64_t home[kVoronoiCoords];
     int64_t cell[kVoronoiCoords];
@@ -72,7 +73,7 @@ struct Search {
 
     // The position of feature j on axis i inside the cell.
     double position(int32_t j, int32_t i, uint32_t s) const {
-        switch (x->shape_kind) {
+        switch (shape) {
         case VoronoiShape::random:
             return values[s & mask];
         case VoronoiShape::square:
@@ -91,10 +92,10 @@ struct Search {
     }
 
     int32_t feature_count(uint32_t s0) const {
-        switch (x->shape_kind) {
+        switch (shape) {
         case VoronoiShape::random: {
             // Truncated toward zero; below 1 (NaN too) is 1, above the cap the cap.
-            const double k = 0.5 * x->density + 1.5 * x->density * values[s0 & mask] + 0.5;
+            const double k = half_density + 1.5 * density * values[s0 & mask] + 0.5;
             if (!(k >= 1.0)) return 1;
             return k >= kVoronoiCellFeatures ? kVoronoiCellFeatures : static_cast<int32_t>(k);
         }
@@ -165,7 +166,6 @@ double voronoi_noise(const t_pxm_functor_noise_voronoi *x, int32_t n, const doub
     if (n > kVoronoiCoords) n = kVoronoiCoords;
 
     Search s;
-    s.x = x;
     s.n = n;
     s.perm = x->perm;
     s.values = x->values.float64_values;
@@ -173,6 +173,9 @@ double voronoi_noise(const t_pxm_functor_noise_voronoi *x, int32_t n, const doub
     s.measure = w.iface->evalfloat64;
     s.measurer = w.object;
     s.squared = x->squared_measure != 0;
+    s.shape = x->shape_kind;
+    s.density = x->density;
+    s.half_density = 0.5 * x->density;
     s.ranks = x->features < kVoronoiRanks ? (x->features > 0 ? x->features : 1) : kVoronoiRanks;
     s.budget = kVoronoiCells;
     for (int32_t r = 0; r < s.ranks; ++r) s.rank[r] = {-1, kUnreached};
