@@ -481,8 +481,8 @@ t_pxm_result pxm_functor_filter_sinc_init(void) {
     using K = Kernel<Sinc, sinc<double>, sinc<float>, fixed_via32<Sinc, sinc<float>>>;
     t_class *c = filter_class_new<Sinc, sinc_init>("sinc");
     if (!c) return PXM_ERR_NONE;
-    add_attr<Sinc, &Sinc::alpha, invert_width<Sinc>>(c, "alpha", offsetof(Sinc, alpha));
     add_attr<Sinc, &Sinc::width, invert_width<Sinc>>(c, "width", offsetof(Sinc, width));
+    add_attr<Sinc, &Sinc::alpha, invert_width<Sinc>>(c, "alpha", offsetof(Sinc, alpha));
     finish<K>(c, "sinc");
     return PXM_ERR_NONE;
 }
