@@ -142,6 +142,10 @@ const char *const kSparseFailure = "pxm.noise.sparse.convolution: unable to crea
 const char *filter_failure(const Value *) { return kValueFailure; }
 const char *filter_failure(const Sparse *) { return kSparseFailure; }
 
+// The name in the texts of settings refused for their size.
+const char *noise_name(const Value *) { return "pxm.noise.value.convolution"; }
+const char *noise_name(const Sparse *) { return "pxm.noise.sparse.convolution"; }
+
 // A new kernel functor by name; the stored width (once given) goes to it, and the table is
 // sampled from it whether or not it takes the width.
 template <typename Obj> void *set_filter(Obj *x, void *, long ac, t_atom *av) {
@@ -174,7 +178,12 @@ template <typename Obj> void *set_width(Obj *x, void *, long ac, t_atom *av) {
 template <typename Obj> void *set_samplerate(Obj *x, void *, long ac, t_atom *av) {
     if (!x) return result_of(PXM_ERR_INVALID_PTR);
     const int32_t v = atom_integer(ac, av);
-    if (v == x->samplerate || v <= 0 || v > kConvolutionMaxSamplerate) return nullptr;
+    if (v == x->samplerate || v <= 0) return nullptr;
+    if (v > kConvolutionMaxSamplerate) {
+        pxm_object_error(x, "%s: samplerate %d is above the limit of %d; ignored", noise_name(x), v,
+                         kConvolutionMaxSamplerate);
+        return nullptr;
+    }
     x->samplerate = v;
     x->kernel_count = 4 * v + 1;
     resample_kernel(x);
@@ -331,15 +340,21 @@ void rebuild_sparse(Sparse *x) {
     draw_impulses(x);
 }
 
-// A table of `size` cells of `density` impulses, when it stays within the limit.
-bool impulses_fit(int32_t size, int32_t density) {
-    return int64_t{size} * int64_t{density} <= kConvolutionMaxImpulses;
+// A table of `size` cells of `density` impulses, when it stays within the limit; else posted.
+bool impulses_fit(Sparse *x, int32_t size, int32_t density) {
+    const int64_t count = int64_t{size} * int64_t{density};
+    if (count <= kConvolutionMaxImpulses) return true;
+    pxm_object_error(x,
+                     "pxm.noise.sparse.convolution: %lld impulses (tablesize %d, density %d) are above the "
+                     "limit of %lld; ignored",
+                     static_cast<long long>(count), size, density, static_cast<long long>(kConvolutionMaxImpulses));
+    return false;
 }
 
 void *set_density(Sparse *x, void *, long ac, t_atom *av) {
     if (!x) return result_of(PXM_ERR_INVALID_PTR);
     const int32_t v = atom_integer(ac, av);
-    if (v == x->density || v <= 0 || !impulses_fit(x->tablesize, v)) return nullptr;
+    if (v == x->density || v <= 0 || !impulses_fit(x, x->tablesize, v)) return nullptr;
     x->density = v;
     x->impulse_count = x->tablesize * v;
     std::lock_guard<std::mutex> hold(x->lock);
@@ -352,7 +367,7 @@ void *set_sparse_tablesize(Sparse *x, void *, long ac, t_atom *av) {
     const int32_t v = atom_integer(ac, av);
     if (v == x->tablesize || v <= 0) return nullptr;
     const int32_t size = noise_tablesize(v);
-    if (!impulses_fit(size, x->density)) return nullptr;
+    if (!impulses_fit(x, size, x->density)) return nullptr;
     x->tablesize = size;
     x->mask = size - 1;
     x->impulse_count = size * x->density;

@@ -154,7 +154,17 @@ TEST_F(FunctorTest, ConvolutionKernelTableAndItsEnd) {
     EXPECT_EQ(x->kernel_table.float32_values[50], static_cast<float>(lanczos.f64({1.0})));
     // Settings beyond what an int32 count (or the table limit) holds are ignored.
     for (long rate : {0L, -5L, 1L << 30, 2147483647L}) {
-        EXPECT_EQ(set(f.get(), "samplerate", std::vector<t_atom>{lng(rate)}), 0);
+        long r = -1;
+        const auto lines = pxmtest::posts_of([&] { r = set(f.get(), "samplerate", std::vector<t_atom>{lng(rate)}); });
+        EXPECT_EQ(r, 0);
+        // Rates of 0 or less are passed over in silence; those above the limit are named.
+        ASSERT_EQ(lines.size(), rate > 0 ? 1u : 0u) << rate;
+        if (rate > 0) {
+            EXPECT_NE(lines[0].find("pxm.noise.value.convolution: samplerate " + std::to_string(rate) +
+                                    " is above the limit of 262144; ignored"),
+                      std::string::npos)
+                << lines[0];
+        }
         EXPECT_EQ(getl(f.get(), "samplerate"), 50) << rate;
         EXPECT_EQ(x->kernel_count, 201);
     }
@@ -252,23 +262,33 @@ TEST_F(FunctorTest, SparseImpulseTableSize) {
         const char *attr;
         t_atom atom;
         int32_t density, tablesize;
+        const char *post;  // the refusal posted, if any
     };
     const Step steps[] = {
-        {"density", num(2.7), 2, 1024},
-        {"density", lng(0), 2, 1024},
-        {"density", lng(-1), 2, 1024},
-        {"density", sym("x"), 2, 1024},
-        {"density", lng(3), 3, 1024},
-        {"tablesize", lng(2048), 3, 2048},
-        {"density", lng(4096), 3, 2048},          // 8 M impulses: beyond the table limit
-        {"tablesize", lng(1 << 20), 3, 2048},     // 3 M impulses: likewise
-        {"density", lng(2147483647), 3, 2048},
-        {"tablesize", lng(2147483647), 3, 2048},
-        {"tablesize", lng(16), 3, 16},
-        {"density", lng(1000), 1000, 16},
+        {"density", num(2.7), 2, 1024, nullptr},
+        {"density", lng(0), 2, 1024, nullptr},
+        {"density", lng(-1), 2, 1024, nullptr},
+        {"density", sym("x"), 2, 1024, nullptr},
+        {"density", lng(3), 3, 1024, nullptr},
+        {"tablesize", lng(2048), 3, 2048, nullptr},
+        {"density", lng(4096), 3, 2048, "8388608 impulses (tablesize 2048, density 4096)"},
+        {"tablesize", lng(1 << 20), 3, 2048, "3145728 impulses (tablesize 1048576, density 3)"},
+        {"density", lng(2147483647), 3, 2048, "4398046509056 impulses (tablesize 2048, density 2147483647)"},
+        {"tablesize", lng(2147483647), 3, 2048, "3145728 impulses (tablesize 1048576, density 3)"},
+        {"tablesize", lng(16), 3, 16, nullptr},
+        {"density", lng(1000), 1000, 16, nullptr},
     };
     for (const Step &s : steps) {
-        EXPECT_EQ(set(f.get(), s.attr, std::vector<t_atom>{s.atom}), 0) << s.attr;
+        long r = -1;
+        const auto lines = pxmtest::posts_of([&] { r = set(f.get(), s.attr, std::vector<t_atom>{s.atom}); });
+        EXPECT_EQ(r, 0) << s.attr;
+        ASSERT_EQ(lines.size(), s.post ? 1u : 0u) << s.attr;
+        if (s.post) {
+            EXPECT_NE(lines[0].find(std::string("pxm.noise.sparse.convolution: ") + s.post +
+                                    " are above the limit of 262144; ignored"),
+                      std::string::npos)
+                << lines[0];
+        }
         EXPECT_EQ(x->density, s.density) << s.attr;
         EXPECT_EQ(x->tablesize, s.tablesize) << s.attr;
         EXPECT_EQ(x->impulse_count, int64_t{s.density} * s.tablesize) << s.attr;
