@@ -53,6 +53,8 @@ template <typename T> T chebychev(const void *, int32_t n, const T *v) {
 }
 
 template <typename T> T squared(const void *, int32_t n, const T *v) {
+    // Three components, the usual offset in space, without the loop; the same sums in the same order.
+    if (n == 3 && v) return (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2];
     n = components(n, v);
     T r = T(0);
     for (int32_t i = 0; i < n; ++i) r += v[i] * v[i];
