@@ -6,6 +6,8 @@
 
 #include "pxm_functor.h"
 #include "pxm_linklist.h"
+#include "matrix/functor/evaluate/pxm_functor_evaluate.h"
+#include "matrix/functor/fractal/pxm_fractal.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"
 #include "rux_class.h"
@@ -234,6 +236,12 @@ t_pxm_result pxm_functor_init(void) {
     pxm_functor_noise_sparse_convolution_init();
     pxm_functor_noise_value_convolution_init();
     pxm_functor_noise_voronoi_init();
+    pxm_functor_fractal_mono_init();
+    pxm_functor_fractal_multi_init();
+    pxm_functor_fractal_hetero_init();
+    pxm_functor_fractal_multi_hybrid_init();
+    pxm_functor_fractal_multi_ridged_init();
+    pxm_functor_fractal_turbulence_init();
     pxm_functor_distance_chebychev_init();
     pxm_functor_distance_euclidean_init();
     pxm_functor_distance_euclidean_squared_init();
@@ -253,6 +261,7 @@ t_pxm_result pxm_functor_init(void) {
     pxm_functor_transfer_smoothpulse_init();
     pxm_functor_transfer_step_init();
     pxm_functor_transfer_solarize_init();
+    pxm_functor_evaluate_init();
     return PXM_ERR_NONE;
 }
 

@@ -49,11 +49,15 @@ TEST_F(FunctorTest, EveryClassIsFiledUnderItsNameAndItsJoinedKey) {
     for (const char *t : kFilters) expected[std::string("pxm_functor_filter_") + t] = 2;
     for (const char *t : kDistances) expected[std::string("pxm_functor_distance_") + t] = 2;
     for (const char *t : kNoises) expected[std::string("pxm_functor_noise_") + t] = 2;
+    std::map<std::string, int> fractals;
+    for (const char *f : {"mono", "multi", "hetero", "multi_hybrid", "multi_ridged", "turbulence"})
+        fractals[std::string("pxm_functor_fractal_") + f] = 2;
+    expected.insert(fractals.begin(), fractals.end());
     const std::map<std::string, int> all = entries(nullptr);
     EXPECT_EQ(all, expected);
     int total = 0;
     for (const auto &e : all) total += e.second;
-    EXPECT_EQ(total, 67);
+    EXPECT_EQ(total, 79);
 
     // Each filter and distance is filed under its short and its joined name in its category.
     for (const char *category : {"filter", "distance"}) {
@@ -64,6 +68,7 @@ TEST_F(FunctorTest, EveryClassIsFiledUnderItsNameAndItsJoinedKey) {
         }
         EXPECT_EQ(n, category == std::string("filter") ? 18 : 14) << category;
     }
+    EXPECT_EQ(entries("fractal"), fractals);
 
     std::map<std::string, int> transfers = entries("transfer");
     int transfer_total = 0;
