@@ -28,26 +28,7 @@ namespace {
 constexpr int kW = 128, kH = 128, kD = 16;
 constexpr float kStep = 0.0731f;
 
-struct Functor {
-    void *object = nullptr;
-    t_pxm_functor_interface *iface = nullptr;
-    explicit Functor(const char *name) {
-        pxm_functor_new_object_with_interface(&object, &iface, nullptr, gensym(name));
-    }
-    ~Functor() {
-        if (object) pxm_object_free(object);
-    }
-    void set(const char *attr, double v) {
-        t_atom a;
-        atom_setfloat(&a, v);
-        object_attr_setvalueof(object, gensym(attr), 1, &a);
-    }
-    void set(const char *attr, const char *v) {
-        t_atom a;
-        atom_setsym(&a, gensym(v));
-        object_attr_setvalueof(object, gensym(attr), 1, &a);
-    }
-};
+using Functor = pxmbench::FunctorObject;
 
 inline float at(int i) { return static_cast<float>(i) * kStep; }
 
