@@ -1,6 +1,8 @@
-// The main thread's share of time: a periodic event timer whose thread only posts a tick to the
-// message thread, at most one at a time and never sooner than 1 ms after the last tick ended;
-// the tick itself runs main_idletick on the message thread.
+// The main thread's share of time: an event timer whose thread only posts a tick to the message
+// thread, at most one at a time and never sooner than 1 ms after the last tick ended; the tick
+// itself runs main_idletick on the message thread. The timer ticks at its period only while
+// the main thread has work (a queued call, a due clock, a sysqelem, a MIDI packet): at rest
+// neither its thread nor the message thread wakes.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +23,11 @@ void eventwindow_destroy(t_ruxapplication *app);
 double eventwindow_lasttickend();
 double eventwindow_lastpost();
 
-// Dispatches one message of the toolkit's loop, or waits about 1 ms when none is there;
-// false when the loop was told to quit (or no loop exists).
+// Dispatches one message of the toolkit's loop, sleeping until one comes; false when the loop
+// was told to quit (or no loop exists).
 bool eventwindow_dispatchone();
+
+// How many times the event timer's thread has woken to look for work.
+uint64_t eventwindow_wakecount();
 
 }  // namespace rux

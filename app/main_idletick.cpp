@@ -32,6 +32,7 @@ void main_idletick(void) {
     if (g_inside) return;
     ++g_serial;
     g_inside = true;
+    rux::sched_settickactive(true);
     // While the message-trace debugger holds execution, time stands still for the patchers.
     const bool held = rux::msgstack_flag(rux::msgstack_hold);
     if (!held) {
@@ -42,6 +43,7 @@ void main_idletick(void) {
     getbytes_refill();
     if (!held && !rux::sched_overdrive()) rux::sched_poll();
     rux::msg_stack_idlecheck();
+    rux::sched_settickactive(false);
     g_inside = false;
 }
 

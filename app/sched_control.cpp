@@ -11,6 +11,7 @@
 #include "system/preferences.h"
 #include "system/sched.h"
 #include "system/sched_level.h"
+#include "system/sched_wake.h"
 
 namespace rux {
 
@@ -75,6 +76,8 @@ long sched_setoverdrive(t_atom_long state) {
         }
     }
     relaxed_store(&g_sched_overdrive, static_cast<char>(on));
+    // The clocks move from one side to the other: each looks at its work again.
+    sched_wakeboth();
     preference_options().overdrive = static_cast<char>(on);
     jmenu_command_setstate(gensym("overdrive"), on);
     return 0;

@@ -41,6 +41,8 @@ void msg_stack_break(t_msg_stack *x);
 // The main-thread idle's part: after a break with the quit watch on, sends "quit" to the
 // application once the deadline has passed while execution is still held.
 void msg_stack_idlecheck();
+// When that check has something to do (monotonic ms), or 0 when it has not.
+double msg_stack_deadline();
 
 // Milliseconds since the program's time origin (the timing nodes' clock).
 double msg_stack_now();

@@ -9,6 +9,7 @@
 #include "kernel/msgstack_classes.h"
 #include "kernel/object_internal.h"
 #include "platform/plat_clock.h"
+#include "system/sched_wake.h"
 
 namespace rux {
 
@@ -57,7 +58,10 @@ void msg_stack_break(t_msg_stack *x) {
     msgstack_hold.store(1, std::memory_order_relaxed);
     msg_stack_modified(x);
     t_object *cord = x->top ? show_line(x->top) : nullptr;
-    if (msgstack_flag(msgstack_quitwatch)) g_deadline.store(plat::clock_monotonic_ms() + kQuitWatchMs);
+    if (msgstack_flag(msgstack_quitwatch)) {
+        g_deadline.store(plat::clock_monotonic_ms() + kQuitWatchMs);
+        sched_wakemainmonotonic(g_deadline.load());
+    }
     // The application's event loop runs until the user continues.
     if (t_object *app = thing_of("ruxapplication")) object_method(app, gensym("run"));
     if (msgstack_flag(msgstack_quitrequested)) {
@@ -69,6 +73,12 @@ void msg_stack_break(t_msg_stack *x) {
     // The cord may have gone while the debugger held execution.
     if (object_isalive_valid(cord)) object_method(cord, gensym("pulsate"), 0L);
     msgstack_hold.store(0, std::memory_order_relaxed);
+}
+
+double msg_stack_deadline() {
+    const double deadline = g_deadline.load();
+    if (deadline == 0 || !msgstack_flag(msgstack_quitwatch) || !msgstack_flag(msgstack_hold)) return 0;
+    return deadline;
 }
 
 void msg_stack_idlecheck() {

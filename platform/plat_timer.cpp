@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@ namespace {
 struct Timer {
     std::atomic<bool> stop{false};
     std::thread thread;
+    WakeDeadline *deadline = nullptr;  // an on-demand timer's
 };
 
 struct Registry {
@@ -85,25 +87,83 @@ void run(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback
     t_current = nullptr;
 }
 
-}  // namespace
+int64_t now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
 
-int64_t timer_lateness_ns() { return t_lateness; }
+// Sleeps on the deadline's condition until its time comes round on the tick grid, runs the
+// callback, and sleeps again; with no deadline set it sleeps until one is.
+void run_ondemand(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback, uintptr_t user,
+                  int64_t origin) {
+    t_current = timer.get();
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    WakeDeadline &deadline = *timer->deadline;
+    std::unique_lock<std::mutex> lock(deadline.mutex());
+    while (!timer->stop.load(std::memory_order_acquire)) {
+        const int64_t when = deadline.when();
+        if (when == WakeDeadline::kNever) {
+            deadline.changed().wait(lock);
+            continue;
+        }
+        // The latest tick that has come (the first one a period after the start, as a periodic
+        // timer's); the deadline is due once a tick at or after it has.
+        const int64_t now = now_ns();
+        const int64_t last = origin + (now - origin) / period_ns * period_ns;
+        if (when > last || last == origin) {
+            int64_t tick = when <= origin ? origin : origin + (when - origin + period_ns - 1) / period_ns * period_ns;
+            if (tick == origin) tick += period_ns;
+            deadline.changed().wait_until(lock, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(tick)));
+            continue;
+        }
+        const int64_t tick = last;
+        deadline.take();
+        lock.unlock();
+        t_lateness = now - tick;
+        callback(user);
+        lock.lock();
+    }
+    t_current = nullptr;
+}
 
-uint32_t timer_start(uint32_t period_ms, TimerCallback callback, uintptr_t user) {
+uint32_t start(std::shared_ptr<Timer> timer, uint32_t period_ms, TimerCallback callback, uintptr_t user,
+               int64_t *origin_ns = nullptr) {
     if (period_ms < 1) period_ms = 1;
-    auto timer = std::make_shared<Timer>();
+    const int64_t period_ns = static_cast<int64_t>(period_ms) * kNsPerMs;
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     uint32_t id = r.next_id++;
     if (r.next_id == 0) r.next_id = 1;
     try {
-        timer->thread = std::thread(run, timer, static_cast<int64_t>(period_ms) * kNsPerMs, callback, user);
+        if (timer->deadline) {
+            const int64_t origin = now_ns();
+            if (origin_ns) *origin_ns = origin;
+            timer->thread = std::thread(run_ondemand, timer, period_ns, callback, user, origin);
+        } else {
+            timer->thread = std::thread(run, timer, period_ns, callback, user);
+        }
     } catch (...) {
         return 0;
     }
     pthread_setname_np(timer->thread.native_handle(), "rux-timer");
     r.timers[id] = timer;
     return id;
+}
+
+}  // namespace
+
+int64_t timer_lateness_ns() { return t_lateness; }
+
+uint32_t timer_start(uint32_t period_ms, TimerCallback callback, uintptr_t user) {
+    return start(std::make_shared<Timer>(), period_ms, callback, user);
+}
+
+uint32_t timer_start_ondemand(uint32_t period_ms, WakeDeadline &deadline, TimerCallback callback, uintptr_t user,
+                              int64_t *origin_ns) {
+    auto timer = std::make_shared<Timer>();
+    timer->deadline = &deadline;
+    return start(std::move(timer), period_ms, callback, user, origin_ns);
 }
 
 void timer_kill(uint32_t id) {
@@ -117,6 +177,7 @@ void timer_kill(uint32_t id) {
         r.timers.erase(it);
     }
     timer->stop.store(true, std::memory_order_release);
+    if (timer->deadline) timer->deadline->wake();
     if (timer.get() == t_current)
         timer->thread.detach();
     else if (timer->thread.joinable())

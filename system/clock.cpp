@@ -12,6 +12,7 @@
 #include "system/sched.h"
 #include "system/sched_object.h"
 #include "system/sched_tinyclass.h"
+#include "system/sched_wake.h"
 #include "system/setclock.h"
 
 namespace rux {
@@ -87,7 +88,10 @@ void clock_schedule(t_clock *c, double base, double offset) {
     c->due = due;
     c->base = base;
     c->state = kClockInScheduler;
-    sched_listof(clock_scheduler(c)).insert(c);
+    t_scheduler *owner = clock_scheduler(c);
+    sched_listof(owner).insert(c);
+    // Only the global list is polled.
+    if (!owner) sched_wakeforclock(due);
 }
 
 }  // namespace rux

@@ -12,6 +12,7 @@
 #include "system/defer.h"
 #include "system/sched.h"
 #include "system/sched_level.h"
+#include "system/sched_wake.h"
 
 namespace rux {
 
@@ -159,15 +160,22 @@ RUX_API t_qelem *qelem_new(void *arg, t_qelem_fun fun) {
 
 RUX_API void qelem_set(t_qelem *q) {
     if (!q) return;
-    CriticalGuard guard(queuelock());
-    if (!q->queued) append(g_main, q);
+    {
+        CriticalGuard guard(queuelock());
+        if (q->queued) return;
+        append(g_main, q);
+    }
+    sched_wakemain();
 }
 
 RUX_API void qelem_front(t_qelem *q) {
     if (!q) return;
-    CriticalGuard guard(queuelock());
-    if (q->queued) remove(g_main, q);
-    prepend(g_main, q);
+    {
+        CriticalGuard guard(queuelock());
+        if (q->queued) remove(g_main, q);
+        prepend(g_main, q);
+    }
+    sched_wakemain();
 }
 
 RUX_API void qelem_unset(t_qelem *q) {

@@ -1,6 +1,9 @@
 // The scheduler's times and settings, the poll with its throttle, slop and stop key, the clock
 // dump, the takeover record and the shutdown.
 #include "system/sched.h"
+
+#include <cmath>
+
 #include "rux_classic.h"
 
 #include "rux_post.h"
@@ -8,9 +11,11 @@
 #include "rux_ouchstring.h"
 #include "app/main.h"
 #include "kernel/critical.h"
+#include "platform/plat_clock.h"
 #include "platform/plat_thread.h"
 #include "system/clock.h"
 #include "system/sched_level.h"
+#include "system/sched_wake.h"
 #include "system/sysinfo_keys.h"
 #include "system/sysmidi.h"
 
@@ -38,17 +43,85 @@ bool stopkey_down() { return sysinfo_stopkeydown(); }
 
 }  // namespace
 
-double sched_logicaltime() { return relaxed_load(&g_takeover.time); }
-void sched_setlogicaltime(double t) { relaxed_store(&g_takeover.time, t); }
-double sched_schedulertime() { return relaxed_load(&g_schedulertime); }
+namespace {
+
+// The grids of the on-demand timers, and the period in which the logical time was last written
+// between ticks (its index on the grid, times two, plus the grid's number).
+struct Grid {
+    double origin = 0;
+    double period = 0;
+};
+Grid g_grids[2];
+char g_tickactive = 0;
+int64_t g_logicalperiod = -1;
+
+// The grid on which the logical time moves at rest, or null where it only moves when written:
+// no on-demand timer, a takeover (the engine writes it), a replaced clock (a harness), or a
+// tick or poll under way (which set it themselves).
+const Grid *restgrid() {
+    if (relaxed_load(&g_takeover_on) || systimer_nowfunction()) return nullptr;
+    const bool overdrive = sched_overdrive();
+    if (relaxed_load(&g_sched_inpoll) || (!overdrive && relaxed_load(&g_tickactive))) return nullptr;
+    const Grid &g = g_grids[overdrive ? kTimerGrid : kEventGrid];
+    return relaxed_load(&g.period) > 0 ? &g : nullptr;
+}
+
+int64_t period_at(const Grid &g, double now, double *start) {
+    const double origin = relaxed_load(&g.origin), period = relaxed_load(&g.period);
+    const double k = std::floor((now - origin) / period);
+    if (start) *start = origin + k * period;
+    return static_cast<int64_t>(k) * 2 + (&g == &g_grids[kTimerGrid] ? 1 : 0);
+}
+
+void note_logical() {
+    if (const Grid *g = restgrid()) relaxed_store(&g_logicalperiod, period_at(*g, plat::clock_monotonic_ms(), nullptr));
+}
+
+}  // namespace
+
+double sched_logicaltime() {
+    const double stored = relaxed_load(&g_takeover.time);
+    const Grid *g = restgrid();
+    if (!g) return stored;
+    double start = 0;
+    if (period_at(*g, plat::clock_monotonic_ms(), &start) == relaxed_load(&g_logicalperiod)) return stored;
+    return start - systimer_starttime();
+}
+
+void sched_setlogicaltime(double t) {
+    relaxed_store(&g_takeover.time, t);
+    note_logical();
+}
+
+double sched_schedulertime() {
+    if (systimer_running() && !systimer_nowfunction()) return systimer_now() - systimer_starttime();
+    return relaxed_load(&g_schedulertime);
+}
+
 void sched_setschedulertime(double t) { relaxed_store(&g_schedulertime, t); }
+
+void sched_setrestgrid(SchedGrid grid, double origin, double period) {
+    Grid &g = g_grids[grid];
+    relaxed_store(&g.period, 0.0);
+    relaxed_store(&g.origin, origin);
+    relaxed_store(&g.period, period);
+}
+
+void sched_settickactive(bool on) {
+    relaxed_store(&g_tickactive, static_cast<char>(on));
+    if (!on) note_logical();
+}
 
 int32_t sched_pollthrottle() { return relaxed_load(&g_pollthrottle); }
 double sched_slop() { return relaxed_load(&g_slop); }
 void sched_setslop(double ms) { relaxed_store(&g_slop, ms); }
 void sched_setstopdisable(bool on) { relaxed_store(&g_stopdisable, static_cast<char>(on)); }
 bool sched_stopped() { return relaxed_load(&g_stopped) != 0; }
-void sched_setstopped(bool on) { relaxed_store(&g_stopped, static_cast<char>(on)); }
+void sched_setstopped(bool on) {
+    relaxed_store(&g_stopped, static_cast<char>(on));
+    // Resumed: the clocks set meanwhile are due again.
+    if (!on) sched_wakeboth();
+}
 bool sched_takeoverinforce() { return relaxed_load(&g_takeover_on) != 0; }
 t_sched_takeover *sched_takeover_record() { return &g_takeover; }
 
@@ -77,6 +150,7 @@ void sched_poll() {
     sched_evnum_incr();
     sched_dopoll();
     relaxed_store(&g_sched_inqueue, inqueue);
+    note_logical();
 }
 
 void sched_dopoll() {

@@ -11,12 +11,23 @@ namespace rux {
 
 // ---- times (milliseconds) ----
 // The logical time: what clocks and callbacks see. It lives in the takeover record, whose
-// engine writes it directly during a takeover.
+// engine writes it directly during a takeover. Between ticks (or, in overdrive, between
+// polls) it reads as a tick at the last whole period of the timer that brings them would have
+// set it: ticks come only when there is work, and work made meanwhile still counts from the
+// present. A time written between ticks holds until the next period begins.
 double sched_logicaltime();
 void sched_setlogicaltime(double t);
-// The scheduler time, written by the timer from the monotonic clock.
+// The scheduler time: while the scheduler timer runs, the monotonic clock since the timer's
+// start; otherwise what was last written (a harness, a takeover, a timer callback).
 double sched_schedulertime();
 void sched_setschedulertime(double t);
+
+// The period grids of the on-demand timers that bring main ticks and overdrive polls: tick 0
+// at `origin` (monotonic ms), then every `period` ms; a period of 0 while none runs.
+enum SchedGrid { kEventGrid = 0, kTimerGrid = 1 };
+void sched_setrestgrid(SchedGrid grid, double origin, double period);
+// Set by the main tick while it runs.
+void sched_settickactive(bool on);
 
 // ---- settings ----
 int32_t sched_pollthrottle();
@@ -78,6 +89,9 @@ uint32_t systimer_generation();
 // Tests and the headless harness replace the monotonic clock (null restores it).
 using SysTimerNow = double (*)();
 void systimer_setnowfunction(SysTimerNow fn);
+SysTimerNow systimer_nowfunction();
+// How many times the scheduler timer's thread has woken to run its callback.
+uint64_t systimer_wakecount();
 // The timer's start time, so that a harness can begin at a known scheduler time.
 void systimer_setstarttime(double t);
 double systimer_starttime();

@@ -81,6 +81,8 @@ long sysmidi_dequeuepacket(t_sysmidi_port **port, unsigned char **data, double *
 long sysmidi_droppedpackets();
 // Lets the scheduler's poll take packets from the ring.
 void sysmidi_installinput();
+// Whether packets wait in the ring.
+bool sysmidi_ringhasdata();
 // Empties the ring (tests and benchmarks).
 void sysmidi_ringreset();
 // Port records known to the ring: a packet of another port is refused.

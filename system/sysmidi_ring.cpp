@@ -13,6 +13,7 @@
 #include "kernel/critical.h"
 #include "system/post.h"
 #include "system/sched.h"
+#include "system/sched_wake.h"
 #include "system/sysmidi.h"
 
 namespace rux {
@@ -90,6 +91,13 @@ const SchedMidiInput g_input{input_possible, input_take, input_parse};
 void sysmidi_installinput() { sched_setmidiinput(&g_input); }
 
 long sysmidi_droppedpackets() { return g_dropped.load(); }
+
+bool sysmidi_ringhasdata() {
+    t_sysmidi *x = sysmidi_object();
+    if (!x || !x->ring) return false;
+    CriticalGuard guard(sysmidi_lock());
+    return x->readpos != x->writepos;
+}
 
 void sysmidi_ringreset() {
     t_sysmidi *x = sysmidi_object();
@@ -203,6 +211,7 @@ RUX_API void sysmidi_enqbigpacket(t_sysmidi_port *port, const unsigned char *dat
         }
     }
     g_writing.fetch_sub(1);
+    sched_wakeformidi();
 }
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "kernel/object_internal.h"
 #include "system/sched.h"
 #include "system/sched_level.h"
+#include "system/sched_wake.h"
 
 namespace rux {
 
@@ -48,10 +49,13 @@ void *sysqelem_make(void *arg, t_sysqelem_fun fun, intptr_t w3, intptr_t w4) {
 }
 
 void sysqelem_doset(t_sysqelem *x) {
-    CriticalGuard guard(lock());
-    if (x->pending) return;
-    x->pending = 1;
-    g_pending->push_back(x);
+    {
+        CriticalGuard guard(lock());
+        if (x->pending) return;
+        x->pending = 1;
+        g_pending->push_back(x);
+    }
+    sched_wakemainafter(relaxed_load(&g_lastrun) + relaxed_load(&g_refreshperiod));
 }
 
 void sysqelem_dounset(t_sysqelem *x) {
@@ -90,6 +94,13 @@ size_t sysqelem_pendingcount() {
     if (!g_pending) return 0;
     CriticalGuard guard(lock());
     return g_pending->size();
+}
+
+double sysqelem_nextrun() {
+    if (!g_pending) return -1;
+    CriticalGuard guard(lock());
+    if (g_pending->empty()) return -1;
+    return relaxed_load(&g_lastrun) + relaxed_load(&g_refreshperiod);
 }
 
 double sysqelem_refreshperiod() { return g_refreshperiod; }

@@ -13,5 +13,8 @@ void sysqelem_set(t_object *x);
 void sysqelem_unset(t_object *x);
 // The number of pending sysqelems.
 size_t sysqelem_pendingcount();
+// The earliest time (systimer_gettime's clock, ms) at which a run would run something: any
+// time later than this one; -1 when none is pending.
+double sysqelem_nextrun();
 
 }  // namespace rux

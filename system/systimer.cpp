@@ -1,5 +1,8 @@
-// The scheduler timer: a periodic timer thread that keeps the scheduler time and, in
-// overdrive, runs the poll. Callbacks of a stopped timer carry an old generation and do nothing.
+// The scheduler timer: a timer thread that, in overdrive, runs the poll at the ticks of the
+// scheduler interval when a clock or a MIDI packet is due, and sleeps otherwise. While it runs
+// the scheduler time is read from the monotonic clock, as a tick at that moment would have set
+// it. Callbacks of a stopped timer carry an old generation and do nothing.
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -9,6 +12,7 @@
 #include "platform/plat_timer.h"
 #include "system/sched.h"
 #include "system/sched_level.h"
+#include "system/sched_wake.h"
 
 namespace rux {
 
@@ -29,7 +33,12 @@ uint32_t g_generation = 0;
 char g_running = 0;
 SysTimerNow g_nowfn = nullptr;
 
-void callback_trampoline(uintptr_t generation) { systimer_callback(generation); }
+std::atomic<uint64_t> g_wakes{0};
+
+void callback_trampoline(uintptr_t generation) {
+    g_wakes.fetch_add(1, std::memory_order_relaxed);
+    systimer_callback(generation);
+}
 
 }  // namespace
 
@@ -39,12 +48,18 @@ double systimer_now() {
 }
 
 void systimer_setnowfunction(SysTimerNow fn) { relaxed_store(&g_nowfn, fn); }
+SysTimerNow systimer_nowfunction() { return relaxed_load(&g_nowfn); }
+uint64_t systimer_wakecount() { return g_wakes.load(std::memory_order_relaxed); }
 void systimer_setstarttime(double t) { relaxed_store(&g_starttime, t); }
 double systimer_starttime() { return relaxed_load(&g_starttime); }
 
 double sched_interval() { return relaxed_load(&g_interval); }
 
-void sched_setinterval(double ms) { relaxed_store(&g_interval, ms < 1.0 ? 1.0 : ms); }
+void sched_setinterval(double ms) {
+    relaxed_store(&g_interval, ms < 1.0 ? 1.0 : ms);
+    // A changed interval takes effect at the timer's next tick.
+    sched_timerwake().arm(0);
+}
 
 bool systimer_running() { return relaxed_load(&g_running) != 0; }
 
@@ -62,6 +77,7 @@ void systimer_start() {
     if (relaxed_load(&g_starttime) == 0) relaxed_store(&g_starttime, systimer_now());
     relaxed_store(&g_running, static_cast<char>(1));
     systimer_setperiod();
+    sched_timerwake().arm(0);
 }
 
 void systimer_setperiod() {
@@ -75,7 +91,10 @@ void systimer_setperiod() {
     g_period = interval;
     double whole = std::trunc(interval);
     uint32_t delay = whole < 1.0 ? 1u : (whole > 1.0e6 ? 1000000u : static_cast<uint32_t>(whole));
-    g_timerid = plat::timer_start(delay, callback_trampoline, relaxed_load(&g_generation));
+    int64_t origin = 0;
+    g_timerid = plat::timer_start_ondemand(delay, sched_timerwake(), callback_trampoline, relaxed_load(&g_generation),
+                                           &origin);
+    sched_setrestgrid(kTimerGrid, g_timerid ? static_cast<double>(origin) / 1.0e6 : 0, g_timerid ? delay : 0);
 }
 
 void systimer_callback(uintptr_t generation) {
@@ -83,6 +102,8 @@ void systimer_callback(uintptr_t generation) {
     sched_setschedulertime(systimer_now() - relaxed_load(&g_starttime));
     if (sched_overdrive() && !relaxed_load(&g_sched_pollbusy)) sched_timerpoll();
     systimer_setperiod();
+    // The next tick with work: a clock or a packet that the poll left, or one set meanwhile.
+    sched_timerwake().arm(sched_polldue());
 }
 
 void sched_timerpoll() {
@@ -101,6 +122,7 @@ void systimer_stop() {
     if (g_timerid) plat::timer_kill(g_timerid);
     g_period = 0;
     g_timerid = 0;
+    sched_setrestgrid(kTimerGrid, 0, 0);
     relaxed_store(&g_running, static_cast<char>(0));
 }
 

@@ -8,6 +8,7 @@
 #include "rux_quittask.h"
 #include "graphics/jfont.h"
 #include "tools/console/jruxwindow.h"
+#include "view/toolkit/repaint_pump.h"
 #include "view/windows/lookandfeel_least.h"
 #include "view/windows/rux_lookandfeel.h"
 #include "view/windows/tracking_tooltip_window.h"
@@ -81,6 +82,7 @@ void ui_startup() {
         }
         juce::LookAndFeel::setDefaultLookAndFeel(g_default);
         if (!g_tooltip) g_tooltip = new TrackingTooltipWindow(g_lookandfeel);
+        toolkit::repaintpump_start();
         if (!ToolkitLeaving::g_holder) ToolkitLeaving::g_holder = new ToolkitLeaving;
     }
     quittask_remove(reinterpret_cast<t_method>(quittask));
@@ -91,6 +93,7 @@ void ui_quit() {
     jruxwindow_quit();
     delete g_tooltip;
     g_tooltip = nullptr;
+    toolkit::repaintpump_stop();
     if (g_toolkit_started) {
         juce::shutdownJuce_GUI();  // the look-and-feels go with it
         g_toolkit_started = false;

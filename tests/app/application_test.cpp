@@ -197,6 +197,10 @@ TEST_F(Toolkit, SlowTicksLeaveAGapAndNeverQueueUp) {
     EXPECT_GT(g_log.smallest_gap, 1.0);
 }
 
+// A qelem that sets itself again each time it runs: the main thread always has work.
+t_qelem *g_busy = nullptr;
+void busy_tick(void *) { qelem_set(g_busy); }
+
 TEST_F(Toolkit, ANewEventIntervalRestartsTheTimer) {
     object_attr_setlong(control(), gensym("eventinterval"), 1);
     const uint32_t first = app->timerid;
@@ -204,7 +208,9 @@ TEST_F(Toolkit, ANewEventIntervalRestartsTheTimer) {
     object_attr_setlong(control(), gensym("eventinterval"), 3);
     EXPECT_NE(app->timerid, first);
     EXPECT_NE(app->timerid, 0u);
-    // Zero runs at 1 ms: ticks keep coming.
+    g_busy = qelem_new(nullptr, busy_tick);
+    qelem_set(g_busy);
+    // Zero runs at 1 ms: while there is work, ticks keep coming.
     object_attr_setlong(control(), gensym("eventinterval"), 0);
     const int32_t before = serialno();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
@@ -214,6 +220,52 @@ TEST_F(Toolkit, ANewEventIntervalRestartsTheTimer) {
     const int32_t later = serialno();
     juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
     EXPECT_LE(serialno() - later, 1);
+    rux::eventwindow_destroy(app);
+    qelem_free(g_busy);
+    g_busy = nullptr;
+}
+
+// With nothing to do, neither the timer's thread nor the message thread wakes; work set from
+// another thread wakes them at once.
+int g_runs = 0;
+void count_run(void *) { ++g_runs; }
+
+TEST_F(Toolkit, AtRestNoTickComesUntilWorkIsSet) {
+    object_attr_setlong(control(), gensym("eventinterval"), 1);
+    ASSERT_NE(app->timerid, 0u);
+    // The first tick looks at what is there already.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    const int32_t before = serialno();
+    const uint64_t wakes = rux::eventwindow_wakecount();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    EXPECT_EQ(serialno(), before) << "a tick came with nothing to do";
+    EXPECT_LE(rux::eventwindow_wakecount() - wakes, 1u);
+    g_runs = 0;
+    t_qelem *q = qelem_new(nullptr, count_run);
+    std::thread([q] { qelem_set(q); }).join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_EQ(g_runs, 1);
+    EXPECT_GE(serialno() - before, 1);
+    rux::eventwindow_destroy(app);
+    qelem_free(q);
+}
+
+// A clock set at rest brings one tick at its time, not a tick each millisecond until then.
+TEST_F(Toolkit, AClockSetAtRestBringsATickAtItsTime) {
+    object_attr_setlong(control(), gensym("eventinterval"), 1);
+    ASSERT_NE(app->timerid, 0u);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    g_runs = 0;
+    t_clock *c = clock_new(nullptr, count_run);
+    const int32_t before = serialno();
+    clock_fdelay(c, 40);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(g_runs, 0) << "not before its time";
+    for (int i = 0; i < 100 && g_runs == 0; ++i) juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    EXPECT_EQ(g_runs, 1);
+    EXPECT_LE(serialno() - before, 3);
+    rux::eventwindow_destroy(app);
+    freeobject(c);
 }
 
 // ---- small entries

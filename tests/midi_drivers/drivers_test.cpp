@@ -99,14 +99,17 @@ TEST(MidiDrivers, NotesGoRoundThroughTheLoopback) {
     v = L(64);
     typedmess(static_cast<t_object *>(out), gensym("int"), 1, &v);
 
-    // Let the scheduler poll from the timer thread, as overdrive does, until the note arrives.
-    auto *takeover = static_cast<t_sched_takeover *>(gensym("__takeover")->thing);
-    ASSERT_NE(takeover, nullptr);
-    *takeover->overdrive = 1;
+    // Let the scheduler poll from the timer thread in overdrive until the note arrives (the
+    // switch wakes the timer thread, which sleeps while it has nothing to do).
+    auto *control = static_cast<t_object *>(gensym("rux")->thing);
+    ASSERT_NE(control, nullptr);
+    t_atom on = L(1);
+    typedmess(control, gensym("preempt"), 1, &on);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (heard().size() < 3 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    *takeover->overdrive = 0;
+    on = L(0);
+    typedmess(control, gensym("preempt"), 1, &on);
     EXPECT_EQ(heard(), (std::vector<std::string>{"2:18", "1:99", "0:64"}));
     freeobject(out);
     freeobject(in);

@@ -34,3 +34,25 @@ TEST(PlatTimer, ShortPeriodsTick) {
 }
 
 }  // namespace
+
+namespace {
+
+plat::WakeDeadline g_deadline;
+std::atomic<int> g_demanded{0};
+void demanded(uintptr_t) { ++g_demanded; }
+
+TEST(PlatTimer, AnOnDemandTimerRunsOnlyWhenArmed) {
+    g_demanded = 0;
+    int64_t origin = 0;
+    uint32_t id = plat::timer_start_ondemand(1, g_deadline, demanded, 0, &origin);
+    ASSERT_NE(id, 0u);
+    EXPECT_GT(origin, 0);
+    g_deadline.arm(0);
+    while (g_demanded.load() < 1) {
+    }
+    EXPECT_EQ(g_deadline.when(), plat::WakeDeadline::kNever) << "taken before the callback";
+    plat::timer_kill(id);
+    EXPECT_EQ(g_demanded.load(), 1);
+}
+
+}  // namespace

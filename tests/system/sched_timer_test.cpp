@@ -95,6 +95,28 @@ TEST(SchedTimer, InOverdriveTheTimerThreadPollsWithoutATick) {
     freeobject(c);
 }
 
+std::atomic<int> g_fires{0};
+void count_fire(void *) { ++g_fires; }
+
+TEST(SchedTimer, InOverdriveTheTimerThreadSleepsUntilAClockIsDue) {
+    g_fires = 0;
+    t_clock *c = clock_new(nullptr, count_fire);
+    sched_setoverdrive(1);
+    // Switching looks at the work once; then nothing is due.
+    std::this_thread::sleep_for(20ms);
+    const uint64_t resting = rux::systimer_wakecount();
+    std::this_thread::sleep_for(100ms);
+    const uint64_t atrest = rux::systimer_wakecount() - resting;
+    clock_fdelay(c, 30);
+    const bool fired = eventually([] { return g_fires.load() == 1; });
+    const uint64_t forclock = rux::systimer_wakecount() - resting - atrest;
+    sched_setoverdrive(0);
+    freeobject(c);
+    EXPECT_LE(atrest, 1u) << "the timer thread woke with nothing to do";
+    EXPECT_TRUE(fired);
+    EXPECT_LE(forclock, 3u) << "a clock 30 ms away takes one wake, not one a millisecond";
+}
+
 TEST(SchedTimer, ATakeoverStopsTheTimerInOverdriveAndPollsAtTheEnginesTime) {
     auto *record = static_cast<t_sched_takeover *>(gensym("__takeover")->thing);
     ASSERT_NE(record, nullptr);

@@ -11,6 +11,7 @@
 
 #include "common/toolkit_environment.h"
 #include "view/toolkit/desktop_windows.h"
+#include "view/toolkit/repaint_pump.h"
 #include "view/toolkit/rux_text_editor.h"
 #include "view/toolkit/tooltip_client.h"
 #include "view/ui_startup.h"
@@ -232,6 +233,49 @@ TEST(TrackingTooltipWindow, AClientDelayOfZeroUsesTheWindowsOwn) {
     EXPECT_EQ(tips.getCurrentDelay(), 700);
 }
 
+// The moves reach the window through its peer, as the display's events would.
+void move_to(juce::Component &w, juce::Point<float> at) {
+    w.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                  juce::Time::currentTimeMillis());
+}
+
+// Runs the message loop until `done` holds, for at most five seconds (a loaded machine delays
+// timers); answers whether it came.
+template <typename Done>
+bool run_until(Done done) {
+    for (int i = 0; i < 100 && !done(); ++i) juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    return done();
+}
+
+TEST(TrackingTooltipWindow, ItLooksAtThePointerOnlyFromAMouseEventUntilTheMouseRests) {
+    TipWindow w;
+    TrackingTooltipWindow tips(nullptr, 100);
+    EXPECT_FALSE(tips.isPolling()) << "nothing moved yet";
+    juce::Desktop::setMousePosition({700, 400});
+    move_to(w.top, {100, 100});
+    EXPECT_TRUE(tips.isPolling()) << "a window on the desktop is watched from the start";
+    EXPECT_TRUE(run_until([&] { return tips.isVisible(); })) << "the tip comes after its delay";
+    EXPECT_TRUE(run_until([&] { return !tips.isPolling(); })) << "the looking stops once the mouse rests";
+    EXPECT_TRUE(tips.isVisible()) << "the tip stays while the mouse rests";
+    tips.hideTip();
+
+    // The first window goes, so that the display's own pointer events (the display is shared)
+    // find no watched window.
+    w.top.removeFromDesktop();
+    // A window made while it looks comes under the watch by itself (leaving the first window
+    // woke it).
+    juce::Component later;
+    later.setBounds(100, 100, 100, 100);
+    later.addToDesktop(0);
+    later.setVisible(true);
+    move_to(later, {10, 10});
+    EXPECT_TRUE(tips.isPolling());
+    EXPECT_TRUE(run_until([&] { return !tips.isPolling(); }));
+    move_to(later, {15, 10});
+    EXPECT_TRUE(tips.isPolling());
+}
+
 TEST(TrackingTooltipWindow, ShowingAtOncePutsTheTipUp) {
     TipWindow w;
     TrackingTooltipWindow tips;
@@ -251,13 +295,6 @@ struct MoveWatcher : juce::Component {
     std::vector<bool> marks;
 };
 
-// The moves reach the window through its peer, as the display's events would.
-void move_to(juce::Component &w, juce::Point<float> at) {
-    w.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
-                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                  juce::Time::currentTimeMillis());
-}
-
 TEST(DesktopWindows, TheFirstMoveAfterASynthesisedOneCarriesTheMark) {
     MoveWatcher w;
     w.setBounds(100, 100, 200, 200);
@@ -273,6 +310,10 @@ TEST(DesktopWindows, TheFirstMoveAfterASynthesisedOneCarriesTheMark) {
     move_to(w, {70, 50});
     settle();
     EXPECT_FALSE(w.marks.back());
+    // Handled or dropped (no window under the mouse), the synthesised move leaves no mark.
+    rux::toolkit::postSynthesisedMove();
+    settle();
+    EXPECT_FALSE(rux::toolkit::isSynthesisedMove());
 }
 
 TEST(UiStartup, HidingTheTipEndsTracking) {

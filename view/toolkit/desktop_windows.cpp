@@ -184,12 +184,21 @@ public:
         }
         mark = true;
         juce::Desktop::getInstance().getMainMouseSource().triggerFakeMove();
+        // The synthesised move is posted ahead of this: by now it has been handled, or it was
+        // dropped (no window under the mouse). A global listener makes the desktop look at the
+        // pointer ten times a second, so it stays no longer than the move.
+        juce::MessageManager::callAsync([] { get().clear(); });
     }
     bool marked() const { return mark; }
 
 private:
+    void clear() {
+        mark = false;
+        if (listening) juce::Desktop::getInstance().removeGlobalMouseListener(this);
+        listening = false;
+    }
     // Global listeners hear a move after the component under the mouse handled it.
-    void mouseMove(const juce::MouseEvent &) override { mark = false; }
+    void mouseMove(const juce::MouseEvent &) override { clear(); }
 
     bool mark = false;
     bool listening = false;

@@ -9,7 +9,10 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "platform/plat_x11_windows.h"
+#include "view/toolkit/repaint_pump.h"
+#include "view/ui_startup.h"
 #include "view/windows/jwind.h"
+#include "view/windows/tracking_tooltip_window.h"
 #include "view/windows/native_hooks.h"
 
 namespace {
@@ -36,6 +39,9 @@ RuxTopLevelWindow::RuxTopLevelWindow(rux::t_jwind *owner, t_object *contained)
     setBounds(0, 0, 800, 600);
     addToDesktop(getDesktopWindowStyleFlags());
     applyNativeHints();
+    // Tips come when the mouse rests in the window.
+    if (TrackingTooltipWindow *tips = rux::ui_tooltipwindow()) tips->watch(*this);
+    rux::toolkit::repaintpump_wake();
 
     // A new window stands on the cascade: 25 pixels further down and right for each position.
     cascade = rux::jwind_cascade_take();

@@ -1,9 +1,14 @@
 // The runtime's tooltip window: it shows the tip of the innermost component under the mouse
 // that has something to say, honours a client's own delay, and stays quiet while a box view
-// drives it (tracking), when only showing at once puts a tip up.
+// drives it (tracking), when only showing at once puts a tip up. It looks at the pointer only
+// after the mouse did something in a watched window, until the mouse has rested long enough
+// for a tip to come: a program at rest never asks the display where the pointer is.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
 
 class TrackingTooltipWindow : public juce::TooltipWindow {
 public:
@@ -32,7 +37,23 @@ public:
     int getCurrentDelay() const { return currentDelay; }
     void setOwnDelay(int delay);
 
+    // Hears the mouse in a top-level window and all it holds (the window's components tell the
+    // tip about clicks and wheel turns, and any mouse event starts the looking).
+    void watch(juce::Component &window);
+    // Watches every window on the desktop now.
+    void watchDesktop();
+    // Mouse activity: looks at the pointer from now until the mouse has rested.
+    void wake();
+    // Whether the window is looking at the pointer now.
+    bool isPolling() const;
+
 private:
+    class Watch;
+    // The toolkit's own periodic look at the pointer, which this window runs only while woken.
+    juce::Timer &tipTimer();
+
+    std::unique_ptr<Watch> watcher;
+    std::vector<juce::Component::SafePointer<juce::Component>> watched;
     bool tracking = false;
     int ownDelay;
     int currentDelay;

@@ -1,0 +1,114 @@
+// The toolkit's view of the display (its connection) comes with its X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "view/toolkit/repaint_pump.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+
+namespace rux::toolkit {
+
+namespace {
+
+constexpr int kFrameHz = 60;
+constexpr juce::uint32 kAwakeMs = 250;
+// The windows' own frame timers: the slowest the toolkit allows.
+constexpr double kRestingHz = 1.0;
+
+// Hears every repaint asked for in a top-level window (a repaint of any component reaches its
+// window's cached image before the window's peer). It paints as the window would uncached.
+class RepaintHook : public juce::CachedComponentImage {
+public:
+    explicit RepaintHook(juce::Component &owner) : owner(owner) {}
+    void paint(juce::Graphics &g) override { owner.paintEntireComponent(g, false); }
+    bool invalidateAll() override {
+        repaintpump_wake();
+        return true;
+    }
+    bool invalidate(const juce::Rectangle<int> &) override {
+        repaintpump_wake();
+        return true;
+    }
+    void releaseResources() override {}
+
+private:
+    juce::Component &owner;
+};
+
+class Pump : private juce::Timer {
+public:
+    void start() {
+        if (started) return;
+        started = true;
+        auto &displays = const_cast<juce::Displays &>(juce::Desktop::getInstance().getDisplays());
+        for (auto &d : displays.displays) rates.emplace(d.totalArea.toString(), d.verticalFrequencyHz);
+        slow();
+        // Display traffic: the toolkit reads the connection; a second descriptor of it tells the
+        // pump, in the same pass of the loop, that events came.
+        if (auto *x = juce::XWindowSystem::getInstance()->getDisplay()) {
+            watchfd = ::dup(ConnectionNumber(x));
+            if (watchfd >= 0) juce::LinuxEventLoop::registerFdCallback(watchfd, [this](int) { wake(); });
+        }
+        wake();
+    }
+    void stop() {
+        if (!started) return;
+        started = false;
+        stopTimer();
+        if (watchfd >= 0) {
+            juce::LinuxEventLoop::unregisterFdCallback(watchfd);
+            ::close(watchfd);
+            watchfd = -1;
+        }
+        auto &displays = const_cast<juce::Displays &>(juce::Desktop::getInstance().getDisplays());
+        for (auto &d : displays.displays)
+            if (auto it = rates.find(d.totalArea.toString()); it != rates.end()) d.verticalFrequencyHz = it->second;
+        rates.clear();
+    }
+    void wake() {
+        if (!started) return;
+        last = juce::Time::getMillisecondCounter();
+        if (!isTimerRunning()) startTimerHz(kFrameHz);
+    }
+    bool awake() const { return isTimerRunning(); }
+
+private:
+    // The display list is made again when the screens change: their rate is set again.
+    void slow() {
+        auto &displays = const_cast<juce::Displays &>(juce::Desktop::getInstance().getDisplays());
+        for (auto &d : displays.displays) d.verticalFrequencyHz = kRestingHz;
+    }
+
+    void timerCallback() override {
+        slow();
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i) {
+            juce::ComponentPeer *peer = juce::ComponentPeer::getPeer(i);
+            juce::Component &window = peer->getComponent();
+            // Installing the hook repaints the window once, which wakes the pump again.
+            if (!window.getCachedComponentImage()) window.setCachedComponentImage(new RepaintHook(window));
+            peer->performAnyPendingRepaintsNow();
+        }
+        if (juce::Time::getMillisecondCounter() - last > kAwakeMs) stopTimer();
+    }
+
+    bool started = false;
+    int watchfd = -1;
+    juce::uint32 last = 0;
+    std::map<juce::String, std::optional<double>> rates;
+};
+
+Pump &pump() {
+    static auto *p = new Pump;
+    return *p;
+}
+
+}  // namespace
+
+void repaintpump_start() { pump().start(); }
+void repaintpump_stop() { pump().stop(); }
+void repaintpump_wake() { pump().wake(); }
+bool repaintpump_awake() { return pump().awake(); }
+
+}  // namespace rux::toolkit
