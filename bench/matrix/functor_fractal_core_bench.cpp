@@ -20,15 +20,8 @@ namespace {
 constexpr int kW = 128, kH = 128, kD = 32;
 constexpr double kStep = 0.05;
 
-struct Functor {
-    void *object = nullptr;
-    t_pxm_functor_interface *iface = nullptr;
-    explicit Functor(const char *name) {
-        pxm_functor_new_object_with_interface(&object, &iface, nullptr, gensym(name));
-    }
-    ~Functor() {
-        if (object) pxm_object_free(object);
-    }
+struct Functor : pxmbench::FunctorObject {
+    using FunctorObject::FunctorObject;
     float at(float x, float y, float z) const {
         const float p[3] = {x, y, z};
         return iface->evalfloat32(object, 3, p);

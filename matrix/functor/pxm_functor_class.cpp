@@ -4,7 +4,9 @@
 #include <string>
 
 #include "pxm_library.h"
+#include "pxm_memory.h"
 #include "matrix/core/pxm_math_convert.h"
+#include "rux_atom.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
 
@@ -62,6 +64,21 @@ int32_t atom_integer(long ac, const t_atom *av) {
 t_symbol *atom_symbol(long ac, const t_atom *av) {
     if (ac > 0 && av && av->a_type == A_SYM && av->a_w.w_sym) return av->a_w.w_sym;
     return _pxm_sym_nothing;
+}
+
+t_pxm_result float64_atoms_out(const double *values, long n, long *ac, t_atom **av) {
+    if (*ac <= 0 || !*av) {
+        *ac = 0;
+        *av = nullptr;
+        if (n <= 0) return PXM_ERR_NONE;
+        *av = static_cast<t_atom *>(pxm_getbytes(n * static_cast<long>(sizeof(t_atom))));
+        if (!*av) return PXM_ERR_OUT_OF_MEM;
+        *ac = n;
+    } else if (*ac > n) {
+        *ac = n;
+    }
+    for (long i = 0; i < *ac; ++i) atom_setfloat(*av + i, values[i]);
+    return PXM_ERR_NONE;
 }
 
 }  // namespace pxm

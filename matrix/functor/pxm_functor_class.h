@@ -33,6 +33,10 @@ int32_t atom_integer(long ac, const t_atom *av);
 // The first atom's symbol, or the empty symbol.
 t_symbol *atom_symbol(long ac, const t_atom *av);
 
+// An array attribute's values as float atoms for its getter: in the caller's room (at most its
+// count) or in new library memory (none for no values); 'OMEM' when that cannot be had.
+t_pxm_result float64_atoms_out(const double *values, long n, long *ac, t_atom **av);
+
 // A method's result word.
 inline void *result_of(t_pxm_result r) { return reinterpret_cast<void *>(static_cast<intptr_t>(r)); }
 

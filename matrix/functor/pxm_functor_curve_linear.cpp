@@ -41,19 +41,7 @@ void *set_knots(Curve *x, void *, long ac, t_atom *av) {
 // The knots as float atoms, in the caller's room (at most its count) or in new library memory.
 void *get_knots(Curve *x, void *, long *ac, t_atom **av) {
     if (!x || !ac || !av) return result_of(PXM_ERR_INVALID_PTR);
-    const long n = x->knots ? x->knotcount : 0;
-    if (*ac <= 0 || !*av) {
-        *ac = 0;
-        *av = nullptr;
-        if (n == 0) return nullptr;
-        *av = static_cast<t_atom *>(pxm_getbytes(n * static_cast<long>(sizeof(t_atom))));
-        if (!*av) return result_of(PXM_ERR_OUT_OF_MEM);
-        *ac = n;
-    } else if (*ac > n) {
-        *ac = n;
-    }
-    for (long i = 0; i < *ac; ++i) atom_setfloat(*av + i, x->knots[i]);
-    return nullptr;
+    return result_of(float64_atoms_out(x->knots, x->knots ? x->knotcount : 0, ac, av));
 }
 
 // The value at x of the knots 0 .. m spread over [0, 1]. An input that is not a number selects no

@@ -13,7 +13,27 @@ extern "C" {
 t_pxm_result pxm_functor_init(void);
 
 t_pxm_result pxm_functor_curve_linear_init(void);
+t_pxm_result pxm_functor_filter_bessel_init(void);
+t_pxm_result pxm_functor_filter_box_init(void);
+t_pxm_result pxm_functor_filter_catmullrom_init(void);
+t_pxm_result pxm_functor_filter_disk_init(void);
+t_pxm_result pxm_functor_filter_gaussian_init(void);
+t_pxm_result pxm_functor_filter_lanczossinc_init(void);
+t_pxm_result pxm_functor_filter_mitchell_init(void);
+t_pxm_result pxm_functor_filter_sinc_init(void);
+t_pxm_result pxm_functor_filter_triangle_init(void);
 t_pxm_result pxm_functor_noise_gradient_init(void);
+t_pxm_result pxm_functor_noise_simplex_init(void);
+t_pxm_result pxm_functor_noise_sparse_convolution_init(void);
+t_pxm_result pxm_functor_noise_value_convolution_init(void);
+t_pxm_result pxm_functor_noise_voronoi_init(void);
+t_pxm_result pxm_functor_distance_chebychev_init(void);
+t_pxm_result pxm_functor_distance_euclidean_init(void);
+t_pxm_result pxm_functor_distance_euclidean_squared_init(void);
+t_pxm_result pxm_functor_distance_manhattan_init(void);
+t_pxm_result pxm_functor_distance_manhattan_radial_init(void);
+t_pxm_result pxm_functor_distance_minkovsky_init(void);
+t_pxm_result pxm_functor_distance_superquadratic_init(void);
 t_pxm_result pxm_functor_transfer_bias_init(void);
 t_pxm_result pxm_functor_transfer_cubic_init(void);
 t_pxm_result pxm_functor_transfer_gain_init(void);

@@ -15,7 +15,7 @@
 #include "pxm_parallel.h"
 #include "matrix/functor/evaluate/pxm_functor_evaluate.h"
 #include "matrix/functor/pxm_fixed.h"
-#include "matrix/functor/pxm_functor_gradient.h"
+#include "matrix/functor/noise/pxm_functor_gradient.h"
 #include "matrix/ops/pxm_matrix_hold.h"
 #include "rux_symbol.h"
 

@@ -10,7 +10,7 @@
 #include "matrix/functor/fractal/pxm_fractal.h"
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 #include "rux_atom.h"
 #include "rux_object.h"
 #include "rux_symbol.h"

@@ -6,8 +6,8 @@
 
 #include "matrix/functor/fractal/pxm_fractal.h"
 #include "matrix/functor/pxm_fixed.h"
-#include "matrix/functor/pxm_functor_gradient.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_functor_gradient.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 namespace pxm {
 

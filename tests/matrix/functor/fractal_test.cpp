@@ -14,7 +14,7 @@
 #include "functor_test_util.h"
 
 #include "matrix/functor/fractal/pxm_fractal.h"
-#include "matrix/functor/pxm_functor_gradient.h"
+#include "matrix/functor/noise/pxm_functor_gradient.h"
 
 namespace {
 

@@ -37,11 +37,18 @@ std::map<std::string, int> entries(const char *category) {
 
 const char *const kTransfers[] = {"bias", "cubic", "gain", "pulse", "quintic", "saw", "sine",
                                   "smoothstep", "smoothpulse", "step", "solarize"};
+const char *const kFilters[] = {"bessel", "box", "catmullrom", "disk", "gaussian",
+                                "lanczossinc", "mitchell", "sinc", "triangle"};
+const char *const kDistances[] = {"chebychev", "euclidean", "euclidean_squared", "manhattan",
+                                  "manhattan_radial", "minkovsky", "superquadratic"};
+const char *const kNoises[] = {"gradient", "simplex", "sparse_convolution", "value_convolution", "voronoi"};
 
 TEST_F(FunctorTest, EveryClassIsFiledUnderItsNameAndItsJoinedKey) {
-    std::map<std::string, int> expected{{"pxm_functor_curve_linear", 2}, {"pxm_functor_noise_gradient", 2},
-                                        {"pxm_functor_transfer_linear", 1}};
+    std::map<std::string, int> expected{{"pxm_functor_curve_linear", 2}, {"pxm_functor_transfer_linear", 1}};
     for (const char *t : kTransfers) expected[std::string("pxm_functor_transfer_") + t] = 2;
+    for (const char *t : kFilters) expected[std::string("pxm_functor_filter_") + t] = 2;
+    for (const char *t : kDistances) expected[std::string("pxm_functor_distance_") + t] = 2;
+    for (const char *t : kNoises) expected[std::string("pxm_functor_noise_") + t] = 2;
     std::map<std::string, int> fractals;
     for (const char *f : {"mono", "multi", "hetero", "multi_hybrid", "multi_ridged", "turbulence"})
         fractals[std::string("pxm_functor_fractal_") + f] = 2;
@@ -50,7 +57,17 @@ TEST_F(FunctorTest, EveryClassIsFiledUnderItsNameAndItsJoinedKey) {
     EXPECT_EQ(all, expected);
     int total = 0;
     for (const auto &e : all) total += e.second;
-    EXPECT_EQ(total, 39);
+    EXPECT_EQ(total, 79);
+
+    // Each filter and distance is filed under its short and its joined name in its category.
+    for (const char *category : {"filter", "distance"}) {
+        int n = 0;
+        for (const auto &e : entries(category)) {
+            EXPECT_EQ(e.first.rfind(std::string("pxm_functor_") + category + "_", 0), 0u) << e.first;
+            n += e.second;
+        }
+        EXPECT_EQ(n, category == std::string("filter") ? 18 : 14) << category;
+    }
     EXPECT_EQ(entries("fractal"), fractals);
 
     std::map<std::string, int> transfers = entries("transfer");

@@ -10,8 +10,8 @@
 #include "functor_test_util.h"
 
 #include "pxm_rand.h"
-#include "matrix/functor/pxm_functor_gradient.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_functor_gradient.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 namespace {
 

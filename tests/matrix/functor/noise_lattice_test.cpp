@@ -7,7 +7,7 @@
 
 #include "pxm_memory.h"
 #include "pxm_rand.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 namespace {
 

@@ -14,9 +14,10 @@
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_cubic.h"
-#include "matrix/functor/pxm_functor_gradient.h"
+#include "matrix/functor/noise/pxm_functor_gradient.h"
 #include "matrix/functor/pxm_functor_internal.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_attr.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 
@@ -76,20 +77,6 @@ void noise_free(Noise *x) {
     x->filter_functor.object = nullptr;
     x->filter_functor.iface = nullptr;
     x->lock.~mutex();
-}
-
-void *set_abs(Noise *x, void *, long ac, t_atom *av) {
-    if (!x) return result_of(PXM_ERR_INVALID_PTR);
-    const int32_t v = atom_integer(ac, av);
-    if (v != x->abs) x->abs = noise_flag(v);
-    return nullptr;
-}
-
-void *set_sign(Noise *x, void *, long ac, t_atom *av) {
-    if (!x) return result_of(PXM_ERR_INVALID_PTR);
-    const int32_t v = atom_integer(ac, av);
-    if (v != x->sign) x->sign = noise_flag(v);
-    return nullptr;
 }
 
 void *set_seed(Noise *x, void *, long ac, t_atom *av) {
@@ -209,8 +196,8 @@ extern "C" {
 t_pxm_result pxm_functor_noise_gradient_init(void) {
     t_class *c = functor_class_new("noise", "gradient", method_of(noise_new), method_of(noise_free), sizeof(Noise));
     if (!c) return PXM_ERR_NONE;
-    functor_addattr(c, "abs", _pxm_sym_long, offsetof(Noise, abs), method_of(set_abs));
-    functor_addattr(c, "sign", _pxm_sym_long, offsetof(Noise, sign), method_of(set_sign));
+    functor_addattr(c, "abs", _pxm_sym_long, offsetof(Noise, abs), method_of(set_noise_flag<Noise, &Noise::abs>));
+    functor_addattr(c, "sign", _pxm_sym_long, offsetof(Noise, sign), method_of(set_noise_flag<Noise, &Noise::sign>));
     functor_addattr(c, "seed", _pxm_sym_long, offsetof(Noise, seed), method_of(set_seed));
     functor_addattr(c, "tablesize", _pxm_sym_long, offsetof(Noise, tablesize), method_of(set_tablesize));
     functor_addattr(c, "filter", _pxm_sym_symbol, offsetof(Noise, filter), method_of(set_filter));

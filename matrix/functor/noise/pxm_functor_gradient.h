@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "pxm_functor.h"
-#include "matrix/functor/pxm_noise_gradient.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_gradient.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 // The object. Its table pointers are published whole under `lock` and read with acquire.
 struct t_pxm_functor_noise_gradient {

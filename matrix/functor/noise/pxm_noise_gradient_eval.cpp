@@ -12,8 +12,8 @@
 
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_cubic.h"
-#include "matrix/functor/pxm_noise_gradient.h"
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_gradient.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 namespace pxm {
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "pxm_functor.h"
 #include "matrix/functor/pxm_fixed.h"
@@ -24,6 +25,8 @@ template <typename T> void table_publish(T **slot, T *table) { __atomic_store_n(
 // The size a "tablesize" of v asks for: the smallest power of two at least v, at most 2^20; 0
 // for 0 or less, which leaves the size as it is.
 int32_t noise_tablesize(int32_t v);
+// The n values of a value table drawn from the seed: k / n for draws k.
+std::vector<double> noise_value_draws(int32_t n, int32_t seed);
 // The value "sign" and "abs" keep: 1 for a value above 0, else 0.
 inline int32_t noise_flag(int32_t v) { return v > 0 ? 1 : 0; }
 

@@ -8,7 +8,7 @@
 #include "pxm_memory.h"
 #include "matrix/core/pxm_rand_internal.h"
 #include "matrix/functor/pxm_fixed.h"
-#include "matrix/functor/pxm_noise_gradient.h"
+#include "matrix/functor/noise/pxm_noise_gradient.h"
 
 namespace pxm {
 

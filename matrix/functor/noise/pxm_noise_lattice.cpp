@@ -1,5 +1,5 @@
 // The noise lattice: its tables and its hash.
-#include "matrix/functor/pxm_noise_lattice.h"
+#include "matrix/functor/noise/pxm_noise_lattice.h"
 
 #include <vector>
 
@@ -45,6 +45,12 @@ int32_t noise_tablesize(int32_t v) {
     return size;
 }
 
+std::vector<double> noise_value_draws(int32_t n, int32_t seed) {
+    std::vector<double> v(static_cast<size_t>(n > 0 ? n : 0));
+    RandSequence rand(seed);
+    for (int32_t i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<double>(rand.next() % n) / n;
+    return v;
+}
 
 }  // namespace pxm
 
@@ -74,9 +80,7 @@ t_pxm_result pxm_noise_permutation_build(int32_t **table, int32_t n, int32_t see
 
 t_pxm_result pxm_noise_values_build(t_pxm_functor_combined_dynarray *values, int32_t n, int32_t seed) {
     if (!values || n <= 0) return PXM_ERR_INVALID_PTR;
-    std::vector<double> v(static_cast<size_t>(n));
-    RandSequence rand(seed);
-    for (int32_t i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<double>(rand.next() % n) / n;
+    const std::vector<double> v = noise_value_draws(n, seed);
     values->count = n;
     if (t_pxm_result r = replace<int32_t>(&values->fixed_values, n, v, [](double d) { return fixed_from(d); }))
         return r;
