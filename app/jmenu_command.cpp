@@ -15,7 +15,7 @@
 #include "rux_sysmem.h"
 #include "kernel/object_internal.h"
 #include "system/sysmenu.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 
 namespace {
 

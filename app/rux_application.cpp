@@ -29,7 +29,7 @@
 #include "patcher/jpatcher.h"
 #include "platform/plat_signalpipe.h"
 #include "platform/plat_x11_windows.h"
-#include "tools/jruxwindow_least.h"
+#include "tools/console/jruxwindow.h"
 
 namespace rux {
 

@@ -278,7 +278,7 @@ const Entry kMessages[] = {
     {"dumpkinds", M(ctl::dumpkinds), {}, 0},
     {"definecommand", M(ctl::accept), {A_GIMME}, 0},
     {"lookupcommand", M(ctl::accept), {A_GIMMEBACK}, 0},
-    {"favoritefont", M(ctl::accept), {A_SYM}, 0},
+    {"favoritefont", M(ctl::favoritefont), {A_SYM}, 0},
     {"makeamp", M(ctl::accept), {A_GIMME}, 0},
     {"refgen", M(debug_printf), {A_GIMME}, 0},
     {"ref_generate", M(debug_printf), {A_GIMME}, 0},

@@ -7,7 +7,7 @@
 #include "system/locatefile.h"
 #include "system/path.h"
 #include "system/xpcoll.h"
-#include "tools/jruxwindow_least.h"
+#include "tools/console/jruxwindow.h"
 
 namespace rux {
 

@@ -6,7 +6,8 @@
 #include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
-#include "tools/jruxwindow_least.h"
+#include "tools/console/jruxwindow.h"
+#include "tools/fontpanel/fontpanel.h"
 
 namespace rux {
 namespace ctl {
@@ -15,6 +16,11 @@ void *accept(t_object *) { return nullptr; }
 
 void *ruxwindow(t_object *, t_symbol *, long, t_atom *) {
     jruxwindow_show();
+    return nullptr;
+}
+
+void *favoritefont(t_object *, t_symbol *name) {
+    fontpanel_addfavoritefont(name);
     return nullptr;
 }
 

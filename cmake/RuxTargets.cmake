@@ -71,6 +71,12 @@ function(rux_finish_runtime)
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/interfaces/ruxelements.json ${_elements}
     DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/ruxelements.json
     VERBATIM)
-  add_custom_target(rux_interfaces DEPENDS ${_interface} ${_elements})
+  # The clue texts too.
+  set(_clues ${RUX_PROGRAM_DIR}/interfaces/ruxclues.json)
+  add_custom_command(OUTPUT ${_clues}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/interfaces/ruxclues.json ${_clues}
+    DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/ruxclues.json
+    VERBATIM)
+  add_custom_target(rux_interfaces DEPENDS ${_interface} ${_elements} ${_clues})
   add_dependencies(ruxrt rux_interfaces)
 endfunction()

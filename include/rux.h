@@ -89,5 +89,6 @@
 #include "rux_table.h"
 #include "rux_patchbox.h"
 #include "rux_ed.h"
+#include "rux_reveal.h"
 
 #endif

@@ -33,6 +33,8 @@ RUX_API void debug_breakpoint(void);
 /* The console's entry point. kind: 0 message, 1 error, 2 warning, 3 bug. flags: 1 start a new
  * line, 2 append the text, 4 end the line, 8 start a new line when the poster changed. */
 RUX_API void object_poststring(t_object *x, long kind, long flags, const char *text);
+/* The console has no text position: both outputs become 0. */
+RUX_API void post_getpos(short *row, short *column);
 
 RUX_END_DECLS
 

@@ -71,6 +71,8 @@ void record_callback(t_callback_record *record);
 // The grab object's redirection of another object's output to its own outlets.
 void outlet_grab(t_outlet *x, t_outlet *first, t_symbol *s, short ac, t_atom *av);
 void outlet_grabconnected(t_outlet *x, t_outlet *first, t_symbol *s, short ac, t_atom *av);
+// The same for one object called directly.
+void outlet_grabobject(t_object *target, t_outlet *first, t_symbol *s, short ac, t_atom *av);
 
 // Frees the outlets and then the inlets of an object that is being freed.
 void object_free_inlets_outlets(t_object *x);

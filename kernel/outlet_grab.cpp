@@ -63,6 +63,10 @@ void outlet_grab(t_outlet *x, t_outlet *first, t_symbol *s, short ac, t_atom *av
     }
 }
 
+void outlet_grabobject(t_object *target, t_outlet *first, t_symbol *s, short ac, t_atom *av) {
+    if (target && object_isalive_valid(target)) grab_redirectcall(target, first, nullptr, s, ac, av);
+}
+
 void outlet_grabconnected(t_outlet *x, t_outlet *first, t_symbol *s, short ac, t_atom *av) {
     if (!x) return;
     for (t_dll *d = x->connections; d; d = d->next) {

@@ -1,7 +1,6 @@
 #include "patcher/clipboard_least.h"
 
 #include <cstdint>
-#include <mutex>
 
 #include "rux_atom.h"
 #include "rux_class.h"
@@ -11,6 +10,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/attr_defaults.h"
+#include "platform/plat_clipboard.h"
 
 namespace rux {
 
@@ -22,8 +22,7 @@ struct t_clipboard {
 };
 
 t_class *g_class = nullptr;
-std::mutex g_lock;
-std::string g_text;
+enum { kTypeText = 1 };
 
 void *answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
 
@@ -37,11 +36,7 @@ void *m_fromdictionary(t_clipboard *, t_dictionary *d) {
     t_handle h = nullptr;
     if (jsonwriter_writedictionary(w, d) == RUX_ERR_NONE) {
         object_method(w, gensym("getoutput"), &h);
-        if (h && *h) {
-            std::lock_guard<std::mutex> hold(g_lock);
-            g_text = *h;
-            result = 0;
-        }
+        if (h && *h && plat::clipboard_settext(*h)) result = 0;
     }
     object_free(w);
     return answer(result);
@@ -67,6 +62,13 @@ void *m_todictionary(t_clipboard *, t_dictionary **out) {
     return answer(0);
 }
 
+// "setdata" (size, type, data): text (type 1) is taken as zero-terminated UTF-8, whatever the
+// size says; other types are not carried yet.
+void *m_setdata(t_clipboard *, long, long type, const char *data) {
+    if (type != kTypeText || !data) return answer(-1);
+    return answer(plat::clipboard_settext(data) ? 0 : -1);
+}
+
 }  // namespace
 
 void clipboard_least_initclass() {
@@ -75,13 +77,15 @@ void clipboard_least_initclass() {
     if (!c) return;
     class_addmethod(c, as_method(m_todictionary), "todictionary", A_CANT, 0);
     class_addmethod(c, as_method(m_fromdictionary), "fromdictionary", A_CANT, 0);
+    class_addmethod(c, as_method(m_setdata), "setdata", A_CANT, 0);
     class_register(gensym("nobox"), c);
     g_class = c;
 }
 
 std::string clipboard_least_text() {
-    std::lock_guard<std::mutex> hold(g_lock);
-    return g_text;
+    std::string text;
+    plat::clipboard_gettext(&text);
+    return text;
 }
 
 }  // namespace rux

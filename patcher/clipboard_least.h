@@ -1,5 +1,6 @@
-// The clipboard in its least form: "fromdictionary" keeps a dictionary as JSON text in a store of
-// the process in place of the system clipboard, and "todictionary" reads it back.
+// The clipboard in its least form, over the platform's clipboard backend: "fromdictionary" puts a
+// dictionary on it as JSON text, "todictionary" reads it back, and "setdata" (size, type 1, text)
+// puts plain UTF-8 text on it.
 #pragma once
 
 #include <string>

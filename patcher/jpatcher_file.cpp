@@ -21,7 +21,7 @@
 #include "patcher/jpatcher_notify.h"
 #include "rux_patcher.h"
 #include "system/fileformat.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 
 namespace rux {
 

@@ -13,6 +13,8 @@
 #include "patcher/newobj.h"
 #include "patcher/textfield.h"
 #include "rux_path.h"
+#include "tools/clue/jclue.h"
+#include "tools/console/jruxwindow.h"
 #include "view/jwind_least.h"
 #include "view/canvas/patcherview.h"
 
@@ -34,7 +36,10 @@ void ui_initclasses() {
     rux::jpatchline_initclass();
     rux::jnewobj_initclass();
     rux::inoutbox_initclasses();
+    // The console: its rows, its list box and the console object.
+    jruxwindow_initclass();
     rux::bogus_initclasses();
+    jclue_initclass();
     // Data views: "indexmap", "jcolumn" and "jdataview".
     rux::jdataview_initclass();
     rux::patcherview_initclass();

@@ -7,6 +7,7 @@
 #include "rux_class.h"
 #include "rux_dictionary.h"
 #include "rux_json.h"
+#include "rux_mess.h"
 #include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
@@ -21,7 +22,11 @@ namespace {
 
 void *answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
 
-void *m_saveto(t_object *view, const char *name, intptr_t path, intptr_t) {
+void *m_saveto(t_object *view, const char *name, intptr_t path, intptr_t flag) {
+    // A view owned by a window object (the console) saves what that object shows.
+    if (t_object *owner = object_attr_getobj(view, gensym("owner")))
+        if (t_method fn = zgetfn(owner, gensym("saveto")))
+            return reinterpret_cast<void *(*)(t_object *, const char *, intptr_t, intptr_t)>(fn)(owner, name, path, flag);
     auto *p = reinterpret_cast<t_jpatcher *>(object_attr_getobj(view, gensym("patcher")));
     if (!p || !name || !name[0]) {
         error("patcher: save: no file name");

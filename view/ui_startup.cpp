@@ -7,7 +7,7 @@
 #include "rux_preferences.h"
 #include "rux_quittask.h"
 #include "graphics/jfont.h"
-#include "tools/jruxwindow_least.h"
+#include "tools/console/jruxwindow.h"
 #include "view/windows/lookandfeel_least.h"
 #include "view/windows/rux_lookandfeel.h"
 #include "view/windows/tracking_tooltip_window.h"
@@ -88,11 +88,7 @@ void ui_startup() {
 }
 
 void ui_quit() {
-    if (jruxwindow_get()) {
-        if (t_dictionary *widths = jruxwindow_getcolumnwidths())
-            preferences_writedictionary(widths, "ruxwindow.ruxpref");
-        jruxwindow_release();
-    }
+    jruxwindow_quit();
     delete g_tooltip;
     g_tooltip = nullptr;
     if (g_toolkit_started) {

@@ -105,6 +105,8 @@ public:
     virtual void setColumnHideable(rux::t_jcolumn *column, bool on);
     virtual long getCellTextLength(int row, int columnId, long *length);
     virtual long getCellText(int row, int columnId, char *buffer, long size);
+    // The text of a numeric cell without text of its own: its value (paintCell).
+    void valueText(rux::t_jcolumn *c, void *id, char *buffer, long size);
     virtual long getCellUnits(int row, int columnId, char *buffer, long size);
     virtual long getCellUnitSyms(int row, int columnId, long *count, t_atom **atoms);
     virtual long setCellUnits(int row, int columnId, t_symbol *unit);

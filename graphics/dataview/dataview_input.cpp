@@ -5,8 +5,8 @@
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
 #include "graphics/dataview/datatable_component.h"
-#include "tools/fontpanel_least.h"
-#include "tools/jclue_least.h"
+#include "tools/fontpanel/fontpanel.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/zoomable_component.h"
 #include "view/jdrag.h"
 
@@ -340,7 +340,7 @@ void DataViewComponent::showFontPanel(bool show) {
     object_method(dataview->client, DV_SYM("getfonttarget"), &target, &count, &atoms);
     if (target && count) {
         if (t_object *panel = fontpanel_get()) {
-            object_method(panel, DV_SYM("set"), target, count, atoms);
+            object_method(panel, DV_SYM("set"), reinterpret_cast<void *>(count), atoms, target);
             if (show) object_method(panel, DV_SYM("show"));
         }
     }

@@ -2,7 +2,10 @@
 // painting), the stripes below the last row and the grid.
 #include "graphics/dataview/dataview_component.h"
 
+#include <cstdio>
+
 #include "rux_patcherview.h"
+#include "rux_sysmem.h"
 #include "graphics/dataview/datatable_component.h"
 #include "graphics/jgraphics_internal.h"
 #include "view/canvas/zoomable_component.h"
@@ -122,6 +125,7 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
     } else {
         char text[kPaintTextSize];
         if (getCellText(row, columnId, text, kPaintTextSize) == 0) {
+            if (!text[0]) valueText(c, id, text, kPaintTextSize);
             t_jrgba colour{0, 0, 0, 1};
             getCellTextColour(row, columnId, &colour);
             long style = 0;
@@ -156,6 +160,20 @@ void DataViewComponent::paintEmptyArea(juce::Graphics &g, int scrollX, int width
         const int right = header.getColumnPosition(i).getRight() - scrollX;
         if (right > 0 && right <= width) g.fillRect(right - 1, first, 1, height - first);
     }
+}
+
+// A numeric column whose client gives no text shows the cell's value instead (a running number,
+// say); columns drawn by cell controls keep their own drawing.
+void DataViewComponent::valueText(rux::t_jcolumn *c, void *id, char *buffer, long size) {
+    if (!c->numeric || c->componentkind != 0 || c->rowcomponentmsg || !id) return;
+    t_atom atoms[16];
+    long count = 0;
+    jdataview_getcellvalue(dataview, c->name, id, 16, &count, atoms);
+    if (count <= 0) return;
+    long length = 0;
+    char *text = nullptr;
+    if (atom_gettext(count, atoms, &length, &text, 0) == RUX_ERR_NONE && text) std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
+    sysmem_freeptr(text);
 }
 
 long DataViewComponent::getCellText(int row, int columnId, char *buffer, long size) {

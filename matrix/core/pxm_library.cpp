@@ -28,6 +28,7 @@
 #include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/movie/player/pxm_qt_movie.h"
 #include "matrix/movie/pxm_qt_start.h"
+#include "matrix/ops/expr/pxm_expr.h"
 #include "matrix/ops/pxm_colorspace_class.h"
 #include "matrix/ops/linalg/pxm_la.h"
 #include "matrix/ops/pxm_op.h"
@@ -125,6 +126,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     parallel_init();
     pxm_op_init();
     tree_initclasses();
+    pxm_expr_init();
     pxm_functor_init();
     listener_initclass();
     charset_initclass();

@@ -71,6 +71,12 @@ void *m_lock(pxm_matrix *x, intptr_t state) {
 
 void *m_clear(pxm_matrix *x) { return result_word(matrix_clear(x)); }
 
+void *m_setall(pxm_matrix *x, t_symbol *, long ac, t_atom *av) { return result_word(matrix_setall(x, ac, av)); }
+
+void *m_op(pxm_matrix *x, t_symbol *, long ac, t_atom *av) { return result_word(matrix_op(x, ac, av)); }
+
+void *m_exprfill(pxm_matrix *x, t_symbol *, long ac, t_atom *av) { return result_word(matrix_exprfill(x, ac, av)); }
+
 void *m_frommatrix(pxm_matrix *x, void *src, t_pxm_matrix_conv_info *rec) {
     return result_word(matrix_frommatrix(x, src, rec));
 }
@@ -142,6 +148,9 @@ void add_methods(t_class *c) {
     };
     for (const auto &m : code) pxm_class_addmethod(c, m.fun, m.name, A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_clear), "clear", A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, as_method(m_setall), "setall", A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, as_method(m_op), "op", A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, as_method(m_exprfill), "exprfill", A_DEFER_LOW, 0);
     pxm_class_addtypedwrapper(c, as_method(matrix_new_typed), "new", A_GIMME, 0);
     pxm_class_addtypedwrapper(c, as_method(matrix_setinfo_typed), "setinfo", A_GIMME, 0);
 }

@@ -49,6 +49,21 @@ t_pxm_result matrix_data16(pxm_matrix *x, void *raw, long rawsize);
 t_pxm_result matrix_frommatrix(pxm_matrix *x, void *src, t_pxm_matrix_conv_info *rec);
 t_pxm_result matrix_frommatrix_trunc(pxm_matrix *x, void *src);
 
+// "setall": one value per plane from the atoms (one atom for every plane), written into every
+// cell. 0 (also for no atoms or a type of no numbers), OBND without data.
+t_pxm_result matrix_setall(pxm_matrix *x, long ac, t_atom *av);
+// "op" word [operand1 [operand2]] or word [matrix] number...: the operator computed into x from
+// matrices (object atoms or registered names) or numbers. The operator's answer, or EROR when
+// nothing was calculated.
+t_pxm_result matrix_op(pxm_matrix *x, long ac, t_atom *av);
+// "exprfill" [plane] expression: the expression evaluated per cell (in float32, with x as its
+// input 0) and written into the plane given, or into every plane. The expression's answer, or
+// EROR without an expression or when its objects cannot be made.
+t_pxm_result matrix_exprfill(pxm_matrix *x, long ac, t_atom *av);
+// The same for code: the expression text into one plane (or every plane for a plane below 0)
+// of any matrix; INVP when it is no matrix.
+t_pxm_result matrix_exprfill_text(void *matrix, long plane, const char *expression);
+
 // i/255 for i = 0..255, as float32 and as float64.
 extern float g_char_to_float32[256];
 extern double g_char_to_float64[256];

@@ -25,6 +25,14 @@ void functor_addattr(t_class *c, const char *name, t_symbol *type, size_t offset
     if (attr) pxm_class_addattr(c, attr);
 }
 
+void functor_addattr_array(t_class *c, const char *name, t_symbol *type, long max, size_t count_offset,
+                           size_t values_offset, t_method set) {
+    auto *attr = static_cast<t_object *>(pxm_object_new(_pxm_sym_pxm_attr_offset_array, name, type, max, 0L,
+                                                        nullptr, set, static_cast<long>(count_offset),
+                                                        static_cast<long>(values_offset)));
+    if (attr) pxm_class_addattr(c, attr);
+}
+
 void functor_addevaluators(t_class *c, t_pxm_functor_evalfixed fixed, t_pxm_functor_evalfloat32 f32,
                            t_pxm_functor_evalfloat64 f64) {
     pxm_class_addmethod(c, method_of(fixed), "evalfixed", A_CANT, 0);

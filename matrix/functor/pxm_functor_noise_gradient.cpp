@@ -160,10 +160,7 @@ template <typename T> const T *coordinates(int32_t &n, const T *v, const T &zero
     return given ? v : &zero;
 }
 
-template <typename T> T map_output(const Noise *x, T r) {
-    if (!x->sign) r = T(0.5) * r + T(0.5);
-    return (x->abs && r < T(0)) ? -r : r;
-}
+template <typename T> T map_output(const Noise *x, T r) { return noise_gradient_map(x, r); }
 
 int32_t map_output_fixed(const Noise *x, int32_t r) {
     if (!x->sign) r = static_cast<int32_t>(static_cast<uint32_t>((r >> 8) + 256) << 7);

@@ -6,6 +6,8 @@
 
 #include "pxm_functor.h"
 #include "pxm_linklist.h"
+#include "matrix/functor/evaluate/pxm_functor_evaluate.h"
+#include "matrix/functor/fractal/pxm_fractal.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"
 #include "rux_class.h"
@@ -221,6 +223,12 @@ t_pxm_result pxm_functor_init(void) {
     // The order decides which class keeps a shared short name: "linear" is the curve's.
     pxm_functor_curve_linear_init();
     pxm_functor_noise_gradient_init();
+    pxm_functor_fractal_mono_init();
+    pxm_functor_fractal_multi_init();
+    pxm_functor_fractal_hetero_init();
+    pxm_functor_fractal_multi_hybrid_init();
+    pxm_functor_fractal_multi_ridged_init();
+    pxm_functor_fractal_turbulence_init();
     pxm_functor_transfer_bias_init();
     pxm_functor_transfer_cubic_init();
     pxm_functor_transfer_gain_init();
@@ -233,6 +241,7 @@ t_pxm_result pxm_functor_init(void) {
     pxm_functor_transfer_smoothpulse_init();
     pxm_functor_transfer_step_init();
     pxm_functor_transfer_solarize_init();
+    pxm_functor_evaluate_init();
     return PXM_ERR_NONE;
 }
 

@@ -99,6 +99,10 @@ bool classic_sendtarget(long ac, const t_atom *av, t_object **thing) {
     return true;
 }
 
+void classic_coldleftinfo(t_object *, void *, long index, char *cold) {
+    if (cold) *cold = index == 0 ? 1 : 0;
+}
+
 void classic_assist(char *dst, const char *fmt, ...) {
     if (!dst) return;
     va_list ap;

@@ -50,6 +50,10 @@ void classic_boxerror(const char *fmt, ...) RUX_PRINTF(1, 2);
 // send", when there is no such first atom.
 bool classic_sendtarget(long ac, const t_atom *av, t_object **thing);
 
+// The "inletinfo" of objects whose leftmost inlet only stores and whose other inlets pass
+// messages on: the leftmost is cold, the others hot.
+void classic_coldleftinfo(t_object *x, void *box, long index, char *cold);
+
 // Writes an assistance text (formatted) into the editor's buffer.
 void classic_assist(char *dst, const char *fmt, ...) RUX_PRINTF(2, 3);
 // Picks text `index` of a null-terminated list, or the empty text past its end.

@@ -8,11 +8,14 @@
 #include "app/objmaker.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/classic_least.h"
+#include "objects/classic/lists.h"
 #include "objects/classic/messages.h"
 #include "objects/classic/named.h"
 #include "objects/classic/operators.h"
 #include "objects/classic/patcher_events.h"
+#include "objects/classic/routing.h"
 #include "objects/classic/storage.h"
+#include "objects/expr/expr_box.h"
 #include "objects/touchout.h"
 #include "patcher/comlet.h"
 #include "system/midi_objects.h"
@@ -25,7 +28,7 @@ namespace {
 void *maker_anything(t_symbol *s, long ac, t_atom *av) { return classic_loadbyname(s, ac, av); }
 
 // "list": a box whose text begins with a number makes a pack of those numbers.
-void *maker_list(t_symbol *, long ac, t_atom *av) { return classic_unavailable(gensym("pack"), ac, av); }
+void *maker_list(t_symbol *, long ac, t_atom *av) { return pack_new(gensym("pack"), ac, av); }
 
 template <typename F>
 t_method m(F f) {
@@ -62,12 +65,12 @@ void classic_objects_setup() {
         {"int", m(int_new), "\x05"},
         {"f", m(float_new), "\x06"},
         {"float", m(float_new), "\x06"},
-        {"pack", kLeast, "\x08"},
-        {"unpack", kLeast, "\x08"},
-        {"swap", kLeast, "\x08"},
-        {"fswap", kLeast, "\x08"},
-        {"trigger", kLeast, "\x08"},
-        {"t", kLeast, "\x08"},
+        {"pack", m(pack_new), "\x08"},
+        {"unpack", m(unpack_new), "\x08"},
+        {"swap", m(swap_new), "\x08"},
+        {"fswap", m(swap_new), "\x08"},
+        {"trigger", m(trigger_new), "\x08"},
+        {"t", m(trigger_new), "\x08"},
         {"list", m(maker_list), "\x08"},
         {"change", m(change_new), "\x08"},
         {"+", operator_constructor(0), "\x08"},
@@ -87,9 +90,9 @@ void classic_objects_setup() {
         {"%", operator_constructor(14), "\x08"},
         {"<<", operator_constructor(15), "\x08"},
         {">>", operator_constructor(16), "\x08"},
-        {"gate", kLeast, "\x08"},
+        {"gate", m(gate_new), "\x05\x05"},
         {"random", m(random_new), "\x05\x05"},
-        {"switch", kLeast, "\x08"},
+        {"switch", m(switch_new), "\x05\x05"},
         {"send", m(send_new), "\x03"},
         {"s", m(send_new), "\x03"},
         {"receive", m(receive_new), "\x07"},
@@ -97,11 +100,11 @@ void classic_objects_setup() {
         {"value", m(value_new), "\x08"},
         {"v", m(value_new), "\x08"},
         {"abs", m(abs_new), "\x08"},
-        {"bangbang", kLeast, "\x08"},
-        {"b", kLeast, "\x08"},
-        {"select", kLeast, "\x08"},
-        {"sel", kLeast, "\x08"},
-        {"expr", kLeast, "\x08"},
+        {"bangbang", m(bangbang_new), "\x05"},
+        {"b", m(bangbang_new), "\x05"},
+        {"select", m(select_new), "\x08"},
+        {"sel", m(select_new), "\x08"},
+        {"expr", m(expr_box_new), "\x08"},
         {"pgmin", nullptr, nullptr},
         {"pgmout", nullptr, nullptr},
         {"bendin", nullptr, nullptr},
@@ -131,13 +134,13 @@ void classic_objects_setup() {
         {"sustain", kLeast, "\x08"},
         {"bag", m(bag_new), "\x07"},
         {"setclock", nullptr, nullptr},
-        {"if", kLeast, "\x08"},
+        {"if", m(if_new), "\x08"},
         {"opened", kLeast, "\x08"},
-        {"grab", kLeast, "\x08"},
+        {"grab", m(grab_new), "\x05\x07"},
         {"pcontrol", m(pcontrol_new), "\x08"},
         {"thispatcher", m(thispatcher_new), "\x08"},
-        {"messfilt", kLeast, "\x08"},
-        {"route", kLeast, "\x08"},
+        {"messfilt", m(messfilt_new), "\x08"},
+        {"route", m(route_new), "\x08"},
         {"error", m(error_new), "\x05"},
         {"pvar", m(pvar_new), "\x08"},
     };

@@ -9,7 +9,7 @@
 #include "rux_sysmem.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/messages.h"
-#include "tools/jruxwindow_least.h"
+#include "tools/console/jruxwindow.h"
 
 namespace rux {
 

@@ -82,6 +82,18 @@ TEST_F(Ruxrt, OpensTheSamplePatcherAndRunsUntilSignalled) {
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }
 
+// Lists, routing and expressions in a patcher: a number box's list unpacked into an expr box,
+// whose result an if sends on through route, swap and sel, and a grab reaching a "+ 1" box.
+TEST_F(Ruxrt, RunsTheListsAndExpressionsExample) {
+    Program p(config.path(), runtime.path(), {RUX_EXAMPLES_DIR "/lists_and_expressions.ruxpat"});
+    ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+    for (const char *line : {"result: 34", "swapped: 34", "matched: bang", "mixed: 32", "grabbed: 6"})
+        EXPECT_TRUE(p.wait_for(line)) << line << "\n" << p.output();
+    EXPECT_EQ(p.output().find("No such object"), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("not available yet"), std::string::npos) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
 TEST_F(Ruxrt, AFileThatCannotBeFoundIsNamedOnTheConsole) {
     Program p(config.path(), runtime.path(), {"/no/such/folder/b.ruxpat"});
     EXPECT_TRUE(p.wait_for("/no/such/folder/b.ruxpat: no such file")) << p.output();

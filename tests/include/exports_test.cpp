@@ -111,6 +111,24 @@ TEST(Exports, NoCppOrToolkitSymbols) {
     EXPECT_GT(defined, 40);
 }
 
+// Plug-ins reach expressions through two functions of the library's dynamic symbol table.
+TEST(Exports, ExpressionsAreInTheDynamicSymbolTable) {
+    std::string command = std::string("nm -D --defined-only ") + RUXAPI_PATH;
+    FILE *pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char line[4096];
+    std::set<std::string> functions;
+    while (std::fgets(line, sizeof(line), pipe)) {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        fields >> address >> kind >> name;
+        if (kind == "T") functions.insert(name);
+    }
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(functions.count("expr_new"), 1u);
+    EXPECT_EQ(functions.count("expr_eval"), 1u);
+}
+
 // The data views export their model interface and nothing of their inner operations: the
 // column constructor and the service windows' helpers stay inside.
 TEST(Exports, DataViewsExportTheirInterfaceOnly) {

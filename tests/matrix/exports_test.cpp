@@ -260,6 +260,11 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
         if (has_prefix(name, "pxm_functor_") || has_prefix(name, "pxm_noise_")) functor.insert(name);
     EXPECT_EQ(functor, std::set<std::string>(kFunctor.begin(), kFunctor.end()));
     ASSERT_EQ(kFunctor.size(), 26u);
+    // The expression evaluator and the fractals are reached by class name only.
+    for (const std::string &name : exported) {
+        EXPECT_FALSE(has_prefix(name, "pxm_expr_")) << name << " is exported";
+        EXPECT_FALSE(has_prefix(name, "pxm_fractal_")) << name << " is exported";
+    }
     // The matrix class's own steps stay inside.
     for (const char *name : {"pxm_matrix_rebuild", "pxm_matrix_apply_info", "pxm_matrix_frommatrix_ndim"})
         EXPECT_EQ(exported.count(name), 0u) << name << " is exported";

@@ -86,26 +86,6 @@ TEST_F(ClassicTable, ANameMissingFromTheTableGoesToLoadingByName) {
     plat::folder_remove_all(folder);
 }
 
-// A stand-in for the box an object box makes around its object.
-struct ConstructingBox {
-    t_object *box;
-    void *saved;
-    ConstructingBox() {
-        static t_class *c = [] {
-            t_class *k = class_new("classic_test_box", nullptr, nullptr, sizeof(t_object), nullptr, 0);
-            class_register(gensym("nobox"), k);
-            return k;
-        }();
-        box = static_cast<t_object *>(object_alloc(c));
-        saved = gensym("#B")->thing;
-        gensym("#B")->thing = box;
-    }
-    ~ConstructingBox() {
-        gensym("#B")->thing = saved;
-        freeobject(box);
-    }
-};
-
 TEST_F(ClassicTable, ConstructorErrorsArePostedOnTheBoxBeingMade) {
     ConstructingBox box;
     EXPECT_EQ(make("v"), nullptr);
@@ -116,10 +96,8 @@ TEST_F(ClassicTable, ConstructorErrorsArePostedOnTheBoxBeingMade) {
 
 TEST_F(ClassicTable, NamesOfObjectsNotBuiltYetMakeNothing) {
     ConstructingBox box;
-    EXPECT_EQ(make("gate", {num(2)}), nullptr);
-    EXPECT_EQ(poster_of("gate: not available yet"), box.box);
-    EXPECT_EQ(make("list", {num(1), num(2), num(3)}), nullptr);
-    EXPECT_EQ(poster_of("pack: not available yet"), box.box);
+    EXPECT_EQ(make("seq"), nullptr);
+    EXPECT_EQ(poster_of("seq: not available yet"), box.box);
 }
 
 }  // namespace

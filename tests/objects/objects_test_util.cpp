@@ -107,7 +107,9 @@ t_object *probe(void *object, long n, const std::string &label) {
     probes().push_back(&p->ob);
     t_outlet *o = outlet_nth(object, n);
     EXPECT_NE(o, nullptr) << "outlet " << n;
-    if (o) EXPECT_EQ(outlet_add(o, p), 0);
+    if (o) {
+        EXPECT_EQ(outlet_add(o, p), 0);
+    }
     return &p->ob;
 }
 
@@ -122,6 +124,110 @@ void send(void *object, long n, const char *selector, std::vector<t_atom> args) 
     ASSERT_NE(target, nullptr) << "inlet " << n;
     typedmess(target, gensym(selector), static_cast<long>(args.size()), args.empty() ? nullptr : args.data());
 }
+
+std::vector<t_atom> atoms_of(const char *text) {
+    std::vector<t_atom> atoms;
+    t_binbuf *b = binbuf_new();
+    std::string copy(text);
+    char *p = copy.data();
+    binbuf_text(b, &p, static_cast<long>(copy.size()));
+    long t = 0, v = 0;
+    t_atom a;
+    while (binbuf_getatom(b, &t, &v, &a) == 0)
+        if (a.a_type != A_SEMI) atoms.push_back(a);
+    freeobject(b);
+    return atoms;
+}
+
+t_object *make_text(const char *text) {
+    std::vector<t_atom> atoms = atoms_of(text);
+    if (atoms.empty()) return nullptr;
+    t_symbol *name = atoms[0].a_type == A_SYM ? atoms[0].a_w.w_sym : gensym("list");
+    if (atoms[0].a_type == A_SYM) atoms.erase(atoms.begin());
+    return static_cast<t_object *>(
+        newinstance(name, static_cast<short>(atoms.size()), atoms.empty() ? nullptr : atoms.data()));
+}
+
+std::string assist_text(t_object *x, long kind, long index) {
+    char text[256] = "";
+    auto f = reinterpret_cast<void *(*)(t_object *, void *, long, long, char *)>(zgetfn(x, gensym("assist")));
+    EXPECT_NE(f, nullptr) << "no assist";
+    if (f) f(x, nullptr, kind, index, text);
+    return text;
+}
+
+int inlet_cold(t_object *x, long index) {
+    char c = -1;
+    auto f = reinterpret_cast<void (*)(t_object *, void *, long, char *)>(zgetfn(x, gensym("inletinfo")));
+    if (f) f(x, nullptr, index, &c);
+    return c;
+}
+
+ConstructingBox::ConstructingBox() {
+    static t_class *c = [] {
+        t_class *k = class_new("objects_test_box", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    box = static_cast<t_object *>(object_alloc(c));
+    saved = gensym("#B")->thing;
+    gensym("#B")->thing = box;
+}
+
+ConstructingBox::~ConstructingBox() {
+    gensym("#B")->thing = saved;
+    freeobject(box);
+}
+
+namespace {
+
+struct t_faketable {
+    t_object ob;
+    std::vector<t_atom_long> *values;
+    t_atom_long *data;  // the handle's block
+    long size;
+};
+
+void *faketable_handle(t_faketable *x, t_atom_long ***h) {
+    x->data = x->values->data();
+    x->size = static_cast<long>(x->values->size());
+    *h = &x->data;
+    return nullptr;
+}
+
+void *faketable_size(t_faketable *x, long *s) {
+    *s = static_cast<long>(x->values->size());
+    return nullptr;
+}
+
+t_class *faketable_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("tabledata", nullptr, nullptr, sizeof(t_faketable), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(faketable_handle), "gettabhandle", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(faketable_size), "getsize", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+}  // namespace
+
+FakeTable::FakeTable(const char *n, std::vector<t_atom_long> v) : name(gensym(n)) {
+    auto *x = static_cast<t_faketable *>(object_alloc(faketable_class()));
+    x->values = new std::vector<t_atom_long>(std::move(v));
+    object = &x->ob;
+    name->thing = object;
+}
+
+FakeTable::~FakeTable() {
+    if (name->thing == object) name->thing = nullptr;
+    auto *x = reinterpret_cast<t_faketable *>(object);
+    delete x->values;
+    freeobject(object);
+}
+
+std::vector<t_atom_long> &FakeTable::values() { return *reinterpret_cast<t_faketable *>(object)->values; }
 
 void send_int(void *object, long n, long v) { send(object, n, "int", {num(v)}); }
 

@@ -240,13 +240,6 @@ TEST_F(Storage, BagSendsItsItemsToANamedObject) {
     EXPECT_EQ(heard(), (std::vector<std::string>{"t:int 2", "t:int 1", "t:int 2"}));
 }
 
-struct t_fake_table {
-    t_object ob;
-    long size;
-    t_atom_long *data;
-    int notified;
-};
-
 TEST_F(Storage, TableAccessNeedsATabledataObject) {
     t_symbol *name = gensym("storage_table");
     t_atom_long **handle = nullptr;
@@ -254,30 +247,12 @@ TEST_F(Storage, TableAccessNeedsATabledataObject) {
     EXPECT_EQ(table_get(name, &handle, &size), -1);
     EXPECT_EQ(size, -5);
     EXPECT_EQ(table_dirty(name), -1);
-    static t_class *c = [] {
-        t_class *k = class_new("tabledata", nullptr, nullptr, sizeof(t_fake_table), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(+[](t_fake_table *x, t_atom_long ***h) -> void * {
-                            *h = &x->data;
-                            return nullptr;
-                        }),
-                        "gettabhandle", A_CANT, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(+[](t_fake_table *x, long *s) -> void * {
-                            *s = x->size;
-                            return nullptr;
-                        }),
-                        "getsize", A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    auto *t = static_cast<t_fake_table *>(object_alloc(c));
-    t->size = 128;
-    name->thing = t;
+    FakeTable t("storage_table", std::vector<t_atom_long>(128, 7));
     EXPECT_EQ(table_get(name, &handle, &size), 0);
-    EXPECT_EQ(handle, &t->data);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(*handle, t.values().data());
     EXPECT_EQ(size, 128);
     EXPECT_EQ(table_dirty(name), 0);
-    name->thing = nullptr;
-    freeobject(t);
 }
 
 }  // namespace

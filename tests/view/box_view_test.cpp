@@ -3,7 +3,7 @@
 #include "box_view_fixture.h"
 
 #include "common/toolkit_environment.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/toolbar_caption.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "patcher/jbox_assist.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_focus.h"
 #include "view/canvas/canvas_listeners.h"

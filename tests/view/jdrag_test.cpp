@@ -9,7 +9,7 @@
 #include "graphics/jpopupmenu.h"
 #include "view/drawing_test_util.h"
 #include "rux_newobject.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/drag_recipient.h"
 #include "view/jdrag.h"
 

@@ -11,7 +11,7 @@
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
 #include "view/canvas/canvas_overlays.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/toolbar_caption.h"
 #include "view/canvas/patcherview.h"
 

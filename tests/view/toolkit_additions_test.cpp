@@ -1,5 +1,5 @@
 // What the runtime adds to the toolkit and can be checked without a display: the listeners of
-// popup menus and the translation of our window styles.
+// popup menus, the translation of our window styles and the text editor's clipboard.
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "graphics/jpopupmenu.h"
+#include "platform/plat_clipboard.h"
+#include "view/toolkit/rux_text_editor.h"
 #include "view/toolkit/desktop_windows.h"
 #include "view/toolkit/popupmenu_listeners.h"
 
@@ -101,6 +103,43 @@ TEST(DesktopWindows, OurStylesNeverReachTheToolkitAsItsOwnBits) {
         EXPECT_EQ(flags, c.toolkit) << c.what;
         EXPECT_EQ(flags & (kStyleFloating | kStyleNoTitleBar), 0) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The text editor copies, cuts and pastes through the platform's clipboard: a test backend sees
+// every text, and a read-only editor's cut still copies.
+TEST(RuxTextEditor, CopiesCutsAndPastesThroughThePlatformClipboard) {
+    plat::MemoryClipboard clipboard;
+    plat::ClipboardBackend *saved = plat::clipboard_setbackend(&clipboard);
+    {
+        RuxTextEditor editor;
+        editor.setText("hello world", false);
+        editor.setHighlightedRegion({0, 5});
+        EXPECT_TRUE(editor.keyPressed(juce::KeyPress('c', juce::ModifierKeys::commandModifier, 0)));
+        std::string text;
+        EXPECT_TRUE(clipboard.getText(&text));
+        EXPECT_EQ(text, "hello");
+        editor.setHighlightedRegion({5, 11});
+        editor.cutToClipboard();
+        EXPECT_EQ(editor.getText(), juce::String("hello"));
+        clipboard.getText(&text);
+        EXPECT_EQ(text, " world");
+        clipboard.setText("\xc3\xa9t\xc3\xa9\r\nhiver");
+        editor.setMultiLine(true);
+        editor.setHighlightedRegion({0, 5});
+        editor.pasteFromClipboard();
+        EXPECT_EQ(editor.getText().toStdString(), "\xc3\xa9t\xc3\xa9\nhiver");
+        editor.setReadOnly(true);
+        editor.setHighlightedRegion({0, 2});
+        const long before = clipboard.setCount();
+        EXPECT_TRUE(editor.keyPressed(juce::KeyPress('x', juce::ModifierKeys::commandModifier, 0)));
+        EXPECT_EQ(clipboard.setCount(), before + 1);
+        EXPECT_EQ(editor.getText().toStdString(), "\xc3\xa9t\xc3\xa9\nhiver") << "read-only: nothing is cut";
+    }
+    plat::clipboard_setbackend(saved);
 }
 
 }  // namespace

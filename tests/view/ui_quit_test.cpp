@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rux.h"
-#include "tools/jruxwindow_least.h"
+#include "tools/console/jruxwindow.h"
 #include "view/ui_startup.h"
 
 namespace {

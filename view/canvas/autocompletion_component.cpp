@@ -6,7 +6,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "graphics/jview_services.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/box_edit_fit.h"
 #include "view/canvas/textfield_component.h"
 

@@ -11,7 +11,7 @@
 #include "graphics/jview_services.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxlisteners.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/box_owner.h"
 #include "view/canvas/patcher_component.h"

@@ -10,7 +10,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "graphics/jkeyboard.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_file_atoms.h"
 #include "view/canvas/box_owner.h"

@@ -15,7 +15,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxlist.h"
 #include "patcher/jpatchline.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/patchline_component.h"

@@ -15,7 +15,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatchercontroller.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/canvas_overlays.h"

@@ -9,7 +9,7 @@
 #include "rux_jbox.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 

@@ -7,7 +7,7 @@
 #include "rux_jbox.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
-#include "tools/jclue_least.h"
+#include "tools/clue/jclue.h"
 #include "view/jdrag.h"
 
 namespace {

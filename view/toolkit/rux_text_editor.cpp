@@ -1,5 +1,7 @@
 #include "view/toolkit/rux_text_editor.h"
 
+#include "platform/plat_clipboard.h"
+
 void RuxTextEditor::addListener(Listener *listener) {
     juce::TextEditor::addListener(listener);
     ruxListeners.add(listener);
@@ -26,12 +28,24 @@ void RuxTextEditor::setText(const juce::String &text, bool sendTextChangeMessage
 
 void RuxTextEditor::insertTextAtCaret(const juce::String &text) { juce::TextEditor::insertTextAtCaret(replaceTabs(text)); }
 
-bool RuxTextEditor::copyToClipboard() { return juce::TextEditor::copyToClipboard(); }
+// The clipboard is the platform's backend, not the toolkit's own: tests replace it, and without
+// a display the toolkit's would reach no clipboard at all.
+void RuxTextEditor::copySelection() {
+    if (getPasswordCharacter() != 0) return;
+    const juce::String selected = getHighlightedText();
+    if (selected.isNotEmpty()) plat::clipboard_settext(selected.toStdString());
+}
+
+bool RuxTextEditor::copyToClipboard() {
+    newTransaction();
+    copySelection();
+    return true;
+}
 
 bool RuxTextEditor::cutToClipboard() {
     if (isReadOnly()) return true;
     newTransaction();
-    copy();
+    copySelection();
     cut();
     post(cutMessageId);
     return true;
@@ -40,7 +54,9 @@ bool RuxTextEditor::cutToClipboard() {
 bool RuxTextEditor::pasteFromClipboard() {
     newTransaction();
     if (isReadOnly()) return true;
-    const juce::String clip = juce::SystemClipboard::getTextFromClipboard().replace("\r\n", "\n");
+    std::string text;
+    plat::clipboard_gettext(&text);
+    const juce::String clip = juce::String::fromUTF8(text.data(), static_cast<int>(text.size())).replace("\r\n", "\n");
     if (clip.isEmpty()) return true;
     insertTextAtCaret(clip);
     post(pasteMessageId);
@@ -65,12 +81,15 @@ bool RuxTextEditor::keyPressed(const juce::KeyPress &key) {
     const bool writable = !isReadOnly();
     // The keys of the editor's own commands go through the commands above, so that they are
     // announced; everything else is the toolkit's.
-    if (writable && (key == KeyPress('x', ModifierKeys::commandModifier, 0) ||
-                     key == KeyPress(KeyPress::deleteKey, ModifierKeys::shiftModifier, 0)))
-        return cutToClipboard();
+    if (key == KeyPress('x', ModifierKeys::commandModifier, 0) ||
+        key == KeyPress(KeyPress::deleteKey, ModifierKeys::shiftModifier, 0))
+        return writable ? cutToClipboard() : copyToClipboard();  // a read-only cut still copies
     if (writable && (key == KeyPress('v', ModifierKeys::commandModifier, 0) ||
                      key == KeyPress(KeyPress::insertKey, ModifierKeys::shiftModifier, 0)))
         return pasteFromClipboard();
+    if (key == KeyPress('c', ModifierKeys::commandModifier, 0) ||
+        key == KeyPress(KeyPress::insertKey, ModifierKeys::commandModifier, 0))
+        return copyToClipboard();
     if (writable && key == KeyPress('z', ModifierKeys::commandModifier, 0)) {
         undo();
         return true;
@@ -86,6 +105,7 @@ bool RuxTextEditor::keyPressed(const juce::KeyPress &key) {
 void RuxTextEditor::performPopupMenuAction(int menuItemID) {
     switch (menuItemID) {
         case juce::StandardApplicationCommandIDs::cut: cutToClipboard(); break;
+        case juce::StandardApplicationCommandIDs::copy: copyToClipboard(); break;
         case juce::StandardApplicationCommandIDs::paste: pasteFromClipboard(); break;
         case juce::StandardApplicationCommandIDs::undo: undo(); break;
         case juce::StandardApplicationCommandIDs::redo: redo(); break;

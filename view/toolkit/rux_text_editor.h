@@ -37,7 +37,8 @@ public:
     void setText(const juce::String &text, bool sendTextChangeMessage = true);
     void insertTextAtCaret(const juce::String &text) override;
 
-    // The editor's own commands: each posts its notification when it did something.
+    // The editor's own commands, over the platform's clipboard: each posts its notification when
+    // it did something.
     bool cutToClipboard();
     bool copyToClipboard();
     bool pasteFromClipboard();
@@ -57,6 +58,8 @@ private:
     };
 
     void post(int commandId) { poster.postCommandMessage(commandId); }
+    // Puts the selected text on the platform's clipboard (nothing for a password field).
+    void copySelection();
     void deliver(int commandId);
     juce::String replaceTabs(const juce::String &text) const;
 

@@ -2,12 +2,14 @@
 // nearest and bilinear scaling in both precisions, the higher dimensions, the whole-block copy
 // and a matrix copied into itself.
 #include <cmath>
+#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "pxm_matrix_util.h"
 
+#include "matrix/core/pxm_cell_convert.h"
 #include "matrix/core/pxm_matrix_internal.h"
 #include "rux_sysmem.h"
 
@@ -158,6 +160,46 @@ TEST_F(MatrixCopy, ShortcutsGiveWhatTheGeneralRulesGive) {
                 differing += std::memcmp(cell_at(plain.get(), {x, y}), cell_at(general.m.get(), {x, y}), cellbytes) != 0;
         EXPECT_EQ(differing, 0) << c.dst << " from " << c.src;
     }
+}
+
+// The row conversions between char and float32 (several lanes at a time) give every cell what the
+// single-cell conversion gives: NaN, infinities, negative zero, the clamps, values just below a
+// step, and rows of every length around the lane groups.
+TEST_F(MatrixCopy, RowConversionsGiveWhatTheCellConversionGives) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> specials = {nan,  -nan,  inf,   -inf,    -0.0f, 0.0f,       1.0f, 1.0001f, -1e-30f,
+                                         0.5f, 1e-30f, 254.9f / 255.0f, std::nextafter(1.0f, 0.0f), 3.0f, -2.0f};
+    for (int32_t n = 0; n <= 40; ++n) {
+        std::vector<float> in(static_cast<size_t>(n));
+        std::vector<uint8_t> bytes(static_cast<size_t>(n));
+        for (int32_t e = 0; e < n; ++e) {
+            in[e] = specials[static_cast<size_t>(e * 7 + n) % specials.size()];
+            bytes[e] = static_cast<uint8_t>(e * 37 + n * 11);
+        }
+        std::vector<uint8_t> to_char(static_cast<size_t>(n) + 1, 0xA5);
+        std::vector<float> to_float(static_cast<size_t>(n) + 1, -7.0f);
+        pxm::convert_row(to_char.data(), in.data(), n);
+        pxm::convert_row(to_float.data(), bytes.data(), n);
+        for (int32_t e = 0; e < n; ++e) {
+            EXPECT_EQ(to_char[e], pxm::ConvertTo<uint8_t>::from(in[e])) << "length " << n << " at " << e << " of " << in[e];
+            EXPECT_EQ(to_float[e], pxm::ConvertTo<float>::from(bytes[e])) << "length " << n << " at " << e;
+        }
+        EXPECT_EQ(to_char[n], 0xA5) << "written past a row of " << n;
+        EXPECT_EQ(to_float[n], -7.0f) << "written past a row of " << n;
+    }
+    // Every char value, and a float for every step of 1/255 and its neighbours.
+    std::vector<uint8_t> all(256);
+    std::vector<float> back(256), steps;
+    for (int32_t i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+    pxm::convert_row(back.data(), all.data(), 256);
+    for (int32_t i = 0; i < 256; ++i) {
+        EXPECT_EQ(back[i], static_cast<float>(i) / 255.0f) << i;
+        const float f = static_cast<float>(i) / 255.0f;
+        steps.insert(steps.end(), {std::nextafter(f, -1.0f), f, std::nextafter(f, 2.0f)});
+    }
+    std::vector<uint8_t> out(steps.size());
+    pxm::convert_row(out.data(), steps.data(), static_cast<int32_t>(steps.size()));
+    for (size_t e = 0; e < steps.size(); ++e) EXPECT_EQ(out[e], pxm::ConvertTo<uint8_t>::from(steps[e])) << steps[e];
 }
 
 TEST_F(MatrixCopy, PlaneMapsChooseAndSkipPlanes) {

@@ -42,11 +42,16 @@ TEST_F(FunctorTest, EveryClassIsFiledUnderItsNameAndItsJoinedKey) {
     std::map<std::string, int> expected{{"pxm_functor_curve_linear", 2}, {"pxm_functor_noise_gradient", 2},
                                         {"pxm_functor_transfer_linear", 1}};
     for (const char *t : kTransfers) expected[std::string("pxm_functor_transfer_") + t] = 2;
+    std::map<std::string, int> fractals;
+    for (const char *f : {"mono", "multi", "hetero", "multi_hybrid", "multi_ridged", "turbulence"})
+        fractals[std::string("pxm_functor_fractal_") + f] = 2;
+    expected.insert(fractals.begin(), fractals.end());
     const std::map<std::string, int> all = entries(nullptr);
     EXPECT_EQ(all, expected);
     int total = 0;
     for (const auto &e : all) total += e.second;
-    EXPECT_EQ(total, 27);
+    EXPECT_EQ(total, 39);
+    EXPECT_EQ(entries("fractal"), fractals);
 
     std::map<std::string, int> transfers = entries("transfer");
     int transfer_total = 0;

@@ -1,0 +1,73 @@
+// "setall": one cell value, built from atoms plane by plane, written into every cell.
+#include <cstring>
+
+#include "pxm_atom.h"
+#include "matrix/core/pxm_matrix_internal.h"
+
+namespace pxm {
+
+namespace {
+
+template <typename T> struct Fill {
+    const pxm_matrix_info &info;
+    T value[PXM_MATRIX_MAX_PLANECOUNT];
+
+    void row(char *data) const {
+        const int32_t planes = info.planecount;
+        const intptr_t stride = info.dimstride[0];
+        const int32_t n = info.dimcount >= 1 ? info.dim[0] : 1;
+        for (int32_t i = 0; i < n; ++i, data += stride)
+            for (int32_t p = 0; p < planes; ++p) std::memcpy(data + p * static_cast<intptr_t>(sizeof(T)), &value[p], sizeof(T));
+    }
+
+    // Dimensions from the highest down to 2, then the rows of dimension 1.
+    void walk(int32_t d, char *data) const {
+        if (d <= 1) {
+            const int32_t rows = info.dimcount >= 2 ? info.dim[1] : 1;
+            for (int32_t r = 0; r < rows; ++r, data += info.dimstride[1]) row(data);
+            return;
+        }
+        for (int32_t i = 0; i < info.dim[d]; ++i, data += info.dimstride[d]) walk(d - 1, data);
+    }
+
+    void run(long ac, const t_atom *av, T (*convert)(const t_atom *), char *data) {
+        const int32_t planes = info.planecount < PXM_MATRIX_MAX_PLANECOUNT ? info.planecount : PXM_MATRIX_MAX_PLANECOUNT;
+        for (int32_t p = 0; p < planes; ++p) {
+            if (ac == 1) value[p] = convert(av);
+            else value[p] = p < ac ? convert(av + p) : T(0);
+        }
+        walk(info.dimcount - 1, data);
+    }
+};
+
+uint8_t as_char(const t_atom *a) { return static_cast<uint8_t>(pxm_atom_getcharfix(a)); }
+int32_t as_long(const t_atom *a) { return pxm_atom_getlong(a); }
+float as_float32(const t_atom *a) { return pxm_atom_getfloat(a); }
+double as_float64(const t_atom *a) { return pxm_atom_getfloat(a); }
+
+}  // namespace
+
+t_pxm_result matrix_setall(pxm_matrix *x, long ac, t_atom *av) {
+    if (!x) return PXM_ERR_INVALID_PTR;
+    if (ac < 1 || !av) return PXM_ERR_NONE;
+    if (ac > PXM_MATRIX_MAX_PLANECOUNT) ac = PXM_MATRIX_MAX_PLANECOUNT;
+    const CellType type = cell_type(x->info.type);
+    if (type != CellType::Char && type != CellType::Long && type != CellType::Float32 && type != CellType::Float64)
+        return PXM_ERR_NONE;
+    const long was = matrix_lock(x, 1);
+    t_pxm_result r = PXM_ERR_NONE;
+    if (!x->data) {
+        r = PXM_ERR_OUT_OF_BOUNDS;
+    } else {
+        switch (type) {
+        case CellType::Char: Fill<uint8_t>{x->info, {}}.run(ac, av, as_char, x->data); break;
+        case CellType::Long: Fill<int32_t>{x->info, {}}.run(ac, av, as_long, x->data); break;
+        case CellType::Float32: Fill<float>{x->info, {}}.run(ac, av, as_float32, x->data); break;
+        default: Fill<double>{x->info, {}}.run(ac, av, as_float64, x->data); break;
+        }
+    }
+    matrix_lock(x, was);
+    return r;
+}
+
+}  // namespace pxm

@@ -1,3 +1,0 @@
-#include "tools/fontpanel_least.h"
-
-extern "C" t_object *fontpanel_get(void) { return nullptr; }

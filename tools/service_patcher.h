@@ -1,0 +1,13 @@
+// The window patchers of the service windows (the console, the clue window): a patcher of the
+// "nobox" namespace made from a line of patcher attributes ("@defrect ... @title ..."), locked
+// and without scroll bars.
+#pragma once
+
+#include "rux_object.h"
+
+namespace rux {
+
+// The new patcher, or null when it could not be made.
+t_object *service_patcher_new(const char *attributes);
+
+}  // namespace rux
