@@ -276,6 +276,7 @@ TEST(PxmExports, TheMovieClassKeepsItsFunctionsInside) {
     EXPECT_EQ(exported.count("pxm_systhread_exit"), 1u);
     EXPECT_EQ(exported.count("_pxm_qt_optimize"), 1u);
     for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "pxm_qt_movie_")) << name << " is exported";
+    for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "pxm_qt_record_")) << name << " is exported";
 }
 
 // Every name declared with PXM_API in the exported headers.
