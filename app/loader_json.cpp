@@ -13,6 +13,7 @@
 #include "rux_sysfile.h"
 #include "rux_sysmem.h"
 #include "app/loader.h"
+#include "patcher/jpatcher.h"
 
 namespace rux {
 
@@ -110,8 +111,15 @@ void *patcher_parsejson(const char *name, short path, const char *text, long len
         t_object *top = result.a_w.w_obj;
         if (object_classname(top) == gensym("dictionary")) {
             auto *d = reinterpret_cast<t_dictionary *>(top);
+            // Kept for the loads of the same file that follow within this load; the outermost
+            // document has none to follow, and one not kept is taken apart while it is read.
+            const bool keep = g_cache && name && g_depth > 1;
+            t_object *entry = nullptr;
+            if (!keep && dictionary_getdictionary(d, gensym("patcher"), &entry) == RUX_ERR_NONE && entry)
+                jpatcher_consumable(reinterpret_cast<t_dictionary *>(entry));
             x = patcher_fromdictionary(d, name, path, argc, argv);
-            if (g_cache && name) (*g_cache)[cache_key(name, path)] = d;
+            jpatcher_consumable(nullptr);
+            if (keep) (*g_cache)[cache_key(name, path)] = d;
             else object_free(top);
         } else {
             // An array at the top holds no patcher.

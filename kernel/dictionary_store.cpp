@@ -108,15 +108,20 @@ t_rux_err dictionary_appendattribute_frozen(t_dictionary *d, t_symbol *key, t_sy
     if (!d || !key || !obj) return RUX_ERR_GENERIC;
     t_object *attr = object_attr_get(obj, attrname);
     if (!attr) return RUX_ERR_GENERIC;
-    long ac = 0;
-    t_atom *av = nullptr;
-    t_rux_err err = dictionary_attr_value(obj, attrname, frozen, &ac, &av);
-    if (err != RUX_ERR_NONE) return err;
-    if (ac == 1 && av && object_classname(attr) != offset_array)
-        err = dictionary_storeatom(d, key, av, 0);
-    else
-        err = store_new_array(d, key, ac, av);
-    if (av) sysmem_freeptr(av);
+    // A value that is not frozen is read into a block on the stack when it fits: saving asks
+    // this of every saved attribute of every box.
+    t_atom room[8];
+    long ac = 8;
+    t_atom *av = room;
+    t_rux_err err = frozen ? dictionary_attr_value(obj, attrname, frozen, &ac, &av)
+                           : object_attr_getvalueof(obj, attrname, &ac, &av);
+    if (err == RUX_ERR_NONE) {
+        if (ac == 1 && av && object_classname(attr) != offset_array)
+            err = dictionary_storeatom(d, key, av, 0);
+        else
+            err = store_new_array(d, key, ac, av);
+    }
+    if (av && av != room) sysmem_freeptr(av);
     return err;
 }
 

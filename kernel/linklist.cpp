@@ -66,6 +66,9 @@ t_linklist_node *node_at(t_linklist *x, long index) {
 t_linklist_node *node_first_of(t_linklist *x, void *item) {
     if (!item) return nullptr;
     ListIndexEntry *e = nullptr;
+    // A long list gets its index when an item is first looked for, so that lists only ever
+    // added to and walked (undo groups, temporary lists) never pay for one.
+    if (!x->index && x->count > kListIndexFrom && !linklist_lockfree(x)) x->index = list_index_build(x->head, x->count);
     if (x->index) {
         e = list_index_find(x->index, item);
         if (!e) return nullptr;
@@ -165,7 +168,8 @@ void link_after(t_linklist *x, t_linklist_node *node, t_linklist_node *where) {
     set_count(x, x->count + 1);
     if (x->index) {
         if (!list_index_add(x->index, node->item, node)) drop_index(x);
-    } else if (x->count > kListIndexFrom) {
+    } else if (x->count > kListIndexFrom && linklist_lockfree(x)) {
+        // Lists read without a lock have theirs made here, by the one who changes them.
         x->index = list_index_build(x->head, x->count);
     }
 }

@@ -268,6 +268,9 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
     if (!b || !d) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
     auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
     t_object *o = &b->header;
+    // Into a dictionary that starts empty, the header writes only its own keys and each rule
+    // its own name once: no rule then needs to ask whether its key is already there.
+    const bool started_empty = dictionary_getentrycount(d) == 0;
     t_symbol *cls = object_classname(o);
     if (object_attr_get(o, PATCHER_SYM("realclass"))) {
         t_symbol *real = object_attr_getsym(o, PATCHER_SYM("realclass"));
@@ -290,7 +293,7 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
     const Plan *plan = own_attributes(o) ? nullptr : plan_of(o);
     if (plan) {
         for (const Rule &r : plan->rules) {
-            if (dictionary_hasentry(d, r.name)) continue;
+            if (!started_empty && dictionary_hasentry(d, r.name)) continue;
             bool was_frozen = false;
             if (r.instanceattr) {
                 if (!instance) instance = dictionary_new();

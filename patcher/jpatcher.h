@@ -165,6 +165,10 @@ long jpatcher_postunsaved();
 // Reading a patcher entry: its attributes, then its contents (boxes, then cords).
 t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x);
 long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d);
+// A patcher entry that nothing reads again once it is read (a document's, freed after the
+// load): its box and cord entries are freed one by one as they are made into boxes and cords,
+// so that the memory of the read document is taken again by what is built from it. Null: none.
+void jpatcher_consumable(t_dictionary *patcher_entry);
 // "newobject": a box from a box dictionary (or an entry {"box": ...}); 0 with the box in *rv, or
 // an error code. Other atoms are sent to the patcher as a message (a legacy box line).
 long jpatcher_newobject(t_jpatcher *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);

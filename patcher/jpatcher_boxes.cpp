@@ -149,25 +149,27 @@ bool background_zone_first(const std::vector<t_jbox *> &front_to_back) {
 // them. Boxes going into the background go to the very back in their order; boxes leaving it go
 // right after the boxes that stay there, in their order.
 void set_layer_all(t_jpatcher *x, const std::vector<t_jbox *> &front_to_back, long background) {
-    std::vector<t_jbox *> changed;
+    // Which boxes changed layer, by their place front to back.
+    std::vector<char> moved(front_to_back.size(), 0);
+    bool any = false;
     x->batchorder = 1;
-    for (t_jbox *b : front_to_back) {
+    for (size_t i = 0; i < front_to_back.size(); ++i) {
+        t_jbox *b = front_to_back[i];
         if (!jpatcher_box_istemp(x, b)) continue;
         b->marks &= ~x->temporarymark;
         const char was = b->background;
         object_attr_setlong(b, PATCHER_SYM("background"), background);
-        if (b->background != was) changed.push_back(b);
+        if (b->background != was) moved[i] = any = true;
     }
     x->batchorder = 0;
-    if (changed.empty()) return;
-    std::unordered_set<t_jbox *> moved(changed.begin(), changed.end());
-    std::vector<t_jbox *> back_to_front(front_to_back.rbegin(), front_to_back.rend());
+    if (!any) return;
     std::vector<void *> items;
-    items.reserve(back_to_front.size());
+    items.reserve(front_to_back.size());
     auto add = [&](bool take_moved, int layer) {
-        for (t_jbox *b : back_to_front)
-            if (moved.count(b) == (take_moved ? 1u : 0u) && (layer < 0 || (b->background != 0) == (layer == 1)))
-                items.push_back(b);
+        for (size_t i = front_to_back.size(); i-- > 0;) {
+            t_jbox *b = front_to_back[i];
+            if ((moved[i] != 0) == take_moved && (layer < 0 || (b->background != 0) == (layer == 1))) items.push_back(b);
+        }
     };
     if (background) {
         add(true, -1);

@@ -186,6 +186,23 @@ t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x) {
     return static_cast<t_rux_err>(result);
 }
 
+namespace {
+
+t_dictionary *g_consumable = nullptr;
+
+// An entry of the consumable document once it is made into a box or a cord: it goes now, and
+// its place in the array holds a number, which nobody reads.
+void consume(bool consuming, t_atom *a) {
+    if (!consuming || a->a_type != A_OBJ || !a->a_w.w_obj) return;
+    t_object *o = a->a_w.w_obj;
+    atom_setlong(a, 0);
+    object_free(o);
+}
+
+}  // namespace
+
+void jpatcher_consumable(t_dictionary *patcher_entry) { g_consumable = patcher_entry; }
+
 long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d) {
     const bool ownmap = x->idmap == nullptr;
     if (ownmap) x->idmap = dictionary_new();
@@ -193,23 +210,30 @@ long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d) {
     t_object *entry = nullptr;
     if (dictionary_getdictionary(d, PATCHER_SYM("patcher"), &entry) == RUX_ERR_NONE && entry)
         d = reinterpret_cast<t_dictionary *>(entry);
+    // Only the document's own entry, read once: a subpatcher's entry goes with its box's.
+    const bool consuming = d && d == g_consumable;
+    if (consuming) g_consumable = nullptr;
     long ac = 0;
     t_atom *av = nullptr;
     if (dictionary_getatoms(d, PATCHER_SYM("boxes"), &ac, &av) == RUX_ERR_NONE) {
         t_atom rv;
         // A quit request ends the reading between boxes: the loader drops what was read.
-        for (long i = 0; i < ac && !jpatcher_readstopped(); ++i)
+        for (long i = 0; i < ac && !jpatcher_readstopped(); ++i) {
             if (as_dictionary(av + i)) jpatcher_newobject(x, PATCHER_SYM("newobject"), 1, av + i, &rv);
+            consume(consuming, av + i);
+        }
     }
     if (!jpatcher_readstopped() && dictionary_getatoms(d, PATCHER_SYM("lines"), &ac, &av) == RUX_ERR_NONE) {
         for (long i = 0; i < ac; ++i) {
             t_dictionary *line = as_dictionary(av + i);
             t_object *cord = nullptr;
-            if (!line || dictionary_getdictionary(line, PATCHER_SYM("patchline"), &cord) != RUX_ERR_NONE || !cord) continue;
-            t_atom args[2];
-            atom_setobj(args, x);
-            atom_setobj(args + 1, cord);
-            jpatchline_new(PATCHER_SYM("jpatchline"), 2, args);
+            if (line && dictionary_getdictionary(line, PATCHER_SYM("patchline"), &cord) == RUX_ERR_NONE && cord) {
+                t_atom args[2];
+                atom_setobj(args, x);
+                atom_setobj(args + 1, cord);
+                jpatchline_new(PATCHER_SYM("jpatchline"), 2, args);
+            }
+            consume(consuming, av + i);
         }
     }
     if (ownmap) {

@@ -24,11 +24,14 @@ std::vector<t_atom> order_pairs(t_jpatchercontroller *x, long ac, const t_atom *
     std::vector<t_atom> pairs;
     const std::vector<t_jbox *> order = jpatcher_items<t_jbox>(x->patcher->boxes);
     std::unordered_map<t_jbox *, size_t> index;
-    for (size_t i = 0; i < order.size(); ++i) index[order[i]] = i;
+    index.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) index.emplace(order[i], i);
+    pairs.reserve(static_cast<size_t>(ac > 0 && step > 0 ? 2 * ((ac + step - 1) / step) : 0));
     for (long i = 0; i < ac && av; i += step) {
         t_jbox *b = controller_box(x, av + i);
-        if (!b || !index.count(b)) continue;
-        const size_t at = index[b];
+        const auto found = b ? index.find(b) : index.end();
+        if (found == index.end()) continue;
+        const size_t at = found->second;
         t_atom a[2];
         atom_setsym(a, b->id);
         atom_setsym(a + 1, at + 1 < order.size() ? order[at + 1]->id : gensym(""));

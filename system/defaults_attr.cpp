@@ -53,13 +53,28 @@ std::vector<t_atom> atoms_of_value(const t_atom &value, const char *selector) {
     return out;
 }
 
+// An attribute's value read into a block on the stack when it fits.
+struct StackValue {
+    t_atom room[8];
+    long ac = 8;
+    t_atom *av = room;
+    bool ok;
+    StackValue(t_object *o, t_symbol *name) : ok(object_attr_getvalueof(o, name, &ac, &av) == RUX_ERR_NONE) {
+        if (!ok) ac = 0;
+    }
+    ~StackValue() {
+        if (av != room) sysmem_freeptr(av);
+    }
+    StackValue(const StackValue &) = delete;
+    StackValue &operator=(const StackValue &) = delete;
+};
+
 bool value_of(t_object *attr, t_atom &value) {
-    long ac = 0;
-    t_atom *av = nullptr;
-    bool ok = object_attr_getvalueof(attr, gensym("value"), &ac, &av) == RUX_ERR_NONE && ac > 0;
-    if (ok) value = av[0];
-    sysmem_freeptr(av);
-    return ok;
+    static t_symbol *const sym_value = gensym("value");
+    const StackValue v(attr, sym_value);
+    if (v.ac <= 0 || !v.av) return false;
+    value = v.av[0];
+    return true;
 }
 
 bool atoms_equal(const t_atom *a, const t_atom *b, long n) {
@@ -228,16 +243,21 @@ t_rux_err defaults_getvalue(t_object *x, t_symbol *attrname, t_atom **av, char *
 }
 
 long defaults_isdefault(t_object *x, t_symbol *attrname) {
-    t_atom *def = nullptr;
-    char alloc = 0;
-    long defc = 0;
-    if (defaults_getvalue(x, attrname, &def, &alloc, &defc) != RUX_ERR_NONE) return 0;
-    long ac = 0;
-    t_atom *av = nullptr;
-    long same = object_attr_getvalueof(x, attrname, &ac, &av) == RUX_ERR_NONE && ac == defc && atoms_equal(av, def, ac);
-    sysmem_freeptr(av);
-    if (alloc) sysmem_freeptr(def);
-    return same;
+    // Asked for every saved attribute of every box: the default is read where it lies and the
+    // value into a block on the stack, so that a question allocates nothing.
+    static t_symbol *const sym_getatoms = gensym("getatoms");
+    t_object *attr = x ? store_attr(object_classname(x), attrname) : nullptr;
+    t_atom value;
+    if (!attr || !value_of(attr, value)) return 0;
+    long defc = 1;
+    t_atom *def = &value;
+    if (value.a_type == A_OBJ && value.a_w.w_obj) {
+        defc = 0;
+        def = nullptr;
+        object_method(value.a_w.w_obj, sym_getatoms, &defc, &def);
+    }
+    const StackValue v(x, attrname);
+    return v.ok && v.ac == defc && atoms_equal(v.av, def, defc);
 }
 
 long defaults_iscolordefault(t_object *x, const double rgba[4]) {

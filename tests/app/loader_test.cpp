@@ -14,6 +14,11 @@
 #include "rux_loadbang.h"
 #include "rux_patcher.h"
 #include "app/loader.h"
+#include "app/loader_json.h"
+#include "kernel/object_internal.h"
+#include "rux_json.h"
+#include "rux_atomarray.h"
+#include "rux_dictionary.h"
 #include "common/patcher_probe.h"
 #include "common/stdout_capture.h"
 #include "tools/console.h"
@@ -288,6 +293,59 @@ TEST_F(Loader, APatcherFromMemoryIsOneCompleteLoad) {
     loaded.push_back(p);
     EXPECT_EQ(probe_heard(), (std::vector<std::string>{"mem new", "mem loadbang"}));
     EXPECT_TRUE(ispatcher(static_cast<t_object *>(p)));
+}
+
+// A document read from a file is taken apart while its boxes are made: by the time the last box
+// is made, the entries of the boxes before it are gone, which a dictionary its caller keeps
+// cannot do.
+TEST_F(Loader, TheEntriesOfAFileAreGivenBackAsItsBoxesAreMade) {
+    const long n = 100;
+    std::string boxes, lines;
+    for (long i = 0; i < n; ++i) {
+        const std::string tag = i == 0 ? "first" : i + 1 == n ? "last" : "mid";
+        boxes += (i ? "," : "") + newobj_json("obj-" + std::to_string(i + 1), "lprobe " + tag);
+        if (i) lines += (i > 1 ? "," : "") + line_json("obj-" + std::to_string(i), 0, "obj-" + std::to_string(i + 1), 0);
+    }
+    const std::string text = patcher_json(boxes, lines);
+    tree.file("many.ruxpat", text);
+    long at_first = 0, at_last = 0;
+    ruxtest::probe_onnew() = [&](const std::string &tag) {
+        if (tag == "first") at_first = rux::objects_live_count();
+        if (tag == "last") at_last = rux::objects_live_count();
+    };
+    auto *fromfile = static_cast<t_jpatcher *>(load("many.ruxpat"));
+    ASSERT_NE(fromfile, nullptr);
+    const long growth_file = at_last - at_first;
+
+    t_jsonreader *reader = jsonreader_new();
+    t_atom parsed;
+    atom_setobj(&parsed, nullptr);
+    ASSERT_EQ(jsonreader_parse(reader, text.c_str(), static_cast<long>(text.size()), &parsed), RUX_ERR_NONE);
+    object_free(reader);
+    auto *kept = reinterpret_cast<t_dictionary *>(parsed.a_w.w_obj);
+    auto *fromkept = static_cast<t_jpatcher *>(rux::patcher_fromdictionary(kept, nullptr, 0, 0, nullptr));
+    ASSERT_NE(fromkept, nullptr);
+    loaded.push_back(fromkept);
+    const long growth_kept = at_last - at_first;
+
+    // Both patchers are whole; the caller's dictionary still holds every entry.
+    for (t_jpatcher *p : {fromfile, fromkept}) {
+        EXPECT_EQ(linklist_getsize(p->boxes), n);
+        EXPECT_EQ(linklist_getsize(p->lines), n - 1);
+    }
+    t_object *entry = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(kept, gensym("patcher"), &entry), RUX_ERR_NONE);
+    t_atomarray *held = nullptr;
+    ASSERT_EQ(dictionary_getatomarray(reinterpret_cast<t_dictionary *>(entry), gensym("boxes"), reinterpret_cast<t_object **>(&held)),
+              RUX_ERR_NONE);
+    long ac = 0;
+    t_atom *av = nullptr;
+    atomarray_getatoms(held, &ac, &av);
+    ASSERT_EQ(ac, n);
+    for (long i = 0; i < n; ++i) EXPECT_EQ(av[i].a_type, A_OBJ) << i;
+    object_free(kept);
+    // Each entry is two dictionaries and their values: at least one object per box came back.
+    EXPECT_LT(growth_file + n, growth_kept) << "file " << growth_file << ", kept " << growth_kept;
 }
 
 TEST_F(Loader, TheSamplePatcherHasFourBoxesJoinedByThreeCords) {
