@@ -87,6 +87,17 @@ void loader_clearstack();
 void loader_initmakers();
 // Like fileload_extended with the placeholder arguments, keeping the loading stack.
 void *fileload_typed(short path, const char *name, t_fourcc type);
+// The file being loaded, innermost first: its name, or null when no file loads.
+const char *loader_currentfile();
+// True once the program was asked to quit (a signal) or a test asked it: loads stop between
+// boxes, drop what they read and let the quit go on.
+bool loader_stoprequested();
+void loader_requeststop(bool on);
+// True, with an error naming it, for a file that exists but is no plain file (a folder, a named
+// pipe, a device, a socket): reading it would wait for ever or read without end.
+bool loader_refusenotregular(const char *name, short path);
+// The older formats' patcher maker tells the reading under way of each patcher it makes.
+void loader_legacymade(void *patcher);
 // The loader's process-wide state that others read.
 long loader_jsondepth();        // nested JSON patcher reads under way
 bool loader_collectiveload();   // a file of a collective or of memory is loading

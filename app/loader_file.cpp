@@ -26,6 +26,10 @@
 #include "app/textprefs_loadfile.h"
 #include "system/textprefs.h"
 #include "tools/jed_least.h"
+#include "kernel/object_internal.h"
+#include "patcher/jpatcher.h"
+#include "platform/plat_file.h"
+#include "platform/plat_signalpipe.h"
 
 namespace rux {
 
@@ -33,6 +37,7 @@ using namespace loadertypes;
 
 namespace {
 
+bool g_stop = false;
 bool g_loadunderway = false;
 bool g_suspended = false;
 bool g_collectiveload = false;
@@ -66,6 +71,62 @@ void end_load(bool outermost) {
     if (!g_suspended) loadbang_dequeue();
 }
 
+// The patchers that "#N vpatcher" made during each older-format read under way, innermost last.
+std::vector<std::vector<t_object *>> g_legacymade;
+
+bool is_patcher(t_object *o) { return object_isalive_valid(o) && object_classname(o) == gensym("jpatcher"); }
+
+// One read of an older format, whose messages make the document: the answer of the last message
+// is no document. The document is the first patcher made that nothing holds, once its "pop" has
+// ended it; every other patcher made that nothing holds is freed, and so is a document the text
+// did not finish, with the error told.
+class LegacyRead {
+public:
+    LegacyRead() : patcher_(gensym("#P")->thing), box_(gensym("#B")->thing) { g_legacymade.emplace_back(); }
+    ~LegacyRead() { finish(nullptr, false, false); }
+    LegacyRead(const LegacyRead &) = delete;
+    LegacyRead &operator=(const LegacyRead &) = delete;
+
+    // The document, or null. `name` is the file; `wanted` when the text was to make a document
+    // (a settings file or a table makes none); `tell_missing` when a text that made no patcher
+    // at all is to be told.
+    void *finish(const char *name, bool wanted, bool tell_missing) {
+        if (done_) return nullptr;
+        done_ = true;
+        std::vector<t_object *> made = std::move(g_legacymade.back());
+        g_legacymade.pop_back();
+        t_object *document = nullptr;
+        bool first = true, unfinished = false;
+        std::vector<t_object *> loose;
+        for (t_object *o : made) {
+            if (!is_patcher(o)) continue;
+            auto *p = reinterpret_cast<t_jpatcher *>(o);
+            if (p->box || p->assoc) continue;  // a box holds it
+            if (first && wanted && p->importing) unfinished = true;
+            if (first && wanted && !p->importing) document = o;
+            else loose.push_back(o);
+            first = false;
+        }
+        for (t_object *o : loose)
+            if (is_patcher(o)) freeobject(o);
+        // A patcher left unfinished was still the current one.
+        gensym("#P")->thing = patcher_;
+        gensym("#B")->thing = box_;
+        if (unfinished) {
+            error("error parsing patcher file %s", name ? name : "");
+            error("the patcher text ends before the \"#P pop;\" that closes its patcher");
+        } else if (wanted && !document && tell_missing && made.empty()) {
+            error("patcher file %s missing patcher!", name ? name : "");
+        }
+        return document;
+    }
+
+private:
+    void *patcher_;
+    void *box_;
+    bool done_ = false;
+};
+
 // The text of the file read as messages (the older patcher text when it starts like one).
 void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long argc, t_atom *argv, bool openothers,
                 bool xml, long *format, char *savedlockout, bool *lockoutsaved) {
@@ -80,7 +141,13 @@ void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long a
     if (binbuf_ispatchertext(b)) {
         g_rux_memislow = 0;
         *format = type == kRuxb ? 1 : 0;
-        return binbuf_evalfile(b, argc, argv);
+        LegacyRead read;
+        binbuf_evalfile(b, argc, argv);
+        // A table makes no patcher, nor does a settings file.
+        t_atom first;
+        long t = 0, v = 0;
+        const bool table = binbuf_getatom(b, &t, &v, &first) == 0 && first.a_type == A_SYM && first.a_w.w_sym == gensym("table");
+        return read.finish(name, !prefs && !table, !prefs && !table);
     }
     if (prefs) {
         // A settings file is a list of messages to the things of their first symbols, whatever
@@ -96,6 +163,26 @@ void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long a
 }
 
 }  // namespace
+
+const char *loader_currentfile() { return g_loading.empty() ? nullptr : g_loading.back()->name; }
+
+bool loader_stoprequested() { return g_stop || plat::signalpipe_pending(); }
+
+void loader_requeststop(bool on) { g_stop = on; }
+
+void loader_legacymade(void *patcher) {
+    if (!g_legacymade.empty() && patcher) g_legacymade.back().push_back(static_cast<t_object *>(patcher));
+}
+
+bool loader_refusenotregular(const char *name, short path) {
+    if (!name) return false;
+    char full[MAX_PATH_CHARS];
+    if (path_topathname(path, name, full) != 0) return false;
+    const plat::FileStat st = plat::file_stat(full);
+    if (!st.exists || st.regular) return false;
+    error("%s: can't open: %s", full, st.folder ? "it is a folder" : "it is not a regular file (a pipe, device or socket)");
+    return true;
+}
 
 bool loader_collectiveload() { return g_collectiveload; }
 
@@ -126,6 +213,7 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
         return nullptr;
     }
 
+    if (loader_refusenotregular(name, path)) return nullptr;
     t_symbol *file = gensym(name);
     for (t_symbol *s : g_loading)
         if (s == file) {
@@ -158,13 +246,22 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
             savedlockout = lockout_set(1);
             lockoutsaved = true;
             format = 2;
-            x = binbuf_readbinary(path, name, argc, argv);
+            LegacyRead read;
+            // A file that could not be read or a table answers nothing; both told or meant.
+            const bool evaluated = binbuf_readbinary(path, name, argc, argv) != nullptr;
+            x = read.finish(name, true, evaluated);
         } else {
             x = read_text(b, name, path, type, argc, argv, openothers, xml, &format, &savedlockout, &lockoutsaved);
         }
     }
     if (x && g_rux_memislow) {
         if (g_rux_memislow == 1) error("%s: can't load, out of memory", name);
+        freeobject(x);
+        x = nullptr;
+    }
+    if (x && loader_stoprequested()) {
+        // Asked to quit while reading: what was read is dropped rather than run.
+        if (outermost) post("%s: loading stopped: the program is quitting", name);
         freeobject(x);
         x = nullptr;
     }
@@ -193,6 +290,7 @@ void *fileload_typed(short path, const char *name, t_fourcc type) {
     if (!name) return nullptr;
     std::string cut(name, strnlen(name, 511));
     g_collectiveload = path > 0;
+    if (loader_refusenotregular(cut.c_str(), path)) return nullptr;
     if (!type) {
         const t_fourcc types[] = {kRuxb, kText};
         fileformat_gettype(&type, cut.c_str(), path, types, 2, 1);
@@ -213,6 +311,7 @@ RUX_API void *fileload_extended(const char *name, short path, t_fourcc type, lon
     if (!name) return nullptr;
     std::string cut(name, strnlen(name, 511));
     if (path < 0) path_setdefaultsingle(path);
+    if (loader_refusenotregular(cut.c_str(), path)) return nullptr;
     if (!type) {
         const t_fourcc types[] = {kRuxb, kText};
         fileformat_gettype(&type, cut.c_str(), path, types, 2, 1);
@@ -241,7 +340,7 @@ RUX_API void *intload(const char *name, short path, long, short argc, t_atom *ar
     argpad(argc, argv, &count, padded);
     t_fileinfo info{};
     static const t_fourcc types[] = {kJSON, kRuxb, kText};
-    if (path_extendedfileinfo(name, path, &info, types, 3, 1) != 0) return nullptr;
+    if (loader_refusenotregular(name, path) || path_extendedfileinfo(name, path, &info, types, 3, 1) != 0) return nullptr;
     return loader_loadfile(name, path, info.type, count, padded, openothers != 0);
 }
 
@@ -249,7 +348,7 @@ void *textpreferences_loadfile(short path, const char *name) {
     if (!name) return nullptr;
     static const t_fourcc types[] = {kRuxb, kText};
     t_fileinfo info{};
-    if (path_extendedfileinfo(name, path, &info, types, 2, 1) != 0) return nullptr;
+    if (loader_refusenotregular(name, path) || path_extendedfileinfo(name, path, &info, types, 2, 1) != 0) return nullptr;
     if (info.type != kRuxb && info.type != kText) return nullptr;
     return fileload_typed(path, name, info.type);
 }

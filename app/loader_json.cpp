@@ -96,7 +96,17 @@ void *patcher_parsejson(const char *name, short path, const char *text, long len
         jsonreader_errorstring(reader, text, why);
         error("error parsing patcher file %s", name ? name : "");
         error("%s", why);
-    } else if (result.a_type == A_OBJ && result.a_w.w_obj) {
+    } else if (result.a_type != A_OBJ || !result.a_w.w_obj) {
+        // Nothing but white space, or one number or string: no document at all.
+        long i = 0;
+        while (i < length && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+        if (i == length) {
+            error("error parsing patcher file %s", name ? name : "");
+            error("%s", length ? "the file holds nothing but white space" : "the file is empty");
+        } else {
+            error("patcher file %s missing patcher!", name ? name : "");
+        }
+    } else {
         t_object *top = result.a_w.w_obj;
         if (object_classname(top) == gensym("dictionary")) {
             auto *d = reinterpret_cast<t_dictionary *>(top);

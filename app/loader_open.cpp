@@ -79,7 +79,9 @@ void *vpatcher_new(long left, long top, long right, long bottom, long) {
     atom_setfloat(av + 3, bottom - top);
     atom_setlong(av + 4, 1);
     atom_setlong(av + 5, 0);
-    return object_new_typed(gensym("nobox"), gensym("jpatcher"), 6, av);
+    void *x = object_new_typed(gensym("nobox"), gensym("jpatcher"), 6, av);
+    loader_legacymade(x);
+    return x;
 }
 
 }  // namespace
@@ -96,6 +98,8 @@ extern "C" {
 
 short loader_openfile(short path, const char *name) {
     if (!name || !*name) return 0;
+    // Told here, before anything reads the file to learn its kind.
+    if (loader_refusenotregular(name, path)) return 1;
     static const t_fourcc types[] = {kExternal, kJSON, kRuxb, kText, kCollective};
     t_fileinfo info{};
     if (path_extendedfileinfo(name, path, &info, types, 5, 1) != 0) return 0;
@@ -161,7 +165,7 @@ RUX_API void *stringload(const char *name) {
     short path = 0;
     t_fourcc type = 0;
     static const t_fourcc types[] = {kJSON, kRuxb, kText};
-    if (locatefile_extended(found, &path, &type, types, 3) != 0) return nullptr;
+    if (locatefile_extended(found, &path, &type, types, 3) != 0 || loader_refusenotregular(found, path)) return nullptr;
     t_atom args[10];
     crosshatch(args);
     long err = 0;
@@ -185,7 +189,7 @@ RUX_API void *nameload_unique(const char *name, short argc, t_atom *argv, short 
     short path = 0;
     t_fourcc type = 0;
     static const t_fourcc types[] = {kJSON, kRuxb, kText, kCollective};
-    if (locatefile_extended(found, &path, &type, types, 4) != 0) return nullptr;
+    if (locatefile_extended(found, &path, &type, types, 4) != 0 || loader_refusenotregular(found, path)) return nullptr;
     if (reuse)
         if (t_object *open = findopenpatcher(found, path)) {
             if (show) object_method(open, gensym("front"));

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include <map>
@@ -29,6 +30,7 @@
 #include "patcher/jpatcher.h"
 #include "platform/plat_signalpipe.h"
 #include "platform/plat_x11_windows.h"
+#include "system/preferences.h"
 #include "tools/console/jruxwindow.h"
 
 namespace rux {
@@ -44,6 +46,19 @@ struct Instance {
 };
 Instance g_instance;
 int g_signal_fd = -1;
+int g_settings_fd = -1;  // the lock on the settings folder, held until the process ends
+
+// A short name for a settings folder (FNV-1a of its full name, in hexadecimal).
+std::string settings_key(const std::string &folder) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : folder) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof(text), "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
 
 class RuxApplication;
 RuxApplication *g_application = nullptr;
@@ -163,17 +178,39 @@ juce::JUCEApplicationBase *make_application() { return new RuxApplication(); }
 
 extern "C" RUX_API int main_run(int argc, char **argv) {
     using namespace rux;
+    // From the first moment a quit signal is kept for the main loop (and ends a long load
+    // early) rather than ending the program before its settings are written.
+    plat::signalpipe_install();
     // A file given to a second start goes to the running instance, made absolute first: the
     // two may not share a working folder.
     std::string file = argc > 1 ? command_line_file(command_line_join(argc - 1, argv + 1)) : std::string();
+    const std::string message = absolute_path(file);
+    const std::string program = application_name(plat::executable_path());
+    // One instance per runtime folder and settings folder: the socket's name carries the
+    // settings folder, and the instance holds that folder as long as it runs.
+    const std::string settings = preferences_makefolder("", true);
     g_instance.folder = plat::instance_folder();
-    g_instance.name = application_name(plat::executable_path());
-    switch (plat::instance_claim(g_instance.folder, g_instance.name, absolute_path(file), &g_instance.listen_fd)) {
+    g_instance.name = program + (settings.empty() ? std::string() : "-" + settings_key(settings));
+    switch (plat::instance_claim(g_instance.folder, g_instance.name, message, &g_instance.listen_fd)) {
         case plat::InstanceClaim::HandedOver: return 0;
         case plat::InstanceClaim::Claimed: break;
         case plat::InstanceClaim::Unavailable:
-            std::fprintf(stderr, "%s: running without the single-instance socket\n", g_instance.name.c_str());
+            std::fprintf(stderr, "%s: running without the single-instance socket\n", program.c_str());
             break;
+    }
+    std::string holder;
+    const std::string socket =
+        g_instance.listen_fd >= 0 ? plat::instance_socketname(g_instance.folder, g_instance.name) : std::string();
+    if (plat::settings_claim(settings, program, socket, &holder, &g_settings_fd) == plat::SettingsClaim::Busy) {
+        // An instance with the same settings runs under another runtime folder: it gets the file.
+        if (plat::instance_handover(holder, message)) {
+            plat::instance_release(g_instance.listen_fd, g_instance.folder, g_instance.name);
+            g_instance.listen_fd = -1;
+            return 0;
+        }
+        std::fprintf(stderr, "%s: another instance uses the settings in %s; this one will not write them\n",
+                     program.c_str(), settings.c_str());
+        preferences_setheldelsewhere(true);
     }
     // The toolkit's window system may start before our start-up runs.
     plat::x11_prepare_toolkit_atoms();

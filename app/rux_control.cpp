@@ -374,7 +374,9 @@ int32_t rux_sleepinterval() { return g_sleepinterval; }
 void rux_setsleepinterval(int32_t ms) { g_sleepinterval = ms; }
 
 void rux_reply(t_symbol *receiver, const t_atom &value) {
-    if (!receiver || !object_valid(receiver->thing)) return;
+    // A symbol's thing may be anything bound to it, or an object freed since: only a live
+    // object, as the registry of live objects knows it, is answered.
+    if (!receiver || !object_isalive_valid(receiver->thing)) return;
     auto *x = static_cast<t_object *>(receiver->thing);
     t_symbol *s = gensym(value.a_type == A_FLOAT ? "float" : "int");
     t_messlist *method = class_findmethod(object_class_of(x), s);

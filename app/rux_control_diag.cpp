@@ -5,6 +5,7 @@
 #include "rux_atom.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
+#include "kernel/object_internal.h"
 
 extern "C" short g_ruxversion;
 
@@ -23,9 +24,9 @@ void *system(t_object *x, t_symbol *, long ac, t_atom *av) {
     return nullptr;
 }
 
-// Sends "windows" to the receiver when it answers it.
+// Sends "windows" to the receiver when it is a live object that answers it.
 void *getsystem(t_object *, t_symbol *receiver) {
-    if (!receiver || !receiver->thing) return nullptr;
+    if (!receiver || !object_isalive_valid(receiver->thing)) return nullptr;
     auto *o = static_cast<t_object *>(receiver->thing);
     if (object_getmethod(o, gensym("windows"))) object_method_typed(o, gensym("windows"), 0, nullptr, nullptr);
     return nullptr;

@@ -13,6 +13,7 @@
 #include "kernel/critical.h"
 #include "kernel/getbytes_pool.h"
 #include "kernel/sysmem.h"
+#include "platform/plat_largepages.h"
 #include "system/sched_level.h"
 
 #if defined(RUX_ASAN)
@@ -60,8 +61,13 @@ t_critical pool_lock() { return critical_slot(&g_pool_lock); }
 inline uint32_t round_up(uint32_t n, uint32_t alignment) { return (n + alignment - 1) & ~(alignment - 1); }
 
 // A chunk with its start rounded to the pool's alignment; its bytes stay poisoned until
-// they are carved.
+// they are carved. Chunks come from regions backed by large pages where the system has them
+// (a big patcher's objects then cost far fewer page faults and translation misses); under the
+// address sanitizer they stay on the heap, where its leak check sees the pointers they hold.
 char *chunk_alloc(const Pool &pool) {
+#if !defined(RUX_ASAN)
+    if (void *piece = plat::largepage_piece(pool.chunk_size, pool.alignment)) return static_cast<char *>(piece);
+#endif
     char *raw = sysmem_heapalloc(static_cast<size_t>(pool.chunk_size) + pool.alignment);
     if (!raw) return nullptr;
     uintptr_t mask = static_cast<uintptr_t>(pool.alignment) - 1;

@@ -237,6 +237,22 @@ void record_callback(t_callback_record *record) {
     if (record && record->callback) record->callback(record->userdata, record, 4L);
 }
 
+long inlet_appendmany(void *owner, void *receiver, long count) {
+    if (!owner || count <= 0) return 0;
+    // The first goes through inlet_append, which also takes the obex container's place.
+    t_inlet *last = inlet_append(owner, receiver, nullptr, nullptr);
+    if (!last) return 0;
+    while (last->next) last = last->next;
+    long made = 1;
+    for (; made < count; ++made) {
+        t_inlet *x = inlet_make(inlet_class(), nullptr, owner, receiver, nullptr);
+        if (!x) break;
+        last->next = x;
+        last = x;
+    }
+    return made;
+}
+
 }  // namespace rux
 
 using namespace rux;

@@ -20,6 +20,9 @@ long jsonreader_laststate(t_jsonreader *x);
 bool jsonreader_lasttruncated(t_jsonreader *x);
 // True when the last text nested deeper than kJsonMaxDepth.
 bool jsonreader_lasttoodeep(t_jsonreader *x);
+// True when the last value the writer was given nested deeper than kJsonMaxDepth: its text is
+// whole, but the reader would refuse it, so no file is to be made of it.
+bool jsonwriter_lasttoodeep(t_jsonwriter *x);
 
 }  // namespace rux
 

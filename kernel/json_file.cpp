@@ -63,18 +63,28 @@ RUX_API t_rux_err dictionary_write(t_dictionary *d, const char *filename, short 
     t_jsonwriter *writer = jsonwriter_new();
     if (!writer) return -1;
     jsonwriter_writedictionary(writer, d);
+    if (jsonwriter_lasttoodeep(writer)) {
+        // Nothing is written that could not be opened again; the file keeps what it held.
+        object_error(nullptr, "%s not written: it nests deeper than %d levels", filename, kJsonMaxDepth);
+        object_free(writer);
+        return -1;
+    }
     t_handle text = nullptr;
     object_method(writer, gensym("getoutput"), &text);
     SafeSave save;
     int err = save.open(filename, path);
     if (err) {
-        object_error(nullptr, "error %d writing %s", err, filename);
+        object_error(nullptr, "error %d writing %s: %s", err, filename, std::strerror(err));
         object_free(writer);
         return err;
     }
+    errno = 0;
     t_rux_err result = text ? sysfile_writetextfile(save.file(), text, SYSFILE_TEXT_LB_CRLF) : -1;
+    // A short write reports only failure; the system's own reason (a full disk) is in errno.
+    if (result < 0 && errno > 0) result = errno;
     if (result == 0) result = save.commit();
-    if (result != 0) object_error(nullptr, "error %d writing %s", static_cast<int>(result), filename);
+    if (result > 0) object_error(nullptr, "error %d writing %s: %s", static_cast<int>(result), filename, std::strerror(result));
+    else if (result != 0) object_error(nullptr, "error writing %s", filename);
     object_free(writer);
     return result;
 }

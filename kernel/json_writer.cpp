@@ -32,6 +32,7 @@ struct t_jsonwriter {
     int32_t used;
     int32_t entrywritten;
     int32_t detached;
+    int32_t toodeep;  // the last value nested deeper than the reader takes
 };
 
 namespace rux {
@@ -270,9 +271,13 @@ t_rux_err write_value(t_jsonwriter *x, const t_atom *a) {
     std::vector<Open> open;
     std::unordered_set<const t_object *> opened;
     // Writes one value: a container opens, anything else is written whole.
+    x->toodeep = 0;
     auto value = [&](const t_atom *v) {
         bool dictionary = false;
         if (t_object *o = container_of(v, &dictionary)) {
+            // Text nested deeper than the reader takes is written all the same; the writer
+            // remembers it, so that a file of it is not kept (it could never be read again).
+            if (open.size() >= static_cast<size_t>(kJsonMaxDepth)) x->toodeep = 1;
             if (opened.insert(o).second) {
                 open_container(x, open, o, dictionary);
             } else {
@@ -330,6 +335,8 @@ void jsonwriter_initclass() {
     });
 }
 
+bool jsonwriter_lasttoodeep(t_jsonwriter *x) { return writer_valid(x) && x->toodeep; }
+
 }  // namespace rux
 
 extern "C" {
@@ -343,6 +350,7 @@ RUX_API t_jsonwriter *jsonwriter_new(void) {
     x->used = 0;
     x->entrywritten = 0;
     x->detached = 0;
+    x->toodeep = 0;
     x->output = sysmem_newhandleclear(1);
     if (!x->output) {
         object_free(x);

@@ -89,9 +89,11 @@ RUX_API void *object_alloc(t_class *c) {
     if (c->tiny && c->obexoffset <= 0) return x;
     if (c->obexoffset > 0) object_obex_enforce(x);
     if (c->flags & CLASS_FLAG_BOX) {
-        if (void *patcher = gensym("#P")->thing) object_obex_store(x, gensym("#P"), static_cast<t_object *>(patcher));
+        static t_symbol *const sym_p = gensym("#P");
+        static t_symbol *const sym_b = gensym("#B");
+        if (void *patcher = sym_p->thing) object_obex_store(x, sym_p, static_cast<t_object *>(patcher));
         if (newobj_constructing && !(c->flags & CLASS_FLAG_UIOBJECT))
-            if (void *box = gensym("#B")->thing) object_obex_store(x, gensym("#B"), static_cast<t_object *>(box));
+            if (void *box = sym_b->thing) object_obex_store(x, sym_b, static_cast<t_object *>(box));
         newobj_constructing = 0;
     }
     return x;

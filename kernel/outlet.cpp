@@ -3,6 +3,9 @@
 // and queries.
 #include "kernel/outlet.h"
 
+#include <new>
+#include <unordered_map>
+
 #include "rux_critical.h"
 #include "rux_hashtab.h"
 #include "rux_mess.h"
@@ -26,6 +29,7 @@ void *outlet_free(t_outlet *x);
 t_outlet *outlet_make(void *owner, t_symbol *type) {
     auto *x = static_cast<t_outlet *>(object_alloc(outlet_class()));
     if (!x) return nullptr;
+    x->index = nullptr;
     x->connections = nullptr;
     x->owner = static_cast<t_object *>(owner);
     x->type = type;
@@ -63,9 +67,57 @@ long chainapply(t_outlet *x, void *dest, PairOp op, bool messages) {
     return op(x, dest, messages);
 }
 
-t_dll *find_connection(t_outlet *x, void *dest) {
+// The live connections of an outlet by destination, kept once a walk of its list grew long, so
+// that adding and removing a connection costs the same for ten connections or ten thousand (a
+// document may fan one outlet out to thousands of boxes). It speaks for the list whose head it
+// last saw: a list changed behind its back (one lent to a grab, a connection made for a chained
+// outlet) drops it, and the next long walk makes it again. Reordering the list keeps it true.
+struct ConnectionIndex {
+    t_dll *head;
+    std::unordered_map<void *, t_dll *> live;
+};
+
+constexpr long kIndexFrom = 32;  // connections walked before an index is made
+
+void index_drop(t_outlet *x) {
+    delete static_cast<ConnectionIndex *>(x->index);
+    x->index = nullptr;
+}
+
+ConnectionIndex *index_of(t_outlet *x) {
+    auto *ix = static_cast<ConnectionIndex *>(x->index);
+    if (ix && ix->head != x->connections) {
+        index_drop(x);
+        ix = nullptr;
+    }
+    return ix;
+}
+
+// A walk of the list alone, for callers outside the global lock: the index is left alone.
+t_dll *find_connection_walk(t_outlet *x, void *dest) {
     for (t_dll *d = x->connections; d; d = d->next)
         if (d->data1 == dest && !(d->flags & kDllRemoved)) return d;
+    return nullptr;
+}
+
+// The live connection to the destination, through the index or a walk that makes one when it
+// is long. Global lock held.
+t_dll *find_connection(t_outlet *x, void *dest) {
+    if (ConnectionIndex *ix = index_of(x)) {
+        auto it = ix->live.find(dest);
+        return it == ix->live.end() ? nullptr : it->second;
+    }
+    long walked = 0;
+    for (t_dll *d = x->connections; d; d = d->next, ++walked)
+        if (d->data1 == dest && !(d->flags & kDllRemoved)) return d;
+    if (walked >= kIndexFrom) {
+        auto *ix = new (std::nothrow) ConnectionIndex{x->connections, {}};
+        if (ix) {
+            for (t_dll *d = x->connections; d; d = d->next)
+                if (!(d->flags & kDllRemoved)) ix->live.emplace(d->data1, d);
+            x->index = ix;
+        }
+    }
     return nullptr;
 }
 
@@ -110,12 +162,17 @@ long test_pair_messages(t_outlet *x, void *dest, bool) { return test_pair(x, des
 long test_pair_silent(t_outlet *x, void *dest, bool) { return test_pair(x, dest, false); }
 
 long make_pair(t_outlet *x, void *dest, bool) {
+    ConnectionIndex *ix = index_of(x);
     t_dll *d = dll_new(x->connections);
     if (!d) return 1;
     d->data1 = dest;
     d->data2 = x->type ? reinterpret_cast<void *>(egetfn(static_cast<t_object *>(dest), x->type)) : nullptr;
     d->flags = 0;
     x->connections = d;
+    if (ix) {
+        ix->live.emplace(dest, d);
+        ix->head = d;
+    }
     x->cache[0] = x->cache[1] = nullptr;
     if (is_inlet(dest)) inlet_notify(x, static_cast<t_inlet *>(dest), d);
     return 0;
@@ -123,10 +180,16 @@ long make_pair(t_outlet *x, void *dest, bool) {
 
 // Unlinks a connection record and retires it: a send may be standing on it.
 void release_record(t_outlet *x, t_dll *d) {
+    ConnectionIndex *ix = index_of(x);
+    if (ix) {
+        auto it = ix->live.find(d->data1);
+        if (it != ix->live.end() && it->second == d) ix->live.erase(it);
+    }
     d->flags |= kDllRemoved;
     if (x->connections == d) x->connections = d->next;
     if (d->next) d->next->prev = d->prev;
     if (d->prev) d->prev->next = d->next;
+    if (ix) ix->head = x->connections;
     walk_retire(d);
 }
 
@@ -157,6 +220,7 @@ void *outlet_free(t_outlet *x) {
         outlet_rm(x, d->data1);
         if (x->connections == d) break;
     }
+    index_drop(x);
     if (x->owner && object_isalive_valid(x->owner)) {
         t_outlet **link = &x->owner->outlets;
         while (*link && *link != x) link = &(*link)->next;
@@ -201,6 +265,20 @@ void object_free_inlets_outlets(t_object *x) {
         freeobject(i);
         if (x->inlets == i) x->inlets = nullptr;
     }
+}
+
+long outlet_appendmany(void *owner, long count) {
+    if (!owner || count <= 0) return 0;
+    t_outlet **link = &static_cast<t_object *>(owner)->outlets;
+    while (*link) link = &(*link)->next;
+    long made = 0;
+    for (; made < count; ++made) {
+        t_outlet *x = outlet_make(owner, nullptr);
+        if (!x) break;
+        *link = x;
+        link = &x->next;
+    }
+    return made;
 }
 
 }  // namespace rux
@@ -283,7 +361,7 @@ RUX_API void outlet_msg(t_outlet *x, t_symbol *classname, t_symbol *s, void *a, 
 
 RUX_API void outlet_addmonitor(t_outlet *x, t_object *monitor, void *dest, t_symbol *key, long flags) {
     if (!x) return;
-    t_dll *d = find_connection(x, dest);
+    t_dll *d = find_connection_walk(x, dest);
     if (!d) return;
     d->flags = (d->flags & kDllRemoved) | flags;
     if (t_hashtab *obex = object_obex_get(d)) hashtab_chuckkey(obex, key);
@@ -292,7 +370,7 @@ RUX_API void outlet_addmonitor(t_outlet *x, t_object *monitor, void *dest, t_sym
 
 RUX_API void outlet_removemonitor(t_outlet *x, void *dest, t_symbol *key, long flags) {
     if (!x) return;
-    t_dll *d = find_connection(x, dest);
+    t_dll *d = find_connection_walk(x, dest);
     if (!d) return;
     d->flags &= ~flags;
     if (t_hashtab *obex = object_obex_get(d)) hashtab_chuckkey(obex, key);

@@ -19,6 +19,7 @@ struct t_outlet {
     char flags;
     void *cache[2];
     short xpos;  // horizontal position in its box, kept by the box (patcher units)
+    void *index;  // the live connections by destination, once there are many (outlet.cpp)
 };
 
 struct t_inlet {
@@ -50,6 +51,10 @@ bool is_obex_container(const void *x);
 
 // Makes an inlet in front of the owner's inlet list.
 t_inlet *inlet_alloc(t_symbol *selector, void *owner, void *receiver, t_symbol *type);
+// Appends `count` untyped inlets (outlets) as that many inlet_append (outlet_append) calls would,
+// walking the owner's list once: how many were made.
+long inlet_appendmany(void *owner, void *receiver, long count);
+long outlet_appendmany(void *owner, long count);
 // Keeps an inlet's incoming list: with a record a new entry goes in front; with null the entry
 // naming the outlet is removed.
 void inlet_notify(t_outlet *outlet, t_inlet *inlet, t_dll *record);

@@ -32,6 +32,7 @@
 #include "patcher/jbox_internal.h"
 #include "patcher/jbox_sizing.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_readpass.h"
 #include "patcher/jpatcher_spatial.h"
 #include "system/preferences.h"
 
@@ -370,14 +371,19 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
     }
     // A box without a patcher gets no id: there is no patcher to ask for one.
     if (patcher) {
-        if (requested && requested->name[0] && !jpatcher_hasboxid(patcher, requested)) {
+        // While contents are read, cords name boxes by the ids asked for: an id asked for twice
+        // keeps naming the first box that asked, and the later one gets a fresh id.
+        ReadPass *pass = requested && requested->name[0] ? ReadPass::of(patcher) : nullptr;
+        const bool first = !pass || !pass->asked_before(requested);
+        if (requested && requested->name[0] && first && !jpatcher_hasboxid(patcher, requested)) {
             b->id = requested;
         } else {
             b->id = jpatcher_newboxid(patcher);
-            if (requested && requested->name[0] && patcher->idmap)
+            if (requested && requested->name[0] && first && patcher->idmap)
                 dictionary_appendsym(patcher->idmap, requested, b->id);
         }
         jpatcher_addboxid(patcher, b->id, b);
+        if (pass && first) pass->asked(requested, b, b->id);
     }
     if (d) {
         add_instance_attributes(b, d);

@@ -32,7 +32,10 @@ long jbox_inletcount(t_jbox *b);
 long jbox_outletcount(t_jbox *b);
 // The box takes the kernel's newest object as its object (an object box making its object).
 void jbox_attachnewest(t_jbox *b);
-// Grows the object's inlets (outlets) until inlet (outlet) n exists; that entry, or null.
+// The most inlets (outlets) a placeholder grows to for the cords that name them.
+constexpr long kPlaceholderMaxPorts = 2048;
+// Grows the object's inlets (outlets) until inlet (outlet) n exists; that entry, or null (also
+// for n at or past kPlaceholderMaxPorts).
 void *jbox_makeinlet(t_jbox *b, long n);
 void *jbox_makeoutlet(t_jbox *b, long n);
 // -1 when the point lies in the patching (or presentation) rectangle, else 0.

@@ -1,5 +1,6 @@
 // Where a box's inlets and outlets lie and how big they are, what lies under a point, whether
 // two boxes can be joined, and the order in which an outlet delivers to its cords.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -77,6 +78,12 @@ Span io_span(t_jpatcher *p, double bw, long c, long n, double corner) {
     return {x, width};
 }
 
+// A position kept in 16 bits, held within their range (a box may be far wider than that).
+short to_short(double x) {
+    if (!(x > -32768.0)) return -32768;
+    return x < 32767.0 ? static_cast<short>(x) : 32767;
+}
+
 // The position of a connection's receiver: its box's x plus the inlet's place, and the box's y.
 struct Position {
     double x, y;
@@ -126,14 +133,19 @@ void jbox_refreshio(t_jbox *b) {
         b->header.outlets = b->object->outlets;
     }
     if (!b->object) return;
-    // The cached positions the cords' delivery order reads.
+    // The cached positions the cords' delivery order reads: the x of each rectangle that
+    // jbox_getiorect gives, with the counts and drawing parameters taken once for all of them.
+    t_jboxdrawparams params{3, 0, 3, 0, 0, 0, 1, {0, 0, 0, 1}, {1, 1, 1, 0}};
+    jbox_getdrawparams(b, nullptr, &params);
+    t_jpatcher *p = patcher_of(b);
+    const double bw = b->patching_rect.width;
+    const long ins = jbox_inletcount(b), outs = jbox_outletcount(b);
     long n = b->drawfirstin ? 1 : 0;
-    t_rect r;
     for (t_inlet *i = first_inlet(b); i; i = i->next, ++n)
-        if (jbox_getiorect(b, nullptr, n, 0, &r, nullptr) == RUX_ERR_NONE) i->xpos = static_cast<short>(r.x);
+        i->xpos = to_short(io_span(p, bw, ins, n, params.corner_radius).x);
     n = 0;
     for (t_outlet *o = b->header.outlets; o; o = o->next, ++n)
-        if (jbox_getiorect(b, nullptr, n, 1, &r, nullptr) == RUX_ERR_NONE) o->xpos = static_cast<short>(r.x);
+        o->xpos = to_short(io_span(p, bw, outs, n, params.corner_radius).x);
 }
 
 void jbox_attachnewest(t_jbox *b) {
@@ -151,22 +163,20 @@ void jbox_attachnewest(t_jbox *b) {
     object_method(b, PATCHER_SYM("iosetup"), b->object);
 }
 
+// The ports are appended in one walk and their places worked out once, so that growing to n
+// costs n.
 void *jbox_makeinlet(t_jbox *b, long n) {
-    if (!b->object || n < 0) return nullptr;
-    while (jbox_inletcount(b) <= n) {
-        if (!inlet_append(b->object, b->object, nullptr, nullptr)) return nullptr;
-        jbox_refreshio(b);
-    }
+    if (!b->object || n < 0 || n >= kPlaceholderMaxPorts) return nullptr;
+    const long count = jbox_inletcount(b);
+    if (count <= n) inlet_appendmany(b->object, b->object, n + 1 - count);
     jbox_refreshio(b);
     return jbox_getinlet(b, n);
 }
 
 void *jbox_makeoutlet(t_jbox *b, long n) {
-    if (!b->object || n < 0) return nullptr;
-    while (jbox_outletcount(b) <= n) {
-        if (!outlet_append(b->object, nullptr, nullptr)) return nullptr;
-        jbox_refreshio(b);
-    }
+    if (!b->object || n < 0 || n >= kPlaceholderMaxPorts) return nullptr;
+    const long count = jbox_outletcount(b);
+    if (count <= n) outlet_appendmany(b->object, n + 1 - count);
     jbox_refreshio(b);
     return jbox_getoutlet(b, n);
 }
@@ -179,24 +189,19 @@ long jbox_ptinrect(t_jbox *b, bool presentation, t_pt pt) {
 void jbox_sortconnections(t_outlet *outlet) {
     if (!outlet || !outlet->connections) return;
     critical_enter(nullptr);
-    std::vector<t_dll *> sorted;
-    std::vector<Position> where;
-    for (t_dll *d = outlet->connections; d; d = d->next) {
-        const Position p = receiver_position(d->data1);
-        size_t at = sorted.size();
-        for (size_t i = 0; i < sorted.size(); ++i)
-            if (before(p, where[i])) {
-                at = i;
-                break;
-            }
-        sorted.insert(sorted.begin() + static_cast<long>(at), d);
-        where.insert(where.begin() + static_cast<long>(at), p);
-    }
+    struct Entry {
+        t_dll *link;
+        Position where;
+    };
+    std::vector<Entry> sorted;
+    for (t_dll *d = outlet->connections; d; d = d->next) sorted.push_back({d, receiver_position(d->data1)});
+    // Stable: connections whose receivers lie level keep the order they had.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Entry &a, const Entry &b) { return before(a.where, b.where); });
     for (size_t i = 0; i < sorted.size(); ++i) {
-        sorted[i]->prev = i ? sorted[i - 1] : nullptr;
-        sorted[i]->next = i + 1 < sorted.size() ? sorted[i + 1] : nullptr;
+        sorted[i].link->prev = i ? sorted[i - 1].link : nullptr;
+        sorted[i].link->next = i + 1 < sorted.size() ? sorted[i + 1].link : nullptr;
     }
-    outlet->connections = sorted.front();
+    outlet->connections = sorted.front().link;
     critical_exit(nullptr);
 }
 

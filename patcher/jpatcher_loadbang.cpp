@@ -8,6 +8,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_methods.h"
+#include "patcher/jpatcher_readpass.h"
 
 namespace rux {
 
@@ -42,8 +43,9 @@ void *m_loadbang(t_jpatcher *x) {
     const char *notices[] = {"loadbang_start", "loadbang_internal", "loadbang_loadbang"};
     for (int pass = 0; pass < 3; ++pass) {
         object_notify(x, gensym(notices[pass]), nullptr);
-        // A box that a loadbang freed is passed over.
+        // A box that a loadbang freed is passed over; a quit request ends the passes.
         for (void *item : jpatcher_items(x->boxes)) {
+            if (jpatcher_readstopped()) return nullptr;
             auto *b = static_cast<t_jbox *>(item);
             if (object_isalive_valid(b) && selected(b, pass)) send_loadbang(b);
         }

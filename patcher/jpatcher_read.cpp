@@ -21,6 +21,7 @@
 #include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatcher_defaultpath.h"
 #include "patcher/jpatchline_internal.h"
+#include "patcher/jpatcher_readpass.h"
 #include "system/path.h"
 
 namespace rux {
@@ -93,6 +94,11 @@ t_jbox *new_box(t_jpatcher *x, t_dictionary *boxdict, long *err) {
         made = nullptr;
     }
     auto *box = static_cast<t_jbox *>(made);
+    if (!box && jpatcher_readstopped()) {
+        // The object was not made because the load is being given up: no placeholder to tell.
+        *err = -1;
+        return nullptr;
+    }
     if (!box) {
         if (!dictionary_hasentry(boxdict, PATCHER_SYM("patching_rect"))) {
             long ac = 0;
@@ -183,6 +189,7 @@ t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x) {
 long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d) {
     const bool ownmap = x->idmap == nullptr;
     if (ownmap) x->idmap = dictionary_new();
+    ReadPass pass(x);
     t_object *entry = nullptr;
     if (dictionary_getdictionary(d, PATCHER_SYM("patcher"), &entry) == RUX_ERR_NONE && entry)
         d = reinterpret_cast<t_dictionary *>(entry);
@@ -190,10 +197,11 @@ long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d) {
     t_atom *av = nullptr;
     if (dictionary_getatoms(d, PATCHER_SYM("boxes"), &ac, &av) == RUX_ERR_NONE) {
         t_atom rv;
-        for (long i = 0; i < ac; ++i)
+        // A quit request ends the reading between boxes: the loader drops what was read.
+        for (long i = 0; i < ac && !jpatcher_readstopped(); ++i)
             if (as_dictionary(av + i)) jpatcher_newobject(x, PATCHER_SYM("newobject"), 1, av + i, &rv);
     }
-    if (dictionary_getatoms(d, PATCHER_SYM("lines"), &ac, &av) == RUX_ERR_NONE) {
+    if (!jpatcher_readstopped() && dictionary_getatoms(d, PATCHER_SYM("lines"), &ac, &av) == RUX_ERR_NONE) {
         for (long i = 0; i < ac; ++i) {
             t_dictionary *line = as_dictionary(av + i);
             t_object *cord = nullptr;

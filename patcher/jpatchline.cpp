@@ -4,6 +4,7 @@
 #include "patcher/jpatchline.h"
 
 #include <cstring>
+#include <string>
 
 #include "rux_atom.h"
 #include "rux_atomarray.h"
@@ -20,24 +21,32 @@
 #include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatchline_internal.h"
+#include "patcher/jpatcher_readpass.h"
 
 namespace rux {
 
 namespace {
 
-// A box reference: an object atom is the box; a symbol is an id (translated through the id map
-// of the contents being read), else a scripting name.
-t_jbox *box_from(t_jpatcher *p, const t_atom *a) {
-    if (a->a_type == A_OBJ) return reinterpret_cast<t_jbox *>(a->a_w.w_obj);
-    if (a->a_type != A_SYM || !p) return nullptr;
-    t_symbol *id = a->a_w.w_sym;
+// A box given as an object: only a live box of the patcher itself.
+t_jbox *box_object(t_jpatcher *p, t_object *o) {
+    if (!o || !object_isalive_valid(o)) return nullptr;
+    t_class *c = object_class_of(o);
+    if (!c || !(c->flags & CLASS_FLAG_UIOBJECT)) return nullptr;
+    auto *b = reinterpret_cast<t_jbox *>(o);
+    return reinterpret_cast<t_jpatcher *>(b->patcher) == p ? b : nullptr;
+}
+
+// A box named by an id (translated through the id map of the contents being read), else by a
+// scripting name.
+t_jbox *box_named(t_jpatcher *p, t_symbol *id) {
+    if (!p || !id) return nullptr;
     if (p->idmap) {
         t_symbol *got = nullptr;
         if (dictionary_getsym(p->idmap, id, &got) == RUX_ERR_NONE && got) id = got;
     }
     if (t_jbox *b = jpatcher_boxwithid(p, id)) return b;
     t_object *named = nullptr;
-    if (p->nametable && hashtab_lookup(p->nametable, id, &named) == RUX_ERR_NONE) return reinterpret_cast<t_jbox *>(named);
+    if (p->nametable && hashtab_lookup(p->nametable, id, &named) == RUX_ERR_NONE) return box_object(p, named);
     return nullptr;
 }
 
@@ -47,20 +56,46 @@ struct End {
     bool given = false;
 };
 
+// An end given by a caller: a box (object) or a box id (symbol), then a long index.
 End end_from(t_jpatcher *p, long ac, const t_atom *av) {
     End e;
     if (ac < 2 || !av) return e;
     e.given = true;
-    e.box = box_from(p, av);
+    if (av->a_type == A_OBJ) e.box = box_object(p, av->a_w.w_obj);
+    else if (av->a_type == A_SYM) e.box = box_named(p, av->a_w.w_sym);
     e.index = atom_getlong(av + 1);
     return e;
 }
 
-End end_from_entry(t_jpatcher *p, t_dictionary *d, const char *key) {
+// An end of a saved cord: [box id, index]. A document names a box by its id only; anything else
+// it holds there (an array, a dictionary) is no box, and the cord is refused, told to the pass.
+End end_from_entry(t_jpatcher *p, t_dictionary *d, const char *key, bool *refused) {
     long ac = 0;
     t_atom *av = nullptr;
-    if (dictionary_getatoms(d, gensym(key), &ac, &av) != RUX_ERR_NONE) return End();
-    return end_from(p, ac, av);
+    if (dictionary_getatoms(d, gensym(key), &ac, &av) != RUX_ERR_NONE || ac < 2 || !av) return End();
+    End e;
+    e.given = true;
+    std::string why;
+    const bool number = av[1].a_type == A_LONG || av[1].a_type == A_FLOAT;
+    const double index = av[1].a_type == A_LONG ? static_cast<double>(av[1].a_w.w_long) : number ? av[1].a_w.w_float : 0;
+    if (av[0].a_type != A_SYM) {
+        why = std::string("its ") + key + " is not a box id";
+    } else if (!number) {
+        why = std::string("its ") + key + " index is not a number";
+    } else if (index < 0) {
+        why = std::string("its ") + key + " index is negative";
+    } else if (!(index <= 2147483647.0)) {
+        why = std::string("its ") + key + " index is out of range";
+    } else if (!(e.box = box_named(p, av[0].a_w.w_sym))) {
+        why = std::string("no box \"") + av[0].a_w.w_sym->name + "\" for its " + key;
+    } else {
+        e.index = static_cast<long>(index);
+        return e;
+    }
+    *refused = true;
+    if (ReadPass *pass = ReadPass::of(p)) pass->cord_refused(why.c_str());
+    else error("%s: patch cord not made: %s", jpatcher_documentname(p).c_str(), why.c_str());
+    return e;
 }
 
 void patchlineupdate(t_jpatchline *x, long connected) {
@@ -113,10 +148,13 @@ void *jpatchline_new(t_symbol *, long argc, t_atom *argv) {
     End src, dst;
     if (argc > 1 && atomisdictionary(argv + 1)) {
         d = reinterpret_cast<t_dictionary *>(argv[1].a_w.w_obj);
-        src = end_from_entry(p, d, "source");
+        bool refused = false;
+        src = end_from_entry(p, d, "source", &refused);
+        if (refused) return nullptr;
         if (src.box && !src.box->bogus && src.index + 1 > jbox_outletcount(src.box))
             object_error(&src.box->header, "jpatchline_new: index out of range");
-        dst = end_from_entry(p, d, "destination");
+        dst = end_from_entry(p, d, "destination", &refused);
+        if (refused) return nullptr;
     } else {
         src = end_from(p, argc - 1, argv + 1);
         if (src.box && !src.box->bogus && src.index + 1 > jbox_outletcount(src.box))
@@ -228,7 +266,9 @@ long jpatchline_plugin(t_jpatchline *x) {
     x->outlet = outlet;
     x->inlet = inlet;
     jpatchline_choosepaintmethod(x);
-    jbox_sortconnections(outlet);
+    // While a document's cords are read, each outlet is put in order once, after the last.
+    if (ReadPass *pass = x->patcher ? ReadPass::of(x->patcher) : nullptr) pass->sort_later(outlet);
+    else jbox_sortconnections(outlet);
     jpatchline_snapends(x);
     jpatchline_invalidate(x);
     patchlineupdate(x, 1);

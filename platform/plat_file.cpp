@@ -45,6 +45,7 @@ FileStat file_stat(const std::string &name) {
     if (statx(AT_FDCWD, name.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return st;
     st.exists = true;
     st.folder = S_ISDIR(sx.stx_mode);
+    st.regular = S_ISREG(sx.stx_mode);
     st.size = sx.stx_size;
     st.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     st.inode = sx.stx_ino;

@@ -11,6 +11,7 @@ namespace plat {
 struct FileStat {
     bool exists = false;
     bool folder = false;
+    bool regular = false;  // a plain file: no folder, pipe, device or socket
     uint64_t size = 0;
     uint64_t device = 0;
     uint64_t inode = 0;

@@ -84,11 +84,15 @@ std::string instance_folder() {
     return folder_is_private(folder) ? folder : std::string();
 }
 
+std::string instance_socketname(const std::string &folder, const std::string &name) {
+    return folder + "/" + name + ".sock";
+}
+
 InstanceClaim instance_claim(const std::string &folder, const std::string &name, const std::string &message,
                              int *listen_fd) {
     if (listen_fd) *listen_fd = -1;
     if (folder.empty() || name.empty() || message.size() > kInstanceMessageMax) return InstanceClaim::Unavailable;
-    const std::string path = folder + "/" + name + ".sock";
+    const std::string path = instance_socketname(folder, name);
     sockaddr_un addr;
     if (!make_address(path, addr)) return InstanceClaim::Unavailable;
     FileLock lock(folder + "/" + name + ".lock");
@@ -153,10 +157,70 @@ InstanceReader::State InstanceReader::read(int fd) {
     }
 }
 
+bool instance_handover(const std::string &socket, const std::string &message) {
+    sockaddr_un addr;
+    if (socket.empty() || message.size() > kInstanceMessageMax || !make_address(socket, addr)) return false;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool sent = ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) == 0 && peer_is_us(fd) &&
+                write_all(fd, message);
+    if (sent) ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+    return sent;
+}
+
+SettingsClaim settings_claim(const std::string &folder, const std::string &name, const std::string &socket,
+                             std::string *holder, int *lock_fd) {
+    if (lock_fd) *lock_fd = -1;
+    if (holder) holder->clear();
+    if (folder.empty() || name.empty()) return SettingsClaim::Unavailable;
+    const std::string lockname = folder + "/" + name + ".instance";
+    int fd = ::open(lockname.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return SettingsClaim::Unavailable;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return SettingsClaim::Unavailable;
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) {
+        // Ours: the file names our socket for later starts.
+        bool written = ::ftruncate(fd, 0) == 0;
+        size_t done = 0;
+        while (written && done < socket.size()) {
+            ssize_t n = ::pwrite(fd, socket.data() + done, socket.size() - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) written = false;
+            else done += static_cast<size_t>(n);
+        }
+        if (lock_fd) *lock_fd = fd;
+        else ::close(fd);
+        return SettingsClaim::Held;
+    }
+    if (errno != EWOULDBLOCK) {
+        ::close(fd);
+        return SettingsClaim::Unavailable;
+    }
+    // Held by another: it writes its socket's name right after taking the lock; a start that
+    // comes in between waits a little for it.
+    std::string text;
+    for (int attempt = 0; attempt < 100 && text.empty(); ++attempt) {
+        char buffer[4096];
+        ssize_t n = ::pread(fd, buffer, sizeof(buffer), 0);
+        if (n > 0) text.assign(buffer, static_cast<size_t>(n));
+        else ::usleep(20 * 1000);
+    }
+    ::close(fd);
+    if (holder) *holder = text;
+    return SettingsClaim::Busy;
+}
+
 void instance_release(int listen_fd, const std::string &folder, const std::string &name) {
     if (listen_fd < 0) return;
     ::close(listen_fd);
-    const std::string path = folder + "/" + name + ".sock";
+    const std::string path = instance_socketname(folder, name);
     struct stat st;
     if (g_bound_inode && ::lstat(path.c_str(), &st) == 0 && st.st_ino == g_bound_inode) ::unlink(path.c_str());
     g_bound_inode = 0;

@@ -45,4 +45,21 @@ private:
 // Stops listening: closes the socket and removes its name when it is still ours.
 void instance_release(int listen_fd, const std::string &folder, const std::string &name);
 
+// The socket's full name for `name` in `folder`.
+std::string instance_socketname(const std::string &folder, const std::string &name);
+
+// An instance also owns the settings folder it writes: a lock file in that folder, held for the
+// instance's life, names the socket of its holder. Two starts that share a settings folder are
+// one instance even when their runtime folders differ.
+enum class SettingsClaim {
+    Held,         // this process holds the settings; `lock_fd` stays open until it ends
+    Busy,         // another instance holds them; `holder` is its socket (may be empty)
+    Unavailable,  // no lock could be had (the folder cannot be written)
+};
+SettingsClaim settings_claim(const std::string &folder, const std::string &name, const std::string &socket,
+                             std::string *holder, int *lock_fd);
+
+// Hands `message` to the instance listening on `socket`; false when none listens there.
+bool instance_handover(const std::string &socket, const std::string &message);
+
 }  // namespace plat

@@ -54,6 +54,7 @@ enum : Err {
     kErrBadMovieData = -2049,   // the movie's data cannot be read or decoded
     kErrNoComponent = -2050,    // no component (compressor, handler) of that kind
     kErrAtom = -2052,           // no such atom, or an atom of the wrong place
+    kErrCodec = -8960,          // the codec failed on the picture
     kErrUnknownSelector = -5551
 };
 
@@ -66,6 +67,14 @@ constexpr int32_t kFrameworkVersion = 0x07608000;
 constexpr int32_t kMovieActive = 1;
 // Flags of movie_convert_file: show the settings dialog.
 constexpr int32_t kConvertShowDialog = 10;
+// Flags of moviefile_add_flattened: into the data fork, a compressed movie resource (kept
+// uncompressed here), active tracks only, the movie resource before the data; hint tracks.
+constexpr int32_t kFlattenDataFork = 1;
+constexpr int32_t kFlattenCompress = 0x20;
+constexpr int32_t kFlattenActiveOnly = 4;
+constexpr int32_t kFlattenFastStart = 0x40;
+constexpr int32_t kFlattenHint = 0x10000000;
+
 // Flags of moviefile_create.
 constexpr uint32_t kCreateDeleteCurrentFile = 0x80000000u;
 constexpr uint32_t kCreateDontCreateMovie = 0x40000000u;
@@ -186,6 +195,36 @@ struct CodecInfo {
     uint32_t flags = 0;  // capability flags (kCodecCannotCompress)
 };
 
+// Bit of a compressor's capability flags: it takes data-rate parameters.
+constexpr uint32_t kCodecRateControl = 0x800000;
+
+// What a compressor wrote into an image description: its codec, the picture's size and depth,
+// the byte size of the last compressed frame, the pixel format it was compressed from and the
+// byte count of the codec's private data that follows the record in the handle.
+struct ImageDescription {
+    FourCC codec = 0;
+    int16_t width = 0;
+    int16_t height = 0;
+    int16_t depth = 0;
+    int32_t datasize = 0;
+    FourCC pixelformat = 0;
+    int32_t extrasize = 0;
+};
+
+// Data-rate parameters of a compression sequence: bytes a second (0: the codec's default),
+// the duration of a frame in milliseconds, the key-frame rate and the least qualities.
+struct DataRateParams {
+    int32_t datarate = 0;
+    int32_t overrun = 0;
+    int32_t frame_ms = 0;
+    int32_t keyframe_rate = 0;
+    int32_t min_spatial = 0;
+    int32_t min_temporal = 0;
+};
+
+// A sample's flag: it does not decode on its own.
+constexpr int16_t kSampleNotSync = 1;
+
 struct CodecName {
     FourCC type = 0;
     std::string name;
@@ -202,6 +241,7 @@ struct WorldRec;
 struct ComponentRec;
 struct InstanceRec;
 struct AtomContainerRec;
+struct SequenceRec;
 
 using Handle = HandleRec *;
 using Movie = MovieRec *;
@@ -214,6 +254,7 @@ using Instance = InstanceRec *;
 using AtomContainer = AtomContainerRec *;
 using Callback = CallbackRec *;
 using Controller = ControllerRec *;
+using CompressionSequence = SequenceRec *;
 
 // Called when an asynchronous preroll ends, with its result.
 using PrerollFn = void (*)(Movie m, Err result, void *refcon);
@@ -484,6 +525,12 @@ public:
     virtual Err moviefile_create(Handle ref, FourCC reftype, FourCC creator, int16_t script, uint32_t flags,
                                  Storage *storage, Movie *movie) = 0;
     virtual Err moviefile_add(Storage storage, Movie m) = 0;
+    // Adds the movie flattened (the flattening flags below), and with kFlattenHint its video
+    // passed through the hint exporter when the packetiser takes its codec.
+    virtual Err moviefile_add_flattened(Storage storage, Movie m, int32_t flags) {
+        (void)flags;
+        return moviefile_add(storage, m);
+    }
     virtual Err moviefile_close(Storage storage) = 0;
 
     // ---- components ----
@@ -500,6 +547,75 @@ public:
     virtual Err codec_info(FourCC type, Component compressor, CodecInfo *info) = 0;
     // The installed codecs, every one shown.
     virtual Err codec_names(std::vector<CodecName> *names) = 0;
+
+    // ---- image compression ----
+    // The most bytes one frame of the pixel map's rectangle can take in the codec.
+    virtual Err compress_max_size(PixMap *pm, const Rect16 &r, int16_t depth, int32_t quality, FourCC codec,
+                                  Component compressor, int32_t *size) {
+        (void)pm, (void)r, (void)depth, (void)quality, (void)codec, (void)compressor, (void)size;
+        return kErrUnsupported;
+    }
+    // Compresses the rectangle into `data` (of `capacity` bytes) and fills the description
+    // (its data size is the frame's byte count).
+    virtual Err compress_image(PixMap *pm, const Rect16 &r, int32_t quality, FourCC codec, Handle desc, void *data,
+                               size_t capacity) {
+        (void)pm, (void)r, (void)quality, (void)codec, (void)desc, (void)data, (void)capacity;
+        return kErrUnsupported;
+    }
+    // A sequence compressing frames of one size in turn, each key frame `keyrate` frames apart.
+    virtual Err cseq_begin(CompressionSequence *out, PixMap *pm, const Rect16 &r, FourCC codec, Component compressor,
+                           int32_t spatial, int32_t temporal, int32_t keyrate, int32_t flags, Handle desc) {
+        (void)out, (void)pm, (void)r, (void)codec, (void)compressor, (void)spatial, (void)temporal, (void)keyrate,
+            (void)flags, (void)desc;
+        return kErrUnsupported;
+    }
+    // Compresses the next frame into `data`; its byte count and whether it decodes on its own.
+    virtual Err cseq_frame(CompressionSequence s, PixMap *pm, const Rect16 &r, int32_t flags, void *data,
+                           size_t capacity, int32_t *size, bool *sync) {
+        (void)s, (void)pm, (void)r, (void)flags, (void)data, (void)capacity, (void)size, (void)sync;
+        return kErrUnsupported;
+    }
+    virtual void cseq_end(CompressionSequence s) { (void)s; }
+    virtual Err cseq_datarate(CompressionSequence s, DataRateParams *p) {
+        (void)s, (void)p;
+        return kErrUnsupported;
+    }
+    virtual Err cseq_set_datarate(CompressionSequence s, const DataRateParams &p) {
+        (void)s, (void)p;
+        return kErrUnsupported;
+    }
+    // Decodes one compressed frame of the description into the world (scaled to its port).
+    virtual Err decompress_image(const std::string &data, Handle desc, World w) {
+        (void)data, (void)desc, (void)w;
+        return kErrUnsupported;
+    }
+    // The record of an image description handle; kErrParam when it holds none.
+    virtual Err image_description(Handle desc, ImageDescription *out) {
+        (void)desc, (void)out;
+        return kErrUnsupported;
+    }
+
+    // ---- media samples ----
+    virtual Err media_begin_edits(Media md) {
+        (void)md;
+        return kErrUnsupported;
+    }
+    virtual Err media_end_edits(Media md) {
+        (void)md;
+        return kErrUnsupported;
+    }
+    // Adds `count` samples of the same bytes, each lasting `duration` media units; the media
+    // time of the first. Only between the media's begin and end of edits.
+    virtual Err media_add_sample(Media md, const void *data, size_t size, TimeValue duration, Handle desc,
+                                 int32_t count, int16_t flags, TimeValue *sampletime) {
+        (void)md, (void)data, (void)size, (void)duration, (void)desc, (void)count, (void)flags, (void)sampletime;
+        return kErrUnsupported;
+    }
+    // The bytes and description of the sample playing at the media time.
+    virtual Err media_sample(Media md, TimeValue t, std::string *data, Handle desc) {
+        (void)md, (void)t, (void)data, (void)desc;
+        return kErrUnsupported;
+    }
 
     // ---- offscreen worlds ----
     virtual Err world_new(World *out, FourCC format, const Rect16 &bounds) = 0;

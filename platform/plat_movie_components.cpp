@@ -190,6 +190,8 @@ Err FfmpegFramework::codec_info(FourCC type, Component compressor, CodecInfo *in
     if (compressor->kind != ComponentKind::Compressor || compressor->description.subtype != type) return kErrParam;
     info->name = compressor->name;
     info->flags = 0;
+    const std::string &enc = compressor->encoder;
+    if (enc == "mjpeg" || enc == "mpeg4" || enc == "libx264") info->flags |= kCodecRateControl;
     return kOk;
 }
 

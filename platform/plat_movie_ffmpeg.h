@@ -69,6 +69,8 @@ public:
     Err moviefile_create(Handle ref, FourCC reftype, FourCC creator, int16_t script, uint32_t flags, Storage *storage, Movie *movie) override;
     Err moviefile_add(Storage storage, Movie m) override;
     Err moviefile_close(Storage storage) override;
+    Err moviefile_add_flattened(Storage storage, Movie m, int32_t flags) override;
+    Err decompress_image(const std::string &data, Handle desc, World w) override;
     Component component_next(Component previous, const ComponentDescription &d) override;
     Err component_info(Component c, ComponentDescription *d, std::string *name) override;
     Err component_open(Component c, Instance *out) override;
@@ -78,6 +80,23 @@ public:
     Err codec_find(FourCC type, Component *compressor) override;
     Err codec_info(FourCC type, Component compressor, CodecInfo *info) override;
     Err codec_names(std::vector<CodecName> *names) override;
+    Err compress_max_size(PixMap *pm, const Rect16 &r, int16_t depth, int32_t quality, FourCC codec,
+                          Component compressor, int32_t *size) override;
+    Err compress_image(PixMap *pm, const Rect16 &r, int32_t quality, FourCC codec, Handle desc, void *data,
+                       size_t capacity) override;
+    Err cseq_begin(CompressionSequence *out, PixMap *pm, const Rect16 &r, FourCC codec, Component compressor,
+                   int32_t spatial, int32_t temporal, int32_t keyrate, int32_t flags, Handle desc) override;
+    Err cseq_frame(CompressionSequence s, PixMap *pm, const Rect16 &r, int32_t flags, void *data, size_t capacity,
+                   int32_t *size, bool *sync) override;
+    void cseq_end(CompressionSequence s) override;
+    Err cseq_datarate(CompressionSequence s, DataRateParams *p) override;
+    Err cseq_set_datarate(CompressionSequence s, const DataRateParams &p) override;
+    Err image_description(Handle desc, ImageDescription *out) override;
+    Err media_begin_edits(Media md) override;
+    Err media_end_edits(Media md) override;
+    Err media_add_sample(Media md, const void *data, size_t size, TimeValue duration, Handle desc, int32_t count,
+                         int16_t flags, TimeValue *sampletime) override;
+    Err media_sample(Media md, TimeValue t, std::string *data, Handle desc) override;
     Err world_new(World *out, FourCC format, const Rect16 &bounds) override;
     Err world_new_on(World *out, FourCC format, const Rect16 &bounds, void *base, int32_t rowbytes) override;
     void world_dispose(World w) override;

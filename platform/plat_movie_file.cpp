@@ -8,11 +8,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
 
 #include "platform/plat_movie_ffmpeg.h"
+#include "platform/plat_movie_samples.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -79,6 +81,79 @@ std::string make_beside(const std::string &target, Err *err) {
     return std::string();
 }
 
+bool has_samples(const TrackRec &t) { return t.media && t.media->spool && !t.media->spool->samples.empty(); }
+
+// The codec the samples of a video media were compressed with, from their first description.
+bool describe_samples(const TrackRec &t, AVCodecParameters *par) {
+    ImageDescription d;
+    std::string extra;
+    if (!description_parse(t.media->spool->descriptions.front(), &d, &extra)) return false;
+    Component compressor = nullptr;
+    if (movie_framework().codec_find(d.codec, &compressor) != kOk || !compressor) return false;
+    const AVCodec *c = avcodec_find_encoder_by_name(compressor->encoder.c_str());
+    if (!c) return false;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = c->id;
+    par->width = d.width;
+    par->height = d.height;
+    if (c->id == AV_CODEC_ID_RAWVIDEO) {
+        par->format = d.pixelformat == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
+        par->bits_per_coded_sample = d.depth;
+    }
+    if (!extra.empty()) {
+        par->extradata = static_cast<uint8_t *>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!par->extradata) return false;
+        std::memcpy(par->extradata, extra.data(), extra.size());
+        par->extradata_size = static_cast<int>(extra.size());
+    }
+    return true;
+}
+
+// Writes every spooled sample of the tracks as packets of their streams.
+bool write_samples(AVFormatContext *oc, const std::vector<std::pair<const TrackRec *, AVStream *>> &streams) {
+    AVPacket *pkt = av_packet_alloc();
+    if (!pkt) return false;
+    std::string bytes;
+    bool ok = true;
+    for (const auto &[t, st] : streams) {
+        if (!has_samples(*t)) continue;
+        const SampleSpool &sp = *t->media->spool;
+        const AVRational from{1, t->media->timescale};
+        for (const SpooledSample &s : sp.samples) {
+            if (!sp.read(s, &bytes)) {
+                ok = false;
+                break;
+            }
+            av_packet_unref(pkt);
+            if (av_new_packet(pkt, s.size) < 0) {
+                ok = false;
+                break;
+            }
+            std::memcpy(pkt->data, bytes.data(), bytes.size());
+            pkt->pts = pkt->dts = s.time;
+            pkt->duration = s.duration;
+            pkt->stream_index = st->index;
+            if (s.sync) pkt->flags |= AV_PKT_FLAG_KEY;
+            av_packet_rescale_ts(pkt, from, st->time_base);
+            if (av_write_frame(oc, pkt) < 0) {
+                ok = false;
+                break;
+            }
+        }
+        if (!ok) break;
+    }
+    av_packet_free(&pkt);
+    return ok;
+}
+
+bool hintable(const std::vector<std::pair<const TrackRec *, AVStream *>> &streams) {
+    for (const auto &ts : streams) {
+        const AVCodecID id = ts.second->codecpar->codec_id;
+        if (id != AV_CODEC_ID_MPEG4 && id != AV_CODEC_ID_H264 && id != AV_CODEC_ID_H263) return false;
+    }
+    return true;
+}
+
 AVStream *add_stream(AVFormatContext *oc, const TrackRec &t) {
     const MediaRec &md = *t.media;
     if (md.type != kVideoMedia && md.type != kSoundMedia) return nullptr;
@@ -87,7 +162,9 @@ AVStream *add_stream(AVFormatContext *oc, const TrackRec &t) {
     AVStream *st = avformat_new_stream(oc, nullptr);
     if (!st) return nullptr;
     AVCodecParameters *par = st->codecpar;
-    if (md.type == kVideoMedia) {
+    if (md.type == kVideoMedia && has_samples(t)) {
+        if (!describe_samples(t, par)) return nullptr;
+    } else if (md.type == kVideoMedia) {
         par->codec_type = AVMEDIA_TYPE_VIDEO;
         par->codec_id = AV_CODEC_ID_MJPEG;
         par->width = width;
@@ -136,22 +213,47 @@ Err write_empty_movie(const MovieRec &m, const std::string &path) {
     return std::fclose(f) == 0 && written ? kOk : kErrIO;
 }
 
-Err write_movie(const MovieRec &m, const std::string &path) {
+Err write_movie(const MovieRec &m, const std::string &path, int32_t flags) {
     AVFormatContext *oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, "mov", path.c_str()) < 0 || !oc) return kErrIO;
-    for (const auto &t : m.tracks)
-        if (t->media) add_stream(oc, *t);
+    bool sampled = false;
+    for (const auto &t : m.tracks) sampled = sampled || has_samples(*t);
+    // Once a track has samples only tracks with samples are written: the muxer leaves empty
+    // tracks out of a movie that has any data.
+    std::vector<std::pair<const TrackRec *, AVStream *>> streams;
+    for (const auto &t : m.tracks) {
+        if (!t->media || (sampled && !has_samples(*t))) continue;
+        if ((flags & kFlattenActiveOnly) && !t->enabled) continue;
+        AVStream *st = add_stream(oc, *t);
+        if (!st && sampled) {
+            avformat_free_context(oc);
+            return kErrBadMovieData;
+        }
+        if (st) streams.emplace_back(t.get(), st);
+    }
     if (oc->nb_streams == 0) {
         avformat_free_context(oc);
         return write_empty_movie(m, path);
     }
     Err err = kErrIO;
     AVDictionary *opts = nullptr;
-    // The tracks have no samples yet: their description goes into the header the muxer writes
-    // first, or the muxer would leave them out.
-    av_dict_set(&opts, "movflags", "empty_moov", 0);
+    if (!sampled) {
+        // The tracks have no samples yet: their description goes into the header the muxer
+        // writes first, or the muxer would leave them out.
+        av_dict_set(&opts, "movflags", "empty_moov", 0);
+    } else {
+        // Video tracks keep the time scale of their media, the movie its own.
+        const TrackRec *first = streams.front().first;
+        av_dict_set_int(&opts, "video_track_timescale", first->media->timescale, 0);
+        av_dict_set_int(&opts, "movie_timescale", m.timescale > 0 ? m.timescale : 600, 0);
+        std::string movflags;
+        if (flags & kFlattenFastStart) movflags += "+faststart";
+        // The packetiser refuses some codecs, which would fail the whole file: those stay unhinted.
+        if ((flags & kFlattenHint) && hintable(streams)) movflags += "+rtphint";
+        if (!movflags.empty()) av_dict_set(&opts, "movflags", movflags.c_str(), 0);
+    }
     if (avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0) {
-        if (avformat_write_header(oc, &opts) >= 0 && av_write_trailer(oc) >= 0) err = kOk;
+        if (avformat_write_header(oc, &opts) >= 0 && write_samples(oc, streams) && av_write_trailer(oc) >= 0) err = kOk;
         if (avio_closep(&oc->pb) < 0) err = kErrIO;
     }
     av_dict_free(&opts);
@@ -194,11 +296,13 @@ Err FfmpegFramework::moviefile_create(Handle ref, FourCC reftype, FourCC, int16_
     return kOk;
 }
 
-Err FfmpegFramework::moviefile_add(Storage storage, Movie m) {
+Err FfmpegFramework::moviefile_add(Storage storage, Movie m) { return moviefile_add_flattened(storage, m, 0); }
+
+Err FfmpegFramework::moviefile_add_flattened(Storage storage, Movie m, int32_t flags) {
     if (!m) return kErrInvalidMovie;
     StorageRec rec;
     if (!storage_take(storage, &rec, false)) return kErrParam;
-    if (Err err = write_movie(*m, rec.temp)) return err;
+    if (Err err = write_movie(*m, rec.temp, flags)) return err;
     storage_mark_added(storage);
     return kOk;
 }

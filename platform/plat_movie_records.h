@@ -12,6 +12,7 @@
 namespace plat::movie {
 
 class Source;
+struct SampleSpool;
 
 // A handle holding bytes, or a data reference: to a file (kAliasRef: `path`), to the bytes of
 // a handle (kHandleRef: `bytes`) or to an address (kURLRef: `path`).
@@ -36,6 +37,8 @@ struct MediaRec {
     bool mpeg = false;       // MPEG-1 or MPEG-2 video, whose handler publishes its frame rate
     Fixed published_rate = 0;
     int32_t hints = 0;
+    bool editing = false;                // between the begin and end of edits
+    std::shared_ptr<SampleSpool> spool;  // the samples added to a media made in the movie
 };
 
 // A time code track's start and rate.

@@ -11,9 +11,11 @@ namespace plat {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_pending = 0;
 
 void on_signal(int sig) {
     const int saved = errno;
+    g_pending = 1;
     const unsigned char byte = static_cast<unsigned char>(sig);
     // A full pipe already holds a request of the same kind; nothing is lost that matters.
     ssize_t ignored = ::write(g_pipe[1], &byte, 1);
@@ -44,8 +46,13 @@ int signalpipe_next(int fd) {
         ssize_t n = ::read(fd, &byte, 1);
         if (n == 1) return byte;
         if (n < 0 && errno == EINTR) continue;
+        // Read empty: what arrived has been handed on. A signal arriving from here on writes
+        // the pipe again and sets the flag again.
+        g_pending = 0;
         return 0;
     }
 }
+
+bool signalpipe_pending() { return g_pending != 0; }
 
 }  // namespace plat

@@ -9,5 +9,8 @@ namespace plat {
 int signalpipe_install();
 // The next signal number waiting in the pipe, or 0 when none waits.
 int signalpipe_next(int fd);
+// True from a signal's arrival until the pipe has been read empty: long work on the message
+// thread (loading a document) asks this between its steps and stops early.
+bool signalpipe_pending();
 
 }  // namespace plat

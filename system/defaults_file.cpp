@@ -211,7 +211,7 @@ void *m_dumpclass(t_object *, t_symbol *classname, t_symbol *name_space) {
     object_free(d);
     std::string file = std::string(classname->name) + ".ruxdefines";
     if (int err = rux::preferences_replacefile(g_definitions.path, file.c_str(), text))
-        error("error %d writing %s", err, file.c_str());
+        error("error %d writing %s: %s", err, file.c_str(), std::strerror(err));
     return nullptr;
 }
 
@@ -235,7 +235,8 @@ void defaults_init() {
     short folder = 0;
     if (preferences_getpath("", true, &folder) != 0) return;
     forget_loaded();
-    object_readattributesfile(folder, kDefaultsFile, store, gensym("defaults"), &g_file, &g_loaded);
+    object_readattributesfile(folder, kDefaultsFile, store, gensym("defaults"), &g_file, &g_loaded,
+                              ATTRFILE_KEEPUNREADABLE);
     // Values read back are no change of this run.
     defaults_setchanged(false);
 }

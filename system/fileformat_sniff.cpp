@@ -9,6 +9,7 @@
 #include "rux_sysfile.h"
 #include "rux_sysmem.h"
 #include "system/fileformat.h"
+#include "platform/plat_file.h"
 
 namespace {
 
@@ -80,7 +81,15 @@ public:
     bool test(const t_fileformat_sniffer *s, bool &failed) {
         if (!opened_) {
             opened_ = true;
-            if (path_opensysfile(name_, path_, &file_, PATH_READ_PERM) != 0 || !file_) {
+            // Only a plain file is opened: a named pipe would wait for a writer for ever, a
+            // device could answer without end.
+            char full[MAX_PATH_CHARS];
+            bool plain = true;
+            if (path_topathname(path_, name_, full) == 0) {
+                const plat::FileStat st = plat::file_stat(full);
+                plain = !st.exists || st.regular;
+            }
+            if (!plain || path_opensysfile(name_, path_, &file_, PATH_READ_PERM) != 0 || !file_) {
                 file_ = nullptr;
                 failed_ = true;
             } else {

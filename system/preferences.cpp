@@ -123,6 +123,9 @@ RUX_API t_object *preferences_define(const char *name, const char *type, const c
     if (!rux || !name) return nullptr;
     t_object *attr = object_attr_get(rux, gensym(name));
     bool existed = attr != nullptr;
+    // A value the file left in a placeholder reaches only a preference that is saved: the file
+    // holds no value for any other.
+    const bool fromfile = existed && object_attr_getlong(attr, gensym("instanceattr")) != 0;
     if (!attr) {
         attr = attribute_new(name, sym(type), attrflags, get, set);
         if (!attr) return nullptr;
@@ -136,7 +139,8 @@ RUX_API t_object *preferences_define(const char *name, const char *type, const c
         if (set) {
             long ac = 0;
             t_atom *av = nullptr;
-            if (object_attr_getvalueof(rux, gensym(name), &ac, &av) == RUX_ERR_NONE) replay_value(rux, attr, ac, av, set);
+            if (!(fromfile && (flags & 2)) && object_attr_getvalueof(rux, gensym(name), &ac, &av) == RUX_ERR_NONE)
+                replay_value(rux, attr, ac, av, set);
             sysmem_freeptr(av);
             object_method(attr, gensym("setmethod"), gensym("set"), set);
         }

@@ -17,21 +17,32 @@ namespace rux {
 short preferences_getpath(const char *name, bool create, short *path);
 // The full name of that folder without making anything ("" when there is no home folder).
 std::string preferences_foldername(const char *name);
+// Makes the folder as preferences_getpath does, before the path table exists: its full name,
+// or "" when it cannot be made.
+std::string preferences_makefolder(const char *name, bool create);
+// Set when another running instance holds the preferences folder: files are then not written
+// into it (preferences_replacefile answers 0 and writes nothing).
+void preferences_setheldelsewhere(bool on);
+bool preferences_heldelsewhere();
 
 // Replaces the file `name` of folder `path` with `text`: written whole into a new file beside
 // it, then renamed over it, so a failure leaves the old file as it was. 0, or the platform's
 // error number.
 int preferences_replacefile(short path, const char *name, const std::string &text);
 
+// Flags of object_readattributesfile: only attributes marked "save" are set, and only from
+// values of their kind; a file that exists but cannot be read is kept as "name.bak", told.
+constexpr long ATTRFILE_SAVEDONLY = 1;
+constexpr long ATTRFILE_KEEPUNREADABLE = 2;
 // Reads a JSON file of attribute values into the object: each entry of the dictionary under
 // `key` sets the attribute of its name (a missing attribute gets a placeholder, an instance
 // attribute of type atom marked "instanceattr"). 0 with the file's dictionary and its entry
 // (both kept by the caller), or -1 with nothing kept.
 long object_readattributesfile(short path, const char *filename, t_object *x, t_symbol *key,
-                               t_dictionary **file, t_dictionary **entry);
+                               t_dictionary **file, t_dictionary **entry, long flags = 0);
 // Writes the object's attributes as {key: {name: value}} into the file: with flags bit 0 every
 // attribute, else those with "save"; with bit 1 those that differ from the class prototype. 0,
-// or the error (posted as "error %d writing %s").
+// or the error (posted as "error %d writing %s: " and the error's text).
 long object_writeattributesfile(long flags, const char *filename, t_symbol *key, t_object *x, short path);
 
 // Start-up and quit: the preferences file "ruxpreferences.ruxpref".

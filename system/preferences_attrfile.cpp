@@ -1,5 +1,6 @@
 // Attribute values of an object in a JSON file: the preferences file of the control object and
 // the defaults file of the defaults store share this form.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/attr.h"
 #include "kernel/dictionary.h"
+#include "platform/plat_file.h"
+#include "rux_path.h"
 #include "system/preferences.h"
 
 namespace {
@@ -79,32 +83,83 @@ void add_placeholder(t_object *x, t_symbol *name) {
     if (meta && object_addattr(placeholder, meta) != RUX_ERR_NONE) freeobject(meta);
 }
 
+// Whether the file's value suits the attribute: numbers for a numeric attribute, text for a
+// symbol, and never an object reference (a file holds none).
+bool value_fits(t_object *attr, t_dictionary *values, t_symbol *name) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (dictionary_getatoms(values, name, &ac, &av) != RUX_ERR_NONE) return false;
+    t_symbol *type = reinterpret_cast<rux::t_attr *>(attr)->type;
+    const std::string t = type && type->name ? type->name : "";
+    if (t == "atom") return true;
+    if (t == "object" || t == "pointer") return false;
+    for (long i = 0; i < ac; ++i) {
+        const bool number = av[i].a_type == A_LONG || av[i].a_type == A_FLOAT;
+        const bool text = av[i].a_type == A_SYM || (av[i].a_type == A_OBJ && av[i].a_w.w_obj &&
+                                                    object_classname(av[i].a_w.w_obj) == gensym("string"));
+        if (t == "symbol" ? !text : !number) return false;
+    }
+    return true;
+}
+
+// A settings file that could not be read is kept beside it as "name.bak" (replacing an older
+// such copy) before the defaults written at quit replace it, and the user is told.
+void keep_unreadable(const std::string &full, const char *filename, const std::string &why) {
+    const std::string backup = full + ".bak";
+    if (int err = plat::file_copy(full, backup)) {
+        error("%s cannot be read (%s), and no copy could be kept: %s", filename, why.c_str(), std::strerror(err));
+        return;
+    }
+    error("%s cannot be read (%s): it is kept as %s.bak and the settings start from their defaults", filename,
+          why.c_str(), filename);
+}
+
 }  // namespace
 
 namespace rux {
 
 long object_readattributesfile(short path, const char *filename, t_object *x, t_symbol *key, t_dictionary **file,
-                               t_dictionary **entry) {
+                               t_dictionary **entry, long flags) {
     if (file) *file = nullptr;
     if (entry) *entry = nullptr;
+    if (!x || !key || !filename) return -1;
+    char full[MAX_PATH_CHARS];
+    const bool exists = path_topotentialname(path, filename, full, 0) == 0 && plat::file_stat(full).exists;
     t_dictionary *d = nullptr;
-    if (!x || !key || dictionary_read(filename, path, &d) != RUX_ERR_NONE || !d) {
-        if (d) object_free(d);
-        return -1;
-    }
     t_object *inner = nullptr;
-    if (dictionary_getdictionary(d, key, &inner) != RUX_ERR_NONE || !inner) {
-        object_free(d);
+    std::string why;
+    if (dictionary_read(filename, path, &d) != RUX_ERR_NONE || !d) {
+        why = "it is no JSON object";
+    } else if (dictionary_getdictionary(d, key, &inner) != RUX_ERR_NONE || !inner) {
+        why = std::string("it holds no \"") + key->name + "\" dictionary";
+    }
+    if (!why.empty()) {
+        if (d) object_free(d);
+        if (exists && (flags & ATTRFILE_KEEPUNREADABLE)) keep_unreadable(full, filename, why);
         return -1;
     }
     auto *values = reinterpret_cast<t_dictionary *>(inner);
     // In the file's order: the keys are collected first, as a setter may change the dictionary.
     std::vector<t_symbol *> keys;
     dictionary_funall(values, reinterpret_cast<t_method>(collect_key), &keys);
+    t_symbol *misfit = nullptr;
     for (t_symbol *name : keys) {
-        if (!object_attr_get(x, name)) add_placeholder(x, name);
+        t_object *attr = object_attr_get(x, name);
+        if (!attr) {
+            add_placeholder(x, name);
+        } else if (flags & ATTRFILE_SAVEDONLY) {
+            // Only what is written back is read: the state of the run ("quitting", the active
+            // window, the font panel's) keeps its start-up value whatever the file holds.
+            if (!object_attr_getlong(attr, gensym("save"))) continue;
+            if (!value_fits(attr, values, name)) {
+                if (!misfit) misfit = name;
+                continue;
+            }
+        }
         dictionary_getattribute(values, name, name, x);
     }
+    if (misfit && exists && (flags & ATTRFILE_KEEPUNREADABLE))
+        keep_unreadable(full, filename, std::string("\"") + misfit->name + "\" holds a value of the wrong kind");
     if (file) *file = d;
     else object_free(d);
     if (entry) *entry = file ? values : nullptr;
@@ -141,7 +196,7 @@ long object_writeattributesfile(long flags, const char *filename, t_symbol *key,
     std::string body(*text, std::char_traits<char>::length(*text));
     sysmem_freehandle(text);
     if (int err = preferences_replacefile(path, filename, body)) {
-        error("error %d writing %s", err, filename);
+        error("error %d writing %s: %s", err, filename, std::strerror(err));
         return err;
     }
     return 0;

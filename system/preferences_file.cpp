@@ -3,6 +3,7 @@
 #include "rux_dictionary.h"
 #include "rux_json.h"
 #include "rux_object.h"
+#include "rux_post.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "system/preferences.h"
@@ -30,11 +31,17 @@ void preferences_readfile() {
     t_object *rux = rux_control();
     if (!rux) return;
     forget_loaded();
-    if (object_readattributesfile(folder, kFileName, rux, gensym("preferences"), &g_file, &g_loaded) != 0)
+    if (object_readattributesfile(folder, kFileName, rux, gensym("preferences"), &g_file, &g_loaded,
+                                  ATTRFILE_SAVEDONLY | ATTRFILE_KEEPUNREADABLE) != 0)
         preferences_setdefaults();
 }
 
 void preferences_writefile() {
+    if (preferences_heldelsewhere()) {
+        post("the settings were not written: another instance of the program uses them");
+        forget_loaded();
+        return;
+    }
     short folder = 0;
     if (preferences_getpath("", true, &folder) != 0) return;
     if (t_object *rux = rux_control()) object_writeattributesfile(0, kFileName, gensym("preferences"), rux, folder);
@@ -51,6 +58,7 @@ RUX_API t_rux_err preferences_getatomforkey(t_symbol *key, t_atom *value) {
 }
 
 RUX_API t_rux_err preferences_writedictionary(t_dictionary *d, const char *filename) {
+    if (rux::preferences_heldelsewhere()) return RUX_ERR_NONE;
     short folder = 0;
     if (short err = rux::preferences_getpath("", true, &folder)) return err;
     return dictionary_write(d, filename, folder);

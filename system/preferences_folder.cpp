@@ -17,6 +17,8 @@
 
 namespace {
 
+bool g_heldelsewhere = false;
+
 const char kMakerFolder[] = "Orvane";
 const char kDefaultName[] = "Rux 5 Preferences";
 
@@ -66,16 +68,25 @@ std::string preferences_foldername(const char *name) {
     return base + "/" + kMakerFolder + "/" + leaf + " Files";
 }
 
-short preferences_getpath(const char *name, bool create, short *path) {
+std::string preferences_makefolder(const char *name, bool create) {
     std::string base = appdata_folder();
-    if (base.empty() || !make_folders(base)) return -1;
+    if (base.empty() || !make_folders(base)) return std::string();
     std::string maker = base + "/" + kMakerFolder;
-    if (!make_folders(maker)) return -1;
+    if (!make_folders(maker)) return std::string();
     std::string folder = preferences_foldername(name);
     if (!is_folder(folder)) {
-        if (!create) return -1;
-        if (::mkdir(folder.c_str(), 0700) != 0 && !is_folder(folder)) return -1;
+        if (!create) return std::string();
+        if (::mkdir(folder.c_str(), 0700) != 0 && !is_folder(folder)) return std::string();
     }
+    return folder;
+}
+
+void preferences_setheldelsewhere(bool on) { g_heldelsewhere = on; }
+bool preferences_heldelsewhere() { return g_heldelsewhere; }
+
+short preferences_getpath(const char *name, bool create, short *path) {
+    const std::string folder = preferences_makefolder(name, create);
+    if (folder.empty()) return -1;
     short id = pathtable_idfor(folder);
     if (!id) return -1;
     if (path) *path = id;
@@ -83,6 +94,8 @@ short preferences_getpath(const char *name, bool create, short *path) {
 }
 
 int preferences_replacefile(short path, const char *name, const std::string &text) {
+    // Another instance writes these settings: this one leaves them to it.
+    if (g_heldelsewhere) return 0;
     char full[MAX_PATH_CHARS];
     if (!name || !*name || path_topotentialname(path, name, full, 0) != 0) return ENOENT;
     std::string target = full;

@@ -61,7 +61,8 @@ bool read_raw(t_sysfile *f, t_ptr_size count, bool all, std::string &out) {
     }
 }
 
-// Turns the text into UTF-8 from the encoding it most likely has; false when it cannot.
+// Turns the text into UTF-8 from the encoding it most likely has; false, with the text as it
+// was, when it cannot.
 bool decode_to_utf8(std::string &text) {
     if (text.empty()) return true;
     t_symbol *encoding = charset_guessencoding(text.data(), static_cast<long>(text.size()));
@@ -114,14 +115,13 @@ RUX_API t_rux_err sysfile_readtextfile(t_sysfile *f, t_handle handle, t_ptr_size
         result = RUX_ERR_GENERIC;
     } else {
         // The encoding is decided on the file's own bytes; line endings are converted in UTF-8,
-        // where CR and LF are single bytes whatever the file's encoding was.
-        std::string decoded = text;
-        bool decoded_ok = (flags & SYSFILE_TEXT_NOCONVERT) || decode_to_utf8(decoded);
+        // where CR and LF are single bytes whatever the file's encoding was. A failed decoding
+        // leaves the text as it was read, and the handle keeps that.
+        bool decoded_ok = (flags & SYSFILE_TEXT_NOCONVERT) || decode_to_utf8(text);
         if (decoded_ok) {
-            if (convert_lines) decoded = convert_line_endings(decoded, line_ending(flags));
-            if (!fill_handle(handle, decoded, nullterm)) result = RUX_ERR_GENERIC;
+            if (convert_lines) text = convert_line_endings(text, line_ending(flags));
+            if (!fill_handle(handle, text, nullterm)) result = RUX_ERR_GENERIC;
         } else {
-            // The handle keeps the text as it was read.
             fill_handle(handle, text, nullterm);
             result = RUX_ERR_GENERIC;
         }

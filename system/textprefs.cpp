@@ -119,7 +119,7 @@ RUX_API short textpreferences_close(t_binbuf *b, const char *name, short path) {
     if (!name || !*name) return -1;
     // Written through a temporary file: a failed write keeps the settings of the last run.
     if (int err = rux::preferences_replacefile(path, name, text)) {
-        error("textpreferences_close: error %d writing %s", err, name);
+        error("textpreferences_close: error %d writing %s: %s", err, name, std::strerror(err));
         return static_cast<short>(err);
     }
     return 0;

@@ -27,6 +27,7 @@
 #include "matrix/core/pxm_wrapper_internal.h"
 #include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/movie/player/pxm_qt_movie.h"
+#include "matrix/movie/recorder/pxm_qt_record.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/ops/expr/pxm_expr.h"
 #include "matrix/ops/pxm_colorspace_class.h"
@@ -142,6 +143,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     pxm_ayuv2luma_init();
     pxm_luma2ayuv_init();
     pxm_qt_movie_init();
+    pxm_qt_record_init();
 
     movie_start_arm();
     g_record.movie_pending_after_registration = movie_start_pending();

@@ -341,6 +341,48 @@ TEST(RuxControl, RegistryConsoleAndDiagnosticMessages) {
     EXPECT_FALSE(rux::post_mirrortoconsole());
 }
 
+struct t_windowsreceiver {
+    t_object ob;
+    long *heard;
+};
+
+void *windowsreceiver_windows(t_windowsreceiver *x) {
+    ++*x->heard;
+    return nullptr;
+}
+
+void *windowsreceiver_int(t_windowsreceiver *x, long) {
+    ++*x->heard;
+    return nullptr;
+}
+
+// A symbol may still name an object freed since it was bound: "getsystem" and the replies ask the
+// registry of live objects before they touch what the symbol is bound to.
+TEST(RuxControl, GetsystemAndRepliesReachOnlyALiveObject) {
+    static t_class *c = [] {
+        t_class *k = class_new("s4test_windowsreceiver", nullptr, nullptr, sizeof(t_windowsreceiver), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(windowsreceiver_windows), "windows", 0);
+        class_addmethod(k, reinterpret_cast<t_method>(windowsreceiver_int), "int", A_LONG, 0);
+        return k;
+    }();
+    long heard = 0;
+    t_symbol *name = gensym("getsystem_receiver");
+    t_atom a;
+    atom_setsym(&a, name);
+    auto *live = static_cast<t_windowsreceiver *>(object_alloc(c));
+    live->heard = &heard;
+    name->thing = live;
+    typedmess(rux_object(), gensym("getsystem"), 1, &a);
+    typedmess(rux_object(), gensym("getsleep"), 1, &a);
+    EXPECT_EQ(heard, 2);
+
+    object_free(live);  // the symbol still names it
+    typedmess(rux_object(), gensym("getsystem"), 1, &a);
+    typedmess(rux_object(), gensym("getsleep"), 1, &a);
+    EXPECT_EQ(heard, 2);
+    name->thing = nullptr;
+}
+
 }  // namespace
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -40,6 +41,7 @@ class Ruxrt : public ::testing::Test {
 protected:
     TempFolder config, runtime;
     std::string prefs() const { return config.path() + "/Orvane/Rux 5 Preferences Files/ruxpreferences.ruxpref"; }
+    void expect_handed_over(const std::string &second_runtime, const std::string &leaf);
 };
 
 TEST_F(Ruxrt, RunsUntilSignalledThenWritesThePreferencesAndExitsZero) {
@@ -108,16 +110,90 @@ TEST_F(Ruxrt, NoArgumentOpensNothing) {
     EXPECT_EQ(p.output().find("cannot be read"), std::string::npos) << p.output();
 }
 
-TEST_F(Ruxrt, ASecondStartHandsItsFileToTheRunningInstance) {
+// A second start under `second_runtime` hands the document `leaf` to the running first start
+// and ends without running itself.
+void Ruxrt::expect_handed_over(const std::string &second_runtime, const std::string &leaf) {
     TempFolder work;
-    ASSERT_EQ(system(("echo '{}' > '" + work.path() + "/c.ruxpat'").c_str()), 0);
+    ASSERT_EQ(system(("echo '{}' > '" + work.path() + "/" + leaf + "'").c_str()), 0);
     Program first(config.path(), runtime.path(), {});
     ASSERT_TRUE(first.wait_for(kReady)) << first.output();
-    Program second(config.path(), runtime.path(), {"c.ruxpat"}, work.path());
+    Program second(config.path(), second_runtime, {leaf}, work.path());
     EXPECT_EQ(second.finish(), 0);
     EXPECT_EQ(second.output().find(kReady), std::string::npos) << "the second start ran: " << second.output();
-    EXPECT_TRUE(first.wait_for("patcher file c.ruxpat missing patcher!")) << first.output();
+    EXPECT_TRUE(first.wait_for("patcher file " + leaf + " missing patcher!")) << first.output();
     EXPECT_EQ(first.stop(SIGTERM), 0);
+}
+
+TEST_F(Ruxrt, ASecondStartHandsItsFileToTheRunningInstance) { expect_handed_over(runtime.path(), "c.ruxpat"); }
+
+// Two starts that share a settings folder are one instance even under different runtime folders:
+// two instances would both write the same settings at quit.
+TEST_F(Ruxrt, ASecondStartWithTheSameSettingsUnderAnotherRuntimeFolderHandsItsFileOver) {
+    TempFolder other_runtime;
+    expect_handed_over(other_runtime.path(), "d.ruxpat");
+}
+
+// A quit signal is kept from the program's first moments, not only once it is ready: the program
+// ends as it would later, with its settings written.
+TEST_F(Ruxrt, AQuitSignalDuringStartUpEndsTheProgramWithItsSettingsWritten) {
+    Program p(config.path(), runtime.path(), {});
+    // The settings folder is made early in the start-up, long before the program is ready.
+    const std::string folder = config.path() + "/Orvane/Rux 5 Preferences Files";
+    struct stat st;
+    for (int i = 0; i < 60000 && ::stat(folder.c_str(), &st) != 0 && p.running(); ++i) usleep(1000);
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0) << p.output();
+    EXPECT_FALSE(read_file(prefs()).empty());
+}
+
+// A long load checks for a quit request between boxes: it stops, nothing of it runs, and the
+// program quits at once with its settings written.
+TEST_F(Ruxrt, AQuitSignalDuringALongLoadStopsTheLoad) {
+    TempFolder work;
+    const int n = 20000;
+    std::string text = "{\"patcher\":{\"fileversion\":1,\"boxes\":[{\"box\":{\"ruxclass\":\"nosuchclass\",\"id\":\"first\","
+                       "\"patching_rect\":[0,0,60,20]}}";
+    for (int i = 0; i < n; ++i)
+        text += ",{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"+ 1\",\"id\":\"obj-" + std::to_string(i) +
+                "\",\"patching_rect\":[" + std::to_string(i % 100 * 70) + "," + std::to_string(i / 100 * 30) + ",40,20]}}";
+    text += ",{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"loadbang\",\"id\":\"lb\",\"patching_rect\":[0,0,60,20]}}"
+            ",{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"print loaded\",\"id\":\"pr\",\"patching_rect\":[0,40,60,20]}}]"
+            ",\"lines\":[{\"patchline\":{\"source\":[\"lb\",0],\"destination\":[\"pr\",0]}}]}}";
+    std::ofstream(work.path() + "/long.ruxpat") << text;
+    Program p(config.path(), runtime.path(), {work.path() + "/long.ruxpat"});
+    // The placeholder made first tells that the load is under way.
+    ASSERT_TRUE(p.wait_for("no such object")) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0) << p.output();
+    EXPECT_NE(p.output().find("long.ruxpat: loading stopped: the program is quitting"), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("loaded: bang"), std::string::npos) << "the stopped load ran its loadbang";
+    EXPECT_FALSE(read_file(prefs()).empty());
+}
+
+// A document a user may be given that the program must not hang or crash on: each is told on
+// the console by name, and the program runs on until it is asked to quit.
+TEST_F(Ruxrt, DamagedDocumentsAreToldAndTheProgramRunsOn) {
+    TempFolder work;
+    const std::string pipe = work.path() + "/pipe.ruxpat";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::ofstream(work.path() + "/cord.ruxpat")
+        << "{\"patcher\":{\"boxes\":[{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"+ 1\",\"id\":\"a\"}}],"
+           "\"lines\":[{\"patchline\":{\"source\":[\"a\",0],\"destination\":[[],0]}}]}}";
+    std::ofstream(work.path() + "/cut.txt") << "#N vpatcher 10 20 300 400;\n#P connect 0 0 0 0;\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"pipe.ruxpat", pipe + ": can't open: it is not a regular file"},
+        {"cord.ruxpat", "cord.ruxpat: patch cord not made: its destination is not a box id"},
+        {"cut.txt", "error parsing patcher file cut.txt"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        TempFolder own_config;
+        Program p(own_config.path(), runtime.path(), {work.path() + "/" + c.first});
+        ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+        EXPECT_TRUE(p.wait_for(c.second, 5)) << p.output();
+        usleep(200 * 1000);
+        ASSERT_TRUE(p.running()) << p.output();
+        EXPECT_EQ(p.stop(SIGTERM), 0) << p.output();
+    }
 }
 
 // Plug-ins that carry no run path of their own find the libraries of "support" beside the

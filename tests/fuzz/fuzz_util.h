@@ -11,6 +11,7 @@
 
 #include "rux.h"
 #include "app/main.h"
+#include "patcher/jpatcher.h"
 #include "platform/plat_file.h"
 #include "system/path.h"
 #include "tools/console.h"
@@ -67,6 +68,17 @@ private:
     char *bytes_ = nullptr;
     size_t size_ = 0;
 };
+
+// Frees what a load made and aborts when a patcher outlives it; the console is emptied for the
+// next input.
+inline void free_loaded(void *loaded, long patchers_before) {
+    if (loaded) freeobject(loaded);
+    if (rux::jpatcher_count() != patchers_before) {
+        std::fprintf(stderr, "%ld patchers left behind\n", rux::jpatcher_count() - patchers_before);
+        std::abort();
+    }
+    rux::console_pending_clear();
+}
 
 // Writes the bytes as the file `leaf` of the private folder: false when it cannot.
 inline bool write_file(const char *leaf, const uint8_t *data, size_t size) {

@@ -2,13 +2,10 @@
 // give them, and freed again. Nothing may crash and no patcher may outlive its free.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 #include "fuzz_util.h"
 #include "rux.h"
 #include "rux_loader.h"
-#include "patcher/jpatcher.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ruxfuzz::start();
@@ -19,12 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 1 << 16) return 0;
     ruxfuzz::Exact text(data, size);
     const long before = rux::jpatcher_count();
-    void *p = lowload_jpatcher_frombuffer(text.data(), static_cast<long>(text.size()));
-    if (p) freeobject(p);
-    if (rux::jpatcher_count() != before) {
-        std::fprintf(stderr, "%ld patchers left behind\n", rux::jpatcher_count() - before);
-        std::abort();
-    }
-    rux::console_pending_clear();
+    ruxfuzz::free_loaded(lowload_jpatcher_frombuffer(text.data(), static_cast<long>(text.size())), before);
     return 0;
 }

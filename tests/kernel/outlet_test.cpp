@@ -15,6 +15,7 @@
 #include "kernel/oldclass_context.h"
 #include "kernel/outlet.h"
 #include "platform/plat_thread.h"
+#include "system/sched.h"
 
 namespace {
 
@@ -279,6 +280,9 @@ TEST_F(Outlets, ALoopOnASmallThreadStackIsStoppedByTheStackCheck) {
         EXPECT_GT(x->deepest, 28) << size << ": the loop was cut at the first check";
         outlet_rm(x->out, x);
         freeobject(x);
+        // The alert the other thread left for the scheduler's queue is shown here, not in
+        // whichever test runs the queue next.
+        rux::sched_runqueue();
         rux::schedctl_resume();
     }
 }

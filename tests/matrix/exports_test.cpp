@@ -134,6 +134,15 @@ const std::vector<std::string> kColour = {
 };
 
 // The GL layer: contexts, pixel formats, the capability record and queries, the table accessor.
+// Half-precision floats.
+const std::vector<std::string> kHalf = {
+    "pxm_half_init", "pxm_half_to_float", "pxm_float_to_half", "pxm_float_bits_to_half",
+    "pxm_half_is_zero", "pxm_half_is_negative", "pxm_half_is_finite", "pxm_half_is_normalized",
+    "pxm_half_is_denormalized", "pxm_half_is_inf", "pxm_half_is_nan", "pxm_half_negate",
+    "pxm_half_round", "pxm_half_add", "pxm_half_sub", "pxm_half_mul", "pxm_half_div",
+    "pxm_half_add_float", "pxm_half_sub_float", "pxm_half_mul_float", "pxm_half_div_float",
+};
+
 const std::vector<std::string> kGl = {
     "_pxm_gl_get_proctable", "pxm_gl_create_context", "pxm_gl_destroy_context", "pxm_gl_update_context",
     "pxm_gl_set_context", "pxm_gl_get_context", "pxm_gl_set_target", "pxm_gl_swap_buffers",
@@ -242,15 +251,19 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     ASSERT_EQ(kColour.size(), 14u);
     ASSERT_EQ(kMatrixCore.size(), 18u);
     ASSERT_EQ(kBoxWrappers.size(), 64u);
+    ASSERT_EQ(kHalf.size(), 21u);
     const std::set<std::string> exported = dynamic_symbols();
     ASSERT_FALSE(exported.empty()) << "nm -D gave nothing";
-    for (const auto *list : {&kKernels, &kAltivec, &kMath, &kColour, &kMatrixCore, &kGl, &kBoxWrappers}) {
+    for (const auto *list : {&kKernels, &kAltivec, &kMath, &kColour, &kMatrixCore, &kGl, &kBoxWrappers, &kHalf}) {
         for (const std::string &name : *list) EXPECT_EQ(exported.count(name), 1u) << name << " is not exported";
     }
     for (const char *name : kInternal) EXPECT_EQ(exported.count(name), 0u) << name << " is exported";
     for (const std::string &name : exported) {
         EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
         EXPECT_FALSE(has_prefix(name, "pxm_glproc_")) << name << " is a binding stub";
+            // The texture and framebuffer classes are reached by class name only.
+        EXPECT_FALSE(has_prefix(name, "pxm_gl_texture_")) << name << " is exported";
+        EXPECT_FALSE(has_prefix(name, "pxm_gl_fbo_")) << name << " is exported";
         // The linear-algebra classes are reached by class name only.
         EXPECT_FALSE(has_prefix(name, "pxm_la_")) << name << " is exported";
     }
@@ -276,6 +289,7 @@ TEST(PxmExports, TheMovieClassKeepsItsFunctionsInside) {
     EXPECT_EQ(exported.count("pxm_systhread_exit"), 1u);
     EXPECT_EQ(exported.count("_pxm_qt_optimize"), 1u);
     for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "pxm_qt_movie_")) << name << " is exported";
+    for (const std::string &name : exported) EXPECT_FALSE(has_prefix(name, "pxm_qt_record_")) << name << " is exported";
 }
 
 // Every name declared with PXM_API in the exported headers.

@@ -142,7 +142,9 @@ TEST(PreferencesFile, AFileWithoutPreferencesLeavesTheDefaults) {
     EXPECT_EQ(preferences_getsym("default_fontname"), gensym("Arial")) << "the built-in defaults are applied";
     t_atom a;
     EXPECT_EQ(preferences_getatomforkey(gensym("export_dpi"), &a), -1);
-    EXPECT_TRUE(console.lines().empty());
+    // The file is kept beside as a copy, and the console says so (preferences_damaged_test.cpp).
+    ASSERT_EQ(console.lines().size(), 1u);
+    EXPECT_NE(console.lines()[0].find("it is kept as ruxpreferences.ruxpref.bak"), std::string::npos);
 }
 
 TEST(PreferencesFile, DictionariesInThePreferencesFolder) {

@@ -1,0 +1,140 @@
+// Half-precision floats. Conversions rest on two tables built once, on first use from whichever
+// thread comes first (a function-local static), so no caller has to initialise anything.
+#include "pxm_half.h"
+
+#include <cfenv>
+#include <cstring>
+#include <memory>
+
+#include "matrix/core/pxm_half_internal.h"
+
+namespace pxm {
+
+namespace {
+
+uint32_t half_to_float_bits(uint32_t h) {
+    const uint32_t s = (h >> 15) & 1u;
+    const uint32_t e = (h >> 10) & 0x1Fu;
+    uint32_t m = h & 0x3FFu;
+    if (e == 0) {
+        if (m == 0) return s << 31;
+        uint32_t k = 0;
+        while ((m & 0x400u) == 0) {
+            m <<= 1;
+            ++k;
+        }
+        return (s << 31) | ((113u - k) << 23) | ((m & 0x3FFu) << 13);
+    }
+    if (e == 31) return (s << 31) | 0x7F800000u | (m << 13);
+    return (s << 31) | ((e + 112u) << 23) | (m << 13);
+}
+
+std::unique_ptr<HalfTables> build_tables() {
+    auto t = std::make_unique<HalfTables>();
+    for (uint32_t h = 0; h < 65536; ++h) t->to_float[h] = half_to_float_bits(h);
+    for (int i = 0; i < 512; ++i) {
+        const int e = (i & 0xFF) - 112;
+        uint16_t entry = 0;
+        if (e >= 1 && e <= 29) entry = static_cast<uint16_t>((e << 10) | ((i & 0x100) ? 0x8000 : 0));
+        t->exponent[i] = entry;
+    }
+    return t;
+}
+
+float bits_to_float(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+}  // namespace
+
+const HalfTables &half_tables() {
+    static const std::unique_ptr<HalfTables> tables = build_tables();
+    return *tables;
+}
+
+void floats_to_halves(const float *in, uint16_t *out, size_t n) {
+    const HalfTables &t = half_tables();
+    for (size_t i = 0; i < n; ++i) out[i] = float_to_half_with(t, in[i]);
+}
+
+}  // namespace pxm
+
+extern "C" {
+
+void pxm_half_init(void) { (void)pxm::half_tables(); }
+
+float pxm_half_to_float(uint16_t h) { return pxm::bits_to_float(pxm::half_tables().to_float[h]); }
+
+uint16_t pxm_float_to_half(float x) { return pxm::float_to_half_with(pxm::half_tables(), x); }
+
+uint16_t pxm_float_bits_to_half(uint32_t bits) {
+    const uint32_t s = (bits >> 16) & 0x8000u;
+    const int32_t f = static_cast<int32_t>((bits >> 23) & 0xFFu);
+    int32_t e = f - 112;
+    uint32_t m = bits & 0x7FFFFFu;
+    if (e <= 0) {
+        // Too small even for a denormal: zero, without its sign.
+        if (f <= 101) return 0;
+        m = (m | 0x800000u) >> (1 - e);
+        if (m & 0x1000u) m += 0x2000u;
+        return static_cast<uint16_t>(s | (m >> 13));
+    }
+    if (f == 255) {
+        if (m == 0) return static_cast<uint16_t>(s | 0x7C00u);
+        m >>= 13;
+        // A payload living only in the dropped bits still has to stay a NaN.
+        return static_cast<uint16_t>(s | 0x7C00u | (m == 0 ? 1u : m));
+    }
+    if (m & 0x1000u) {
+        m += 0x2000u;
+        if (m & 0x800000u) {
+            m = 0;
+            ++e;
+        }
+    }
+    if (e > 30) {
+        std::feraiseexcept(FE_OVERFLOW);
+        return static_cast<uint16_t>(s | 0x7C00u);
+    }
+    return static_cast<uint16_t>(s | (static_cast<uint32_t>(e) << 10) | (m >> 13));
+}
+
+int32_t pxm_half_is_zero(uint16_t h) { return (h & 0x7FFF) == 0; }
+int32_t pxm_half_is_negative(uint16_t h) { return (h & 0x8000) != 0; }
+int32_t pxm_half_is_finite(uint16_t h) { return ((h >> 10) & 0x1F) != 31; }
+int32_t pxm_half_is_normalized(uint16_t h) {
+    const int e = (h >> 10) & 0x1F;
+    return e >= 1 && e <= 30;
+}
+int32_t pxm_half_is_denormalized(uint16_t h) { return ((h >> 10) & 0x1F) == 0 && (h & 0x3FF) != 0; }
+int32_t pxm_half_is_inf(uint16_t h) { return ((h >> 10) & 0x1F) == 31 && (h & 0x3FF) == 0; }
+int32_t pxm_half_is_nan(uint16_t h) { return ((h >> 10) & 0x1F) == 31 && (h & 0x3FF) != 0; }
+
+uint16_t pxm_half_negate(uint16_t h) { return static_cast<uint16_t>(h ^ 0x8000); }
+
+uint16_t pxm_half_round(uint16_t h, int32_t n) {
+    if (n >= 10) return h;
+    if (n < 0) n = 0;
+    const uint32_t sign = h & 0x8000u;
+    const uint32_t bits = h & 0x7FFFu;
+    const int shift = 9 - n;
+    uint32_t r = bits >> shift;
+    r += r & 1u;
+    r <<= shift;
+    // Rounding up into infinity would turn a finite value infinite: truncate instead.
+    if (r >= 0x7C00u) r = bits & ~((1u << (10 - n)) - 1u);
+    return static_cast<uint16_t>(r | sign);
+}
+
+uint16_t pxm_half_add(uint16_t a, uint16_t b) { return pxm_float_to_half(pxm_half_to_float(a) + pxm_half_to_float(b)); }
+uint16_t pxm_half_sub(uint16_t a, uint16_t b) { return pxm_float_to_half(pxm_half_to_float(a) - pxm_half_to_float(b)); }
+uint16_t pxm_half_mul(uint16_t a, uint16_t b) { return pxm_float_to_half(pxm_half_to_float(a) * pxm_half_to_float(b)); }
+uint16_t pxm_half_div(uint16_t a, uint16_t b) { return pxm_float_to_half(pxm_half_to_float(a) / pxm_half_to_float(b)); }
+uint16_t pxm_half_add_float(uint16_t a, float x) { return pxm_float_to_half(pxm_half_to_float(a) + x); }
+uint16_t pxm_half_sub_float(uint16_t a, float x) { return pxm_float_to_half(pxm_half_to_float(a) - x); }
+uint16_t pxm_half_mul_float(uint16_t a, float x) { return pxm_float_to_half(pxm_half_to_float(a) * x); }
+uint16_t pxm_half_div_float(uint16_t a, float x) { return pxm_float_to_half(pxm_half_to_float(a) / x); }
+
+}  // extern "C"

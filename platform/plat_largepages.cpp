@@ -1,0 +1,57 @@
+// Regions of 2 MiB, aligned to their size and marked for large pages, carved into pieces in
+// order under a lock. A piece that does not fit the rest of a region starts a new one; the rest
+// is left unused, as an allocator leaves the end of a chunk.
+#include "platform/plat_largepages.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace plat {
+
+namespace {
+
+constexpr size_t kRegion = size_t{2} << 20;
+
+std::mutex g_lock;
+char *g_next = nullptr;
+char *g_end = nullptr;
+
+// A fresh region aligned to its size: twice the size is reserved and the ends trimmed.
+char *region_new() {
+    void *raw = ::mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kRegion - 1) & ~(kRegion - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const uintptr_t tail = aligned + kRegion;
+    const uintptr_t end = start + 2 * kRegion;
+    if (end > tail) ::munmap(reinterpret_cast<void *>(tail), end - tail);
+    // Only advice: where large pages are off, the region is ordinary memory.
+    ::madvise(reinterpret_cast<void *>(aligned), kRegion, MADV_HUGEPAGE);
+    return reinterpret_cast<char *>(aligned);
+}
+
+}  // namespace
+
+void *largepage_piece(size_t size, size_t alignment) {
+    if (size == 0 || size > kRegion || alignment == 0 || alignment > 4096 || (alignment & (alignment - 1))) return nullptr;
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto fits = [&](char *at) {
+        const uintptr_t a = (reinterpret_cast<uintptr_t>(at) + alignment - 1) & ~(uintptr_t{alignment} - 1);
+        return at && a + size <= reinterpret_cast<uintptr_t>(g_end) ? reinterpret_cast<char *>(a) : nullptr;
+    };
+    char *piece = fits(g_next);
+    if (!piece) {
+        char *region = region_new();
+        if (!region) return nullptr;
+        g_next = region;
+        g_end = region + kRegion;
+        piece = fits(g_next);
+    }
+    g_next = piece + size;
+    return piece;
+}
+
+}  // namespace plat

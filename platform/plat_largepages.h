@@ -1,0 +1,16 @@
+// Memory for allocators that carve many small blocks out of big pieces and never give them
+// back: the pieces come from regions the system may back with large pages, so that a program
+// holding hundreds of thousands of objects spends its time on them rather than on page faults
+// and address-translation misses.
+#pragma once
+
+#include <cstddef>
+
+namespace plat {
+
+// A piece of `size` bytes (at most the region size, 2 MiB) aligned to `alignment` (a power of
+// two up to 4,096), zero-filled on first touch; null when the system has no memory. Pieces are
+// never given back.
+void *largepage_piece(size_t size, size_t alignment);
+
+}  // namespace plat
