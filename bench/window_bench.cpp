@@ -177,6 +177,59 @@ void BM_PatchingRectNotificationsInOneTick(benchmark::State &st) {
 }
 BENCHMARK(BM_PatchingRectNotificationsInOneTick)->Unit(benchmark::kMillisecond);
 
+// One step of a drag of all 1,000 boxes, selected, by the mouse as the window's peer delivers it,
+// then the tick that brings the moves to the views, painted. Each step goes 4 pixels right or
+// back, so the boxes stay where they were.
+void BM_DragStepOfSelection(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    Scene &s = scene();
+    s.show();
+    PatcherComponent *canvas = s.canvas();
+    auto *window = s.window();
+    if (!canvas || !window || !window->getPeer()) return st.SkipWithError("no canvas");
+    if (object_attr_getlong(s.view(), gensym("locked"))) object_attr_setlong(s.view(), gensym("locked"), 0);
+    canvas->deselectAll();
+    for (t_object *box : s.boxes)
+        if (SelectableComponent *v = canvas->boxViewFor<SelectableComponent>(box)) canvas->getSelectedBoxes().addToSelection(v);
+    const long selected = canvas->getSelectedBoxes().getNumSelected();
+    juce::int64 time = juce::Time::currentTimeMillis() + 5000;
+    // A box away from the cords that leave the first row sideways, pressed right of the middle,
+    // clear of the cords that go down from its outlet and into its inlet.
+    const t_rect &first = reinterpret_cast<t_jbox *>(s.boxes[2 * kColumns + kColumns / 2])->patching_rect;
+    const double px = first.x + 28, py = first.y + 10;
+    auto send = [&](double x, juce::ModifierKeys mods) {
+        time += 20;
+        const auto at = window->getLocalPoint(canvas->getWorld(), canvas->patcherToWorld(x, py)).toFloat();
+        window->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, mods,
+                                            juce::MouseInputSource::defaultPressure, 0.0f, time);
+    };
+    send(px, {});
+    send(px, juce::ModifierKeys::leftButtonModifier);
+    main_idletick();
+    paint_now(window);
+    // The gesture must really move the boxes, or the figure means nothing.
+    const double x0 = first.x;
+    send(px + 4, juce::ModifierKeys::leftButtonModifier);
+    main_idletick();
+    const double x1 = first.x;
+    send(px, juce::ModifierKeys::leftButtonModifier);
+    main_idletick();
+    if (x1 == x0 || first.x != x0) return st.SkipWithError("the drag does not move the selection");
+    int step = 0;
+    for (auto _ : st) {
+        send(px + (++step % 2) * 4, juce::ModifierKeys::leftButtonModifier);
+        main_idletick();
+        paint_now(window);
+    }
+    send(px, juce::ModifierKeys::leftButtonModifier);
+    send(px, {});
+    main_idletick();
+    canvas->deselectAll();
+    st.counters["selected"] = static_cast<double>(selected);
+    st.counters["goal_ms"] = 30;
+}
+BENCHMARK(BM_DragStepOfSelection)->Unit(benchmark::kMillisecond);
+
 // The toolkit alone: 1,000 plain components with a frame and a fill, placed as the boxes,
 // repainted in a window of the same size.
 class PlainBox : public juce::Component {

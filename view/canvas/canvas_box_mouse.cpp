@@ -147,7 +147,11 @@ int PatcherComponent::dragOnBox(SelectableComponent *boxView, const juce::MouseE
             double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
             worldToPatcher({g.lastX, g.lastY}, &x0, &y0);
             worldToPatcher(p, &x1, &y1);
-            rux::jpatchercontroller_moveboxes_by(ctl, attr, x1 - x0, y1 - y0, static_cast<long>(boxes.size()), boxes.data());
+            {
+                QuietPlacement quiet(*this);
+                rux::jpatchercontroller_moveboxes_by(ctl, attr, x1 - x0, y1 - y0, static_cast<long>(boxes.size()),
+                                                     boxes.data());
+            }
             callListeners([&](PatcherComponentListener *l) { l->boxesMoved(this); });
         }
     }

@@ -56,7 +56,10 @@ void PatcherComponent::nudgeSelection(double dx, double dy) {
     std::vector<t_atom> boxes = atoms_of(selectedBoxes);
     if (!ctl || boxes.empty()) return;
     t_symbol *attr = sym(isPresentation() ? "presentation_rect" : "patching_rect");
-    rux::jpatchercontroller_moveboxes_by(ctl, attr, dx, dy, static_cast<long>(boxes.size()), boxes.data());
+    {
+        QuietPlacement quiet(*this);
+        rux::jpatchercontroller_moveboxes_by(ctl, attr, dx, dy, static_cast<long>(boxes.size()), boxes.data());
+    }
     setCanvasUpdate();
 }
 

@@ -152,7 +152,10 @@ void PatcherComponent::setZoom(double z) {
     t_rect anchor;
     if (!getSelectedBoxesRect(&anchor)) anchor = getVisibleCanvasRect();
     const double ax = anchor.x + 0.5 * anchor.width, ay = anchor.y + 0.5 * anchor.height;
-    zoomState->setZoom(z);
+    {
+        QuietPlacement quiet(*this);
+        zoomState->setZoom(z);
+    }
     viewport->setEffectiveViewPosition({0, 0});
     updateCanvasBounds();
     const juce::Point<int> a = content->getLocalPoint(world, patcherToWorld(ax, ay));

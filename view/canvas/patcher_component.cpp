@@ -2,6 +2,8 @@
 // coordinate conversions.
 #include "view/canvas/patcher_component.h"
 
+#include "view/canvas/box_component.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -301,11 +303,33 @@ void PatcherComponent::placeViewOnce(SelectableComponent *v, bool repaintToo) {
     repaint = repaint || repaintToo;
 }
 
+PatcherComponent::QuietPlacement::QuietPlacement(PatcherComponent &pc) {
+    juce::Component *w = pc.world;
+    if (!w || !w->isVisible()) return;
+    if (w->hasKeyboardFocus(true)) {
+        // A plain box view holding the focus (a pressed box) gets it back unnoticed; an editor or
+        // a view whose object hears its focus keeps the slow path.
+        auto *box = dynamic_cast<BoxComponent *>(juce::Component::getCurrentlyFocusedComponent());
+        if (!box || box->isEditing() || box->objectInteracts()) return;
+        focused = box;
+    }
+    w->setVisible(false);
+    hidden = w;
+}
+
+PatcherComponent::QuietPlacement::~QuietPlacement() {
+    if (!hidden) return;
+    hidden->setVisible(true);
+    if (focused) focused->grabKeyboardFocus();
+}
+
 void PatcherComponent::placeWaitingViews() {
     // Placing may tell of further changes: those start the next round.
     std::unordered_map<SelectableComponent *, bool> waiting;
     waiting.swap(waitingPlacement);
     placedThisTick.clear();
+    if (waiting.empty()) return;
+    QuietPlacement quiet(*this);
     for (const auto &entry : waiting) {
         entry.first->updateZoomedBounds();
         if (entry.second) entry.first->repaint();

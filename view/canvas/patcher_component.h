@@ -254,6 +254,20 @@ public:
     void placeViewOnce(SelectableComponent *v, bool repaintToo);
     // Places the views whose changes waited.
     void placeWaitingViews();
+    // While one lives, moving views asks nothing of the display: the toolkit asks the window
+    // system whether the window is minimised at each move of a showing component (a round trip
+    // each), so the world is hidden meanwhile and repainted whole when shown again.
+    class QuietPlacement {
+    public:
+        explicit QuietPlacement(PatcherComponent &pc);
+        ~QuietPlacement();
+        QuietPlacement(const QuietPlacement &) = delete;
+        QuietPlacement &operator=(const QuietPlacement &) = delete;
+
+    private:
+        juce::Component *hidden = nullptr;
+        juce::Component::SafePointer<juce::Component> focused;
+    };
 
     // Shows, hides and fades box views, cord views and layers for the view's display (locked,
     // unlocked or presentation), keeping the visible area.
