@@ -7,14 +7,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include <cstdio>
 #include <deque>
-#include <memory>
 #include <mutex>
 #include <string>
 
+#include "bench/bench_toolkit.h"
 #include "rux.h"
 #include "tools/console.h"
 #include "tools/console/jruxwindow.h"
@@ -28,7 +26,7 @@ constexpr int kPerRun = 9000;  // below the ring's 10,000: nothing is dropped
 
 // The console and its list need the toolkit, as in the program.
 void ensure_console() {
-    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> toolkit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    benchtool::toolkit();
     if (!rux::jruxwindow_get()) jruxwindow_show();
 }
 
