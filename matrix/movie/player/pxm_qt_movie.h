@@ -148,6 +148,7 @@ struct pxm_qt_movie {
     char highquality;
     char singlefield;
     char deinterlace;
+    void *flattenjob;             // the flatten job until its completion has run
 };
 
 namespace pxm {

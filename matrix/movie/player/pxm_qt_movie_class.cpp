@@ -200,6 +200,7 @@ void add_messages(t_class *c) {
     pxm_class_addmethod(c, as_method(m_tempurl_open), "tempurl_open", A_CANT, 0);
     movie_sound_init(c);
     movie_vr_init(c);
+    movie_flatten_init(c);
 }
 
 void add_handlers() {
@@ -244,6 +245,7 @@ void *movie_new(long width, long height) {
     x->highquality = 1;
     x->singlefield = -1;
     x->deinterlace = -1;
+    x->flattenjob = nullptr;
 
     if (qt().world_new(&x->gworld, mv::k32ARGB, x->rect) == mv::kOk)
         pxm_gworld_clear(pxm_of(x->gworld), 0xff000000u);
@@ -278,6 +280,7 @@ void *movie_new(long width, long height) {
 
 void movie_free(pxm_qt_movie *x) {
     movie_worker_end(x);
+    movie_flatten_end(x);
     if (x->movie) {
         qt().movie_set_rate(x->movie, 0);
         movie_sound_rate(x, 0);
