@@ -2,6 +2,7 @@
 // as it was, the result is notified on the main thread, a movie that is no disk file cannot be
 // flattened in place, in place the movie comes back from its flattened file, and a flatten that
 // fails leaves an existing file as it was.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,16 @@ protected:
     static std::vector<std::vector<std::string>> result(Notes &notes) {
         EXPECT_TRUE(run_until([&] { return !notes.typed("flatten").empty(); }));
         return notes.typed("flatten");
+    }
+    // The names in the folder that contain `part`.
+    static std::vector<std::string> names_with(const std::string &part) {
+        std::vector<std::string> found;
+        if (DIR *d = opendir(movietest::folder().c_str())) {
+            while (dirent *e = readdir(d))
+                if (std::string(e->d_name).find(part) != std::string::npos) found.push_back(e->d_name);
+            closedir(d);
+        }
+        return found;
     }
     static bool moov_first(const std::string &bytes) {
         const size_t moov = bytes.find("moov"), mdat = bytes.find("mdat");
@@ -127,6 +138,7 @@ TEST_F(MovieFlatten, AFailingFlattenLeavesAnExistingFileByteForByte) {
     send(m.get(), "flatten", {sym(target.c_str())});
     EXPECT_EQ(result(notes), (std::vector<std::vector<std::string>>{{"0"}}));
     EXPECT_EQ(movietest::read_file(target), kept);
+    EXPECT_EQ(names_with("kept.mov"), std::vector<std::string>{"kept.mov"}) << "no temporary file is left";
     m.free();
     ::unlink(source.c_str());
     ::unlink(target.c_str());
