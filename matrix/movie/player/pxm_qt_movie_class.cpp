@@ -142,7 +142,8 @@ const AttrRow kAttrOrder[] = {
     {"timescale", "Temporal"},  {"framecount", "Temporal"},  {"fps", "Temporal"},        {"movierate", "Temporal"},
     {"movie_dim", "Spatial"},   {"moviedim", "Spatial"},     {"optimize", ""},           {"soc", "Outputs"},
     {"vrtilt", "QTVR"},         {"vrpan", "QTVR"},           {"vrfov", "QTVR"},          {"vrnode", "QTVR"},
-    {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},
+    {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},       {"codec", "Export"},        {"codecquality", "Export"},
+    {"acodec", "Export"},
 };
 
 void add_attributes(t_class *c) {
@@ -153,6 +154,7 @@ void add_attributes(t_class *c) {
     movie_info_attrs(made);
     movie_sound_attrs(made);
     movie_vr_attrs(made);
+    movie_export_attrs(made);
     t_symbol *category = gensym("category");
     t_symbol *sticky = gensym("sticky_attr");
     const char *current = "";
@@ -228,6 +230,7 @@ void *movie_new(long width, long height) {
     x->loop = 1;
     x->autostart = 1;
     x->codec = x->acodec = _pxm_sym_nothing;
+    x->codec_type = x->acodec_type = 0;
     x->codecquality = gensym("normal");
     x->codecqualityvalue = 512;
     x->rect = mv::Rect16{0, 0, static_cast<int16_t>(std::min(height, 32767L)), static_cast<int16_t>(std::min(width, 32767L))};
