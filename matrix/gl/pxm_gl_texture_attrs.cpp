@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 #include "matrix/core/pxm_attr_class.h"
@@ -145,45 +146,34 @@ void *wrap_set(void *owner, t_pxm_attr_offset_array *a, long ac, t_atom *av) {
     return hardware_array_set<pxm_gl_texture_get_wrap_from_symbol>(owner, a, ac, av);
 }
 
-void *long_array_set(void *owner, t_pxm_attr_offset_array *a, long ac, t_atom *av) {
+// Number arrays: each given value (at most the array's size) that `keep` accepts is stored.
+template <typename T, typename Keep>
+void *array_numbers(void *owner, t_pxm_attr_offset_array *a, long ac, t_atom *av, Keep keep) {
     if (!owner || ac < 1 || !av) return nullptr;
-    int32_t *f = field<int32_t>(owner, a->offset);
+    T *f = field<T>(owner, a->offset);
     bool changed = false;
     for (long i = 0; i < ac && i < a->size; ++i) {
-        const auto v = static_cast<int32_t>(atom_getlong(av + i));
+        const T v = std::is_integral<T>::value ? static_cast<T>(atom_getlong(av + i))
+                                               : static_cast<T>(atom_getfloat(av + i));
+        if (!keep(v)) continue;
         changed |= f[i] != v;
         f[i] = v;
     }
     if (changed) mark_rebuild(owner);
     return nullptr;
+}
+
+void *long_array_set(void *owner, t_pxm_attr_offset_array *a, long ac, t_atom *av) {
+    return array_numbers<int32_t>(owner, a, ac, av, [](int32_t) { return true; });
 }
 
 // Combine scales are 1, 2 or 4; other values are passed over.
 void *weight_set(void *owner, t_pxm_attr_offset_array *a, long ac, t_atom *av) {
-    if (!owner || ac < 1 || !av) return nullptr;
-    int32_t *f = field<int32_t>(owner, a->offset);
-    bool changed = false;
-    for (long i = 0; i < ac && i < a->size; ++i) {
-        const auto v = static_cast<int32_t>(atom_getlong(av + i));
-        if (v != 1 && v != 2 && v != 4) continue;
-        changed |= f[i] != v;
-        f[i] = v;
-    }
-    if (changed) mark_rebuild(owner);
-    return nullptr;
+    return array_numbers<int32_t>(owner, a, ac, av, [](int32_t v) { return v == 1 || v == 2 || v == 4; });
 }
 
 void *float_array_set(void *owner, t_pxm_attr_offset_array *a, long ac, t_atom *av) {
-    if (!owner || ac < 1 || !av) return nullptr;
-    float *f = field<float>(owner, a->offset);
-    bool changed = false;
-    for (long i = 0; i < ac && i < a->size; ++i) {
-        const auto v = static_cast<float>(atom_getfloat(av + i));
-        changed |= f[i] != v;
-        f[i] = v;
-    }
-    if (changed) mark_rebuild(owner);
-    return nullptr;
+    return array_numbers<float>(owner, a, ac, av, [](float) { return true; });
 }
 
 void *anisotropy_set(void *owner, t_pxm_attr_offset *, long ac, t_atom *av) {

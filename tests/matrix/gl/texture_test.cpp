@@ -143,6 +143,10 @@ TEST_F(TextureIsolated, SettersStoreWhatTheTextureUses) {
     pxm_attr_setlong_array(x_, gensym("weight"), 2, scales);
     EXPECT_EQ(longs("weight"), (std::vector<t_atom_long>{2, 4}));
 
+    const float border[2] = {1, 0.25f};
+    pxm_attr_setfloat_array(x_, gensym("bordercolor"), 2, border);
+    EXPECT_EQ(std::vector<float>(x_->bordercolor, x_->bordercolor + 4), (std::vector<float>{1, 0.25f, 0.5f, 1}));
+
     // Empty words are passed over.
     pxm_attr_setsym(x_, gensym("type"), gensym(""));
     EXPECT_STREQ(x_->type->name, "auto");
