@@ -60,7 +60,44 @@ void *m_unbind(t_pxm_gl_texture *x, t_symbol *, long ac, t_atom *av) {
     return word(pxm_gl_texture_unbind(x, ac, av));
 }
 
+void *m_dest_changed(t_pxm_gl_texture *x) {
+    pxm_gl_texture_dest_changed(x);
+    return nullptr;
+}
+void *m_dest_closing(t_pxm_gl_texture *x) {
+    pxm_gl_texture_dest_closing(x);
+    return nullptr;
+}
+
 }  // namespace
+
+void pxm_gl_texture_destroy_gl(t_pxm_gl_texture *x) {
+    if (x->texture_name > 0) {
+        const auto name = static_cast<GLuint>(x->texture_name);
+        glDeleteTextures(1, &name);
+    }
+    x->texture_name = -1;
+    delete[] x->conversion_buffer;
+    x->conversion_buffer = nullptr;
+    x->conversion_size = 0;
+}
+
+void pxm_gl_texture_release_gl(t_pxm_gl_texture *x) {
+    // The name lives in the destination's context: delete it only while that context is current.
+    void *render = pxm_object_method(x, gensym("get_render_ptr"));
+    if (render && !pxm_object_method(render, gensym("setup"))) pxm_gl_texture_destroy_gl(x);
+}
+
+void pxm_gl_texture_dest_changed(t_pxm_gl_texture *x) {
+    pxm_gl_texture_refresh_support(x);
+    if (x->texture_name > 0) x->needs_create = 1;
+}
+
+void pxm_gl_texture_dest_closing(t_pxm_gl_texture *x) {
+    if (x->texture_name > 0) x->needs_create = 1;
+    pxm_gl_texture_refresh_support(x);
+    pxm_gl_texture_release_gl(x);
+}
 
 const t_pxm_gl_support *pxm_gl_texture_refresh_support(t_pxm_gl_texture *x) {
     x->support = pxm_gl_get_support();
@@ -132,11 +169,7 @@ t_pxm_gl_texture *pxm_gl_texture_new(t_symbol *dest_name) {
 
 void pxm_gl_texture_free(t_pxm_gl_texture *x) {
     if (!x) return;
-    if (x->texture_name > 0 && pxm_gl_get_context()) {
-        const auto name = static_cast<GLuint>(x->texture_name);
-        glDeleteTextures(1, &name);
-    }
-    x->texture_name = -1;
+    pxm_gl_texture_release_gl(x);
     delete[] x->conversion_buffer;
     x->conversion_buffer = nullptr;
     if (x->cache) pxm_matrix_free(x->cache);
@@ -239,6 +272,8 @@ t_class *pxm_gl_texture_init() {
     pxm_ob3d_setup(c, offsetof(t_pxm_gl_texture, ob3d), 0x478F);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_bind), "bind", A_GIMME, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_unbind), "unbind", A_GIMME, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_dest_changed), "dest_changed", A_CANT, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_dest_closing), "dest_closing", A_CANT, 0);
     pxm_gl_texture_add_attributes(c);
     pxm_class_register(c);
     g_texture_class = c;

@@ -14,6 +14,14 @@ t_class *pxm_gl_texture_init();
 t_pxm_gl_texture *pxm_gl_texture_new(t_symbol *dest_name);
 void pxm_gl_texture_free(t_pxm_gl_texture *x);
 
+// Deletes the GL texture name (in the current context) and the half-precision buffer.
+void pxm_gl_texture_destroy_gl(t_pxm_gl_texture *x);
+// Deletes them only when the texture's destination makes its context current.
+void pxm_gl_texture_release_gl(t_pxm_gl_texture *x);
+// The destination changed or is closing: the GL texture is made again at the next bind.
+void pxm_gl_texture_dest_changed(t_pxm_gl_texture *x);
+void pxm_gl_texture_dest_closing(t_pxm_gl_texture *x);
+
 // "bind" and "unbind" with an optional unit (one long atom). Units 0-31 keep a bind count; a
 // negative unit or one past the counted range binds with no unit, counted in slot 0. An unbind
 // finding its count at 0 does nothing.

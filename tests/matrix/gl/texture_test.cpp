@@ -271,3 +271,28 @@ TEST_F(TextureIsolated, BindSetsTheTextureMatrixForItsTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TextureIsolated, DestinationChangesMakeTheGlTextureAgainAtTheNextBind) {
+    pxm_object_method(x_, gensym("dest_changed"));
+    EXPECT_EQ(x_->needs_create, 0);  // nothing made yet
+    give_texture(GL_TEXTURE_2D, 16, 16);
+    pxm_object_method(x_, gensym("dest_changed"));
+    EXPECT_EQ(x_->needs_create, 1);
+    EXPECT_EQ(x_->support, support_);
+    x_->needs_create = 0;
+    // Without a destination to make its context current the name cannot be deleted safely: it is
+    // kept, and made again at the next bind.
+    pxm_object_method(x_, gensym("dest_closing"));
+    EXPECT_EQ(x_->needs_create, 1);
+    EXPECT_EQ(x_->texture_name, static_cast<int32_t>(name_));
+    glBindTexture(GL_TEXTURE_2D, name_);
+    ASSERT_TRUE(glIsTexture(name_));
+    pxm::gl::pxm_gl_texture_destroy_gl(x_);
+    EXPECT_EQ(x_->texture_name, -1);
+    EXPECT_FALSE(glIsTexture(name_));
+    name_ = 0;
+}
+
+}  // namespace
