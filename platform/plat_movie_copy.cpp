@@ -110,8 +110,9 @@ std::string beside(const std::string &target) {
     return std::string();
 }
 
-// Copies the source's video and sound streams into a "mov" file at `path`.
-Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *refcon) {
+// Copies the source's video and sound streams into a "mov" file at `path` (with the muxer's
+// "movflags" when given). A read that fails before the end fails the copy.
+Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *refcon, const char *movflags = nullptr) {
     AVFormatContext *out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, "mov", path.c_str()) < 0 || !out) return kErrOpenForWrite;
     std::vector<int> map(in->nb_streams, -1);
@@ -136,13 +137,17 @@ Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *ref
     if (!err && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) err = kErrOpenForWrite;
     bool header = false;
     if (!err) {
-        header = avformat_write_header(out, nullptr) >= 0;
+        AVDictionary *opts = nullptr;
+        if (movflags) av_dict_set(&opts, "movflags", movflags, 0);
+        header = avformat_write_header(out, &opts) >= 0;
+        av_dict_free(&opts);
         if (!header) err = kErrNoMovieFound;
     }
     AVPacket *pkt = err ? nullptr : av_packet_alloc();
     if (!err && !pkt) err = kErrMemory;
     int64_t packets = 0;
-    while (!err && av_read_frame(in, pkt) >= 0) {
+    int read = 0;
+    while (!err && (read = av_read_frame(in, pkt)) >= 0) {
         const int i = pkt->stream_index;
         if (i < 0 || static_cast<unsigned>(i) >= map.size() || map[static_cast<size_t>(i)] < 0) {
             av_packet_unref(pkt);
@@ -163,6 +168,7 @@ Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *ref
         av_packet_unref(pkt);
         if (!err && fn && (++packets % 64) == 0 && fn(nullptr, 0, 0, 0, refcon) != 0) err = kErrCanceled;
     }
+    if (!err && read < 0 && read != AVERROR_EOF) err = kErrIO;
     av_packet_free(&pkt);
     if (header && av_write_trailer(out) < 0 && !err) err = kErrIO;
     if (out->pb && avio_closep(&out->pb) < 0 && !err) err = kErrIO;
@@ -172,6 +178,16 @@ Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *ref
 }
 
 }  // namespace
+
+Err remux_file(const HandleRec &input, const std::string &path, int32_t flags) {
+    AVFormatContext *in = nullptr;
+    const int r = open_format(input, &in);
+    if (r == AVERROR(ENOENT)) return kErrFileNotFound;
+    if (r < 0) return kErrNoMovieFound;
+    const Err err = remux(in, path, nullptr, nullptr, (flags & kFlattenFastStart) ? "+faststart" : nullptr);
+    close_format(&in);
+    return err;
+}
 
 Err FfmpegFramework::movie_copy(Movie m, TimeValue start, TimeValue duration, Movie *out) {
     if (!out) return kErrParam;

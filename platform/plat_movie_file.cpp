@@ -15,6 +15,7 @@
 
 #include "platform/plat_movie_ffmpeg.h"
 #include "platform/plat_movie_samples.h"
+#include "platform/plat_movie_source.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -218,6 +219,11 @@ Err write_movie(const MovieRec &m, const std::string &path, int32_t flags) {
     if (avformat_alloc_output_context2(&oc, nullptr, "mov", path.c_str()) < 0 || !oc) return kErrIO;
     bool sampled = false;
     for (const auto &t : m.tracks) sampled = sampled || has_samples(*t);
+    // A movie read from a file takes its samples from there, as they are.
+    if (!sampled && m.source) {
+        avformat_free_context(oc);
+        return remux_file(m.source->input(), path, flags);
+    }
     // Once a track has samples only tracks with samples are written: the muxer leaves empty
     // tracks out of a movie that has any data.
     std::vector<std::pair<const TrackRec *, AVStream *>> streams;

@@ -43,6 +43,9 @@ struct StreamInfo {
 // through the protocols of its own scheme. close_format ends what open_format made.
 int open_format(const HandleRec &input, AVFormatContext **out);
 void close_format(AVFormatContext **fmt);
+// The video and sound streams of the input copied as they are into a "mov" file at `path`, with
+// the movie resource first for kFlattenFastStart.
+Err remux_file(const HandleRec &input, const std::string &path, int32_t flags);
 
 class Source {
 public:

@@ -77,6 +77,8 @@ struct pxm_qt_movie {
     t_symbol *codecquality;
     int32_t codecqualityvalue;
     t_symbol *acodec;
+    uint32_t codec_type;          // the codec types of "codec" and "acodec", 0 while unset
+    uint32_t acodec_type;
     t_symbol *soc;
     t_symbol *socremembered;
     uint32_t imagetype;
@@ -148,6 +150,7 @@ struct pxm_qt_movie {
     char highquality;
     char singlefield;
     char deinterlace;
+    void *flattenjob;             // the flatten job until its completion has run
 };
 
 namespace pxm {
@@ -306,6 +309,7 @@ void movie_play_attrs(MovieAttrs &a);
 void movie_info_attrs(MovieAttrs &a);
 void movie_sound_attrs(MovieAttrs &a);
 void movie_vr_attrs(MovieAttrs &a);
+void movie_export_attrs(MovieAttrs &a);
 // The "time" attribute object (its setter runs through the queue).
 t_object *movie_time_attr();
 t_object *movie_rate_attr();

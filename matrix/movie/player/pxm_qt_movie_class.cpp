@@ -142,7 +142,8 @@ const AttrRow kAttrOrder[] = {
     {"timescale", "Temporal"},  {"framecount", "Temporal"},  {"fps", "Temporal"},        {"movierate", "Temporal"},
     {"movie_dim", "Spatial"},   {"moviedim", "Spatial"},     {"optimize", ""},           {"soc", "Outputs"},
     {"vrtilt", "QTVR"},         {"vrpan", "QTVR"},           {"vrfov", "QTVR"},          {"vrnode", "QTVR"},
-    {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},
+    {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},       {"codec", "Export"},        {"codecquality", "Export"},
+    {"acodec", "Export"},
 };
 
 void add_attributes(t_class *c) {
@@ -153,6 +154,7 @@ void add_attributes(t_class *c) {
     movie_info_attrs(made);
     movie_sound_attrs(made);
     movie_vr_attrs(made);
+    movie_export_attrs(made);
     t_symbol *category = gensym("category");
     t_symbol *sticky = gensym("sticky_attr");
     const char *current = "";
@@ -200,6 +202,7 @@ void add_messages(t_class *c) {
     pxm_class_addmethod(c, as_method(m_tempurl_open), "tempurl_open", A_CANT, 0);
     movie_sound_init(c);
     movie_vr_init(c);
+    movie_flatten_init(c);
 }
 
 void add_handlers() {
@@ -227,6 +230,7 @@ void *movie_new(long width, long height) {
     x->loop = 1;
     x->autostart = 1;
     x->codec = x->acodec = _pxm_sym_nothing;
+    x->codec_type = x->acodec_type = 0;
     x->codecquality = gensym("normal");
     x->codecqualityvalue = 512;
     x->rect = mv::Rect16{0, 0, static_cast<int16_t>(std::min(height, 32767L)), static_cast<int16_t>(std::min(width, 32767L))};
@@ -244,6 +248,7 @@ void *movie_new(long width, long height) {
     x->highquality = 1;
     x->singlefield = -1;
     x->deinterlace = -1;
+    x->flattenjob = nullptr;
 
     if (qt().world_new(&x->gworld, mv::k32ARGB, x->rect) == mv::kOk)
         pxm_gworld_clear(pxm_of(x->gworld), 0xff000000u);
@@ -278,6 +283,7 @@ void *movie_new(long width, long height) {
 
 void movie_free(pxm_qt_movie *x) {
     movie_worker_end(x);
+    movie_flatten_end(x);
     if (x->movie) {
         qt().movie_set_rate(x->movie, 0);
         movie_sound_rate(x, 0);

@@ -54,6 +54,12 @@ void movie_writeloopmode(pxm_qt_movie *x);
 // Output.
 t_object *movie_window_attr();
 
+// Flattening: the completion on the main thread (nothing when no job waits), and the end of a
+// job when the movie object is freed (waits for its thread).
+void movie_flatten_init(t_class *c);
+void movie_flattendone(pxm_qt_movie *x);
+void movie_flatten_end(pxm_qt_movie *x);
+
 // Sound output.
 void movie_soundfill(pxm_qt_movie *x);
 void movie_socrestore(pxm_qt_movie *x);
