@@ -23,6 +23,7 @@
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview.h"
+#include "view/toolkit/window_state_cache.h"
 #include "view/windows/jwind.h"
 #include "view/windows/rux_toplevel_window.h"
 
@@ -49,6 +50,8 @@ void paint_now(juce::Component *window) {
 // running on this thread.
 struct Scene {
     Scene() {
+        // The window's state is kept from the display's events, as the program's start sets up.
+        rux::toolkit::windowstate_start();
         t_atom av[4];
         atom_setfloat(av, 0);
         atom_setfloat(av + 1, 0);

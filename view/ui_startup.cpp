@@ -9,6 +9,7 @@
 #include "graphics/jfont.h"
 #include "tools/console/jruxwindow.h"
 #include "view/toolkit/repaint_pump.h"
+#include "view/toolkit/window_state_cache.h"
 #include "view/windows/lookandfeel_least.h"
 #include "view/windows/rux_lookandfeel.h"
 #include "view/windows/tracking_tooltip_window.h"
@@ -83,6 +84,7 @@ void ui_startup() {
         juce::LookAndFeel::setDefaultLookAndFeel(g_default);
         if (!g_tooltip) g_tooltip = new TrackingTooltipWindow(g_lookandfeel);
         toolkit::repaintpump_start();
+        toolkit::windowstate_start();
         if (!ToolkitLeaving::g_holder) ToolkitLeaving::g_holder = new ToolkitLeaving;
     }
     quittask_remove(reinterpret_cast<t_method>(quittask));
