@@ -1,7 +1,8 @@
 // Fractals of detail 3 over gradient noise in three coordinates, through the float32 slot, over a
-// 128 x 128 x 32 grid at step 0.05. The goals: at most 1.15 times three evaluations of the basis
-// alone, and at least 1.5 times the rates of the outside library's 3-octave gradient fractal and
-// ridged multifractal (best quality), measured slice by slice in the same run.
+// 128 x 128 x 32 grid with a spacing of 0.05. A fractal should take at most 1.15 times three
+// evaluations of its basis alone, and run at least 1.5 times as fast as the outside library's
+// 3-octave gradient fractal and ridged multifractal (best quality), measured slice by slice in
+// the same run.
 #include <chrono>
 #include <cstdint>
 #include <functional>

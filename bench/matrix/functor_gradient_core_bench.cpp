@@ -1,4 +1,4 @@
-// Gradient noise over a 256 x 256 x 64 grid at step 0.05: through the float32 slot of its
+// Gradient noise over a 256 x 256 x 64 grid with a spacing of 0.05: through the float32 slot of its
 // interface (the goal: at least 1.5 times the outside library's quintic-weighted gradient noise,
 // measured in the same run), through the float64 and 16.16 slots, in two coordinates, and by the
 // message "eval".
