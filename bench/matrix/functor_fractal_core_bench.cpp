@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "grid_bench.h"
 #include "pxm_bench_start.h"
 #include "pxm_functor.h"
 #include "rux_atom.h"
@@ -31,16 +32,8 @@ struct Functor : pxmbench::FunctorObject {
 
 float coordinate(int i) { return static_cast<float>(i * kStep); }
 
-template <typename Sample> void slice(int z, Sample sample) {
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) sample(x, y, z);
-}
-
-template <typename Sample> void grid(benchmark::State &state, Sample sample) {
-    for (auto _ : state)
-        for (int z = 0; z < kD; ++z) slice(z, sample);
-    state.SetItemsProcessed(state.iterations() * kW * kH * kD);
-}
+template <typename Sample> void slice(int z, Sample sample) { pxmbench::slice<kW, kH>(z, sample); }
+template <typename Sample> void grid(benchmark::State &state, Sample sample) { pxmbench::grid<kW, kH, kD>(state, sample); }
 
 void fractal(benchmark::State &state, const char *name) {
     Functor f(name);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "grid_bench.h"
 #include "pxm_bench_start.h"
 #include "pxm_functor.h"
 #include "rux_atom.h"
@@ -38,16 +39,8 @@ template <typename T> struct Axis {
 const Axis<float> kFloat;
 const Axis<double> kDouble;
 
-template <typename Sample> void slice(int z, Sample sample) {
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) sample(x, y, z);
-}
-
-template <typename Sample> void grid(benchmark::State &state, Sample sample) {
-    for (auto _ : state)
-        for (int z = 0; z < kD; ++z) slice(z, sample);
-    state.SetItemsProcessed(state.iterations() * kW * kH * kD);
-}
+template <typename Sample> void slice(int z, Sample sample) { pxmbench::slice<kW, kH>(z, sample); }
+template <typename Sample> void grid(benchmark::State &state, Sample sample) { pxmbench::grid<kW, kH, kD>(state, sample); }
 
 void BM_GradientFloat32_3D(benchmark::State &state) {
     Noise n;
