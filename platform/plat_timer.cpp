@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/plat_clock.h"
+
 namespace plat {
 
 namespace {
@@ -87,11 +89,7 @@ void run(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback
     t_current = nullptr;
 }
 
-int64_t now_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
+int64_t now_ns() { return static_cast<int64_t>(clock_monotonic_ns()); }
 
 // Sleeps on the deadline's condition until its time comes round on the tick grid, runs the
 // callback, and sleeps again; with no deadline set it sleeps until one is.

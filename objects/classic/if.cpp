@@ -179,8 +179,6 @@ void define() {
     classic_addmess(stdinletinfo, "inletinfo", "\x09");
 }
 
-bool is_symbol(const t_atom &a, const char *name) { return a.a_type == A_SYM && a.a_w.w_sym == gensym(name); }
-
 // The input number of a "$i1".."$s9" symbol, or 0; its kind in *kind.
 int dollar_input(const t_atom &a, char *kind) {
     if (a.a_type != A_SYM || !a.a_w.w_sym) return 0;
@@ -195,10 +193,10 @@ int dollar_input(const t_atom &a, char *kind) {
 std::vector<t_atom> prepare(t_if *x, const t_atom *av, long ac, bool *out2) {
     std::vector<t_atom> message(av, av + ac);
     *out2 = false;
-    if (!message.empty() && is_symbol(message[0], "send")) {
+    if (!message.empty() && is_symbol(message[0], gensym("send"))) {
         message[0].a_type = A_SEMI;
         message[0].a_w.w_obj = nullptr;
-    } else if (!message.empty() && is_symbol(message[0], "out2")) {
+    } else if (!message.empty() && is_symbol(message[0], gensym("out2"))) {
         message.erase(message.begin());
         *out2 = true;
     }
@@ -226,7 +224,7 @@ t_binbuf *binbuf_of(std::vector<t_atom> &message) {
 void *if_new(t_symbol *, long ac, t_atom *av) {
     ac = atoms_count(ac, av);
     long then = 0;
-    while (then < ac && !is_symbol(av[then], "then")) ++then;
+    while (then < ac && !is_symbol(av[then], gensym("then"))) ++then;
     if (then == ac || then == 0) {
         classic_boxerror("%s", "if: missing then");
         return nullptr;
@@ -246,7 +244,7 @@ void *if_new(t_symbol *, long ac, t_atom *av) {
         if (x->kinds[i]) x->count = static_cast<int16_t>(i + 1);
     }
     long otherwise = then + 1;
-    while (otherwise < ac && !is_symbol(av[otherwise], "else")) ++otherwise;
+    while (otherwise < ac && !is_symbol(av[otherwise], gensym("else"))) ++otherwise;
     bool thenout2 = false, elseout2 = false;
     std::vector<t_atom> thenmessage = prepare(x, av + then + 1, otherwise - then - 1, &thenout2);
     x->then = binbuf_of(thenmessage);

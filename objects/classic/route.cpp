@@ -8,6 +8,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/object_internal.h"
+#include "kernel/symbol.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/routing.h"
 
@@ -29,8 +30,6 @@ struct t_route {
 
 t_classhandle g_route = nullptr;
 
-bool is_symbol(const t_atom &a, const char *name) { return a.a_type == A_SYM && a.a_w.w_sym == gensym(name); }
-
 bool matches(const t_atom &in, const t_atom &entry) {
     switch (entry.a_type) {
     case A_SYM:
@@ -51,7 +50,7 @@ void *route_int(t_route *x, long v) {
     bool matched = false;
     for (int16_t k = 0; k < x->count; ++k) {
         const Entry &e = x->entries[k];
-        if (is_symbol(e.atom, "int")) {
+        if (is_symbol(e.atom, g_syms.s_int)) {
             outlet_int(e.outlet, n);
             matched = true;
         } else if (e.atom.a_type == A_LONG && e.atom.a_w.w_long == n) {
@@ -68,7 +67,7 @@ void *route_float(t_route *x, double d) {
     bool matched = false;
     for (int16_t k = 0; k < x->count; ++k) {
         const Entry &e = x->entries[k];
-        if (is_symbol(e.atom, "float")) {
+        if (is_symbol(e.atom, g_syms.s_float)) {
             outlet_float(e.outlet, f);
             matched = true;
         } else if (e.atom.a_type == A_FLOAT && e.atom.a_w.w_float == f) {
@@ -87,7 +86,7 @@ void *route_list(t_route *x, t_symbol *s, long ac, t_atom *av) {
         const Entry &e = x->entries[k];
         if (!matches(av[0], e.atom)) continue;
         matched = true;
-        if (is_symbol(e.atom, "list") && av[0].a_type != A_SYM)
+        if (is_symbol(e.atom, g_syms.s_list) && av[0].a_type != A_SYM)
             outlet_list(e.outlet, gensym("list"), static_cast<short>(ac), av);
         else
             route_outputargs(e.outlet, ac - 1, av + 1);

@@ -20,5 +20,7 @@ void *if_new(t_symbol *s, long ac, t_atom *av);
 void route_outputargs(t_outlet *o, long ac, t_atom *av);
 // The text of an argument in assistance: "%ld", "%f" or the symbol.
 std::string route_atomtext(const t_atom &a);
+// Whether an atom is the symbol `sym`.
+inline bool is_symbol(const t_atom &a, const t_symbol *sym) { return a.a_type == A_SYM && a.a_w.w_sym == sym; }
 
 }  // namespace rux
