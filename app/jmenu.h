@@ -21,8 +21,15 @@ t_hashtab *jmenu_toolbars();
 t_class *jmenu_commandclass();
 t_class *jmenu_menuclass();
 
-// A fresh item id: 1 for the first item of the process, never reused.
+// A fresh item id: counting up from 1 for the first item of the process while ids fit a
+// native command id (65,535), then the lowest id no registered item holds; 0 when every id is
+// held.
 int32_t jmenu_newitemid();
+// An item left the id registries: its id may be given again once the count has run out.
+void jmenu_releaseitemid(int32_t id);
+// Sets the next id of the count (and forgets which low ids are known to be held), answering the
+// previous one. For tests only.
+int32_t jmenu_setnextitemid_fortests(int32_t next);
 // The item ids handed out so far are dropped from the id registries (and ids start again at
 // 1). For tests only.
 void jmenu_resetids_fortests();
@@ -116,6 +123,9 @@ struct Accelerator {
     uint16_t key;
     uint32_t id;
 };
+// The virtual key of a character in its low byte and the shift state it needs in bit 8, on the
+// US keyboard layout (the test display's): -1 for a character that layout cannot type.
+int jmenu_vkeyscan(unsigned char c);
 // The table last built (empty before the first build).
 const std::vector<Accelerator> &jmenu_accelerators();
 // The item id of the accelerator for the key and flags, 0 when none.

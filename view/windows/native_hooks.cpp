@@ -38,6 +38,9 @@ uint16_t jwind_virtualkey(const juce::KeyPress &key) {
     if (code == juce::KeyPress::spaceKey) return ' ';
     if (code == juce::KeyPress::tabKey) return 0x09;
     if (code == juce::KeyPress::returnKey) return 0x0D;
+    // Punctuation: the key that types the character (its Shift is in the key's modifiers).
+    if (code > ' ' && code < 127)
+        if (int scan = jmenu_vkeyscan(static_cast<unsigned char>(code)); scan >= 0) return static_cast<uint16_t>(scan & 0xFF);
     return 0;
 }
 
@@ -49,8 +52,11 @@ bool jwind_runaccelerator(t_jwind *x, const juce::KeyPress &key) {
                                                (mods.isAltDown() ? 16 : 0));
     const uint32_t id = jmenu_accelerator_find(vk, flags);
     if (!id) return false;
-    // Without a menu bar nothing brought the items up to date before the key came.
-    if (t_object *control = rux_control()) object_method(control, gensym("updatemenu"), nullptr);
+    // Nothing brought the item's menu up to date before the key came: update it as if it were
+    // opening (which may remake its enumerated items, so the item is looked up again).
+    if (t_jmenuitem *item = jmenu_getitembyid(static_cast<long>(id)))
+        if (t_object *control = rux_control(); control && item->menu)
+            object_method(control, gensym("updatemenu"), item->menu->native);
     if (t_jmenuitem *item = jmenu_getitembyid(static_cast<long>(id)))
         if (!item->enabled) return true;
     jmenu_process(static_cast<long>(id), x ? &x->ob : nullptr);

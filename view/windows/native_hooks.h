@@ -19,7 +19,7 @@ struct t_jwind;
 // menu choice would). True when the key named an accelerator.
 bool jwind_runaccelerator(t_jwind *x, const juce::KeyPress &key);
 // The table's virtual key of a toolkit key (letters as capitals, digits, F1-F24, Delete, Space,
-// Tab, Return), 0 for one it does not list.
+// Tab, Return, and the punctuation keys of the US layout), 0 for one it does not list.
 uint16_t jwind_virtualkey(const juce::KeyPress &key);
 
 // The program became active (one of its windows took the focus) or stopped being active. On a
