@@ -50,8 +50,11 @@ void render(MenuHandle menu, juce::PopupMenu &out, std::vector<uint32_t> &ids, s
 juce::Component *desktop_component(void *window) {
     if (!window || !juce::MessageManager::getInstanceWithoutCreating()) return nullptr;
     auto &desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (desktop.getComponent(i) == window) return desktop.getComponent(i);
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        juce::Component *c = desktop.getComponent(i);
+        auto *peer = c->getPeer();
+        if (c == window || (peer && peer->getNativeHandle() == window)) return c;
+    }
     return nullptr;
 }
 
@@ -73,6 +76,18 @@ public:
 private:
     juce::Component *owner_;
 };
+
+// Tells of the menu, then of each submenu it holds, depth first (each once). The menu is read
+// again after it was told of: the listener may have remade its items.
+void announce(MenuHandle menu, const std::function<void(MenuHandle)> &willopen, std::vector<MenuHandle> &seen) {
+    if (!menu_isvalid(menu) || std::find(seen.begin(), seen.end(), menu) != seen.end()) return;
+    seen.push_back(menu);
+    willopen(menu);
+    for (int i = 0; i < menu_itemcount(menu); ++i) {
+        MenuItem item;
+        if (menu_getitem(menu, i, &item) && item.submenu) announce(item.submenu, willopen, seen);
+    }
+}
 
 }  // namespace
 
@@ -134,8 +149,9 @@ bool window_size(void *window, int *width, int *height) {
     return true;
 }
 
-MenuBarModelOf::MenuBarModelOf(MenuHandle bar, std::function<void(uint32_t)> command)
-    : bar_(bar), command_(std::move(command)) {
+MenuBarModelOf::MenuBarModelOf(MenuHandle bar, std::function<void(uint32_t)> command,
+                               std::function<void(MenuHandle)> willopen)
+    : bar_(bar), command_(std::move(command)), willopen_(std::move(willopen)) {
     bar_models().push_back(this);
 }
 
@@ -159,6 +175,10 @@ juce::PopupMenu MenuBarModelOf::getMenuForIndex(int index, const juce::String &)
     ids.clear();
     MenuItem item;
     if (!menu_getitem(bar_, index, &item) || item.separator || !item.submenu) return {};
+    if (willopen_) {
+        std::vector<MenuHandle> seen;
+        announce(item.submenu, willopen_, seen);
+    }
     return menu_topopup(item.submenu, ids);
 }
 

@@ -27,7 +27,7 @@ bool menu_canshow();
 
 // Shows the menu with its top-left corner at the screen point and waits for the choice.
 // Answers the chosen item's command id, 0 when the menu is dismissed or cannot be shown. The
-// owner is a native window (a desktop component) or null: when it closes, the menu goes.
+// owner is a native window (a desktop component or its native handle) or null: when it closes, the menu goes.
 // While the menu is up, modifier keys alone (Alt held when it opened, or pressed again) neither
 // close it nor reach it; only the toolkit's own menu keys act on it.
 uint32_t menu_track(MenuHandle menu, int left, int top, void *owner);
@@ -38,10 +38,13 @@ void *window_foreground();
 bool window_size(void *window, int *width, int *height);
 
 // The model behind a window's menu bar: one top-level menu per item of the bar, each showing
-// the item's submenu. A chosen item hands its command id to `command`.
+// the item's submenu. A chosen item hands its command id to `command`. Before a menu of the bar
+// is rendered, `willopen` (when given) hears of it and then of each of its submenus, depth
+// first, so that their items can be brought up to date.
 class MenuBarModelOf : public juce::MenuBarModel {
 public:
-    MenuBarModelOf(MenuHandle bar, std::function<void(uint32_t)> command);
+    MenuBarModelOf(MenuHandle bar, std::function<void(uint32_t)> command,
+                   std::function<void(MenuHandle)> willopen = nullptr);
     ~MenuBarModelOf() override;
 
     MenuHandle bar() const { return bar_; }
@@ -53,6 +56,7 @@ public:
 private:
     MenuHandle bar_;
     std::function<void(uint32_t)> command_;
+    std::function<void(MenuHandle)> willopen_;
     std::map<int, std::vector<uint32_t>> ids_;  // per top-level menu, as last rendered
 };
 

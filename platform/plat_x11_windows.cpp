@@ -176,15 +176,23 @@ std::vector<unsigned long> x11_stacking() {
     return out;
 }
 
-void x11_restackbelow(unsigned long window, unsigned long sibling) {
+namespace {
+
+void restack(unsigned long window, unsigned long sibling, int mode) {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     Display *d = display();
     if (!d || !window || !sibling || window == sibling) return;
     XWindowChanges changes{};
     changes.sibling = static_cast<Window>(sibling);
-    changes.stack_mode = Below;
+    changes.stack_mode = mode;
     XReconfigureWMWindow(d, static_cast<Window>(window), DefaultScreen(d), CWSibling | CWStackMode, &changes);
     XFlush(d);
 }
+
+}  // namespace
+
+void x11_restackbelow(unsigned long window, unsigned long sibling) { restack(window, sibling, Below); }
+
+void x11_restackabove(unsigned long window, unsigned long sibling) { restack(window, sibling, Above); }
 
 }  // namespace plat

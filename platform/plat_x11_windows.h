@@ -24,5 +24,7 @@ void x11_setskiptaskbar(unsigned long window, bool skip);
 std::vector<unsigned long> x11_stacking();
 // Puts the window directly below the other one.
 void x11_restackbelow(unsigned long window, unsigned long sibling);
+// Puts the window directly above the other one.
+void x11_restackabove(unsigned long window, unsigned long sibling);
 
 }  // namespace plat

@@ -1,8 +1,12 @@
 #include "view/windows/native_hooks.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "app/jmenu.h"
+#include "platform/plat_x11_windows.h"
 #include "system/preferences.h"
 #include "rux_jmenu.h"
 #include "rux_symbol.h"
@@ -18,12 +22,35 @@ bool g_active = false;
 void jwind_applicationactivated(bool active) {
     if (active == g_active) return;
     g_active = active;
-    // The window list is newest first; walking it from the end keeps the floating windows'
-    // order, the newest ending uppermost.
-    const std::vector<t_jwind *> &all = jwind_all();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (RuxTopLevelWindow *w = (*it)->window)
-            if (w->isFloating() && w->isOnDesktop() && w->isAlwaysOnTop() != active) w->setTopmost(active);
+    // The program's top-level windows from the top of the stack down: the floating ones in that
+    // order, and the uppermost document window with a menu bar, which they stand just above.
+    std::vector<RuxTopLevelWindow *> floating;
+    unsigned long anchor = 0;
+    const std::vector<unsigned long> stack = plat::x11_stacking();
+    for (auto id = stack.rbegin(); id != stack.rend(); ++id)
+        for (t_jwind *x : jwind_all()) {
+            RuxTopLevelWindow *w = x->window;
+            if (!w || !w->isOnDesktop() || w->nativeId() != *id) continue;
+            if (w->isFloating())
+                floating.push_back(w);
+            else if (!anchor && w->menuBarInstalled())
+                anchor = *id;
+        }
+    // Windows the stack does not list yet (just made) keep the list's order after the others.
+    for (t_jwind *x : jwind_all())
+        if (RuxTopLevelWindow *w = x->window)
+            if (w->isFloating() && w->isOnDesktop() && std::find(floating.begin(), floating.end(), w) == floating.end())
+                floating.push_back(w);
+    unsigned long after = 0;
+    for (RuxTopLevelWindow *w : floating) {
+        if (w->isAlwaysOnTop() != active) w->setTopmost(active);
+        const unsigned long id = w->nativeId();
+        if (after)
+            plat::x11_restackbelow(id, after);
+        else if (anchor)
+            plat::x11_restackabove(id, anchor);
+        after = id;
+    }
 }
 
 bool jwind_applicationactive() { return g_active; }
@@ -61,6 +88,14 @@ bool jwind_runaccelerator(t_jwind *x, const juce::KeyPress &key) {
         if (!item->enabled) return true;
     jmenu_process(static_cast<long>(id), x ? &x->ob : nullptr);
     return true;
+}
+
+void jwind_menuwillopen(t_hmenu menu) {
+    if (t_object *control = rux_control()) object_method(control, gensym("updatemenu"), menu);
+}
+
+void jwind_menucommand(t_jwind *x, uint32_t id) {
+    if (id) jmenu_process(static_cast<long>(id), x ? &x->ob : nullptr);
 }
 
 bool jwind_anywindowactive() { return juce::TopLevelWindow::getActiveTopLevelWindow() != nullptr; }
