@@ -190,7 +190,7 @@ void RuxTopLevelWindow::installMenuBar() {
         },
         [](plat::MenuHandle menu) { rux::jwind_menuwillopen(rux::sysmenu_handle(menu)); });
     fittedWidth = -1;
-    setMenuBar(barModel.get());
+    setMenuBar(barModel.get(), kMenuBarHeight);
 }
 
 void RuxTopLevelWindow::removeMenuBar() {

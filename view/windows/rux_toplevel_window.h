@@ -63,6 +63,8 @@ public:
     // The window's own menu bar: a copy of the shared bar, shown by windows that are not
     // floating, have a title bar, are not full screen and whose container's "hasmenu" is set.
     bool menuBarInstalled() const { return ownBar != nullptr; }
+    // The height of the bar's one row, above the content.
+    static constexpr int kMenuBarHeight = 20;
     void installMenuBar();
     void removeMenuBar();
     // The word under which the platform's menu layer knows the window's bar (null without one).
