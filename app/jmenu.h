@@ -165,6 +165,12 @@ t_jmenubar *jmenubar_fromdictionary(t_symbol *id, t_dictionary *entry, const cha
 t_toolbar *toolbar_new(t_symbol *id, long argc, t_atom *argv);
 t_toolbar *toolbar_fromdictionary(t_dictionary *entry);
 t_toolbaritem *toolbaritem_new(t_symbol *name);
+// The toolbar registered under the id (the last one made with it), or null.
+t_toolbar *toolbar_lookup(t_symbol *id);
+// Runs a toolbar item for a window, as its button does: a menu item pops its menu up at the
+// screen point with the item's name as the command to mark; a command item runs the item id
+// last given to its command. 0, or -1 when the item stands for nothing it can run.
+long toolbaritem_run(t_toolbaritem *item, t_object *window, long left, long top);
 }
 
 namespace rux {

@@ -12,6 +12,7 @@
 #include "rux_fileusage.h"
 #include "rux_hashtab.h"
 #include "rux_jkeyboard.h"
+#include "rux_jwind.h"
 #include "rux_linklist.h"
 #include "rux_patcher.h"
 #include "rux_path.h"
@@ -77,8 +78,10 @@ void *updatemenu(t_object *x, t_hmenu native) {
     if (window) {
         jmenu_command_enableall_fortarget(gensym("window"), 1);
         o = assoc_of(window);
-        jmenu_command_enable(gensym("close"), 1);
-        jmenu_command_enable(gensym("selectwindow"), 1);
+        // A window without a close button cannot be closed from the menu either, and the
+        // frontmost window is already selected.
+        jmenu_command_enable(gensym("close"), object_attr_getlong(window, gensym("hasclose")) != 0);
+        jmenu_command_enable(gensym("selectwindow"), window != jwind_getfrontmost());
     } else {
         jmenu_command_enableall_fortarget(gensym("owner"), 0);
         jmenu_command_enableall_fortarget(gensym("window"), 0);
