@@ -170,16 +170,30 @@ juce::StringArray MenuBarModelOf::getMenuBarNames() {
     return names;
 }
 
+void MenuBarModelOf::itemHighlighted(int toolkit_id) {
+    auto it = ids_.find(open_);
+    uint32_t id = 0;
+    if (it != ids_.end() && toolkit_id >= 1 && static_cast<size_t>(toolkit_id) <= it->second.size())
+        id = it->second[static_cast<size_t>(toolkit_id) - 1];
+    if (id == lastHighlighted_) return;
+    lastHighlighted_ = id;
+    if (id && highlighted_) highlighted_(id);
+}
+
 juce::PopupMenu MenuBarModelOf::getMenuForIndex(int index, const juce::String &) {
     std::vector<uint32_t> &ids = ids_[index];
     ids.clear();
+    open_ = index;
+    lastHighlighted_ = 0;
     MenuItem item;
     if (!menu_getitem(bar_, index, &item) || item.separator || !item.submenu) return {};
     if (willopen_) {
         std::vector<MenuHandle> seen;
         announce(item.submenu, willopen_, seen);
     }
-    return menu_topopup(item.submenu, ids);
+    juce::PopupMenu popup = menu_topopup(item.submenu, ids);
+    if (look_) popup.setLookAndFeel(look_);
+    return popup;
 }
 
 void MenuBarModelOf::menuItemSelected(int toolkit_id, int index) {

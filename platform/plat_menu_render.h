@@ -49,6 +49,14 @@ public:
 
     MenuHandle bar() const { return bar_; }
 
+    // The item of the menu last opened that is highlighted now (its toolkit id, 0 for none, as
+    // the look-and-feel draws it): `highlighted` (when given) hears the item's command id once
+    // per change of item.
+    void itemHighlighted(int toolkit_id);
+    void setHighlightListener(std::function<void(uint32_t)> highlighted) { highlighted_ = std::move(highlighted); }
+    // The look-and-feel the bar's menus are drawn with (null: the toolkit's choice).
+    void setPopupLook(juce::LookAndFeel *look) { look_ = look; }
+
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex(int index, const juce::String &name) override;
     void menuItemSelected(int toolkit_id, int index) override;
@@ -57,6 +65,10 @@ private:
     MenuHandle bar_;
     std::function<void(uint32_t)> command_;
     std::function<void(MenuHandle)> willopen_;
+    std::function<void(uint32_t)> highlighted_;
+    juce::LookAndFeel *look_ = nullptr;
+    int open_ = -1;
+    uint32_t lastHighlighted_ = 0;
     std::map<int, std::vector<uint32_t>> ids_;  // per top-level menu, as last rendered
 };
 

@@ -20,6 +20,7 @@
 #include "platform/plat_x11_windows.h"
 #include "rux.h"
 #include "system/sysmenu.h"
+#include "tools/clue/jclue.h"
 #include "view/windows/jwind.h"
 #include "view/windows/menubar_fit.h"
 #include "view/windows/native_hooks.h"
@@ -225,6 +226,29 @@ TEST_F(WindowMenuBar, TheBarsItemsRunTheirCommandsForTheWindow) {
     model->menuItemSelected(chosen, 0);
     EXPECT_EQ(target.heard.size(), 1u);
     EXPECT_EQ(target.heard.empty() ? "" : target.heard[0].selector, "wmb_new");
+}
+
+TEST_F(WindowMenuBar, AHighlightedItemShowsItsCommandsClueOncePerItem) {
+    Doc d("clue");
+    ASSERT_NE(d.window(), nullptr);
+    auto *component = dynamic_cast<juce::MenuBarComponent *>(d.window()->getMenuBarComponent());
+    ASSERT_NE(component, nullptr);
+    juce::PopupMenu file = component->getModel()->getMenuForIndex(0, "File");
+    std::vector<juce::PopupMenu::Item> items;
+    for (juce::PopupMenu::MenuItemIterator it(file); it.next();) items.push_back(it.getItem());
+    ASSERT_EQ(items.size(), 2u);
+    juce::Image image(juce::Image::ARGB, 200, 20, true);
+    juce::Graphics g(image);
+    auto draw = [&](const juce::PopupMenu::Item &item, bool highlighted) {
+        component->getLookAndFeel().drawPopupMenuItemWithOptions(g, {0, 0, 200, 20}, highlighted, item, {});
+    };
+    const long before = rux::jclue_lastshown().shows;
+    draw(items[0], true);
+    draw(items[1], false);
+    draw(items[0], true);
+    EXPECT_EQ(rux::jclue_lastshown().shows, before + 1) << "one clue for one highlighted item";
+    draw(items[1], true);
+    EXPECT_EQ(rux::jclue_lastshown().shows, before + 2);
 }
 
 // Presses Control and the key on the server's keyboard (the test extension of the server, read

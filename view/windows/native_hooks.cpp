@@ -94,6 +94,8 @@ void jwind_menuwillopen(t_hmenu menu) {
     if (t_object *control = rux_control()) object_method(control, gensym("updatemenu"), menu);
 }
 
+void jwind_menuhighlighted(uint32_t id) { jmenu_showclue_forid(static_cast<long>(id)); }
+
 void jwind_menucommand(t_jwind *x, uint32_t id) {
     if (id) jmenu_process(static_cast<long>(id), x ? &x->ob : nullptr);
 }

@@ -22,6 +22,22 @@ namespace {
 
 int kCascadeNone = 127;
 
+// The look of the window's bar and its menus, which tells the bar's model which item the
+// menu shows highlighted.
+class MenuBarLook : public juce::LookAndFeel_V1 {
+public:
+    explicit MenuBarLook(plat::MenuBarModelOf &model) : model(model) {}
+    void drawPopupMenuItemWithOptions(juce::Graphics &g, const juce::Rectangle<int> &area, bool highlighted,
+                                      const juce::PopupMenu::Item &item,
+                                      const juce::PopupMenu::Options &options) override {
+        if (highlighted) model.itemHighlighted(item.itemID);
+        juce::LookAndFeel_V1::drawPopupMenuItemWithOptions(g, area, highlighted, item, options);
+    }
+
+private:
+    plat::MenuBarModelOf &model;
+};
+
 // Keeps a count up while a callback runs the container's work.
 struct Busy {
     int &count;
@@ -189,14 +205,19 @@ void RuxTopLevelWindow::installMenuBar() {
             if (RuxTopLevelWindow *w = self.getComponent()) w->runMenuCommand(id);
         },
         [](plat::MenuHandle menu) { rux::jwind_menuwillopen(rux::sysmenu_handle(menu)); });
+    barModel->setHighlightListener([](uint32_t id) { rux::jwind_menuhighlighted(id); });
+    barLook = std::make_unique<MenuBarLook>(*barModel);
+    barModel->setPopupLook(barLook.get());
     fittedWidth = -1;
     setMenuBar(barModel.get(), kMenuBarHeight);
+    if (auto *component = getMenuBarComponent()) component->setLookAndFeel(barLook.get());
 }
 
 void RuxTopLevelWindow::removeMenuBar() {
     if (!ownBar) return;
     setMenuBar(nullptr);
     barModel.reset();
+    barLook.reset();
     plat::window_setmenu(barWindow, nullptr);
     rux::menubar_dropoverflow(ownBar);
     // Its items are the shared bar's menus: they stay.
@@ -210,7 +231,7 @@ void RuxTopLevelWindow::fitMenuBar(int width, int) {
     if (!ownBar) return;
     fittedWidth = width;
     auto *component = dynamic_cast<juce::MenuBarComponent *>(getMenuBarComponent());
-    auto &lf = getLookAndFeel();
+    auto &lf = component ? component->getLookAndFeel() : getLookAndFeel();
     rux::menubar_fit(ownBar, [&](plat::MenuHandle bar) {
         int total = 0;
         for (int i = 0; i < plat::menu_itemcount(bar); ++i) {

@@ -115,5 +115,6 @@ private:
     plat::MenuHandle ownBar = nullptr;
     void *barWindow = nullptr;
     std::unique_ptr<plat::MenuBarModelOf> barModel;
+    std::unique_ptr<juce::LookAndFeel> barLook;
     int fittedWidth = -1;
 };
