@@ -85,6 +85,9 @@ void jmenu_removeitemsfor(void *command, t_jmenu *menu);
 void jmenu_renumberitems(t_jmenu *menu);
 // Takes one item out of its menu: its ids, its native item (by position) and its record.
 void jmenu_dropitem(t_jmenu *menu, t_jmenuitem *item);
+// The same without renumbering the others: items taken from the last one up keep the positions
+// of those before them; the caller renumbers once at the end.
+void jmenu_takeitem(t_jmenu *menu, t_jmenuitem *item);
 // Takes every item out of the menu (a menu that is filled again).
 void jmenu_emptymenu(t_jmenu *menu);
 t_jmenuitem *jmenu_getitembyid(long id);

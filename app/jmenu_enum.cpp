@@ -102,13 +102,13 @@ void clear_in(t_jmenu *menu, t_jcommand *command, std::set<t_jmenu *> &seen) {
         } else if (item->kind == JMENUITEM_COMMAND && (command->flags & JCOMMAND_OWNSUBMENU) && (item->flags & 1)) {
             // the item that carries the command's own submenu stays
         } else if (item->kind == JMENUITEM_COMMAND) {
-            jmenu_dropitem(menu, item);
+            jmenu_takeitem(menu, item);
         } else if (item->kind == JMENUITEM_SUBMENU) {
             if (item->submenu) {
                 clear_in(item->submenu, command, seen);
                 jmenu_renumberitems(item->submenu);
             }
-            jmenu_dropitem(menu, item);
+            jmenu_takeitem(menu, item);
         }
     }
     jmenu_renumberitems(menu);

@@ -212,18 +212,23 @@ RUX_API t_jmenuitem *jmenu_addsubmenu(t_jmenu *menu, t_jmenu *submenu, t_jcomman
 void jmenu_removeitemsfor(void *command, t_jmenu *menu) {
     if (!menu) return;
     jmenu_renumberitems(menu);
+    // From the last item up, so the positions of those still to go stay as they are.
     std::vector<t_jmenuitem *> items = jmenu_items(menu);
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if ((*it)->command == command) jmenu_dropitem(menu, *it);
+        if ((*it)->command == command) jmenu_takeitem(menu, *it);
     jmenu_renumberitems(menu);
 }
 
 void jmenu_dropitem(t_jmenu *menu, t_jmenuitem *item) {
+    jmenu_takeitem(menu, item);
+    jmenu_renumberitems(menu);
+}
+
+void jmenu_takeitem(t_jmenu *menu, t_jmenuitem *item) {
     if (item->kind == JMENUITEM_COMMAND) forget_id(item->id);
     sysmenu_deleteitem(menu->native, item->position);
     linklist_chuckobject(menu->items, item);
     jmenuitem_free(item);
-    jmenu_renumberitems(menu);
 }
 
 void jmenu_emptymenu(t_jmenu *menu) {

@@ -103,6 +103,19 @@ void OpenWindowMenuAndRender(benchmark::State &state) {
 }
 BENCHMARK(OpenWindowMenuAndRender)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// The rendering alone: the native menu made into the toolkit's popup.
+void RenderWindowMenu(benchmark::State &state) {
+    Windows windows(static_cast<int>(state.range(0)));
+    t_jmenu *menu = window_menu();
+    object_method(control(), gensym("updatemenu"), menu->native);
+    for (auto _ : state) {
+        std::vector<uint32_t> ids;
+        juce::PopupMenu popup = plat::menu_topopup(rux::sysmenu_native(menu->native), ids);
+        benchmark::DoNotOptimize(popup.getNumItems());
+    }
+}
+BENCHMARK(RenderWindowMenu)->Arg(200)->Unit(benchmark::kMillisecond);
+
 // The outside reference: the toolkit's popup menu of the same 200 titles, built directly.
 void ToolkitPopupOfTitles(benchmark::State &state) {
     std::vector<juce::String> titles;
