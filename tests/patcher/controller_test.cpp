@@ -19,7 +19,7 @@
 #include "kernel/displayname.h"
 #include "kernel/kernel_test_util.h"
 #include "kernel/msgstack.h"
-#include "patcher/clipboard_least.h"
+#include "patcher/clipboard.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatchercontroller.h"
