@@ -13,6 +13,7 @@
 #include "objects/classic/loadbang_queue.h"
 #include "patcher/clipboard.h"
 #include "patcher/clipboard_text.h"
+#include "patcher/jpatcher.h"
 #include "tools/jed_least.h"
 #include "view/windows/jwind.h"
 
@@ -76,7 +77,9 @@ void clipboard_newfrom(t_object *x) {
     }
     if (!made) return;
     object_attr_setsym(made, gensym("name"), jwind_untitledname());
+    // The attribute reaches the views; the patcher's own field is what views made later read.
     object_attr_setlong(made, gensym("locked"), 0);
+    reinterpret_cast<t_jpatcher *>(made)->locked = 0;
     object_method(made, gensym("vis"));
     loadbang_dequeue();
     object_attr_setlong(made, gensym("dirty"), 1);
