@@ -464,3 +464,28 @@ TEST_F(ControllerClipboard, AvoidingOverlapMovesRightOrGivesUp) {
 }
 
 }  // namespace
+
+namespace {
+
+// The object of a subpatcher box: its patcher takes the file, the one around it does not.
+TEST_F(ControllerClipboard, PasteFileIntoEverySubpatcherOfAnObject) {
+    const std::string inner = "{\"boxes\":[" + newobj_json("x", "lprobe x") + "]}";
+    t_jpatcher *p = build(newobj_json("a", "lprobe a") + ",{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"s\","
+                          "\"text\":\"p s\",\"patching_rect\":[100,10,60,20],\"patcher\":" + inner + "}}");
+    ASSERT_NE(p, nullptr);
+    auto *sub = reinterpret_cast<t_jpatcher *>(box(p, "s")->object);
+    ASSERT_NE(sub, nullptr);
+    namespace fs = std::filesystem;
+    const fs::path file = fs::temp_directory_path() / (ruxtest::unique_name("cliptest_into") + ".ruxpat");
+    std::ofstream(file) << ruxtest::patcher_json(newobj_json("x", "lprobe ix", 30, 40) + "," + newobj_json("y", "lprobe iy", 30, 90));
+    EXPECT_EQ(jpatchercontroller_pastefileintoobject(nullptr, box(p, "s")->object, gensym(file.c_str())), 0);
+    EXPECT_EQ(boxes(sub), 3);
+    EXPECT_EQ(boxes(p), 2);
+    t_jbox *ix = withtext(others(sub, {"x"}), "ix");
+    ASSERT_NE(ix, nullptr);
+    EXPECT_EQ(ix->patching_rect.x, 30);
+    EXPECT_EQ(jpatchercontroller_pastefileintoobject(nullptr, box(p, "s")->object, gensym("/no/such/file.ruxpat")), -1);
+    fs::remove(file);
+}
+
+}  // namespace
