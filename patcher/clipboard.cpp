@@ -268,8 +268,9 @@ void *m_objectcount(t_clipboard *) {
     if (!clipboard_readtext(&text)) return answer(0);
     switch (cliptext_kind(text)) {
     case CLIPTEXT_PATCHER: {
+        // JSON text is counted as it is; only a text holding a block is unwrapped first.
         std::string json;
-        if (patchertext_unwrap(text.data(), static_cast<long>(text.size()), &json))
+        if (!cliptext_isjson(text) && patchertext_unwrap(text.data(), static_cast<long>(text.size()), &json))
             return answer(cliptext_jsoncount(json));
         return answer(cliptext_jsoncount(text));
     }
@@ -332,14 +333,19 @@ using namespace rux;
 
 extern "C" {
 
+// The answers of "hasdatatype" for every type, from one reading of the clipboard: the paste
+// commands ask before every menu opens.
 RUX_API long clipboard_getdatatypes(void) {
-    t_object *x = clipboard_make();
-    if (!x) return 0;
-    long types = 0;
-    for (long type : {CLIPBOARD_LEGACY, CLIPBOARD_PATCHER, CLIPBOARD_ATTRIBUTES, CLIPBOARD_PICTURE, CLIPBOARD_TEXT})
-        if (reinterpret_cast<intptr_t>(object_method(x, gensym("hasdatatype"), reinterpret_cast<void *>(type))))
-            types |= type;
-    object_free(x);
+    long types = plat::clipboard_getpicture(nullptr) ? CLIPBOARD_PICTURE : 0;
+    std::string text;
+    if (!clipboard_readtext(&text)) return types;
+    types |= CLIPBOARD_TEXT;
+    if (cliptext_islegacy(text)) types |= CLIPBOARD_LEGACY;
+    switch (cliptext_kind(text)) {
+    case CLIPTEXT_PATCHER: types |= CLIPBOARD_PATCHER; break;
+    case CLIPTEXT_ATTRIBUTES: types |= CLIPBOARD_ATTRIBUTES; break;
+    default: break;
+    }
     return types;
 }
 

@@ -53,9 +53,13 @@ bool starts_line(std::string_view text, size_t at) {
 
 }  // namespace
 
-t_cliptextkind cliptext_kind(std::string_view text) {
+bool cliptext_isjson(std::string_view text) {
     const std::string_view t = trimmed(text);
-    if (!t.empty() && t.front() == '{') {
+    return !t.empty() && t.front() == '{';
+}
+
+t_cliptextkind cliptext_kind(std::string_view text) {
+    if (cliptext_isjson(text)) {
         if (has(text, "\"boxes\"")) return CLIPTEXT_PATCHER;
         if (has(text, "\"attributes\"")) return CLIPTEXT_ATTRIBUTES;
     }

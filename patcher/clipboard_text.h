@@ -15,6 +15,9 @@ enum t_cliptextkind { CLIPTEXT_OTHER = 0, CLIPTEXT_PATCHER = 1, CLIPTEXT_ATTRIBU
 // patcher block anywhere; attribute JSON: a "{" and the key "attributes" but not "boxes". A
 // first byte of 128 or more is not white space and starts neither form.
 t_cliptextkind cliptext_kind(std::string_view text);
+// After leading white space the text starts with "{" (a first byte of 128 or more ends the
+// white space).
+bool cliptext_isjson(std::string_view text);
 // After leading white space the text starts with "rux v2;", "#P" or "#N".
 bool cliptext_islegacy(std::string_view text);
 // Boxes of patcher JSON text: 0, 1, or 2 for two or more.

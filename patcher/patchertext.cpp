@@ -124,7 +124,9 @@ size_t inflate_bytes(const std::vector<unsigned char> &in, Grow grow) {
     for (;;) {
         if (filled >= g_inflatelimit) break;
         if (room - filled < 1024) {
-            room += 32768;
+            // Steps of at least 32 KiB, doubling the room, so a large patcher inflates in a few
+            // calls and reallocations.
+            room += std::max<size_t>(32768, room);
             if (room > g_inflatelimit) room = g_inflatelimit;
             out = grow(room);
             if (!out) break;
@@ -142,9 +144,16 @@ size_t inflate_bytes(const std::vector<unsigned char> &in, Grow grow) {
 }  // namespace
 
 long patchertext_findblock(const char *text, long length) {
-    if (!text) return -1;
-    for (long i = 0; i < length - kMarker && text[i]; ++i)
-        if (text[i] == '-' && marker_at(text, i, kBegin)) return i;
+    if (!text || length <= kMarker) return -1;
+    // The text ends at a zero byte; only a "-" can start the marker.
+    const long end = static_cast<long>(strnlen(text, static_cast<size_t>(length - kMarker)));
+    for (long i = 0; i < end;) {
+        const void *dash = std::memchr(text + i, '-', static_cast<size_t>(end - i));
+        if (!dash) break;
+        i = static_cast<long>(static_cast<const char *>(dash) - text);
+        if (marker_at(text, i, kBegin)) return i;
+        ++i;
+    }
     return -1;
 }
 
@@ -212,10 +221,19 @@ RUX_API long patchertext_compress(const char *text, long length, t_handle handle
 
 RUX_API long patchertext_uncompress(long length, const char *text, t_handle handle) {
     if (!handle) return -1;
-    std::string json;
-    if (!patchertext_unwrap(text, length, &json)) return -1;
-    if (sysmem_resizehandle(handle, json.size() + 1) != RUX_ERR_NONE) return -1;
-    std::memcpy(*handle, json.c_str(), json.size() + 1);
+    const long at = patchertext_findblock(text, length);
+    if (at < 0) return -1;
+    const std::vector<unsigned char> bytes = decode_body(collect_body(text, at + kMarker, length));
+    bool failed = false;
+    const size_t n = inflate_bytes(bytes, [handle, &failed](size_t room) -> char * {
+        if (sysmem_resizehandle(handle, room + 1) != RUX_ERR_NONE) {
+            failed = true;
+            return nullptr;
+        }
+        return *handle;
+    });
+    if (failed || sysmem_resizehandle(handle, n + 1) != RUX_ERR_NONE) return -1;
+    (*handle)[n] = 0;
     return 0;
 }
 
