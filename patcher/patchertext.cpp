@@ -70,11 +70,16 @@ std::string encode_body(const unsigned char *data, size_t n) {
 std::string collect_body(const char *text, long from, long length) {
     const Decoder &d = decoder();
     std::string body;
+    if (from > length - kMarker) return body;
+    body.resize(static_cast<size_t>(length - kMarker - from + 1));
+    char *w = &body[0];
     for (long p = from; p <= length - kMarker && text[p]; ++p) {
         const unsigned char c = static_cast<unsigned char>(text[p]);
         if (c == '-' && marker_at(text, p, kEnd)) break;
-        if (d.value[c] >= 0) body += static_cast<char>(c);
+        *w = static_cast<char>(c);
+        w += d.value[c] >= 0;
     }
+    body.resize(static_cast<size_t>(w - body.data()));
     return body;
 }
 
@@ -124,9 +129,9 @@ size_t inflate_bytes(const std::vector<unsigned char> &in, Grow grow) {
     for (;;) {
         if (filled >= g_inflatelimit) break;
         if (room - filled < 1024) {
-            // Steps of at least 32 KiB, doubling the room, so a large patcher inflates in a few
-            // calls and reallocations.
-            room += std::max<size_t>(32768, room);
+            // A first room of what JSON text usually inflates to, then doubling steps (of at
+            // least 32 KiB): a large patcher inflates in one or two calls.
+            room += room ? std::max<size_t>(32768, room) : std::max<size_t>(32768, in.size() * 16);
             if (room > g_inflatelimit) room = g_inflatelimit;
             out = grow(room);
             if (!out) break;
