@@ -21,6 +21,7 @@
 #include "rux_patchertext.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "common/json_value_util.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
 #include "patcher/clipboard.h"
@@ -66,14 +67,6 @@ protected:
         object_free(w);
         return s;
     }
-    static t_dictionary *parse(const std::string &json) {
-        t_jsonreader *r = jsonreader_new();
-        t_atom a;
-        atom_setobj(&a, nullptr);
-        jsonreader_parsestring(r, json.c_str(), &a);
-        object_free(r);
-        return reinterpret_cast<t_dictionary *>(atom_getobj(&a));
-    }
 
     plat::MemoryClipboard board;
     plat::ClipboardBackend *saved = nullptr;
@@ -86,7 +79,7 @@ const char *kPatcherJson =
     "\"lines\":[]}";
 
 TEST_F(Clipboard, CompressedPatcherIsPatcherTextOnly) {
-    t_dictionary *d = parse(kPatcherJson);
+    t_dictionary *d = ruxtest::parse_dictionary(kPatcherJson);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(answer_of(object_method(x, gensym("fromdictionary_compress"), d, word(1))), 0);
     EXPECT_NE(held().find("----------begin_rux5_patcher----------\r\n"), std::string::npos);

@@ -17,6 +17,7 @@
 #include "rux_json.h"
 #include "rux_path.h"
 #include "rux_symbol.h"
+#include "common/json_value_util.h"
 #include "common/patcher_probe.h"
 #include "common/test_atoms.h"
 #include "common/unique_name.h"
@@ -106,13 +107,7 @@ t_class *fakeview_class() {
 
 class ControllerClipboard : public ruxtest::LoadedPatchers {
 protected:
-    static void SetUpTestSuite() {
-        rux::ruxelements_maketables();
-        short path = 0;
-        char name[512];
-        ASSERT_EQ(path_frompathname(RUX_INTERFACES_DIR "/ruxelements.json", &path, name), 0);
-        ASSERT_EQ(rux::ruxelements_read(path), 0);
-    }
+    static void SetUpTestSuite() { ruxtest::read_transaction_names(); }
     void SetUp() override {
         LoadedPatchers::SetUp();
         saved = plat::clipboard_setbackend(&board);
@@ -162,14 +157,6 @@ protected:
         for (const char *n : names) av.push_back(ruxtest::S(n));
         return av;
     }
-    static t_dictionary *parse(const std::string &json) {
-        t_jsonreader *r = jsonreader_new();
-        t_atom a;
-        atom_setobj(&a, nullptr);
-        jsonreader_parsestring(r, json.c_str(), &a);
-        object_free(r);
-        return reinterpret_cast<t_dictionary *>(atom_getobj(&a));
-    }
     std::string held() {
         std::string t;
         board.getText(&t);
@@ -187,7 +174,7 @@ TEST_F(ControllerClipboard, CopyTakesTheBoxesAndTheCordsAmongThem) {
     ASSERT_EQ(call(p, "copy", ids({"a", "b"})), 0);
     const std::string text = held();
     EXPECT_NE(text.find("\"boxes\""), std::string::npos);
-    t_dictionary *d = parse(text);
+    t_dictionary *d = ruxtest::parse_dictionary(text);
     ASSERT_NE(d, nullptr);
     long n = 0;
     t_atom *av = nullptr;
@@ -418,7 +405,7 @@ TEST_F(ControllerClipboard, OneNewTextBoxOpensForTyping) {
     t_jpatcher *p = four();
     ASSERT_NE(p, nullptr);
     t_fakeview *v = attachview(p);
-    auto entry = [](const char *id, double x) { return parse(newobj_json(id, "lprobe n", x, 200)); };
+    auto entry = [](const char *id, double x) { return ruxtest::parse_dictionary(newobj_json(id, "lprobe n", x, 200)); };
     ctl(p)->editnewbox = 1;
     t_dictionary *one = entry("n1", 10);
     ASSERT_EQ(call(p, "newobjects", {ruxtest::L(0x10), obj(one)}), 0);
@@ -456,7 +443,7 @@ TEST_F(ControllerClipboard, AvoidingOverlapMovesRightOrGivesUp) {
         }
         t_jpatcher *p = build(row);
         ASSERT_NE(p, nullptr) << c.what;
-        t_dictionary *d = parse(newobj_json("new", "lprobe new", c.x, 100));
+        t_dictionary *d = ruxtest::parse_dictionary(newobj_json("new", "lprobe new", c.x, 100));
         ASSERT_EQ(call(p, "newobjects", {ruxtest::L(0x20), obj(d)}), 0) << c.what;
         object_free(d);
         EXPECT_EQ(box(p, "new")->patching_rect.x, c.expected) << c.what;
