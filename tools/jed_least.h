@@ -1,6 +1,6 @@
 // The text editor window in its least form: there are no text windows yet, so a text that
-// would be shown in one is not shown; the console says so. An editor object ("jed" in "nobox")
-// still exists and keeps its text, so what is sent to it is not lost.
+// would be shown in one is not shown; the console says so. An editor object made with
+// `jed_new` keeps the text given to it.
 #pragma once
 
 #include "rux_binbuf.h"
@@ -11,14 +11,16 @@ extern "C" {
 void jed_openfile(const char *name, short path);
 // Opens a new text editor window showing the binbuf's text (not yet: the console says so).
 void jed_openbinbuf(t_binbuf *b);
-// A new editor (owner or null, flags). It answers "title" (an attribute), "inserttext" (text)
-// and "paste" (the clipboard's text, a compressed patcher unwrapped). Free it with object_free.
+// Makes a text editor object (class "jed" in "nobox") for the owner (or null). It answers
+// "inserttext" (text, encoding symbol), which appends the text, "paste", which appends the
+// clipboard's text (a compressed patcher unwrapped), and the attribute "title"; it keeps the
+// text and has no window yet. Freed with freeobject.
 t_object *jed_new(t_object *owner, long flags);
 }
 
 namespace rux {
-// The editor's text (empty for anything that is not an editor).
-const char *jed_least_text(t_object *x);
+// The text an editor object holds (empty for anything else).
+const char *jed_least_text(t_object *editor);
 // The editor made last that is still alive, or null.
 t_object *jed_least_newest();
 }  // namespace rux
