@@ -238,11 +238,13 @@ void *m_fromdictionary_compress(t_clipboard *, t_dictionary *d, long compress) {
         object_method(w, gensym("getoutput"), &h);
         const t_ptr_size size = h ? sysmem_handlesize(h) : 0;
         if (h && *h && size > 0) {
-            const long length = static_cast<long>(std::strlen(*h) < size ? std::strlen(*h) : size - 1);
+            // The text up to its zero, never past the handle.
+            const std::string text(*h, strnlen(*h, size));
             if (!compress) {
-                result = clipboard_writetext(*h) ? 0 : -1;
+                result = clipboard_writetext(text.c_str()) ? 0 : -1;
             } else if (t_handle packed = sysmem_newhandle(0)) {
-                if (patchertext_compress(*h, length, packed) == 0) result = clipboard_writetext(*packed) ? 0 : -1;
+                if (patchertext_compress(text.data(), static_cast<long>(text.size()), packed) == 0)
+                    result = clipboard_writetext(*packed) ? 0 : -1;
                 sysmem_freehandle(packed);
             }
         }
