@@ -145,6 +145,10 @@ RUX_API void jbox_updatetextfield_safe(t_jbox *b, long lock);
 RUX_API void *jbox_getinlet(t_jbox *b, long n);
 RUX_API void *jbox_getoutlet(t_jbox *b, long n);
 
+/* Adjusts a proposed rectangle ("patching_rect" or "presentation_rect") as the box would: the
+ * object's "oksize" may take it as it is; else the class's smallest and largest sizes bound it,
+ * and a text box gets the height of its text at that width. */
+RUX_API void jbox_constrainsize(t_symbol *which, t_rect *rect, t_jbox *b);
 /* Gives the box the rectangle and scales its font size by the ratio of the new height to the
  * old one, keeping its lines (a box whose text field grows both ways just takes the rectangle).
  * The rectangle is the presentation one when the box is in the presentation and its patcher

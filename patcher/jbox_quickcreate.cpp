@@ -18,6 +18,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatchercontroller.h"
+#include "patcher/jpatchercontroller_internal.h"
 
 namespace rux {
 
@@ -129,14 +130,23 @@ t_object *jbox_quickcreate(t_symbol *name, t_jbox *b, t_object *view, long inlet
                           : dictionary_sprintf("@ruxclass message @patching_position %.6f %.6f @text %s", x, y,
                                                quoted.c_str());
     if (!d) return nullptr;
-    t_object *saved = controller->view;
-    controller->view = view;
-    t_object *made = jpatchercontroller_createobject(&controller->ob, d, q.edited ? kCreateEdited : kCreateSelected);
-    controller->view = saved;
+    t_jbox *nb = nullptr;
+    t_object *made = nullptr;
+    {
+        // One undo step takes back the box and its cord.
+        ControllerTransaction t(controller, PATCHER_SYM("insertobject"));
+        t_object *saved = controller->view;
+        controller->view = view;
+        made = jpatchercontroller_createobject(&controller->ob, d, q.edited ? kCreateEdited : kCreateSelected);
+        controller->view = saved;
+        nb = made ? jbox_ofobject(made) : nullptr;
+        t_atom ref;
+        if (nb && jpatcher_connectboxes(nb, 0, b, given >= 0 ? given : 0, p, 0, 0) == 0 && p->lastcord &&
+            controller_refatom(p->lastcord, &ref))
+            jpatchercontroller_record(controller, t.group(), nullptr, PATCHER_SYM("removelines"), 1, &ref);
+    }
     object_free(d);
-    t_jbox *nb = made ? jbox_ofobject(made) : nullptr;
     if (!nb) return made;
-    jpatcher_connectboxes(nb, 0, b, given >= 0 ? given : 0, p, 0, 0);
     if (q.edited && view) {
         // The caret goes to the end of the text, and the placeholders from the first $ on are
         // selected, ready to be typed over.

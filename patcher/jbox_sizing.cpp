@@ -324,6 +324,10 @@ RUX_API void jbox_updatetextfield_safe(t_jbox *b, long lock) {
 
 RUX_API void jbox_updatetextfield(t_jbox *b) { jbox_updatetextfield_safe(b, 0); }
 
+RUX_API void jbox_constrainsize(t_symbol *which, t_rect *rect, t_jbox *b) {
+    if (b && rect) rux::jbox_constrainsize(b, which == PATCHER_SYM("presentation_rect"), rect);
+}
+
 RUX_API void jbox_scaletorect(t_jbox *b, t_rect *rect) {
     if (!b || !rect) return;
     // The layer the patcher shows: a box in the presentation of a patcher showing it scales

@@ -54,7 +54,8 @@ void *standin_new(t_symbol *s, long argc, t_atom *argv) {
 }
 
 // "cmtarget": the object of an object box with a three-argument "set", a message without
-// arguments, a six-value attribute, and a second inlet that takes only ints.
+// arguments documented for its first inlet only, a six-value attribute, a second inlet that
+// takes only ints and a third that takes everything.
 struct t_cmtarget {
     t_object ob;
     int32_t values[6];  // a "long" attribute holds 32 bits
@@ -69,6 +70,8 @@ void *cmtarget_new(t_symbol *, long, t_atom *) {
     if (!x) return nullptr;
     for (long i = 0; i < 6; ++i) x->values[i] = i + 1;
     x->count = 6;
+    // Inlets are made from right to left.
+    inlet_new(x, nullptr);
     intin(x, 1);
     x->out = outlet_new(x, nullptr);
     return x;
@@ -85,6 +88,10 @@ t_class *cmtarget_class() {
     class_addmethod(c, nothing, "int", A_LONG, 0);
     class_addattr(c, attr_offset_array_new("values", gensym("long"), 6, 0, nullptr, nullptr, offsetof(t_cmtarget, count),
                                            offsetof(t_cmtarget, values)));
+    // The documentation record of "reset" names inlet 0 alone.
+    t_object *doc = class_getmethod_object(c, gensym("reset"));
+    object_addattr(doc, attribute_new("inlet", gensym("long"), 0, nullptr, nullptr));
+    object_attr_setlong(doc, gensym("inlet"), 1);
     class_register(gensym("box"), c);
     return c;
 }
@@ -283,18 +290,22 @@ TEST_F(BoxContextMenuIsolated, ABoxAttributeOfAnObjectBoxIsSentToTheBox) {
 }
 
 TEST_F(BoxContextMenuIsolated, AMessageTheClickedInletRefusesIsDisabled) {
-    // Inlet 1 takes only ints; inlet 0 and an inlet the box does not have take everything.
+    // Inlet 1 takes only ints; "reset" is documented for inlet 0 alone; an inlet the box does
+    // not have is no inlet (inlet 0's bit).
     struct {
         long inlet;
         bool bang_enabled;
-    } cases[] = {{1, false}, {0, true}, {7, true}, {-3, true}};
+        bool reset_enabled;
+    } cases[] = {{1, false, false}, {2, true, false}, {0, true, true}, {7, true, true}, {-3, true, true}};
     for (const auto &c : cases) {
         open(c.inlet, 0, [&c](t_jpopupmenu *menu) {
             const auto *bang = item_named(menu->menu, "bang");
             const auto *number = item_named(menu->menu, "int");
-            EXPECT_TRUE(bang && number) << c.inlet;
-            if (bang && number) {
+            const auto *reset = item_named(menu->menu, "reset");
+            EXPECT_TRUE(bang && number && reset) << c.inlet;
+            if (bang && number && reset) {
                 EXPECT_EQ(bang->isEnabled, c.bang_enabled) << c.inlet;
+                EXPECT_EQ(reset->isEnabled, c.reset_enabled) << c.inlet;
                 EXPECT_TRUE(number->isEnabled) << c.inlet;
             }
             return 0;
@@ -346,8 +357,34 @@ TEST_F(BoxContextMenuIsolated, TheClueWindowStaysClearWhileTheMenuIsOpen) {
     EXPECT_GT(rux::jclue_lastshown().shows, shows) << "cleared again when the menu closes";
 }
 
-TEST_F(BoxContextMenuIsolated, SendMessageAsksTheViewAndNoChoiceMakesNothing) {
+TEST_F(BoxContextMenuIsolated, UndoTakesBackTheBoxAndItsCordAndRedoBringsBothBack) {
+    t_jbox *made = choose(0, 0, "bang");
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+    auto send = [this](const char *m) { return reinterpret_cast<intptr_t>(object_method(p->controller, gensym(m))); };
+    ASSERT_EQ(send("undo"), 0);
+    EXPECT_EQ(linklist_getsize(p->boxes), 1);
+    EXPECT_EQ(linklist_getsize(p->lines), 0);
+    ASSERT_EQ(send("redo"), 0);
+    ASSERT_EQ(linklist_getsize(p->boxes), 2);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+    auto *cord = static_cast<rux::t_jpatchline *>(linklist_getindex(p->lines, 0));
+    EXPECT_EQ(cord->box2, target);
+    EXPECT_EQ(object_classname(cord->box1), gensym("button"));
+}
+
+TEST_F(BoxContextMenuIsolated, TheActionsMakeNoBoxAndSendMessageAsksTheView) {
     const long boxes = linklist_getsize(p->boxes);
+    for (const char *action : {"Open", "Search"}) {
+        open(0, 0, [action](t_jpopupmenu *menu) {
+            const auto *item = item_named(menu->menu, action);
+            EXPECT_NE(item, nullptr) << action;
+            return item ? item->itemID : 0;
+        });
+    }
+    // Help and reference have the same first word: the second of them.
+    open(0, 0, [](t_jpopupmenu *menu) { return item_named(menu->menu, "Open")->itemID + 1; });
+    EXPECT_EQ(linklist_getsize(p->boxes), boxes);
     open(0, 0, [](t_jpopupmenu *menu) { return item_named(menu->menu, "Send Message...")->itemID; });
     EXPECT_EQ(viewlog().sendboxmsg, &target->header);
     open(0, 0, [](t_jpopupmenu *menu) { return item_named(menu->menu, "Actions:") ? 0 : -1; });

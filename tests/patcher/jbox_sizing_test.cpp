@@ -279,12 +279,18 @@ TEST_F(Sizing, AnObjectThatSaysNoToAdjustingKeepsAnyRectangle) {
         t_jbox *b = rux::jpatcher_boxwithid(p, gensym("o"));
         ASSERT_NE(b, nullptr);
         set_rect(b, "patching_rect", 10, 10, 3, 2);
+        t_rect proposed = {0, 0, 4, 1};
+        jbox_constrainsize(gensym("patching_rect"), &proposed, b);
         if (answer == 0) {
             EXPECT_EQ(b->patching_rect.width, 3);
             EXPECT_EQ(b->patching_rect.height, 2) << "below the class's smallest size, as proposed";
+            EXPECT_EQ(proposed.width, 4);
+            EXPECT_EQ(proposed.height, 1);
         } else {
             EXPECT_GE(b->patching_rect.width, 10);
             EXPECT_GE(b->patching_rect.height, 10);
+            EXPECT_GE(proposed.width, 10);
+            EXPECT_GE(proposed.height, 10);
         }
         freeobject(p);
         p = nullptr;
