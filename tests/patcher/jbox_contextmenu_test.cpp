@@ -287,6 +287,11 @@ TEST_F(BoxContextMenuIsolated, ABoxAttributeOfAnObjectBoxIsSentToTheBox) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(text_of(made).rfind("sendbox hint ", 0), 0u) << text_of(made);
     EXPECT_EQ(viewlog().editing, &made->header);
+    freeobject(made);
+    // An attribute set by another message name ("msgattrname") makes a box of that message.
+    made = choose(0, 1, "color");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(text_of(made), "sendbox bordercolor $1 $2 $3 $4");
 }
 
 TEST_F(BoxContextMenuIsolated, AMessageTheClickedInletRefusesIsDisabled) {
