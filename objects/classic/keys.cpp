@@ -59,7 +59,7 @@ void *make(Kind &k) {
     if (!k.cls) return nullptr;
     auto *x = static_cast<t_key *>(object_alloc(k.cls));
     if (!x) return nullptr;
-    // The header's block may move while methods are added, so the byte is set on each creation.
+    // Set again in case methods were added to the class since, moving its block.
     reinterpret_cast<t_messlist_header *>(k.cls->messlist)->noinlet = 1;
     for (int i = 0; i < kKeyFans; ++i)
         if (!k.fans[i]) k.fans[i] = outlet_new(nullptr, "int");
@@ -81,6 +81,7 @@ void initclass(Kind &k, void *(*mnew)()) {
     if (t_object *method = class_getmethod_object(c, gensym("(keyboard)")))
         object_addattr_parse(method, "documentable", gensym("long"), 0, "1");
     class_register(gensym("box"), c);
+    reinterpret_cast<t_messlist_header *>(c->messlist)->noinlet = 1;
     k.cls = c;
 }
 
