@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "objects_test_util.h"
+#include "rux_path.h"
 #include "app/main_idletick.h"
 #include "objects/classic/seq/seq.h"
 
@@ -60,6 +61,16 @@ protected:
     std::vector<uint8_t> get_file(const std::string &name) const {
         std::ifstream f(file(name), std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+    }
+    // A file's name and folder as the runtime's file calls take them.
+    struct Located {
+        char name[MAX_PATH_CHARS];
+        short path;
+    };
+    Located locate(const std::string &name) const {
+        Located at{};
+        EXPECT_EQ(path_frompathname((name.empty() ? folder_ : file(name)).c_str(), &at.path, at.name), 0);
+        return at;
     }
     double now() const {
         double t = 0;

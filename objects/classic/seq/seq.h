@@ -144,6 +144,10 @@ enum SmfResult { kSmfOk = 0, kSmfNotMidi, kSmfBad, kSmfMultiTrack };
 SmfResult seq_parsesmf(const uint8_t *data, size_t size, bool header, std::vector<SeqEvent> &out, bool *truncated);
 // The bytes of a format-0 Standard MIDI File holding the events.
 std::vector<uint8_t> seq_writesmf(const std::vector<SeqEvent> &events);
+// Parses text (as a binbuf reads a text file) into the binbuf; false when it cannot.
+bool seq_textatoms(t_binbuf *b, const std::vector<uint8_t> &bytes);
+// The atoms of a binbuf, semicolons included.
+std::vector<t_atom> seq_binbufatoms(t_binbuf *b);
 // Reads a text sequence from atoms (a binbuf's); false (keeping the lines read) at a line out
 // of shape.
 bool seq_parsetext(const t_atom *atoms, long count, std::vector<SeqEvent> &out);
@@ -154,8 +158,8 @@ void seq_writetext(const std::vector<SeqEvent> &events, t_binbuf *b);
 bool seq_readfile(t_seq *x, const char *name, short path, t_fourcc type);
 // Writes the sequence as a Standard MIDI File ('Midi') or text ('TEXT'); true when written.
 bool seq_writefile(t_seq *x, const char *name, short path, t_fourcc type);
-// Shows the file's raw bytes as decimal numbers in a new text editor.
-void seq_dumpfile(t_seq *x, const char *name, short path);
+// Shows the file's raw bytes as decimal numbers in a new text editor; the editor, or null.
+t_object *seq_dumpfile(t_seq *x, const char *name, short path);
 // The messages: "read" and "write" (deferred to the main thread), "dump".
 void seq_readmess(t_seq *x, t_symbol *s, long ac, t_atom *av);
 void seq_writemess(t_seq *x, t_symbol *s, long ac, t_atom *av);

@@ -29,14 +29,23 @@ constexpr t_fourcc kMidi = FOURCC('M', 'i', 'd', 'i');
 constexpr t_fourcc kTrack = FOURCC('9', 'n', '8', 'n');
 constexpr t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
 
-// The whole file, or false when it cannot be opened.
+// Larger files are refused rather than read into memory: a sequence holds at most a few
+// million events.
+constexpr t_ptr_size kMaxFileBytes = t_ptr_size{256} << 20;
+
+// The whole file's bytes, or false when it cannot be opened and read.
 bool read_bytes(const char *name, short path, std::vector<uint8_t> &bytes) {
-    t_handle h = nullptr;
-    long size = 0;
-    if (readtohandle(name, path, &h, &size) != 0 || !h) return false;
-    bytes.assign(reinterpret_cast<uint8_t *>(*h), reinterpret_cast<uint8_t *>(*h) + size);
-    sysmem_freehandle(h);
-    return true;
+    t_sysfile *f = nullptr;
+    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) return false;
+    t_ptr_size length = 0;
+    bool ok = sysfile_geteof(f, &length) == 0 && length <= kMaxFileBytes;
+    if (ok) {
+        bytes.resize(length);
+        t_ptr_size count = length;
+        ok = length == 0 || (sysfile_read(f, &count, bytes.data()) == 0 && count == length);
+    }
+    sysfile_close(f);
+    return ok;
 }
 
 bool read_midi(t_seq *x, const char *name, short path, bool header) {
@@ -60,21 +69,16 @@ bool read_midi(t_seq *x, const char *name, short path, bool header) {
 }
 
 bool read_text(t_seq *x, const char *name, short path) {
-    t_handle h = nullptr;
-    long size = 0;
+    std::vector<uint8_t> bytes;
     t_binbuf *b = binbuf_new();
-    bool ok = b && readtohandle(name, path, &h, &size) == 0 && h && binbuf_text(b, h, size) == 0;
-    if (h) sysmem_freehandle(h);
+    bool ok = b && read_bytes(name, path, bytes) && seq_textatoms(b, bytes);
     if (!ok) {
         if (b) freeobject(reinterpret_cast<t_object *>(b));
         error("%s: read failed", name);
         return false;
     }
     post("reading %s", name);
-    std::vector<t_atom> atoms;
-    long typeindex = 0, valueoffset = 0;
-    t_atom a;
-    while (binbuf_getatom(b, &typeindex, &valueoffset, &a) == 0) atoms.push_back(a);
+    std::vector<t_atom> atoms = seq_binbufatoms(b);
     freeobject(reinterpret_cast<t_object *>(b));
     std::vector<SeqEvent> events;
     if (!seq_parsetext(atoms.data(), static_cast<long>(atoms.size()), events)) ouchstring("bad MIDI file (truncated)");
@@ -184,11 +188,11 @@ void seq_writemess(t_seq *x, t_symbol *s, long ac, t_atom *av) {
     defer(x, do_write, s, static_cast<short>(ac > 0 ? 1 : 0), av);
 }
 
-void seq_dumpfile(t_seq *x, const char *name, short path) {
+t_object *seq_dumpfile(t_seq *x, const char *name, short path) {
     std::vector<uint8_t> bytes;
     if (!read_bytes(name, path, bytes)) {
         object_error(&x->ob, "%s: can't open", name);
-        return;
+        return nullptr;
     }
     std::string text;
     text.reserve(bytes.size() * 4 + bytes.size() / 8 + 1);
@@ -199,8 +203,8 @@ void seq_dumpfile(t_seq *x, const char *name, short path) {
         if (i % 8 == 7) text += '\n';
     }
     t_object *editor = jed_new(&x->ob, 0);
-    if (!editor) return;
-    object_method(editor, gensym("inserttext"), text.c_str(), gensym("utf-8"));
+    if (editor) object_method(editor, gensym("inserttext"), text.c_str(), gensym("utf-8"));
+    return editor;
 }
 
 void seq_dump(t_seq *x) {

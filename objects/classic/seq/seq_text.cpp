@@ -1,10 +1,30 @@
 // Text sequences: one line per event, "time status data1 [data2];" with the absolute time in
 // ms, or "time byte byte byte byte;" for a piece of a system-exclusive message.
+#include <cstring>
+
 #include "rux_atom.h"
 #include "rux_binbuf.h"
+#include "rux_sysmem.h"
 #include "objects/classic/seq/seq.h"
 
 namespace rux {
+
+bool seq_textatoms(t_binbuf *b, const std::vector<uint8_t> &bytes) {
+    t_handle h = sysmem_newhandle(static_cast<t_ptr_size>(bytes.size()));
+    if (!h) return false;
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    bool ok = binbuf_text(b, h, static_cast<long>(bytes.size())) == 0;
+    sysmem_freehandle(h);
+    return ok;
+}
+
+std::vector<t_atom> seq_binbufatoms(t_binbuf *b) {
+    std::vector<t_atom> atoms;
+    long typeindex = 0, valueoffset = 0;
+    t_atom a;
+    while (binbuf_getatom(b, &typeindex, &valueoffset, &a) == 0) atoms.push_back(a);
+    return atoms;
+}
 
 bool seq_parsetext(const t_atom *atoms, long count, std::vector<SeqEvent> &out) {
     out.clear();
@@ -53,7 +73,7 @@ void seq_writetext(const std::vector<SeqEvent> &events, t_binbuf *b) {
     for (const SeqEvent &e : events) {
         time += e.delta;
         if (e.status == kSeqFiller) continue;
-        t_atom line[6];
+        t_atom line[5];
         long n = 0;
         atom_setlong(&line[n++], static_cast<t_atom_long>(time));
         if (sysex || e.status == 0xF0) {
@@ -73,10 +93,7 @@ void seq_writetext(const std::vector<SeqEvent> &events, t_binbuf *b) {
         } else {
             continue;
         }
-        line[n].a_type = A_SEMI;
-        line[n].a_w.w_long = 0;
-        ++n;
-        binbuf_insert(b, nullptr, n, line);
+        binbuf_insert(b, nullptr, n, line);  // ends the line with its semicolon
     }
 }
 
