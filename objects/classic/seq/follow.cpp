@@ -306,6 +306,7 @@ void *follow_free(t_follow *x) {
 
 void define() {
     classic_defineclass("follow", reinterpret_cast<t_method>(follow_free), sizeof(t_follow));
+    classic_addflags(CLASS_FLAG_DO_NOT_PURGE);  // a deferred read or write dies with the object
     classic_addmess(follow_int, "int", "\x01");
     classic_addmess(follow_float, "float", "\x02");
     classic_addmess(follow_in1, "in1", "\x01");

@@ -98,6 +98,7 @@ void *seq_free(t_seq *x) {
 
 void define() {
     classic_defineclass("seq", reinterpret_cast<t_method>(seq_free), sizeof(t_seq));
+    classic_addflags(CLASS_FLAG_DO_NOT_PURGE);  // a deferred read or write dies with the object
     classic_addmess(seq_int, "int", "\x01");
     classic_addmess(seq_float, "float", "\x02");
     classic_addmess(seq_recordmess, "record");
