@@ -170,6 +170,20 @@ TEST_F(SeqPlay, SysexPlaysBackByteForByte) {
                               "midi:int 247"}));
 }
 
+TEST_F(SeqPlay, StoppingInsideSysexClosesIt) {
+    t_object *x = make("seq");
+    rux::seq_replace(seq(x), {{0, 0xF0, 1, 2, 3}, {100, 4, 0xF7, 0, 0}});
+    probe(x, 0, "midi");
+    send(x, 0, "start");
+    harness.run(1, 10);
+    send(x, 0, "stop");
+    EXPECT_TRUE(posted("incomplete sysex"));
+    EXPECT_EQ(heard(), (Heard{"midi:int 240", "midi:int 1", "midi:int 2", "midi:int 3", "midi:int 247"}));
+    heard().clear();
+    send(x, 0, "stop");
+    EXPECT_TRUE(heard().empty());
+}
+
 TEST_F(SeqPlay, ZeroDeltasPlayInOneCall) {
     t_object *x = make("seq");
     Events all(1000, SeqEvent{0, 0xC0, 1, 0, 0});

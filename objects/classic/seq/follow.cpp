@@ -38,12 +38,6 @@ struct t_follow {
 
 t_classhandle g_follow = nullptr;
 
-double now() {
-    double t = 0;
-    clock_getftime(&t);
-    return t;
-}
-
 // ---- the score position (the sequence's playback position; index -1 before the start) ----
 
 struct Position {
@@ -59,8 +53,6 @@ void setposition(t_follow *x, const Position &p) {
     x->s.curindex = p.index;
 }
 
-int16_t used(const t_seq *x, const SeqBlock *b) { return b->next ? kSeqBlockEvents : x->lastcount; }
-
 bool is_note(const SeqEvent &e) { return (e.status & 0xF0) == 0x90 && e.data2 != 0; }
 
 // The current score note, or null (before the start or past the end).
@@ -72,7 +64,7 @@ const SeqEvent *current(const t_follow *x) {
 
 void rewind(t_follow *x) {
     x->s.curblock = &x->s.first;
-    x->s.curend = used(&x->s, &x->s.first);
+    x->s.curend = seq_blockused(&x->s, &x->s.first);
     x->s.curindex = -1;
     x->notecount = -1;
     x->scoretime = 0;
@@ -95,7 +87,7 @@ bool advance(t_follow *x, bool quiet) {
         if (++i >= end) {
             if (!b->next) break;
             b = b->next;
-            end = used(s, b);
+            end = seq_blockused(s, b);
             i = 0;
             if (!end) break;
         }
@@ -186,7 +178,7 @@ void follow_match(t_follow *x, long a) {
         if (r.pitch && n < kRecent) table[n++] = r;
     for (int k = 0; k < kRecent; ++k) x->recent[k] = k < n ? table[k] : RecentNote{0, 0};
     advance(x, false);
-    x->lastmatchreal = now();
+    x->lastmatchreal = seq_now();
     output_counts(x, keptcount + 1, x->notecount);
 }
 
@@ -229,7 +221,7 @@ void *follow_follow(t_follow *x, long n) {
     x->s.following = 1;
     advance(x, false);
     for (long k = 0; k < n; ++k) advance(x, false);
-    x->lastmatchreal = now();
+    x->lastmatchreal = seq_now();
     outlet_int(x->indexout, x->notecount);
     return nullptr;
 }
@@ -249,7 +241,7 @@ void *follow_next(t_follow *x) {
     } else {
         object_post(&x->s.ob, "end of score");
     }
-    x->lastmatchreal = now();
+    x->lastmatchreal = seq_now();
     x->lastmatch = 0;
     outlet_int(x->indexout, x->notecount);
     return nullptr;

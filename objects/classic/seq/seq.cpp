@@ -73,7 +73,7 @@ void *seq_dumpmess(t_seq *x) {
 void *seq_hook(t_seq *x, double factor) {
     critical_enter(nullptr);
     for (SeqBlock *b = &x->first; b; b = b->next) {
-        int n = b->next ? kSeqBlockEvents : x->lastcount;
+        int n = seq_blockused(x, b);
         for (int i = 0; i < n; ++i) {
             double m = std::fmod(std::trunc(b->events[i].delta * factor), 65536.0);
             if (!(m == m)) m = 0;  // NaN and infinities

@@ -87,6 +87,13 @@ struct t_seq {
 void seq_initseq(t_seq *x);
 void seq_freeseq(t_seq *x);
 
+// The current logical time in ms.
+inline double seq_now() {
+    double t = 0;
+    clock_getftime(&t);
+    return t;
+}
+
 // ---- storage (seq_events.cpp) ----
 // Makes the object's storage empty and usable (constructors).
 void seq_initstorage(t_seq *x);
@@ -102,11 +109,15 @@ std::vector<SeqEvent> seq_copy(t_seq *x);
 // Replaces the events with `events` (built apart, then swapped in under the global critical
 // section after stopping).
 void seq_replace(t_seq *x, const std::vector<SeqEvent> &events);
+// The events used in a block (only the last may be partly used).
+inline int16_t seq_blockused(const t_seq *x, const SeqBlock *b) {
+    return b->next ? int16_t{kSeqBlockEvents} : x->lastcount;
+}
 // Calls f(event) for every event in order.
 template <typename F>
 void seq_foreach(t_seq *x, F f) {
     for (SeqBlock *b = &x->first; b; b = b->next) {
-        int n = b->next ? kSeqBlockEvents : x->lastcount;
+        int n = seq_blockused(x, b);
         for (int i = 0; i < n; ++i) f(b->events[i]);
     }
 }

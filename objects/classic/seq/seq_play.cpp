@@ -10,14 +10,6 @@ namespace {
 
 constexpr double kTickWindow = 40;  // ms a tick lets playback run ahead
 
-double now() {
-    double t = 0;
-    clock_getftime(&t);
-    return t;
-}
-
-int16_t used(const t_seq *x, const SeqBlock *b) { return b->next ? kSeqBlockEvents : x->lastcount; }
-
 // The delay of a delta at the current rate, in ms.
 double scaled(const t_seq *x, uint64_t delta) { return static_cast<double>(delta * static_cast<uint64_t>(x->ratefactor)) / 1024.0; }
 
@@ -26,7 +18,7 @@ bool advance(t_seq *x) {
     if (++x->curindex < x->curend) return true;
     if (!x->curblock->next) return false;
     x->curblock = x->curblock->next;
-    x->curend = used(x, x->curblock);
+    x->curend = seq_blockused(x, x->curblock);
     x->curindex = 0;
     return x->curindex < x->curend;
 }
@@ -81,7 +73,7 @@ void seq_start(t_seq *x, long rate) {
     seq_stop(x);
     x->tickdeadline = rate < 0 ? -1.0 : 0.0;
     x->curblock = &x->first;
-    x->curend = used(x, &x->first);
+    x->curend = seq_blockused(x, &x->first);
     x->curindex = 0;
     if (!x->curend) return;
     x->playing = 1;
@@ -112,14 +104,14 @@ void seq_clockfun(t_seq *x) {
         if (!delta) continue;
         double wait = scaled(x, delta);
         x->nextevent += delta;
-        if (x->tickdeadline == 0 || now() + wait < x->tickdeadline) clock_fdelay(x->clock, wait);
+        if (x->tickdeadline == 0 || seq_now() + wait < x->tickdeadline) clock_fdelay(x->clock, wait);
         return;
     }
 }
 
 void seq_tick(t_seq *x) {
     if (!x->playing || x->tickdeadline == 0) return;
-    double t = now();
+    double t = seq_now();
     if (x->ticks == 0) {
         x->lasttick = t;
         x->ticks = 1;

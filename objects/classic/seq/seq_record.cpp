@@ -8,15 +8,9 @@ namespace rux {
 
 namespace {
 
-double now() {
-    double t = 0;
-    clock_getftime(&t);
-    return t;
-}
-
 // Appends an event made now, after fillers for a gap longer than 65535 ms.
 SeqEvent *make_event(t_seq *x, SeqEvent e) {
-    double t = now();
+    double t = seq_now();
     double gap = t - x->lastrecorded;
     uint64_t delta = gap > 0 ? (gap < 1e15 ? static_cast<uint64_t>(gap) : uint64_t{1000000000000000}) : 0;
     while (delta > kSeqMaxDelta) {
@@ -107,7 +101,7 @@ void seq_record(t_seq *x) {
     seq_stop(x);
     seq_clear(x);
     reset_recorder(x);
-    x->lastrecorded = now();
+    x->lastrecorded = seq_now();
     x->recording = 1;
     critical_exit(nullptr);
 }
@@ -116,7 +110,7 @@ void seq_appendrec(t_seq *x) {
     critical_enter(nullptr);
     seq_stop(x);
     reset_recorder(x);
-    x->lastrecorded = now();
+    x->lastrecorded = seq_now();
     x->recording = 1;
     critical_exit(nullptr);
 }
