@@ -79,14 +79,19 @@ void BM_SeqWriteMidiFile(benchmark::State &state) {
 BENCHMARK(BM_SeqWriteMidiFile)->Unit(benchmark::kMillisecond);
 
 #ifdef RUX_BENCH_SMF
-// The outside library on the same file.
-void BM_SmfLoad(benchmark::State &state) {
-    Folder folder;
+// The benchmark's file written into the folder; its full name.
+std::string bench_file(const Folder &folder) {
     rux::t_seq *x = new_seq("seq");
     rux::seq_replace(x, notes(kFileEvents, 10));
     rux::seq_writefile(x, "bench.mid", folder.path, FOURCC('M', 'i', 'd', 'i'));
     freeobject(x);
-    std::string file = folder.name + "/bench.mid";
+    return folder.name + "/bench.mid";
+}
+
+// The outside library on the same file.
+void BM_SmfLoad(benchmark::State &state) {
+    Folder folder;
+    std::string file = bench_file(folder);
     for (auto _ : state) {
         smf_t *smf = smf_load(file.c_str());
         if (!smf) {
@@ -101,11 +106,7 @@ BENCHMARK(BM_SmfLoad)->Unit(benchmark::kMillisecond);
 
 void BM_SmfSave(benchmark::State &state) {
     Folder folder;
-    rux::t_seq *x = new_seq("seq");
-    rux::seq_replace(x, notes(kFileEvents, 10));
-    rux::seq_writefile(x, "bench.mid", folder.path, FOURCC('M', 'i', 'd', 'i'));
-    freeobject(x);
-    std::string in = folder.name + "/bench.mid", out = folder.name + "/saved.mid";
+    std::string in = bench_file(folder), out = folder.name + "/saved.mid";
     smf_t *smf = smf_load(in.c_str());
     if (!smf) {
         state.SkipWithError("smf_load");

@@ -247,44 +247,6 @@ void *follow_next(t_follow *x) {
     return nullptr;
 }
 
-void *follow_start(t_follow *x, long rate) {
-    seq_start(&x->s, rate);
-    return nullptr;
-}
-void *follow_bang(t_follow *x) { return follow_start(x, 1024); }
-void *follow_stop(t_follow *x) {
-    seq_stop(&x->s);
-    return nullptr;
-}
-void *follow_delay(t_follow *x, long n) {
-    seq_delay(&x->s, n);
-    return nullptr;
-}
-void *follow_record(t_follow *x) {
-    seq_record(&x->s);
-    return nullptr;
-}
-void *follow_append(t_follow *x) {
-    seq_appendrec(&x->s);
-    return nullptr;
-}
-void *follow_read(t_follow *x, t_symbol *s, long ac, t_atom *av) {
-    seq_readmess(&x->s, s, ac, av);
-    return nullptr;
-}
-void *follow_write(t_follow *x, t_symbol *s, long ac, t_atom *av) {
-    seq_writemess(&x->s, s, ac, av);
-    return nullptr;
-}
-void *follow_dump(t_follow *x) {
-    seq_dump(&x->s);
-    return nullptr;
-}
-void *follow_print(t_follow *x) {
-    seq_print(&x->s);
-    return nullptr;
-}
-
 void *follow_assist(t_follow *, void *, long kind, long index, char *dst) {
     static const char *const outlets[] = {" Number of Note In Score", " MIDI Pitch Output", nullptr};
     classic_assist(dst, "%s", kind == 1 ? " MIDI Pitch Input, Many Other Messages" : classic_pick(outlets, index));
@@ -298,22 +260,12 @@ void *follow_free(t_follow *x) {
 
 void define() {
     classic_defineclass("follow", reinterpret_cast<t_method>(follow_free), sizeof(t_follow));
-    classic_addflags(CLASS_FLAG_DO_NOT_PURGE);  // a deferred read or write dies with the object
     classic_addmess(follow_int, "int", "\x01");
     classic_addmess(follow_float, "float", "\x02");
     classic_addmess(follow_in1, "in1", "\x01");
     classic_addmess(follow_follow, "follow", "\x05");
     classic_addmess(follow_next, "next");
-    classic_addmess(follow_start, "start", "\x05");
-    classic_addmess(follow_bang, "bang");
-    classic_addmess(follow_stop, "stop");
-    classic_addmess(follow_delay, "delay", "\x01");
-    classic_addmess(follow_record, "record");
-    classic_addmess(follow_append, "append");
-    classic_addmess(follow_read, "read", "\x08");
-    classic_addmess(follow_write, "write", "\x08");
-    classic_addmess(follow_dump, "dump");
-    classic_addmess(follow_print, "print");
+    seq_addmethods();  // start, bang, stop, delay, record, append, read, write, dump, print
     classic_addmess(follow_assist, "assist", "\x09");
 }
 

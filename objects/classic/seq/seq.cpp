@@ -98,25 +98,29 @@ void *seq_free(t_seq *x) {
 
 void define() {
     classic_defineclass("seq", reinterpret_cast<t_method>(seq_free), sizeof(t_seq));
-    classic_addflags(CLASS_FLAG_DO_NOT_PURGE);  // a deferred read or write dies with the object
+    seq_addmethods();
     classic_addmess(seq_int, "int", "\x01");
     classic_addmess(seq_float, "float", "\x02");
+    classic_addmess(seq_tickmess, "tick");
+    classic_addmess(seq_hook, "hook", "\x02");
+    classic_addmess(seq_assist, "assist", "\x09");
+}
+
+}  // namespace
+
+void seq_addmethods() {
+    classic_addflags(CLASS_FLAG_DO_NOT_PURGE);  // a deferred read or write dies with the object
     classic_addmess(seq_recordmess, "record");
     classic_addmess(seq_appendmess, "append");
     classic_addmess(seq_stopmess, "stop");
     classic_addmess(seq_startmess, "start", "\x05");
     classic_addmess(seq_bang, "bang");
-    classic_addmess(seq_tickmess, "tick");
     classic_addmess(seq_delaymess, "delay", "\x01");
-    classic_addmess(seq_hook, "hook", "\x02");
     classic_addmess(seq_readm, "read", "\x08");
     classic_addmess(seq_writem, "write", "\x08");
     classic_addmess(seq_printmess, "print");
     classic_addmess(seq_dumpmess, "dump");
-    classic_addmess(seq_assist, "assist", "\x09");
 }
-
-}  // namespace
 
 void seq_initseq(t_seq *x) {
     seq_initstorage(x);

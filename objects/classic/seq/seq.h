@@ -142,6 +142,8 @@ void seq_clockfun(t_seq *x);
 void seq_emit(t_seq *x, long byte);
 
 // ---- messages shared with follow (seq.cpp) ----
+// Adds the messages seq and follow answer alike to the class being defined.
+void seq_addmethods();
 void seq_delay(t_seq *x, long n);
 void seq_print(t_seq *x);
 
