@@ -279,6 +279,19 @@ TEST_F(SeqFiles, ReadingWhilePlayingStopsAndSwaps) {
     EXPECT_EQ(events(x).size(), 1u);
 }
 
+TEST_F(SeqFiles, WithoutANameTheDialogsDecideAndHeadlessTheyFail) {
+    t_object *x = two_notes();
+    Events before = events(x);
+    send(x, 0, "read");
+    send(x, 0, "write");
+    send(x, 0, "read", {sym(file("not_there.mid").c_str())});
+    EXPECT_EQ(events(x), before);
+    for (const std::string &line : lines()) {
+        EXPECT_EQ(line.find("reading"), std::string::npos) << line;
+        EXPECT_EQ(line.find("writing"), std::string::npos) << line;
+    }
+}
+
 TEST_F(SeqFiles, ANameGivenAtCreationIsRead) {
     put_file("made.mid", smf(0, 96, {0, 0x90, 60, 1, 0x60, 0x80, 60, 0}));
     t_object *x = make("seq", {sym(file("made.mid").c_str())});
