@@ -292,6 +292,27 @@ TEST_F(SeqFiles, WithoutANameTheDialogsDecideAndHeadlessTheyFail) {
     }
 }
 
+struct ReadLater {
+    t_object *x;
+    std::string name;
+};
+
+void read_from_clock(void *arg) {
+    auto *r = static_cast<ReadLater *>(arg);
+    send(r->x, 0, "read", {sym(r->name.c_str())});
+}
+
+TEST_F(SeqFiles, AReadFromAClockIsDoneOnTheMainThread) {
+    put_file("later.mid", smf(0, 96, {0, 0x90, 60, 1, 0x60, 0x80, 60, 0}));
+    t_object *x = make("seq");
+    ReadLater r{x, file("later.mid")};
+    t_clock *c = clock_new(&r, read_from_clock);
+    clock_fdelay(c, 1);
+    harness.run(3, 1);
+    EXPECT_EQ(events(x).size(), 2u);
+    freeobject(reinterpret_cast<t_object *>(c));
+}
+
 TEST_F(SeqFiles, ANameGivenAtCreationIsRead) {
     put_file("made.mid", smf(0, 96, {0, 0x90, 60, 1, 0x60, 0x80, 60, 0}));
     t_object *x = make("seq", {sym(file("made.mid").c_str())});
