@@ -138,7 +138,7 @@ void seq_freeseq(t_seq *x) {
 }
 
 void seq_delay(t_seq *x, long n) {
-    if (!seq_count(x)) {
+    if (seq_empty(x)) {
         object_warn(&x->ob, "empty");
         return;
     }

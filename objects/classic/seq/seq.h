@@ -100,6 +100,7 @@ void seq_initstorage(t_seq *x);
 // Frees every block but the first and empties the sequence.
 void seq_clear(t_seq *x);
 size_t seq_count(const t_seq *x);
+inline bool seq_empty(const t_seq *x) { return !x->first.next && !x->lastcount; }
 // Appends an event and answers it (the storage grows by a block when the last is full).
 SeqEvent *seq_append(t_seq *x, const SeqEvent &e);
 // The last event, or null when empty.
