@@ -131,6 +131,9 @@ void seq_initseq(t_seq *x) {
 }
 
 void seq_freeseq(t_seq *x) {
+    // Nothing goes out of a dying object: what its outlets reach may be going too.
+    x->sysex = 0;
+    x->sysexout = 0;
     seq_stop(x);
     seq_clear(x);
     if (x->clock) freeobject(reinterpret_cast<t_object *>(x->clock));
