@@ -313,6 +313,20 @@ TEST_F(SeqFiles, AReadFromAClockIsDoneOnTheMainThread) {
     freeobject(reinterpret_cast<t_object *>(c));
 }
 
+TEST_F(SeqFiles, AReadPendingWhenTheObjectIsFreedIsDropped) {
+    put_file("later.mid", smf(0, 96, {0, 0x90, 60, 1}));
+    t_object *x = make("seq");
+    ReadLater r{x, file("later.mid")};
+    t_clock *c = clock_new(&r, read_from_clock);
+    clock_fdelay(c, 1);
+    harness.move(2);
+    harness.run(1, 0);  // the clock fires and queues the read, unless it ran at once
+    freeobject(x);
+    harness.run(3, 1);
+    freeobject(reinterpret_cast<t_object *>(c));
+    SUCCEED();
+}
+
 TEST_F(SeqFiles, ANameGivenAtCreationIsRead) {
     put_file("made.mid", smf(0, 96, {0, 0x90, 60, 1, 0x60, 0x80, 60, 0}));
     t_object *x = make("seq", {sym(file("made.mid").c_str())});

@@ -195,26 +195,34 @@ TEST_F(SeqPlay, ZeroDeltasPlayInOneCall) {
 }
 
 TEST_F(SeqPlay, TicksSetTheSpeed) {
-    t_object *x = two_notes(500);
-    send(x, 0, "start", {num(-1)});
-    double start = harness.now();
-    std::vector<double> at;
-    size_t seen = 0;
-    // 48 ticks a second is normal speed.
-    for (int k = 0; k < 40; ++k) {
-        harness.move(start + k * 1000.0 / 48 - harness.now());
-        harness.run(1, 0);
-        send(x, 0, "tick");
-        for (int ms = 0; ms < 20; ++ms) {
-            harness.run(1, 1);
-            for (; seen < heard().size(); ++seen) at.push_back(harness.now());
+    // 48 ticks a second is normal speed; 24 half speed, 96 double.
+    struct Case {
+        double perSecond;
+        double second;  // when the note-off is due after the first tick
+    } cases[] = {{48, 500}, {24, 1000}, {96, 250}};
+    for (const Case &c : cases) {
+        heard().clear();
+        t_object *x = two_notes(500);
+        send(x, 0, "start", {num(-1)});
+        double start = harness.now();
+        double period = 1000.0 / c.perSecond;
+        std::vector<double> at;
+        size_t seen = 0;
+        for (int k = 0; k * period < c.second + 200; ++k) {
+            harness.move(start + k * period - harness.now());
+            harness.run(1, 0);
+            send(x, 0, "tick");
+            for (int ms = 0; ms < static_cast<int>(period) - 1; ++ms) {
+                harness.run(1, 1);
+                for (; seen < heard().size(); ++seen) at.push_back(harness.now());
+            }
         }
+        ASSERT_EQ(heard().size(), 7u) << c.perSecond;
+        // Sequence time runs from the first tick, which only notes its time: the first event
+        // waits for the second tick.
+        EXPECT_NEAR(at[0] - start, period, 1.5) << c.perSecond;  // fired by the poll after the tick
+        EXPECT_NEAR(at[3] - start, c.second, 1) << c.perSecond;
     }
-    ASSERT_EQ(heard().size(), 7u);
-    // Sequence time runs from the first tick, which only notes its time: the first event
-    // waits for the second tick, the note-off comes 500 ms after the first.
-    EXPECT_NEAR(at[0] - start, 1000.0 / 48, 1);
-    EXPECT_NEAR(at[3] - start, 500, 1);
 }
 
 TEST_F(SeqPlay, WithoutTicksNothingPlays) {

@@ -120,7 +120,9 @@ void seq_tick(t_seq *x) {
     double d = t - x->lasttick;
     d = d < 2 ? 2 : d > 1200 ? 1200 : d;
     x->lasttick = t;
-    x->ratefactor = static_cast<int32_t>(21333 / d);
+    // The rate factor scales sequence time to real time (1024 at a tick every 1000/48 ms): it
+    // grows as the ticks slow down.
+    x->ratefactor = static_cast<int32_t>(d * 1048576.0 / 21333.0);
     int32_t n = x->ticks;
     double position = (n / 48) * 1000.0 + (n % 48) * 21333 / 1024.0;
     if (x->ticks < INT32_MAX) ++x->ticks;
