@@ -52,6 +52,15 @@ protected:
         send(x, 0, "stop");
         return x;
     }
+    // The two notes, then after a pause a sysex and a program change.
+    t_object *mixed(double pause) {
+        t_object *x = two_notes();
+        send(x, 0, "append");
+        harness.run(1, pause);
+        bytes(x, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 192, 7});
+        send(x, 0, "stop");
+        return x;
+    }
     void read(t_object *x, const std::string &name) { send(x, 0, "read", {sym(file(name).c_str())}); }
     void write(t_object *x, const std::string &name) { send(x, 0, "write", {sym(file(name).c_str())}); }
     bool alerted(const std::string &text) const {
@@ -71,12 +80,7 @@ TEST_F(SeqFiles, WritesASingleTrackFile) {
 }
 
 TEST_F(SeqFiles, WhatIsWrittenReadsBack) {
-    t_object *x = two_notes();
-    // Add a sysex and a long pause.
-    send(x, 0, "append");
-    harness.run(1, 100000);
-    bytes(x, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 192, 7});
-    send(x, 0, "stop");
+    t_object *x = mixed(100000);
     Events before = events(x);
     write(x, "back.mid");
     t_object *y = make("seq");
@@ -212,11 +216,7 @@ TEST_F(SeqFiles, LongDeltasBecomeFillers) {
 }
 
 TEST_F(SeqFiles, TextSequencesRoundTrip) {
-    t_object *x = two_notes();
-    send(x, 0, "append");
-    harness.run(1, 70000);
-    bytes(x, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 192, 7});
-    send(x, 0, "stop");
+    t_object *x = mixed(70000);
     Events before = events(x);
     Located at = locate("");
     ASSERT_TRUE(rux::seq_writefile(seq(x), "seq.txt", at.path, FOURCC('T', 'E', 'X', 'T')));
