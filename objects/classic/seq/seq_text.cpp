@@ -1,5 +1,5 @@
 // Text sequences: one line per event, "time status data1 [data2];" with the absolute time in
-// ms, or "time byte byte byte byte;" for a piece of a system-exclusive message.
+// ms, or "time byte byte byte byte;" for up to four bytes of a system-exclusive message.
 #include <cstring>
 
 #include "rux_atom.h"
