@@ -215,6 +215,18 @@ TEST_F(SeqFiles, LongDeltasBecomeFillers) {
     for (size_t i = 0; i + 1 < out.size(); ++i) EXPECT_EQ(out[i], (SeqEvent{65535, 254, 0, 0, 0}));
 }
 
+TEST_F(SeqFiles, SystemMessagesKeepOnlyTheirTimeInATrack) {
+    // A track cannot hold real-time or system-common messages as events (they would read back
+    // as meta events): their time goes to the next event.
+    std::vector<uint8_t> bytes = rux::seq_writesmf({{0, 0xF8, 0, 0, 0}, {250, 0xF2, 1, 2, 0}, {250, 0x90, 60, 1, 0}});
+    std::vector<SeqEvent> out;
+    bool truncated = false;
+    ASSERT_EQ(rux::seq_parsesmf(bytes.data(), bytes.size(), true, out, &truncated), rux::kSmfOk);
+    EXPECT_FALSE(truncated);
+    ASSERT_GE(out.size(), 1u);
+    EXPECT_EQ(out[0], (SeqEvent{500, 0x90, 60, 1, 0}));
+}
+
 TEST_F(SeqFiles, TextSequencesRoundTrip) {
     t_object *x = mixed(70000);
     Events before = events(x);
