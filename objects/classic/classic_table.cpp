@@ -16,6 +16,7 @@
 #include "objects/classic/operators.h"
 #include "objects/classic/patcher_events.h"
 #include "objects/classic/routing.h"
+#include "objects/classic/seq/seq_classes.h"
 #include "objects/classic/storage.h"
 #include "objects/expr/expr_box.h"
 #include "objects/touchout.h"
@@ -130,8 +131,8 @@ void classic_objects_setup() {
         {"midiformat", nullptr, nullptr},
         {"midiparse", nullptr, nullptr},
         {"accum", m(accum_new), "\x08"},
-        {"seq", kLeast, "\x08"},
-        {"follow", kLeast, "\x08"},
+        {"seq", m(seq_new), "\x08"},
+        {"follow", m(follow_new), "\x08"},
         {"stripnote", m(stripnote_new), ""},
         {"sustain", m(sustain_new), "\x05\x05"},
         {"bag", m(bag_new), "\x07"},
