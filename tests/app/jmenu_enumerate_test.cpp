@@ -15,7 +15,7 @@
 
 #include "app/jmenu_test_util.h"
 #include "kernel/kernel_test_util.h"
-#include "app/main_idletick.h"
+#include "common/tick_until.h"
 
 namespace {
 
@@ -167,16 +167,7 @@ TEST(JmenuFolders, ALinkOrANameOfAnAncestorIsListedOnce) {
     EXPECT_TRUE(rux::jmenu_items(jmenu_lookup(gensym("enumeratepath_loopa"))).empty());
 }
 
-// Ticks the main thread until the condition holds or five seconds have passed.
-bool tick_until(const std::function<bool()> &done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-        main_idletick();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+using ruxtest::tick_until;
 
 TEST(JmenuFolders, AWatchedFolderIsListedAgainAfterAChange) {
     ruxtest::TempTree tree;
