@@ -107,6 +107,7 @@ void RuxTopLevelWindow::applyNativeHints() {
     if (!isOnDesktop()) return;
     setAlwaysOnTop(floating);
     const unsigned long id = nativeId();
+    plat::x11_setutility(id, floating);
     plat::x11_setabove(id, floating);
     plat::x11_setskiptaskbar(id, floating);
 }
