@@ -198,6 +198,24 @@ TEST_F(WindowMenuBar, MenusThatDoNotFitWaitInTheOverflowInBarOrder) {
     EXPECT_EQ(titles(bar_of(d)), all);
 }
 
+TEST_F(WindowMenuBar, AChangeOfTheSharedBarReachesTheWindowsBarFitted) {
+    Doc d("shared");
+    ASSERT_NE(d.window(), nullptr);
+    d.window()->setSize(300, 300);
+    ASSERT_NE(rux::menubar_overflow(bar_of(d)), nullptr);
+    jmenubar_addmenu(bar, jmenu_lookup(gensym("wmb_edit")));
+    std::vector<std::string> shown = titles(bar_of(d));
+    ASSERT_EQ(shown.back(), ">>");
+    shown.pop_back();
+    for (const std::string &t : titles(rux::menubar_overflow(bar_of(d)))) shown.push_back(t);
+    std::vector<std::string> expected = all;
+    expected.push_back("Edit");
+    EXPECT_EQ(shown, expected) << "the bar and its overflow hold the shared bar in order";
+    EXPECT_LE(titles_width(d), 300);
+    d.window()->setSize(1200, 300);
+    EXPECT_EQ(titles(bar_of(d)), expected);
+}
+
 TEST_F(WindowMenuBar, AMoveKeepingTheSizeDoesNotRefit) {
     Doc d("move");
     ASSERT_NE(d.window(), nullptr);
