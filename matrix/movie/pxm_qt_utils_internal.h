@@ -12,6 +12,10 @@ namespace pxm {
 
 // Interns the media-type and file-type symbols; the tables answer from then on.
 void qt_utils_gensymbols();
+// pxm_qt_utils_file_exchange, telling in *swapped whether the flat file took file A's place
+// (a failed swap is posted and still answers 0).
+t_pxm_result qt_utils_file_swap(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,
+                                uint32_t flattype, bool *swapped);
 
 }  // namespace pxm
 
