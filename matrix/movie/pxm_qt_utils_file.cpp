@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,19 @@ int replace_file(const std::string &from, const std::string &to, int *delete_err
 
 namespace pxm {
 
+namespace {
+std::atomic<SaveDialogFn> g_savedialog{nullptr};
+}  // namespace
+
+SaveDialogFn qt_savedialog_set(SaveDialogFn fn) { return g_savedialog.exchange(fn); }
+
+short qt_savedialog(char *name, short *path, t_fourcc *type, t_fourcc *types, short ntypes) {
+    if (SaveDialogFn fn = g_savedialog.load()) return fn(name, path, type, types, ntypes);
+    return saveasdialog_extended(name, path, type, types, ntypes);
+}
+
+std::string qt_fullname(short path, const char *name) { return full_name(path, name); }
+
 t_pxm_result qt_utils_file_swap(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,
                                 uint32_t flattype, bool *swapped) {
     *swapped = false;
@@ -122,7 +136,7 @@ t_pxm_result pxm_qt_utils_dataref_fromname(t_symbol **name, short *path, t_pxm_q
         std::strcpy(file, "untitled.mov");
         t_fourcc chosen = kMovieFileType;
         t_fourcc types[1] = {kMovieFileType};
-        if (saveasdialog_extended(file, &folder, &chosen, types, 1) != 0) return PXM_ERR_GENERIC;
+        if (qt_savedialog(file, &folder, &chosen, types, 1) != 0) return PXM_ERR_GENERIC;
     } else if (path_frompotentialpathname((*name)->name, &folder, file) != 0) {
         std::snprintf(file, sizeof file, "%s", (*name)->name);
         folder = path_getdefault();
