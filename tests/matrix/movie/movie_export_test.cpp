@@ -9,40 +9,12 @@
 #include <cstring>
 #include <fstream>
 
-#include "matrix/movie/pxm_qt_utils_internal.h"
 #include "movie_object_util.h"
-#include "rux_path.h"
+#include "save_dialog_double.h"
 
 namespace {
 
 using namespace movieobj;
-
-// A save dialog of the tests: it notes the name proposed and answers the name set (or cancels
-// when there is none).
-struct TestDialog {
-    static std::string &proposed() {
-        static std::string s;
-        return s;
-    }
-    static std::string &answer() {
-        static std::string s;
-        return s;
-    }
-    static short run(char *name, short *path, t_fourcc *, t_fourcc *, short) {
-        proposed() = name;
-        if (answer().empty()) return 1;
-        std::snprintf(name, MAX_FILENAME_CHARS, "%s", answer().c_str());
-        *path = movies_path();
-        return 0;
-    }
-    TestDialog() {
-        proposed().clear();
-        answer().clear();
-        previous = pxm::qt_savedialog_set(run);
-    }
-    ~TestDialog() { pxm::qt_savedialog_set(previous); }
-    pxm::SaveDialogFn previous;
-};
 
 class MovieExport : public qttest::Started {
 protected:
@@ -94,12 +66,12 @@ TEST_F(MovieExport, TheListHoldsTheExportersThatCanExportTheMovie) {
 }
 
 TEST_F(MovieExport, ExportAloneProposesTheExportersNameAndACancelledDialogReportsNone) {
-    TestDialog dialog;
+    movieobj::TestDialog dialog;
     Object m;
     Notes notes(m.get());
     ASSERT_EQ(read(m.get(), "t.mov").second, 1);
     send(m.get(), "export");
-    EXPECT_EQ(TestDialog::proposed(), "export.mov");
+    EXPECT_EQ(movieobj::TestDialog::proposed(), "export.mov");
     EXPECT_EQ(result(notes), (std::vector<std::vector<std::string>>{{"<none>", "0"}}));
     // "fulldialog" runs at once: the report comes without the main thread's queue.
     Notes full(m.get());
@@ -278,9 +250,9 @@ TEST_F(MovieExport, TheCurrentFrameBecomesAnImageFile) {
     EXPECT_LE(max_difference(movietest::ffmpeg_frame(path, 0, "rgb24"), movietest::ffmpeg_frame(test_movie(), 15, "rgb24")),
               12);
     ::unlink(path.c_str());
-    TestDialog dialog;
+    movieobj::TestDialog dialog;
     EXPECT_EQ(words(typed(m.get(), "exportimage", {})), (std::vector<std::string>{"<none>", "0"}));
-    EXPECT_EQ(TestDialog::proposed(), "export");
+    EXPECT_EQ(movieobj::TestDialog::proposed(), "export");
 }
 
 TEST_F(MovieExport, AMatrixBecomesAnImageFileWithItsPixels) {
@@ -326,7 +298,7 @@ TEST_F(MovieExport, AMatrixBecomesAnImageFileWithItsPixels) {
 }
 
 TEST_F(MovieExport, SavesAnswerTheFileWrittenAndMoveTheMoviesFileOnlyForSaveAs) {
-    TestDialog dialog;
+    movieobj::TestDialog dialog;
     Object m;
     EXPECT_EQ(words(typed(m.get(), "savemovieas", {sym("x.mov")})), (std::vector<std::string>{"x.mov", "0"}))
         << "no movie";
@@ -352,9 +324,9 @@ TEST_F(MovieExport, SavesAnswerTheFileWrittenAndMoveTheMoviesFileOnlyForSaveAs) 
     EXPECT_EQ(file_of_movie(), as);
     // The dialog, cancelled: nothing written, "<none>".
     EXPECT_EQ(words(typed(m.get(), "savemoviecopy", {sym("dialog")})), (std::vector<std::string>{"<none>", "0"}));
-    TestDialog::answer() = "chosen.mov";
+    movieobj::TestDialog::answer() = "chosen.mov";
     EXPECT_EQ(words(typed(m.get(), "savemoviecopy", {})), (std::vector<std::string>{in_folder("chosen.mov"), "1"}));
-    EXPECT_EQ(TestDialog::proposed(), "untitled.mov");
+    EXPECT_EQ(movieobj::TestDialog::proposed(), "untitled.mov");
     for (const std::string &p : {copy, as, in_folder("chosen.mov")}) ::unlink(p.c_str());
 }
 
