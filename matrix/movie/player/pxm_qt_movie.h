@@ -158,6 +158,7 @@ struct pxm_qt_movie {
     pxm::mv::AtomContainer exportersettings;
     pxm::mv::AtomContainer imagesettings;
     void *exportjob;
+    void *sound;                  // the sound output's state (player, extraction), made on first use
 };
 
 namespace pxm {

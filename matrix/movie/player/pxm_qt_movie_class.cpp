@@ -254,6 +254,7 @@ void *movie_new(long width, long height) {
     x->exportercomponent = nullptr;
     x->exportersettings = x->imagesettings = nullptr;
     x->exportjob = nullptr;
+    x->sound = nullptr;
 
     if (qt().world_new(&x->gworld, mv::k32ARGB, x->rect) == mv::kOk)
         pxm_gworld_clear(pxm_of(x->gworld), 0xff000000u);
