@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pxm_object.h"
+#include "pxm_xml.h"
 #include "rux_symbol.h"
 
 namespace pxm {
@@ -36,6 +37,12 @@ void qt_spigotcache_autopurge();
 std::string qt_spigotcache_recordname(t_symbol *moviepath, t_symbol *requested);
 // Enters the record file in the log as its newest entry (a single entry per file).
 void qt_spigotcache_register(t_symbol *recordpath);
+// The text of an element's attribute ("" when it has none), and an attribute set as text (so a
+// path with spaces stays one value).
+std::string qt_xml_text(t_pxm_xml_element *e, const char *name);
+void qt_xml_settext(t_pxm_xml_document *doc, t_pxm_xml_element *e, const char *name, const std::string &value);
+// The first element of the tag in the document, or null.
+t_pxm_xml_element *qt_xml_first(t_pxm_xml_document *doc, const char *tag);
 // The number of purges run so far, for tests.
 long qt_spigotcache_purgecount();
 

@@ -52,25 +52,6 @@ std::string full_of(short path) {
     return s;
 }
 
-// An attribute's text ("" when missing).
-std::string text_of(t_pxm_xml_element *e, const char *name) {
-    t_pxm_xml_attribute *a = e ? pxm_xml_element_getattributenode(e, sym(name)) : nullptr;
-    if (!a) return std::string();
-    long size = 0;
-    char *text = nullptr;
-    if (pxm_xml_node_getnodevalasstring(&a->node, &size, &text) != PXM_ERR_NONE || !text) return std::string();
-    std::string out = text;
-    pxm_freebytes(text, size);
-    return out;
-}
-
-void set_text(t_pxm_xml_document *doc, t_pxm_xml_element *e, const char *name, const std::string &value) {
-    t_pxm_xml_attribute *a = pxm_xml_document_createattribute(doc, sym(name));
-    if (!a) return;
-    pxm_xml_node_setnodevalasstring(&a->node, value.c_str());
-    pxm_xml_element_setattributenode(e, a);
-}
-
 void set_long(t_pxm_xml_element *e, const char *name, long v) {
     t_atom a;
     atom_setlong(&a, v);
@@ -123,8 +104,8 @@ bool read_entry(const std::string &record, Entry *e) {
     const std::vector<t_pxm_xml_element *> audio = elements(doc, "audiofile");
     const std::vector<t_pxm_xml_element *> movie = elements(doc, "sourcemovie");
     e->record = record;
-    e->audio = audio.empty() ? std::string() : text_of(audio[0], "path");
-    e->movie = movie.empty() ? std::string() : text_of(movie[0], "path");
+    e->audio = audio.empty() ? std::string() : qt_xml_text(audio[0], "path");
+    e->movie = movie.empty() ? std::string() : qt_xml_text(movie[0], "path");
     object_free(doc);
     struct stat st;
     if (e->audio.empty() || ::stat(e->audio.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(e->audio.c_str(), R_OK) != 0)
@@ -173,14 +154,14 @@ void qt_spigotcache_register(t_symbol *recordpath) {
         pxm_xml_node_appendchild(&doc->node, &root->node);
     }
     for (t_pxm_xml_element *e : elements(doc, "spigot-data")) {
-        if (text_of(e, "path") == recordpath->name) {
+        if (qt_xml_text(e, "path") == recordpath->name) {
             pxm_xml_node_removechild(&root->node, &e->node);  // frees it
             break;
         }
     }
     t_pxm_xml_element *entry = pxm_xml_document_createelement(doc, sym("spigot-data"));
     if (entry) {
-        set_text(doc, entry, "path", recordpath->name);
+        qt_xml_settext(doc, entry, "path", recordpath->name);
         set_long(entry, "lastaccess", static_cast<long>(systime_seconds()));
         pxm_xml_node_appendchild(&root->node, &entry->node);
     }
@@ -207,7 +188,7 @@ void qt_spigotcache_purge(short path) {
     uint64_t total = 0;
     for (t_pxm_xml_element *e : elements(doc, "spigot-data")) {
         Entry entry;
-        if (read_entry(text_of(e, "path"), &entry)) {
+        if (read_entry(qt_xml_text(e, "path"), &entry)) {
             entry.element = e;
             total += entry.size;
             list.push_back(std::move(entry));
@@ -234,6 +215,31 @@ void qt_spigotcache_autopurge() {
     short folder = qt_spigotcache_getfolder(0);
     if (!folder) folder = qt_spigotcache_getfolder(1);
     if (folder) qt_spigotcache_purge(folder);
+}
+
+std::string qt_xml_text(t_pxm_xml_element *e, const char *name) {
+    t_pxm_xml_attribute *a = e ? pxm_xml_element_getattributenode(e, sym(name)) : nullptr;
+    if (!a) return std::string();
+    long size = 0;
+    char *text = nullptr;
+    if (pxm_xml_node_getnodevalasstring(&a->node, &size, &text) != PXM_ERR_NONE || !text) return std::string();
+    std::string out = text;
+    pxm_freebytes(text, size);
+    return out;
+}
+
+void qt_xml_settext(t_pxm_xml_document *doc, t_pxm_xml_element *e, const char *name, const std::string &value) {
+    t_pxm_xml_attribute *a = pxm_xml_document_createattribute(doc, sym(name));
+    if (!a) return;
+    pxm_xml_node_setnodevalasstring(&a->node, value.c_str());
+    pxm_xml_element_setattributenode(e, a);
+}
+
+t_pxm_xml_element *qt_xml_first(t_pxm_xml_document *doc, const char *tag) {
+    t_pxm_linklist *l = pxm_xml_document_getelementsbytagname(doc, sym(tag));
+    auto *e = l ? static_cast<t_pxm_xml_element *>(pxm_linklist_getindex(l, 0)) : nullptr;
+    if (l) pxm_linklist_chuck(l);
+    return e;
 }
 
 long qt_spigotcache_purgecount() { return g_purges.load(std::memory_order_relaxed); }

@@ -311,12 +311,6 @@ void write_record(pxm_qt_movie *x, const Extraction &e) {
     t_pxm_xml_element *root = pxm_xml_document_createelement(doc, gensym("spigot-data"));
     t_pxm_xml_element *src = pxm_xml_document_createelement(doc, gensym("sourcemovie"));
     t_pxm_xml_element *aud = pxm_xml_document_createelement(doc, gensym("audiofile"));
-    auto set_text = [&](t_pxm_xml_element *el, const char *attr, const std::string &v) {
-        t_pxm_xml_attribute *a = pxm_xml_document_createattribute(doc, gensym(attr));
-        if (!a) return;
-        pxm_xml_node_setnodevalasstring(&a->node, v.c_str());
-        pxm_xml_element_setattributenode(el, a);
-    };
     auto set_long = [&](t_pxm_xml_element *el, const char *attr, long v) {
         t_atom a;
         atom_setlong(&a, v);
@@ -324,11 +318,11 @@ void write_record(pxm_qt_movie *x, const Extraction &e) {
     };
     if (root && src && aud) {
         set_long(root, "lastaccess", static_cast<long>(systime_seconds()));
-        set_text(src, "path", mp->name);
+        qt_xml_settext(doc, src, "path", mp->name);
         set_long(src, "movieduration", static_cast<long>(e.total));
         set_long(src, "audioduration", static_cast<long>(e.extracted));
         set_long(src, "moddate", static_cast<long>(moddate(mp->name)));
-        set_text(aud, "path", e.target);
+        qt_xml_settext(doc, aud, "path", e.target);
         set_long(aud, "moddate", static_cast<long>(moddate(e.target)));
         pxm_xml_node_appendchild(&root->node, &src->node);
         pxm_xml_node_appendchild(&root->node, &aud->node);
@@ -436,34 +430,18 @@ std::string reusable(pxm_qt_movie *x, t_symbol *mp) {
     atom_setsym(&a, gensym(name.c_str()));
     std::string audio;
     if (pxm_xml_document_read(doc, nullptr, 1, &a) == PXM_ERR_NONE) {
-        auto first = [&](const char *tag) -> t_pxm_xml_element * {
-            t_pxm_linklist *l = pxm_xml_document_getelementsbytagname(doc, gensym(tag));
-            t_pxm_xml_element *e = l ? static_cast<t_pxm_xml_element *>(pxm_linklist_getindex(l, 0)) : nullptr;
-            if (l) pxm_linklist_chuck(l);
-            return e;
-        };
-        auto text = [](t_pxm_xml_element *e, const char *attr) {
-            t_pxm_xml_attribute *n = e ? pxm_xml_element_getattributenode(e, gensym(attr)) : nullptr;
-            long size = 0;
-            char *t = nullptr;
-            std::string out;
-            if (n && pxm_xml_node_getnodevalasstring(&n->node, &size, &t) == PXM_ERR_NONE && t) {
-                out = t;
-                pxm_freebytes(t, size);
-            }
-            return out;
-        };
-        t_pxm_xml_element *src = first("sourcemovie"), *aud = first("audiofile"), *root = first("spigot-data");
+        t_pxm_xml_element *src = qt_xml_first(doc, "sourcemovie"), *aud = qt_xml_first(doc, "audiofile"),
+                          *root = qt_xml_first(doc, "spigot-data");
         bool valid = true;
         if (src) {
-            if (text(src, "path") != mp->name) {
+            if (qt_xml_text(src, "path") != mp->name) {
                 pxm_object_error(x, "pxm.qt.movie: spigot XML file refers to a different movie than the current one");
                 valid = false;
             } else if (static_cast<uint32_t>(pxm_xml_element_getattribute_long(src, gensym("moddate"))) != moddate(mp->name)) {
                 valid = false;
             }
         }
-        const std::string path = aud ? text(aud, "path") : std::string();
+        const std::string path = aud ? qt_xml_text(aud, "path") : std::string();
         if (valid && !path.empty() && ::stat(path.c_str(), &st) == 0 &&
             static_cast<uint32_t>(pxm_xml_element_getattribute_long(aud, gensym("moddate"))) == moddate(path)) {
             audio = path;
