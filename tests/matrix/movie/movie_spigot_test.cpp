@@ -242,6 +242,9 @@ TEST_F(MovieSpigot, ThePlayerDrivesTheMovieAfterBothCuesAndDoneMovesItToItsEnd) 
         << ::testing::PrintToString(heard());
     EXPECT_EQ(plat::movie::movie_framework().movie_rate(m->movie), 0) << "the movie itself stands still";
     EXPECT_EQ(getlong(m.get(), "time"), 450) << "(500 + 250) ms at 600 units a second";
+    auto frame = pxmtest::make_matrix("char", 4, {160, 120});
+    EXPECT_EQ(output(m.get(), frame.get()), PXM_ERR_NONE);
+    EXPECT_EQ(plat::movie::movie_framework().movie_time(m->movie), 450) << "the frame output follows the player";
     object_notify(player, gensym("done"), nullptr);
     EXPECT_EQ(plat::movie::movie_framework().movie_time(m->movie), plat::movie::movie_framework().movie_duration(m->movie));
     EXPECT_EQ(getlong(m.get(), "time"), plat::movie::movie_framework().movie_duration(m->movie))
