@@ -22,24 +22,9 @@ protected:
         ASSERT_FALSE(test_movie().empty());
         ASSERT_NE(movies_path(), 0);
     }
-    static std::string in_folder(const std::string &name) { return movietest::folder() + "/" + name; }
-    static void write_file(const std::string &path, const std::string &bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        ASSERT_TRUE(out.good());
-    }
     static std::vector<std::vector<std::string>> result(Notes &notes) {
         EXPECT_TRUE(run_until([&] { return !notes.typed("export").empty(); }));
         return notes.typed("export");
-    }
-    static std::vector<std::string> names_with(const std::string &part) {
-        std::vector<std::string> found;
-        if (DIR *d = opendir(movietest::folder().c_str())) {
-            while (dirent *e = readdir(d))
-                if (std::string(e->d_name).find(part) != std::string::npos) found.push_back(e->d_name);
-            closedir(d);
-        }
-        return found;
     }
     static std::vector<std::string> words(const std::vector<t_atom> &atoms) {
         std::vector<std::string> out;
@@ -47,6 +32,17 @@ protected:
         return out;
     }
     static bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+    // "export" of the movie with the exporter at `index` into the file and the arguments: ffprobe's
+    // report of the file, once its success was reported.
+    static std::string exported(Object &m, Notes &notes, long index, const std::string &target,
+                                const std::vector<const char *> &more) {
+        setlong(m.get(), "exporter", index);
+        std::vector<t_atom> args = {sym(target.c_str())};
+        for (const char *a : more) args.push_back(sym(a));
+        send(m.get(), "export", args);
+        EXPECT_EQ(result(notes), (std::vector<std::vector<std::string>>{{target, "1"}}));
+        return movietest::ffprobe(target);
+    }
 };
 
 TEST_F(MovieExport, TheListHoldsTheExportersThatCanExportTheMovie) {
@@ -120,13 +116,8 @@ TEST_F(MovieExport, EachExporterWritesItsFormatWithTheCodecsAskedFor) {
         Notes notes(m.get());
         ASSERT_EQ(read(m.get(), "t.mov").second, 1);
         ASSERT_EQ(typed(m.get(), "getexporterlist", {}).size(), 3u);
-        setlong(m.get(), "exporter", c.exporter);
         const std::string target = in_folder(c.name);
-        std::vector<t_atom> args = {sym(target.c_str())};
-        for (const char *a : c.args) args.push_back(sym(a));
-        send(m.get(), "export", args);
-        EXPECT_EQ(result(notes), (std::vector<std::vector<std::string>>{{target, "1"}}));
-        const std::string probe = movietest::ffprobe(target);
+        const std::string probe = exported(m, notes, c.exporter, target, c.args);
         EXPECT_TRUE(has(probe, c.format)) << probe;
         EXPECT_TRUE(has(probe, c.codec)) << probe;
         EXPECT_TRUE(has(probe, "nb_frames=60")) << probe;
@@ -159,13 +150,9 @@ TEST_F(MovieExport, SoundIsCopiedOrEncodedAndTheHintExporterTakesMpeg4) {
         ASSERT_EQ(read(m.get(), sound_movie()).second, 1);
         const std::vector<std::string> list = words(typed(m.get(), "getexporterlist", {}));
         ASSERT_EQ(list, (std::vector<std::string>{"Movie", "MPEG-4", "AVI", "Hinted Movie"}));
-        setlong(m.get(), "exporter", static_cast<long>(std::find(list.begin(), list.end(), c.exporter) - list.begin()));
         const std::string target = in_folder(c.name);
-        std::vector<t_atom> args = {sym(target.c_str())};
-        for (const char *a : c.args) args.push_back(sym(a));
-        send(m.get(), "export", args);
-        EXPECT_EQ(result(notes), (std::vector<std::vector<std::string>>{{target, "1"}}));
-        const std::string probe = movietest::ffprobe(target);
+        const long index = static_cast<long>(std::find(list.begin(), list.end(), c.exporter) - list.begin());
+        const std::string probe = exported(m, notes, index, target, c.args);
         EXPECT_TRUE(has(probe, c.sound)) << probe;
         EXPECT_TRUE(has(probe, "sample_rate=48000")) << probe;
         EXPECT_EQ(has(movietest::read_file(target), "rtp "), c.hinted);

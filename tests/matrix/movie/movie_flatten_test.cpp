@@ -22,26 +22,10 @@ protected:
         ASSERT_FALSE(test_movie().empty());
         ASSERT_NE(movies_path(), 0);
     }
-    static std::string in_folder(const std::string &name) { return movietest::folder() + "/" + name; }
-    static void write_file(const std::string &path, const std::string &bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        ASSERT_TRUE(out.good());
-    }
     // Waits for the flatten's report: its words.
     static std::vector<std::vector<std::string>> result(Notes &notes) {
         EXPECT_TRUE(run_until([&] { return !notes.typed("flatten").empty(); }));
         return notes.typed("flatten");
-    }
-    // The names in the folder that contain `part`.
-    static std::vector<std::string> names_with(const std::string &part) {
-        std::vector<std::string> found;
-        if (DIR *d = opendir(movietest::folder().c_str())) {
-            while (dirent *e = readdir(d))
-                if (std::string(e->d_name).find(part) != std::string::npos) found.push_back(e->d_name);
-            closedir(d);
-        }
-        return found;
     }
     static bool moov_first(const std::string &bytes) {
         const size_t moov = bytes.find("moov"), mdat = bytes.find("mdat");

@@ -75,7 +75,6 @@ protected:
         if (a.size() != 2) return {"<none>", static_cast<long>(a.size())};
         return {text_of(a[0]), static_cast<long>(atom_getlong(&a[1]))};
     }
-    static std::string in_folder(const std::string &name) { return movietest::folder() + "/" + name; }
     static bool exists(const std::string &name) {
         struct stat st;
         return ::stat(in_folder(name).c_str(), &st) == 0;
