@@ -33,14 +33,13 @@ long number(const t_atom *a) {
     return 0;
 }
 
-// Registers the matrix under the name; what comes back (an existing matrix of that name) is the
-// wrapper's matrix.
+// Registers the matrix (a new one of the description when there is none) under the name; what
+// comes back is the wrapper's matrix: an existing matrix of that name takes the place of the one
+// offered, which registration frees.
 void take_name(MatrixWrapper *x, t_symbol *name, pxm_matrix_info *info) {
     x->name = has_word(name) ? name : symbol_unique();
-    void *made = x->matrix ? static_cast<void *>(x->matrix) : pxm_object_new(_pxm_sym_pxm_matrix, info);
-    void *registered = made ? pxm_object_method(made, _pxm_sym_register, x->name) : nullptr;
-    if (made && registered != made && made != x->matrix) pxm_object_free(made);
-    x->matrix = static_cast<pxm_matrix *>(registered);
+    void *offered = x->matrix ? static_cast<void *>(x->matrix) : pxm_object_new(_pxm_sym_pxm_matrix, info);
+    x->matrix = static_cast<pxm_matrix *>(offered ? pxm_object_method(offered, _pxm_sym_register, x->name) : nullptr);
     pxm_object_attach(x->name, x);
 }
 
@@ -86,15 +85,9 @@ void wrapper_free(MatrixWrapper *x) {
 void *name_set(MatrixWrapper *x, void *, long ac, t_atom *av) {
     t_symbol *name = ac > 0 && av && atom_gettype(av) == A_SYM ? atom_getsym(av) : nullptr;
     if (has_word(x->name)) pxm_object_detach(x->name, x);
-    t_symbol *old = x->name;
-    pxm_matrix *had = x->matrix;
-    x->matrix = nullptr;
     pxm_matrix_info info;
-    if (had) info = had->info;
-    else pxm_matrix_info_default(&info);
+    pxm_matrix_info_default(&info);
     take_name(x, name, &info);
-    // The matrix left under the old name stays there for whoever else holds it.
-    if (had && had != x->matrix && !pxm_object_findregistered(old)) pxm_object_free(had);
     return nullptr;
 }
 

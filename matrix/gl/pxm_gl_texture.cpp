@@ -378,7 +378,8 @@ t_class *pxm_gl_texture_init() {
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_tomatrix>), "tomatrix", A_GIMME, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_subtex_matrix>), "subtex_matrix",
                         A_GIMME, 0);
-    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_read>), "read", A_GIMME, 0);
+    // Called from code with its arguments; messages get the typed form, which answers.
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_read>), "read", A_CANT, 0);
     pxm_class_addtypedwrapper(c, reinterpret_cast<t_method>(typed_read), "read", A_GIMMEBACK, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_notify), "notify", A_CANT, 0);
     pxm_gl_texture_add_attributes(c);
