@@ -283,7 +283,7 @@ TEST_F(Ob3dDraw, TexturesShadersAndCaptureReceiveTheirMessages) {
     EXPECT_EQ(*shader->got, (std::vector<std::string>{"bind object", "unbind object", "bind object", "unbind object"}));
     expect_stacks_balanced();
     gltest::free_recorder(shader);
-    for (auto *t : {tex, other, cap}) pxm::gl::pxm_gl_texture_free(t);
+    for (auto *t : {tex, other, cap}) pxm_object_free(t);
 }
 
 TEST_F(Ob3dDraw, ChunksGoToTheDestinationOrOutAsMatrices) {

@@ -96,7 +96,7 @@ protected:
     }
     void TearDown() override {
         dest_->context->make_current();
-        pxm::gl::pxm_gl_texture_free(x_);
+        pxm_object_free(x_);
         gltest::free_dest(dest_);
     }
     // The typed answer of "read": the name and the status.
@@ -244,7 +244,7 @@ TEST_F(FboClass, AttachingATextureByNameFailsWithoutCapture) {
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
     EXPECT_EQ(bound, 0);
-    pxm::gl::pxm_gl_texture_free(tex);
+    pxm_object_free(tex);
 }
 
 TEST_F(FboClass, TheGlStartUpRegistersTheClassesAndWords) {

@@ -29,7 +29,7 @@ protected:
         x_ = pxm::gl::pxm_gl_texture_new(gensym("gl3_texture_dest"));
         ASSERT_NE(x_, nullptr);
     }
-    void TearDown() override { pxm::gl::pxm_gl_texture_free(x_); }
+    void TearDown() override { pxm_object_free(x_); }
     void clear_flags() { x_->rebuild = x_->recache = 0; }
     // A context with its capability record, current; the texture is made at its first bind.
     void with_context() {
@@ -84,7 +84,7 @@ TEST_F(Texture, NewTextureHasItsDefaultsAndNoGlTexture) {
     t_pxm_gl_texture *other = pxm::gl::pxm_gl_texture_new(nullptr);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(pxm_attr_getsym(x_, gensym("name")), pxm_attr_getsym(other, gensym("name")));
-    pxm::gl::pxm_gl_texture_free(other);
+    pxm_object_free(other);
 }
 
 TEST_F(Texture, SettingDimMarksARebuildOnlyWhenItChanges) {

@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override {
         dest_->context->make_current();
-        pxm::gl::pxm_gl_texture_free(x_);
+        pxm_object_free(x_);
         matrices_.clear();
         gltest::free_dest(dest_);
     }
@@ -376,7 +376,7 @@ TEST_F(TextureUpload, CompressionAppliesToColourLayoutsOnly) {
     EXPECT_EQ(lum->glinternal, GL_LUMINANCE);
     EXPECT_NE(std::find(posts.begin(), posts.end(), "pxm.gl.texture: compression can only be used with RGB or RGBA formats."),
               posts.end());
-    pxm::gl::pxm_gl_texture_free(lum);
+    pxm_object_free(lum);
 }
 
 }  // namespace
