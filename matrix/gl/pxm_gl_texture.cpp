@@ -12,6 +12,7 @@
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
+#include "platform/plat_gl.h"
 #include "pxm_half.h"
 #include "pxm_attr.h"
 #include "pxm_gl_proctable.h"
@@ -78,6 +79,15 @@ void *m_force_create(t_pxm_gl_texture *x) {
     const long err = pxm_gl_texture_create(x, x->cache);
     if (err) error("pxm.gl.texture: unable to create texture!");
     return word(err);
+}
+
+// The context the texture's destination draws in, made current; null when none is.
+void *m_get_gl_context(t_pxm_gl_texture *x, t_pxm_gl_context **out) {
+    if (!x || !out) return word(PXM_ERR_INVALID_PTR);
+    if (void *render = pxm_object_method(x, gensym("get_render_ptr"))) pxm_object_method(render, gensym("setup"));
+    t_pxm_gl_context *c = pxm_gl_get_context();
+    *out = c && c->rc && plat::wglGetCurrentContext() == c->rc ? c : nullptr;
+    return word(PXM_ERR_NONE);
 }
 
 void *m_notify(t_pxm_gl_texture *x, t_symbol *sender, t_symbol *msg, void *from, void *data) {
@@ -382,6 +392,7 @@ t_class *pxm_gl_texture_init() {
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_read>), "read", A_CANT, 0);
     pxm_class_addtypedwrapper(c, reinterpret_cast<t_method>(typed_read), "read", A_GIMMEBACK, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_notify), "notify", A_CANT, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_get_gl_context), "get_gl_context", A_CANT, 0);
     pxm_gl_texture_add_attributes(c);
     pxm_class_register(c);
     for (const char *w : {"getmatrix", "rtt", "ctt", "capture_complete", "depth", "color", "capture_source", "free"})

@@ -12,6 +12,7 @@
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
+#include "platform/plat_gl.h"
 #include "pxm_gl_ob3d.h"
 #include "pxm_library.h"
 #include "pxm_linklist.h"
@@ -49,7 +50,7 @@ void bound_size(GLenum target, GLint *w, GLint *h, GLint *d) {
 long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
     if (!x || ac < 1 || !av) return PXM_ERR_GENERIC;
     t_pxm_gl_context *current = g_current.load(std::memory_order_relaxed);
-    if (!current || !current->support) return PXM_ERR_GENERIC;
+    if (!current || !current->support || plat::wglGetCurrentContext() != current->rc) return PXM_ERR_GENERIC;
     pxm_ob3d_set_context(x);
     pxm_gl_texture_bind(x, 0, nullptr);
     pxm_gl_texture_unbind(x, 0, nullptr);

@@ -379,4 +379,18 @@ TEST_F(TextureUpload, CompressionAppliesToColourLayoutsOnly) {
     pxm_object_free(lum);
 }
 
+TEST_F(TextureUpload, TheGlContextIsTheDestinationsMadeCurrent) {
+    x_->ob3d->render_ptr = dest_;
+    gltest::LayerContext elsewhere;
+    ASSERT_TRUE(elsewhere.ok());
+    elsewhere.make_current();
+    t_pxm_gl_context *c = nullptr;
+    EXPECT_EQ(pxm_object_method(x_, gensym("get_gl_context"), &c), nullptr);
+    EXPECT_EQ(c, &dest_->context->record);
+    EXPECT_EQ(pxm_gl_get_context(), &dest_->context->record);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(pxm_object_method(x_, gensym("get_gl_context"), nullptr)),
+              static_cast<intptr_t>(PXM_ERR_INVALID_PTR));
+    x_->ob3d->render_ptr = nullptr;
+}
+
 }  // namespace
