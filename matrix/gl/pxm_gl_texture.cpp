@@ -20,6 +20,7 @@
 #include "pxm_matrix.h"
 #include "pxm_object.h"
 #include "rux_atom.h"
+#include "rux_class.h"
 #include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
@@ -366,6 +367,10 @@ long pxm_gl_texture_unbind(t_pxm_gl_texture *x, long ac, t_atom *av) {
 
 t_class *pxm_gl_texture_init() {
     if (g_texture_class) return g_texture_class;
+    // The outside OpenEXR reader is a plug-in: loading its box class registers the reader's
+    // library class, which "read" then makes by name.
+    if (!pxm_class_findbyname(gensym("pxm_openexr")) && class_findbyname(gensym("box"), gensym("pxm.openexr")))
+        if (void *probe = object_new(gensym("box"), gensym("pxm.openexr"))) object_free(probe);
     t_class *c = pxm_class_new("pxm_gl_texture", reinterpret_cast<t_method>(pxm_gl_texture_new),
                                reinterpret_cast<t_method>(pxm_gl_texture_free), sizeof(t_pxm_gl_texture), A_CANT, 0);
     if (!c) return nullptr;

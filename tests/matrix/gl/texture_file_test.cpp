@@ -6,7 +6,9 @@
 #include <GL/glext.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,11 @@
 #include "ob3d_fixture.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
+#include "pxm_linklist.h"
 #include "pxm_object.h"
 #include "rux_atomarray.h"
 #include "rux_attr.h"
+#include "rux_class.h"
 #include "rux_object.h"
 
 namespace {
@@ -79,6 +83,55 @@ std::string png_of(int w, int h) {
     chunk(png, "IDAT", z);
     chunk(png, "IEND", "");
     return png;
+}
+
+// A stand-in for the outside OpenEXR reader's library class "pxm_openexr", registered as its
+// plug-in would register it: "read" keeps the file name, "verbose" its switch, and
+// "matrix_calc" gives the first output matrix an 8 x 4 float32 picture of 4 planes whose cell
+// (x, y) holds 1, x / 8, y / 4 and 0.5.
+struct ExrReader {
+    t_object ob;
+    void *obex;
+    long verbose;
+    t_symbol *file;
+};
+
+t_class *exr_reader_class() {
+    static t_class *c = [] {
+        auto made = +[]() -> void * {
+            auto *x = static_cast<ExrReader *>(pxm_object_alloc(pxm_class_findbyname(gensym("pxm_openexr"))));
+            if (x) x->verbose = 1;
+            return x;
+        };
+        auto read = +[](ExrReader *x, t_symbol *, long ac, t_atom *av) -> void * {
+            x->file = ac > 0 && av && atom_gettype(av) == A_SYM ? atom_getsym(av) : nullptr;
+            return nullptr;
+        };
+        auto verbose = +[](ExrReader *x, long v) -> void * {
+            x->verbose = v;
+            return nullptr;
+        };
+        auto calc = +[](ExrReader *x, void *, void *outputs) -> void * {
+            auto *m = static_cast<pxm_matrix *>(pxm_linklist_getindex(static_cast<t_pxm_linklist *>(outputs), 0));
+            if (!m || !x->file || x->verbose != 0) return reinterpret_cast<void *>(intptr_t{PXM_ERR_INVALID_PTR});
+            pxm_matrix_info info = pxmtest::info_of("float32", 4, {8, 4});
+            pxm_object_method(m, _pxm_sym_setinfo, &info);
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t c = 0; c < 8; ++c) {
+                    const float v[4] = {1.f, static_cast<float>(c) / 8.f, static_cast<float>(y) / 4.f, 0.5f};
+                    std::memcpy(pxmtest::cell_at(m, {c, y}), v, sizeof v);
+                }
+            return nullptr;
+        };
+        t_class *k = pxm_class_new("pxm_openexr", reinterpret_cast<t_method>(made), nullptr, sizeof(ExrReader), A_CANT, 0);
+        class_obexoffset_set(k, offsetof(ExrReader, obex));
+        pxm_class_addmethod(k, reinterpret_cast<t_method>(read), "read", A_GIMME, 0);
+        pxm_class_addmethod(k, reinterpret_cast<t_method>(verbose), "verbose", A_CANT, 0);
+        pxm_class_addmethod(k, reinterpret_cast<t_method>(calc), "matrix_calc", A_CANT, 0);
+        pxm_class_register(k);
+        return k;
+    }();
+    return c;
 }
 
 class TextureFile : public pxmtest::Library {
@@ -153,6 +206,7 @@ TEST_F(TextureFile, APictureIsReadIntoTheTexture) {
 }
 
 TEST_F(TextureFile, OpenExrFilesNeedTheOutsideReader) {
+    if (pxm_class_findbyname(gensym("pxm_openexr"))) GTEST_SKIP() << "the reader's stand-in is registered already";
     std::pair<std::string, long> answer;
     const std::vector<std::string> posts = gltest::posts_of([&] { answer = read("x.exr"); });
     EXPECT_EQ(answer.second, 0);
@@ -165,6 +219,24 @@ TEST_F(TextureFile, OpenExrFilesNeedTheOutsideReader) {
     EXPECT_EQ(std::find(short_name.begin(), short_name.end(),
                         "pxm.gl.texture: unable to load OpenEXR file. requires pxm.openexr in search path"),
               short_name.end());
+}
+
+TEST_F(TextureFile, TheOutsideReaderFillsTheTextureWithFloats) {
+    ASSERT_NE(exr_reader_class(), nullptr);
+    EXPECT_EQ(read("picture.exr"), (std::pair<std::string, long>{"picture.exr", 1}));
+    ASSERT_NE(x_->cache, nullptr);
+    EXPECT_EQ(x_->cache->info.type, _pxm_sym_float32);
+    EXPECT_EQ(x_->cache->info.dim[0], 8);
+    EXPECT_EQ(x_->cache->info.dim[1], 4);
+    Matrix out = pxmtest::make_matrix("float32", 4, {1, 1});
+    t_atom a;
+    atom_setobj(&a, out.get());
+    object_method_typed(x_, gensym("tomatrix"), 1, &a, nullptr);
+    ASSERT_EQ(out->info.dim[0], 8);
+    EXPECT_EQ(get<float>(out.get(), {5, 3}, 0), 1.f);
+    EXPECT_EQ(get<float>(out.get(), {5, 3}, 1), 5.f / 8.f);
+    EXPECT_EQ(get<float>(out.get(), {5, 3}, 2), 3.f / 4.f);
+    EXPECT_EQ(get<float>(out.get(), {5, 3}, 3), 0.5f);
 }
 
 TEST_F(TextureFile, TheWrapperSharesItsMatrixByName) {
