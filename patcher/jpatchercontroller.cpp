@@ -14,7 +14,7 @@
 #include "kernel/attr_defaults.h"
 #include "kernel/displayname.h"
 #include "patcher/classattr.h"
-#include "patcher/clipboard_least.h"
+#include "patcher/clipboard.h"
 #include "patcher/jpatcher.h"
 
 namespace rux {
@@ -166,7 +166,7 @@ long jpatchercontroller_record(t_jpatchercontroller *x, t_jundo_commandgroup *gr
 void jpatchercontroller_initclass() {
     if (g_class) return;
     jundo_initclasses();
-    clipboard_least_initclass();
+    clipboard_initclass();
     t_class *c = class_new("jpatchercontroller", as_method(controller_new), as_method(controller_free),
                            sizeof(t_jpatchercontroller), nullptr, A_GIMME, 0);
     if (!c) return;
@@ -196,12 +196,13 @@ void jpatchercontroller_initclass() {
         {"newlines", jpatchercontroller_newlines},
         {"removelines", jpatchercontroller_removelines},
         {"completeconnection", jpatchercontroller_completeconnection_typed},
-        {"copy", jpatchercontroller_clipboardop},
-        {"cut", jpatchercontroller_clipboardop},
-        {"paste", jpatchercontroller_clipboardop},
-        {"pastereplace", jpatchercontroller_clipboardop},
+        {"copy", jpatchercontroller_copyop},
+        {"copycompressed", jpatchercontroller_copyop},
+        {"cut", jpatchercontroller_cutop},
+        {"paste", jpatchercontroller_pasteop},
+        {"pastereplace", jpatchercontroller_pastereplace},
         {"replace", jpatchercontroller_replace},
-        {"duplicate", jpatchercontroller_clipboardop},
+        {"duplicate", jpatchercontroller_duplicate},
     };
     for (const Typed &t : typed) class_addmethod(c, as_method(t.fn), t.name, A_GIMME, 0);
     class_addmethod(c, as_method(m_disableoffset), "disableoffset", A_LONG, 0);

@@ -6,6 +6,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "kernel/displayname.h"
 #include "patcher/bogus.h"
+#include "patcher/clipboard.h"
 #include "patcher/inoutbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchercontroller.h"
@@ -36,6 +37,7 @@ void ui_initclasses() {
     rux::jpatchline_initclass();
     rux::jnewobj_initclass();
     rux::inoutbox_initclasses();
+    rux::clipboard_initclass();
     // The console: its rows, its list box and the console object.
     jruxwindow_initclass();
     rux::bogus_initclasses();
