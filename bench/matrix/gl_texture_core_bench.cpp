@@ -23,7 +23,6 @@
 #include "matrix/core/pxm_half_internal.h"
 #include "pxm_bench_start.h"
 #include "pxm_gl_context.h"
-#include "pxm_parallel.h"
 
 namespace {
 
@@ -184,30 +183,13 @@ void BM_half_imath_one_thread(benchmark::State &state) {
 BENCHMARK(BM_half_imath_one_thread)->Unit(benchmark::kMillisecond);
 #endif
 
-// The texture's conversion as its upload runs it: rows split over the library's workers.
-struct HalfJob {
-    uint16_t *out;
-    int64_t row_halves;
-};
-
-intptr_t half_rows(HalfJob *job, long, int32_t *dim, long planecount, pxm_matrix_info *info, char *data,
-                   t_pxm_parallel_ndim_worker *worker) {
-    const size_t n = static_cast<size_t>(dim[0]) * static_cast<size_t>(planecount);
-    for (int32_t r = 0; r < dim[1]; ++r)
-        pxm::floats_to_halves(reinterpret_cast<const float *>(data + static_cast<int64_t>(r) * info->dimstride[1]),
-                              job->out + (worker->offset[1] + r) * job->row_halves, n);
-    return 0;
-}
-
 void BM_half_texture_conversion_workers(benchmark::State &state) {
     Matrix m("float32", 4);
     std::memcpy(m.m->data, floats().data(), floats().size() * sizeof(float));
     std::vector<uint16_t> out(floats().size());
-    HalfJob job{out.data(), int64_t{kW} * 4};
-    int32_t dim[2] = {kW, kH};
+    // As the texture's upload runs it: rows split over the library's workers.
     for (auto _ : state) {
-        pxm_parallel_ndim_simplecalc1(reinterpret_cast<t_method>(half_rows), &job, 2, dim, 4, &m.m->info, m.m->data,
-                                      0L);
+        pxm::float_rows_to_halves(&m.m->info, m.m->data, out.data(), int64_t{kW} * 4);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(out.size()));

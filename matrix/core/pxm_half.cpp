@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "matrix/core/pxm_half_internal.h"
+#include "pxm_parallel.h"
 
 namespace pxm {
 
@@ -90,6 +91,34 @@ __attribute__((target("avx2"))) size_t floats_to_halves_avx2(const float *in, ui
 }
 
 }  // namespace
+
+namespace {
+
+struct HalfRows {
+    uint16_t *out;
+    int64_t row_halves;
+};
+
+intptr_t half_rows(HalfRows *job, long, int32_t *dim, long planecount, pxm_matrix_info *info, char *data,
+                   t_pxm_parallel_ndim_worker *worker) {
+    const size_t n = static_cast<size_t>(dim[0]) * static_cast<size_t>(planecount);
+    const int64_t first = worker ? worker->offset[1] : 0;
+    for (int32_t r = 0; r < dim[1]; ++r)
+        floats_to_halves(reinterpret_cast<const float *>(data + static_cast<int64_t>(r) * info->dimstride[1]),
+                         job->out + (first + r) * job->row_halves, n);
+    return 0;
+}
+
+}  // namespace
+
+void float_rows_to_halves(const pxm_matrix_info *region, const char *data, uint16_t *out, int64_t row_halves) {
+    if (!region || !data || !out || region->dim[0] <= 0 || region->dim[1] <= 0) return;
+    HalfRows job{out, row_halves};
+    int32_t dim[2] = {region->dim[0], region->dim[1]};
+    pxm_matrix_info view = *region;
+    pxm_parallel_ndim_simplecalc1(reinterpret_cast<t_method>(half_rows), &job, 2, dim, region->planecount, &view,
+                                  const_cast<char *>(data), 0L);
+}
 
 void floats_to_halves(const float *in, uint16_t *out, size_t n) {
     static const bool avx2 = __builtin_cpu_supports("avx2");

@@ -112,16 +112,7 @@ long typed_read(t_pxm_gl_texture *x, t_symbol *, long ac, t_atom *av, t_atom *rv
 void *m_debug_draw(t_pxm_gl_texture *x) {
     if (!x->debug) return nullptr;
     pxm_gl_texture_bind(x, 0, nullptr);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    pxm_gl_texture_draw_quad(-1, -1, 1, 1);
     pxm_gl_texture_unbind(x, 0, nullptr);
     return nullptr;
 }
@@ -247,6 +238,19 @@ void pxm_gl_texture_free(t_pxm_gl_texture *x) {
     x->cache = x->subtex_cache = nullptr;
     x->converter = x->capture_wrapper = nullptr;
     pxm_ob3d_free(x);
+}
+
+void pxm_gl_texture_draw_quad(float x0, float y0, float x1, float y1) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(1, 0);
+    glVertex2f(x1, y0);
+    glTexCoord2f(1, 1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(0, 1);
+    glVertex2f(x0, y1);
+    glEnd();
 }
 
 long pxm_gl_texture_bind_target(t_pxm_gl_texture *x) {

@@ -19,7 +19,6 @@
 #include "pxm_gl_support.h"
 #include "pxm_library.h"
 #include "pxm_object.h"
-#include "pxm_parallel.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
 
@@ -43,22 +42,6 @@ void trace_dims(const char *where, const t_pxm_gl_texture *x, const t_pxm_matrix
 
 bool half_type(t_symbol *type) { return type == gensym("half") || type == gensym("float16"); }
 
-// One band of rows of a float32 region converted into the half buffer.
-struct HalfJob {
-    uint16_t *out;
-    int64_t row_halves;
-};
-
-intptr_t half_rows(HalfJob *job, long, int32_t *dim, long planecount, pxm_matrix_info *info, char *data,
-                   t_pxm_parallel_ndim_worker *worker) {
-    const size_t n = static_cast<size_t>(dim[0]) * static_cast<size_t>(planecount);
-    const int64_t first = worker ? worker->offset[1] : 0;
-    for (int32_t r = 0; r < dim[1]; ++r)
-        pxm::floats_to_halves(reinterpret_cast<const float *>(data + static_cast<int64_t>(r) * info->dimstride[1]),
-                              job->out + (first + r) * job->row_halves, n);
-    return 0;
-}
-
 int32_t extent(const pxm_matrix_info &info, int d) { return d < info.dimcount ? info.dim[d] : 1; }
 
 // Converts a float32 region into a fresh buffer of w x h x d cells (the part the data covers;
@@ -74,19 +57,15 @@ long convert_to_half(t_pxm_gl_texture *x, const pxm_matrix_info *info, char *dat
         error("pxm.gl.texture: unable to create float16 texture: out of memory!");
         return PXM_ERR_INVALID_PTR;
     }
+    // Only the part of the data inside the texture is read: the buffer is never written past.
     pxm_matrix_info view = *info;
     view.dimcount = 2;
-    int32_t dims[2] = {std::min(extent(*info, 0), w), std::min(extent(*info, 1), h)};
-    if (dims[0] <= 0 || dims[1] <= 0) return PXM_ERR_NONE;
-    view.dim[0] = dims[0];
-    view.dim[1] = dims[1];
+    view.dim[0] = std::min(extent(*info, 0), w);
+    view.dim[1] = std::min(extent(*info, 1), h);
     const int64_t zs = std::min<int64_t>(extent(*info, 2), slices);
-    for (int64_t z = 0; z < zs; ++z) {
-        HalfJob job{x->conversion_buffer + z * w * h * planes, static_cast<int64_t>(w) * planes};
-        char *slice = data + z * (info->dimcount > 2 ? info->dimstride[2] : 0);
-        pxm_parallel_ndim_simplecalc1(reinterpret_cast<t_method>(half_rows), &job, 2, dims, info->planecount, &view,
-                                      slice, 0L);
-    }
+    for (int64_t z = 0; z < zs; ++z)
+        pxm::float_rows_to_halves(&view, data + z * (info->dimcount > 2 ? info->dimstride[2] : 0),
+                                  x->conversion_buffer + z * w * h * planes, static_cast<int64_t>(w) * planes);
     return PXM_ERR_NONE;
 }
 

@@ -168,6 +168,15 @@ protected:
         return out;
     }
 
+    // The texture read back into a fresh matrix of 4 planes of the type.
+    Matrix read_back(const char *type) {
+        Matrix out = pxmtest::make_matrix(type, 4, {1, 1});
+        t_atom a;
+        atom_setobj(&a, out.get());
+        object_method_typed(x_, gensym("tomatrix"), 1, &a, nullptr);
+        return out;
+    }
+
     gltest::TestDest *dest_ = nullptr;
     t_pxm_gl_texture *x_ = nullptr;
 };
@@ -189,10 +198,7 @@ TEST_F(TextureFile, APictureIsReadIntoTheTexture) {
     ASSERT_NE(x_->cache, nullptr);
     EXPECT_EQ(x_->cache->info.dim[0], 24);
     EXPECT_EQ(x_->cache->info.dim[1], 16);
-    Matrix out = pxmtest::make_matrix("char", 4, {1, 1});
-    t_atom a;
-    atom_setobj(&a, out.get());
-    object_method_typed(x_, gensym("tomatrix"), 1, &a, nullptr);
+    Matrix out = read_back("char");
     ASSERT_EQ(out->info.dim[0], 24);
     for (int32_t y : {0, 7, 15})
         for (int32_t xx : {0, 5, 23}) {
@@ -228,10 +234,7 @@ TEST_F(TextureFile, TheOutsideReaderFillsTheTextureWithFloats) {
     EXPECT_EQ(x_->cache->info.type, _pxm_sym_float32);
     EXPECT_EQ(x_->cache->info.dim[0], 8);
     EXPECT_EQ(x_->cache->info.dim[1], 4);
-    Matrix out = pxmtest::make_matrix("float32", 4, {1, 1});
-    t_atom a;
-    atom_setobj(&a, out.get());
-    object_method_typed(x_, gensym("tomatrix"), 1, &a, nullptr);
+    Matrix out = read_back("float32");
     ASSERT_EQ(out->info.dim[0], 8);
     EXPECT_EQ(get<float>(out.get(), {5, 3}, 0), 1.f);
     EXPECT_EQ(get<float>(out.get(), {5, 3}, 1), 5.f / 8.f);

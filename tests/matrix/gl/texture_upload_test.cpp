@@ -153,16 +153,7 @@ TEST_F(TextureUpload, AWholeMatrixFillsTheCacheInTheOrderTheFormatReads) {
     glDisable(GL_DEPTH_TEST);
     glColor4f(1, 1, 1, 1);
     ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(-1, -1);
-    glTexCoord2f(1, 0);
-    glVertex2f(1, -1);
-    glTexCoord2f(1, 1);
-    glVertex2f(1, 1);
-    glTexCoord2f(0, 1);
-    glVertex2f(-1, 1);
-    glEnd();
+    pxm::gl::pxm_gl_texture_draw_quad(-1, -1, 1, 1);
     pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
     std::vector<uint8_t> screen(320 * 240 * 4);
     glReadPixels(0, 0, 320, 240, GL_RGBA, GL_UNSIGNED_BYTE, screen.data());
