@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "matrix/core/pxm_matrix_internal.h"
@@ -43,6 +44,45 @@ void bound_size(GLenum target, GLint *w, GLint *h, GLint *d) {
     glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, w);
     glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, h);
     glGetTexLevelParameteriv(target, 0, GL_TEXTURE_DEPTH, d);
+}
+
+// Puts the planes of every cell of a matrix in place: plane p takes what plane map[p] held.
+template <typename T> void reorder_cells(t_pxm_matrix *m, const int32_t *map) {
+    const int32_t planes = m->info.planecount;
+    const int32_t rows = m->info.dimcount < 2 ? 1 : m->info.dim[1] * (m->info.dimcount > 2 ? m->info.dim[2] : 1);
+    T cell[PXM_MATRIX_MAX_PLANECOUNT];
+    for (int32_t r = 0; r < rows; ++r) {
+        char *row = m->data + static_cast<int64_t>(r) * (m->info.dimcount < 2 ? 0 : m->info.dimstride[1]);
+        for (int32_t c = 0; c < m->info.dim[0]; ++c) {
+            T *at = reinterpret_cast<T *>(row + static_cast<int64_t>(c) * m->info.dimstride[0]);
+            std::memcpy(cell, at, sizeof(T) * static_cast<size_t>(planes));
+            for (int32_t p = 0; p < planes; ++p) at[p] = cell[map[p]];
+        }
+    }
+}
+
+void reorder_planes(t_pxm_matrix *m, const int32_t *map) {
+    bool same = true;
+    for (int32_t p = 0; p < m->info.planecount; ++p) same = same && map[p] == p;
+    if (same) return;
+    const int32_t rows = m->info.dimcount < 2 ? 1 : m->info.dim[1] * (m->info.dimcount > 2 ? m->info.dim[2] : 1);
+    if (m->info.type == _pxm_sym_char && m->info.planecount == 4 && map[0] == 3 && map[1] == 2 && map[2] == 1 &&
+        map[3] == 0) {
+        // Four bytes reversed: one byte swap of each cell.
+        for (int32_t r = 0; r < rows; ++r) {
+            auto *cells = reinterpret_cast<uint32_t *>(m->data + static_cast<int64_t>(r) *
+                                                                     (m->info.dimcount < 2 ? 0 : m->info.dimstride[1]));
+            for (int32_t c = 0; c < m->info.dim[0]; ++c) {
+                uint32_t v;
+                std::memcpy(&v, cells + c, sizeof v);
+                v = __builtin_bswap32(v);
+                std::memcpy(cells + c, &v, sizeof v);
+            }
+        }
+        return;
+    }
+    if (m->info.type == _pxm_sym_char) reorder_cells<uint8_t>(m, map);
+    else reorder_cells<uint32_t>(m, map);
 }
 
 }  // namespace
@@ -98,29 +138,45 @@ long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
     default: break;
     }
     if (!m->info.type) return PXM_ERR_NONE;
-    if (!x->readback) {
-        TextureFormat f{x->glformat, x->gldatatype, x->glinternal};
-        if (pxm_gl_texture_choose_internal_format(m->info.type == _pxm_sym_float32 ? gensym("float32") : m->info.type,
-                                                  colormode, x->mode, flag, &f))
-            return PXM_ERR_GENERIC;
-        if (pxm_gl_texture_bind(x, 0, nullptr)) return PXM_ERR_GENERIC;
-        // The GL writes the whole level: read only into a matrix of exactly its size.
-        GLint w, h, d;
-        bound_size(static_cast<GLenum>(x->gltarget), &w, &h, &d);
-        const bool fits = w == m->info.dim[0] && (m->info.dimcount < 2 ? h <= 1 : h == m->info.dim[1]) &&
-                          (m->info.dimcount < 3 ? d <= 1 : d == m->info.dim[2]) && m->data;
-        if (fits) {
-            glPixelStorei(GL_PACK_ROW_LENGTH, m->info.dimstride[0] ? m->info.dimstride[1] / m->info.dimstride[0] : 0);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glGetTexImage(static_cast<GLenum>(x->gltarget), 0, static_cast<GLenum>(f.glformat),
-                          static_cast<GLenum>(f.gldatatype), m->data);
-            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        }
-        if (pxm_gl_texture_unbind(x, 0, nullptr) || !fits) return PXM_ERR_GENERIC;
+    if (x->readback) {
+        conv.flags = 0;
+        pxm_object_method(out, _pxm_sym_frommatrix, m, &conv);
+        return PXM_ERR_NONE;
     }
-    conv.flags = 0;
-    pxm_object_method(out, _pxm_sym_frommatrix, m, &conv);
+    TextureFormat f{x->glformat, x->gldatatype, x->glinternal};
+    if (pxm_gl_texture_choose_internal_format(m->info.type == _pxm_sym_float32 ? gensym("float32") : m->info.type,
+                                              colormode, x->mode, flag, &f))
+        return PXM_ERR_GENERIC;
+    // A destination of the capture matrix's shape whose rows are whole numbers of cells takes the
+    // pixels itself, its planes put back in order where it stands; any other goes through the
+    // capture matrix and a copy.
+    const bool direct = out->data && out->info.type == m->info.type && out->info.planecount == m->info.planecount &&
+                        out->info.dimcount == m->info.dimcount && out->info.dimstride[0] > 0 &&
+                        out->info.dimstride[1] % out->info.dimstride[0] == 0 &&
+                        std::equal(out->info.dim, out->info.dim + 3, m->info.dim);
+    t_pxm_matrix *into = direct ? out : m;
+    if (pxm_gl_texture_bind(x, 0, nullptr)) return PXM_ERR_GENERIC;
+    // The GL writes the whole level: read only into a matrix of exactly its size.
+    GLint w, h, d;
+    bound_size(static_cast<GLenum>(x->gltarget), &w, &h, &d);
+    const bool fits = w == into->info.dim[0] && (into->info.dimcount < 2 ? h <= 1 : h == into->info.dim[1]) &&
+                      (into->info.dimcount < 3 ? d <= 1 : d == into->info.dim[2]) && into->data;
+    const long was = direct ? reinterpret_cast<intptr_t>(pxm_object_method(out, _pxm_sym_lock, 1L)) : 0;
+    if (fits) {
+        glPixelStorei(GL_PACK_ROW_LENGTH, into->info.dimstride[0] ? into->info.dimstride[1] / into->info.dimstride[0] : 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(static_cast<GLenum>(x->gltarget), 0, static_cast<GLenum>(f.glformat),
+                      static_cast<GLenum>(f.gldatatype), into->data);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        if (direct) reorder_planes(out, conv.planemap);
+    }
+    if (direct) pxm_object_method(out, _pxm_sym_lock, was);
+    if (pxm_gl_texture_unbind(x, 0, nullptr) || !fits) return PXM_ERR_GENERIC;
+    if (!direct) {
+        conv.flags = 0;
+        pxm_object_method(out, _pxm_sym_frommatrix, m, &conv);
+    }
     return PXM_ERR_NONE;
 }
 
