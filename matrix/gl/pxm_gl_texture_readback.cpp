@@ -19,6 +19,7 @@
 #include "pxm_linklist.h"
 #include "pxm_object.h"
 #include "rux_atom.h"
+#include "rux_atomarray.h"
 #include "rux_attr.h"
 #include "rux_object.h"
 #include "rux_post.h"
@@ -198,6 +199,7 @@ long pxm_gl_texture_read(t_pxm_gl_texture *x, long ac, t_atom *av) {
     }
     t_symbol *file = ac > 0 && av && atom_gettype(av) == A_SYM ? atom_getsym(av) : _pxm_sym_nothing;
     const size_t n = std::strlen(file->name);
+    bool loaded = false;
     if (n >= 4 && std::strcmp(file->name + n - 4, ".exr") == 0) {
         void *reader = pxm_object_new(gensym("pxm_openexr"));
         if (!reader) {
@@ -217,7 +219,7 @@ long pxm_gl_texture_read(t_pxm_gl_texture *x, long ac, t_atom *av) {
             return PXM_ERR_GENERIC;
         }
         pxm_linklist_append(outs, pxm_object_method(wrapper, gensym("getmatrix")));
-        pxm_object_method(reader, gensym("matrix_calc"), in, outs);
+        loaded = !pxm_object_method(reader, gensym("matrix_calc"), in, outs);
         pxm_linklist_chuck(in);
         pxm_linklist_chuck(outs);
         pxm_object_free(reader);
@@ -225,7 +227,18 @@ long pxm_gl_texture_read(t_pxm_gl_texture *x, long ac, t_atom *av) {
         t_atom back;
         back.a_type = A_NOTHING;
         object_method_typed(wrapper, gensym("importmovie"), ac, av, &back);
-        if (back.a_type == A_OBJ && back.a_w.w_obj) object_free(back.a_w.w_obj);
+        if (back.a_type == A_OBJ && back.a_w.w_obj) {
+            long count = 0;
+            t_atom *got = nullptr;
+            if (atomarray_getatoms(reinterpret_cast<t_atomarray *>(back.a_w.w_obj), &count, &got) == 0 && count > 1)
+                loaded = atom_getlong(got + 1) == 1;
+            object_free(back.a_w.w_obj);
+        }
+    }
+    // A file that could not be read leaves the texture as it was, instead of an empty picture.
+    if (!loaded) {
+        object_free(wrapper);
+        return PXM_ERR_GENERIC;
     }
     t_symbol *mode = x->mode;
     x->mode = gensym("static");

@@ -207,6 +207,14 @@ TEST_F(TextureFile, APictureIsReadIntoTheTexture) {
             EXPECT_NEAR(get<uint8_t>(out.get(), {xx, y}, 2), y * 8, 2) << xx << " " << y;
             EXPECT_NEAR(get<uint8_t>(out.get(), {xx, y}, 3), 200, 2);
         }
+    // A file that cannot be read answers 0 and leaves the texture's picture.
+    const pxm_matrix *before = x_->cache;
+    const uint8_t cell = get<uint8_t>(x_->cache, {5, 7}, 1);
+    EXPECT_EQ(read(std::string(folder) + "/nosuch.png").second, 0);
+    EXPECT_EQ(x_->cache, before);
+    EXPECT_EQ(x_->cache->info.dim[0], 24);
+    EXPECT_EQ(get<uint8_t>(x_->cache, {5, 7}, 1), cell);
+    EXPECT_STREQ(x_->file->name, file.c_str());
     ::unlink(file.c_str());
     ::rmdir(folder);
 }
