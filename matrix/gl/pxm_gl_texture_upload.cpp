@@ -115,6 +115,34 @@ void attach_to(t_pxm_gl_texture *x, t_symbol *name) {
     x->attached_name = name;
 }
 
+const char *flag_name(int32_t flag) {
+    switch (flag) {
+    case PXM_GL_LUMINANCE: return "PXM_GL_LUMINANCE";
+    case PXM_GL_INTENSITY: return "PXM_GL_INTENSITY";
+    case PXM_GL_ALPHA: return "PXM_GL_ALPHA";
+    case PXM_GL_LUMINANCE_ALPHA: return "PXM_GL_LUMINANCE_ALPHA";
+    case PXM_GL_RGB: return "PXM_GL_RGB";
+    case PXM_GL_RGBA: return "PXM_GL_RGBA";
+    case PXM_GL_DEPTH: return "PXM_GL_DEPTH";
+    default: return "PXM_GL_UYVY";
+    }
+}
+
+// The colour layout chosen for a matrix, as texture-verbose posts it.
+void trace_layout(t_symbol *colormode, const Layout &layout, const int32_t *map, bool regular) {
+    if (is(colormode, "auto")) {
+        post("colormode auto");
+        post("planecount %d, flags %s", static_cast<int>(layout.planes), flag_name(layout.flag));
+        if (layout.planes == 4)
+            post(regular || map[0] == 0 ? "regular planemapping" : (map[0] == 1 ? "float32 planemapping" : "reverse planemapping"));
+    } else if (layout.flag == PXM_GL_UYVY) {
+        post("colormode uyvy, planecount %d, flags PXM_GL_UYVY", static_cast<int>(layout.planes));
+    } else {
+        post("colormode %s, m planecount %d, flags %s", colormode->name, static_cast<int>(layout.planes),
+             flag_name(layout.flag));
+    }
+}
+
 }  // namespace
 
 bool pxm_gl_texture_keeps_argb(const t_pxm_gl_texture *x) {
@@ -139,26 +167,50 @@ long pxm_gl_texture_matrix_format(t_pxm_matrix_conv_info *conv, pxm_matrix_info 
     if (!conv || !info || !x) return PXM_ERR_INVALID_PTR;
     const t_pxm_gl_support *s = x->support;
     const int32_t source_planes = std::max(info->planecount, 1);
-    if (verbose()) post("* pxm_gl_texture_matrix_format");
+    const bool trace = verbose();
+    auto say = [trace](const char *line) {
+        if (trace) post("%s", line);
+    };
+    say("* pxm_gl_texture_matrix_format");
     if (x->adapt || is(x->type, "auto")) {
+        say("adapting texture, auto-type");
         if (info->type == _pxm_sym_float32 || info->type == _pxm_sym_float64) {
+            say("mtype float32 or float64");
             const bool floats = s && (s->floattexture || s->halffloatpixel);
+            if (!floats) say("no support for floats");
+            say(floats ? "mtype and texture type set to float32" : "mtype and texture type set to char");
             info->type = floats ? _pxm_sym_float32 : _pxm_sym_char;
             x->type = floats ? gensym("float32") : gensym("char");
         } else {
+            say("texture type set to char");
             x->type = gensym("char");
         }
-    } else if (is(x->type, "char") || is(x->type, "long") || is(x->type, "half") || is(x->type, "float16") ||
-               is(x->type, "float") || is(x->type, "float32")) {
-        info->type = cell_of_type(x->type);
+    } else {
+        static const struct {
+            const char *word, *line;
+        } kTypes[] = {{"char", "mtype char"},
+                      {"long", "mtype long"},
+                      {"half", "mtype float32 from half"},
+                      {"float16", "mtype float32 from half"},
+                      {"float", "mtype float32 from float"},
+                      {"float32", "mtype float32 from float32"}};
+        for (const auto &t : kTypes)
+            if (is(x->type, t.word)) {
+                say(t.line);
+                info->type = cell_of_type(x->type);
+            }
     }
 
     if (info->dimcount <= 1) {
+        say("1D texture");
         x->gltarget = GL_TEXTURE_1D;
     } else if (info->dimcount == 2) {
+        say("2D texture");
         if (x->rectangle && s && (s->rectangletexture || s->nonpoweroftwo) && s->rectangletarget > 0) {
+            say("rectangular texture target");
             x->gltarget = s->rectangletarget;
         } else {
+            say("power of two texture target");
             x->gltarget = GL_TEXTURE_2D;
             for (int d = 0; d < 2; ++d) info->dim[d] = pxm_gl_texture_pow2(info->dim[d]);
         }
@@ -167,6 +219,7 @@ long pxm_gl_texture_matrix_format(t_pxm_matrix_conv_info *conv, pxm_matrix_info 
             error("pxm.gl.texture: 3D textures not supported by hardware");
             return PXM_ERR_GENERIC;
         }
+        say("3D texture");
         info->dimcount = 3;
         x->gltarget = GL_TEXTURE_3D;
         for (int d = 0; d < 3; ++d) info->dim[d] = pxm_gl_texture_pow2(info->dim[d]);
@@ -178,6 +231,7 @@ long pxm_gl_texture_matrix_format(t_pxm_matrix_conv_info *conv, pxm_matrix_info 
     if (layout.reorder && !regular) four_plane_map(x, info->type, conv->planemap);
     for (int32_t i = 0; i < layout.planes; ++i) conv->planemap[i] %= source_planes;
     if (layout.flag == PXM_GL_UYVY && !regular) info->dim[0] *= 2;
+    if (trace) trace_layout(x->colormode, layout, conv->planemap, regular);
     info->planecount = layout.planes;
     x->format_flags = layout.flag;
     return PXM_ERR_NONE;

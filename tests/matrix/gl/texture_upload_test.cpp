@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/pxm_matrix_util.h"
+#include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
@@ -191,6 +192,18 @@ TEST_F(TextureUpload, AContextWithoutRectanglesMakesAStaticPowerOfTwoTexture) {
     EXPECT_STREQ(x_->mode->name, "static");
     EXPECT_EQ(longs("dim"), (std::vector<t_atom_long>{512, 256, 0}));
     EXPECT_EQ(x_->gltarget, GL_TEXTURE_2D);
+}
+
+TEST_F(TextureUpload, TextureVerboseTracesTheMatrixAdaptation) {
+    named("gl3_traced", "float32", 4, 16, 8);
+    pxm::settings().texture_verbose.store(1);
+    const std::vector<std::string> posts = gltest::posts_of([&] { send("pxm_matrix", gensym("gl3_traced")); });
+    pxm::settings().texture_verbose.store(0);
+    for (const char *line : {"* pxm_gl_texture_matrix_format", "adapting texture, auto-type", "mtype float32 or float64",
+                             "mtype and texture type set to float32", "2D texture", "rectangular texture target",
+                             "colormode auto", "planecount 4, flags PXM_GL_RGBA", "float32 planemapping"})
+        EXPECT_NE(std::find(posts.begin(), posts.end(), line), posts.end()) << line << ::testing::PrintToString(posts);
+    EXPECT_TRUE(gltest::posts_of([&] { send("pxm_matrix", gensym("gl3_traced")); }).empty()) << "quiet otherwise";
 }
 
 TEST_F(TextureUpload, PowersOfTwo) {
