@@ -1,0 +1,28 @@
+/* The older drawing model: integer rectangles, 16-bit colours and a pen. */
+#ifndef RUX_QD_H
+#define RUX_QD_H
+
+#include <stdint.h>
+
+#include "rux_types.h"
+
+RUX_BEGIN_DECLS
+
+/* A rectangle by its edges, in this order: top, left, bottom, right. */
+typedef struct Rect {
+    int16_t top;
+    int16_t left;
+    int16_t bottom;
+    int16_t right;
+} Rect;
+
+/* A colour of three components from 0 to 65535. */
+typedef struct RGBColor {
+    uint16_t red;
+    uint16_t green;
+    uint16_t blue;
+} RGBColor;
+
+RUX_END_DECLS
+
+#endif
