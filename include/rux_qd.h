@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "rux_jgraphics.h"
 #include "rux_types.h"
 
 RUX_BEGIN_DECLS
@@ -22,6 +23,12 @@ typedef struct RGBColor {
     uint16_t green;
     uint16_t blue;
 } RGBColor;
+
+/* A new drawing state (class "qd") for the context: pen at 0, 0, opaque black foreground and
+ * background, pen size 1 by 1, no open shape. The context is not owned. */
+RUX_API void *qd_new(t_jgraphics *g);
+/* Resets every field of the state to those values, for the context. */
+RUX_API void qd_initialize(void *qd, t_jgraphics *g);
 
 RUX_END_DECLS
 

@@ -1,0 +1,14 @@
+// Registrations of the tool windows at their place in the start-up order. The inspector family
+// ("objectlist", "inspector", "attreditor", "inspectorcontroller", "singleinspector", "symobj"),
+// the documentation window ("docwindow") and the text editor window ("jed") are not built yet and
+// register nothing for now; of the watchpoint family only "wiretap" exists.
+#pragma once
+
+namespace rux {
+
+void inspector_initclasses();
+void watchpoint_initclasses();
+void docwindow_initclass();
+void jed_initclass();
+
+}  // namespace rux
