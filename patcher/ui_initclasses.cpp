@@ -3,6 +3,7 @@
 // element names they read, the box classes before the placeholder boxes.
 #include "patcher/ui_initclasses.h"
 
+#include <chrono>
 #include <iterator>
 
 #include "rux_atom.h"
@@ -97,7 +98,11 @@ const t_ui_initstep kSteps[] = {
     {"file format", fileformat},
 };
 
+double g_durations[std::size(kSteps)] = {};
+
 }  // namespace
+
+const double *ui_initclasses_durations() { return g_durations; }
 
 const t_ui_initstep *ui_initclasses_steps(size_t *count) {
     if (count) *count = std::size(kSteps);
@@ -130,5 +135,10 @@ void ui_initclasses() {
     registered = true;
     size_t n = 0;
     const rux::t_ui_initstep *steps = rux::ui_initclasses_steps(&n);
-    for (size_t i = 0; i < n; ++i) steps[i].run();
+    double *durations = const_cast<double *>(rux::ui_initclasses_durations());
+    for (size_t i = 0; i < n; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        steps[i].run();
+        durations[i] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    }
 }

@@ -19,6 +19,9 @@ struct t_ui_initstep {
 // The steps after the once-only guard, in their order.
 const t_ui_initstep *ui_initclasses_steps(size_t *count);
 
+// How long each step took when ui_initclasses ran, in microseconds (0 before it ran).
+const double *ui_initclasses_durations();
+
 // The display names of interface elements: a new table filled from "ruxelements.json" when the
 // folder "interfaces" is in the search path. True when the folder was found.
 bool ui_initclasses_elementnames();
