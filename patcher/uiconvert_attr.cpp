@@ -17,7 +17,12 @@ bool attr_read_doubles(void *x, t_symbol *s, long n, double *out) {
     if (!x || !s || n > 4 || object_attr_getvalueof(x, s, &ac, &av) != RUX_ERR_NONE) return false;
     const bool exact = av && ac == n;
     if (exact)
-        for (long i = 0; i < n; ++i) out[i] = atom_getfloat(av + i);
+        for (long i = 0; i < n; ++i) {
+            const t_atom &a = av[i];
+            out[i] = a.a_type == A_FLOAT ? static_cast<double>(a.a_w.w_float)
+                     : a.a_type == A_LONG ? static_cast<double>(a.a_w.w_long)
+                                          : 0.0;
+        }
     if (av && av != local) sysmem_freeptr(av);
     return exact;
 }
