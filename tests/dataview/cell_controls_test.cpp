@@ -79,6 +79,7 @@ void *cc_editable(t_cellclient *x, t_symbol *, void *) { return reinterpret_cast
 void cc_text(t_cellclient *x, t_symbol *, void *, char *buf, long size) {
     std::snprintf(buf, static_cast<size_t>(size), "%s", text_of(static_cast<long>(x->state->value.size()), x->state->value.data()).c_str());
 }
+void cc_textlength(t_cellclient *x, t_symbol *, void *, long *length) { *length = x->state->textlength; }
 void cc_free(t_cellclient *x) { delete x->state; }
 
 t_class *cellclient_class() {
@@ -94,6 +95,7 @@ t_class *cellclient_class() {
         class_addmethod(k, reinterpret_cast<t_method>(cc_menu), "getcellmenu", A_CANT, 0);
         class_addmethod(k, reinterpret_cast<t_method>(cc_editable), "getcelleditable", A_CANT, 0);
         class_addmethod(k, reinterpret_cast<t_method>(cc_text), "getcelltext", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(cc_textlength), "getcelltextlength", A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -234,6 +236,19 @@ TEST_F(Cells, ValueMenuChoiceOnAnEmptyValueBecomesTheOnlyAtom) {
     st().log.clear();
     cell->mouseDown(event(*cell, 10, 5));
     EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value b", "end"}));
+}
+
+TEST_F(Cells, TextLengthsTheClientGetsWrongFallBackToTheDefaultBuffer) {
+    st().value = {Sy("hello")};
+    struct Case {
+        long length;
+        const char *shown;
+    } cases[] = {{0, ""}, {-5, "hello"}, {1L << 40, "hello"}, {3, "hel"}, {5, "hello"}};
+    for (const Case &c : cases) {
+        st().textlength = c.length;
+        auto *cell = make<LabelCustomComponent>(2, 0);
+        EXPECT_EQ(cell->getLabel().getText(), c.shown) << c.length;
+    }
 }
 
 TEST_F(Cells, SliderSendsEveryMoveWithoutBeginOrEnd) {
