@@ -203,6 +203,10 @@ void jpopupmenu_setheadercolor(t_jpopupmenu *menu, t_jrgba color) {
     lookandfeel(menu).setColour(juce::PopupMenu::headerTextColourId, jrgba_to_colour(&color));
 }
 
+void jpopupmenu_addheader(t_jpopupmenu *menu, const char *utf8text) {
+    if (menu) menu->menu.addSectionHeader(juce::String::fromUTF8(utf8text ? utf8text : ""));
+}
+
 RUX_API void jpopupmenu_setfont(t_jpopupmenu *menu, t_jfont *font) {
     JPopupMenuLookAndFeel &laf = lookandfeel(menu);
     if (font) laf.font = font->font;

@@ -54,5 +54,7 @@ void jpopupmenu_removelistener(t_jpopupmenu *menu);
 extern "C" {
 // Not exported: the box header uses them.
 void jpopupmenu_setheadercolor(t_jpopupmenu *menu, t_jrgba color);
+// Appends a section header: a title line that cannot be chosen.
+void jpopupmenu_addheader(t_jpopupmenu *menu, const char *utf8text);
 int jpopupmenu_popup_atbox(t_object *view, t_jpopupmenu *menu, t_object *box);
 }

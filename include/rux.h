@@ -47,6 +47,7 @@
 #include "rux_jmouse.h"
 #include "rux_jmonitor.h"
 #include "rux_jkeyboard.h"
+#include "rux_keyrouting.h"
 #include "rux_jmenu.h"
 #include "rux_patcher.h"
 #include "rux_jdataview.h"

@@ -145,6 +145,20 @@ RUX_API void jbox_updatetextfield_safe(t_jbox *b, long lock);
 RUX_API void *jbox_getinlet(t_jbox *b, long n);
 RUX_API void *jbox_getoutlet(t_jbox *b, long n);
 
+/* Adjusts a proposed rectangle ("patching_rect" or "presentation_rect") as the box would: the
+ * object's "oksize" may take it as it is; else the class's smallest and largest sizes bound it,
+ * and a text box gets the height of its text at that width. */
+RUX_API void jbox_constrainsize(t_symbol *which, t_rect *rect, t_jbox *b);
+/* Gives the box the rectangle and scales its font size by the ratio of the new height to the
+ * old one, keeping its lines (a box whose text field grows both ways just takes the rectangle).
+ * The rectangle is the presentation one when the box is in the presentation and its patcher
+ * shows the presentation, else the patching one. */
+RUX_API void jbox_scaletorect(t_jbox *b, t_rect *rect);
+/* Shows the menu of the box's attributes and messages for the inlet under the mouse (0 when
+ * none) and carries out the choice; options bit 0 lists the box's own entries for an object box
+ * too, bit 1 the attributes users may not set. */
+RUX_API void jbox_contextmenu(long options, t_jbox *b, t_object *view, long inlet);
+
 /* The rectangle a view shows the box in: its "presentation_rect" when the view is given and
  * shows the presentation, else its "patching_rect". -1 for a null box or output. */
 RUX_API t_rux_err jbox_get_rect_for_view(t_object *box, t_object *view, t_rect *out);

@@ -2,8 +2,6 @@
 
 extern "C" {
 
-void key_initclass(void) {}
-void keyup_initclass(void) {}
 void menubar_initclass(void) {}
 
 }  // extern "C"

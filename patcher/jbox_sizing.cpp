@@ -29,6 +29,9 @@ namespace {
 constexpr double kMaxRelineWidth = 1200;
 constexpr double kMaxFixWidth = 600;
 
+// A positive, finite value: anything else as a divisor would turn a size into 0, infinity or NaN.
+bool usable_divisor(double v) { return v > 0 && std::isfinite(v); }
+
 t_rect &rect_of(t_jbox *b, bool presentation) { return presentation ? b->presentation_rect : b->patching_rect; }
 
 void store_rect(t_jbox *b, bool presentation, const t_rect &r) {
@@ -169,7 +172,7 @@ void jbox_measuretext(t_jbox *b, bool presentation, long *lines, double *ratio) 
     t_textlayoutinfo info;
     if (!b || !jbox_layouttext(b, r.width, r.height, &info)) return;
     if (lines) *lines = info.lines;
-    if (ratio && r.width > 0) *ratio = info.width / r.width;
+    if (ratio && usable_divisor(r.width) && std::isfinite(info.width)) *ratio = info.width / r.width;
 }
 
 void jbox_fontfixwidth(t_jbox *b, bool presentation, long lines, double ratio) {
@@ -177,8 +180,11 @@ void jbox_fontfixwidth(t_jbox *b, bool presentation, long lines, double ratio) {
     jbox_reline(b, presentation, lines);
     t_rect r = rect_of(b, presentation);
     t_textlayoutinfo info;
-    if (!jbox_layouttext(b, r.width, r.height, &info) || ratio <= 0) return;
-    r.width = std::ceil(info.width / ratio);
+    // A damaged ratio keeps the width that "reline" gave.
+    if (!usable_divisor(ratio) || !jbox_layouttext(b, r.width, r.height, &info)) return;
+    const double width = std::ceil(info.width / ratio);
+    if (!std::isfinite(width)) return;
+    r.width = width;
     store_rect(b, presentation, r);
 }
 
@@ -211,9 +217,12 @@ void jbox_bfixwidth(t_jbox *b, bool presentation, t_object *view) {
         t_rect visible = {0, 0, 0, 0};
         object_method(view, PATCHER_SYM("getvisiblecanvasrect"), &visible);
         limit = std::min(kMaxFixWidth, visible.x + visible.width - r.x - 5);
+        if (!std::isfinite(limit)) limit = kMaxFixWidth;
     }
     t_textlayoutinfo info;
     if (!jbox_layouttext(b, limit, r.height, &info)) return;
+    // A box beyond the view's visible edge still lays out at one character's width.
+    if (limit < info.minwidth && !jbox_layouttext(b, info.minwidth, r.height, &info)) return;
     r.height = std::max(info.height, info.minheight);
     auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
     const double target = p ? p->inlettargetwidth : 7;
@@ -228,12 +237,16 @@ void jbox_bfixwidth(t_jbox *b, bool presentation, t_object *view) {
 void jbox_scaletorect(t_jbox *b, bool presentation, const t_rect &to) {
     if (!b) return;
     const t_rect from = rect_of(b, presentation);
-    if (b->textfield && !b->growboth && from.height > 0) {
+    if (b->textfield && !b->growboth) {
         long lines = 0;
         jbox_measuretext(b, presentation, &lines, nullptr);
-        t_atom size;
-        atom_setfloat(&size, b->fontsize * to.height / from.height);
-        object_attr_setvalueof(b, PATCHER_SYM("fontsize"), 1, &size);
+        // A height of 0 (or a damaged one) gives no scale: the font keeps its size.
+        const double fontsize = usable_divisor(from.height) ? b->fontsize * to.height / from.height : b->fontsize;
+        if (std::isfinite(fontsize) && fontsize > 0 && fontsize != b->fontsize) {
+            t_atom size;
+            atom_setfloat(&size, fontsize);
+            object_attr_setvalueof(b, PATCHER_SYM("fontsize"), 1, &size);
+        }
         store_rect(b, presentation, to);
         jbox_reline(b, presentation, lines);
         return;
@@ -265,7 +278,7 @@ double oldfontsize_converted(t_symbol *fontname, double size) {
     if (!font) return size;
     const double ratio = jfont_get_heighttocharheightratio(font);
     jfont_destroy(font);
-    return ratio > 0 ? size * 1.333333333333 / ratio : size;
+    return usable_divisor(ratio) ? size * 1.333333333333 / ratio : size;
 }
 
 double jbox_oldfontsize(t_jbox *b, double size) {
@@ -310,5 +323,17 @@ RUX_API void jbox_updatetextfield_safe(t_jbox *b, long lock) {
 }
 
 RUX_API void jbox_updatetextfield(t_jbox *b) { jbox_updatetextfield_safe(b, 0); }
+
+RUX_API void jbox_constrainsize(t_symbol *which, t_rect *rect, t_jbox *b) {
+    if (b && rect) rux::jbox_constrainsize(b, which == PATCHER_SYM("presentation_rect"), rect);
+}
+
+RUX_API void jbox_scaletorect(t_jbox *b, t_rect *rect) {
+    if (!b || !rect) return;
+    // The layer the patcher shows: a box in the presentation of a patcher showing it scales
+    // there, every other box in the patching layer.
+    auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
+    rux::jbox_scaletorect(b, b->presentation && p && p->presentation, *rect);
+}
 
 }  // extern "C"

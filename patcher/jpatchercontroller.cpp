@@ -14,7 +14,7 @@
 #include "kernel/attr_defaults.h"
 #include "kernel/displayname.h"
 #include "patcher/classattr.h"
-#include "patcher/clipboard_least.h"
+#include "patcher/clipboard.h"
 #include "patcher/jpatcher.h"
 
 namespace rux {
@@ -32,7 +32,7 @@ void *controller_new(t_symbol *, long argc, t_atom *argv) {
     // Start-up registers undo and the clipboard after the controller; a controller made without
     // it (a program that never starts the interface) registers them on first use.
     jundo_initclasses();
-    clipboard_least_initclass();
+    clipboard_initclass();
     x->undo = jundo_new(&x->ob);
     x->open = linklist_new();
     if (!x->undo || !x->open) {
@@ -198,12 +198,13 @@ void jpatchercontroller_initclass() {
         {"newlines", jpatchercontroller_newlines},
         {"removelines", jpatchercontroller_removelines},
         {"completeconnection", jpatchercontroller_completeconnection_typed},
-        {"copy", jpatchercontroller_clipboardop},
-        {"cut", jpatchercontroller_clipboardop},
-        {"paste", jpatchercontroller_clipboardop},
-        {"pastereplace", jpatchercontroller_clipboardop},
+        {"copy", jpatchercontroller_copyop},
+        {"copycompressed", jpatchercontroller_copyop},
+        {"cut", jpatchercontroller_cutop},
+        {"paste", jpatchercontroller_pasteop},
+        {"pastereplace", jpatchercontroller_pastereplace},
         {"replace", jpatchercontroller_replace},
-        {"duplicate", jpatchercontroller_clipboardop},
+        {"duplicate", jpatchercontroller_duplicate},
     };
     for (const Typed &t : typed) class_addmethod(c, as_method(t.fn), t.name, A_GIMME, 0);
     class_addmethod(c, as_method(m_disableoffset), "disableoffset", A_LONG, 0);

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "rux_atom.h"
+#include "rux_binbuf.h"
+#include "rux_dictionary.h"
 #include "rux_jgraphics.h"
 #include "rux_linklist.h"
 #include "rux_object.h"
@@ -71,8 +73,18 @@ long jpatchercontroller_entertext_typed(t_jpatchercontroller *x, t_symbol *s, lo
 long jpatchercontroller_flagattr(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
 long jpatchercontroller_setattr(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
 long jpatchercontroller_setpatcherattr(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
-// The clipboard operations ("copy", "cut", "paste", "pastereplace", "duplicate"): -1 for now.
-long jpatchercontroller_clipboardop(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
+// The clipboard operations. "copy" (or "copycompressed") and "cut" take box references;
+// "paste" optional after-create flags; "duplicate" and "pastereplace" box references.
+long jpatchercontroller_copyop(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
+long jpatchercontroller_cutop(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
+long jpatchercontroller_pasteop(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
+long jpatchercontroller_duplicate(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
+long jpatchercontroller_pastereplace(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);
+// Reads a patcher dictionary, or older patcher text (`loaderarg` 1 when it is a whole patcher),
+// into the patcher at the paste step (or the paste offset in paste-at mode) inside a nested
+// group, then runs the after-create step with the flags.
+long jpatchercontroller_pastefromdictionary(t_jpatchercontroller *x, t_dictionary *d, long flags);
+long jpatchercontroller_pastefrombinbuf(t_jpatchercontroller *x, t_binbuf *b, long loaderarg, long flags);
 
 // ---- C helpers of the views and tools
 long jpatchercontroller_moveboxes_by(t_jpatchercontroller *x, t_symbol *attr, double dx, double dy, long count,
@@ -98,5 +110,8 @@ long jpatchercontroller_applyprototype(t_object *o, t_jpatchercontroller *x, t_s
 // The after-create step: records the removal of the created boxes into the group, then selects,
 // brings to the front, fixes widths and starts editing as the flags ask. 0 with a group, else -1.
 long jpatchercontroller_aftercreate(long flags, t_jpatchercontroller *x, t_jundo_commandgroup *group, t_object *view);
+// Moves the new boxes right until they overlap no other box; they stay put when that is more
+// than 500 away.
+long jpatchercontroller_avoidoverlap(t_jpatchercontroller *x, t_object *view, long n, t_atom *made);
 
 }  // namespace rux

@@ -1,6 +1,7 @@
 // What follows every creation of boxes through the controller (recording their removal,
-// selecting them, bringing them to the front, fixing widths, starting to edit a new text box),
-// replacing boxes, and the clipboard operations, which do not work yet without a clipboard.
+// selecting them, bringing them to the front, fixing widths, placing them, starting to edit a
+// new text box), and replacing boxes.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,9 +11,80 @@
 #include "rux_sysmem.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_boxlist.h"
 #include "patcher/jpatchercontroller_internal.h"
 
 namespace rux {
+
+namespace {
+
+bool overlaps(const t_rect &a, const t_rect &b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Moves the new boxes where the flags ask: into the visible area (0x40), to the patcher's paste
+// offset (0x4), scrolls the view to them (0x2), or puts each at the place point (0x100).
+void place(long flags, t_jpatchercontroller *x, t_object *view, long n, t_atom *made) {
+    t_symbol *attr = jpatcher_viewlayer(view);
+    t_rect r{};
+    jpatcher_getboxesrect(view, x->patcher, n, made, &r);
+    auto move = [&](double dx, double dy) {
+        if (dx == 0 && dy == 0) return;
+        jpatchercontroller_moveboxes_by(x, attr, dx, dy, n, made);
+        r.x += dx;
+        r.y += dy;
+    };
+    if (flags & 0x40) {
+        t_rect v{};
+        object_method(view, PATCHER_SYM("getvisiblecanvasrect"), &v);
+        if (v.x + v.width - 50 < x->pastestep.x || v.y + v.height - 50 < x->pastestep.y) x->pastestep = {15, 15};
+        if (!overlaps(r, v)) move(v.x - r.x + x->pastestep.x, v.y - r.y + x->pastestep.y);
+    }
+    if (flags & 0x4) move(x->patcher->pasteoffset.x - r.x, x->patcher->pasteoffset.y - r.y);
+    if ((flags & 0x2) && controller_hasmethod(view, PATCHER_SYM("scrollviewtoshow")))
+        object_method(view, PATCHER_SYM("scrollviewtoshow"), &r, reinterpret_cast<void *>(1));
+    if (flags & 0x100) {
+        for (long i = 0; i < n; ++i) {
+            t_jbox *b = reinterpret_cast<t_jbox *>(atom_getobj(made + i));
+            if (!b) continue;
+            t_rect br = jbox_layerrect(b, attr);
+            br.x = x->placepoint.x;
+            br.y = x->placepoint.y;
+            jpatchercontroller_setboxrect_atoms(&br, &b->header, x, 1, attr);
+        }
+    }
+}
+
+}  // namespace
+
+long jpatchercontroller_avoidoverlap(t_jpatchercontroller *x, t_object *view, long n, t_atom *made) {
+    if (!x || !x->patcher || n < 1 || !made) return -1;
+    t_symbol *attr = jpatcher_viewlayer(view);
+    t_rect r{};
+    jpatcher_getboxesrect(view, x->patcher, n, made, &r);
+    r = {r.x - 3, r.y - 3, r.width + 6, r.height + 6};
+    std::vector<t_jbox *> mine;
+    for (long i = 0; i < n; ++i) mine.push_back(reinterpret_cast<t_jbox *>(atom_getobj(made + i)));
+    const double start = r.x;
+    double dx = 0;
+    for (;;) {
+        bool any = false;
+        double right = r.x;
+        for (t_jbox *b : jpatcher_items<t_jbox>(x->patcher->boxes)) {
+            if (std::find(mine.begin(), mine.end(), b) != mine.end()) continue;
+            const t_rect br = jbox_layerrect(b, attr);
+            if (!overlaps(br, r)) continue;
+            any = true;
+            right = std::max(right, br.x + br.width);
+        }
+        if (!any) break;
+        r.x = right;
+        dx = r.x - start;
+        if (dx > 500) return 0;  // no free place near: the boxes stay where they were put
+    }
+    if (dx != 0) jpatchercontroller_moveboxes_by(x, attr, dx, 0, n, made);
+    return 0;
+}
 
 long jpatchercontroller_aftercreate(long flags, t_jpatchercontroller *x, t_jundo_commandgroup *group, t_object *view) {
     if (!x || !x->patcher) return -1;
@@ -59,6 +131,8 @@ long jpatchercontroller_aftercreate(long flags, t_jpatchercontroller *x, t_jundo
                 reinterpret_cast<t_jbox *>(atom_getobj(made + i))->prototypename = x->prototypename;
             x->prototypename = nullptr;
         }
+        if (view && (flags & (0x2 | 0x4 | 0x40 | 0x100))) place(flags, x, view, n, made);
+        if (flags & 0x20) jpatchercontroller_avoidoverlap(x, view, n, made);
         if (edit && view) object_method(view, PATCHER_SYM("begineditbox"), edit);
     }
     sysmem_freeptr(made);
@@ -83,16 +157,4 @@ long jpatchercontroller_replace(t_jpatchercontroller *x, t_symbol *, long ac, t_
     return rv.a_type == A_LONG ? atom_getlong(&rv) : 0;
 }
 
-long jpatchercontroller_clipboardop(t_jpatchercontroller *, t_symbol *, long, t_atom *) { return -1; }
-
 }  // namespace rux
-
-using namespace rux;
-
-extern "C" {
-
-RUX_API long jpatchercontroller_pastefileat(t_object *, t_symbol *, double, double) { return -1; }
-
-RUX_API long jpatchercontroller_pastefileintoobject(void *, t_object *, t_symbol *) { return -1; }
-
-}  // extern "C"

@@ -23,7 +23,7 @@
 #include "objects/preset_least.h"
 #include "patcher/bogus.h"
 #include "patcher/bpatcher_least.h"
-#include "patcher/clipboard_least.h"
+#include "patcher/clipboard.h"
 #include "patcher/inoutbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchercontroller.h"
@@ -34,6 +34,7 @@
 #include "patcher/textfield.h"
 #include "tools/clue/jclue.h"
 #include "tools/console/jruxwindow.h"
+#include "tools/jed_least.h"
 #include "tools/tool_classes_least.h"
 #include "view/canvas/box_layer.h"
 #include "view/canvas/canvas_preferences.h"
@@ -75,7 +76,7 @@ const t_ui_initstep kSteps[] = {
     {"newobj", jnewobj_initclass},
     {"textfield", textfield_initclass},
     {"inlet and outlet", inoutbox_initclasses},
-    {"clipboard", clipboard_least_initclass},
+    {"clipboard", clipboard_initclass},
     {"console", console_classes},
     {"jweb", jweb_initclass},
     {"qd", qd_initclass},

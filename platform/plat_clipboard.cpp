@@ -37,6 +37,15 @@ private:
 
 std::mutex g_lock;
 ClipboardBackend *g_installed = nullptr;
+std::vector<unsigned char> g_picture;
+bool g_haspicture = false;
+
+void drop_picture() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_picture.clear();
+    g_picture.shrink_to_fit();
+    g_haspicture = false;
+}
 
 ClipboardBackend &default_backend() {
     static SystemClipboardBackend backend;
@@ -68,5 +77,26 @@ ClipboardBackend &clipboard_backend() {
     std::lock_guard<std::mutex> hold(g_lock);
     return g_installed ? *g_installed : default_backend();
 }
+
+bool clipboard_settext(const std::string &utf8) {
+    drop_picture();
+    return clipboard_backend().setText(utf8);
+}
+
+bool clipboard_setpicture(const unsigned char *bytes, size_t size) {
+    if (!clipboard_settext(std::string())) return false;
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_picture.assign(bytes, bytes + size);
+    g_haspicture = true;
+    return true;
+}
+
+bool clipboard_getpicture(std::vector<unsigned char> *bytes) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (bytes) *bytes = g_haspicture ? g_picture : std::vector<unsigned char>();
+    return g_haspicture;
+}
+
+bool clipboard_clear() { return clipboard_settext(std::string()); }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -40,7 +41,16 @@ ClipboardBackend *clipboard_setbackend(ClipboardBackend *backend);
 // The backend in use.
 ClipboardBackend &clipboard_backend();
 
-inline bool clipboard_settext(const std::string &utf8) { return clipboard_backend().setText(utf8); }
+// Writing text drops a picture kept in the process (the clipboard holds one thing at a time).
+bool clipboard_settext(const std::string &utf8);
 inline bool clipboard_gettext(std::string *utf8) { return clipboard_backend().getText(utf8); }
+
+// Pictures (the bytes of a device-independent bitmap) stay inside the process: the toolkit
+// carries no pictures on this system's clipboard. Setting one empties the clipboard's text;
+// writing text drops it. getpicture is false when there is none.
+bool clipboard_setpicture(const unsigned char *bytes, size_t size);
+bool clipboard_getpicture(std::vector<unsigned char> *bytes);
+// Empties the clipboard: its text and any picture.
+bool clipboard_clear();
 
 }  // namespace plat

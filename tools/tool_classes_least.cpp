@@ -8,6 +8,5 @@ void inspector_initclasses() {}
 // "tapdisplay", "tapviewer", "tapcontroller" and "history" join "wiretap" when they are built.
 void watchpoint_initclasses() { wiretap_initclass(); }
 void docwindow_initclass() {}
-void jed_initclass() {}
 
 }  // namespace rux

@@ -1,7 +1,7 @@
 // Registrations of the tool windows at their place in the start-up order. The inspector family
-// ("objectlist", "inspector", "attreditor", "inspectorcontroller", "singleinspector", "symobj"),
-// the documentation window ("docwindow") and the text editor window ("jed") are not built yet and
-// register nothing for now; of the watchpoint family only "wiretap" exists.
+// ("objectlist", "inspector", "attreditor", "inspectorcontroller", "singleinspector", "symobj")
+// and the documentation window ("docwindow") are not built yet and register nothing for now; of
+// the watchpoint family only "wiretap" exists.
 #pragma once
 
 namespace rux {
@@ -9,6 +9,5 @@ namespace rux {
 void inspector_initclasses();
 void watchpoint_initclasses();
 void docwindow_initclass();
-void jed_initclass();
 
 }  // namespace rux

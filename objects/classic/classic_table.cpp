@@ -8,12 +8,15 @@
 #include "app/objmaker.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/classic_least.h"
+#include "objects/classic/keys.h"
 #include "objects/classic/lists.h"
 #include "objects/classic/messages.h"
 #include "objects/classic/named.h"
+#include "objects/classic/notefilters.h"
 #include "objects/classic/operators.h"
 #include "objects/classic/patcher_events.h"
 #include "objects/classic/routing.h"
+#include "objects/classic/seq/seq_classes.h"
 #include "objects/classic/storage.h"
 #include "objects/expr/expr_box.h"
 #include "objects/touchout.h"
@@ -123,15 +126,15 @@ void classic_objects_setup() {
         {"polyin", nullptr, nullptr},
         {"polyout", nullptr, nullptr},
         {"vtable", m(vtable_new), "\x08"},
-        {"key", kLeast, "\x08"},
-        {"keyup", kLeast, "\x08"},
+        {"key", m(key_new), ""},
+        {"keyup", m(keyup_new), ""},
         {"midiformat", nullptr, nullptr},
         {"midiparse", nullptr, nullptr},
         {"accum", m(accum_new), "\x08"},
-        {"seq", kLeast, "\x08"},
-        {"follow", kLeast, "\x08"},
-        {"stripnote", kLeast, "\x08"},
-        {"sustain", kLeast, "\x08"},
+        {"seq", m(seq_new), "\x08"},
+        {"follow", m(follow_new), "\x08"},
+        {"stripnote", m(stripnote_new), ""},
+        {"sustain", m(sustain_new), "\x05\x05"},
         {"bag", m(bag_new), "\x07"},
         {"setclock", nullptr, nullptr},
         {"if", m(if_new), "\x08"},

@@ -96,8 +96,8 @@ TEST_F(ClassicTable, ConstructorErrorsArePostedOnTheBoxBeingMade) {
 
 TEST_F(ClassicTable, NamesOfObjectsNotBuiltYetMakeNothing) {
     ConstructingBox box;
-    EXPECT_EQ(make("seq"), nullptr);
-    EXPECT_EQ(poster_of("seq: not available yet"), box.box);
+    EXPECT_EQ(make("vpreset"), nullptr);
+    EXPECT_EQ(poster_of("vpreset: not available yet"), box.box);
 }
 
 }  // namespace

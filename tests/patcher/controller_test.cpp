@@ -19,7 +19,7 @@
 #include "kernel/displayname.h"
 #include "kernel/kernel_test_util.h"
 #include "kernel/msgstack.h"
-#include "patcher/clipboard_least.h"
+#include "patcher/clipboard.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatchercontroller.h"
@@ -42,14 +42,7 @@ t_atom flt(double v) { return ruxtest::F(v); }
 
 class Controller : public ruxtest::LoadedPatchers {
 protected:
-    static void SetUpTestSuite() {
-        // The undo step names that ship with the program.
-        rux::ruxelements_maketables();
-        short path = 0;
-        char name[512];
-        ASSERT_EQ(path_frompathname(RUX_INTERFACES_DIR "/ruxelements.json", &path, name), 0);
-        ASSERT_EQ(rux::ruxelements_read(path), 0);
-    }
+    static void SetUpTestSuite() { ruxtest::read_transaction_names(); }
     // Probes a, b, c in a row, a -> b -> c.
     t_jpatcher *chain() {
         return build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 60) + "," +

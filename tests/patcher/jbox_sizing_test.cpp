@@ -3,14 +3,18 @@
 #include "patcher_test_util.h"
 
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <string>
 
 #include "rux_atombuf.h"
 #include "rux_fontinfo.h"
+#include "rux_inlet.h"
 #include "rux_jfont.h"
 #include "rux_loader.h"
 #include "rux_mess.h"
 #include "common/patcher_probe.h"
+#include "patcher/jbox_internal.h"
 #include "patcher/jbox_sizing.h"
 #include "patcher/jpatcher_boxes.h"
 #include "system/preferences.h"
@@ -30,6 +34,79 @@ rux::t_textlayoutinfo layout(t_jbox *b, double width) {
     rux::t_textlayoutinfo info{};
     EXPECT_TRUE(rux::jbox_layouttext(b, width, 100, &info));
     return info;
+}
+
+// "oksizebox": a text box whose "oksize" answers what the test says.
+long &oksize_answer() {
+    static long answer = 1;
+    return answer;
+}
+
+void *oksizebox_new(t_symbol *, long argc, t_atom *argv);
+void oksizebox_free(t_jbox *b) { jbox_free(b); }
+
+t_class *oksizebox_class() {
+    static t_class *c = nullptr;
+    if (c) return c;
+    c = class_new("oksizebox", reinterpret_cast<t_method>(oksizebox_new), reinterpret_cast<t_method>(oksizebox_free),
+                  sizeof(t_jbox), nullptr, A_GIMME, 0);
+    jbox_initclass(c, JBOX_TEXTFIELD);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_jbox *, t_rect *, long) -> void * {
+                        return reinterpret_cast<void *>(oksize_answer());
+                    }),
+                    "oksize", A_CANT, 0);
+    class_register(gensym("box"), c);
+    return c;
+}
+
+void *oksizebox_new(t_symbol *, long argc, t_atom *argv) {
+    auto *b = static_cast<t_jbox *>(object_alloc(oksizebox_class()));
+    if (!b) return nullptr;
+    jbox_new(b, JBOX_TEXTFIELD, argc, argv);
+    b->object = &b->header;
+    jbox_ready(b);
+    return b;
+}
+
+// "manyin": an object with eight inlets and no outlet.
+struct t_manyin {
+    t_object ob;
+};
+
+t_class *manyin_class() {
+    static t_class *c = nullptr;
+    if (c) return c;
+    c = class_new("manyin", reinterpret_cast<t_method>(+[](t_symbol *, long, t_atom *) -> void * {
+                      auto *x = static_cast<t_manyin *>(object_alloc(manyin_class()));
+                      for (int i = 1; x && i < 8; ++i) inlet_new(x, nullptr);
+                      return x;
+                  }),
+                  nullptr, sizeof(t_manyin), nullptr, A_GIMME, 0);
+    class_register(gensym("box"), c);
+    return c;
+}
+
+// A view whose visible canvas is the rectangle the test gives.
+struct t_visview {
+    t_object ob;
+};
+
+t_rect &visible_rect() {
+    static t_rect r = {0, 0, 0, 0};
+    return r;
+}
+
+t_class *visview_class() {
+    static t_class *c = nullptr;
+    if (c) return c;
+    c = class_new("sizingview", nullptr, nullptr, sizeof(t_visview), nullptr, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_visview *, t_rect *out) -> void * {
+                        *out = visible_rect();
+                        return nullptr;
+                    }),
+                    "getvisiblecanvasrect", A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    return c;
 }
 
 class Sizing : public ::testing::Test {
@@ -189,6 +266,96 @@ TEST_F(Sizing, UpdatingTheTextFieldShowsTheTextAtoms) {
         jbox_updatetextfield_safe(b, lock);
         EXPECT_STREQ(static_cast<const char *>(object_method(b->textfield, gensym("getptr"))), "lprobe 42") << lock;
     }
+}
+
+TEST_F(Sizing, AnObjectThatSaysNoToAdjustingKeepsAnyRectangle) {
+    oksizebox_class();
+    for (long answer : {0L, 1L}) {
+        oksize_answer() = answer;
+        const std::string json =
+            patcher_json("{\"box\":{\"ruxclass\":\"oksizebox\",\"id\":\"o\",\"patching_rect\":[10,10,80,40]}}");
+        p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+        ASSERT_NE(p, nullptr);
+        t_jbox *b = rux::jpatcher_boxwithid(p, gensym("o"));
+        ASSERT_NE(b, nullptr);
+        set_rect(b, "patching_rect", 10, 10, 3, 2);
+        t_rect proposed = {0, 0, 4, 1};
+        jbox_constrainsize(gensym("patching_rect"), &proposed, b);
+        if (answer == 0) {
+            EXPECT_EQ(b->patching_rect.width, 3);
+            EXPECT_EQ(b->patching_rect.height, 2) << "below the class's smallest size, as proposed";
+            EXPECT_EQ(proposed.width, 4);
+            EXPECT_EQ(proposed.height, 1);
+        } else {
+            EXPECT_GE(b->patching_rect.width, 10);
+            EXPECT_GE(b->patching_rect.height, 10);
+            EXPECT_GE(proposed.width, 10);
+            EXPECT_GE(proposed.height, 10);
+        }
+        freeobject(p);
+        p = nullptr;
+    }
+    oksize_answer() = 1;
+}
+
+TEST_F(Sizing, FixWidthOfAShortTextKeepsRoomForManyInlets) {
+    manyin_class();
+    t_jbox *b = text_box("manyin");
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(rux::jbox_inletcount(b), 8);
+    typedmess(&b->header, gensym("bfixwidth"), 0, nullptr);
+    const double io = 8 * p->inlettargetwidth + 2 * p->inletinset + p->inlettargetwidth * 0.5 * 7;
+    ASSERT_GT(io, layout(b, 600).width + 2) << "the text alone would be narrower";
+    EXPECT_DOUBLE_EQ(b->patching_rect.width, io);
+}
+
+TEST_F(Sizing, TheExportedScaleDoublesTheFontWithTheHeight) {
+    t_jbox *b = text_box("lprobe scaled");
+    ASSERT_NE(b, nullptr);
+    const t_rect from = b->patching_rect;
+    const double size = b->fontsize;
+    t_rect to = {from.x + 5, from.y, from.width * 2, from.height * 2};
+    jbox_scaletorect(b, &to);
+    EXPECT_DOUBLE_EQ(b->fontsize, size * 2);
+    EXPECT_EQ(b->patching_rect.x, from.x + 5);
+    EXPECT_EQ(layout(b, b->patching_rect.width).lines, 1);
+    jbox_scaletorect(b, nullptr);
+    jbox_scaletorect(nullptr, &to);
+}
+
+TEST_F(Sizing, DamagedSizesKeepThePresentValues) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    t_jbox *b = text_box("lprobe a few words to break");
+    ASSERT_NE(b, nullptr);
+    const double size = b->fontsize;
+    for (double h : {nan, inf, 0.0}) {
+        const t_rect from = b->patching_rect;
+        rux::jbox_scaletorect(b, false, {from.x, from.y, from.width, h});
+        EXPECT_EQ(b->fontsize, size) << h;
+        EXPECT_TRUE(std::isfinite(b->patching_rect.height)) << h;
+    }
+    // A damaged ratio keeps the width the lines gave.
+    for (double ratio : {nan, inf, -1.0}) {
+        object_method(b, gensym("fontfixwidth"), reinterpret_cast<void *>(0L), reinterpret_cast<void *>(2L), &ratio);
+        EXPECT_TRUE(std::isfinite(b->patching_rect.width)) << ratio;
+        EXPECT_EQ(layout(b, b->patching_rect.width).lines, 2) << ratio;
+    }
+}
+
+TEST_F(Sizing, FixWidthInAViewThatEndsLeftOfTheBoxTakesTheSmallestWidth) {
+    t_jbox *b = text_box("lprobe some text");
+    ASSERT_NE(b, nullptr);
+    t_object *view = static_cast<t_object *>(object_alloc(visview_class()));
+    ASSERT_NE(view, nullptr);
+    for (double right : {0.0, -std::numeric_limits<double>::infinity()}) {
+        visible_rect() = {right - 100, 0, 100, 100};
+        t_atom a;
+        atom_setobj(&a, view);
+        typedmess(&b->header, gensym("bfixwidth"), 1, &a);
+        EXPECT_GE(b->patching_rect.width, layout(b, 1).minwidth) << right;
+        EXPECT_TRUE(std::isfinite(b->patching_rect.width)) << right;
+    }
+    freeobject(view);
 }
 
 }  // namespace

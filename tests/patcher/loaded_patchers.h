@@ -9,6 +9,8 @@
 #include "patcher_test_util.h"
 #include "rux_loader.h"
 #include "common/patcher_probe.h"
+#include "kernel/displayname.h"
+#include "rux_path.h"
 
 namespace ruxtest {
 
@@ -27,5 +29,14 @@ protected:
 
     std::vector<void *> made;
 };
+
+// The undo step names that ship with the program, for suites whose edits name their steps.
+inline void read_transaction_names() {
+    rux::ruxelements_maketables();
+    short path = 0;
+    char name[512];
+    ASSERT_EQ(path_frompathname(RUX_INTERFACES_DIR "/ruxelements.json", &path, name), 0);
+    ASSERT_EQ(rux::ruxelements_read(path), 0);
+}
 
 }  // namespace ruxtest

@@ -1,10 +1,13 @@
 // The canvas in a window on the test display, with mouse events entering through the window as
 // the toolkit delivers them: a click selects a box, a drag on empty canvas draws the selection
 // rectangle, a double click on empty canvas makes an object box, and a drag of a selection keeps
-// the pressed box focused and every view on its box.
+// the pressed box focused and every view on its box. A key press on the canvas reaches the key
+// objects.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/main_idletick.h"
 
@@ -170,6 +173,41 @@ TEST_F(DragInWindow, DraggingASelectionKeepsThePressedBoxFocusedAndEveryViewOnIt
     EXPECT_EQ(box("c")->patching_rect.x, c0.x);
     EXPECT_EQ(box("c")->patching_rect.y, c0.y);
     expectViewsOnTheirObjects("after the release");
+}
+
+
+// A "key" object whose character and program-code outlets feed two probes.
+class KeysInWindow : public CanvasInWindow {
+protected:
+    void loadScene() override {
+        load(ruxtest::newobj_json("k", "key", 10, 10) + "," + ruxtest::newobj_json("a", "lprobe a", 10, 80) + "," +
+                 ruxtest::newobj_json("d", "lprobe d", 120, 80),
+             ruxtest::line_json("k", 0, "a", 0) + "," + ruxtest::line_json("k", 3, "d", 0));
+    }
+    std::vector<std::string> ints() const {
+        std::vector<std::string> out;
+        for (const std::string &h : ruxtest::probe_heard())
+            if (h.find(" int ") != std::string::npos) out.push_back(h);
+        return out;
+    }
+};
+
+TEST_F(KeysInWindow, AKeyPressOnTheCanvasReachesTheKeyObjects) {
+    object_attr_setlong(patcher, gensym("locked"), 1);
+    canvas->grabKeyboardFocus();
+    settle();
+    ruxtest::probe_heard().clear();
+    window.getPeer()->handleKeyPress(juce::KeyPress('a', {}, 'a'));
+    EXPECT_EQ(ints(), (std::vector<std::string>{"d int 97", "a int 97"}));
+    ruxtest::probe_heard().clear();
+    window.getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::leftKey));
+    // The program's code and character of an arrow key.
+    EXPECT_EQ(ints(), (std::vector<std::string>{"d int -11", "a int 28"}));
+    // With the patcher unlocked and nothing selected the key objects still hear the key.
+    object_attr_setlong(patcher, gensym("locked"), 0);
+    ruxtest::probe_heard().clear();
+    window.getPeer()->handleKeyPress(juce::KeyPress('b', {}, 'b'));
+    EXPECT_EQ(ints(), (std::vector<std::string>{"d int 98", "a int 98"}));
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 
 #include "rux_atom.h"
 #include "rux_attr.h"
+#include "rux_keyrouting.h"
 #include "rux_object.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "graphics/jkeyboard.h"
 #include "kernel/msgstack.h"
 #include "patcher/jpatchercontroller.h"
 #include "view/canvas/box_component.h"
@@ -118,6 +120,9 @@ bool PatcherComponent::keyPressed(const juce::KeyPress &key) {
     }
     // The viewport's own scrolling keys.
     if (!handled && viewport) handled = viewport->keyPressed(key);
+    if (!executionHeld())
+        rux_unicodekeydown(jkeyboard_textchar_from_keypress(key), code, jkeyboard_convertmodifiers(mods.getRawFlags()),
+                           jkeyboard_keycode_from_toolkit(code));
     if (handled) return true;
     if (code == juce::KeyPress::escapeKey && view) object_method(view, sym("finddoneclicked"));
     return false;

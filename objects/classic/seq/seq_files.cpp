@@ -1,0 +1,220 @@
+// The sequencer's file work on the main thread: finding, reading and writing MIDI files and
+// text sequences, and showing a file's raw bytes. Files are outside input: a bad one gets a
+// clear message and leaves the sequence as it was (or with what was read before the fault).
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "rux_binbuf.h"
+#include "rux_dialog.h"
+#include "rux_locatefile.h"
+#include "rux_object.h"
+#include "rux_oldclass.h"
+#include "rux_ouchstring.h"
+#include "rux_path.h"
+#include "rux_post.h"
+#include "rux_qelem.h"
+#include "rux_symbol.h"
+#include "rux_sysfile.h"
+#include "rux_sysmem.h"
+#include "objects/classic/seq/seq.h"
+#include "system/toolfile_save.h"
+#include "tools/jed_least.h"
+
+namespace rux {
+
+namespace {
+
+constexpr t_fourcc kMidi = FOURCC('M', 'i', 'd', 'i');
+constexpr t_fourcc kTrack = FOURCC('9', 'n', '8', 'n');
+constexpr t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
+
+// Larger files are refused rather than read into memory: a sequence holds at most a few
+// million events.
+constexpr t_ptr_size kMaxFileBytes = t_ptr_size{256} << 20;
+
+// The whole file's bytes, or false when it cannot be opened and read.
+bool read_bytes(const char *name, short path, std::vector<uint8_t> &bytes) {
+    t_sysfile *f = nullptr;
+    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) return false;
+    t_ptr_size length = 0;
+    bool ok = sysfile_geteof(f, &length) == 0 && length <= kMaxFileBytes;
+    if (ok) {
+        bytes.resize(length);
+        t_ptr_size count = length;
+        ok = length == 0 || (sysfile_read(f, &count, bytes.data()) == 0 && count == length);
+    }
+    sysfile_close(f);
+    return ok;
+}
+
+bool read_midi(t_seq *x, const char *name, short path, bool header) {
+    std::vector<uint8_t> bytes;
+    if (!read_bytes(name, path, bytes)) {
+        object_error(&x->ob, "%s: can't open", name);
+        return false;
+    }
+    std::vector<SeqEvent> events;
+    bool truncated = false;
+    switch (seq_parsesmf(bytes.data(), bytes.size(), header, events, &truncated)) {
+    case kSmfNotMidi: object_error(&x->ob, "%s: bad midi file", name); return false;
+    case kSmfBad: ouchstring("%s: bad midi file", name); return false;
+    case kSmfMultiTrack: ouchstring("%s: sorry, I take single-track files only", name); return false;
+    case kSmfOk: break;
+    }
+    post("reading: %s", name);
+    if (truncated) object_error(&x->ob, "%s: midi file ends inside an event", name);
+    seq_replace(x, events);
+    return true;
+}
+
+bool read_text(t_seq *x, const char *name, short path) {
+    std::vector<uint8_t> bytes;
+    t_binbuf *b = binbuf_new();
+    bool ok = b && read_bytes(name, path, bytes) && seq_textatoms(b, bytes);
+    if (!ok) {
+        if (b) freeobject(reinterpret_cast<t_object *>(b));
+        error("%s: read failed", name);
+        return false;
+    }
+    post("reading %s", name);
+    std::vector<t_atom> atoms = seq_binbufatoms(b);
+    freeobject(reinterpret_cast<t_object *>(b));
+    std::vector<SeqEvent> events;
+    if (!seq_parsetext(atoms.data(), static_cast<long>(atoms.size()), events)) ouchstring("bad MIDI file (truncated)");
+    seq_replace(x, events);
+    return true;
+}
+
+bool write_midi(t_seq *x, const char *name, short path) {
+    std::vector<uint8_t> bytes = seq_writesmf(seq_copy(x));
+    post("writing: %s", name);
+    SafeSave save;
+    int err = save.open(name, path);
+    if (!err) {
+        t_ptr_size count = bytes.size();
+        if (sysfile_write(save.file(), &count, bytes.data()) != 0 || count != bytes.size()) err = -1;
+    }
+    if (!err) err = save.commit();
+    if (err) {
+        object_error(&x->ob, "%s: can't create", name);
+        return false;
+    }
+    return true;
+}
+
+bool write_text(t_seq *x, const char *name, short path) {
+    t_binbuf *b = binbuf_new();
+    if (!b) return false;
+    seq_writetext(seq_copy(x), b);
+    post("writing: %s", name);
+    bool ok = binbuf_write(b, name, path, 0) == 0;
+    freeobject(reinterpret_cast<t_object *>(b));
+    if (!ok) object_error(&x->ob, "%s: can't create", name);
+    return ok;
+}
+
+void copy_name(char *dst, const char *src) {
+    std::snprintf(dst, MAX_PATH_CHARS, "%s", src ? src : "");
+}
+
+void do_read(void *object, t_symbol *, short ac, t_atom *av) {
+    auto *x = static_cast<t_seq *>(object);
+    t_fourcc types[3] = {kTrack, kMidi, kText};
+    char name[MAX_PATH_CHARS] = "";
+    short path = 0;
+    t_fourcc type = 0;
+    if (ac > 0 && av && av[0].a_type == A_SYM && av[0].a_w.w_sym->name[0]) {
+        copy_name(name, av[0].a_w.w_sym->name);
+        if (locatefile_extended(name, &path, &type, types, 3) == 0) {
+            seq_readfile(x, name, path, type);
+            return;
+        }
+    }
+    copy_name(name, x->filename->name);
+    if (open_dialog(name, &path, &type, types, 3) != 0) return;
+    seq_readfile(x, name, path, type);
+}
+
+void do_write(void *object, t_symbol *, short ac, t_atom *av) {
+    auto *x = static_cast<t_seq *>(object);
+    char name[MAX_PATH_CHARS] = "";
+    short path = 0;
+    if (ac > 0 && av && av[0].a_type == A_SYM && av[0].a_w.w_sym->name[0]) {
+        copy_name(name, av[0].a_w.w_sym->name);
+        seq_writefile(x, name, path, kMidi);
+        return;
+    }
+    t_fourcc types[2] = {kMidi, kText};
+    t_fourcc type = kMidi;
+    copy_name(name, x->filename->name);
+    if (saveasdialog_extended(name, &path, &type, types, 2) != 0) return;
+    seq_writefile(x, name, path, type);
+}
+
+}  // namespace
+
+bool seq_readfile(t_seq *x, const char *name, short path, t_fourcc type) {
+    x->fileop = gensym("read");
+    if (type == kMidi || type == kTrack) return read_midi(x, name, path, type == kMidi);
+    if (type == kText) return read_text(x, name, path);
+    object_error(&x->ob, "%s: not a MIDI file", name);
+    return false;
+}
+
+bool seq_writefile(t_seq *x, const char *name, short path, t_fourcc type) {
+    x->fileop = gensym("write");
+    return type == kText ? write_text(x, name, path) : write_midi(x, name, path);
+}
+
+bool seq_readnamed(t_seq *x, t_symbol *s) {
+    t_fourcc types[3] = {kTrack, kMidi, kText};
+    char name[MAX_PATH_CHARS];
+    copy_name(name, s->name);
+    short path = 0;
+    t_fourcc type = 0;
+    if (locatefile_extended(name, &path, &type, types, 3) != 0) {
+        object_error(&x->ob, "%s: can't open", s->name);
+        return false;
+    }
+    return seq_readfile(x, name, path, type);
+}
+
+void seq_readmess(t_seq *x, t_symbol *s, long ac, t_atom *av) {
+    defer(x, do_read, s, static_cast<short>(ac > 0 ? 1 : 0), av);
+}
+
+void seq_writemess(t_seq *x, t_symbol *s, long ac, t_atom *av) {
+    defer(x, do_write, s, static_cast<short>(ac > 0 ? 1 : 0), av);
+}
+
+t_object *seq_dumpfile(t_seq *x, const char *name, short path) {
+    std::vector<uint8_t> bytes;
+    if (!read_bytes(name, path, bytes)) {
+        object_error(&x->ob, "%s: can't open", name);
+        return nullptr;
+    }
+    std::string text;
+    text.reserve(bytes.size() * 4 + bytes.size() / 8 + 1);
+    char number[8];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(number, sizeof number, "%d ", bytes[i]);
+        text += number;
+        if (i % 8 == 7) text += '\n';
+    }
+    t_object *editor = jed_new(&x->ob, 0);
+    if (editor) object_method(editor, gensym("inserttext"), text.c_str(), gensym("utf-8"));
+    return editor;
+}
+
+void seq_dump(t_seq *x) {
+    t_fourcc types[2] = {kTrack, kMidi};
+    char name[MAX_PATH_CHARS];
+    copy_name(name, x->filename->name);
+    short path = 0;
+    t_fourcc type = 0;
+    if (open_dialog(name, &path, &type, types, 2) != 0) return;
+    seq_dumpfile(x, name, path);
+}
+
+}  // namespace rux
