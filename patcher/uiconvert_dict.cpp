@@ -32,6 +32,21 @@ t_rux_err get_doubles(t_dictionary *d, t_symbol *key, long n, double *out) {
     return RUX_ERR_NONE;
 }
 
+// The stored atoms converted by `convert`, or the default (when given) and the lookup's error.
+template <typename T, typename Convert>
+t_rux_err get_with_default(t_dictionary *d, t_symbol *key, T *out, const T *def, Convert convert) {
+    if (!out) return RUX_ERR_GENERIC;
+    long ac;
+    t_atom *av;
+    t_rux_err err = lookup(d, key, &ac, &av);
+    if (err != RUX_ERR_NONE) {
+        if (def) *out = *def;
+        return err;
+    }
+    convert(ac, av, out);
+    return RUX_ERR_NONE;
+}
+
 }  // namespace
 
 t_rux_err dictionary_appendjrgba(t_dictionary *d, t_symbol *key, const t_jrgba *c) {
@@ -41,16 +56,7 @@ t_rux_err dictionary_appendjrgba(t_dictionary *d, t_symbol *key, const t_jrgba *
 }
 
 t_rux_err dictionary_getdefjrgba(t_dictionary *d, t_symbol *key, t_jrgba *out, const t_jrgba *def) {
-    if (!out) return RUX_ERR_GENERIC;
-    long ac;
-    t_atom *av;
-    t_rux_err err = lookup(d, key, &ac, &av);
-    if (err != RUX_ERR_NONE) {
-        if (def) *out = *def;
-        return err;
-    }
-    atomstojrgba(ac, av, out);
-    return RUX_ERR_NONE;
+    return get_with_default(d, key, out, def, [](long ac, t_atom *av, t_jrgba *c) { atomstojrgba(ac, av, c); });
 }
 
 t_rux_err dictionary_appendrgbcolor(t_dictionary *d, t_symbol *key, const RGBColor *c, long flags) {
@@ -61,16 +67,8 @@ t_rux_err dictionary_appendrgbcolor(t_dictionary *d, t_symbol *key, const RGBCol
 }
 
 t_rux_err dictionary_getdefrgbcolor(t_dictionary *d, t_symbol *key, RGBColor *out, const RGBColor *def, long flags) {
-    if (!out) return RUX_ERR_GENERIC;
-    long ac;
-    t_atom *av;
-    t_rux_err err = lookup(d, key, &ac, &av);
-    if (err != RUX_ERR_NONE) {
-        if (def) *out = *def;
-        return err;
-    }
-    atomstorgb(ac, av, out, flags);
-    return RUX_ERR_NONE;
+    return get_with_default(d, key, out, def,
+                            [flags](long ac, t_atom *av, RGBColor *c) { atomstorgb(ac, av, c, flags); });
 }
 
 t_rux_err dictionary_appendtrect(t_dictionary *d, t_symbol *key, const t_rect *r) {

@@ -22,6 +22,21 @@ void CellChange::end() {
     if (c->endchangemsg && x->client && rowId) object_method(x->client, c->endchangemsg, c->name, rowId);
 }
 
+juce::String cell_atomstext(long count, const t_atom *atoms) {
+    if (count <= 0 || !atoms) return {};
+    long size = 0;
+    char *text = nullptr;
+    if (atom_gettext(count, atoms, &size, &text, 0) != RUX_ERR_NONE || !text) return {};
+    juce::String s = juce::String::fromUTF8(text);
+    sysmem_freeptr(text);
+    return s;
+}
+
+juce::Colour cell_colour(const t_jrgba &c) {
+    return juce::Colour::fromFloatRGBA(static_cast<float>(c.red), static_cast<float>(c.green),
+                                       static_cast<float>(c.blue), static_cast<float>(c.alpha));
+}
+
 void cell_paintdropmark(juce::Graphics &g, int width, int height, bool enabled) {
     g.setColour(juce::Colour(100, 100, 100).withAlpha(enabled ? 1.0f : 0.5f));
     const float right = static_cast<float>(width) - 4.0f;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "rux_atom.h"
+#include "rux_jrgba.h"
 #include "graphics/dataview/datatable_component.h"
 
 class DataViewComponent;
@@ -28,6 +29,11 @@ private:
     int columnId;
     void *rowId;
 };
+
+// The atoms as text (empty for none).
+juce::String cell_atomstext(long count, const t_atom *atoms);
+// A colour of the drawing interface as a toolkit colour.
+juce::Colour cell_colour(const t_jrgba &c);
 
 // The two small grey triangles at the right of a cell that opens a menu.
 void cell_paintdropmark(juce::Graphics &g, int width, int height, bool enabled);

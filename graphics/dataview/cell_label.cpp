@@ -22,21 +22,6 @@ constexpr long kDefaultTextSize = 2048;
 // A text length beyond this is not believed: the default buffer serves.
 constexpr long kLongestText = 1 << 20;
 
-juce::String atoms_text(long count, const t_atom *atoms) {
-    if (count <= 0) return {};
-    long size = 0;
-    char *text = nullptr;
-    if (atom_gettext(count, atoms, &size, &text, 0) != RUX_ERR_NONE || !text) return {};
-    juce::String s = juce::String::fromUTF8(text);
-    sysmem_freeptr(text);
-    return s;
-}
-
-juce::Colour colour_of(const t_jrgba &c) {
-    return juce::Colour::fromFloatRGBA(static_cast<float>(c.red), static_cast<float>(c.green),
-                                       static_cast<float>(c.blue), static_cast<float>(c.alpha));
-}
-
 bool has_display() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
 
 // Whether the client lets the cell be edited: a client without the method lets every cell.
@@ -151,13 +136,15 @@ bool LabelCustomComponent::hasCustomPaint() {
     return c && c->custompaintmsg;
 }
 
-juce::String LabelCustomComponent::getUnitText() const { return hasUnit ? atoms_text(1, &unit) : juce::String(); }
+juce::String LabelCustomComponent::getUnitText() const {
+    return hasUnit ? cell_atomstext(1, &unit) : juce::String();
+}
 
 void LabelCustomComponent::updateValue() {
     // The colour and style come with the value, so that painting changes nothing.
     t_jrgba colour{0, 0, 0, 1};
     view.getCellTextColour(row, columnId, &colour);
-    label.setColour(juce::Label::textColourId, colour_of(colour));
+    label.setColour(juce::Label::textColourId, cell_colour(colour));
     long style = 0;
     view.getCellTextStyle(row, columnId, &style);
     juce::Font f = view.getFont();
@@ -168,7 +155,7 @@ void LabelCustomComponent::updateValue() {
         const long n = readAtoms(atoms);
         hasUnit = n > 0;
         if (hasUnit) unit = atoms[n - 1];
-        label.setText(atoms_text(n - 1, atoms), juce::dontSendNotification);
+        label.setText(cell_atomstext(n - 1, atoms), juce::dontSendNotification);
         return;
     }
     long length = -1;
@@ -325,7 +312,7 @@ void LabelCustomComponent::showMenu() {
     }
     if (items.empty()) return;
     juce::PopupMenu menu;
-    for (size_t i = 0; i < items.size(); ++i) menu.addItem(static_cast<int>(i + 1), atoms_text(1, &items[i]));
+    for (size_t i = 0; i < items.size(); ++i) menu.addItem(static_cast<int>(i + 1), cell_atomstext(1, &items[i]));
     const juce::Point<int> at = getScreenPosition().translated(static_cast<int>(getWidth() * 0.6), getHeight());
     const int chosen = cell_runpopup(menu, at);
     if (!alive || chosen <= 0 || chosen > static_cast<int>(items.size())) return;

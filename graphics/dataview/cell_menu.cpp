@@ -18,20 +18,6 @@ namespace {
 
 constexpr long kMenuRoom = 256;
 
-juce::String atom_text(const t_atom *a) {
-    long size = 0;
-    char *text = nullptr;
-    if (atom_gettext(1, a, &size, &text, 0) != RUX_ERR_NONE || !text) return {};
-    juce::String s = juce::String::fromUTF8(text);
-    sysmem_freeptr(text);
-    return s;
-}
-
-juce::Colour colour_of(const t_jrgba &c) {
-    return juce::Colour::fromFloatRGBA(static_cast<float>(c.red), static_cast<float>(c.green),
-                                       static_cast<float>(c.blue), static_cast<float>(c.alpha));
-}
-
 std::vector<t_symbol *> sorted(std::vector<t_symbol *> names) {
     std::sort(names.begin(), names.end(), [](t_symbol *a, t_symbol *b) {
         return juce::String::fromUTF8(a->name).compareIgnoreCase(juce::String::fromUTF8(b->name)) < 0;
@@ -58,10 +44,10 @@ juce::String MenuCustomComponent::shownText() {
         char *enabled = nullptr;
         const long n = cell_getmenu(view, row, columnId, items, kMenuRoom, &enabled);
         sysmem_freeptr(enabled);
-        return index >= 0 && index < n ? atom_text(&items[index]) : juce::String();
+        return index >= 0 && index < n ? cell_atomstext(1, &items[index]) : juce::String();
     }
     t_atom atoms[16];
-    return readAtoms(atoms) > 0 ? atom_text(&atoms[0]) : juce::String();
+    return readAtoms(atoms) > 0 ? cell_atomstext(1, &atoms[0]) : juce::String();
 }
 
 void MenuCustomComponent::paint(juce::Graphics &g) {
@@ -84,7 +70,7 @@ void MenuCustomComponent::paint(juce::Graphics &g) {
                          object_method(x->client, DV_SYM("getcellindentlevel"), c->name, id))) *
                      c->indentspacing;
         g.setFont(view.getFont());
-        g.setColour(colour_of(colour));
+        g.setColour(cell_colour(colour));
         g.drawText(text, static_cast<int>(indent + 4), 0, getWidth() - 14 - static_cast<int>(indent), getHeight(),
                    juce::Justification::centredLeft, true);
     }
@@ -151,7 +137,7 @@ void MenuCustomComponent::openMenu() {
         char *enabled = nullptr;
         count = cell_getmenu(view, row, columnId, items, kMenuRoom, &enabled);
         for (long i = 0; i < count; ++i) {
-            const juce::String text = atom_text(&items[i]);
+            const juce::String text = cell_atomstext(1, &items[i]);
             if (text == "-")
                 menu.addSeparator();
             else

@@ -1,12 +1,6 @@
 // The registration of the user-interface classes at start-up (which the test program has run).
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <cstring>
 #include <iterator>
@@ -24,6 +18,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_path.h"
+#include "common/stdout_capture.h"
 #include "graphics/qd.h"
 #include "kernel/displayname.h"
 #include "patcher/ui_initclasses.h"
@@ -34,24 +29,7 @@ namespace {
 
 t_symbol *S(const char *s) { return gensym(s); }
 
-// What the callable writes to the standard error, where posts are mirrored.
-template <typename F> std::string stderr_of(F fn) {
-    std::fflush(stderr);
-    char name[] = "/tmp/rux-stderr-XXXXXX";
-    const int fd = mkstemp(name);
-    const int saved = dup(2);
-    dup2(fd, 2);
-    fn();
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    close(fd);
-    std::ifstream in(name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    unlink(name);
-    return ss.str();
-}
+using ruxtest::stderr_of;
 
 t_class *registered(const char *name) {
     t_class *c = class_findbyname(S("nobox"), S(name));
