@@ -133,8 +133,12 @@ protected:
         EXPECT_TRUE(run_until([&] { return !notes.typed("socexport").empty(); }, 20000));
         return notes.typed("socexport");
     }
-    // The player confirms both cues: it plays and drives the movie.
-    void confirm_cues() {
+    // Without looping, the movie connected and both cues confirmed: the player plays and drives
+    // the movie. The player's messages heard are those from the cues on.
+    void drive(Object &m, Notes &notes) {
+        setlong(m.get(), "loop", 0);
+        ASSERT_EQ(connect(m, notes).size(), 1u);
+        heard().clear();
         for (long cue : {2L, 3L}) {
             t_atom a[2];
             atom_setsym(a, gensym("cue"));
@@ -237,10 +241,7 @@ TEST_F(MovieSpigot, OneMovieASpigot) {
 TEST_F(MovieSpigot, ThePlayerDrivesTheMovieAfterBothCuesAndDoneMovesItToItsEnd) {
     Object m;
     Notes notes(m.get());
-    setlong(m.get(), "loop", 0);
-    ASSERT_EQ(connect(m, notes).size(), 1u);
-    heard().clear();
-    confirm_cues();
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
     EXPECT_NE(std::find(heard().begin(), heard().end(), "int 2"), heard().end()) << ::testing::PrintToString(heard());
     EXPECT_NE(std::find(heard().begin(), heard().end(), "speedgimme 1"), heard().end())
         << ::testing::PrintToString(heard());
@@ -258,9 +259,7 @@ TEST_F(MovieSpigot, ThePlayerDrivesTheMovieAfterBothCuesAndDoneMovesItToItsEnd) 
 TEST_F(MovieSpigot, EdittimeFollowsThePlayerInEveryEditMode) {
     Object m;
     Notes notes(m.get());
-    setlong(m.get(), "loop", 0);
-    ASSERT_EQ(connect(m, notes).size(), 1u);
-    confirm_cues();
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
     ASSERT_EQ(plat::movie::movie_framework().movie_rate(m->movie), 0);
     ASSERT_NE(plat::movie::movie_framework().movie_time(m->movie), 450) << "the movie's own time is another";
     // The player is at 500 + 250 ms: 450 units at 600 a second, frame 22 at 30 a second.
@@ -282,9 +281,7 @@ TEST_F(MovieSpigot, EdittimeFollowsThePlayerInEveryEditMode) {
 TEST_F(MovieSpigot, StopWhileThePlayerDrivesStopsThePlayer) {
     Object m;
     Notes notes(m.get());
-    setlong(m.get(), "loop", 0);
-    ASSERT_EQ(connect(m, notes).size(), 1u);
-    confirm_cues();
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
     ASSERT_EQ(plat::movie::movie_framework().movie_rate(m->movie), 0);
     heard().clear();
     send(m.get(), "stop");
