@@ -27,6 +27,7 @@
 #include "system/textprefs.h"
 #include "tools/jed_least.h"
 #include "kernel/object_internal.h"
+#include "patcher/inoutbox.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_file.h"
 #include "platform/plat_signalpipe.h"
@@ -71,8 +72,16 @@ void end_load(bool outermost) {
     if (!g_suspended) loadbang_dequeue();
 }
 
-// The patchers that "#N vpatcher" made during each older-format read under way, innermost last.
-std::vector<std::vector<t_object *>> g_legacymade;
+// The patchers that "#N vpatcher" made during each older-format read under way, innermost last,
+// and whether the read nested its patchers too deeply.
+struct LegacyMade {
+    std::vector<t_object *> patchers;
+    bool toodeep = false;
+};
+std::vector<LegacyMade> g_legacymade;
+
+// As deep as the JSON reader lets patchers nest.
+constexpr int kLegacyDepth = 1024;
 
 bool is_patcher(t_object *o) { return object_isalive_valid(o) && object_classname(o) == gensym("jpatcher"); }
 
@@ -82,7 +91,11 @@ bool is_patcher(t_object *o) { return object_isalive_valid(o) && object_classnam
 // did not finish, with the error told.
 class LegacyRead {
 public:
-    LegacyRead() : patcher_(gensym("#P")->thing), box_(gensym("#B")->thing) { g_legacymade.emplace_back(); }
+    LegacyRead()
+        : patcher_(gensym("#P")->thing), box_(gensym("#B")->thing), prepared_(gensym("#PO")->thing),
+          bpatchers_(gensym("#BP")->thing), named_(gensym("patcher")->thing) {
+        g_legacymade.emplace_back();
+    }
     ~LegacyRead() { finish(nullptr, false, false); }
     LegacyRead(const LegacyRead &) = delete;
     LegacyRead &operator=(const LegacyRead &) = delete;
@@ -93,7 +106,8 @@ public:
     void *finish(const char *name, bool wanted, bool tell_missing) {
         if (done_) return nullptr;
         done_ = true;
-        std::vector<t_object *> made = std::move(g_legacymade.back());
+        std::vector<t_object *> made = std::move(g_legacymade.back().patchers);
+        const bool toodeep = g_legacymade.back().toodeep;
         g_legacymade.pop_back();
         t_object *document = nullptr;
         bool first = true, unfinished = false;
@@ -103,18 +117,24 @@ public:
             auto *p = reinterpret_cast<t_jpatcher *>(o);
             if (p->box || p->assoc) continue;  // a box holds it
             if (first && wanted && p->importing) unfinished = true;
-            if (first && wanted && !p->importing) document = o;
+            if (first && wanted && !p->importing && !toodeep) document = o;
             else loose.push_back(o);
             first = false;
         }
         for (t_object *o : loose)
             if (is_patcher(o)) freeobject(o);
-        // A patcher left unfinished was still the current one.
+        // A patcher left unfinished was still the current one; a bpatcher left waiting for its
+        // "#BP pop" and a comment left waiting for its inlet or outlet box end with the read.
         gensym("#P")->thing = patcher_;
         gensym("#B")->thing = box_;
-        if (unfinished) {
-            error("error parsing patcher file %s", name ? name : "");
-            error("the patcher text ends before the \"#P pop;\" that closes its patcher");
+        gensym("#PO")->thing = prepared_;
+        gensym("#BP")->thing = bpatchers_;
+        gensym("patcher")->thing = named_;
+        inoutbox_droppendingcomment();
+        if (toodeep) {
+            error("patcher file %s: patchers nested too deeply", name ? name : "");
+        } else if (unfinished) {
+            error("patcher file %s: missing pop", name ? name : "");
         } else if (wanted && !document && tell_missing && made.empty()) {
             error("patcher file %s missing patcher!", name ? name : "");
         }
@@ -124,6 +144,9 @@ public:
 private:
     void *patcher_;
     void *box_;
+    void *prepared_;
+    void *bpatchers_;
+    void *named_;
     bool done_ = false;
 };
 
@@ -171,7 +194,22 @@ bool loader_stoprequested() { return g_stop || plat::signalpipe_pending(); }
 void loader_requeststop(bool on) { g_stop = on; }
 
 void loader_legacymade(void *patcher) {
-    if (!g_legacymade.empty() && patcher) g_legacymade.back().push_back(static_cast<t_object *>(patcher));
+    if (!g_legacymade.empty() && patcher) g_legacymade.back().patchers.push_back(static_cast<t_object *>(patcher));
+}
+
+bool loader_legacyroom() {
+    if (!g_legacymade.empty() && g_legacymade.back().toodeep) return false;
+    // The patchers still open, each kept the one it opened in.
+    int depth = 0;
+    for (auto *p = static_cast<t_object *>(gensym("#P")->thing); depth < kLegacyDepth && is_patcher(p);
+         p = reinterpret_cast<t_jpatcher *>(p)->savedpatcher) {
+        if (!reinterpret_cast<t_jpatcher *>(p)->importing) break;
+        ++depth;
+    }
+    if (depth < kLegacyDepth) return true;
+    if (!g_legacymade.empty()) g_legacymade.back().toodeep = true;
+    else error("patcher text: patchers nested too deeply");
+    return false;
 }
 
 bool loader_refusenotregular(const char *name, short path) {
