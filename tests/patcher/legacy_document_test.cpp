@@ -14,6 +14,7 @@
 #include "common/patcher_probe.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_legacy.h"
 #include "patcher/jpatchline.h"
 #include "../kernel/kernel_test_util.h"
 #include "../system/path_test_util.h"
@@ -233,6 +234,41 @@ TEST_F(LegacyDocument, DamagedTextsAreRefusedWholeAndLeaveNothing) {
     t_jpatcher *p = load("fine.pat", fine_deep);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(linklist_getsize(p->boxes), 1);
+}
+
+// Text pasted into a patcher leaves no patcher of its own behind: a whole patcher pasted without
+// taking the target, or one left open, is freed again, the open one told.
+TEST_F(LegacyDocument, PastedTextLeavesNoLoosePatchers) {
+    t_jpatcher *target = load("target.pat", "#N vpatcher 10 10 300 300;\n#P pop;\n");
+    ASSERT_NE(target, nullptr);
+    const long with_target = rux::jpatcher_count();
+    const struct {
+        const char *text;
+        long boxes;
+        const char *told;
+    } cases[] = {
+        {"#N vpatcher 1 1 50 50;\n#P newex 1 1 50 196617 lprobe lost;\n#P pop;\n#P newex 5 5 50 196617 lprobe kept;\n", 1,
+         nullptr},
+        {"#P newex 5 5 50 196617 lprobe kept;\n#N vpatcher 1 1 50 50;\n#P newex 1 1 50 196617 lprobe lost;\n", 2,
+         "patcher text: missing pop"},
+        {"#N vpatcher 1 1 50 50;\n#P pop;\n#P newex 5 5 50 196617 p inner;\n", 3, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        Borrowed borrowed;
+        ruxtest::ConsoleCapture console;
+        t_binbuf *b = binbuf_new();
+        std::string copy = c.text;
+        char *text = copy.data();
+        binbuf_text(b, &text, static_cast<long>(copy.size()));
+        rux::jpatcher_legacypaste(target, b, false);
+        freeobject(b);
+        EXPECT_EQ(linklist_getsize(target->boxes), c.boxes);
+        // Only a patcher that a box of the target holds is left.
+        EXPECT_EQ(rux::jpatcher_count(), with_target + (c.boxes == 3 ? 1 : 0));
+        if (c.told) EXPECT_TRUE(console.contains(c.told));
+        EXPECT_TRUE(borrowed.same());
+    }
 }
 
 }  // namespace
