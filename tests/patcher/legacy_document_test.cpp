@@ -3,6 +3,9 @@
 // nested without end), which leave nothing behind and the loader's symbols as they were.
 #include "patcher_test_util.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,8 +79,6 @@ class LegacyDocument : public ::testing::Test {
 protected:
     void SetUp() override {
         ruxtest::probe_class();
-        standin_class("comment");
-        standin_class("fpic");
         standin_heard().clear();
         before = rux::jpatcher_count();
     }
@@ -106,7 +107,17 @@ protected:
     long before = 0;
 };
 
-TEST_F(LegacyDocument, TheLinesMakeThePatcherItsBoxesAndCords) {
+// The stand-ins for "comment" and "fpic" stay registered: their tests run in a process of their own.
+class LegacyStandInIsolated : public LegacyDocument {
+protected:
+    void SetUp() override {
+        standin_class("comment");
+        standin_class("fpic");
+        LegacyDocument::SetUp();
+    }
+};
+
+TEST_F(LegacyStandInIsolated, TheLinesMakeThePatcherItsBoxesAndCords) {
     t_jpatcher *p = load("made.pat",
                          "rux v2;\r\n#N vpatcher 100 100 700 500;\r\n#P user com 10 20 100 196617 1 hello;\r\n"
                          "#P vpicture 30 40 50 50 pic.png;\r\n#P user nosuchui 70 80 5;\r\n"
@@ -268,6 +279,41 @@ TEST_F(LegacyDocument, PastedTextLeavesNoLoosePatchers) {
         EXPECT_EQ(rux::jpatcher_count(), with_target + (c.boxes == 3 ? 1 : 0));
         if (c.told) EXPECT_TRUE(console.contains(c.told));
         EXPECT_TRUE(borrowed.same());
+    }
+}
+
+// The fuzz target's seeds, loaded and pasted as it does: each loads or is refused with an error,
+// and nothing outlives it.
+TEST_F(LegacyDocument, TheFuzzSeedsLoadAndPasteLeavingNothing) {
+    const std::string folder = RUX_PATCHER_TEST_DATA "/../../fuzz/corpus/legacy_text";
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    ASSERT_GE(names.size(), 5u);
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ruxtest::ConsoleCapture console;
+        if (t_jpatcher *p = load("seed.pat", text)) {
+            loaded.pop_back();
+            freeobject(p);
+        } else {
+            EXPECT_FALSE(console.lines().empty());
+        }
+        EXPECT_EQ(rux::jpatcher_count(), before);
+        for (bool reuse : {false, true}) {
+            const std::string json = ruxtest::patcher_json("");
+            auto *target = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+            ASSERT_NE(target, nullptr);
+            t_binbuf *b = binbuf_new();
+            std::string copy = text;
+            char *t = copy.data();
+            binbuf_text(b, &t, static_cast<long>(copy.size()));
+            rux::jpatcher_legacypaste(target, b, reuse);
+            freeobject(b);
+            freeobject(target);
+            EXPECT_EQ(rux::jpatcher_count(), before) << reuse;
+        }
     }
 }
 

@@ -319,7 +319,10 @@ t_class *polystandin_class() {
     return c;
 }
 
-TEST_F(Scripting, NumberedStepsReachTheVoicesOfAPolyphonicHolder) {
+// The stand-in stays registered as "poly~": its test runs in a process of its own.
+class ScriptingPolyIsolated : public Scripting {};
+
+TEST_F(ScriptingPolyIsolated, NumberedStepsReachTheVoicesOfAPolyphonicHolder) {
     polystandin_class();
     t_jpatcher *p = load(newobj_json("v", "poly~ voice 3") + "," + newobj_json("g", "lprobe gain", 100, 10));
     ASSERT_NE(p, nullptr);
