@@ -317,4 +317,37 @@ TEST_F(LegacyDocument, TheFuzzSeedsLoadAndPasteLeavingNothing) {
     }
 }
 
+// "connect" finds boxes deep in a long list by their places, also after the list has changed
+// between two lines.
+TEST_F(LegacyDocument, ConnectFindsBoxesByPlaceAfterTheListChanges) {
+    std::string text = "#N vpatcher 10 10 300 300;\n";
+    for (int i = 0; i < 60; ++i) text += "#P newex 1 1 50 196617 lprobe b" + std::to_string(i) + ";\n";
+    text += "#P pop;\n";
+    t_jpatcher *p = load("long.pat", text);
+    ASSERT_NE(p, nullptr);
+    auto tag_at = [&](long i) {
+        return std::string(reinterpret_cast<ruxtest::t_lprobe *>(box_at(p, i)->object)->tag->name);
+    };
+    auto connect = [&](long from, long to) {
+        const std::string line = "#P connect " + std::to_string(from) + " 0 " + std::to_string(to) + " 0;";
+        t_binbuf *b = binbuf_new();
+        std::string copy = line;
+        char *t = copy.data();
+        binbuf_text(b, &t, static_cast<long>(copy.size()));
+        rux::jpatcher_legacypaste(p, b, false);
+        freeobject(b);
+        return p->lastcord ? reinterpret_cast<rux::t_jpatchline *>(p->lastcord) : nullptr;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string from = tag_at(30), to = tag_at(31);
+        rux::t_jpatchline *cord = connect(30, 31);
+        ASSERT_NE(cord, nullptr);
+        EXPECT_EQ(reinterpret_cast<ruxtest::t_lprobe *>(cord->box1->object)->tag->name, from);
+        EXPECT_EQ(reinterpret_cast<ruxtest::t_lprobe *>(cord->box2->object)->tag->name, to);
+        // The list changes: a box deeper in goes, so the places shift.
+        freeobject(box_at(p, 20));
+    }
+}
+
 }  // namespace
