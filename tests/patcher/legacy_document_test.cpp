@@ -75,6 +75,16 @@ void *standin_new(t_symbol *s, long argc, t_atom *argv) {
     return x;
 }
 
+// The text evaluated into the patcher as a paste evaluates it.
+void paste(t_jpatcher *p, const std::string &text, bool reuse) {
+    t_binbuf *b = binbuf_new();
+    std::string copy = text;
+    char *t = copy.data();
+    binbuf_text(b, &t, static_cast<long>(copy.size()));
+    rux::jpatcher_legacypaste(p, b, reuse);
+    freeobject(b);
+}
+
 class LegacyDocument : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -268,12 +278,7 @@ TEST_F(LegacyDocument, PastedTextLeavesNoLoosePatchers) {
         SCOPED_TRACE(c.text);
         Borrowed borrowed;
         ruxtest::ConsoleCapture console;
-        t_binbuf *b = binbuf_new();
-        std::string copy = c.text;
-        char *text = copy.data();
-        binbuf_text(b, &text, static_cast<long>(copy.size()));
-        rux::jpatcher_legacypaste(target, b, false);
-        freeobject(b);
+        paste(target, c.text, false);
         EXPECT_EQ(linklist_getsize(target->boxes), c.boxes);
         // Only a patcher that a box of the target holds is left.
         EXPECT_EQ(rux::jpatcher_count(), with_target + (c.boxes == 3 ? 1 : 0));
@@ -305,12 +310,7 @@ TEST_F(LegacyDocument, TheFuzzSeedsLoadAndPasteLeavingNothing) {
             const std::string json = ruxtest::patcher_json("");
             auto *target = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
             ASSERT_NE(target, nullptr);
-            t_binbuf *b = binbuf_new();
-            std::string copy = text;
-            char *t = copy.data();
-            binbuf_text(b, &t, static_cast<long>(copy.size()));
-            rux::jpatcher_legacypaste(target, b, reuse);
-            freeobject(b);
+            paste(target, text, reuse);
             freeobject(target);
             EXPECT_EQ(rux::jpatcher_count(), before) << reuse;
         }
@@ -329,13 +329,7 @@ TEST_F(LegacyDocument, ConnectFindsBoxesByPlaceAfterTheListChanges) {
         return std::string(reinterpret_cast<ruxtest::t_lprobe *>(box_at(p, i)->object)->tag->name);
     };
     auto connect = [&](long from, long to) {
-        const std::string line = "#P connect " + std::to_string(from) + " 0 " + std::to_string(to) + " 0;";
-        t_binbuf *b = binbuf_new();
-        std::string copy = line;
-        char *t = copy.data();
-        binbuf_text(b, &t, static_cast<long>(copy.size()));
-        rux::jpatcher_legacypaste(p, b, false);
-        freeobject(b);
+        paste(p, "#P connect " + std::to_string(from) + " 0 " + std::to_string(to) + " 0;", false);
         return p->lastcord ? reinterpret_cast<rux::t_jpatchline *>(p->lastcord) : nullptr;
     };
     for (int round = 0; round < 3; ++round) {
@@ -348,6 +342,25 @@ TEST_F(LegacyDocument, ConnectFindsBoxesByPlaceAfterTheListChanges) {
         // The list changes: a box deeper in goes, so the places shift.
         freeobject(box_at(p, 20));
     }
+}
+
+// "background" and "noclick" set the box made last; "hidden" makes a hidden box.
+TEST_F(LegacyDocument, SettingsLinesApplyToTheBoxMadeLast) {
+    t_jpatcher *p = load("settings.pat",
+                         "#N vpatcher 10 10 300 300;\n#P newex 1 1 50 196617 lprobe a;\n#P newex 1 40 50 196617 lprobe b;\n"
+                         "#P background;\n#P noclick;\n#P hidden newex 1 80 50 196617 lprobe c;\n#P pop;\n");
+    ASSERT_NE(p, nullptr);
+    auto tagged = [&](const char *tag) -> t_jbox * {
+        for (long i = 0; i < linklist_getsize(p->boxes); ++i)
+            if (reinterpret_cast<ruxtest::t_lprobe *>(box_at(p, i)->object)->tag == gensym(tag)) return box_at(p, i);
+        return nullptr;
+    };
+    ASSERT_NE(tagged("b"), nullptr);
+    EXPECT_EQ(object_attr_getlong(tagged("b"), gensym("background")), 1);
+    EXPECT_EQ(object_attr_getlong(tagged("b"), gensym("ignoreclick")), 1);
+    EXPECT_EQ(object_attr_getlong(tagged("a"), gensym("background")), 0);
+    EXPECT_EQ(object_attr_getlong(tagged("a"), gensym("ignoreclick")), 0);
+    EXPECT_EQ(object_attr_getlong(tagged("c"), gensym("hidden")), 1);
 }
 
 }  // namespace
