@@ -80,6 +80,8 @@ void BM_ScriptSend(benchmark::State &state) {
     atom_setsym(av + 1, gensym("b500"));
     atom_setlong(av + 2, 7);
     for (auto _ : state) typedmess(p, gensym("script"), 3, av);
+    auto *target = reinterpret_cast<t_target *>(jpatcher_resolveobj(p, gensym("b500"), nullptr));
+    if (!target || target->last != 7) state.SkipWithError("the box did not hear the message");
     state.counters["goal_us"] = 2;
     freeobject(p);
 }
