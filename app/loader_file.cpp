@@ -27,6 +27,7 @@
 #include "system/textprefs.h"
 #include "tools/jed_least.h"
 #include "kernel/object_internal.h"
+#include "patcher/bpatcher.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_file.h"
 #include "platform/plat_signalpipe.h"
@@ -274,6 +275,7 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
     if (lockoutsaved) lockout_set(savedlockout);
     g_collectiveload = savedcollective;
     end_load(outermost);
+    if (outermost) bpatcher_endembedstack();
     return x;
 }
 

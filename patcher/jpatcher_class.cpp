@@ -18,6 +18,7 @@
 #include "rux_qelem.h"
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
+#include "patcher/jpatcher_drag.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_boxlist.h"
@@ -551,6 +552,7 @@ void add_methods(t_class *c) {
     jpatcher_addpvarmethods(c);
     jpatcher_addboxlistmethods(c);
     jpatcher_addhelpmethods(c);
+    jpatcher_adddragmethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }
 

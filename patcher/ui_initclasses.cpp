@@ -6,6 +6,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "kernel/displayname.h"
 #include "patcher/bogus.h"
+#include "patcher/bpatcher.h"
 #include "patcher/clipboard.h"
 #include "patcher/inoutbox.h"
 #include "patcher/jpatcher.h"
@@ -37,6 +38,8 @@ void ui_initclasses() {
     rux::jpatchline_initclass();
     rux::jnewobj_initclass();
     rux::inoutbox_initclasses();
+    rux::bpatcher_holder_initclass();
+    rux::bpatcher_initclass();
     rux::clipboard_initclass();
     // The console: its rows, its list box and the console object.
     jruxwindow_initclass();
