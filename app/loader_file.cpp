@@ -69,6 +69,8 @@ bool begin_load() {
 void end_load(bool outermost) {
     if (!outermost) return;
     g_loadunderway = false;
+    // No embedded bpatcher of the text waits for contents past the load.
+    bpatcher_endembedstack();
     if (!g_suspended) loadbang_dequeue();
 }
 
@@ -275,7 +277,6 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
     if (lockoutsaved) lockout_set(savedlockout);
     g_collectiveload = savedcollective;
     end_load(outermost);
-    if (outermost) bpatcher_endembedstack();
     return x;
 }
 

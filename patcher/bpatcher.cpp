@@ -351,11 +351,16 @@ BPatcherComponent *component_of(t_bpatcher *x, t_object *view) {
     return nullptr;
 }
 
-bool view_unlocked(t_object *view) { return view && !object_attr_getchar(view, PATCHER_SYM("locked")); }
+// Without a view the parent patcher's own lock decides.
+bool view_unlocked(t_bpatcher *x, t_object *view) {
+    if (view) return !object_attr_getchar(view, PATCHER_SYM("locked"));
+    t_jpatcher *p = parent_of(x);
+    return p && !p->locked;
+}
 
 void *m_mousedown(t_bpatcher *x, t_object *view, double px, double py, long modifiers) {
     const long both = JKEYBOARD_MOD_COMMAND | JKEYBOARD_MOD_SHIFT;
-    if ((modifiers & both) != both || !(view_unlocked(view) || x->lockeddragscroll)) return nullptr;
+    if ((modifiers & both) != both || !(view_unlocked(x, view) || x->lockeddragscroll)) return nullptr;
     x->dragstart[0] = px;
     x->dragstart[1] = py;
     x->dragging = 1;
@@ -758,7 +763,6 @@ void bpatcher_initclass() {
     add(m_mouseup, "mouseup");
     add(m_hittest, "hittest");
     add(m_paint, "paint");
-    add(m_pop, "pop");
     add(m_jsave, "jsave");
     add(m_pupdate, "pupdate");
     add(m_setpatcher, "setpatcher");
@@ -772,6 +776,8 @@ void bpatcher_initclass() {
     add(m_dragtarget, "dragtarget");
     add(m_drag_replace, "drag_replace");
     class_addmethod(c, reinterpret_cast<t_method>(m_replace), "replace", A_SYM, 0);
+    // Sent by evaluated legacy text ("#BP pop"), so a typed message.
+    class_addmethod(c, reinterpret_cast<t_method>(m_pop), "pop", A_DEFLONG, 0);
     class_register(PATCHER_SYM("box"), c);
     g_class = c;
 }

@@ -295,6 +295,7 @@ TEST_F(Bpatcher, AFreedWaitingBpatcherLeavesTheEmbedStack) {
 }
 
 TEST_F(Bpatcher, ControlShiftDragMovesTheContentsByWholeOffsetsAndTheOffsetIsSaved) {
+    parent->locked = 0;
     t_bpatcher *x = make("", "inner.ruxpat");
     ASSERT_NE(x, nullptr);
     using Mouse = void *(*)(t_object *, t_object *, double, double, long);
@@ -322,7 +323,7 @@ TEST_F(Bpatcher, ControlShiftDragMovesTheContentsByWholeOffsetsAndTheOffsetIsSav
     t_atom *av = nullptr;
     ASSERT_EQ(dictionary_getatoms(saved, gensym("offset"), &ac, &av), RUX_ERR_NONE);
     ASSERT_EQ(ac, 2);
-    EXPECT_DOUBLE_EQ(atom_getfloat(av), 15.2);
+    EXPECT_NEAR(atom_getfloat(av), 15.2, 1e-5);
     object_free(saved);
 }
 

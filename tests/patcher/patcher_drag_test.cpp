@@ -100,6 +100,7 @@ protected:
         const std::string json = ruxtest::patcher_json("");
         p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
         ASSERT_NE(p, nullptr);
+        p->locked = 0;
         drag = jdrag_new();
     }
     void TearDown() override {
@@ -156,7 +157,7 @@ TEST_F(PatcherDrag, NothingIsOfferedLockedMixedOrEmpty) {
     add("b.png", "imagefile");
     EXPECT_EQ(accepts(), 0);  // roles differ
     EXPECT_TRUE(rux::jdrag_actions(drag).empty());
-    object_attr_setchar(p, gensym("locked"), 1);
+    p->locked = 1;
     freeobject(items.back());
     items.pop_back();
     rux::jdrag_clearactions(drag);
