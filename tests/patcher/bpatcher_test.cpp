@@ -7,7 +7,9 @@
 #include <string>
 
 #include "patcher_test_util.h"
+#include "rux_atomarray.h"
 #include "rux_binbuf.h"
+#include "rux_jdrag.h"
 #include "rux_jkeyboard.h"
 #include "rux_loader.h"
 #include "rux_mess.h"
@@ -20,6 +22,7 @@
 #include "patcher/jpatcher_legacy.h"
 #include "patcher/jpatchline.h"
 #include "tools/clue/jclue.h"
+#include "view/jdrag.h"
 #include "tools/console.h"
 
 namespace {
@@ -342,6 +345,86 @@ TEST_F(Bpatcher, PatcherDictionaryRoundTripsTheContents) {
     // Anything but a dictionary is refused.
     atom_setlong(&a, 3);
     EXPECT_NE(object_attr_setvalueof(y, gensym("patcherdictionary"), 1, &a), RUX_ERR_NONE);
+}
+
+}  // namespace
+
+namespace {
+
+// The shown patcher's own "offset" and "border" set the box's.
+TEST_F(Bpatcher, ThePatchersOffsetAndBorderMessagesReachTheBox) {
+    t_bpatcher *x = make("", "inner.ruxpat");
+    ASSERT_NE(x, nullptr);
+    t_atom av[2];
+    atom_setlong(av, 12);
+    atom_setlong(av + 1, -4);
+    object_method_typed(rux::bpatcher_patcher(x), gensym("offset"), 2, av, nullptr);
+    EXPECT_EQ(x->offset[0], 12);
+    EXPECT_EQ(x->offset[1], -4);
+    atom_setlong(av, 1);
+    object_method_typed(rux::bpatcher_patcher(x), gensym("border"), 1, av, nullptr);
+    EXPECT_EQ(x->border, 1);
+}
+
+// Another patcher file dragged onto the box offers "Set Patcher", which is one undoable edit.
+TEST_F(Bpatcher, DraggingAPatcherOntoTheBoxSetsItsNameUndoably) {
+    t_bpatcher *x = make("", "inner.ruxpat");
+    ASSERT_NE(x, nullptr);
+    struct Item {
+        t_object ob;
+        t_symbol *name;
+        t_symbol *dragrole;
+    };
+    static t_class *c = nullptr;
+    if (!c) {
+        c = class_new("bpatchertest_item", nullptr, nullptr, sizeof(Item), nullptr, 0);
+        class_addmethod(c, reinterpret_cast<t_method>(+[](Item *i, t_symbol **out) -> void * {
+                            *out = i->name;
+                            return nullptr;
+                        }),
+                        "getname", A_CANT, 0);
+        class_addattr(c, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr, offsetof(Item, dragrole)));
+        class_register(gensym("nobox"), c);
+    }
+    auto *item = static_cast<Item *>(object_alloc(c));
+    item->name = gensym(file("args.ruxpat").c_str());
+    item->dragrole = gensym("patcher");
+    t_object *drag = jdrag_new();
+    jdrag_appenditem(drag, &item->ob);
+    EXPECT_EQ(reinterpret_cast<long>(object_method(x, gensym("acceptsdrag_unlocked"), drag, nullptr)), 1);
+    ASSERT_EQ(rux::jdrag_actions(drag).size(), 1u);
+    EXPECT_EQ(rux::jdrag_describe(rux::jdrag_actions(drag)[0], ""), "Set Patcher");
+    object_method(x, gensym("drag_replace"), drag, 0L, nullptr);
+    EXPECT_EQ(x->name, item->name);
+    EXPECT_EQ(heard("0 new"), 1);  // args.ruxpat without arguments
+    object_method(parent->controller, gensym("undo"));
+    EXPECT_EQ(x->name, gensym(file("inner.ruxpat").c_str()));
+    EXPECT_EQ(heard("inner new"), 2);
+    freeobject(drag);
+    freeobject(&item->ob);
+}
+
+TEST_F(Bpatcher, TheContextMenuOffersTheOriginalOrANewPatcherAndANewView) {
+    t_bpatcher *empty = make("");
+    t_atomarray *items = atomarray_new(0, nullptr);
+    object_method(empty, gensym("contextmenu"), 0L, items);
+    EXPECT_EQ(atomarray_getsize(items), 0);
+    t_bpatcher *x = make("", "inner.ruxpat");
+    object_method(x, gensym("contextmenu"), 0L, items);
+    ASSERT_EQ(atomarray_getsize(items), 2);
+    const std::string name = file("inner.ruxpat");
+    t_atom a;
+    atomarray_getindex(items, 0, &a);
+    EXPECT_EQ(std::string(atom_getsym(&a)->name), "Open Original \"" + name + "\"");
+    atomarray_getindex(items, 1, &a);
+    EXPECT_EQ(std::string(atom_getsym(&a)->name), "New View of \"" + name + "\"");
+    object_free(items);
+    items = atomarray_new(0, nullptr);
+    object_attr_setlong(x, gensym("embed"), 1);
+    object_method(x, gensym("contextmenu"), 0L, items);
+    atomarray_getindex(items, 0, &a);
+    EXPECT_EQ(std::string(atom_getsym(&a)->name), "New Patcher With Contents of \"" + name + "\"");
+    object_free(items);
 }
 
 }  // namespace
