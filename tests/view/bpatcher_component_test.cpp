@@ -14,6 +14,7 @@
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "patcher/bpatcher.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/bpatcher_component.h"
 
 namespace {
@@ -164,6 +165,36 @@ TEST_F(BpatcherView, TheBoxMayGoBeforeItsViewAndTheViewBeforeTheBox) {
     freeobject(view);
     view = nullptr;
     EXPECT_TRUE(y->views->empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Control and Shift held, a drag on the box moves the contents; the clue shows whole offsets and
+// the box shows the dragging hand meanwhile.
+TEST_F(BpatcherView, ControlShiftDraggingMovesTheContents) {
+    rux::t_bpatcher *x = bpatcher();
+    ASSERT_NE(x, nullptr);
+    lock(false);
+    BoxComponent *v = boxview(x);
+    ASSERT_NE(v, nullptr);
+    const juce::ModifierKeys mods(juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier |
+                                  juce::ModifierKeys::leftButtonModifier);
+    const juce::Point<float> down = at(v, 150, 150);
+    v->mouseDown(boxviewtest::event(v, down, mods));
+    EXPECT_EQ(x->dragging, 1);
+    EXPECT_NE(v->getMouseCursor(), juce::MouseCursor(juce::MouseCursor::NormalCursor));
+    v->mouseDrag(boxviewtest::event(v, at(v, 162, 141), mods, down, true));
+    v->mouseUp(boxviewtest::event(v, at(v, 162, 141), mods, down, true));
+    EXPECT_EQ(x->dragging, 0);
+    EXPECT_NEAR(x->offset[0], 12, 1);
+    EXPECT_NEAR(x->offset[1], -9, 1);
+    EXPECT_EQ(rux::jclue_lastshown().title, "Move bpatcher Contents");
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "X Offset %ld, Y Offset %ld", static_cast<long>(x->offset[0]),
+                  static_cast<long>(x->offset[1]));
+    EXPECT_EQ(rux::jclue_lastshown().text, expected);
 }
 
 }  // namespace
