@@ -37,6 +37,7 @@
 #include "patcher/jpatchercontroller.h"
 #include "patcher/jpatcher_viewmsg.h"
 #include "system/fileformat.h"
+#include "system/path.h"
 #include "tools/clue/jclue.h"
 
 namespace rux {
@@ -176,6 +177,12 @@ void record_contents(t_bpatcher *x, bool undo) {
     t_atom box;
     atom_setobj(&box, self(x));
     jpatchercontroller_recordattr(PATCHER_SYM("patcherdictionary"), ctl, group, 1, &box);
+}
+
+bool in_searchpath(short path) {
+    for (t_pathlistnode *n = *pathlist_search(); n; n = n->next)
+        if (n->pathid == path) return true;
+    return false;
 }
 
 bool exists_in(const char *name, short path) {
@@ -728,6 +735,9 @@ void bpatcher_load(t_bpatcher *x, t_symbol *name, bool undo) {
     x->path = path;
     x->filetype = static_cast<int32_t>(type);
     bpatcher_setpatcher(x, static_cast<t_object *>(loaded));
+    t_jpatcher *p = parent_of(x);
+    if (loaded && !(p && p->path == path) && !in_searchpath(path))
+        object_warn(self(x), "%s: patcher is not in the search path", name->name);
 }
 
 void bpatcher_endembedstack() {

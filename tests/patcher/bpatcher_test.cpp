@@ -13,6 +13,7 @@
 #include "rux_jkeyboard.h"
 #include "rux_loader.h"
 #include "rux_mess.h"
+#include "rux_path.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "kernel/object_internal.h"
@@ -106,6 +107,8 @@ TEST_F(Bpatcher, ShowsTheNamedFileWhoseInletAndOutletBoxesBecomeTheBoxPorts) {
     EXPECT_EQ(rux::jbox_inletcount(&x->box), 1);
     EXPECT_EQ(rux::jbox_outletcount(&x->box), 2);
     EXPECT_EQ(heard("inner new"), 1);
+    // The folder is neither the parent's nor in the search path.
+    EXPECT_TRUE(posted(file("inner.ruxpat") + ": patcher is not in the search path"));
     // Freed with its box, the patcher leaves nothing behind.
     const long before = rux::jpatcher_count();
     freeobject(&x->box.header);
@@ -113,12 +116,18 @@ TEST_F(Bpatcher, ShowsTheNamedFileWhoseInletAndOutletBoxesBecomeTheBoxPorts) {
 }
 
 TEST_F(Bpatcher, ALegacyNameWithAJsonTwinBesideItShowsTheTwin) {
+    // A file beside the parent's own is found without a warning.
+    short folder = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompathname(file("old.pat").c_str(), &folder, name), 0);
+    parent->path = folder;
     t_bpatcher *x = make("", "old.pat");
     ASSERT_NE(x, nullptr);
     ASSERT_NE(rux::bpatcher_patcher(x), nullptr);
     EXPECT_EQ(heard("twin new"), 1);
     EXPECT_EQ(heard("legacy new"), 0);
     EXPECT_EQ(x->filetype, static_cast<int32_t>(FOURCC('J', 'S', 'O', 'N')));
+    EXPECT_FALSE(posted("not in the search path"));
 }
 
 TEST_F(Bpatcher, AMissingFileIsReportedAndTheBoxShowsNothing) {
