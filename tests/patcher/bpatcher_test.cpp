@@ -437,3 +437,23 @@ TEST_F(Bpatcher, TheContextMenuOffersTheOriginalOrANewPatcherAndANewView) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose bpatcher names the file itself loads once: the inner one is refused.
+TEST_F(Bpatcher, AFileShowingItselfIsRefusedOneLevelDown) {
+    const std::string self = file("self.ruxpat");
+    write("self.ruxpat", patcher_json("{\"box\":{\"ruxclass\":\"bpatcher\",\"id\":\"b\",\"name\":\"" + self +
+                                      "\",\"patching_rect\":[0,0,100,100]}}," + newobj_json("s", "lprobe self", 0, 120)));
+    t_bpatcher *x = make("", "self.ruxpat");
+    ASSERT_NE(x, nullptr);
+    t_jpatcher *inner = rux::bpatcher_patcher(x);
+    ASSERT_NE(inner, nullptr);
+    t_bpatcher *nested = rux::bpatcher_cast(rux::jpatcher_boxwithid(inner, gensym("b")));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(rux::bpatcher_patcher(nested), nullptr);
+    EXPECT_EQ(heard("self new"), 1);
+    EXPECT_TRUE(posted("patcher attempting to load itself"));
+}
+
+}  // namespace
