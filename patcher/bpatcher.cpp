@@ -35,6 +35,7 @@
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_boxlist.h"
 #include "patcher/jpatchercontroller.h"
+#include "patcher/jundo.h"
 #include "patcher/jpatcher_viewmsg.h"
 #include "system/fileformat.h"
 #include "system/path.h"
@@ -173,10 +174,22 @@ void record_contents(t_bpatcher *x, bool undo) {
     auto *ctl = reinterpret_cast<t_jpatchercontroller *>(controller_of(x));
     if (!x->haspatcher || !ctl || !undo) return;
     t_jundo_commandgroup *group = jpatchercontroller_currenttransaction(ctl);
-    if (!group) return;
-    t_atom box;
-    atom_setobj(&box, self(x));
-    jpatchercontroller_recordattr(PATCHER_SYM("patcherdictionary"), ctl, group, 1, &box);
+    if (!group || !group->commands) return;
+    // The edit that led here (the new name) was recorded last; undone, it must run first and
+    // the contents after it, so it goes back in front.
+    auto *edit = static_cast<t_object *>(linklist_getindex(group->commands, 0));
+    if (edit) linklist_chuckindex(group->commands, 0);
+    // The command owns the dictionary of the contents (the controller's own recording keeps
+    // only values without objects).
+    t_atom args[4];
+    atom_setsym(args, PATCHER_SYM("patcherdictionary"));
+    atom_setlong(args + 1, 1);
+    t_dictionary *contents = dictionary_new();
+    object_method(x->box.object, PATCHER_SYM("appendtodictionary"), contents);
+    atom_setobj(args + 2, contents);
+    atom_setsym(args + 3, x->box.id);
+    if (jpatchercontroller_record(ctl, group, nullptr, PATCHER_SYM("setattr"), 4, args) != 0) object_free(contents);
+    if (edit) jundo_commandgroup_insert(group, edit);
 }
 
 bool in_searchpath(short path) {

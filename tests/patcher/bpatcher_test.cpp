@@ -375,15 +375,14 @@ TEST_F(Bpatcher, ThePatchersOffsetAndBorderMessagesReachTheBox) {
     EXPECT_EQ(x->border, 1);
 }
 
-// Another patcher file dragged onto the box offers "Set Patcher", which is one undoable edit.
-TEST_F(Bpatcher, DraggingAPatcherOntoTheBoxSetsItsNameUndoably) {
-    t_bpatcher *x = make("", "inner.ruxpat");
-    ASSERT_NE(x, nullptr);
-    struct Item {
-        t_object ob;
-        t_symbol *name;
-        t_symbol *dragrole;
-    };
+// A dragged patcher file: its name and the role "patcher".
+struct Item {
+    t_object ob;
+    t_symbol *name;
+    t_symbol *dragrole;
+};
+
+t_object *patcher_item(const std::string &name) {
     static t_class *c = nullptr;
     if (!c) {
         c = class_new("bpatchertest_item", nullptr, nullptr, sizeof(Item), nullptr, 0);
@@ -396,21 +395,53 @@ TEST_F(Bpatcher, DraggingAPatcherOntoTheBoxSetsItsNameUndoably) {
         class_register(gensym("nobox"), c);
     }
     auto *item = static_cast<Item *>(object_alloc(c));
-    item->name = gensym(file("args.ruxpat").c_str());
+    item->name = gensym(name.c_str());
     item->dragrole = gensym("patcher");
+    return &item->ob;
+}
+
+// Drops the file on the box through its "Set Patcher" action.
+void set_patcher(t_bpatcher *x, const std::string &name) {
+    t_object *item = patcher_item(name);
     t_object *drag = jdrag_new();
-    jdrag_appenditem(drag, &item->ob);
+    jdrag_appenditem(drag, item);
     EXPECT_EQ(reinterpret_cast<long>(object_method(x, gensym("acceptsdrag_unlocked"), drag, nullptr)), 1);
     ASSERT_EQ(rux::jdrag_actions(drag).size(), 1u);
     EXPECT_EQ(rux::jdrag_describe(rux::jdrag_actions(drag)[0], ""), "Set Patcher");
     object_method(x, gensym("drag_replace"), drag, 0L, nullptr);
-    EXPECT_EQ(x->name, item->name);
+    freeobject(drag);
+    freeobject(item);
+}
+
+// Another patcher file dragged onto the box offers "Set Patcher", which is one undoable edit.
+TEST_F(Bpatcher, DraggingAPatcherOntoTheBoxSetsItsNameUndoably) {
+    t_bpatcher *x = make("", "inner.ruxpat");
+    ASSERT_NE(x, nullptr);
+    set_patcher(x, file("args.ruxpat"));
+    EXPECT_EQ(x->name, gensym(file("args.ruxpat").c_str()));
     EXPECT_EQ(heard("0 new"), 1);  // args.ruxpat without arguments
     object_method(parent->controller, gensym("undo"));
     EXPECT_EQ(x->name, gensym(file("inner.ruxpat").c_str()));
     EXPECT_EQ(heard("inner new"), 2);
-    freeobject(drag);
-    freeobject(&item->ob);
+}
+
+// Embedded contents edited in place come back when the new name is undone.
+TEST_F(Bpatcher, UndoingANewNameOfAnEmbeddedBpatcherRestoresItsEditedContents) {
+    t_bpatcher *x = make("@embed 1", "inner.ruxpat");
+    ASSERT_NE(x, nullptr);
+    t_dictionary *d = dictionary_sprintf("@ruxclass newobj @text \"lprobe extra\" @patching_rect 100 100 50 20");
+    t_atom a, rv;
+    atom_setobj(&a, d);
+    rux::jpatcher_newobject(rux::bpatcher_patcher(x), gensym("newobject"), 1, &a, &rv);
+    object_free(d);
+    ASSERT_EQ(linklist_getsize(rux::bpatcher_patcher(x)->boxes), 5);
+    set_patcher(x, file("args.ruxpat"));
+    ASSERT_EQ(linklist_getsize(rux::bpatcher_patcher(x)->boxes), 1);
+    object_method(parent->controller, gensym("undo"));
+    ASSERT_NE(rux::bpatcher_patcher(x), nullptr);
+    EXPECT_EQ(linklist_getsize(rux::bpatcher_patcher(x)->boxes), 5);
+    EXPECT_EQ(heard("extra new"), 2);
+    EXPECT_EQ(x->name, gensym(file("inner.ruxpat").c_str()));
 }
 
 TEST_F(Bpatcher, TheContextMenuOffersTheOriginalOrANewPatcherAndANewView) {
