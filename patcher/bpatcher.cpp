@@ -214,7 +214,11 @@ void embed_contents(t_bpatcher *x, t_dictionary *d) {
     dictionary_appendatoms(pd, PATCHER_SYM("arguments"), 10, padded);
     t_atom a;
     atom_setobj(&a, pd);
+    // Contents saved visible open no window of their own here either.
+    const bool was = jpatcher_loadingbpatcher();
+    jpatcher_setloadingbpatcher(true);
     void *made = object_new_typed(PATCHER_SYM("nobox"), PATCHER_SYM("jpatcher"), 1, &a);
+    jpatcher_setloadingbpatcher(was);
     dictionary_deleteentry(pd, PATCHER_SYM("arguments"));
     bpatcher_setpatcher(x, static_cast<t_object *>(made));
 }
