@@ -234,6 +234,10 @@ t_pxm_result calc(pxm_qt_movie *x, void *out) {
         return PXM_ERR_NONE;
     }
     const uint64_t began = x->framereport ? movie_microseconds() : 0;
+    // While the audio engine's player plays the sound, the frame is the player's.
+    double ms = 0;
+    if (movie_sound_timing(x, &ms))
+        qt().movie_set_time(x->movie, static_cast<mv::TimeValue>(ms / 1000.0 * qt().movie_timescale(x->movie)));
     t_pxm_result result = PXM_ERR_NONE;
     void *win = x->window && x->window != _pxm_sym_nothing ? pxm_object_findregistered(x->window) : nullptr;
     if (win && pxm_object_method(win, movie_syms().class_pxm_window)) {

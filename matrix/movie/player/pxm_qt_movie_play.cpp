@@ -229,7 +229,11 @@ t_pxm_result unloadram_cached(pxm_qt_movie *x, void *, long, t_atom *) {
 
 void *time_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
     if (t_pxm_result r = movie_answer(ac, av, 1)) return word(r);
-    atom_setlong(*av, x->movie ? static_cast<t_atom_long>(qt().movie_time(x->movie)) : 0);
+    long t = x->movie ? static_cast<long>(qt().movie_time(x->movie)) : 0;
+    // While the audio engine's player plays the sound, the player's time is the movie's.
+    double ms = 0;
+    if (x->movie && movie_sound_timing(x, &ms)) t = static_cast<long>(qt().movie_timescale(x->movie) * ms / 1000.0);
+    atom_setlong(*av, static_cast<t_atom_long>(t));
     return nullptr;
 }
 
