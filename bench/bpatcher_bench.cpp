@@ -10,6 +10,7 @@
 
 #include "rux.h"
 #include "rux_loader.h"
+#include "bench/bench_toolkit.h"
 #include "patcher_chain_bench.h"
 #include "platform/plat_file.h"
 #include "view/canvas/patcher_component.h"
@@ -70,9 +71,10 @@ void BM_BpatchersLoaded(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * kBpatchers * kInnerBoxes);
 }
-BENCHMARK(BM_BpatchersLoaded)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BpatchersLoaded)->Unit(benchmark::kMillisecond);
 
 void BM_BpatchersLoadedShownAndPainted(benchmark::State &state) {
+    benchtool::toolkit();
     rux::ui_setviewswithoutdisplay(true);
     Files f;
     if (!f.ok) {
