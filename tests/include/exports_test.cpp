@@ -94,6 +94,16 @@ TEST(Exports, InternalFunctionsAreHidden) {
         EXPECT_EQ(dlsym(library(), name), nullptr) << name;
 }
 
+// Shortcuts, menu bars, toolbars and the window bar's fit stay inside the library.
+TEST(Exports, MenuInternalsAreHidden) {
+    ASSERT_NE(library(), nullptr);
+    for (const char *name : {"jmenubar_new", "jmenubar_addmenu", "jmenubar_fromdictionary", "toolbar_new",
+                             "toolbar_fromdictionary", "toolbaritem_new", "toolbar_lookup", "toolbaritem_run",
+                             "jcommand_parseshortcut", "jcommand_setshortcut", "jmenu_itemtext",
+                             "jmenu_buildaccelerators", "jwind_fitmenubar"})
+        EXPECT_EQ(dlsym(library(), name), nullptr) << name;
+}
+
 // Neither the toolkit nor the runtime's C++ internals leak into the dynamic symbol table.
 TEST(Exports, NoCppOrToolkitSymbols) {
     std::string command = std::string("nm -D --defined-only ") + RUXAPI_PATH;
