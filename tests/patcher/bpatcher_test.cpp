@@ -14,6 +14,7 @@
 #include "rux_loader.h"
 #include "rux_mess.h"
 #include "rux_path.h"
+#include "common/drag_item.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "kernel/object_internal.h"
@@ -375,34 +376,9 @@ TEST_F(Bpatcher, ThePatchersOffsetAndBorderMessagesReachTheBox) {
     EXPECT_EQ(x->border, 1);
 }
 
-// A dragged patcher file: its name and the role "patcher".
-struct Item {
-    t_object ob;
-    t_symbol *name;
-    t_symbol *dragrole;
-};
-
-t_object *patcher_item(const std::string &name) {
-    static t_class *c = nullptr;
-    if (!c) {
-        c = class_new("bpatchertest_item", nullptr, nullptr, sizeof(Item), nullptr, 0);
-        class_addmethod(c, reinterpret_cast<t_method>(+[](Item *i, t_symbol **out) -> void * {
-                            *out = i->name;
-                            return nullptr;
-                        }),
-                        "getname", A_CANT, 0);
-        class_addattr(c, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr, offsetof(Item, dragrole)));
-        class_register(gensym("nobox"), c);
-    }
-    auto *item = static_cast<Item *>(object_alloc(c));
-    item->name = gensym(name.c_str());
-    item->dragrole = gensym("patcher");
-    return &item->ob;
-}
-
 // Drops the file on the box through its "Set Patcher" action.
 void set_patcher(t_bpatcher *x, const std::string &name) {
-    t_object *item = patcher_item(name);
+    t_object *item = ruxtest::new_dragitem(name, "patcher");
     t_object *drag = jdrag_new();
     jdrag_appenditem(drag, item);
     EXPECT_EQ(reinterpret_cast<long>(object_method(x, gensym("acceptsdrag_unlocked"), drag, nullptr)), 1);

@@ -13,6 +13,7 @@
 #include "patcher_test_util.h"
 #include "rux_jdrag.h"
 #include "rux_loader.h"
+#include "common/drag_item.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "patcher/bpatcher.h"
@@ -24,27 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using rux::t_jpatcher;
-
-// A dragged thing: a name and a drag role.
-struct Item {
-    t_object ob;
-    t_symbol *name;
-    t_symbol *dragrole;
-};
-
-t_class *item_class() {
-    static t_class *c = nullptr;
-    if (c) return c;
-    c = class_new("patcherdragtest_item", nullptr, nullptr, sizeof(Item), nullptr, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(+[](Item *x, t_symbol **out) -> void * {
-                        *out = x->name;
-                        return nullptr;
-                    }),
-                    "getname", A_CANT, 0);
-    class_addattr(c, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr, offsetof(Item, dragrole)));
-    class_register(gensym("nobox"), c);
-    return c;
-}
 
 // What the actions handed to the box makers, one line each.
 std::vector<std::string> &made() {
@@ -110,11 +90,17 @@ protected:
         freeobject(p);
     }
     void add(const char *name, const char *role) {
-        auto *x = static_cast<Item *>(object_alloc(item_class()));
-        x->name = gensym(name);
-        x->dragrole = role ? gensym(role) : nullptr;
-        items.push_back(&x->ob);
-        jdrag_appenditem(drag, &x->ob);
+        items.push_back(ruxtest::new_dragitem(name, role));
+        jdrag_appenditem(drag, items.back());
+    }
+    // A new drag of one item.
+    void restart(const char *name, const char *role) {
+        for (t_object *i : items) freeobject(i);
+        items.clear();
+        freeobject(drag);
+        drag = jdrag_new();
+        made().clear();
+        add(name, role);
     }
     long accepts() {
         rux::jdrag_clearactions(drag);
@@ -158,17 +144,8 @@ TEST_F(PatcherDrag, NothingIsOfferedLockedMixedOrEmpty) {
     EXPECT_EQ(accepts(), 0);  // roles differ
     EXPECT_TRUE(rux::jdrag_actions(drag).empty());
     p->locked = 1;
-    freeobject(items.back());
-    items.pop_back();
-    rux::jdrag_clearactions(drag);
-    t_object *single = jdrag_new();
-    auto *x = static_cast<Item *>(object_alloc(item_class()));
-    x->name = gensym("a.ruxpat");
-    x->dragrole = gensym("patcher");
-    jdrag_appenditem(single, &x->ob);
-    EXPECT_EQ(reinterpret_cast<long>(object_method(p, gensym("acceptsdrag"), single, nullptr)), 0);
-    freeobject(single);
-    freeobject(&x->ob);
+    restart("a.ruxpat", "patcher");
+    EXPECT_EQ(accepts(), 0);
 }
 
 TEST_F(PatcherDrag, RolesOfferTheirTablesWithTheirExtraWords) {
@@ -185,12 +162,7 @@ TEST_F(PatcherDrag, RolesOfferTheirTablesWithTheirExtraWords) {
         {"folder", {"drag_folder_umenu", "drag_folder_folder"}, nullptr},
     };
     for (const Case &c : cases) {
-        for (t_object *i : items) freeobject(i);
-        items.clear();
-        freeobject(drag);
-        drag = jdrag_new();
-        made().clear();
-        add("x y.png", c.role);
+        restart("x y.png", c.role);
         ASSERT_EQ(accepts(), 1) << c.role;
         EXPECT_EQ(selectors(), c.selectors) << c.role;
         if (c.firstmessage) {
@@ -233,12 +205,7 @@ TEST_F(PatcherDrag, FileActionsMakeTheirBoxes) {
         {"object", "drag_object_new", "object ruxclass=<newobj> text=<\"a b.png\">"},
     };
     for (const Case &c : cases) {
-        for (t_object *i : items) freeobject(i);
-        items.clear();
-        freeobject(drag);
-        drag = jdrag_new();
-        made().clear();
-        add("a b.png", c.role);
+        restart("a b.png", c.role);
         ASSERT_EQ(accepts(), 1) << c.selector;
         run(c.selector);
         ASSERT_EQ(made().size(), 1u) << c.selector;
@@ -261,11 +228,7 @@ TEST_F(PatcherDrag, ClippingAndPatcherBpatchersAreTheSameEmbeddedCopy) {
     std::ofstream(dir / "clip.ruxpat") << ruxtest::patcher_json(ruxtest::newobj_json("c", "lprobe clip"));
     const std::string name = (dir / "clip.ruxpat").string();
     for (const char *role : {"patcher", "clipping"}) {
-        for (t_object *i : items) freeobject(i);
-        items.clear();
-        freeobject(drag);
-        drag = jdrag_new();
-        add(name.c_str(), role);
+        restart(name.c_str(), role);
         ASSERT_EQ(accepts(), 1);
         const long before = linklist_getsize(p->boxes);
         const char *selector = std::string(role) == "patcher" ? "drag_patcher_bpatcher" : "drag_clipping_bpatcher";
