@@ -253,11 +253,6 @@ void *m_patcher_insert(t_jpatcher *x, t_object *drag, long index, t_object *view
     return nullptr;
 }
 
-void *m_patcher_bpatcher(t_jpatcher *, t_object *drag, long index, t_object *view) {
-    make_named(drag, index, view, "@ruxclass bpatcher @embed 1", "name");
-    return nullptr;
-}
-
 void *m_patcher_open(t_jpatcher *, t_object *drag, long index, t_object *) {
     t_atom av[2];
     atom_setsym(av, symbol_unique());
@@ -314,15 +309,6 @@ void *m_file_message(t_jpatcher *, t_object *drag, long index, t_object *view, t
     return nullptr;
 }
 
-void *m_image_fpic(t_jpatcher *, t_object *drag, long index, t_object *view) {
-    make_named(drag, index, view, "@ruxclass fpic", "pic");
-    return nullptr;
-}
-void *m_image_embedded(t_jpatcher *, t_object *drag, long index, t_object *view) {
-    make_named(drag, index, view, "@ruxclass fpic @embed 1", "pic");
-    return nullptr;
-}
-
 void *m_audiofile_sfplay(t_jpatcher *, t_object *drag, long index, t_object *view) {
     t_object *box = makers().newobj(drag, view, "sfplay~", "2");
     t_object *o = box ? object_attr_getobj(box, PATCHER_SYM("object")) : nullptr;
@@ -349,18 +335,15 @@ constexpr char kVst[] = "vst~", kQtMovie[] = "pxm.qt.movie @moviename", kJs[] = 
                kShaderObj[] = "pxm.gl.shader foo @name new_shader @file", kSlab[] = "pxm.gl.slab foo @file",
                kFolderObj[] = "folder";
 
-void *m_movie_imovie(t_jpatcher *, t_object *drag, long index, t_object *view) {
-    make_named(drag, index, view, "@ruxclass imovie", "name");
+// A box of a class whose one attribute is the name (the fixed text holds no outside input).
+template <const char *Fixed, const char *Key> void *named_action(t_jpatcher *, t_object *drag, long index, t_object *view) {
+    make_named(drag, index, view, Fixed, Key);
     return nullptr;
 }
-void *m_javascript_jsui(t_jpatcher *, t_object *drag, long index, t_object *view) {
-    make_named(drag, index, view, "@ruxclass jsui", "filename");
-    return nullptr;
-}
-void *m_webpage_jweb(t_jpatcher *, t_object *drag, long index, t_object *view) {
-    make_named(drag, index, view, "@ruxclass jweb", "url");
-    return nullptr;
-}
+constexpr char kBpatcher[] = "@ruxclass bpatcher @embed 1", kFpic[] = "@ruxclass fpic",
+               kFpicEmbedded[] = "@ruxclass fpic @embed 1", kImovie[] = "@ruxclass imovie", kJsui[] = "@ruxclass jsui",
+               kJweb[] = "@ruxclass jweb", kName[] = "name", kPic[] = "pic", kFilename[] = "filename", kUrl[] = "url";
+
 void *m_folder_umenu(t_jpatcher *, t_object *drag, long index, t_object *view) {
     make_named(drag, index, view, "@ruxclass umenu", "prefix", "@autopopulate 1 @depth 1");
     return nullptr;
@@ -394,27 +377,27 @@ void jpatcher_adddragmethods(t_class *c) {
     add(m_patcher_abstraction, "drag_patcher_abstraction");
     add(m_patcher_subpatcher, "drag_patcher_subpatcher");
     add(m_patcher_insert, "drag_patcher_insert");
-    add(m_patcher_bpatcher, "drag_patcher_bpatcher");
+    add(named_action<kBpatcher, kName>, "drag_patcher_bpatcher");
     add(m_patcher_open, "drag_patcher_open");
     add(m_object_new, "drag_object_new");
     add(m_prototype, "drag_prototype");
     add(m_clipping_patcher, "drag_clipping_patcher");
-    add(m_patcher_bpatcher, "drag_clipping_bpatcher");
+    add(named_action<kBpatcher, kName>, "drag_clipping_bpatcher");
     add(m_patcher_open, "drag_clipping_open");
     add(m_file_message, "drag_file_message");
-    add(m_image_fpic, "drag_image_fpic");
-    add(m_image_embedded, "drag_image_embedded");
+    add(named_action<kFpic, kPic>, "drag_image_fpic");
+    add(named_action<kFpicEmbedded, kPic>, "drag_image_embedded");
     add(m_audiofile_sfplay, "drag_audiofile_sfplay");
     add(m_audiofile_buffer, "drag_audiofile_buffer");
     add(newobj_action<kVst>, "drag_audioplugin_vst");
-    add(m_movie_imovie, "drag_movie_imovie");
+    add(named_action<kImovie, kName>, "drag_movie_imovie");
     add(newobj_action<kQtMovie>, "drag_movie_qtmovie");
-    add(m_javascript_jsui, "drag_javascript_jsui");
+    add(named_action<kJsui, kFilename>, "drag_javascript_jsui");
     add(newobj_action<kJs>, "drag_javascript_js");
     add(newobj_action<kTextObj>, "drag_text_text");
     add(newobj_action<kShaderObj>, "drag_shader_shader");
     add(newobj_action<kSlab>, "drag_shader_slab");
-    add(m_webpage_jweb, "drag_webpage_jweb");
+    add(named_action<kJweb, kUrl>, "drag_webpage_jweb");
     add(m_folder_umenu, "drag_folder_umenu");
     add(newobj_action<kFolderObj>, "drag_folder_folder");
     add(m_extension, "extension");
