@@ -29,6 +29,7 @@
 #include "tools/jed_least.h"
 #include "kernel/object_internal.h"
 #include "patcher/inoutbox.h"
+#include "patcher/bpatcher.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_file.h"
 #include "platform/plat_signalpipe.h"
@@ -70,6 +71,8 @@ bool begin_load() {
 void end_load(bool outermost) {
     if (!outermost) return;
     g_loadunderway = false;
+    // No embedded bpatcher of the text waits for contents past the load.
+    bpatcher_endembedstack();
     if (!g_suspended) loadbang_dequeue();
 }
 
