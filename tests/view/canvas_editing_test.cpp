@@ -347,4 +347,24 @@ TEST_F(CanvasPlainBoxes, AGrowyBoxKeepsItsProportionsAndAZeroStartSideWritesNoNa
     EXPECT_TRUE(std::isfinite(b->patching_rect.x));
 }
 
+TEST_F(CanvasPlainBoxes, ShiftScalesAWidthOnlyBoxWithItsFontAndReleasingShiftRestoresTheFont) {
+    lock(false);
+    BoxComponent *v = make("boxviewprobe", "@patching_rect 100 50 40 20 @fontsize 12");
+    ASSERT_NE(v, nullptr);
+    t_jbox *b = v->getBox();
+    ASSERT_NE(object_attr_get(&b->header, gensym("fontsize")), nullptr);
+    pc->getSelectedBoxes().addToSelection(v);
+    juce::Component *w = pc->getWorld();
+    const juce::Point<float> down = pc->patcherToWorld(140, 60).toFloat();
+    const auto shift = juce::ModifierKeys::shiftModifier;
+    pc->boxMouseDown(v, boxviewtest::event(w, down), kHoverSizer, 3);
+    pc->boxMouseDrag(v, boxviewtest::event(w, pc->patcherToWorld(180, 60).toFloat(), shift, down, true));
+    EXPECT_GT(b->fontsize, 12) << "scaled with its font";
+    EXPECT_DOUBLE_EQ(b->patching_rect.width, 80);
+    pc->boxMouseDrag(v, boxviewtest::event(w, pc->patcherToWorld(170, 60).toFloat(), {}, down, true));
+    EXPECT_DOUBLE_EQ(b->fontsize, 12) << "without shift the font size of the start returns";
+    EXPECT_DOUBLE_EQ(b->patching_rect.width, 70);
+    pc->boxMouseUp(v, boxviewtest::event(w, pc->patcherToWorld(170, 60).toFloat(), {}, down, true));
+}
+
 }  // namespace
