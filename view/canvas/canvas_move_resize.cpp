@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "rux_atom.h"
@@ -140,15 +141,18 @@ void PatcherComponent::moveBy(double dx, double dy) {
             t_rect r = {s.x + dx, s.y + dy, s.width, s.height};
             if (!finite_rect(r)) continue;
             const double before[2] = {b->patching_rect.x, b->patching_rect.y};
-            if (patching) rux::jpatchercontroller_setboxrect_atoms(&r, &b->header, ctl, 0, sym("patching_rect"));
-            if (presentation) {
-                t_rect pr = r;
+            if (!presentation) {
+                rux::jpatchercontroller_setboxrect_atoms(&r, &b->header, ctl, 0, sym("patching_rect"));
+            } else {
+                const t_rect shown = b->presentation_rect;
+                rux::jpatchercontroller_setboxrect_atoms(&r, &b->header, ctl, 0, sym("presentation_rect"));
                 if (g.duplicated) {
-                    // After a duplicate the copies carry both rectangles along.
-                    const t_rect ps = b->presentation_rect;
-                    pr = {ps.x + (r.x - before[0]), ps.y + (r.y - before[1]), ps.width, ps.height};
+                    // After a duplicate the copies carry their patching rectangles along.
+                    t_rect pr = b->patching_rect;
+                    pr.x += r.x - shown.x;
+                    pr.y += r.y - shown.y;
+                    rux::jpatchercontroller_setboxrect_atoms(&pr, &b->header, ctl, 0, sym("patching_rect"));
                 }
-                rux::jpatchercontroller_setboxrect_atoms(&pr, &b->header, ctl, 0, sym("presentation_rect"));
             }
             if (!haveFirst && patching) {
                 firstOffset[0] = b->patching_rect.x - before[0];
@@ -164,10 +168,10 @@ void PatcherComponent::moveBy(double dx, double dy) {
     if (patching && !moved.empty()) {
         // Cords between moved boxes move with them; the others follow their ends.
         std::vector<rux::t_jpatchline *> cords = rux::jpatcher_cordsofboxes(p, moved);
+        const std::unordered_set<t_jbox *> movedSet(moved.begin(), moved.end());
         std::vector<t_atom> between;
         for (rux::t_jpatchline *c : cords) {
-            const bool both = std::find(moved.begin(), moved.end(), c->box1) != moved.end() &&
-                              std::find(moved.begin(), moved.end(), c->box2) != moved.end();
+            const bool both = movedSet.count(c->box1) && movedSet.count(c->box2);
             if (both) {
                 t_atom a;
                 atom_setobj(&a, reinterpret_cast<t_object *>(c));
