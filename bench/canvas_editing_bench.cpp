@@ -19,6 +19,7 @@
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview.h"
+#include "view/ui_startup.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ constexpr int kColumns = 100;
 
 struct Scene {
     Scene() {
+        // Views off screen, as without a display nothing would make them.
+        rux::ui_setviewswithoutdisplay(true);
+        rux::patcherview_initclass();
         t_atom av[4];
         atom_setfloat(av, 0);
         atom_setfloat(av + 1, 0);

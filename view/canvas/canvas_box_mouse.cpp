@@ -41,14 +41,7 @@ int PatcherComponent::pressOnBox(SelectableComponent *boxView, const juce::Mouse
     if (!alive) return 0;
     int kind = forcedKind, index = forcedIndex;
     if (!forcedKind) {
-        if (sizingOverlay) {
-            delete sizingOverlay;
-            sizingOverlay = nullptr;
-        }
-        if (inspectorButton) {
-            delete inspectorButton;
-            inspectorButton = nullptr;
-        }
+        deleteHoverOverlays();
         if (g.draggedCord) {
             // A press while a segmented cord is drawn: control cancels it, an inlet near the
             // pointer completes it, anywhere else it takes a bend point.

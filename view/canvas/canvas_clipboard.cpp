@@ -21,17 +21,6 @@ namespace {
 
 t_symbol *sym(const char *s) { return gensym(s); }
 
-std::vector<t_atom> box_atoms(SelectedComponentSet &set) {
-    std::vector<t_atom> out;
-    for (int i = 0; i < set.getNumSelected(); ++i)
-        if (t_jbox *b = canvasedit::box(set.getSelectedItem(i))) {
-            t_atom a;
-            atom_setobj(&a, &b->header);
-            out.push_back(a);
-        }
-    return out;
-}
-
 // The controller's current view for the span of one call.
 class AsCurrentView {
 public:
@@ -86,7 +75,7 @@ static bool clip_elsewhere(PatcherComponent &pc, Clip what) {
 
 void PatcherComponent::cut() {
     if (clip_elsewhere(*this, Clip::cut)) return;
-    std::vector<t_atom> boxes = box_atoms(selectedBoxes);
+    std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     if (boxes.empty() || !controller) return;
     AsCurrentView current(canvasedit::controller(controller), view);
     jpatchercontroller_cut(controller, sym("cut"), static_cast<long>(boxes.size()), boxes.data());
@@ -94,7 +83,7 @@ void PatcherComponent::cut() {
 
 void PatcherComponent::copy(bool compressed) {
     if (clip_elsewhere(*this, Clip::copy)) return;
-    std::vector<t_atom> boxes = box_atoms(selectedBoxes);
+    std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     if (boxes.empty() || !controller) return;
     jpatchercontroller_copy(controller, static_cast<long>(boxes.size()), boxes.data(), compressed ? 1 : 0);
 }
@@ -126,7 +115,7 @@ void PatcherComponent::duplicate() {
     if (!ctl || !p) return;
     if (editBox)
         if (SelectableComponent *left = endEditBox()) selectedBoxes.addToSelection(left);
-    std::vector<t_atom> boxes = box_atoms(selectedBoxes);
+    std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     if (boxes.empty()) return;
     t_rect r = {0, 0, 0, 0};
     rux::jpatcher_getboxesrect(view, p, static_cast<long>(boxes.size()), boxes.data(), &r);

@@ -121,14 +121,7 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e) {
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     gesture.lastX = p.x;
     gesture.lastY = p.y;
-    if (sizingOverlay) {
-        delete sizingOverlay;
-        sizingOverlay = nullptr;
-    }
-    if (inspectorButton) {
-        delete inspectorButton;
-        inspectorButton = nullptr;
-    }
+    deleteHoverOverlays();
     if (gesture.draggedCord) {
         updateCord(p);
         return;
@@ -138,6 +131,17 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e) {
         setHover(kHoverCord, cv, static_cast<int>(segment));
     else
         setHover(kHoverNothing, nullptr, 0);
+}
+
+void PatcherComponent::deleteHoverOverlays() {
+    if (sizingOverlay) {
+        delete sizingOverlay;
+        sizingOverlay = nullptr;
+    }
+    if (inspectorButton) {
+        delete inspectorButton;
+        inspectorButton = nullptr;
+    }
 }
 
 void PatcherComponent::mouseEnter(const juce::MouseEvent &e) {

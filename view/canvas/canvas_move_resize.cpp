@@ -51,17 +51,6 @@ std::string move_label(const char *label, long count) {
     return std::string(label) + " " + (thing ? thing : id->name);
 }
 
-std::vector<t_atom> selection_atoms(SelectedComponentSet &set) {
-    std::vector<t_atom> out;
-    for (int i = 0; i < set.getNumSelected(); ++i)
-        if (t_jbox *b = canvasedit::box(set.getSelectedItem(i))) {
-            t_atom a;
-            atom_setobj(&a, &b->header);
-            out.push_back(a);
-        }
-    return out;
-}
-
 bool has_attr(t_jbox *b, const char *name) { return object_attr_get(&b->header, sym(name)) != nullptr; }
 
 }  // namespace
@@ -110,7 +99,7 @@ void PatcherComponent::beginMove(long count, t_atom *boxes, const char *label) {
 }
 
 void PatcherComponent::beginMoveSelection() {
-    std::vector<t_atom> boxes = selection_atoms(selectedBoxes);
+    std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     beginMove(static_cast<long>(boxes.size()), boxes.data(), "Move");
 }
 
@@ -226,7 +215,7 @@ void PatcherComponent::beginResize(int handle, long count, t_atom *boxes) {
 }
 
 void PatcherComponent::beginResizeSelection(int handle) {
-    std::vector<t_atom> boxes = selection_atoms(selectedBoxes);
+    std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     beginResize(handle, static_cast<long>(boxes.size()), boxes.data());
 }
 

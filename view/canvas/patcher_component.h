@@ -377,6 +377,8 @@ public:
     SelectableComponent *cordViewAt(juce::Point<int> worldPoint, long *segment);
     // A press on a cord view at a segment: selection, segment removal (control) or a segment move.
     void cordPress(SelectableComponent *cordView, long segment, const juce::MouseEvent &e);
+    // Deletes the sizing handle and inspector button that follow the pointer.
+    void deleteHoverOverlays();
     // Moves the pressed segment of a cord to a world point (relative to the last one).
     void moveSegmentTo(juce::Point<int> worldPoint);
     // Selects the box views (and with alt the cord views) meeting a world rectangle; with shift
