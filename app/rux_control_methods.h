@@ -77,6 +77,11 @@ void *getruntime(t_object *x, t_symbol *receiver);
 
 // ---- documentation and help texts (rux_control_doc.cpp) ----
 void *getpattr_separator(t_object *x);
+// "definecommand" (name, context, selector, arguments ...): stores the command under the context
+// and the name as an atom block (argument count after the selector, 0, selector, arguments).
+void *definecommand(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "lookupcommand" (name, context): the stored block as an object atom, else the empty symbol.
+void *lookupcommand(t_object *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
 
 // ---- editing and interface settings (rux_control_edit.cpp) ----
 void *setoption(t_object *x, t_symbol *s, long ac, t_atom *av);

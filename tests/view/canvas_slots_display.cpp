@@ -24,6 +24,8 @@ protected:
     void SetUp() override {
         CanvasFixture::SetUp();
         boxcomponent_install(nullptr);
+        // Keys held by earlier tests are not awaited here.
+        canvas_clearheldkeys();
         loadScene();
         window.setBounds(60, 60, 400, 300);
         window.addAndMakeVisible(canvas);

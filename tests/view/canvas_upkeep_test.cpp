@@ -99,8 +99,9 @@ TEST_F(CanvasUpkeep, DeletingAPressedBoxEndsThePress) {
     EXPECT_EQ(canvas->gesture.pressKind, kHoverNothing);
     EXPECT_EQ(canvas->gesture.hoverTarget, nullptr) << "and the hover with it";
     EXPECT_EQ(canvas->gesture.hoverKind, kHoverNothing);
-    ASSERT_EQ(canvas->gesture.tracked.size(), 1u);
-    EXPECT_EQ(canvas->gesture.tracked[0], viewOf("b"));
+    // A moved box that goes ends the move: nothing is tracked any more.
+    EXPECT_TRUE(canvas->gesture.tracked.empty());
+    EXPECT_EQ(canvas->gesture.movingBoxes, 0);
     EXPECT_EQ(canvas->getSelectedBoxes().getNumSelected(), 0);
     EXPECT_EQ(canvas->getBoxViews().size(), 2u);
     // The canvas takes the next press as usual.

@@ -2,6 +2,8 @@
 // a view shows, and the patcher's grid.
 #pragma once
 
+#include <vector>
+
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_jbox.h"
@@ -23,6 +25,18 @@ inline rux::t_jpatchercontroller *controller(t_object *controller) {
 // The box of a box view, or null for another view.
 inline t_jbox *box(SelectableComponent *v) {
     return v && v->getKind() == gensym("box") ? reinterpret_cast<t_jbox *>(v->getModelObject()) : nullptr;
+}
+
+// The boxes of the selected box views of a selection set, as object atoms.
+template <typename Set> std::vector<t_atom> boxAtoms(Set &set) {
+    std::vector<t_atom> out;
+    for (int i = 0; i < set.getNumSelected(); ++i)
+        if (t_jbox *b = box(set.getSelectedItem(i))) {
+            t_atom a;
+            atom_setobj(&a, &b->header);
+            out.push_back(a);
+        }
+    return out;
 }
 
 // The patcher's grid spacing, 15 by 15 when it gives none.

@@ -41,6 +41,18 @@ juce::Component *PatcherKeyboardFocusTraverser::getPreviousComponent(juce::Compo
     return follow(current, "prevfocus");
 }
 
+std::vector<juce::Component *> PatcherKeyboardFocusTraverser::getAllComponents(juce::Component *) {
+    std::vector<juce::Component *> out;
+    if (!owner) return out;
+    auto *patcher = reinterpret_cast<rux::t_jpatcher *>(owner->getPatcher());
+    if (!patcher || !patcher->boxes) return out;
+    for (t_object *box : rux::jpatcher_items<t_object>(patcher->boxes)) {
+        juce::Component *v = box ? owner->findBoxView(box) : nullptr;
+        if (v && v->getWantsKeyboardFocus() && v->isEnabled()) out.push_back(v);
+    }
+    return out;
+}
+
 std::unique_ptr<juce::ComponentTraverser> PatcherComponent::createFocusTraverser() {
     return std::make_unique<PatcherKeyboardFocusTraverser>(this);
 }

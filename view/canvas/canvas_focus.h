@@ -18,6 +18,8 @@ public:
     juce::Component *getNextComponent(juce::Component *current) override;
     juce::Component *getPreviousComponent(juce::Component *current) override;
     juce::Component *getDefaultComponent(juce::Component *) override { return nullptr; }
+    // The box views that take the keyboard focus, in the order of their boxes.
+    std::vector<juce::Component *> getAllComponents(juce::Component *parent) override;
 
 private:
     juce::Component *follow(juce::Component *current, const char *attr) const;

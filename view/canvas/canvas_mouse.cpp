@@ -1,5 +1,5 @@
 // The mouse on the canvas itself: hover over cords, presses on the empty canvas and on cords, the
-// selection rectangle, segment moves, and the double click that makes a new object box. Every
+// selection rectangle, segment moves, and the double click that opens the object palette. Every
 // change of the patcher goes through its controller inside a transaction.
 #include <algorithm>
 #include <cmath>
@@ -121,14 +121,7 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e) {
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     gesture.lastX = p.x;
     gesture.lastY = p.y;
-    if (sizingOverlay) {
-        delete sizingOverlay;
-        sizingOverlay = nullptr;
-    }
-    if (inspectorButton) {
-        delete inspectorButton;
-        inspectorButton = nullptr;
-    }
+    deleteHoverOverlays();
     if (gesture.draggedCord) {
         updateCord(p);
         return;
@@ -138,6 +131,17 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e) {
         setHover(kHoverCord, cv, static_cast<int>(segment));
     else
         setHover(kHoverNothing, nullptr, 0);
+}
+
+void PatcherComponent::deleteHoverOverlays() {
+    if (sizingOverlay) {
+        delete sizingOverlay;
+        sizingOverlay = nullptr;
+    }
+    if (inspectorButton) {
+        delete inspectorButton;
+        inspectorButton = nullptr;
+    }
 }
 
 void PatcherComponent::mouseEnter(const juce::MouseEvent &e) {
@@ -162,7 +166,7 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e) {
     g.ignoreNextRelease = 0;
     g.downX = g.lastX = p.x;
     g.downY = g.lastY = p.y;
-    g.downModifiers = e.mods;
+    g.downModifiers = g.liveModifiers = e.mods;
     g.rubberBandRect = {p.x, p.y, 0, 0};
     endEditBox();
     if (isLocked()) return;
@@ -230,6 +234,7 @@ void PatcherComponent::cordPress(SelectableComponent *cordView, long segment, co
 void PatcherComponent::mouseDrag(const juce::MouseEvent &e) {
     if (isLocked()) return;
     Gesture &g = gesture;
+    g.liveModifiers = e.mods;
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     if (viewport && viewport->autoscroll) viewport->mouseDrag(e.getEventRelativeTo(viewport));
     if (g.draggedCord) {
@@ -239,17 +244,7 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e) {
         return;
     }
     if (g.segmentCord) {
-        canvasUpdateHold = 1;
-        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        worldToPatcher({g.lastX, g.lastY}, &x0, &y0);
-        worldToPatcher(p, &x1, &y1);
-        t_atom cord;
-        atom_setobj(&cord, g.segmentCord->getModelObject());
-        if (rux::t_jpatchercontroller *ctl = canvasedit::controller(controller))
-            rux::jpatchercontroller_movesegment(&cord, ctl, g.firstSegmentStep, g.segmentIndex, x1 - x0, y1 - y0);
-        g.firstSegmentStep = 0;
-        g.lastX = p.x;
-        g.lastY = p.y;
+        moveSegmentTo(p);
         return;
     }
     if (g.pressKind != kHoverNothing) return;
@@ -268,6 +263,22 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e) {
     g.lastX = p.x;
     g.lastY = p.y;
     selectByRectangle(e.mods.isAltDown(), g.rubberBandRect, e.mods.isShiftDown());
+}
+
+void PatcherComponent::moveSegmentTo(juce::Point<int> p) {
+    Gesture &g = gesture;
+    if (!g.segmentCord) return;
+    canvasUpdateHold = 1;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    worldToPatcher({g.lastX, g.lastY}, &x0, &y0);
+    worldToPatcher(p, &x1, &y1);
+    t_atom cord;
+    atom_setobj(&cord, g.segmentCord->getModelObject());
+    if (rux::t_jpatchercontroller *ctl = canvasedit::controller(controller))
+        rux::jpatchercontroller_movesegment(&cord, ctl, g.firstSegmentStep, g.segmentIndex, x1 - x0, y1 - y0);
+    g.firstSegmentStep = 0;
+    g.lastX = p.x;
+    g.lastY = p.y;
 }
 
 void PatcherComponent::selectByRectangle(bool alt, juce::Rectangle<int> r, bool shift) {
@@ -340,7 +351,14 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
             worldToPatcher(world->getLocalPoint(e.eventComponent, e.getPosition()), &x, &y);
             if (view && object_attr_getlong(view, sym("gridsnap")))
                 rux::jpatcher_snappoint(&y, reinterpret_cast<rux::t_jpatcher *>(patcher), &x);
-            newObjectBoxAt(x, y);
+            // The object palette opens there.
+            if (view) {
+                t_atom av[2];
+                atom_setfloat(av, x);
+                atom_setfloat(av + 1, y);
+                t_atom rv;
+                object_method_typed(view, sym("objectpalette"), 2, av, &rv);
+            }
             noted = true;
         }
     }

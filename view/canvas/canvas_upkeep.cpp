@@ -171,7 +171,13 @@ bool PatcherComponent::removeBoxView(t_object *box) {
     auto it = boxTable.find(box);
     if (it == boxTable.end()) return false;
     SelectableComponent *v = it->second;
-    gesture.tracked.erase(std::remove(gesture.tracked.begin(), gesture.tracked.end(), v), gesture.tracked.end());
+    // A box that goes while it is moved or resized ends the gesture and its transaction.
+    const auto tracked = std::find(gesture.tracked.begin(), gesture.tracked.end(), v);
+    if (tracked != gesture.tracked.end()) {
+        gesture.tracked.erase(tracked);
+        if (gesture.resizingBoxes) endResize();
+        if (gesture.movingBoxes) endMove();
+    }
     // Editing ends while the view can still be reached, before anything is deleted.
     v->leavingCanvas();
     if (editBox == v) editBox = nullptr;

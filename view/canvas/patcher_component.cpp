@@ -86,8 +86,11 @@ PatcherComponent::PatcherComponent(t_object *patcher, t_object *view)
 }
 
 PatcherComponent::~PatcherComponent() {
-    // A cord still being drawn is not left behind with the patcher.
+    // A cord still being drawn is not left behind with the patcher, nor a move's transaction open.
     if (gesture.draggedCord) endCord();
+    gesture.tracked.clear();
+    gesture.movingBoxes = gesture.resizingBoxes = 0;
+    closeTransaction();
     qelem_free(canvasUpdateQelem);
     canvasUpdateQelem = nullptr;
     qelem_free(placementQelem);
@@ -213,11 +216,14 @@ int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::Mou
     const juce::Point<int> p = world->getLocalPoint(e.eventComponent, e.getPosition());
     gesture.downX = gesture.lastX = p.x;
     gesture.downY = gesture.lastY = p.y;
-    gesture.downModifiers = e.mods;
+    gesture.downModifiers = gesture.liveModifiers = e.mods;
     gesture.buttonDown = 1;
     gesture.ignoreNextRelease = 0;
+    juce::Component::SafePointer<juce::Component> alive(boxView);
     // A click in the locked display, or with control held, belongs to the box's object when it
-    // lands on the box; the object then hears the whole gesture.
+    // lands on the box; the object then hears the whole gesture. A box that ignores clicks hears
+    // nothing, and nothing is edited.
+    bool toObject = false;
     if ((isLocked() || e.mods.isCommandDown()) && !gesture.draggedCord && forcedKind != kHoverSizer) {
         t_object *model = boxView ? boxView->getModelObject() : nullptr;
         auto *box = model && boxView->getKind() == gensym("box") ? reinterpret_cast<t_jbox *>(model) : nullptr;
@@ -227,9 +233,12 @@ int PatcherComponent::boxMouseDown(SelectableComponent *boxView, const juce::Mou
         worldToPatcher(p, &x, &y);
         long kind = JBOX_HITTEST_NOTHING, index = 0;
         if (box) jbox_hittest_io(box, view, &kind, &index, x, y);
-        if (kind != JBOX_HITTEST_NOTHING) return 1;
-        if (view) object_attr_setlong(view, gensym("unlockedinteraction"), 0);
+        toObject = kind != JBOX_HITTEST_NOTHING;
+        if (!toObject && view) object_attr_setlong(view, gensym("unlockedinteraction"), 0);
     }
+    if (forcedKind != kHoverSizer) endEditBox();
+    if (!alive) return 0;
+    if (toObject) return 1;
     return pressOnBox(boxView, e, forcedKind, forcedIndex, editFlag);
 }
 

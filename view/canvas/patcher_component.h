@@ -7,7 +7,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -331,6 +333,10 @@ public:
         char dragActive = 0;
         char duplicated = 0;
         char ignoreNextRelease = 0;
+        char moveFirstStep = 0;
+        int resizeHandle = 0;
+        // The modifiers of the latest mouse or key event of the gesture.
+        juce::ModifierKeys liveModifiers;
         double dragOffsets[4] = {0, 0, 0, 0};
         double lastDuplicate[4] = {0, 0, 0, 0};
     } gesture;
@@ -355,6 +361,9 @@ public:
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     bool keyPressed(const juce::KeyPress &key) override;
     bool keyStateChanged(bool isKeyDown) override;
+    // The key command defined for the key's character (or the character in the other case) in
+    // the "patcher" context goes to the view with the point under the mouse; false for none.
+    bool runKeyCommand(const juce::KeyPress &key);
     void focusGained(FocusChangeType) override {}
     void focusLost(FocusChangeType) override {}
     void focusOfChildComponentChanged(FocusChangeType) override {}
@@ -368,6 +377,10 @@ public:
     SelectableComponent *cordViewAt(juce::Point<int> worldPoint, long *segment);
     // A press on a cord view at a segment: selection, segment removal (control) or a segment move.
     void cordPress(SelectableComponent *cordView, long segment, const juce::MouseEvent &e);
+    // Deletes the sizing handle and inspector button that follow the pointer.
+    void deleteHoverOverlays();
+    // Moves the pressed segment of a cord to a world point (relative to the last one).
+    void moveSegmentTo(juce::Point<int> worldPoint);
     // Selects the box views (and with alt the cord views) meeting a world rectangle; with shift
     // the views selected when the rubber band began toggle.
     void selectByRectangle(bool alt, juce::Rectangle<int> worldRect, bool shift);
@@ -394,6 +407,31 @@ public:
     void removeCordPoint();
     bool completeCord(bool shift);
     void endCord();
+    // Moving and resizing boxes, each gesture one undoable transaction (canvas_move_resize.cpp).
+    // The label names the move's transaction ("Move", "Scale"); a second begin ends the running
+    // move. Steps are patcher distances from the start; shift keeps a move to one axis and a
+    // resize to the box's proportions (handles 0 top-left clockwise to 7 left).
+    void beginMove(long count, t_atom *boxes, const char *label);
+    void beginMoveSelection();
+    void moveBy(double dx, double dy);
+    void endMove();
+    void beginResize(int handle, long count, t_atom *boxes);
+    void beginResizeSelection(int handle);
+    void resizeBy(double dx, double dy);
+    void endResize();
+    // Forgets the tracked views, closes the transaction and shows the boxes' new place.
+    void finishTracking();
+    // Closes the gesture's transaction when one is open.
+    void closeTransaction();
+    // The rectangle attribute of the view's display.
+    t_symbol *rectAttr() const;
+    // The clipboard commands of the view (canvas_clipboard.cpp). In the locked display they go to
+    // the focused box's object, while a text is edited to its editor, else to the controller.
+    void cut();
+    void copy(bool compressed);
+    void paste(bool atPoint);
+    void clear();
+    void duplicate();
     // The listeners every canvas starts with: assistance, sizing feedback and signal probe.
     void addStandingListeners();
 
@@ -414,6 +452,8 @@ public:
 
 private:
     friend class SelectedComponentSet;
+    // Remembers the boxes' views and their start rectangles for a move or resize.
+    void trackBoxes(long count, t_atom *boxes);
     SelectableComponent *makeBoxView(t_object *box);
     void clearBoxViewFromGesture(SelectableComponent *v);
 
@@ -443,6 +483,12 @@ private:
     // Takes a view out of the placement tables (it is going).
     void forgetPlacement(SelectableComponent *v);
 };
+
+// Whether a key is down, asked when the key objects may hear a release (tests give their own;
+// an empty function restores the toolkit's). The keys awaiting their release, and forgetting them.
+void canvas_setkeydownquery(std::function<bool(int)> query);
+size_t canvas_heldkeycount();
+void canvas_clearheldkeys();
 
 // The canvas of a view object ("patchercomponent"), or null.
 PatcherComponent *patchercomponent_of_view(t_object *view);

@@ -413,6 +413,7 @@ void patcherview_initclass() {
     patcherview_addnotifymethods(c);
     patcherview_addfindmethods(c);
     patcherview_addservices(c);
+    patcherview_addcommands(c);
     patcherview_saveto_addmethod(c);
     patcherview_canvas_addmethods(c);
     boxlayer_addmethods(c);

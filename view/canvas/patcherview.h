@@ -109,6 +109,8 @@ void patcherview_find_clear(t_patcherview *x);
 void patcherview_addfindmethods(t_class *c);
 // The window, component and file services (patcherview_services.cpp).
 void patcherview_addservices(t_class *c);
+// The editing commands with their enablers, "updatecommand" and "objectpalette".
+void patcherview_addcommands(t_class *c);
 // "saveto" (file name, path id, flag): the view's patcher written to the file (view/patcherview_saveto.cpp).
 void patcherview_saveto_addmethod(t_class *c);
 // Records a line of what the view heard (test aid), only while recording is on: the test

@@ -51,6 +51,9 @@ void SelectedComponentSet::itemSelected(SelectableComponent *item) {
         return;
     }
     item->setSelectionState(true);
+    // A new selection starts the duplicate offset afresh.
+    if (owner)
+        for (double &v : owner->gesture.lastDuplicate) v = 0;
     after_change(owner, item, quiet);
 }
 
