@@ -22,6 +22,7 @@
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_boxlist.h"
 #include "patcher/jpatcher_help.h"
+#include "patcher/jpatcher_inspector.h"
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatcher_save.h"
 #include "patcher/jpatcher_viewmsg.h"
@@ -551,6 +552,7 @@ void add_methods(t_class *c) {
     jpatcher_addpvarmethods(c);
     jpatcher_addboxlistmethods(c);
     jpatcher_addhelpmethods(c);
+    rux::jpatcher_addinspectormethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }
 

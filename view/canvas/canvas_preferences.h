@@ -1,13 +1,16 @@
 // The preferences the patcher canvases read: the box selection colour, the assistance colours,
-// the box fade time and the scroll animation time. Defined with the first canvas.
+// the box fade time, the scroll animation time and the object palette background. Defined with the first canvas.
 #pragma once
 
 #include "rux_jrgba.h"
 
 void canvas_preferences_define();
+// "objectpalette_bgcolor", which the interface start-up defines; once, whoever asks first.
+void canvas_objectpalette_preference_define();
 
 t_jrgba canvas_selectioncolor();
 t_jrgba canvas_assistance_bgcolor();
 t_jrgba canvas_assistance_textcolor();
+t_jrgba canvas_objectpalette_bgcolor();
 long canvas_boxfadetime();
 long canvas_scrollanimatetime();
