@@ -39,6 +39,45 @@ int &live_message_bubbles() {
     return n;
 }
 
+// A rounded body with an arrow 6 wide at the middle of one side (0 top, 1 left, 2 bottom,
+// 3 right) reaching the tip wherever it lies. (The toolkit's own bubble outline draws an arrow
+// only to a tip facing the side's span, which a bubble 75 pixels beside its point is not.)
+void add_speech_bubble(juce::Path &p, juce::Rectangle<float> b, juce::Point<float> tip, float corner, int side) {
+    const float x0 = b.getX(), y0 = b.getY(), x1 = b.getRight(), y1 = b.getBottom();
+    const float c = std::min({corner, b.getWidth() * 0.5f, b.getHeight() * 0.5f});
+    const float mx = b.getCentreX(), my = b.getCentreY(), h = 3.0f;
+    p.startNewSubPath(x0 + c, y0);
+    if (side == MyBubbleComponent::kTop) {
+        p.lineTo(mx - h, y0);
+        p.lineTo(tip);
+        p.lineTo(mx + h, y0);
+    }
+    p.lineTo(x1 - c, y0);
+    p.quadraticTo(x1, y0, x1, y0 + c);
+    if (side == MyBubbleComponent::kRight) {
+        p.lineTo(x1, my - h);
+        p.lineTo(tip);
+        p.lineTo(x1, my + h);
+    }
+    p.lineTo(x1, y1 - c);
+    p.quadraticTo(x1, y1, x1 - c, y1);
+    if (side == MyBubbleComponent::kBottom) {
+        p.lineTo(mx + h, y1);
+        p.lineTo(tip);
+        p.lineTo(mx - h, y1);
+    }
+    p.lineTo(x0 + c, y1);
+    p.quadraticTo(x0, y1, x0, y1 - c);
+    if (side == MyBubbleComponent::kLeft) {
+        p.lineTo(x0, my + h);
+        p.lineTo(tip);
+        p.lineTo(x0, my - h);
+    }
+    p.lineTo(x0, y0 + c);
+    p.quadraticTo(x0, y0, x0 + c, y0);
+    p.closeSubPath();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -164,7 +203,7 @@ void MyBubbleComponent::placeBubble(juce::Rectangle<int> b, juce::Point<int> t, 
                                           static_cast<float>(b.getWidth()),
                                           static_cast<float>(b.getHeight() + extraHeight));
     const juce::Point<float> tipPoint = t.toFloat();
-    bubblePath.addBubble(bodyArea, bodyArea.getUnion({tipPoint, tipPoint}), tipPoint, static_cast<float>(cornerSize), 6.0f);
+    add_speech_bubble(bubblePath, bodyArea, tipPoint, static_cast<float>(cornerSize), s);
     juce::Rectangle<float> bounds = bubblePath.getBounds();
     if (hasCircle) bounds = bounds.getUnion(circlePath.getBounds());
     // The outline is stroked 1.33 wide: keep at least a pixel round it.
