@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -78,6 +79,11 @@ t_class *fbsignal_class() {
     // Signal cords may join it.
     class_addmethod(c, reinterpret_cast<t_method>(+[](t_fbsignal *) { return static_cast<void *>(nullptr); }), "signal",
                     A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_fbsignal *, void *, long kind, long index, char *s) {
+                        std::snprintf(s, 64, "%s %ld", kind == 1 ? "in" : "out", index);
+                        return static_cast<void *>(nullptr);
+                    }),
+                    "assist", A_CANT, 0);
     // The right inlet is cold.
     class_addmethod(c, reinterpret_cast<t_method>(+[](t_fbsignal *, void *, long index, long *info) {
                         *info = index == 1;
@@ -554,14 +560,14 @@ TEST_F(CanvasFeedback, WhileAnObjectBoxIsEditedTheButtonAsksForTheObjectList) {
 TEST_F(CanvasFeedback, TheResizeHandleFollowsThePointerAndGoesWithItsBoxView) {
     const t_rect r = box("c")->patching_rect;
     // The bottom-right corner, inside the box.
-    overBox("c", r.x + r.width - 3, r.y + r.height - 4);
+    overBox("c", r.x + r.width - 3, r.y + r.height - 6);
     BoxSizingComponent *h = pc->sizingOverlay;
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->getHandle(), 3) << "a plain box resizes its width only";
     EXPECT_TRUE(h->isActive());
     overBox("c", r.x + r.width / 2, r.y + r.height / 2);
     EXPECT_EQ(pc->sizingOverlay, nullptr);
-    overBox("c", r.x + r.width - 3, r.y + r.height - 4);
+    overBox("c", r.x + r.width - 3, r.y + r.height - 6);
     ASSERT_NE(pc->sizingOverlay, nullptr);
     // The handle goes with its box.
     object_free(box("c"));
@@ -599,7 +605,8 @@ TEST_F(CanvasFeedback, TheScaleToolScalesBoxesAndTheirSpacingAsOneUndoableStep) 
             EXPECT_EQ(c1.width, c0.width) << "spacing mode keeps the sizes";
         else
             EXPECT_NEAR(c1.width, 2 * c0.width, 0.5) << "scale mode doubles the sizes";
-        EXPECT_NE(frame->getFeedback().find("width=200.0%"), std::string::npos) << frame->getFeedback();
+        if (!k.ctrl) EXPECT_EQ(frame->getFeedback().rfind("width=200.0% height=", 0), 0u) << frame->getFeedback();
+        EXPECT_EQ(rux::jclue_lastshown().title, k.ctrl ? "Scale Object Spacing" : "Scale Objects");
         frame->mouseUp(eventOn(frame, to, mods, handle));
         EXPECT_EQ(pc->gesture.transactionOpen, 0);
         object_method(object_attr_getobj(patcher, gensym("controller")), gensym("undo"));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "rux_preferences.h"
 #include "rux_symbol.h"
@@ -34,10 +35,22 @@ int64_t (*&fade_clock())() {
     return clock;
 }
 
-int &live_message_bubbles() {
-    static int n = 0;
-    return n;
+// The bubbles alive, so that those still fading when the toolkit shuts down go with it.
+std::set<MyBubbleMessageComponent *> &live_message_bubbles() {
+    static std::set<MyBubbleMessageComponent *> live;
+    return live;
 }
+
+struct BubbleReaper : juce::DeletedAtShutdown {
+    ~BubbleReaper() override {
+        while (!live_message_bubbles().empty()) delete *live_message_bubbles().begin();
+        instance() = nullptr;
+    }
+    static BubbleReaper *&instance() {
+        static BubbleReaper *r = nullptr;
+        return r;
+    }
+};
 
 // A rounded body with an arrow 6 wide at the middle of one side (0 top, 1 left, 2 bottom,
 // 3 right) reaching the tip wherever it lies. (The toolkit's own bubble outline draws an arrow
@@ -246,15 +259,16 @@ MyBubbleMessageComponent::MyBubbleMessageComponent(PatcherComponent *owner)
     t_symbol *face = preferences_getsym("system_fontname");
     font = juce::Font(face && *face->name ? juce::String::fromUTF8(face->name) : juce::Font::getDefaultSansSerifFontName(),
                       13.0f, juce::Font::bold);
-    ++live_message_bubbles();
+    live_message_bubbles().insert(this);
+    if (!BubbleReaper::instance()) BubbleReaper::instance() = new BubbleReaper();
 }
 
 MyBubbleMessageComponent::~MyBubbleMessageComponent() {
     stopTimer();
-    --live_message_bubbles();
+    live_message_bubbles().erase(this);
 }
 
-int MyBubbleMessageComponent::liveCount() { return live_message_bubbles(); }
+int MyBubbleMessageComponent::liveCount() { return static_cast<int>(live_message_bubbles().size()); }
 
 int64_t MyBubbleMessageComponent::now() { return fade_clock()(); }
 

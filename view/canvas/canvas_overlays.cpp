@@ -15,6 +15,7 @@
 #include "tools/clue/jclue.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxes.h"
+#include "patcher/jpatcher_boxlist.h"
 #include "patcher/jpatcher_help.h"
 #include "patcher/jpatchercontroller.h"
 #include "view/canvas/bubble_component.h"
@@ -193,23 +194,15 @@ BoxScalingComponent::~BoxScalingComponent() {
 }
 
 void BoxScalingComponent::updateSelectionBounds() {
-    double l = 0, t = 0, r = 0, b = 0;
-    bool any = false;
-    for (long i = 0; i < boxCount; ++i) {
-        SelectableComponent *v = owner->findBoxView(static_cast<t_object *>(atom_getobj(boxes + i)));
-        if (!v) continue;
-        double x = 0, y = 0, w = 0, h = 0;
-        v->getCanvasBounds(&x, &y, &w, &h);
-        l = any ? std::min(l, x) : x;
-        t = any ? std::min(t, y) : y;
-        r = any ? std::max(r, x + w) : x + w;
-        b = any ? std::max(b, y + h) : y + h;
-        any = true;
+    t_rect r = {0, 0, 0, 0};
+    if (boxCount > 0 &&
+        rux::jpatcher_getboxesrect(owner->getView(), reinterpret_cast<rux::t_jpatcher *>(owner->getPatcher()), boxCount,
+                                   boxes, &r) == 0) {
+        selection[0] = r.x;
+        selection[1] = r.y;
+        selection[2] = r.width;
+        selection[3] = r.height;
     }
-    selection[0] = l;
-    selection[1] = t;
-    selection[2] = r - l;
-    selection[3] = b - t;
     if (getParentComponent()) updateZoomedBounds();
 }
 
