@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/main_idletick.h"
 #include "box_view_fixture.h"
 #include "common/patcher_probe.h"
 #include "common/toolkit_environment.h"
@@ -132,6 +133,8 @@ protected:
         preferences_setchar("probeenable", saved[2]);
         if (fontname) preferences_setsym("system_fontname", fontname);
         juce::ModifierKeys::currentModifiers = {};
+        // What the test left waiting runs before the patcher goes, as in the program.
+        main_idletick();
         CanvasFixture::TearDown();
         MyBubbleMessageComponent::setClockForTests(nullptr);
         MyBubbleComponent::setWorkAreaForTests(std::nullopt);
