@@ -144,6 +144,18 @@ constexpr FourCC kCompressor = fourcc('i', 'm', 'c', 'o');
 constexpr FourCC kSoundCompressor = fourcc('s', 'c', 'o', 'm');
 constexpr FourCC kGraphicsExporter = fourcc('g', 'r', 'e', 'x');
 constexpr FourCC kVideoOutput = fourcc('v', 'o', 'u', 't');
+// Movie exporters, the flag of those that export whole movies, and the subtype of the one that
+// writes a movie's frame as an image (its settings' 'ftyp' atom names the image file type).
+constexpr FourCC kMovieExporter = fourcc('s', 'p', 'i', 't');
+constexpr uint32_t kCanMovieExport = 0x10;
+constexpr FourCC kFrameExporter = fourcc('g', 'r', 'e', 'x');
+// Exporter settings: the video atom 'vide' holding 'sptl' (codec type, codec, depth, quality,
+// 14 bytes big-endian) and the sound atom 'soun' holding 'ssct' (sound format, 4 bytes).
+constexpr FourCC kSettingsVideo = fourcc('v', 'i', 'd', 'e');
+constexpr FourCC kSettingsSpatial = fourcc('s', 'p', 't', 'l');
+constexpr FourCC kSettingsSound = fourcc('s', 'o', 'u', 'n');
+constexpr FourCC kSettingsSoundFormat = fourcc('s', 's', 'c', 't');
+constexpr FourCC kSettingsFileType = fourcc('f', 't', 'y', 'p');
 // The component call that answers an instance's offscreen world (into a World*).
 constexpr int16_t kCallGetWorld = 12;
 // Bit of a compressor's capability flags: it cannot compress.
@@ -548,6 +560,57 @@ public:
     // The installed codecs, every one shown.
     virtual Err codec_names(std::vector<CodecName> *names) = 0;
 
+    // ---- movie exporters ('spit' components; kCanMovieExport marks those that write whole
+    // movies) and graphics exporters ('grex') ----
+    // Whether the exporter can write this movie in its format.
+    virtual Err exporter_validate(Instance i, Movie m, bool *valid) {
+        (void)i, (void)m, (void)valid;
+        return kErrUnsupported;
+    }
+    // The file name extension of the exporter's files as four characters ("mov "); 0 for none.
+    virtual Err exporter_extension(Instance i, FourCC *ext) {
+        (void)i, (void)ext;
+        return kErrUnsupported;
+    }
+    // The exporter's settings as a new container the caller disposes, and settings given to it
+    // (copied).
+    virtual Err exporter_get_settings(Instance i, AtomContainer *out) {
+        (void)i, (void)out;
+        return kErrUnsupported;
+    }
+    virtual Err exporter_set_settings(Instance i, AtomContainer c) {
+        (void)i, (void)c;
+        return kErrUnsupported;
+    }
+    // Shows the exporter's settings dialog for the range of the movie (null for a graphics
+    // exporter): kErrCanceled when nothing was chosen. There are no settings dialogs here:
+    // every one answers cancelled.
+    virtual Err exporter_dialog(Instance i, Movie m, TimeValue start, TimeValue duration) {
+        (void)i, (void)m, (void)start, (void)duration;
+        return kErrCanceled;
+    }
+    // Writes the range of the movie into the file through the exporter (for a movie exporter the
+    // whole movie; for the frame exporter the frame at `start`). The file is written beside its
+    // target and renamed over it only when complete.
+    virtual Err movie_export(Movie m, Handle dst, FourCC dsttype, Instance exporter, TimeValue start,
+                             TimeValue duration, int32_t flags) {
+        (void)m, (void)dst, (void)dsttype, (void)exporter, (void)start, (void)duration, (void)flags;
+        return kErrUnsupported;
+    }
+    // A graphics exporter's input (a world, used while it exports) and output file.
+    virtual Err grex_set_input(Instance i, World w) {
+        (void)i, (void)w;
+        return kErrUnsupported;
+    }
+    virtual Err grex_set_output(Instance i, Handle ref, FourCC type) {
+        (void)i, (void)ref, (void)type;
+        return kErrUnsupported;
+    }
+    virtual Err grex_export(Instance i) {
+        (void)i;
+        return kErrUnsupported;
+    }
+
     // ---- image compression ----
     // The most bytes one frame of the pixel map's rectangle can take in the codec.
     virtual Err compress_max_size(PixMap *pm, const Rect16 &r, int16_t depth, int32_t quality, FourCC codec,
@@ -652,6 +715,11 @@ public:
     virtual Err atoms_next(AtomContainer c, Atom parent, FourCC type, Atom previous, Atom *out) = 0;
     virtual Err atoms_type_id(AtomContainer c, Atom atom, FourCC *type, int32_t *id) = 0;
     virtual Err atoms_data(AtomContainer c, Atom atom, std::string *data) = 0;
+    // Replaces the atom's data.
+    virtual Err atoms_set_data(AtomContainer c, Atom atom, const void *data, size_t size) {
+        (void)c, (void)atom, (void)data, (void)size;
+        return kErrUnsupported;
+    }
 };
 
 // The framework in use: the FFmpeg back end unless a double was set.

@@ -88,4 +88,10 @@ Err FfmpegFramework::atoms_data(AtomContainer c, Atom atom, std::string *data) {
     return kOk;
 }
 
+Err FfmpegFramework::atoms_set_data(AtomContainer c, Atom atom, const void *data, size_t size) {
+    if (!c || atom == 0 || !valid(*c, atom) || (!data && size)) return kErrAtom;
+    c->nodes[static_cast<size_t>(atom)].data.assign(static_cast<const char *>(data), size);
+    return kOk;
+}
+
 }  // namespace plat::movie

@@ -75,14 +75,45 @@ const Codec kSoundCodecs[] = {
     {"MP3", fourcc('.', 'm', 'p', '3'), "libmp3lame"},
 };
 
-const Codec kImageExporters[] = {
-    {"BMP", fourcc('B', 'M', 'P', 'f'), "bmp"},
-    {"JPEG", fourcc('J', 'P', 'E', 'G'), "mjpeg"},
-    {"JPEG 2000", fourcc('j', 'p', '2', ' '), "jpeg2000"},
-    {"PNG", fourcc('P', 'N', 'G', 'f'), "png"},
-    {"SGI", fourcc('.', 'S', 'G', 'I'), "sgi"},
-    {"TGA", fourcc('T', 'P', 'I', 'C'), "targa"},
-    {"TIFF", fourcc('T', 'I', 'F', 'F'), "tiff"},
+// Graphics exporters: display name, file type, FFmpeg encoder and file name extension.
+struct ImageExporter {
+    const char *name;
+    FourCC type;
+    const char *encoder;
+    FourCC extension;
+};
+
+const ImageExporter kImageExporters[] = {
+    {"BMP", fourcc('B', 'M', 'P', 'f'), "bmp", fourcc('b', 'm', 'p', ' ')},
+    {"JPEG", fourcc('J', 'P', 'E', 'G'), "mjpeg", fourcc('j', 'p', 'g', ' ')},
+    {"JPEG 2000", fourcc('j', 'p', '2', ' '), "jpeg2000", fourcc('j', 'p', '2', ' ')},
+    {"PNG", fourcc('P', 'N', 'G', 'f'), "png", fourcc('p', 'n', 'g', ' ')},
+    {"SGI", fourcc('.', 'S', 'G', 'I'), "sgi", fourcc('s', 'g', 'i', ' ')},
+    {"TGA", fourcc('T', 'P', 'I', 'C'), "targa", fourcc('t', 'g', 'a', ' ')},
+    {"TIFF", fourcc('T', 'I', 'F', 'F'), "tiff", fourcc('t', 'i', 'f', ' ')},
+};
+
+// Movie exporters: name, subtype, maker, muxer, extension, muxer flags, the encoders used where a
+// stream cannot be copied into the format. The hint exporter writes a movie with RTP hint tracks.
+struct MovieExporter {
+    const char *name;
+    FourCC subtype;
+    FourCC maker;
+    const char *muxer;
+    FourCC extension;
+    const char *movflags;
+    const char *video;
+    const char *audio;
+};
+
+constexpr FourCC kSystemMaker = fourcc('a', 'p', 'p', 'l');
+
+const MovieExporter kMovieExporters[] = {
+    {"Movie", fourcc('M', 'o', 'o', 'V'), kSystemMaker, "mov", fourcc('m', 'o', 'v', ' '), "", "mjpeg", "pcm_s16be"},
+    {"MPEG-4", fourcc('m', 'p', 'g', '4'), kSystemMaker, "mp4", fourcc('m', 'p', '4', ' '), "", "mpeg4", "aac"},
+    {"AVI", fourcc('V', 'f', 'W', ' '), kSystemMaker, "avi", fourcc('a', 'v', 'i', ' '), "", "mjpeg", "pcm_s16le"},
+    {"Hinted Movie", fourcc('h', 'n', 't', ' '), kSystemMaker, "mov", fourcc('m', 'o', 'v', ' '), "+rtphint", "mpeg4",
+     "pcm_s16be"},
 };
 
 bool matches(const ComponentRec &c, const ComponentDescription &d) {
@@ -118,9 +149,23 @@ const std::vector<std::unique_ptr<ComponentRec>> &FfmpegFramework::components() 
         for (const Codec &c : kSoundCodecs)
             if (encoder_present(c.encoder))
                 add(kSoundCompressor, c.type, c.name, ComponentKind::SoundCompressor, 0, c.encoder);
-        for (const Codec &c : kImageExporters)
-            if (encoder_present(c.encoder))
+        for (const ImageExporter &c : kImageExporters)
+            if (encoder_present(c.encoder)) {
                 add(kGraphicsExporter, c.type, c.name, ComponentKind::GraphicsExporter, 0, c.encoder);
+                components_.back()->extension = c.extension;
+            }
+        for (const MovieExporter &e : kMovieExporters) {
+            add(kMovieExporter, e.subtype, e.name, ComponentKind::MovieExporter, 0, e.muxer);
+            ComponentRec &c = *components_.back();
+            c.description.manufacturer = e.maker;
+            c.description.flags = kCanMovieExport;
+            c.extension = e.extension;
+            c.movflags = e.movflags;
+            c.video_encoder = e.video;
+            c.audio_encoder = e.audio;
+        }
+        add(kMovieExporter, kFrameExporter, "Movie to Image", ComponentKind::MovieExporter, 0, nullptr);
+        components_.back()->description.manufacturer = kSystemMaker;
         add(kVideoOutput, fourcc('o', 'f', 'f', 's'), "Offscreen Video Output", ComponentKind::VideoOutput, 0, nullptr);
     });
     return components_;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/plat_movie_ffmpeg.h"
+#include "platform/plat_movie_internal.h"
 #include "platform/plat_movie_samples.h"
 
 extern "C" {
@@ -56,9 +57,6 @@ bool rect_inside(const PixMap &pm, const Rect16 &r) {
            r.bottom <= pm.bounds.bottom && r.right > r.left && r.bottom > r.top;
 }
 
-// The encoder's quality scale from 0 (least) .. 1023 (best): 31 .. 1 for quantiser scales.
-int qscale_of(int32_t quality) { return 1 + (1023 - std::clamp<int32_t>(quality, 0, 1023)) * 30 / 1023; }
-
 AVPixelFormat encoder_format(const AVCodec *c, AVPixelFormat source) {
     if (!c->pix_fmts) return source;
     for (const AVPixelFormat *p = c->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
@@ -86,15 +84,8 @@ Err open_encoder(SequenceRec &s) {
     const AVPixFmtDescriptor *fd = av_pix_fmt_desc_get(ctx->pix_fmt);
     if (fd && std::strncmp(fd->name, "yuvj", 4) == 0) ctx->color_range = AVCOL_RANGE_JPEG;
     s.opened_rate = s.rate.datarate;
-    if (c->id == AV_CODEC_ID_H264) {
-        if (ctx->priv_data) {
-            av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
-            if (!s.rate.datarate) av_opt_set_double(ctx->priv_data, "crf", (1023 - std::clamp(s.spatial, 0, 1023)) * 51.0 / 1023, 0);
-        }
-    } else if (!s.rate.datarate) {
-        ctx->flags |= AV_CODEC_FLAG_QSCALE;
-        ctx->global_quality = FF_QP2LAMBDA * qscale_of(s.spatial);
-    }
+    if (c->id == AV_CODEC_ID_H264 && ctx->priv_data) av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
+    if (!s.rate.datarate) encoder_quality(ctx, s.spatial);
     if (s.rate.datarate > 0) {
         ctx->bit_rate = static_cast<int64_t>(s.rate.datarate) * 8;
         ctx->rc_max_rate = ctx->bit_rate;
@@ -125,6 +116,17 @@ Err write_description(SequenceRec &s, int32_t datasize, FourCC format) {
 }
 
 }  // namespace
+
+void encoder_quality(AVCodecContext *ctx, int32_t quality) {
+    quality = std::clamp<int32_t>(quality, 0, 1023);
+    if (ctx->codec_id == AV_CODEC_ID_H264) {
+        if (ctx->priv_data) av_opt_set_double(ctx->priv_data, "crf", (1023 - quality) * 51.0 / 1023, 0);
+        return;
+    }
+    // Quantiser scales: 31 for the least quality .. 1 for the best.
+    ctx->flags |= AV_CODEC_FLAG_QSCALE;
+    ctx->global_quality = FF_QP2LAMBDA * (1 + (1023 - quality) * 30 / 1023);
+}
 
 Err FfmpegFramework::compress_max_size(PixMap *pm, const Rect16 &r, int16_t, int32_t, FourCC codec, Component compressor,
                                        int32_t *size) {

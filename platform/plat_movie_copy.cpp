@@ -92,24 +92,6 @@ MovieRec *copy_range(const MovieRec &m, TimeValue start, TimeValue duration) {
     return c;
 }
 
-// A name beside the target for the file being written.
-std::string beside(const std::string &target) {
-    const size_t slash = target.find_last_of('/');
-    std::random_device rd;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(rd()));
-        std::string name = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break;
-    }
-    return std::string();
-}
-
 // Copies the source's video and sound streams into a "mov" file at `path` (with the muxer's
 // "movflags" when given). A read that fails before the end fails the copy.
 Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *refcon, const char *movflags = nullptr) {
@@ -178,6 +160,23 @@ Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *ref
 }
 
 }  // namespace
+
+std::string temp_beside(const std::string &target) {
+    const size_t slash = target.find_last_of('/');
+    std::random_device rd;
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(rd()));
+        std::string name = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + suffix;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) break;
+    }
+    return std::string();
+}
 
 Err remux_file(const HandleRec &input, const std::string &path, int32_t flags) {
     AVFormatContext *in = nullptr;
@@ -255,7 +254,7 @@ Err FfmpegFramework::movie_convert_file(Handle src, FourCC srctype, Handle dst, 
     const int r = open_format(*src, &in);
     if (r == AVERROR(ENOENT)) return kErrFileNotFound;
     if (r < 0) return kErrNoMovieFound;
-    const std::string temp = beside(target);
+    const std::string temp = temp_beside(target);
     if (temp.empty()) {
         close_format(&in);
         return kErrOpenForWrite;

@@ -172,6 +172,16 @@ public:
     Err atoms_next(AtomContainer c, Atom parent, FourCC type, Atom previous, Atom *out) override;
     Err atoms_type_id(AtomContainer c, Atom atom, FourCC *type, int32_t *id) override;
     Err atoms_data(AtomContainer c, Atom atom, std::string *data) override;
+    Err atoms_set_data(AtomContainer c, Atom atom, const void *data, size_t size) override;
+    Err exporter_validate(Instance i, Movie m, bool *valid) override;
+    Err exporter_extension(Instance i, FourCC *ext) override;
+    Err exporter_get_settings(Instance i, AtomContainer *out) override;
+    Err exporter_set_settings(Instance i, AtomContainer c) override;
+    Err movie_export(Movie m, Handle dst, FourCC dsttype, Instance exporter, TimeValue start, TimeValue duration,
+                     int32_t flags) override;
+    Err grex_set_input(Instance i, World w) override;
+    Err grex_set_output(Instance i, Handle ref, FourCC type) override;
+    Err grex_export(Instance i) override;
 
     // Threads of each movie's decoder (0: as many as the decoder likes).
     void set_decoder_threads(int n) { decoder_threads_ = n; }

@@ -40,4 +40,11 @@ void movie_update_duration(MovieRec &m);
 // kErrParam for an empty box.
 Err world_draw(WorldRec &w, const Rect16 &box, const std::function<Err(uint8_t *, int, int, int)> &paint);
 
+// A new empty file beside `target` (a hidden name in its folder), made exclusively, for what is
+// written before it takes the target's place; empty when none can be made.
+std::string temp_beside(const std::string &target);
+// Sets an opened-to-be encoder's quality from 0 (least) .. 1023 (best): a constant quantiser,
+// or for H.264 a constant rate factor.
+void encoder_quality(AVCodecContext *ctx, int32_t quality);
+
 }  // namespace plat::movie

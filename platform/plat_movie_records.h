@@ -132,19 +132,32 @@ struct ControllerRec {
     void *refcon = nullptr;
 };
 
-enum class ComponentKind { MediaHandler, Compressor, SoundCompressor, GraphicsExporter, VideoOutput };
+enum class ComponentKind { MediaHandler, Compressor, SoundCompressor, GraphicsExporter, VideoOutput, MovieExporter };
 
 struct ComponentRec {
     ComponentDescription description;
     std::string name;
     ComponentKind kind = ComponentKind::MediaHandler;
     FourCC characteristic = 0;  // media handlers: 'eyes' or 'ears'
-    std::string encoder;        // compressors and exporters: the FFmpeg encoder
+    std::string encoder;        // compressors and graphics exporters: the FFmpeg encoder;
+                                // movie exporters: the FFmpeg muxer
+    FourCC extension = 0;       // exporters: the file name extension ("mov ")
+    // Movie exporters: the muxer's flags, and the encoders used where a stream cannot be copied
+    // into the format and no codec is asked for.
+    std::string movflags;
+    std::string video_encoder;
+    std::string audio_encoder;
 };
+
+struct AtomContainerRec;
 
 struct InstanceRec {
     Component component = nullptr;
     World world = nullptr;  // the video output's world, made when first asked for
+    // Exporters: their settings, a graphics exporter's input world (the caller's) and output.
+    std::shared_ptr<AtomContainerRec> settings;
+    World input = nullptr;
+    std::string output;
 };
 
 struct AtomNode {

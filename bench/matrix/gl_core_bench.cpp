@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "gl_bench_egl.h"
 #include "pxm_bench_start.h"
 #include "pxm_gl_context.h"
 #include "pxm_gl_proctable.h"
@@ -41,27 +42,8 @@ struct Offscreen {
     }
 };
 
-// A plain EGL program's display and configuration for pbuffers.
-struct Egl {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLConfig config = nullptr;
-    Egl() {
-        auto get = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        display = get(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        eglInitialize(display, nullptr, nullptr);
-        const EGLint want[] = {EGL_SURFACE_TYPE,    EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                               EGL_RED_SIZE,        8,               EGL_ALPHA_SIZE,      8,
-                               EGL_NONE};
-        EGLint n = 0;
-        eglChooseConfig(display, want, &config, 1, &n);
-        eglBindAPI(EGL_OPENGL_API);
-    }
-};
-
-Egl &egl() {
-    static Egl e;
-    return e;
-}
+using pxmbench::Egl;
+using pxmbench::egl;
 
 void BM_offscreen_context_64x48(benchmark::State &state) {
     Matrix m(64, 48);

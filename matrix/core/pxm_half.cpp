@@ -4,9 +4,12 @@
 
 #include <cfenv>
 #include <cstring>
+#include <immintrin.h>
+
 #include <memory>
 
 #include "matrix/core/pxm_half_internal.h"
+#include "pxm_parallel.h"
 
 namespace pxm {
 
@@ -54,9 +57,74 @@ const HalfTables &half_tables() {
     return *tables;
 }
 
+namespace {
+
+// Eight values at a time where the processor has AVX2: each lane's table entry computed as the
+// table is built (sign and exponent for exponents that stay normal, else 0), the same rounding,
+// and the same slow path for the lanes whose entry is 0. Answers how many values it converted.
+__attribute__((target("avx2"))) size_t floats_to_halves_avx2(const float *in, uint16_t *out, size_t n) {
+    const __m256i mantissa = _mm256_set1_epi32(0x7FFFFF), round = _mm256_set1_epi32(0x1000),
+                  magnitude = _mm256_set1_epi32(0x7FFFFFFF), zero = _mm256_setzero_si256(),
+                  byte = _mm256_set1_epi32(0xFF), bias = _mm256_set1_epi32(112), sign = _mm256_set1_epi32(0x8000),
+                  low = _mm256_set1_epi32(0), high = _mm256_set1_epi32(30);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
+        const __m256i exponent = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), byte), bias);
+        const __m256i normal = _mm256_and_si256(_mm256_cmpgt_epi32(exponent, low), _mm256_cmpgt_epi32(high, exponent));
+        const __m256i e = _mm256_and_si256(
+            normal, _mm256_or_si256(_mm256_slli_epi32(exponent, 10), _mm256_and_si256(_mm256_srli_epi32(bits, 16), sign)));
+        const __m256i is_zero = _mm256_cmpeq_epi32(_mm256_and_si256(bits, magnitude), zero);
+        const __m256i slow = _mm256_andnot_si256(is_zero, _mm256_cmpeq_epi32(e, zero));
+        __m256i r = _mm256_add_epi32(e, _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(bits, mantissa), round), 13));
+        r = _mm256_andnot_si256(is_zero, r);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm_packus_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+        for (int mask = _mm256_movemask_ps(_mm256_castsi256_ps(slow)); mask; mask &= mask - 1) {
+            const size_t k = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+            uint32_t b;
+            std::memcpy(&b, in + k, sizeof b);
+            out[k] = pxm_float_bits_to_half(b);
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+namespace {
+
+struct HalfRows {
+    uint16_t *out;
+    int64_t row_halves;
+};
+
+intptr_t half_rows(HalfRows *job, long, int32_t *dim, long planecount, pxm_matrix_info *info, char *data,
+                   t_pxm_parallel_ndim_worker *worker) {
+    const size_t n = static_cast<size_t>(dim[0]) * static_cast<size_t>(planecount);
+    const int64_t first = worker ? worker->offset[1] : 0;
+    for (int32_t r = 0; r < dim[1]; ++r)
+        floats_to_halves(reinterpret_cast<const float *>(data + static_cast<int64_t>(r) * info->dimstride[1]),
+                         job->out + (first + r) * job->row_halves, n);
+    return 0;
+}
+
+}  // namespace
+
+void float_rows_to_halves(const pxm_matrix_info *region, const char *data, uint16_t *out, int64_t row_halves) {
+    if (!region || !data || !out || region->dim[0] <= 0 || region->dim[1] <= 0) return;
+    HalfRows job{out, row_halves};
+    int32_t dim[2] = {region->dim[0], region->dim[1]};
+    pxm_matrix_info view = *region;
+    pxm_parallel_ndim_simplecalc1(reinterpret_cast<t_method>(half_rows), &job, 2, dim, region->planecount, &view,
+                                  const_cast<char *>(data), 0L);
+}
+
 void floats_to_halves(const float *in, uint16_t *out, size_t n) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const size_t done = avx2 ? floats_to_halves_avx2(in, out, n) : 0;
     const HalfTables &t = half_tables();
-    for (size_t i = 0; i < n; ++i) out[i] = float_to_half_with(t, in[i]);
+    for (size_t i = done; i < n; ++i) out[i] = float_to_half_with(t, in[i]);
 }
 
 }  // namespace pxm

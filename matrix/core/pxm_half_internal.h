@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pxm_half.h"
+#include "pxm_matrix.h"
 
 namespace pxm {
 
@@ -30,6 +31,11 @@ inline uint16_t float_to_half_with(const HalfTables &t, float x) {
 
 // Converts n floats into n halves.
 void floats_to_halves(const float *in, uint16_t *out, size_t n);
+
+// Converts the rows of a two-dimensional float32 region (its description gives the cells per row,
+// the rows and the row stride) into `out`, `row_halves` halves apart, rows split over the
+// library's workers.
+void float_rows_to_halves(const pxm_matrix_info *region, const char *data, uint16_t *out, int64_t row_halves);
 
 }  // namespace pxm
 

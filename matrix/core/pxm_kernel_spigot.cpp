@@ -4,7 +4,7 @@
 
 #include "matrix/core/pxm_kernel_methods.h"
 #include "matrix/core/pxm_settings.h"
-#include "matrix/movie/pxm_qt_least.h"
+#include "matrix/movie/cache/pxm_qt_spigotcache.h"
 #include "rux_atom.h"
 #include "rux_mess.h"
 #include "rux_path.h"

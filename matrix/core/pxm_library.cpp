@@ -21,6 +21,7 @@
 #include "matrix/core/pxm_linklist_class.h"
 #include "matrix/core/pxm_listener_class.h"
 #include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/pxm_matrix_wrapper_least.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_tree.h"
@@ -114,6 +115,7 @@ PXM_API t_pxm_result pxm_library_registerclasses(void) {
     attr_initclasses();
     wrapper_initclasses();
     matrix_initclass();
+    matrix_wrapper_initclass();
     mop_initclasses();
 
     kernel_init();

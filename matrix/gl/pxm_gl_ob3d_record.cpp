@@ -4,6 +4,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "matrix/gl/pxm_gl_fbo_class.h"
+#include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
@@ -189,7 +191,9 @@ t_pxm_ob3d *pxm_gl_current_ob3d_set(t_pxm_ob3d *r) { return current_ob3d().excha
 
 void pxm_gl_init(void) {
     current_ob3d().store(nullptr);
-    // The GL classes register here as they come; none exists yet.
+    // The GL classes in their order; the others register here as they come.
+    pxm::gl::pxm_gl_texture_init();
+    pxm::gl::pxm_gl_readback_init();
     ob3d_syms();
 }
 

@@ -86,6 +86,7 @@ t_pxm_result pxm_gl_support_init(const char *ext, t_pxm_gl_support *s) {
         has("GL_NV_texture_rectangle") || has("GL_ARB_texture_rectangle") || has("GL_EXT_texture_rectangle");
     const bool npot = has("GL_ARB_texture_non_power_of_two");
     s->rectangletexture = rectangle || npot;
+    s->nonpoweroftwo = npot;
     s->rectangletarget = rectangle ? kTextureRectangle : (npot ? GL_TEXTURE_2D : -1);
     s->normalizedcoords = rectangle ? 0 : 1;
 

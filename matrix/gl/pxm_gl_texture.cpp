@@ -9,13 +9,19 @@
 
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
+#include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
+#include "matrix/gl/pxm_gl_texture_upload.h"
+#include "platform/plat_gl.h"
+#include "pxm_half.h"
 #include "pxm_attr.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_library.h"
 #include "pxm_matrix.h"
 #include "pxm_object.h"
 #include "rux_atom.h"
+#include "rux_class.h"
+#include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
 
@@ -58,6 +64,57 @@ t_symbol *sym(const char *s) { return gensym(s); }
 void *m_bind(t_pxm_gl_texture *x, t_symbol *, long ac, t_atom *av) { return word(pxm_gl_texture_bind(x, ac, av)); }
 void *m_unbind(t_pxm_gl_texture *x, t_symbol *, long ac, t_atom *av) {
     return word(pxm_gl_texture_unbind(x, ac, av));
+}
+
+template <long (*F)(t_pxm_gl_texture *, long, t_atom *)>
+void *m_gimme(t_pxm_gl_texture *x, t_symbol *, long ac, t_atom *av) {
+    return word(F(x, ac, av));
+}
+
+void *m_capture(t_pxm_gl_texture *x) { return word(pxm_gl_texture_capture_unavailable(x)); }
+long copy_unavailable(t_pxm_gl_texture *x, long, t_atom *) { return pxm_gl_texture_capture_unavailable(x); }
+
+void *m_force_create(t_pxm_gl_texture *x) {
+    if (pxm::settings().texture_verbose.load(std::memory_order_relaxed))
+        post("*** verbose_texture: pxm_gl_texture_force_create");
+    const long err = pxm_gl_texture_create(x, x->cache);
+    if (err) error("pxm.gl.texture: unable to create texture!");
+    return word(err);
+}
+
+// The context the texture's destination draws in, made current; null when none is.
+void *m_get_gl_context(t_pxm_gl_texture *x, t_pxm_gl_context **out) {
+    if (!x || !out) return word(PXM_ERR_INVALID_PTR);
+    if (void *render = pxm_object_method(x, gensym("get_render_ptr"))) pxm_object_method(render, gensym("setup"));
+    t_pxm_gl_context *c = pxm_gl_get_context();
+    *out = c && c->rc && plat::wglGetCurrentContext() == c->rc ? c : nullptr;
+    return word(PXM_ERR_NONE);
+}
+
+void *m_notify(t_pxm_gl_texture *x, t_symbol *sender, t_symbol *msg, void *from, void *data) {
+    pxm_gl_texture_notify(x, sender, msg, from, data);
+    return nullptr;
+}
+
+// The typed "read": the first argument and whether the file was read.
+long typed_read(t_pxm_gl_texture *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
+    const long err = pxm_gl_texture_read(x, ac, av);
+    if (rv) {
+        t_atom list[2];
+        if (ac > 0 && av) list[0] = av[0];
+        else atom_setsym(list, _pxm_sym_nothing);
+        atom_setlong(list + 1, err == 0 ? 1 : 0);
+        atom_setobj(rv, static_cast<t_object *>(object_new(gensym("nobox"), gensym("atomarray"), 2L, list)));
+    }
+    return 0;
+}
+
+void *m_debug_draw(t_pxm_gl_texture *x) {
+    if (!x->debug) return nullptr;
+    pxm_gl_texture_bind(x, 0, nullptr);
+    pxm_gl_texture_draw_quad(-1, -1, 1, 1);
+    pxm_gl_texture_unbind(x, 0, nullptr);
+    return nullptr;
 }
 
 void *m_dest_changed(t_pxm_gl_texture *x) {
@@ -169,13 +226,31 @@ t_pxm_gl_texture *pxm_gl_texture_new(t_symbol *dest_name) {
 
 void pxm_gl_texture_free(t_pxm_gl_texture *x) {
     if (!x) return;
+    pxm_gl_texture_detach(x);
     pxm_gl_texture_release_gl(x);
     delete[] x->conversion_buffer;
     x->conversion_buffer = nullptr;
-    if (x->cache) pxm_matrix_free(x->cache);
-    if (x->subtex_cache) pxm_matrix_free(x->subtex_cache);
+    // The matrices are whole objects: freeing only their data would leave the objects behind.
+    if (x->cache) pxm_object_free(x->cache);
+    if (x->converter) pxm_object_free(x->converter);
+    if (x->capture_wrapper) object_free(x->capture_wrapper);
+    if (x->subtex_cache) pxm_object_free(x->subtex_cache);
     x->cache = x->subtex_cache = nullptr;
+    x->converter = x->capture_wrapper = nullptr;
     pxm_ob3d_free(x);
+}
+
+void pxm_gl_texture_draw_quad(float x0, float y0, float x1, float y1) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x0, y0);
+    glTexCoord2f(1, 0);
+    glVertex2f(x1, y0);
+    glTexCoord2f(1, 1);
+    glVertex2f(x1, y1);
+    glTexCoord2f(0, 1);
+    glVertex2f(x0, y1);
+    glEnd();
 }
 
 long pxm_gl_texture_bind_target(t_pxm_gl_texture *x) {
@@ -210,23 +285,53 @@ long pxm_gl_texture_bind(t_pxm_gl_texture *x, long ac, t_atom *av) {
     const GLint active = active_unit(support);
     const int unit = select_unit(support, unit_of(ac, av));
     pxm_gl_report_error("pxm.gl.texture: setting active texture target.");
-    // Making the GL texture from data is the upload path's; a texture without one cannot bind.
-    if (x->texture_name <= 0 || x->gltarget < 0) {
+    auto done = [&](long result) {
         restore_unit(support, active);
-        return PXM_ERR_GENERIC;
+        return result;
+    };
+    if (!x->cache && x->capturing == 0) {
+        if (const long err = pxm_gl_texture_default_image(x)) return done(err);
+        pxm_gl_texture_recache(x);
+        if (x->cache) pxm_gl_texture_create(x, x->cache);
+        x->needs_create = 0;
+    }
+    if (x->rebuild) pxm_gl_texture_rebuild(x);
+    if (x->capturing == 2 || x->needs_create || x->texture_name <= 0 || x->gltarget < 0) {
+        if (const long err = pxm_gl_texture_create(x, x->cache)) {
+            error("pxm.gl.texture: unable to create texture!");
+            return done(err);
+        }
+    }
+    if (x->texture_name <= 0 || x->gltarget < 0) return done(PXM_ERR_GENERIC);
+    if (x->capturing == 0) {
+        const t_pxm_matrix *from = x->subtex ? x->subtex_cache : x->cache;
+        const char *data = x->borrow && !x->subtex ? x->borrowed_data : (from ? from->data : nullptr);
+        if (!data) return done(PXM_ERR_INVALID_PTR);
     }
     if (x->gltarget == 0) {
         error("pxm.gl.texture: unable to enable invalid texture target");
-        restore_unit(support, active);
-        return PXM_ERR_GENERIC;
+        return done(PXM_ERR_GENERIC);
     }
     ++x->bind_counts[unit < 0 ? 0 : unit];
+    if (pxm::settings().texture_verbose.load(std::memory_order_relaxed)) {
+        post("pxm_gl_texture_bind: texture dim = %d %d %d", static_cast<int>(x->dim[0]), static_cast<int>(x->dim[1]),
+             static_cast<int>(x->dim[2]));
+        if (x->cache)
+            post("pxm_gl_texture_bind: matrix dim = %d %d %d; planecount = %d", static_cast<int>(x->cache->info.dim[0]),
+                 static_cast<int>(x->cache->info.dim[1]), static_cast<int>(x->cache->info.dim[2]),
+                 static_cast<int>(x->cache->info.planecount));
+    }
     glEnable(static_cast<GLenum>(x->gltarget));
     pxm_gl_texture_bind_target(x);
     pxm_gl_texture_enable_transform(x);
+    if (x->dirty)
+        if (const long err = pxm_gl_texture_upload_dirty(x)) return done(err);
+    pxm_gl_texture_enable_compare_mode(x);
+    pxm_gl_texture_enable_apply_mode(x);
+    pxm_gl_texture_enable_texgen(x);
+    pxm_gl_texture_enable_filter_mode(x);
     x->borrow = 0;
-    restore_unit(support, active);
-    return 0;
+    return done(0);
 }
 
 long pxm_gl_texture_unbind(t_pxm_gl_texture *x, long ac, t_atom *av) {
@@ -266,6 +371,10 @@ long pxm_gl_texture_unbind(t_pxm_gl_texture *x, long ac, t_atom *av) {
 
 t_class *pxm_gl_texture_init() {
     if (g_texture_class) return g_texture_class;
+    // The outside OpenEXR reader is a plug-in: loading its box class registers the reader's
+    // library class, which "read" then makes by name.
+    if (!pxm_class_findbyname(gensym("pxm_openexr")) && class_findbyname(gensym("box"), gensym("pxm.openexr")))
+        if (void *probe = object_new(gensym("box"), gensym("pxm.openexr"))) object_free(probe);
     t_class *c = pxm_class_new("pxm_gl_texture", reinterpret_cast<t_method>(pxm_gl_texture_new),
                                reinterpret_cast<t_method>(pxm_gl_texture_free), sizeof(t_pxm_gl_texture), A_CANT, 0);
     if (!c) return nullptr;
@@ -274,8 +383,30 @@ t_class *pxm_gl_texture_init() {
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_unbind), "unbind", A_GIMME, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_dest_changed), "dest_changed", A_CANT, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_dest_closing), "dest_closing", A_CANT, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_debug_draw), "ob3d_draw", A_CANT, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_force_create), "force_create", A_CANT, 0);
+    // Grabs take C arguments; the capture messages come from the drawing cycle as messages.
+    for (const char *grab : {"setup_capture", "screen_grab", "depth_grab"})
+        pxm_class_addmethod(c, reinterpret_cast<t_method>(m_capture), grab, A_CANT, 0);
+    for (const char *capture : {"begin_capture", "end_capture"})
+        pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_begin_capture>), capture,
+                            A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<copy_unavailable>), "pxm_gl_texture", A_GIMME, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_matrix_message>), "pxm_matrix", A_GIMME,
+                        0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_tomatrix>), "tomatrix", A_GIMME, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_subtex_matrix>), "subtex_matrix",
+                        A_GIMME, 0);
+    // Called from code with its arguments; messages get the typed form, which answers.
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_read>), "read", A_CANT, 0);
+    pxm_class_addtypedwrapper(c, reinterpret_cast<t_method>(typed_read), "read", A_GIMMEBACK, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_notify), "notify", A_CANT, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_get_gl_context), "get_gl_context", A_CANT, 0);
     pxm_gl_texture_add_attributes(c);
     pxm_class_register(c);
+    for (const char *w : {"getmatrix", "rtt", "ctt", "capture_complete", "depth", "color", "capture_source", "free"})
+        gensym(w);
+    pxm_half_init();
     g_texture_class = c;
     return c;
 }

@@ -13,6 +13,7 @@
 #include "matrix/gl/pxm_gl_texture_attrs.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_internal.h"
+#include "matrix/gl/pxm_gl_texture_upload.h"
 #include "pxm_library.h"
 #include "pxm_object.h"
 #include "rux_atom.h"
@@ -199,6 +200,12 @@ void *priority_set(void *owner, t_pxm_attr_offset *, long ac, t_atom *av) {
     return nullptr;
 }
 
+// A different name is read as by "read".
+void *file_set(void *owner, t_pxm_attr_offset *, long ac, t_atom *av) {
+    if (!owner || ac < 1 || !av || !has_word(av) || atom_getsym(av) == tex(owner)->file) return nullptr;
+    return word(pxm_gl_texture_read(tex(owner), 1, av));
+}
+
 t_method m(void *(*f)(void *, t_pxm_attr_offset *, long, t_atom *)) { return reinterpret_cast<t_method>(f); }
 t_method ma(void *(*f)(void *, t_pxm_attr_offset_array *, long, t_atom *)) { return reinterpret_cast<t_method>(f); }
 
@@ -223,8 +230,7 @@ void pxm_gl_texture_add_attributes(t_class *c) {
     scalar(c, "adapt", lng, offsetof(T, adapt), m(long_rebuild_set));
     scalar(c, "type", sym, offsetof(T, type), m(symbol_rebuild_set));
     scalar(c, "colormode", sym, offsetof(T, colormode), m(symbol_rebuild_set));
-    // Reading the named file belongs to the file loader; until then the name is only kept.
-    scalar(c, "file", sym, offsetof(T, file), m(symbol_set));
+    scalar(c, "file", sym, offsetof(T, file), m(file_set));
     scalar(c, "compress", sym, offsetof(T, compress), m(symbol_rebuild_set));
     scalar(c, "mode", sym, offsetof(T, mode), m(symbol_rebuild_set));
     scalar(c, "apply", sym, offsetof(T, apply), m(symbol_rebuild_set));

@@ -58,6 +58,7 @@ struct t_pxm_gl_texture {
     t_symbol *attached_name;
     int32_t borrowed_rowlength;
     int64_t borrowed_size;
+    char *borrowed_data;  // the attached matrix's own data while borrowing; never freed here
     int8_t bind_counts[32];
     int32_t capturing;
     int32_t share;

@@ -75,6 +75,9 @@ typedef struct t_pxm_gl_support {
     int32_t gpuprogramparameters;
     int32_t gpushader4;
     int32_t glmajor, glminor, glrelease;
+    /* Textures of any size on every 2-D target (GL_ARB_texture_non_power_of_two). Kept apart
+     * from "rectangle textures", which also counts the rectangle extensions. */
+    int32_t nonpoweroftwo;
 } t_pxm_gl_support;
 
 PXM_API t_pxm_gl_support *pxm_gl_support_new(void);

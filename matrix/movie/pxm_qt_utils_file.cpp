@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +85,47 @@ int replace_file(const std::string &from, const std::string &to, int *delete_err
 
 }  // namespace
 
+namespace pxm {
+
+namespace {
+std::atomic<SaveDialogFn> g_savedialog{nullptr};
+}  // namespace
+
+SaveDialogFn qt_savedialog_set(SaveDialogFn fn) { return g_savedialog.exchange(fn); }
+
+short qt_savedialog(char *name, short *path, t_fourcc *type, t_fourcc *types, short ntypes) {
+    if (SaveDialogFn fn = g_savedialog.load()) return fn(name, path, type, types, ntypes);
+    return saveasdialog_extended(name, path, type, types, ntypes);
+}
+
+std::string qt_fullname(short path, const char *name) { return full_name(path, name); }
+
+t_pxm_result qt_utils_file_swap(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,
+                                uint32_t flattype, bool *swapped) {
+    *swapped = false;
+    std::string a, f;
+    if (mv::Err err = qt().dataref_path(qt_of(refa), typea, &a)) {
+        error("%s: error %ld getting path string for file A data reference", class_name(x), static_cast<long>(err));
+        return PXM_ERR_GENERIC;
+    }
+    if (mv::Err err = qt().dataref_path(qt_of(flat), flattype, &f)) {
+        error("%s: error %d getting path string for flat data reference (flatten)", class_name(x), static_cast<int>(err));
+        return PXM_ERR_GENERIC;
+    }
+    if (a.empty() || f.empty()) return PXM_ERR_NONE;
+    // The flat file is only deleted once it has taken file A's place.
+    int delete_error = 0;
+    if (int err = replace_file(f, a, &delete_error)) {
+        error("%s: error %ld exchanging file contents", class_name(x), static_cast<long>(err));
+        return PXM_ERR_NONE;
+    }
+    if (delete_error) error("%s: error %ld deleting file ", class_name(x), static_cast<long>(delete_error));
+    *swapped = true;
+    return PXM_ERR_NONE;
+}
+
+}  // namespace pxm
+
 extern "C" {
 
 t_pxm_result pxm_qt_utils_dataref_fromname(t_symbol **name, short *path, t_pxm_qt_handle *ref, uint32_t *type) {
@@ -94,7 +136,7 @@ t_pxm_result pxm_qt_utils_dataref_fromname(t_symbol **name, short *path, t_pxm_q
         std::strcpy(file, "untitled.mov");
         t_fourcc chosen = kMovieFileType;
         t_fourcc types[1] = {kMovieFileType};
-        if (saveasdialog_extended(file, &folder, &chosen, types, 1) != 0) return PXM_ERR_GENERIC;
+        if (qt_savedialog(file, &folder, &chosen, types, 1) != 0) return PXM_ERR_GENERIC;
     } else if (path_frompotentialpathname((*name)->name, &folder, file) != 0) {
         std::snprintf(file, sizeof file, "%s", (*name)->name);
         folder = path_getdefault();
@@ -185,24 +227,8 @@ PXM_API t_pxm_qt_movie pxm_qt_utils_tempmoviefile_create(t_symbol **name, short 
 
 t_pxm_result pxm_qt_utils_file_exchange(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,
                                         uint32_t flattype) {
-    std::string a, f;
-    if (mv::Err err = qt().dataref_path(qt_of(refa), typea, &a)) {
-        error("%s: error %ld getting path string for file A data reference", class_name(x), static_cast<long>(err));
-        return PXM_ERR_GENERIC;
-    }
-    if (mv::Err err = qt().dataref_path(qt_of(flat), flattype, &f)) {
-        error("%s: error %d getting path string for flat data reference (flatten)", class_name(x), static_cast<int>(err));
-        return PXM_ERR_GENERIC;
-    }
-    if (a.empty() || f.empty()) return PXM_ERR_NONE;
-    // The flat file is only deleted once it has taken file A's place.
-    int delete_error = 0;
-    if (int err = replace_file(f, a, &delete_error)) {
-        error("%s: error %ld exchanging file contents", class_name(x), static_cast<long>(err));
-    } else if (delete_error) {
-        error("%s: error %ld deleting file ", class_name(x), static_cast<long>(delete_error));
-    }
-    return PXM_ERR_NONE;
+    bool swapped = false;
+    return pxm::qt_utils_file_swap(x, refa, typea, flat, flattype, &swapped);
 }
 
 long pxm_qt_tempdataref_new(t_pxm_qt_handle *out, t_pxm_qt_handle file) {

@@ -2,16 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "pxm_object.h"
 #include "pxm_qt_types.h"
 #include "matrix/movie/pxm_qt_framework.h"
+#include "rux_fileformat.h"
 #include "rux_types.h"
 
 namespace pxm {
 
 // Interns the media-type and file-type symbols; the tables answer from then on.
 void qt_utils_gensymbols();
+// The save dialog the movie code asks (the form of saveasdialog_extended: 0 when a name was
+// chosen). Tests put one of their own in its place; the call answers the one replaced (null
+// restores the runtime's).
+using SaveDialogFn = short (*)(char *name, short *path, t_fourcc *type, t_fourcc *types, short ntypes);
+SaveDialogFn qt_savedialog_set(SaveDialogFn fn);
+short qt_savedialog(char *name, short *path, t_fourcc *type, t_fourcc *types, short ntypes);
+// The full native name of a name in a folder; empty when it cannot be made.
+std::string qt_fullname(short path, const char *name);
+// pxm_qt_utils_file_exchange, telling in *swapped whether the flat file took file A's place
+// (a failed swap is posted and still answers 0).
+t_pxm_result qt_utils_file_swap(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,
+                                uint32_t flattype, bool *swapped);
 
 }  // namespace pxm
 

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "matrix/core/pxm_half_internal.h"
 #include "pxm_half.h"
 
 namespace {
@@ -170,6 +171,32 @@ TEST(Half, Arithmetic) {
     EXPECT_EQ(pxm_half_mul_float(0x3C00, -3.0f), 0xC200);
     EXPECT_EQ(pxm_half_div_float(0x4400, 4.0f), 0x3C00);
     std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+}  // namespace
+
+namespace {
+
+// Whole buffers convert exactly as one value at a time does, lane by lane and in the tail:
+// zeros of both signs, denormal results, rounding carries, overflow, infinities and NaNs.
+TEST(Half, BuffersConvertAsSingleValues) {
+    std::vector<float> in;
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFull; bits += 0x10003) {
+        float f;
+        const auto b = static_cast<uint32_t>(bits);
+        std::memcpy(&f, &b, sizeof f);
+        in.push_back(f);
+    }
+    for (float f : {0.f, -0.f, 65504.f, 65520.f, -65520.f, 1e-8f, 5.96e-8f, 6.1e-5f, INFINITY, -INFINITY, NAN})
+        in.push_back(f);
+    in.push_back(1.f);  // a length that leaves a tail
+    std::vector<uint16_t> out(in.size());
+    std::feclearexcept(FE_ALL_EXCEPT);
+    pxm::floats_to_halves(in.data(), out.data(), in.size());
+    EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW)) << "overflow is signalled from buffers too";
+    size_t wrong = 0;
+    for (size_t i = 0; i < in.size(); ++i) wrong += out[i] != pxm_float_to_half(in[i]);
+    EXPECT_EQ(wrong, 0u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ t_jrgba g_assist_text = {1, 1, 1, 1};
 t_jrgba g_palette_bg = {0, 0, 0, 0.6};
 long g_boxfadetime = 200;
 long g_scrollanimatetime = 200;
+t_jrgba g_palette_bg = {0, 0, 0, 0.6};
 
 t_rux_err give_colour(const t_jrgba &c, long *ac, t_atom **av) {
     char alloc = 0;
@@ -86,6 +87,18 @@ void canvas_objectpalette_preference_define() {
     defined = true;
     define<Colour<&g_palette_bg>>("objectpalette_bgcolor", "atom", "Object Palette Background Color", "rgba",
                                   "Patching");
+}
+
+t_rux_err objectpalette_bgcolor_get(t_object *, t_object *, long *ac, t_atom **av) {
+    return give_colour(g_palette_bg, ac, av);
+}
+
+t_rux_err objectpalette_bgcolor_set(t_object *, t_object *, long ac, t_atom *av) {
+    // Three or four numbers; anything shorter is refused and the colour kept.
+    t_jrgba c = g_palette_bg;
+    const t_rux_err err = atoms_to_jrgba(av ? ac : 0, av, &c);
+    if (err == RUX_ERR_NONE) g_palette_bg = c;
+    return err;
 }
 
 t_jrgba canvas_selectioncolor() { return g_selection; }

@@ -60,11 +60,17 @@ struct pxm_qt_movie {
     int32_t loopstart;            // movie time units
     int32_t loopend;
     char timemoved;
-    // The movie component connection (sound output).
+    // The movie component connection: component mode, the component's instance and the component
+    // object that shares it (all three set by component mode), the mode the instance's output is
+    // opened in, the world the component object answered, the instance while it is the movie's
+    // video output (the movie then draws into that world), whether the connection is open, and
+    // whether the movie still draws where it was last routed.
     char compmode;
     void *compinstance;
     void *compobject;
-    int32_t compwords[4];
+    int32_t compmodevalue;
+    void *compworld;
+    void *compoutput;
     char compconnected;
     char routed;
     char compspare;
@@ -151,6 +157,14 @@ struct pxm_qt_movie {
     char singlefield;
     char deinterlace;
     void *flattenjob;             // the flatten job until its completion has run
+    // Export: the length of the exporter list last built, the chosen exporter and its settings,
+    // the image exporter's settings, and the export thread's job until the thread is joined.
+    int32_t exportercount;
+    pxm::mv::Component exportercomponent;
+    pxm::mv::AtomContainer exportersettings;
+    pxm::mv::AtomContainer imagesettings;
+    void *exportjob;
+    void *sound;                  // the sound output's state (player, extraction), made on first use
 };
 
 namespace pxm {
@@ -233,6 +247,10 @@ long movie_routewindow(pxm_qt_movie *x);
 void movie_attach(pxm_qt_movie *x, void *matrix);
 void movie_detachwindow(pxm_qt_movie *x);
 void movie_newcontroller(pxm_qt_movie *x);
+// The movie component connection (pxm_qt_movie_component.cpp): the movie's drawing and sound
+// destinations released, and the component's output opened again for the movie.
+void movie_component_release(pxm_qt_movie *x);
+void movie_component_connect(pxm_qt_movie *x);
 void movie_releaseworld(pxm_qt_movie *x, MovieRequest *r);
 void movie_afteropen(pxm_qt_movie *x);
 void *movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *from, void *data);
@@ -272,6 +290,21 @@ void movie_setvolume(pxm_qt_movie *x);
 mv::Track movie_firstvisualtrack(mv::Movie m);
 // The next sample time of the movie's visual tracks after (rate > 0) or before t; -1 when none.
 long movie_nextsample(mv::Movie m, long t, double rate, bool edge = false);
+
+// ---- export (pxm_qt_movie_export.cpp, pxm_qt_movie_image.cpp, pxm_qt_movie_save.cpp) ----
+void movie_export_init(t_class *c);
+// The "exporter" attribute's setter: the index into the exporter list last built.
+void *movie_exporter_set(pxm_qt_movie *x, void *attr, long ac, t_atom *av);
+// Waits for a running export and frees the export settings (the object is freed).
+void movie_export_end(pxm_qt_movie *x);
+void movie_image_init(t_class *c);
+void movie_save_init(t_class *c);
+// A data reference to the file a name gives: "dialog", the empty symbol or none asks with the
+// save dialog (the proposed name, the file type); a name is resolved in the search path or taken
+// in the default folder. *name becomes the file name and *path its folder. 0, -128 when the
+// dialog was cancelled, else an error code (posted).
+long movie_export_target(pxm_qt_movie *x, t_symbol **name, short *path, const char *proposed, uint32_t filetype,
+                         bool ask, mv::Handle *ref, mv::FourCC *type);
 
 // ---- least forms of the parts that build on the movie object ----
 void movie_sound_init(t_class *c);       // "soc" (attribute), exportaudio, dspstate_notify, spigot_connected

@@ -142,7 +142,7 @@ const AttrRow kAttrOrder[] = {
     {"timescale", "Temporal"},  {"framecount", "Temporal"},  {"fps", "Temporal"},        {"movierate", "Temporal"},
     {"movie_dim", "Spatial"},   {"moviedim", "Spatial"},     {"optimize", ""},           {"soc", "Outputs"},
     {"vrtilt", "QTVR"},         {"vrpan", "QTVR"},           {"vrfov", "QTVR"},          {"vrnode", "QTVR"},
-    {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},       {"codec", "Export"},        {"codecquality", "Export"},
+    {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},       {"exporter", "Export"},    {"codec", "Export"},        {"codecquality", "Export"},
     {"acodec", "Export"},
 };
 
@@ -202,6 +202,7 @@ void add_messages(t_class *c) {
     pxm_class_addmethod(c, as_method(m_tempurl_open), "tempurl_open", A_CANT, 0);
     movie_sound_init(c);
     movie_vr_init(c);
+    movie_export_init(c);
     movie_flatten_init(c);
 }
 
@@ -249,6 +250,11 @@ void *movie_new(long width, long height) {
     x->singlefield = -1;
     x->deinterlace = -1;
     x->flattenjob = nullptr;
+    x->exportercount = 0;
+    x->exportercomponent = nullptr;
+    x->exportersettings = x->imagesettings = nullptr;
+    x->exportjob = nullptr;
+    x->sound = nullptr;
 
     if (qt().world_new(&x->gworld, mv::k32ARGB, x->rect) == mv::kOk)
         pxm_gworld_clear(pxm_of(x->gworld), 0xff000000u);
@@ -282,8 +288,11 @@ void *movie_new(long width, long height) {
 }
 
 void movie_free(pxm_qt_movie *x) {
+    // An export thread touches the queue when it ends: it ends first.
+    movie_export_end(x);
     movie_worker_end(x);
     movie_flatten_end(x);
+    movie_export_end(x);
     if (x->movie) {
         qt().movie_set_rate(x->movie, 0);
         movie_sound_rate(x, 0);

@@ -1,4 +1,4 @@
-// The movie object's export attributes: the video codec, its quality and the audio codec the
+// The movie object's export attributes: the exporter chosen (pxm_qt_movie_export.cpp), the video codec, its quality and the audio codec the
 // next export uses. An unknown video codec changes nothing; an unknown quality reads back as the
 // nearest the table has; an unknown audio codec means
 // none.
@@ -44,6 +44,8 @@ void *acodec_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
 }  // namespace
 
 void movie_export_attrs(MovieAttrs &a) {
+    a["exporter"] = movie_attr("exporter", _pxm_sym_long, kMovieAttrUser, nullptr,
+                               reinterpret_cast<t_movie_setter>(movie_exporter_set), offsetof(pxm_qt_movie, exporter));
     a["codec"] = movie_attr("codec", _pxm_sym_symbol, kMovieAttrUser, nullptr, codec_set, offsetof(pxm_qt_movie, codec));
     a["codecquality"] = movie_attr("codecquality", _pxm_sym_symbol, kMovieAttrUser, nullptr, codecquality_set,
                                    offsetof(pxm_qt_movie, codecquality));

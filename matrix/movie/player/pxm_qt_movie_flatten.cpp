@@ -76,14 +76,20 @@ void reopen_inplace(pxm_qt_movie *x, FlattenJob *job) {
     mv::FourCC type = 0;
     if (!x->movie || qt().movie_default_dataref(x->movie, &ref, &type) != mv::kOk || !ref) {
         pxm_object_error(x, "pxm.qt.movie: could not get data reference for movie (flatten)");
+        movie_delete_storage(job->target, job->targettype);
+        report(x, 0);
         return;
     }
     const long time = qt().movie_time(x->movie);
     movie_dispose(x, nullptr, 0, nullptr);
-    if (pxm_qt_utils_file_exchange(x, pxm_of(ref), type, pxm_of(job->target), job->targettype) != PXM_ERR_NONE) {
+    bool swapped = false;
+    if (qt_utils_file_swap(x, pxm_of(ref), type, pxm_of(job->target), job->targettype, &swapped) != PXM_ERR_NONE) {
         qt().handle_dispose(ref);
+        movie_delete_storage(job->target, job->targettype);
+        report(x, 0);
         return;
     }
+    // A failed swap left the movie's file as it was: it is opened again and the flatten failed.
     mv::Movie m = nullptr;
     int16_t resid = 0;
     const mv::Err err = qt().movie_open(ref, type, mv::kMovieActive, &m, &resid);
@@ -95,7 +101,8 @@ void reopen_inplace(pxm_qt_movie *x, FlattenJob *job) {
     } else if (time != 0) {
         object_attr_setlong(x, movie_syms().time, time);
     }
-    report(x, 1);
+    if (!swapped) movie_delete_storage(job->target, job->targettype);
+    report(x, swapped ? 1 : 0);
 }
 
 // Where the flat file goes: a temporary file for in place, else the named (or chosen) file.

@@ -67,6 +67,8 @@ void movie_sound_rate(pxm_qt_movie *x, float rate);
 void movie_sound_stop(pxm_qt_movie *x);
 void movie_sound_resync(pxm_qt_movie *x);
 bool movie_sound_hasplayer(pxm_qt_movie *x);
+// While the player drives the movie: true with its time in milliseconds.
+bool movie_sound_timing(pxm_qt_movie *x, double *ms);
 void movie_sound_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *data);
 void movie_sound_free(pxm_qt_movie *x);
 // After a movie was read: hands its sound over again when "soc" is set.

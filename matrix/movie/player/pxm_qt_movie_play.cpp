@@ -39,8 +39,9 @@ struct LoadJob {
 
 void load_job(pxm_qt_movie *x, void *arg);
 
-// Whether the sound output's player drives the movie (never yet: there is no player).
-bool player_drives(pxm_qt_movie *) { return false; }
+// Whether the audio engine's player has the movie's sound open (it plays while the movie
+// itself stands at rate 0).
+bool player_drives(pxm_qt_movie *x) { return qt_version().v7 && movie_sound_hasplayer(x); }
 
 t_pxm_result start(pxm_qt_movie *x, void *, long, t_atom *) {
     if (!x->movie) return PXM_ERR_GENERIC;
@@ -229,7 +230,7 @@ t_pxm_result unloadram_cached(pxm_qt_movie *x, void *, long, t_atom *) {
 
 void *time_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
     if (t_pxm_result r = movie_answer(ac, av, 1)) return word(r);
-    atom_setlong(*av, x->movie ? static_cast<t_atom_long>(qt().movie_time(x->movie)) : 0);
+    atom_setlong(*av, static_cast<t_atom_long>(movie_time_now(x)));
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The typed forms of "read", "asyncread", "import", "importfile" and "asyncimport", which answer
 // the requested name and whether the handler succeeded; they pick the queue's selector and pass
-// through the queue, so they wait behind a running job.
+// through the queue, so they wait behind a running job. The typed saves and image export call
+// their handlers at once.
 #include <algorithm>
 
 #include "pxm_atom.h"
@@ -68,6 +69,21 @@ long typed_import(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom 
     return 0;
 }
 
+// The saves and the frame's image export: the handler puts the file written, or "<none>", into
+// the first atom of the list, which answers with whether it succeeded.
+long typed_save(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv) {
+    std::vector<t_atom> list = first_atoms(argc, argv, 3);
+    const auto result = reinterpret_cast<intptr_t>(
+        pxm_object_method(x, s, s, static_cast<long>(list.size()), list.data()));
+    if (rv) {
+        t_atom answer[2];
+        answer[0] = list[0];
+        atom_setlong(answer + 1, result == 0 ? 1 : 0);
+        atom_setobj(rv, static_cast<t_object *>(object_new(movie_syms().nobox, movie_syms().atomarray, 2L, answer)));
+    }
+    return 0;
+}
+
 }  // namespace
 
 void movie_typed_init(t_class *c) {
@@ -79,6 +95,8 @@ void movie_typed_init(t_class *c) {
         pxm_class_addmethod(c, as_method(typed_import), name, A_CANT, 0);
         pxm_class_addtypedwrapper(c, as_method(typed_import), name, A_GIMMEBACK, 0);
     }
+    for (const char *name : {"savemovie", "savemovieas", "savemoviecopy", "exportimage"})
+        pxm_class_addtypedwrapper(c, as_method(typed_save), name, A_GIMMEBACK, 0);
 }
 
 }  // namespace pxm

@@ -66,6 +66,13 @@ struct pxm_qt_record {
     char preview;
     int32_t frame;
     int32_t frame_shown;
+    // The 4:2:2 copy: scratch matrices (one cell a pixel, then back to two pixels a cell) and
+    // the colour converters, made on first use.
+    void *yuv_in;
+    void *yuv_scaled;
+    void *yuv_out;
+    void *to_ayuv;
+    void *to_uyvy;
     // The frame step (on the thread that delivers matrices) and the tick (on the main thread)
     // both use the offscreen world and the compression state.
     std::mutex *lock;
@@ -81,6 +88,10 @@ void record_tick(pxm_qt_record *x);
 t_pxm_result record_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs);
 void record_write(pxm_qt_record *x, t_symbol *s, long ac, t_atom *av);
 void record_stop(pxm_qt_record *x, t_atom *result);
+// The notifications of the matrix whose memory the offscreen world uses ("optimize").
+void record_matrix_notify(pxm_qt_record *x, t_symbol *sender, t_symbol *msg);
+// Frees the 4:2:2 copy's matrices and converters.
+void record_yuv_free(pxm_qt_record *x);
 // Sends the notification to the object's clients.
 void record_notify(pxm_qt_record *x, t_symbol *what);
 

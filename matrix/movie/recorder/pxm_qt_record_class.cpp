@@ -234,6 +234,11 @@ void *m_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs) {
     return word(record_matrix_calc(x, inputs, outputs));
 }
 
+void *m_notify(pxm_qt_record *x, t_symbol *sender, t_symbol *msg, void *, void *) {
+    record_matrix_notify(x, sender, msg);
+    return nullptr;
+}
+
 void *m_clear(pxm_qt_record *x) {
     x->clear_pending = 1;
     return nullptr;
@@ -289,6 +294,7 @@ void record_free(pxm_qt_record *x) {
     }
     if (x->offscreen) qt().world_dispose(x->offscreen);
     x->offscreen = nullptr;
+    record_yuv_free(x);
     delete x->lock;
     x->lock = nullptr;
     qt().exit_movies();
@@ -321,6 +327,7 @@ extern "C" long pxm_qt_record_init(void) {
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_stop), "stop", A_CANT, 0);
     pxm_class_addtypedwrapper(c, reinterpret_cast<t_method>(m_stop), "stop", A_GIMMEBACK, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_clear), "clear", A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_notify), "notify", A_CANT, 0);
     g_class = c;
     pxm_class_register(c);
     return 0;

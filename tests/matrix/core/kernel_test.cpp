@@ -20,7 +20,7 @@
 #include "matrix/core/pxm_kernel_object.h"
 #include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_settings.h"
-#include "matrix/movie/pxm_qt_least.h"
+#include "matrix/movie/cache/pxm_qt_spigotcache.h"
 #include "matrix/platform/pxm_plat_cursor.h"
 #include "matrix/platform/pxm_plat_shell.h"
 #include "platform/plat_file.h"
@@ -164,6 +164,7 @@ TEST_F(Kernel, ThePostedVersionLineWaitsForTheIdleTick) {
 }
 
 TEST_F(Kernel, SpigotCacheSizeBelowZeroStoresMinusOneAndPurgesNothing) {
+    send("spigot_cache", {num(0)});  // beside the movies: no cache folder
     const long purges = pxm::qt_spigotcache_purgecount();
     send("spigot_cachesize", {num(-5)});
     EXPECT_EQ(pxm::settings().spigot_cachesize.load(), -1);
@@ -203,10 +204,12 @@ TEST_F(Kernel, SpigotCacheTakesAModeOrAWritableFolder) {
     lines = posts_of([&] { send("spigot_cache", {S("/nonexistent/pxm/spigot")}); });
     EXPECT_EQ(lines, std::vector<std::string>{"spigot_cache: bad path name as spigot_cache"});
     EXPECT_EQ(pxm::spigot_cache_get().a_w.w_sym, gensym(folder.c_str()));
+    send("spigot_cache", {num(0)});
     plat::folder_remove_all(folder);
 }
 
 TEST_F(Kernel, LocatingACacheBesideTheMoviesSaysSo) {
+    send("spigot_cache", {num(0)});
     const auto lines = posts_of([] { send("spigot_locatecache", {}); });
     EXPECT_EQ(lines, std::vector<std::string>{
                          "spigot~ is caching audio files at the location of the source movie; nothing to locate."});

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "matrix/gl/pxm_gl_internal.h"
+#include "pxm_gl_support.h"
 
 namespace gltest {
 
@@ -31,7 +32,16 @@ LayerContext::LayerContext(int width, int height) {
     make_current();
 }
 
+void LayerContext::add_support() {
+    if (record.support || !ok()) return;
+    make_current();
+    record.support = pxm_gl_support_new();
+    if (record.support) pxm_gl_support_init(pxm_gl_get_extensions(), record.support);
+}
+
 LayerContext::~LayerContext() {
+    if (record.support) pxm_gl_support_free(record.support);
+    record.support = nullptr;
     if (pxm::gl::g_current.load() == &record) pxm_gl_set_context(nullptr);
     if (record.rc) plat::wglDeleteContext(record.rc);
     if (dc) plat::DeleteDC(dc);

@@ -30,6 +30,8 @@ public:
 
     void make_current() { pxm_gl_set_context(&record); }
     bool ok() const { return record.rc != nullptr; }
+    // Gives the record the capability record of the context, as contexts the library makes have.
+    void add_support();
 
     t_pxm_gl_context record{};
     HDC dc = nullptr;

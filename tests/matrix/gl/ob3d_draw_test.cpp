@@ -1,15 +1,18 @@
 // Drawing 3-D objects into a test destination: the preamble's GL state, the matrix stacks
 // around each draw, the current 3-D object, textures, shaders, capture and matrix output.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
+#include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/core/pxm_settings.h"
 #include "ob3d_fixture.h"
 #include "pxm_attr.h"
@@ -230,28 +233,57 @@ TEST_F(Ob3dDraw, DrawRawAndDisabledObjects) {
     EXPECT_EQ(x->draws, 1);
 }
 
+// What unit 0 has bound to the rectangle target and unit 1 to the 2-D target (a texture with no
+// image of its own keeps that) while the object draws.
+struct Bound {
+    GLint unit0 = -1, unit1 = -1;
+};
+
+void record_bound(TestOb *x) {
+    auto *b = static_cast<Bound *>(x->data);
+    glActiveTexture(GL_TEXTURE1);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &b->unit1);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &b->unit0);
+}
+
 TEST_F(Ob3dDraw, TexturesShadersAndCaptureReceiveTheirMessages) {
-    auto *tex = gltest::new_recorder("pxm_gl_texture", gensym("gl2_tex"));
-    auto *other = gltest::new_recorder("pxm_gl_texture", gensym("gl2_elsewhere"));
-    auto *cap = gltest::new_recorder("pxm_gl_texture", gensym("gl2_cap"));
+    auto *tex = pxm::gl::pxm_gl_texture_new(gensym("gl2_draw"));
+    auto *other = pxm::gl::pxm_gl_texture_new(gensym("gl2_other_dest"));
+    auto *cap = pxm::gl::pxm_gl_texture_new(gensym("gl2_draw"));
+    ASSERT_TRUE(tex && other && cap);
+    pxm_attr_setsym(tex, gensym("name"), gensym("gl2_tex"));
+    pxm_attr_setsym(other, gensym("name"), gensym("gl2_elsewhere"));
+    pxm_attr_setsym(cap, gensym("name"), gensym("gl2_cap"));
     auto *shader = gltest::new_recorder("pxm_gl_shader", gensym("gl2_shader"));
-    pxm_attr_setsym(tex, gensym("drawto"), gensym("gl2_draw"));
-    pxm_attr_setsym(other, gensym("drawto"), gensym("gl2_other_dest"));
+    Bound bound;
+    x->data = &bound;
+    x->on_draw = record_bound;
     t_symbol *names[2] = {gensym("gl2_tex"), gensym("gl2_elsewhere")};
     pxm_attr_setsym_array(x, gensym("texture"), 2, names);
     pxm_attr_setsym(x, gensym("capture"), gensym("gl2_cap"));
     pxm_attr_setsym(x, gensym("shader"), gensym("gl2_shader"));
-    draw();
-    EXPECT_EQ(*tex->got, (std::vector<std::string>{"bind 0", "unbind 0"}));
+    const char *no_capture = "pxm.gl.texture: error allocating readback mechanism for capture!";
+    std::vector<std::string> posts = gltest::posts_of([&] { draw(); });
+    // The texture of this destination is made and bound on unit 0 while the object draws.
+    EXPECT_GT(tex->texture_name, 0);
+    EXPECT_EQ(bound.unit0, tex->texture_name);
+    EXPECT_EQ(tex->bind_counts[0], 0) << "unbound after the draw";
     // A texture of another destination is bound only while it captures.
-    EXPECT_TRUE(other->got->empty());
-    other->capturing = 1;
+    EXPECT_EQ(other->texture_name, -1);
+    EXPECT_EQ(bound.unit1, 0);
+    // The capture texture is asked to begin and end; it has nothing to capture with yet.
+    EXPECT_EQ(std::count(posts.begin(), posts.end(), no_capture), 2) << ::testing::PrintToString(posts);
+    other->capturing = 3;
     draw();
-    EXPECT_EQ(*other->got, (std::vector<std::string>{"bind 1", "unbind 1"}));
-    EXPECT_EQ(*cap->got, (std::vector<std::string>{"begin_capture", "end_capture", "begin_capture", "end_capture"}));
+    EXPECT_GT(other->texture_name, 0);
+    EXPECT_EQ(bound.unit1, other->texture_name);
+    EXPECT_EQ(other->bind_counts[1], 0);
+    other->capturing = 0;
     EXPECT_EQ(*shader->got, (std::vector<std::string>{"bind object", "unbind object", "bind object", "unbind object"}));
     expect_stacks_balanced();
-    for (auto *r : {tex, other, cap, shader}) gltest::free_recorder(r);
+    gltest::free_recorder(shader);
+    for (auto *t : {tex, other, cap}) pxm_object_free(t);
 }
 
 TEST_F(Ob3dDraw, ChunksGoToTheDestinationOrOutAsMatrices) {

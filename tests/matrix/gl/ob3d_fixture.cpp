@@ -157,9 +157,10 @@ void free_ob(TestOb *x) {
     object_free(x);
 }
 
-TestDest *new_dest(t_symbol *name) {
+TestDest *new_dest(t_symbol *name, int width, int height) {
     auto *d = static_cast<TestDest *>(pxm_object_alloc(dest_class()));
-    d->context = new LayerContext(64, 64);
+    d->context = new LayerContext(width, height);
+    d->context->add_support();
     d->chunks = new std::vector<void *>;
     if (name) pxm_object_register(d, name);
     return d;

@@ -38,6 +38,7 @@ TEST(GlSupport, TheRecordOfTheSoftwareRenderer) {
     EXPECT_EQ(r.s->rectangletexture, 1);
     EXPECT_EQ(r.s->rectangletarget, 0x84F5);
     EXPECT_EQ(r.s->normalizedcoords, 0);
+    EXPECT_EQ(r.s->nonpoweroftwo, 1);
     EXPECT_EQ(r.s->framebufferobject, 1);
     EXPECT_EQ(r.s->geometryshader, 0);
     EXPECT_EQ(r.s->glmajor, 4);
@@ -60,6 +61,7 @@ TEST(GlSupport, ChosenExtensionStrings) {
     EXPECT_EQ(r.s->rectangletexture, 1);
     EXPECT_EQ(r.s->rectangletarget, GL_TEXTURE_2D);
     EXPECT_EQ(r.s->normalizedcoords, 1);
+    EXPECT_EQ(r.s->nonpoweroftwo, 1);
     EXPECT_EQ(r.s->textureunits, 1) << "without GL_ARB_multitexture";
     EXPECT_EQ(r.s->texenv_family, -1);
     EXPECT_EQ(r.s->floattexturekind, 0);
@@ -71,6 +73,7 @@ TEST(GlSupport, ChosenExtensionStrings) {
     EXPECT_EQ(r.s->floattexturekind, 2);
     EXPECT_EQ(r.s->halffloatpixel, 1);
     EXPECT_EQ(r.s->rectangletarget, -1);
+    EXPECT_EQ(r.s->nonpoweroftwo, 0);
 
     EXPECT_EQ(pxm_gl_support_init(nullptr, r.s), PXM_CODE('I', 'N', 'V', 'P'));
     EXPECT_EQ(pxm_gl_support_init("", r.s), PXM_CODE('I', 'N', 'V', 'P'));

@@ -1,6 +1,5 @@
 // The texture class: defaults and attribute setters, bind counts per unit and the texture matrix
-// a bind sets. The class is registered under its real name, which the recording texture of the
-// drawing tests also takes, so these tests run in processes of their own.
+// a bind sets.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -23,35 +22,20 @@ namespace {
 using pxm::gl::pxm_gl_texture_bind;
 using pxm::gl::pxm_gl_texture_unbind;
 
-class TextureIsolated : public pxmtest::Library {
+class Texture : public pxmtest::Library {
 protected:
     void SetUp() override {
         ASSERT_NE(pxm::gl::pxm_gl_texture_init(), nullptr);
         x_ = pxm::gl::pxm_gl_texture_new(gensym("gl3_texture_dest"));
         ASSERT_NE(x_, nullptr);
     }
-    void TearDown() override {
-        pxm::gl::pxm_gl_texture_free(x_);
-        if (name_) glDeleteTextures(1, &name_);
-        if (support_) {
-            context_.record.support = nullptr;
-            pxm_gl_support_free(support_);
-        }
-    }
+    void TearDown() override { pxm_object_free(x_); }
     void clear_flags() { x_->rebuild = x_->recache = 0; }
-    // A context with its capability record and a GL texture of the given size the record owns.
-    void give_texture(GLenum target, int width, int height) {
+    // A context with its capability record, current; the texture is made at its first bind.
+    void with_context() {
         ASSERT_TRUE(context_.ok());
+        context_.add_support();
         context_.make_current();
-        support_ = pxm_gl_support_new();
-        ASSERT_EQ(pxm_gl_support_init(pxm_gl_get_extensions(), support_), 0);
-        context_.record.support = support_;
-        glGenTextures(1, &name_);
-        x_->texture_name = static_cast<int32_t>(name_);
-        x_->gltarget = static_cast<int32_t>(target);
-        x_->width = width;
-        x_->height = height;
-        x_->needs_create = 0;
     }
     static int texture_stack_depth(int unit) {
         glActiveTexture(GL_TEXTURE0 + unit);
@@ -77,12 +61,10 @@ protected:
     }
 
     gltest::LayerContext context_;
-    t_pxm_gl_support *support_ = nullptr;
-    GLuint name_ = 0;
     t_pxm_gl_texture *x_ = nullptr;
 };
 
-TEST_F(TextureIsolated, NewTextureHasItsDefaultsAndNoGlTexture) {
+TEST_F(Texture, NewTextureHasItsDefaultsAndNoGlTexture) {
     EXPECT_EQ(longs("dim"), (std::vector<t_atom_long>{256, 256, 0}));
     EXPECT_EQ(x_->texture_name, -1);
     // The first bind makes the GL texture because there is no name yet.
@@ -102,10 +84,10 @@ TEST_F(TextureIsolated, NewTextureHasItsDefaultsAndNoGlTexture) {
     t_pxm_gl_texture *other = pxm::gl::pxm_gl_texture_new(nullptr);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(pxm_attr_getsym(x_, gensym("name")), pxm_attr_getsym(other, gensym("name")));
-    pxm::gl::pxm_gl_texture_free(other);
+    pxm_object_free(other);
 }
 
-TEST_F(TextureIsolated, SettingDimMarksARebuildOnlyWhenItChanges) {
+TEST_F(Texture, SettingDimMarksARebuildOnlyWhenItChanges) {
     clear_flags();
     const t_atom_long same[3] = {256, 256, 0};
     pxm_attr_setlong_array(x_, gensym("dim"), 3, same);
@@ -117,7 +99,7 @@ TEST_F(TextureIsolated, SettingDimMarksARebuildOnlyWhenItChanges) {
     EXPECT_EQ(x_->recache, 1);
 }
 
-TEST_F(TextureIsolated, SettersStoreWhatTheTextureUses) {
+TEST_F(Texture, SettersStoreWhatTheTextureUses) {
     struct Case {
         const char *attr;
         double value;
@@ -154,7 +136,7 @@ TEST_F(TextureIsolated, SettersStoreWhatTheTextureUses) {
     EXPECT_STREQ(x_->type->name, "float32");
 }
 
-TEST_F(TextureIsolated, WrapTakesOneWordForAllAxesAndStopsAtAnUnknownOne) {
+TEST_F(Texture, WrapTakesOneWordForAllAxesAndStopsAtAnUnknownOne) {
     clear_flags();
     t_symbol *one[1] = {gensym("repeat")};
     pxm_attr_setsym_array(x_, gensym("wrap"), 1, one);
@@ -169,7 +151,7 @@ TEST_F(TextureIsolated, WrapTakesOneWordForAllAxesAndStopsAtAnUnknownOne) {
     EXPECT_EQ(posts, (std::vector<std::string>{"pxm.gl.texture: invalid wrap mode 'sideways'"}));
 }
 
-TEST_F(TextureIsolated, ValidatedWordsRefuseUnknownOnesAndKeepTheStoredValue) {
+TEST_F(Texture, ValidatedWordsRefuseUnknownOnesAndKeepTheStoredValue) {
     for (const char *attr : {"correction", "filter", "mipmap"}) {
         t_symbol *before = pxm_attr_getsym(x_, gensym(attr));
         clear_flags();
@@ -188,20 +170,21 @@ TEST_F(TextureIsolated, ValidatedWordsRefuseUnknownOnesAndKeepTheStoredValue) {
     EXPECT_EQ(x_->rebuild, 1);
 }
 
-TEST_F(TextureIsolated, WhatTheGlTextureIsCannotBeSetByUsers) {
+TEST_F(Texture, WhatTheGlTextureIsCannotBeSetByUsers) {
     for (const char *attr : {"width", "height", "depth", "gltarget", "glinternal", "glid", "capturing"})
         EXPECT_EQ(object_attr_usercanset(x_, gensym(attr)), 0) << attr;
     for (const char *attr : {"dim", "wrap", "priority", "defaultimage"})
         EXPECT_NE(object_attr_usercanset(x_, gensym(attr)), 0) << attr;
 }
 
-TEST_F(TextureIsolated, AnUnbindPastTheBindsDoesNothing) {
-    give_texture(GL_TEXTURE_2D, 64, 64);
+TEST_F(Texture, AnUnbindPastTheBindsDoesNothing) {
+    with_context();
     const int base = texture_stack_depth(1);
     ASSERT_EQ(on_unit(pxm_gl_texture_bind, x_, 1), 0);
     ASSERT_EQ(on_unit(pxm_gl_texture_bind, x_, 1), 0);
     EXPECT_EQ(x_->bind_counts[1], 2);
-    EXPECT_EQ(x_->glid, static_cast<int32_t>(name_));
+    EXPECT_GT(x_->glid, 0);
+    EXPECT_EQ(x_->glid, x_->texture_name);
     EXPECT_EQ(texture_stack_depth(1), base + 2);
     EXPECT_EQ(on_unit(pxm_gl_texture_unbind, x_, 1), 0);
     EXPECT_EQ(on_unit(pxm_gl_texture_unbind, x_, 1), 0);
@@ -216,8 +199,8 @@ TEST_F(TextureIsolated, AnUnbindPastTheBindsDoesNothing) {
     EXPECT_EQ(active, GL_TEXTURE0);
 }
 
-TEST_F(TextureIsolated, UnitsOutsideTheCountedRangeBindWithNoUnit) {
-    give_texture(GL_TEXTURE_2D, 64, 64);
+TEST_F(Texture, UnitsOutsideTheCountedRangeBindWithNoUnit) {
+    with_context();
     for (long unit : {-1L, 32L, 1000L}) {
         ASSERT_EQ(on_unit(pxm_gl_texture_bind, x_, unit), 0) << unit;
         EXPECT_EQ(x_->bind_counts[0], 1) << unit;
@@ -230,33 +213,32 @@ TEST_F(TextureIsolated, UnitsOutsideTheCountedRangeBindWithNoUnit) {
     EXPECT_EQ(x_->bind_counts[0], 0);
 }
 
-TEST_F(TextureIsolated, UnbindingANeverCreatedTextureDoesNothing) {
+TEST_F(Texture, UnbindingANeverCreatedTextureDoesNothing) {
     ASSERT_TRUE(context_.ok());
     context_.make_current();
     EXPECT_EQ(on_unit(pxm_gl_texture_unbind, x_, 0), 0);
     for (int8_t count : x_->bind_counts) EXPECT_EQ(count, 0);
 }
 
-TEST_F(TextureIsolated, BindSetsTheTextureMatrixForItsTarget) {
+TEST_F(Texture, BindSetsTheTextureMatrixForItsTarget) {
     struct Case {
         GLenum target;
         int32_t rectangle, autoscale, flip;
         float scale_x, scale_y, translate_y;
     };
+    with_context();
+    const t_atom_long size[2] = {640, 480};
     for (const Case &c : {Case{GL_TEXTURE_RECTANGLE, 1, 1, 1, 640, -480, 480},
                           Case{GL_TEXTURE_RECTANGLE, 1, 1, 0, 640, 480, 0},
                           Case{GL_TEXTURE_2D, 0, 1, 1, 1, -1, 1},
                           Case{GL_TEXTURE_2D, 0, 1, 0, 1, 1, 0},
                           Case{GL_TEXTURE_2D, 0, 0, 1, -1, -1, 0}}) {
-        if (!name_) give_texture(c.target, 640, 480);
-        x_->gltarget = static_cast<int32_t>(c.target);
-        x_->rectangle = c.rectangle;
-        x_->autoscale = c.autoscale;
-        x_->flip = c.flip;
-        glDeleteTextures(1, &name_);
-        glGenTextures(1, &name_);
-        x_->texture_name = static_cast<int32_t>(name_);
+        pxm_attr_setlong_array(x_, gensym("dim"), 2, size);
+        pxm_attr_setlong(x_, gensym("rectangle"), c.rectangle);
+        pxm_attr_setlong(x_, gensym("autoscale"), c.autoscale);
+        pxm_attr_setlong(x_, gensym("flip"), c.flip);
         ASSERT_EQ(pxm_gl_texture_bind(x_, 0, nullptr), 0);
+        EXPECT_EQ(x_->gltarget, static_cast<int32_t>(c.target));
         float m[16];
         glGetFloatv(GL_TEXTURE_MATRIX, m);
         EXPECT_EQ(m[0], c.scale_x) << c.target << " " << c.flip;
@@ -274,25 +256,26 @@ TEST_F(TextureIsolated, BindSetsTheTextureMatrixForItsTarget) {
 
 namespace {
 
-TEST_F(TextureIsolated, DestinationChangesMakeTheGlTextureAgainAtTheNextBind) {
+TEST_F(Texture, DestinationChangesMakeTheGlTextureAgainAtTheNextBind) {
     pxm_object_method(x_, gensym("dest_changed"));
     EXPECT_EQ(x_->needs_create, 0);  // nothing made yet
-    give_texture(GL_TEXTURE_2D, 16, 16);
+    with_context();
+    ASSERT_EQ(pxm_gl_texture_bind(x_, 0, nullptr), 0);
+    pxm_gl_texture_unbind(x_, 0, nullptr);
+    const auto name = static_cast<GLuint>(x_->texture_name);
     pxm_object_method(x_, gensym("dest_changed"));
     EXPECT_EQ(x_->needs_create, 1);
-    EXPECT_EQ(x_->support, support_);
+    EXPECT_EQ(x_->support, context_.record.support);
     x_->needs_create = 0;
     // Without a destination to make its context current the name cannot be deleted safely: it is
     // kept, and made again at the next bind.
     pxm_object_method(x_, gensym("dest_closing"));
     EXPECT_EQ(x_->needs_create, 1);
-    EXPECT_EQ(x_->texture_name, static_cast<int32_t>(name_));
-    glBindTexture(GL_TEXTURE_2D, name_);
-    ASSERT_TRUE(glIsTexture(name_));
+    EXPECT_EQ(x_->texture_name, static_cast<int32_t>(name));
+    ASSERT_TRUE(glIsTexture(name));
     pxm::gl::pxm_gl_texture_destroy_gl(x_);
     EXPECT_EQ(x_->texture_name, -1);
-    EXPECT_FALSE(glIsTexture(name_));
-    name_ = 0;
+    EXPECT_FALSE(glIsTexture(name));
 }
 
 }  // namespace

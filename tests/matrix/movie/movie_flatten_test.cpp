@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "movie_object_util.h"
+#include "rux_path.h"
 
 namespace {
 
@@ -21,26 +22,10 @@ protected:
         ASSERT_FALSE(test_movie().empty());
         ASSERT_NE(movies_path(), 0);
     }
-    static std::string in_folder(const std::string &name) { return movietest::folder() + "/" + name; }
-    static void write_file(const std::string &path, const std::string &bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        ASSERT_TRUE(out.good());
-    }
     // Waits for the flatten's report: its words.
     static std::vector<std::vector<std::string>> result(Notes &notes) {
         EXPECT_TRUE(run_until([&] { return !notes.typed("flatten").empty(); }));
         return notes.typed("flatten");
-    }
-    // The names in the folder that contain `part`.
-    static std::vector<std::string> names_with(const std::string &part) {
-        std::vector<std::string> found;
-        if (DIR *d = opendir(movietest::folder().c_str())) {
-            while (dirent *e = readdir(d))
-                if (std::string(e->d_name).find(part) != std::string::npos) found.push_back(e->d_name);
-            closedir(d);
-        }
-        return found;
     }
     static bool moov_first(const std::string &bytes) {
         const size_t moov = bytes.find("moov"), mdat = bytes.find("mdat");
@@ -142,6 +127,50 @@ TEST_F(MovieFlatten, AFailingFlattenLeavesAnExistingFileByteForByte) {
     m.free();
     ::unlink(source.c_str());
     ::unlink(target.c_str());
+}
+
+TEST_F(MovieFlatten, InPlaceAFailedSwapReopensTheOldFileAndReportsFailure) {
+    const std::string path = in_folder("swapfails.mov");
+    const std::string original = movietest::read_file(test_movie());
+    write_file(path, original);
+    Object m;
+    Notes notes(m.get());
+    setlong(m.get(), "autostart", 0);
+    ASSERT_EQ(read(m.get(), path).second, 1);
+    setlong(m.get(), "time", 240);
+    char folder[MAX_PATH_CHARS] = {};
+    ASSERT_EQ(path_topathname(path_gettempfolder(), "", folder), 0);
+    auto temporaries = [&] {
+        std::vector<std::string> found;
+        if (DIR *d = opendir(folder)) {
+            while (dirent *e = readdir(d))
+                if (std::string(e->d_name).rfind("mtf_", 0) == 0) found.push_back(e->d_name);
+            closedir(d);
+        }
+        return found;
+    };
+    const std::vector<std::string> before = temporaries();
+    send(m.get(), "flatten", {sym("inplace")});
+    // The thread has written the temporary file; before the completion runs, it vanishes.
+    for (int i = 0; i < 2500 && (m->status & 0x10000); ++i) systhread_sleep(2);
+    ASSERT_EQ(m->status & 0x10000, 0);
+    int removed = 0;
+    for (const std::string &name : temporaries())
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            removed += ::unlink((std::string(folder) + "/" + name).c_str()) == 0;
+    ASSERT_EQ(removed, 1);
+    std::vector<std::vector<std::string>> reported;
+    const auto posts = pxmtest::posts_of([&] { reported = result(notes); });
+    EXPECT_EQ(reported, (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_NE(std::find_if(posts.begin(), posts.end(),
+                           [](const std::string &p) { return p.find("exchanging file contents") != std::string::npos; }),
+              posts.end())
+        << ::testing::PrintToString(posts);
+    ASSERT_NE(m->movie, nullptr) << "the old file is open again";
+    EXPECT_EQ(getlong(m.get(), "time"), 240);
+    EXPECT_EQ(movietest::read_file(path), original);
+    m.free();
+    ::unlink(path.c_str());
 }
 
 TEST_F(MovieFlatten, FreeingTheObjectWaitsForItsFlatten) {

@@ -3,7 +3,10 @@
 // with their atoms, and the test movies made with the ffmpeg tool.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -129,6 +132,24 @@ template <typename F> bool run_until(F done, int ms = 5000) {
         systhread_sleep(2);
     }
     return done();
+}
+
+// A name in the test movies' folder; a file written there (failing the test when it cannot be);
+// the names in the folder that contain `part`.
+inline std::string in_folder(const std::string &name) { return movietest::folder() + "/" + name; }
+inline void write_file(const std::string &path, const std::string &bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    EXPECT_TRUE(out.good()) << path;
+}
+inline std::vector<std::string> names_with(const std::string &part) {
+    std::vector<std::string> found;
+    if (DIR *d = opendir(movietest::folder().c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name).find(part) != std::string::npos) found.push_back(e->d_name);
+        closedir(d);
+    }
+    return found;
 }
 
 inline t_atom sym(const char *s) { return pxmtest::asym(s); }

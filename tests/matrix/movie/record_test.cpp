@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 
 #include "movie_object_util.h"
 #include "qt_double.h"
+#include "save_dialog_double.h"
 #include "matrix/movie/recorder/pxm_qt_record.h"
 #include "pxm_linklist.h"
 #include "rux_atomarray.h"
@@ -73,7 +75,6 @@ protected:
         if (a.size() != 2) return {"<none>", static_cast<long>(a.size())};
         return {text_of(a[0]), static_cast<long>(atom_getlong(&a[1]))};
     }
-    static std::string in_folder(const std::string &name) { return movietest::folder() + "/" + name; }
     static bool exists(const std::string &name) {
         struct stat st;
         return ::stat(in_folder(name).c_str(), &st) == 0;
@@ -336,6 +337,84 @@ TEST_F(RecordClose, UyvyRecordsTwoVuyAndPreviewsHalfAsManyCells) {
     EXPECT_NE(probe.find("width=320"), std::string::npos) << probe;
 }
 
+TEST_F(RecordClose, OptimizeRecordsStraightFromTheInputsMemoryUntilItChanges) {
+    ::unlink(in_folder("direct.mov").c_str());
+    pxm_object_register(in.get(), gensym("rec_direct_in"));
+    x->optimize = 1;
+    write({sym("direct.mov"), lng(30)});
+    ASSERT_EQ(x->writing, 1);
+    std::string sent;
+    auto take = [&](int n) {
+        frame(n);
+        const std::vector<unsigned char> b = pxmtest::bytes_of(in.get());
+        sent.append(b.begin(), b.end());
+    };
+    take(0);
+    EXPECT_EQ(x->direct, 1);
+    char *data = nullptr;
+    pxm_object_method(in.get(), gensym("getdata"), &data);
+    EXPECT_EQ(plat::movie::movie_framework().world_pixmap(x->offscreen)->base, data) << "no copy: the input's memory";
+    take(1);
+    // A copy option makes the world the recorder's own again.
+    x->interp = 1;
+    take(2);
+    EXPECT_EQ(x->direct, 0);
+    x->interp = 0;
+    take(3);
+    EXPECT_EQ(x->direct, 1);
+    // The input changing its memory drops the shared world at once.
+    pxm_matrix_info info;
+    pxm_object_method(in.get(), gensym("getinfo"), &info);
+    info.dim[0] = kW * 2;
+    pxm_object_method(in.get(), gensym("setinfo"), &info);
+    EXPECT_EQ(x->direct, 0);
+    EXPECT_NE(plat::movie::movie_framework().world_pixmap(x->offscreen)->base, data);
+    info.dim[0] = kW;
+    pxm_object_method(in.get(), gensym("setinfo"), &info);
+    take(4);
+    EXPECT_EQ(stop(), (std::pair<std::string, long>{"direct.mov", 1}));
+    const std::string decoded = movietest::folder() + "/direct.argb";
+    ASSERT_EQ(movietest::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", in_folder("direct.mov"), "-f", "rawvideo",
+                              "-pix_fmt", "argb", decoded}),
+              0);
+    const std::string got = movietest::read_file(decoded);
+    ASSERT_EQ(got.size(), sent.size());
+    EXPECT_TRUE(got == sent);
+}
+
+TEST_F(RecordClose, UyvyInputIsScaledAndCroppedIntoTheWorld) {
+    setlongs(x, "dim", {320, 240});
+    setsym(x, "colormode", "uyvy");
+    send(x, "preview", {lng(1)});
+    pxmtest::Matrix uyvy = pxmtest::make_matrix("char", 4, {80, 120});
+    const uint8_t a[4] = {0x40, 0xa0, 0xc0, 0xa0}, b[4] = {0xc0, 0x30, 0x40, 0x30};
+    for (int y = 0; y < 120; ++y)
+        for (int c = 0; c < 80; ++c) std::memcpy(pxmtest::cell_at(uyvy.get(), {c, y}), c < 40 ? a : b, 4);
+    pxm_linklist_chuck(inputs);
+    inputs = pxm_linklist_new();
+    pxm_linklist_append(inputs, uyvy.get());
+    auto cells_are = [&](const uint8_t *left, const uint8_t *right) {
+        pxm_matrix_info info;
+        pxm_object_method(out.get(), gensym("getinfo"), &info);
+        EXPECT_EQ(info.dim[0], 160);
+        EXPECT_EQ(info.dim[1], 240);
+        int wrong = 0;
+        for (int y = 0; y < info.dim[1]; ++y)
+            for (int c = 0; c < info.dim[0]; ++c)
+                if (c != 79 && c != 80)
+                    wrong += std::memcmp(pxmtest::cell_at(out.get(), {c, y}), c < 80 ? left : right, 4) != 0;
+        return wrong;
+    };
+    // Half the size each way: scaled up to fill the world.
+    pxm_object_method(x, gensym("matrix_calc"), inputs, outputs);
+    EXPECT_EQ(cells_are(a, b), 0);
+    // The left half of the input (pixels 0 .. 79) cropped and scaled over the whole world.
+    setlongs(x, "srcrect", {0, 0, 80, 120});
+    setlong(x, "usesrcrect", 1);
+    pxm_object_method(x, gensym("matrix_calc"), inputs, outputs);
+    EXPECT_EQ(cells_are(a, a), 0);
+}
+
 TEST_F(RecordClose, AFailedRecordingLeavesAnExistingFileAlone) {
     {
         std::ofstream f(in_folder("kept.mov"), std::ios::binary);
@@ -372,6 +451,21 @@ TEST_F(RecordDefaults, WriteAloneAsksForANameAndRecordsRawAtThirtyFrames) {
     EXPECT_EQ(notes.count("write"), 2u) << "once for the missing file, once for the clean-up";
     write({lng(15)});
     EXPECT_EQ(x->frame_duration, 40) << "a number first is the frame rate";
+}
+
+TEST_F(RecordDefaults, WriteAloneRecordsRawIntoTheFileChosen) {
+    ::unlink(in_folder("chosen-rec.mov").c_str());
+    TestDialog dialog;
+    TestDialog::answer() = "chosen-rec.mov";
+    write({});
+    ASSERT_EQ(x->writing, 1);
+    EXPECT_EQ(TestDialog::proposed(), "untitled.mov");
+    for (int n = 0; n < 3; ++n) frame(n);
+    EXPECT_EQ(stop(), (std::pair<std::string, long>{"chosen-rec.mov", 1}));
+    const std::string probe = movietest::ffprobe(in_folder("chosen-rec.mov"));
+    EXPECT_NE(probe.find("codec_name=rawvideo"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("duration_ts=60"), std::string::npos) << "20 units a frame: " << probe;
+    ::unlink(in_folder("chosen-rec.mov").c_str());
 }
 
 }  // namespace

@@ -1,0 +1,307 @@
+// Sound output to the audio engine, against a test spigot~ and file player that speak only the
+// messages the movie relies on: the movie's sound extracted into an AIFF-C file once and reused,
+// one movie a spigot~, the player opening the file and confirming the cues, the movie standing
+// still while the player plays and times it, "done", and the DSP switching "soc" off and on.
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "matrix/core/pxm_settings.h"
+#include "matrix/movie/pxm_qt_start.h"
+#include "movie_object_util.h"
+#include "rux_notify.h"
+#include "rux_sysmem.h"
+
+namespace {
+
+using namespace movieobj;
+
+// The test player: it notes every message as text and is valid while a file is open.
+struct t_player {
+    t_object ob;
+};
+std::vector<std::string> &heard() {
+    static std::vector<std::string> h;
+    return h;
+}
+bool &player_open() {
+    static bool open = false;
+    return open;
+}
+
+void *player_gimme(t_player *, t_symbol *s, long ac, t_atom *av) {
+    std::string line = s->name;
+    for (long i = 0; i < ac; ++i) line += " " + text_of(av[i]);
+    heard().push_back(line);
+    if (std::string(s->name) == "open") player_open() = true;
+    if (std::string(s->name) == "fclose") player_open() = false;
+    return nullptr;
+}
+void *player_getvalid(t_player *) { return reinterpret_cast<void *>(static_cast<intptr_t>(player_open() ? 1 : 0)); }
+
+// The test spigot~: it names the player and gives two times in milliseconds.
+struct t_spigot {
+    t_object ob;
+};
+struct Vector {
+    void *unused;
+    float *value;
+};
+float g_first = 500, g_second = 250;
+Vector g_a{nullptr, &g_first}, g_b{nullptr, &g_second};
+void *spigot_sfplayname(t_spigot *) { return gensym("spigottest_player"); }
+void *spigot_timingvectors(t_spigot *, Vector **a, Vector **b) {
+    *a = &g_a;
+    *b = &g_b;
+    return nullptr;
+}
+
+t_class *make_class(const char *name, size_t size, bool player) {
+    t_class *c = pxm_class_new(name, nullptr, nullptr, static_cast<long>(size), A_CANT, 0);
+    if (player) {
+        for (const char *m : {"open", "fclose", "preload", "loopone", "looppalin", "int", "list", "speedgimme"})
+            pxm_class_addmethod(c, reinterpret_cast<t_method>(player_gimme), m, A_GIMME, 0);
+        pxm_class_addmethod(c, reinterpret_cast<t_method>(player_getvalid), "getvalid", A_CANT, 0);
+    } else {
+        pxm_class_addmethod(c, reinterpret_cast<t_method>(spigot_sfplayname), "sfplayname", A_CANT, 0);
+        pxm_class_addmethod(c, reinterpret_cast<t_method>(spigot_timingvectors), "timingvectors", A_CANT, 0);
+    }
+    pxm_class_register(c);
+    return c;
+}
+
+// Two seconds of pictures with a 48 kHz sine in 16-bit PCM.
+std::string sine_movie() {
+    return movietest::made("spigot-sine.mov", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30", "-f", "lavfi", "-i",
+                                               "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v", "mjpeg",
+                                               "-c:a", "pcm_s16le", "-video_track_timescale", "600"});
+}
+
+class MovieSpigot : public qttest::Started {
+protected:
+    static void SetUpTestSuite() {
+        qttest::Started::SetUpTestSuite();
+        static t_class *pc = make_class("spigottest_player_class", sizeof(t_player), true);
+        static t_class *sc = make_class("spigottest_spigot_class", sizeof(t_spigot), false);
+        player_class = pc;
+        spigot_class = sc;
+    }
+    void SetUp() override {
+        { Object probe; }  // the first movie object checks the framework's version
+        ASSERT_TRUE(pxm::qt_version().v7);
+        ASSERT_FALSE(sine_movie().empty());
+        movie = movietest::folder() + "/spigot-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".mov";
+        std::ofstream(movie, std::ios::binary) << movietest::read_file(sine_movie());
+        saved_location = pxm::spigot_cache_get();
+        t_atom beside;
+        atom_setlong(&beside, 0);
+        pxm::spigot_cache_set(beside);
+        heard().clear();
+        player_open() = false;
+        player = object_alloc(player_class);
+        object_register(gensym("box"), gensym("spigottest_player"), player);
+        spigot = object_alloc(spigot_class);
+        // The spigot~ publishes itself in its connection record.
+        auto *rec = reinterpret_cast<void **>(sysmem_newptrclear(2 * sizeof(void *)));
+        rec[0] = spigot;
+        gensym("spigot_sp")->thing = rec;
+    }
+    void TearDown() override {
+        auto *rec = static_cast<void **>(gensym("spigot_sp")->thing);
+        if (rec) {
+            rec[0] = nullptr;
+            if (!rec[1]) {
+                gensym("spigot_sp")->thing = nullptr;
+                sysmem_freeptr(rec);
+            }
+        }
+        object_unregister(player);
+        object_free(player);
+        object_free(spigot);
+        pxm::spigot_cache_set(saved_location);
+        for (const char *suffix : {"", ".aif", ".xml"}) ::unlink((movie + suffix).c_str());
+    }
+    // Reads the movie and names the spigot~; waits for the sound's report.
+    std::vector<std::vector<std::string>> connect(Object &m, Notes &notes) {
+        EXPECT_EQ(read(m.get(), movie).second, 1);
+        setsym(m.get(), "soc", "sp");
+        EXPECT_TRUE(run_until([&] { return !notes.typed("socexport").empty(); }, 20000));
+        return notes.typed("socexport");
+    }
+    // Without looping, the movie connected and both cues confirmed: the player plays and drives
+    // the movie. The player's messages heard are those from the cues on.
+    void drive(Object &m, Notes &notes) {
+        setlong(m.get(), "loop", 0);
+        ASSERT_EQ(connect(m, notes).size(), 1u);
+        heard().clear();
+        for (long cue : {2L, 3L}) {
+            t_atom a[2];
+            atom_setsym(a, gensym("cue"));
+            atom_setlong(a + 1, cue);
+            void *array = object_new(gensym("nobox"), gensym("atomarray"), 2L, a);
+            object_notify(player, gensym("typedmess"), array);
+            object_free(array);
+        }
+    }
+    static ino_t inode(const std::string &p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    static t_class *player_class;
+    static t_class *spigot_class;
+    std::string movie;
+    void *player = nullptr;
+    void *spigot = nullptr;
+    t_atom saved_location{};
+};
+t_class *MovieSpigot::player_class = nullptr;
+t_class *MovieSpigot::spigot_class = nullptr;
+
+TEST_F(MovieSpigot, TheSoundIsExtractedOnceIntoAFloatAiffFileAsLongAsTheMovie) {
+    Object m;
+    Notes notes(m.get());
+    EXPECT_EQ(connect(m, notes), (std::vector<std::vector<std::string>>{{movie + ".aif", "1"}}));
+    const std::string probe = movietest::ffprobe(movie + ".aif");
+    EXPECT_NE(probe.find("codec_name=pcm_f32be"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sample_rate=48000"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("duration=2.000000"), std::string::npos) << probe;
+    // The samples are the tool's own decoding of the sound.
+    const std::string raw = movietest::folder() + "/spigot-sine.f32be";
+    ASSERT_EQ(movietest::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie, "-vn", "-ac", "2", "-f", "f32be",
+                              "-c:a", "pcm_f32be", raw}),
+              0);
+    const std::string want = movietest::read_file(raw);
+    const std::string file = movietest::read_file(movie + ".aif");
+    ASSERT_GE(file.size(), want.size());
+    EXPECT_TRUE(file.compare(file.size() - want.size(), want.size(), want) == 0) << "the samples end the file";
+    // The player opened the file and has the two cues of the whole movie.
+    EXPECT_NE(std::find(heard().begin(), heard().end(), "open " + movie + ".aif"), heard().end());
+    EXPECT_NE(std::find(heard().begin(), heard().end(), "preload 3 0 2000 1"), heard().end())
+        << ::testing::PrintToString(heard());
+    pxmtest::run_queue();
+    EXPECT_EQ(notes.typed("socexport").size(), 1u) << "reported once";
+}
+
+TEST_F(MovieSpigot, ReadingAgainReusesTheFileAndTouchingTheMovieExtractsAgain) {
+    Object m;
+    Notes notes(m.get());
+    ASSERT_EQ(connect(m, notes).size(), 1u);
+    const ino_t first = inode(movie + ".aif");
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(read(m.get(), movie).second, 1);
+    ASSERT_TRUE(run_until([&] { return notes.typed("socexport").size() == 2; }));
+    EXPECT_EQ(notes.typed("socexport")[1], (std::vector<std::string>{movie + ".aif", "1"}));
+    EXPECT_EQ(inode(movie + ".aif"), first) << "the file was reused";
+    struct utimbuf later {
+        2000000000, 2000000000
+    };
+    ASSERT_EQ(::utime(movie.c_str(), &later), 0);
+    ASSERT_EQ(read(m.get(), movie).second, 1);
+    ASSERT_TRUE(run_until([&] { return notes.typed("socexport").size() == 3; }, 20000));
+    EXPECT_NE(inode(movie + ".aif"), first) << "a new file took the old one's place";
+}
+
+TEST_F(MovieSpigot, AnExtractionGivenUpKeepsTheOldAudioFile) {
+    std::ofstream(movie + ".aif", std::ios::binary) << "old audio";
+    {
+        Object m;
+        ASSERT_EQ(read(m.get(), movie).second, 1);
+        setsym(m.get(), "soc", "sp");
+        ASSERT_NE(m->sound, nullptr);
+    }  // freed before the first chunk: the extraction is given up
+    pxmtest::run_queue();
+    EXPECT_EQ(movietest::read_file(movie + ".aif"), "old audio");
+    int temporaries = 0;
+    for (const auto &e : std::filesystem::directory_iterator(movietest::folder()))
+        temporaries += e.path().filename().string().find(".tmp") != std::string::npos;
+    EXPECT_EQ(temporaries, 0);
+}
+
+TEST_F(MovieSpigot, OneMovieASpigot) {
+    Object m;
+    Notes notes(m.get());
+    ASSERT_EQ(connect(m, notes).size(), 1u);
+    Object other;
+    ASSERT_EQ(read(other.get(), movie).second, 1);
+    const auto posts = pxmtest::posts_of([&] { setsym(other.get(), "soc", "sp"); });
+    EXPECT_NE(std::find(posts.begin(), posts.end(),
+                        "pxm.qt.movie: only 1 instance of pxm.qt.movie can connect to spigot~ sp at a time"),
+              posts.end())
+        << ::testing::PrintToString(posts);
+    EXPECT_EQ(getsym(other.get(), "soc"), "");
+    EXPECT_EQ(getsym(m.get(), "soc"), "sp");
+}
+
+TEST_F(MovieSpigot, ThePlayerDrivesTheMovieAfterBothCuesAndDoneMovesItToItsEnd) {
+    Object m;
+    Notes notes(m.get());
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
+    EXPECT_NE(std::find(heard().begin(), heard().end(), "int 2"), heard().end()) << ::testing::PrintToString(heard());
+    EXPECT_NE(std::find(heard().begin(), heard().end(), "speedgimme 1"), heard().end())
+        << ::testing::PrintToString(heard());
+    EXPECT_EQ(plat::movie::movie_framework().movie_rate(m->movie), 0) << "the movie itself stands still";
+    EXPECT_EQ(getlong(m.get(), "time"), 450) << "(500 + 250) ms at 600 units a second";
+    auto frame = pxmtest::make_matrix("char", 4, {160, 120});
+    EXPECT_EQ(output(m.get(), frame.get()), PXM_ERR_NONE);
+    EXPECT_EQ(plat::movie::movie_framework().movie_time(m->movie), 450) << "the frame output follows the player";
+    object_notify(player, gensym("done"), nullptr);
+    EXPECT_EQ(plat::movie::movie_framework().movie_time(m->movie), plat::movie::movie_framework().movie_duration(m->movie));
+    EXPECT_EQ(getlong(m.get(), "time"), plat::movie::movie_framework().movie_duration(m->movie))
+        << "the movie keeps its own time again";
+}
+
+TEST_F(MovieSpigot, EdittimeFollowsThePlayerInEveryEditMode) {
+    Object m;
+    Notes notes(m.get());
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
+    ASSERT_EQ(plat::movie::movie_framework().movie_rate(m->movie), 0);
+    ASSERT_NE(plat::movie::movie_framework().movie_time(m->movie), 450) << "the movie's own time is another";
+    // The player is at 500 + 250 ms: 450 units at 600 a second, frame 22 at 30 a second.
+    struct Case {
+        long mode, expected;
+    };
+    for (const Case &c : {Case{0, 450}, Case{1, 750}, Case{2, 22}}) {
+        setlong(m.get(), "editmode", c.mode);
+        EXPECT_EQ(getlong(m.get(), "edittime"), c.expected) << "editmode " << c.mode;
+    }
+    g_first = 1000;
+    EXPECT_EQ(getlong(m.get(), "edittime"), 37) << "1250 ms, asked again";
+    g_first = 500;
+    object_notify(player, gensym("done"), nullptr);
+    setlong(m.get(), "editmode", 1);
+    EXPECT_EQ(getlong(m.get(), "edittime"), 2000) << "handed back at its end, the movie's own time";
+}
+
+TEST_F(MovieSpigot, StopWhileThePlayerDrivesStopsThePlayer) {
+    Object m;
+    Notes notes(m.get());
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
+    ASSERT_EQ(plat::movie::movie_framework().movie_rate(m->movie), 0);
+    heard().clear();
+    send(m.get(), "stop");
+    pxmtest::run_queue();
+    EXPECT_NE(std::find(heard().begin(), heard().end(), "speedgimme 0"), heard().end())
+        << ::testing::PrintToString(heard());
+}
+
+TEST_F(MovieSpigot, TheDspGoingOffEmptiesSocAndComingOnRestoresIt) {
+    Object m;
+    Notes notes(m.get());
+    ASSERT_EQ(connect(m, notes).size(), 1u);
+    pxm_object_method(m.get(), gensym("dspstate_notify"), 0L);
+    pxmtest::run_queue();
+    EXPECT_EQ(m->soc, _pxm_sym_nothing);
+    EXPECT_EQ(m->socremembered, gensym("sp"));
+    EXPECT_EQ(static_cast<void **>(gensym("spigot_sp")->thing)[1], m.get()) << "the record stays claimed";
+    pxm_object_method(m.get(), gensym("dspstate_notify"), 1L);
+    pxmtest::run_queue();
+    EXPECT_EQ(m->soc, gensym("sp"));
+}
+
+}  // namespace
