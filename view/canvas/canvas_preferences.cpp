@@ -14,7 +14,6 @@ t_jrgba g_assist_text = {1, 1, 1, 1};
 t_jrgba g_palette_bg = {0, 0, 0, 0.6};
 long g_boxfadetime = 200;
 long g_scrollanimatetime = 200;
-t_jrgba g_palette_bg = {0, 0, 0, 0.6};
 
 t_rux_err give_colour(const t_jrgba &c, long *ac, t_atom **av) {
     char alloc = 0;
@@ -78,15 +77,6 @@ void canvas_preferences_define() {
     define<Long<&g_boxfadetime>>("patcher_boxfadetime", "long", "Box Fade Time (ms)", nullptr, "Patching");
     define<Long<&g_scrollanimatetime>>("patcher_scrollanimatetime", "long", "Scroll Animation Time (ms)", nullptr,
                                       "Patching");
-    canvas_objectpalette_preference_define();
-}
-
-void canvas_objectpalette_preference_define() {
-    static bool defined = false;
-    if (defined) return;
-    defined = true;
-    define<Colour<&g_palette_bg>>("objectpalette_bgcolor", "atom", "Object Palette Background Color", "rgba",
-                                  "Patching");
 }
 
 t_rux_err objectpalette_bgcolor_get(t_object *, t_object *, long *ac, t_atom **av) {

@@ -1,12 +1,11 @@
 // The preferences the patcher canvases read: the box selection colour, the assistance colours,
-// the box fade time, the scroll animation time and the object palette background. Defined with the first canvas.
+// the box fade time, the scroll animation time and the object palette background. Defined with
+// the first canvas (the palette colour by the interface start-up).
 #pragma once
 
 #include "rux_jrgba.h"
 
 void canvas_preferences_define();
-// "objectpalette_bgcolor", which the interface start-up defines; once, whoever asks first.
-void canvas_objectpalette_preference_define();
 
 t_jrgba canvas_selectioncolor();
 t_jrgba canvas_assistance_bgcolor();
