@@ -98,6 +98,10 @@ void loader_requeststop(bool on);
 bool loader_refusenotregular(const char *name, short path);
 // The older formats' patcher maker tells the reading under way of each patcher it makes.
 void loader_legacymade(void *patcher);
+// Whether "#N vpatcher" may open one more patcher: patchers of the older text nest no deeper than
+// the JSON reader's bound. A read that met too deep a nesting makes no more patchers and loads
+// nothing; outside a read the refusal is told here.
+bool loader_legacyroom();
 // The loader's process-wide state that others read.
 long loader_jsondepth();        // nested JSON patcher reads under way
 bool loader_collectiveload();   // a file of a collective or of memory is loading

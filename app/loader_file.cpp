@@ -17,6 +17,7 @@
 #include "rux_symbol.h"
 #include "app/loader.h"
 #include "app/loader_json.h"
+#include "app/loader_legacyread.h"
 #include "kernel/binbuf.h"
 #include "kernel/sysmem.h"
 #include "rux_loadbang.h"
@@ -27,6 +28,8 @@
 #include "system/textprefs.h"
 #include "tools/jed_least.h"
 #include "kernel/object_internal.h"
+#include "patcher/inoutbox.h"
+#include "patcher/bpatcher.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_file.h"
 #include "platform/plat_signalpipe.h"
@@ -68,64 +71,23 @@ bool begin_load() {
 void end_load(bool outermost) {
     if (!outermost) return;
     g_loadunderway = false;
+    // No embedded bpatcher of the text waits for contents past the load.
+    bpatcher_endembedstack();
     if (!g_suspended) loadbang_dequeue();
 }
 
-// The patchers that "#N vpatcher" made during each older-format read under way, innermost last.
-std::vector<std::vector<t_object *>> g_legacymade;
+// The patchers that "#N vpatcher" made during each older-format read under way, innermost last,
+// and whether the read nested its patchers too deeply.
+struct LegacyMade {
+    std::vector<t_object *> patchers;
+    bool toodeep = false;
+};
+std::vector<LegacyMade> g_legacymade;
+
+// As deep as the JSON reader lets patchers nest.
+constexpr int kLegacyDepth = 1024;
 
 bool is_patcher(t_object *o) { return object_isalive_valid(o) && object_classname(o) == gensym("jpatcher"); }
-
-// One read of an older format, whose messages make the document: the answer of the last message
-// is no document. The document is the first patcher made that nothing holds, once its "pop" has
-// ended it; every other patcher made that nothing holds is freed, and so is a document the text
-// did not finish, with the error told.
-class LegacyRead {
-public:
-    LegacyRead() : patcher_(gensym("#P")->thing), box_(gensym("#B")->thing) { g_legacymade.emplace_back(); }
-    ~LegacyRead() { finish(nullptr, false, false); }
-    LegacyRead(const LegacyRead &) = delete;
-    LegacyRead &operator=(const LegacyRead &) = delete;
-
-    // The document, or null. `name` is the file; `wanted` when the text was to make a document
-    // (a settings file or a table makes none); `tell_missing` when a text that made no patcher
-    // at all is to be told.
-    void *finish(const char *name, bool wanted, bool tell_missing) {
-        if (done_) return nullptr;
-        done_ = true;
-        std::vector<t_object *> made = std::move(g_legacymade.back());
-        g_legacymade.pop_back();
-        t_object *document = nullptr;
-        bool first = true, unfinished = false;
-        std::vector<t_object *> loose;
-        for (t_object *o : made) {
-            if (!is_patcher(o)) continue;
-            auto *p = reinterpret_cast<t_jpatcher *>(o);
-            if (p->box || p->assoc) continue;  // a box holds it
-            if (first && wanted && p->importing) unfinished = true;
-            if (first && wanted && !p->importing) document = o;
-            else loose.push_back(o);
-            first = false;
-        }
-        for (t_object *o : loose)
-            if (is_patcher(o)) freeobject(o);
-        // A patcher left unfinished was still the current one.
-        gensym("#P")->thing = patcher_;
-        gensym("#B")->thing = box_;
-        if (unfinished) {
-            error("error parsing patcher file %s", name ? name : "");
-            error("the patcher text ends before the \"#P pop;\" that closes its patcher");
-        } else if (wanted && !document && tell_missing && made.empty()) {
-            error("patcher file %s missing patcher!", name ? name : "");
-        }
-        return document;
-    }
-
-private:
-    void *patcher_;
-    void *box_;
-    bool done_ = false;
-};
 
 // The text of the file read as messages (the older patcher text when it starts like one).
 void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long argc, t_atom *argv, bool openothers,
@@ -164,6 +126,55 @@ void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long a
 
 }  // namespace
 
+LegacyRead::LegacyRead()
+    : patcher_(gensym("#P")->thing), box_(gensym("#B")->thing), prepared_(gensym("#PO")->thing),
+      bpatchers_(gensym("#BP")->thing), named_(gensym("patcher")->thing) {
+    g_legacymade.emplace_back();
+}
+
+LegacyRead::~LegacyRead() { finish(nullptr, false, false); }
+
+void *LegacyRead::finish(const char *name, bool wanted, bool tell_missing) {
+    if (done_) return nullptr;
+    done_ = true;
+    std::vector<t_object *> made = std::move(g_legacymade.back().patchers);
+    const bool toodeep = g_legacymade.back().toodeep;
+    g_legacymade.pop_back();
+    t_object *document = nullptr;
+    bool first = true, unfinished = false;
+    std::vector<t_object *> loose;
+    for (t_object *o : made) {
+        if (!is_patcher(o)) continue;
+        auto *p = reinterpret_cast<t_jpatcher *>(o);
+        if (p->box || p->assoc) continue;  // a box holds it
+        // A document is the first patcher; text pasted into a patcher leaves none open.
+        if ((first || !wanted) && p->importing) unfinished = true;
+        if (first && wanted && !p->importing && !toodeep) document = o;
+        else loose.push_back(o);
+        first = false;
+    }
+    for (t_object *o : loose)
+        if (is_patcher(o)) freeobject(o);
+    // A patcher left unfinished was still the current one; a bpatcher left waiting for its
+    // "#BP pop" and a comment left waiting for its inlet or outlet box end with the read.
+    gensym("#P")->thing = patcher_;
+    gensym("#B")->thing = box_;
+    gensym("#PO")->thing = prepared_;
+    gensym("#BP")->thing = bpatchers_;
+    gensym("patcher")->thing = named_;
+    inoutbox_droppendingcomment();
+    if (toodeep) {
+        if (name) error("patcher file %s: patchers nested too deeply", name);
+        else error("patcher text: patchers nested too deeply");
+    } else if (unfinished) {
+        if (name) error("patcher file %s: missing pop", name);
+        else error("patcher text: missing pop");
+    } else if (wanted && !document && tell_missing && made.empty()) {
+        error("patcher file %s missing patcher!", name ? name : "");
+    }
+    return document;
+}
+
 const char *loader_currentfile() { return g_loading.empty() ? nullptr : g_loading.back()->name; }
 
 bool loader_stoprequested() { return g_stop || plat::signalpipe_pending(); }
@@ -171,7 +182,22 @@ bool loader_stoprequested() { return g_stop || plat::signalpipe_pending(); }
 void loader_requeststop(bool on) { g_stop = on; }
 
 void loader_legacymade(void *patcher) {
-    if (!g_legacymade.empty() && patcher) g_legacymade.back().push_back(static_cast<t_object *>(patcher));
+    if (!g_legacymade.empty() && patcher) g_legacymade.back().patchers.push_back(static_cast<t_object *>(patcher));
+}
+
+bool loader_legacyroom() {
+    if (!g_legacymade.empty() && g_legacymade.back().toodeep) return false;
+    // The patchers still open, each kept the one it opened in.
+    int depth = 0;
+    for (auto *p = static_cast<t_object *>(gensym("#P")->thing); depth < kLegacyDepth && is_patcher(p);
+         p = reinterpret_cast<t_jpatcher *>(p)->savedpatcher) {
+        if (!reinterpret_cast<t_jpatcher *>(p)->importing) break;
+        ++depth;
+    }
+    if (depth < kLegacyDepth) return true;
+    if (!g_legacymade.empty()) g_legacymade.back().toodeep = true;
+    else error("patcher text: patchers nested too deeply");
+    return false;
 }
 
 bool loader_refusenotregular(const char *name, short path) {

@@ -72,6 +72,7 @@ void *vpatcher_new(long left, long top, long right, long bottom, long) {
         prepared->thing = nullptr;
         return x;
     }
+    if (!loader_legacyroom()) return nullptr;
     t_atom av[6];
     atom_setfloat(av, left);
     atom_setfloat(av + 1, top);

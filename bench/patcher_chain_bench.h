@@ -46,4 +46,16 @@ inline std::string chain(long n) {
     return text + "]}}";
 }
 
+// The same patcher as the older text: a "#P newex" line per box, then one "#P connect" per cord
+// (boxes are counted from the one made last).
+inline std::string legacy_chain(long n) {
+    std::string text = "rux v2;\n#N vpatcher 0 0 800 600;\n";
+    for (long i = 0; i < n; ++i)
+        text += "#P newex " + std::to_string(10 + (i % 40) * 20) + " " + std::to_string(10 + (i / 40) * 30) +
+                " 60 196617 benchlink;\n";
+    for (long i = 0; i + 1 < n; ++i)
+        text += "#P connect " + std::to_string(n - 1 - i) + " 0 " + std::to_string(n - 2 - i) + " 0;\n";
+    return text + "#P pop;\n";
+}
+
 }  // namespace benchchain

@@ -1,13 +1,21 @@
-// Inlet and outlet boxes in their least form: the ports and their order, the comment and the
-// assistance text; they draw nothing yet.
+// Inlet and outlet boxes: each gives its patcher one port, ordered by the boxes' positions in the
+// box that holds the patcher; they draw their number, keep a comment that the holding box shows
+// as its assistance, and take their place and comment from a line of the older text.
 #include "patcher/inoutbox.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "rux_atom.h"
+#include "rux_binbuf.h"
+#include "rux_jfont.h"
+#include "rux_jgraphics.h"
+#include "rux_jtextlayout.h"
+#include "rux_patcherview.h"
+#include "rux_sysmem.h"
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_dictionary.h"
@@ -115,12 +123,27 @@ void *inoutbox_new(t_symbol *s, long argc, t_atom *argv) {
     return x;
 }
 
+// The numbers of the other boxes of this class may change: they are drawn again.
+void redraw_siblings(t_jinoutbox *x) {
+    t_jpatcher *p = x->patcher;
+    if (!p || !p->boxes) return;
+    t_class *const c = object_class(x);
+    const long n = linklist_getsize(p->boxes);
+    for (long i = 0; i < n; ++i) {
+        auto *b = static_cast<t_jbox *>(linklist_getindex(p->boxes, i));
+        if (b && b != &x->box && object_class(b) == c) jbox_redraw(b);
+    }
+}
+
 void inoutbox_free(t_jinoutbox *x) {
     const bool inlet = is_inletbox(x);
-    if (x->patcher && !x->patcher->freeing && x->port) {
-        freeobject(x->port);
-        x->port = nullptr;
-        reorder(x->patcher, inlet);
+    if (x->patcher && !x->patcher->freeing) {
+        if (x->port) {
+            freeobject(x->port);
+            x->port = nullptr;
+            reorder(x->patcher, inlet);
+        }
+        redraw_siblings(x);
     }
     jbox_free(&x->box);
     if (x->comment) object_free(x->comment);
@@ -147,6 +170,15 @@ void *m_imbed(t_jinoutbox *x, t_object *) {
     return nullptr;
 }
 
+// Moved, the box puts its port in its place in the holding box and every number is drawn again.
+void *m_portmoved(t_jinoutbox *x) {
+    if (!x->port || !x->patcher || !x->patcher->box) return nullptr;
+    reorder(x->patcher, is_inletbox(x));
+    jbox_redraw(&x->box);
+    redraw_siblings(x);
+    return nullptr;
+}
+
 void *m_getindex(t_jinoutbox *x) { return reinterpret_cast<void *>(inoutbox_getindex(&x->box)); }
 
 void *m_assist(t_jinoutbox *x, void *, long, long, char *text) {
@@ -162,6 +194,67 @@ void *m_getdrawparams(t_jinoutbox *, t_object *, t_jboxdrawparams *p) {
         p->corner_radius = 16;
         p->border_thickness = 0;
     }
+    return nullptr;
+}
+
+// Double-clicked, the box opens the patcher that holds its patcher; at the top level it does
+// nothing.
+void *m_mousedoubleclick(t_jinoutbox *x, t_object *, t_pt, long) {
+    if (!x->patcher) return nullptr;
+    t_object *holder = object_attr_getobj(reinterpret_cast<t_object *>(x->patcher), PATCHER_SYM("box"));
+    t_object *parent = holder ? object_attr_getobj(holder, PATCHER_SYM("patcher")) : nullptr;
+    if (parent) object_method(parent, PATCHER_SYM("vis"));
+    return nullptr;
+}
+
+// A small square with the port's stem and its number in white; the number is left out below 14
+// pixels of width.
+void *m_paint(t_jinoutbox *x, t_object *view) {
+    t_jgraphics *g = patcherview_get_jgraphics(view);
+    if (!g) return nullptr;
+    const bool inlet = is_inletbox(x);
+    const long index = inoutbox_getindex(&x->box);
+    if (index != x->shownindex) {
+        x->shownindex = static_cast<int32_t>(index);
+        redraw_siblings(x);
+    }
+    const bool presentation = view && object_attr_getlong(view, PATCHER_SYM("presentation")) && x->box.presentation;
+    const t_rect r = presentation ? x->box.presentation_rect : x->box.patching_rect;
+    const t_jrgba outer = {164 / 255.0, 164 / 255.0, 164 / 255.0, 1};
+    const t_jrgba inner = inlet ? t_jrgba{108 / 255.0, 95 / 255.0, 70 / 255.0, 1} : t_jrgba{0, 116 / 255.0, 127 / 255.0, 1};
+    jgraphics_save(g);
+    jgraphics_scale(g, r.width, r.height);
+    jgraphics_set_source_jrgba(g, &outer);
+    jgraphics_rectangle_rounded(g, 0, 0, 1, 1, 0.3, 0.3);
+    jgraphics_fill(g);
+    jgraphics_set_source_jrgba(g, &inner);
+    jgraphics_rectangle_rounded(g, 0.2, 0.2, 0.6, 0.6, 0.2, 0.2);
+    jgraphics_fill(g);
+    jgraphics_rectangle(g, 0.4, inlet ? 0 : 0.5, 0.2, 0.5);
+    jgraphics_fill(g);
+    jgraphics_restore(g);
+    if (r.width < 14) return nullptr;
+    char label[32];
+    if (index) std::snprintf(label, sizeof(label), "%ld", index);
+    else std::snprintf(label, sizeof(label), "%s", inlet ? "i" : "o");
+    t_jfont *font = jfont_create("Arial", JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, r.width * 0.45);
+    t_jtextlayout *layout = font ? jtextlayout_withbgcolor(g, &outer) : nullptr;
+    if (layout) {
+        const t_jrgba white = {1, 1, 1, 1};
+        jtextlayout_set(layout, label, font, 0.2 * r.width, 0.2 * r.width, 0.6 * r.width, 0.6 * r.width,
+                        JGRAPHICS_TEXT_JUSTIFICATION_CENTERED, JGRAPHICS_TEXTLAYOUT_NOWRAP);
+        jtextlayout_settextcolor(layout, &white);
+        jtextlayout_draw(layout, g);
+        jtextlayout_destroy(layout);
+    }
+    if (font) jfont_destroy(font);
+    return nullptr;
+}
+
+// A line of the older text: "x y width" is a square; a comment that "comlet" left waiting is
+// this box's.
+void *m_stdargs(t_dictionary *d, t_symbol *, long ac, t_atom *av) {
+    inoutbox_stdargs(d, ac, av);
     return nullptr;
 }
 
@@ -199,6 +292,10 @@ t_class *make(const char *name, bool inlet) {
     class_addmethod(c, as_method(m_assist), "assist", A_CANT, 0);
     class_addmethod(c, as_method(m_getindex), "getindex", A_CANT, 0);
     class_addmethod(c, as_method(m_imbed), "imbed", A_CANT, 0);
+    class_addmethod(c, as_method(m_paint), "paint", A_CANT, 0);
+    class_addmethod(c, as_method(m_portmoved), "portmoved", A_CANT, 0);
+    class_addmethod(c, as_method(m_mousedoubleclick), "mousedoubleclick", A_CANT, 0);
+    class_addmethod(c, as_method(m_stdargs), "stdargs", A_CANT, 0);
     class_register(gensym("box"), c);
     return c;
 }
@@ -218,6 +315,43 @@ long inoutbox_getindex(t_jbox *box) {
             if (o == x->port) return n;
     }
     return 0;
+}
+
+namespace {
+
+t_binbuf *take_pending() {
+    t_symbol *pending = PATCHER_SYM("g_inout_binlet");
+    auto *b = static_cast<t_binbuf *>(pending->thing);
+    pending->thing = nullptr;
+    return b && object_isalive_valid(b) ? b : nullptr;
+}
+
+}  // namespace
+
+void inoutbox_droppendingcomment() {
+    if (t_binbuf *b = take_pending()) freeobject(b);
+}
+
+void inoutbox_stdargs(t_dictionary *d, long ac, t_atom *av) {
+    if (!d) return;
+    // A short line counts its missing numbers as 0.
+    auto number = [&](long i) { return i < ac && av ? atom_getfloat(av + i) : 0.0; };
+    t_atom rect[4];
+    atom_setfloat(rect, number(0));
+    atom_setfloat(rect + 1, number(1));
+    atom_setfloat(rect + 2, number(2));
+    atom_setfloat(rect + 3, number(2));
+    dictionary_appendatoms(d, PATCHER_SYM("patching_rect"), 4, rect);
+    t_binbuf *b = take_pending();
+    if (!b) return;
+    t_handle h = sysmem_newhandle(0);
+    t_ptr_size size = 0;
+    if (h && binbuf_totext(b, h, &size) == 0) {
+        const std::string text(*h ? *h : "", size);
+        dictionary_appendsym(d, PATCHER_SYM("comment"), gensym(text.c_str()));
+    }
+    if (h) sysmem_freehandle(h);
+    freeobject(b);
 }
 
 void inoutbox_initclasses() {

@@ -11,6 +11,7 @@
 
 #include "rux_atom.h"
 #include "rux_notify.h"
+#include "rux_mess.h"
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
 #include "rux_atombuf.h"
@@ -32,6 +33,7 @@
 #include "patcher/jbox_internal.h"
 #include "patcher/jbox_sizing.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_readpass.h"
 #include "patcher/jpatcher_spatial.h"
 #include "system/preferences.h"
@@ -212,6 +214,9 @@ t_rux_err jbox_setrect(t_jbox *b, bool presentation, long ac, t_atom *av, int fi
     jpatcher_spatial_boxmoved(b);
     if (!presentation) jbox_refreshio(b);
     jbox_notify_deferred(&b->header, presentation ? PATCHER_SYM("presentation_rect") : PATCHER_SYM("patching_rect"));
+    // An inlet or outlet box that moves moves its port among those of the box holding its patcher.
+    if (!presentation)
+        if (t_method moved = zgetfn(&b->header, PATCHER_SYM("portmoved"))) moved(b);
     return RUX_ERR_NONE;
 }
 
@@ -453,8 +458,9 @@ RUX_API void jbox_ready(t_jbox *b) {
 
 RUX_API void jbox_free(t_jbox *b) {
     if (!b) return;
-    jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
+    jpatcher_boxfreeing(p, b);
+    jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
     if (p && !p->freeing && p->boxes) linklist_chuckobject(p->boxes, b);
     jpatcher_spatial_boxremoved(p, b);
     if (p) jpatcher_removeboxid(p, b->id, b);

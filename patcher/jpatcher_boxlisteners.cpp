@@ -26,9 +26,10 @@ void jpatcher_removeboxlistener(t_jpatcher *x, t_object *listener) {
 
 void jpatcher_tellboxlisteners(t_jpatcher *x, t_symbol *message, t_object *box) {
     if (!x || !x->boxlisteners || !message) return;
-    // A listener may leave while it hears: the members are taken first.
+    // A listener may leave while it hears: the members are taken first. One freed without
+    // leaving is passed over.
     for (void *l : jpatcher_items(x->boxlisteners))
-        if (linklist_objptr2index(x->boxlisteners, l) >= 0) object_method(l, message, box);
+        if (rux_object_isalive(l) && linklist_objptr2index(x->boxlisteners, l) >= 0) object_method(l, message, box);
 }
 
 }  // namespace rux

@@ -19,6 +19,7 @@
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/accessor_family.h"
+#include "patcher/jpatcher_drag.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_boxlist.h"
@@ -554,6 +555,7 @@ void add_methods(t_class *c) {
     jpatcher_addboxlistmethods(c);
     jpatcher_addhelpmethods(c);
     rux::jpatcher_addinspectormethods(c);
+    jpatcher_adddragmethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }
 

@@ -27,12 +27,34 @@ long fail() {
 
 bool box_atom(const t_atom *a) { return a->a_type == A_LONG || a->a_type == A_OBJ; }
 
+// The older text names the boxes of each "connect" by their places in the list, line after line:
+// the list is read into an array once, and each entry taken from it is checked against the list
+// (the list knows the places of its items), so that a list changed meanwhile is read again rather
+// than trusted. Walking the list for every line would cost its length each time.
+struct BoxPlaces {
+    t_linklist *list = nullptr;
+    std::vector<void *> items;
+};
+
+void *box_at(t_linklist *list, long i) {
+    static BoxPlaces places;
+    if (places.list == list && i < static_cast<long>(places.items.size()) &&
+        linklist_objptr2index(list, places.items[static_cast<size_t>(i)]) == i)
+        return places.items[static_cast<size_t>(i)];
+    places.list = list;
+    places.items = jpatcher_items(list);
+    return i < static_cast<long>(places.items.size()) ? places.items[static_cast<size_t>(i)] : nullptr;
+}
+
 // A long counts from the head of the box list (0 is the box made last); an object is the box.
 t_jbox *box_of(t_jpatcher *x, const t_atom *a) {
     if (a->a_type == A_OBJ) return reinterpret_cast<t_jbox *>(a->a_w.w_obj);
     const long i = atom_getlong(a);
     if (!x->boxes || i < 0 || i >= linklist_getsize(x->boxes)) return nullptr;
-    return static_cast<t_jbox *>(linklist_getindex(x->boxes, i));
+    // Near either end the list is walked; deeper in, the array serves.
+    const long size = linklist_getsize(x->boxes);
+    if (i < 16 || size - i <= 16) return static_cast<t_jbox *>(linklist_getindex(x->boxes, i));
+    return static_cast<t_jbox *>(box_at(x->boxes, i));
 }
 
 std::vector<t_jpatchline *> cords(t_jpatcher *x) { return jpatcher_items<t_jpatchline>(x->lines); }

@@ -1,5 +1,6 @@
 // The older patcher text: its box messages ("#P newex ...", "#P user ...") make boxes in the
 // current patcher, and "pop" ends the patcher that "#N vpatcher" began.
+#include <algorithm>
 #include <vector>
 
 #include "rux_atom.h"
@@ -41,6 +42,9 @@ void *legacybox(t_jpatcher *x, t_symbol *s, long ac, t_atom *av) {
         args.push_back(t);
     }
     for (long i = 0; i < ac && av; ++i) args.push_back(av[i]);
+    // Where a box that cannot be made stands: the line's x and y, 0 when the line is short.
+    const double legacy_x = ac > 0 && av ? atom_getfloat(av) : 0;
+    const double legacy_y = ac > 1 && av ? atom_getfloat(av + 1) : 0;
     t_class *c = class_findorload(PATCHER_SYM("box"), classname);
     t_dictionary *d = nullptr;
     void *made = nullptr;
@@ -63,8 +67,8 @@ void *legacybox(t_jpatcher *x, t_symbol *s, long ac, t_atom *av) {
         if (place) {
             dictionary_readonly(place, 1);
             t_atom rect[4];
-            atom_setfloat(rect, args.size() > 1 ? atom_getfloat(&args[1]) : 0);
-            atom_setfloat(rect + 1, args.size() > 2 ? atom_getfloat(&args[2]) : 0);
+            atom_setfloat(rect, legacy_x);
+            atom_setfloat(rect + 1, legacy_y);
             atom_setfloat(rect + 2, 100.0);
             atom_setfloat(rect + 3, 20.0);
             dictionary_appendatoms(place, PATCHER_SYM("patching_rect"), 4, rect);
@@ -104,7 +108,11 @@ void jpatcher_addlegacymethods(t_class *c) {
 extern "C" RUX_API long jpatcher_getboxfont(t_object *patcher, short fontnumber, double *size, t_symbol **name) {
     auto *x = reinterpret_cast<rux::t_jpatcher *>(patcher);
     if (x && x->legacyfont && x->legacyfont->number != -1) {
-        if (size) *size = static_cast<short>(x->legacyfont->size);
+        // A size beyond what 16 bits hold is clamped before it is cut to a whole number.
+        if (size) {
+            const double given = x->legacyfont->size;
+            *size = given != given ? 0 : static_cast<short>(std::clamp(given, -32768.0, 32767.0));
+        }
         if (name) *name = x->legacyfont->name;
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "rux_jrgba.h"
 #include "rux_sysmem.h"
 #include "app/fonttable.h"
+#include "app/loader_legacyread.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_defaultpath.h"
@@ -79,6 +80,9 @@ void jpatcher_legacypaste(t_jpatcher *x, t_binbuf *text, bool reuse) {
     t_symbol *const prepared = gensym("#PO");
     t_symbol *const patcher = gensym("patcher");
     DefaultPath defaultpath(x);
+    // Patchers the text makes and leaves to nobody are freed again, and the loader's symbols
+    // are as they were.
+    LegacyRead read;
     // Placeholders such as "#1" stay as they are written.
     t_atom args[10];
     crosshatch(args);
@@ -93,6 +97,7 @@ void jpatcher_legacypaste(t_jpatcher *x, t_binbuf *text, bool reuse) {
     binbuf_make(text, 10, args, nullptr);
     if (reuse) prepared->thing = nullptr;
     // The pasted text's patcher is not left behind as the current one, nor under "patcher".
+    read.finish(nullptr, false, false);
     current->thing = savedcurrent;
     patcher->thing = savedpatcher;
     if (x->legacyfont) x->legacyfont->number = -1;

@@ -11,6 +11,8 @@
 #include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
+#include "rux_hashtab.h"
+#include "system/sched_level.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatchline_internal.h"
@@ -40,6 +42,13 @@ void deferred_linenotify(void *x, t_symbol *event, short ac, t_atom *av) {
     tell_views(static_cast<t_jpatcher *>(x), PATCHER_SYM("linenotify"), event, ac > 0 ? atom_getobj(av) : nullptr);
 }
 
+void deferred_namegone(void *patcher, t_symbol *name, short, t_atom *) {
+    if (!object_isalive_valid(patcher) || !name) return;
+    auto *x = static_cast<t_jpatcher *>(patcher);
+    object_notify(x, PATCHER_SYM("varname_unset"), name);
+    jpatcher_pvarupdate(x, name, false);
+}
+
 void deferred_boxnotify(void *box, t_symbol *name, short, t_atom *) {
     if (!object_isalive_valid(box)) return;
     auto *patcher = static_cast<t_jpatcher *>(static_cast<void *>(object_attr_getobj(box, PATCHER_SYM("patcher"))));
@@ -58,6 +67,16 @@ void jpatcher_notifyviews_line(t_jpatcher *x, t_symbol *event, t_object *cord) {
     t_atom a;
     atom_setobj(&a, cord);
     defer(x, deferred_linenotify, event, 1, &a);
+}
+
+void jpatcher_boxfreeing(t_jpatcher *x, t_jbox *b) {
+    if (!x || !b || x->freeing || !x->nametable || !b->varname || !b->varname->name[0]) return;
+    // Where a deferred call runs at once, the box's "free" notification reads its name itself.
+    if (!sched_atinterruptlevel() || sched_onmainthread()) return;
+    t_object *holder = nullptr;
+    if (hashtab_lookup(x->nametable, b->varname, &holder) != RUX_ERR_NONE || holder != &b->header) return;
+    hashtab_chuckkey(x->nametable, b->varname);
+    defer(x, deferred_namegone, b->varname, 0, nullptr);
 }
 
 void jbox_notify_deferred(t_object *box, t_symbol *name) { defer(box, deferred_boxnotify, name, 0, nullptr); }

@@ -59,9 +59,11 @@ t_jpatcher *parent_of(t_jpatcher *x) {
     return nullptr;
 }
 
-// A box by name in a patcher; "name.N" names subpatcher N of a polyphonic box, given in *sub.
-t_jbox *box_in(t_jpatcher *x, const std::string &step, t_jpatcher **sub) {
+// A box by name in a patcher; "name.N" names subpatcher N of a polyphonic box, given in *sub
+// (null when the box has no such subpatcher), and sets *numbered.
+t_jbox *box_in(t_jpatcher *x, const std::string &step, t_jpatcher **sub, bool *numbered = nullptr) {
     if (sub) *sub = nullptr;
+    if (numbered) *numbered = false;
     if (t_jbox *b = named(x, gensym(step.c_str()))) return b;
     const size_t dot = step.rfind('.');
     if (dot == std::string::npos || dot + 1 >= step.size()) return nullptr;
@@ -71,6 +73,7 @@ t_jbox *box_in(t_jpatcher *x, const std::string &step, t_jpatcher **sub) {
     t_jbox *b = named(x, gensym(step.substr(0, dot).c_str()));
     if (!b || !is_poly(b->object)) return nullptr;
     long index = n - 1;
+    if (numbered) *numbered = true;
     if (sub) *sub = as_patcher(object_subpatcher(b->object, &index, nullptr));
     return b;
 }
@@ -122,8 +125,11 @@ Resolved resolve(t_jpatcher *x, t_symbol *name) {
             }
         } else {
             t_jpatcher *sub = nullptr;
-            t_jbox *b = box_in(cur, step, &sub);
+            bool numbered = false;
+            t_jbox *b = box_in(cur, step, &sub, &numbered);
             if (!b) return r;
+            // A numbered step that names no subpatcher leads nowhere.
+            if (numbered && !sub) return r;
             t_jpatcher *inner = sub ? sub : patcher_in(b);
             if (!inner) {
                 // "box::attribute": the box's own attribute.

@@ -14,6 +14,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_legacy.h"
+#include "kernel/object_internal.h"
 #include "patcher/jpatcher_methods.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jundo.h"
@@ -67,6 +68,8 @@ void *m_wclose(t_jpatcher *x) {
     for (long guard = 0; first_view(x) && guard < 1000; ++guard) {
         const long before = linklist_getsize(x->views);
         object_method(first_view(x), PATCHER_SYM("wclose"));
+        // Closing the last window of a document frees the patcher.
+        if (!object_isalive_valid(x)) break;
         if (!x->views || linklist_getsize(x->views) >= before) break;
     }
     return nullptr;

@@ -182,7 +182,17 @@ void jnewobj_jsave(t_jnewobj *x, t_dictionary *d) {
 }
 
 void jnewobj_fromlegacy(long argc, t_atom *argv, t_dictionary *d, t_symbol *selector, long linecount) {
-    if (!d || argc < 4 || !argv) return;
+    if (!d) return;
+    // A line shorter than its place and font counts the missing numbers as 0.
+    t_atom padded[4];
+    if (argc < 4 || !argv) {
+        for (long i = 0; i < 4; ++i) {
+            if (argv && i < argc) padded[i] = argv[i];
+            else atom_setlong(padded + i, 0);
+        }
+        argv = padded;
+        argc = 4;
+    }
     t_atom rect[4];
     atom_setfloat(rect, static_cast<short>(atom_getlong(argv)));
     atom_setfloat(rect + 1, static_cast<short>(atom_getlong(argv + 1)));

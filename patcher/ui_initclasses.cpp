@@ -22,7 +22,7 @@
 #include "kernel/json.h"
 #include "objects/preset_least.h"
 #include "patcher/bogus.h"
-#include "patcher/bpatcher_least.h"
+#include "patcher/bpatcher.h"
 #include "patcher/clipboard.h"
 #include "patcher/inoutbox.h"
 #include "patcher/jpatcher.h"
@@ -51,6 +51,10 @@ namespace {
 static_assert(graphics::kFontScale == 1.0, "font sizes are used as given");
 
 void console_classes() { jruxwindow_initclass(); }  // "postrow", "ruxviewer", "jruxwindow"
+void bpatcher_classes() {  // "bpatcher_holder", "bpatcher"
+    bpatcher_holder_initclass();
+    bpatcher_initclass();
+}
 void elementnames() { ui_initclasses_elementnames(); }
 void palette_preference() {
     preferences_define("objectpalette_bgcolor", "atom", "Object Palette Background Color", "rgba", "Patching", 0,
@@ -80,7 +84,7 @@ const t_ui_initstep kSteps[] = {
     {"console", console_classes},
     {"jweb", jweb_initclass},
     {"qd", qd_initclass},
-    {"bpatcher", bpatcher_initclasses},
+    {"bpatcher", bpatcher_classes},
     {"jpatcherholder", jpatcherholder_initclass},
     {"jgraphics_tester", jgraphics_tester_initclass},
     {"jdatatest", jdatatest_initclass},

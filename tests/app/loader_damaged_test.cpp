@@ -169,7 +169,7 @@ TEST_F(DamagedDocument, OlderTextIsTheDocumentOnlyWhenItsPatcherWasClosed) {
 
     ruxtest::ConsoleCapture console;
     EXPECT_EQ(load("connect.txt", "#N vpatcher 10 20 300 400;\n#P connect 0 0 0 0;\n"), nullptr);
-    EXPECT_TRUE(console.contains("error parsing patcher file connect.txt"));
+    EXPECT_TRUE(console.contains("patcher file connect.txt: missing pop"));
 
     // Cut anywhere, it opens whole or not at all, and what it made is gone again.
     const std::string text = kLegacy;

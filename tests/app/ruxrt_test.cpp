@@ -84,6 +84,16 @@ TEST_F(Ruxrt, OpensTheSamplePatcherAndRunsUntilSignalled) {
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }
 
+// The same patcher written as the older text: its lines make the boxes and cords, and its
+// loadbang runs once "#P pop" has closed it.
+TEST_F(Ruxrt, OpensTheSamplePatcherWrittenAsOlderText) {
+    Program p(config.path(), runtime.path(), {RUX_EXAMPLES_DIR "/hello.pat"});
+    ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+    EXPECT_TRUE(p.wait_for("print: 8")) << p.output();
+    EXPECT_EQ(p.output().find("No such object"), std::string::npos) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
 // Lists, routing and expressions in a patcher: a number box's list unpacked into an expr box,
 // whose result an if sends on through route, swap and sel, and a grab reaching a "+ 1" box.
 TEST_F(Ruxrt, RunsTheListsAndExpressionsExample) {
@@ -182,7 +192,7 @@ TEST_F(Ruxrt, DamagedDocumentsAreToldAndTheProgramRunsOn) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"pipe.ruxpat", pipe + ": can't open: it is not a regular file"},
         {"cord.ruxpat", "cord.ruxpat: patch cord not made: its destination is not a box id"},
-        {"cut.txt", "error parsing patcher file cut.txt"},
+        {"cut.txt", "patcher file cut.txt: missing pop"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.first);

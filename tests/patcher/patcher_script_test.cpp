@@ -2,6 +2,11 @@
 // nested patchers, and unique names.
 #include "patcher_test_util.h"
 
+#include <thread>
+
+#include "rux_sched.h"
+#include "system/sched.h"
+
 #include <string>
 #include <vector>
 
@@ -269,6 +274,109 @@ TEST_F(Scripting, NamePathsLeadThroughSubpatchers) {
     EXPECT_EQ(jpatcher_resolvepatcher(&p->ob, gensym("sub")), &inner->ob);
     EXPECT_EQ(jpatcher_resolvepatcher(&inner->ob, gensym("parent")), &p->ob);
     EXPECT_EQ(jpatcher_resolvepatcher(&p->ob, gensym(":voicebank")), &inner->ob);
+}
+
+// A stand-in for the polyphonic holder "poly~": it loads three voices, each a patcher holding a
+// box named osc, and names the patcher it was made in as their parent.
+struct t_polystandin {
+    t_object ob;
+    t_object *voices[3];
+    t_object *parent;
+};
+
+t_class *polystandin_class() {
+    static t_class *c = nullptr;
+    if (c) return c;
+    c = class_new("poly~", reinterpret_cast<t_method>(+[](t_symbol *, long, t_atom *) -> void * {
+                      auto *x = static_cast<t_polystandin *>(object_alloc(polystandin_class()));
+                      if (!x) return nullptr;
+                      x->parent = static_cast<t_object *>(gensym("#P")->thing);
+                      for (int i = 0; i < 3; ++i) {
+                          const std::string json = patcher_json(
+                              "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"o\",\"text\":\"lprobe v" + std::to_string(i + 1) +
+                              "\",\"varname\":\"osc\",\"patching_rect\":[10,10,60,20]}}");
+                          x->voices[i] = static_cast<t_object *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+                          if (x->voices[i]) reinterpret_cast<t_jpatcher *>(x->voices[i])->assoc = &x->ob;
+                      }
+                      intin(x, 1);
+                      return x;
+                  }),
+                  reinterpret_cast<t_method>(+[](t_polystandin *x) {
+                      for (t_object *v : x->voices)
+                          if (v) freeobject(v);
+                  }),
+                  sizeof(t_polystandin), nullptr, A_GIMME, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_polystandin *x, long index, void *) -> void * {
+                        return index >= 0 && index < 3 ? x->voices[index] : nullptr;
+                    }),
+                    "subpatcher", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_polystandin *x, t_object **out) -> void * {
+                        if (out) *out = x->parent;
+                        return nullptr;
+                    }),
+                    "parentpatcher", A_CANT, 0);
+    class_register(gensym("box"), c);
+    return c;
+}
+
+// The stand-in stays registered as "poly~": its test runs in a process of its own.
+class ScriptingPolyIsolated : public Scripting {};
+
+TEST_F(ScriptingPolyIsolated, NumberedStepsReachTheVoicesOfAPolyphonicHolder) {
+    polystandin_class();
+    t_jpatcher *p = load(newobj_json("v", "poly~ voice 3") + "," + newobj_json("g", "lprobe gain", 100, 10));
+    ASSERT_NE(p, nullptr);
+    t_jbox *v = box(p, "v");
+    ASSERT_EQ(object_classname(v->object), gensym("poly~"));
+    object_attr_setsym(v, gensym("varname"), gensym("voices"));
+    object_attr_setsym(box(p, "g"), gensym("varname"), gensym("gain"));
+    auto *poly = reinterpret_cast<t_polystandin *>(v->object);
+    auto voice = [&](int n) { return reinterpret_cast<t_jpatcher *>(poly->voices[n - 1]); };
+    auto osc = [&](int n) { return reinterpret_cast<t_object *>(named(voice(n), "osc")); };
+    ASSERT_NE(osc(3), nullptr);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        t_object *holder = nullptr;
+        const std::string path = "voices." + std::to_string(n) + "::osc";
+        EXPECT_EQ(jpatcher_resolvebox_ex(&p->ob, gensym(path.c_str()), nullptr, &holder), osc(n));
+        EXPECT_EQ(holder, &voice(n)->ob);
+        const std::string numbered = "voices." + std::to_string(n);
+        EXPECT_EQ(jpatcher_resolvepatcher(&p->ob, gensym(numbered.c_str())), &voice(n)->ob);
+    }
+    // Without a number the first voice; past the last, or 0, nothing.
+    EXPECT_EQ(jpatcher_resolvebox(&p->ob, gensym("voices::osc"), nullptr), osc(1));
+    EXPECT_EQ(jpatcher_resolvebox(&p->ob, gensym("voices.4::osc"), nullptr), nullptr);
+    EXPECT_EQ(jpatcher_resolvebox(&p->ob, gensym("voices.0::osc"), nullptr), nullptr);
+    // A voice finds its way out through the holder's parent.
+    EXPECT_EQ(jpatcher_resolvebox(&voice(2)->ob, gensym("parent::gain"), nullptr), reinterpret_cast<t_object *>(box(p, "g")));
+}
+
+// Freed off the main thread, a box leaves the name table at once; the patcher's clients hear
+// the name go in the next tick, though the box is gone by then.
+TEST_F(Scripting, ABoxFreedOffTheMainThreadLeavesItsNameAtOnce) {
+    t_jpatcher *p = two();
+    ASSERT_NE(p, nullptr);
+    patchertest::heard().clear();
+    t_object *client = patchertest::new_recorder();
+    ASSERT_EQ(object_attach_byptr(client, p), RUX_ERR_NONE);
+    t_jbox *a = box(p, "a");
+    std::thread scheduler([&] {
+        isr_set(1);
+        freeobject(a);
+        isr_set(0);
+    });
+    scheduler.join();
+    EXPECT_EQ(named(p, "a"), nullptr);
+    EXPECT_NE(named(p, "b"), nullptr);
+    EXPECT_FALSE(patchertest::heard_line("notify varname_unset a"));
+    for (int i = 0; i < 10 && rux::sched_runqueue(); ++i) {
+    }
+    EXPECT_TRUE(patchertest::heard_line("notify varname_unset a"));
+    // A new box may take the name.
+    EXPECT_NE(script(p, "newdefault a 10 10 lprobe again"), nullptr);
+    EXPECT_NE(named(p, "a"), nullptr);
+    object_detach_byptr(client, p);
+    freeobject(client);
 }
 
 }  // namespace

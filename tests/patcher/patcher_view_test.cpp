@@ -2,6 +2,8 @@
 // messages to one view or all, the background colour and untitled documents.
 #include "patcher_test_util.h"
 
+#include "kernel/object_internal.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -90,6 +92,19 @@ TEST(PatcherViews, BrgbTakesEightBitLevels) {
     EXPECT_DOUBLE_EQ(p->bgcolor.alpha, 1);
     EXPECT_TRUE(heard(view_of(p, 0), "patchernotify redraw"));
     freeobject(p);
+}
+
+// Closing the last window of a top-level patcher frees the patcher: "wclose" stops there.
+TEST(PatcherViews, WcloseStopsWhenClosingTheLastWindowFreedThePatcher) {
+    t_jpatcher *p = new_patcher();
+    ASSERT_NE(p, nullptr);
+    object_method(p, gensym("makeview"));
+    ASSERT_EQ(linklist_getsize(p->views), 1);
+    object_method(p, gensym("wclose"));
+    if (object_isalive_valid(p)) {
+        EXPECT_EQ(linklist_getsize(p->views), 0);
+        freeobject(p);
+    }
 }
 
 TEST(PatcherViews, ViewWithAnIndexReachesOnlyThatView) {

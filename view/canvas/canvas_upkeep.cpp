@@ -80,8 +80,10 @@ SelectableComponent *PatcherComponent::makeBoxView(t_object *box) {
     for (const char *what : {"ignoreclick", "hidden", "presentation"}) boxNotify(gensym(what), box);
     if (!alive) return nullptr;
     v->updateZoomedBounds();
-    // A box that holds no object of its own is the object itself.
+    // A box that holds no object of its own is the object itself; a box that shows another
+    // object in a component of its own (a bpatcher shows a patcher) hears it first.
     t_object *object = as_box(box)->object ? as_box(box)->object : box;
+    if (zgetfn(box, gensym("newpatcherview"))) object = box;
     if (view && object && zgetfn(object, gensym("newpatcherview"))) object_method(object, gensym("newpatcherview"), view);
     setCanvasUpdate();
     return alive.getComponent();

@@ -1,0 +1,10 @@
+rux v2;
+#N vpatcher 100 100 400 300;
+#P newex 40 40 60 196617 loadbang;
+#P newex 40 80 50 196617 int 5;
+#P newex 40 120 40 196617 + 3;
+#P newex 40 160 40 196617 print;
+#P connect 3 0 2 0;
+#P connect 2 0 1 0;
+#P connect 1 0 0 0;
+#P pop;

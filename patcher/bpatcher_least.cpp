@@ -1,7 +1,0 @@
-#include "patcher/bpatcher_least.h"
-
-namespace rux {
-
-void bpatcher_initclasses() {}
-
-}  // namespace rux

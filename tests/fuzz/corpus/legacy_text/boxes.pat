@@ -1,0 +1,12 @@
+rux v2;
+#N vpatcher 100 100 700 500;
+#P user com 10 20 100 196617 1 hello;
+#P vpicture 30 40 50 50 pic.png;
+#P user nosuchui 70 80 5;
+#P newex 10 200 50 196617 print first;
+#P newex 10 260 50 196617 print second;
+#P fasten 1 0 0 0 30 40 50;
+#P lcolor 5;
+#P background;
+#P noclick;
+#P pop;

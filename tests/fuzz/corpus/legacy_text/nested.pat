@@ -1,0 +1,13 @@
+rux v2;
+#N vpatcher 10 20 300 400;
+#P newex 40 40 60 196617 int one;
+#N vpatcher 0 0 100 100;
+#P inlet 5 5 15;
+#P outlet 5 50 15;
+#P connect 1 0 0 0;
+#P pop;
+#P newex 40 80 60 196617 p sub;
+#P newex 40 120 60 196617 print two;
+#P connect 2 0 1 0;
+#P connect 1 0 0 0;
+#P pop;
