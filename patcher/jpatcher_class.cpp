@@ -24,6 +24,7 @@
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_boxlist.h"
 #include "patcher/jpatcher_help.h"
+#include "patcher/jpatcher_inspector.h"
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatcher_save.h"
 #include "patcher/jpatcher_viewmsg.h"
@@ -553,6 +554,7 @@ void add_methods(t_class *c) {
     jpatcher_addpvarmethods(c);
     jpatcher_addboxlistmethods(c);
     jpatcher_addhelpmethods(c);
+    rux::jpatcher_addinspectormethods(c);
     jpatcher_adddragmethods(c);
     class_sticky_clear(c, gensym("sticky_method"), gensym("undocumented"));
 }

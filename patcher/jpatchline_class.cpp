@@ -191,10 +191,14 @@ t_method probe_method(t_jpatchline *x, const char *what, t_object **owner, long 
     std::snprintf(name, sizeof(name), "%s_%s", type->name, what);
     return zgetfn(*owner, gensym(name));
 }
-void *m_startprobe(t_jpatchline *x) {
-    x->probing = 1;
+// The out word is 0 when probing starts; a cord without a source to ask refuses (1).
+void *m_startprobe(t_jpatchline *x, long *started) {
     t_object *owner = nullptr;
     long index = 0;
+    t_symbol *type = x->outlet ? outlet_resolvetype(x->outlet, &index, &owner) : nullptr;
+    if (started) *started = type && owner ? 0 : 1;
+    if (!type || !owner) return nullptr;
+    x->probing = 1;
     if (t_method m = probe_method(x, "startprobe", &owner, &index)) m(owner);
     return nullptr;
 }
@@ -206,13 +210,21 @@ void *m_endprobe(t_jpatchline *x) {
     x->probing = 0;
     return nullptr;
 }
-void *m_getprobevalue(t_jpatchline *x, double *value, void *extra) {
+// Two forms: (value pointer, extra) reads one number; (null, in/out count, atoms) reads up to
+// count atoms, the form the views use. The source's method gets the three words as given.
+void *m_getprobevalue(t_jpatchline *x, double *value, void *extra, t_atom *atoms) {
     t_object *owner = nullptr;
     long index = 0;
     long status = 1;
+    long *count = value ? nullptr : static_cast<long *>(extra);
+    if (count && (*count <= 0 || !atoms)) {
+        *count = 0;
+        return nullptr;
+    }
     if (t_method m = probe_method(x, "probevalue", &owner, &index))
-        m(owner, reinterpret_cast<void *>(-1), reinterpret_cast<void *>(index), &status, value, extra);
+        m(owner, reinterpret_cast<void *>(-1), reinterpret_cast<void *>(index), &status, value, extra, atoms);
     if (status && value) *value = 0;
+    if (status && count) *count = 0;
     return nullptr;
 }
 

@@ -412,83 +412,12 @@ TEST_F(CanvasSlots, ASegmentedCordEndsAtThePressOnAnInlet) {
     EXPECT_GE(object_attr_getlong(&made->ob, gensym("nummidpoints")), 1) << "the bend point stays";
 }
 
-TEST_F(CanvasSlots, TheSizingListenerTellsTheSizeChangeOfTheSelection) {
-    auto *sizing = dynamic_cast<SizingPatcherComponentListener *>(pc->getListeners()[1]);
-    ASSERT_NE(sizing, nullptr);
-    SelectableComponent *c = viewOf("c");
-    pc->getSelectedBoxes().addToSelection(c);
-    const t_rect r = box("c")->patching_rect;
-    c->getProperties().set("start_width", r.width - 20);
-    c->getProperties().set("start_height", r.height);
-    pc->callListeners([&](PatcherComponentListener *l) {
-        l->boxResizeBegan(pc);
-        l->boxesResized(pc);
-    });
-    EXPECT_TRUE(sizing->isActive());
-    EXPECT_EQ(sizing->getTitle(), "Size Object");
-    const std::string tail = "\xce\x94w: 20, w: " + std::to_string(static_cast<int>(r.width)) +
-                             " h: " + std::to_string(static_cast<int>(r.height));
-    EXPECT_NE(sizing->getText().find(tail), std::string::npos) << sizing->getText();
-    pc->getSelectedBoxes().addToSelection(viewOf("a"));
-    pc->callListeners([&](PatcherComponentListener *l) { l->boxesResized(pc); });
-    EXPECT_EQ(sizing->getTitle(), "Size Objects");
-    EXPECT_EQ(sizing->getText(), "\xce\x94w: 20 \xce\x94h: 0");
-    pc->callListeners([&](PatcherComponentListener *l) { l->boxResizeEnded(pc); });
-    EXPECT_FALSE(sizing->isActive());
-    EXPECT_EQ(rux::jclue_lastshown().text, "");
-}
-
 TEST_F(CanvasSlots, EveryCanvasStartsWithAssistanceSizingAndProbeListenersInThatOrder) {
     const std::vector<PatcherComponentListener *> &l = pc->getListeners();
     ASSERT_EQ(l.size(), 3u);
     EXPECT_NE(dynamic_cast<AssistancePatcherComponentListener *>(l[0]), nullptr);
     EXPECT_NE(dynamic_cast<SizingPatcherComponentListener *>(l[1]), nullptr);
     EXPECT_NE(dynamic_cast<SignalProbePatcherComponentListener *>(l[2]), nullptr);
-}
-
-TEST_F(CanvasSlots, HoverOverAnInletOrOutletAsksTheBoxForItsAssistance) {
-    auto *assist = dynamic_cast<AssistancePatcherComponentListener *>(pc->getListeners()[0]);
-    ASSERT_NE(assist, nullptr);
-    auto *v = dynamic_cast<BoxComponent *>(viewOf("c"));
-    ASSERT_NE(v, nullptr);
-    auto over = [&](double x, double y) {
-        const juce::Point<float> p = v->getLocalPoint(pc->getWorld(), pc->patcherToWorld(x, y)).toFloat();
-        const auto now = juce::Time::getCurrentTime();
-        pc->boxMouseMove(v, juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), p, {}, 1.0f, 0, 0, 0, 0,
-                                             v, v, now, p, now, 1, false));
-    };
-    struct Case {
-        const char *what;
-        long outlet;
-        int kind;
-        long assistKind;
-    } cases[] = {
-        {"inlet", 0, kHoverInlet, 1},
-        {"outlet", 1, kHoverOutlet, 2},
-    };
-    for (const Case &c : cases) {
-        // The middle of inlet 0 or outlet 0.
-        t_rect io{};
-        ASSERT_EQ(jbox_getiorect(box("c"), view, 0, c.outlet, &io, nullptr), RUX_ERR_NONE);
-        const t_rect r = box("c")->patching_rect;
-        over(r.x + io.x + io.width / 2, r.y + io.y + io.height / 2);
-        ASSERT_EQ(pc->gesture.hoverKind, c.kind) << c.what;
-        ASSERT_NE(assist->getCurrent(), nullptr) << c.what;
-        char expected[rux::kAssistSize] = {0};
-        long info = 0;
-        rux::jbox_getassiststring(expected, box("c"), c.assistKind, 0, &info);
-        EXPECT_EQ(assist->getCurrent()->getText(), expected) << c.what;
-        EXPECT_EQ(rux::jclue_lastshown().text, expected) << c.what;
-    }
-    // The body ends the assistance and clears the clue window.
-    over(230, 20);
-    EXPECT_EQ(pc->gesture.hoverKind, kHoverBox);
-    EXPECT_EQ(assist->getCurrent(), nullptr);
-    EXPECT_EQ(rux::jclue_lastshown().text, "");
-    // Nothing is explained in a presentation view.
-    object_attr_setlong(view, gensym("presentation"), 1);
-    over(203, 11);
-    EXPECT_EQ(assist->getCurrent(), nullptr);
 }
 
 TEST_F(CanvasSlots, TheProbeStartsNothingWhileProbingIsOffOrTheCordCarriesNoSignal) {

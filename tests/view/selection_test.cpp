@@ -10,6 +10,7 @@
 #include "rux_notify.h"
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
+#include "patcher/jpatcher_boxlist.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/patcherview.h"
 
@@ -315,10 +316,11 @@ TEST_F(Selection, TheScaleFrameSurroundsTheSelectionItWasMadeWith) {
     frame->updateSelectionBounds();
     double x = 0, y = 0, w = 0, h = 0;
     frame->getCanvasBounds(&x, &y, &w, &h);
-    // a (10, 10, 60, h) and b (100, 10, 60, h), h as high as their text, with a margin of 6.
-    t_rect ra{};
-    ASSERT_EQ(jbox_get_rect_for_view(&box("a")->header, view, &ra), 0);
-    EXPECT_EQ(juce::Rectangle<double>(x, y, w, h), juce::Rectangle<double>(4, 4, 162, ra.height + 12));
+    // The rectangle of a and b as the patcher gives it, with a margin of 6.
+    t_rect sel{};
+    ASSERT_EQ(rux::jpatcher_getboxesrect(view, patcher, frame->boxCount, frame->boxes, &sel), 0);
+    EXPECT_EQ(juce::Rectangle<double>(x, y, w, h),
+              juce::Rectangle<double>(sel.x - 6, sel.y - 6, sel.width + 12, sel.height + 12));
     EXPECT_EQ(frame->boxCount, 2);
     // Handles: 0 at the selection's top-left corner, 4 at its bottom-right, 8 its body; a point
     // off every handle is not the frame's.

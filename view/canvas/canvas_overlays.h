@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
 #include <vector>
 
 #include "rux_atom.h"
@@ -65,6 +66,8 @@ public:
 
 private:
     void componentMovedOrResized(juce::Component &, bool, bool) override { updateZoomedBounds(); }
+    // A handle goes with its box view.
+    void componentBeingDeleted(juce::Component &) override { delete this; }
     PatcherComponent *canvas() const;
 
     SelectableComponent *boxView;
@@ -72,11 +75,22 @@ private:
     char active;
 };
 
-// The scale tool: a frame with nine handles around the selection it was made with.
+class MyBubbleMessageComponent;
+
+// The scale tool: a frame with nine handles around the selection it was made with. Dragging an
+// edge or corner scales the boxes (their fonts too) and the bend points of the cords between
+// them, or in spacing mode (or with Ctrl) only spreads their positions; dragging the body moves
+// them. Each drag is one undoable "Scale" step.
 class BoxScalingComponent : public ZoomableComponent {
 public:
     explicit BoxScalingComponent(PatcherComponent *owner);
     ~BoxScalingComponent() override;
+
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    // The feedback text shown last.
+    const std::string &getFeedback() const { return feedback; }
 
     void paintZoomed(juce::Graphics &g, const juce::AffineTransform &t) override;
     void getCanvasBounds(double *x, double *y, double *w, double *h) override;
@@ -97,9 +111,26 @@ public:
     double selection[4] = {0, 0, 0, 0};
     double margin = 6.0;
     double handleSize = 8.0;
+    long cordCount = 0;
+    t_atom *cords = nullptr;
+    std::vector<long> midCounts;                // per cord, at the first drag
+    std::vector<std::vector<t_atom>> midpoints;  // per cord, at the first drag
+    double startRect[4] = {0, 0, 0, 0};
     int draggedHandle = -1;
     char dragging = 0;
+    char cordUndoRecorded = 0;
     juce::Rectangle<int> handles[9];
+    MyBubbleMessageComponent *bubble = nullptr;  // owned until dismissed
+
+private:
+    void beginScale();
+    void endScale();
+    void scaleStep(double ddx, double ddy, juce::ModifierKeys mods);
+    void moveStep(double dx, double dy);
+    void scaleCords(const double to[4]);
+    void showFeedback();
+    std::string feedback;
+    juce::ModifierKeys lastMods;
 };
 
 // A pulsing red target square (20 units) where an item dragged from the palette will land.

@@ -2,6 +2,7 @@
 #include "view/canvas/canvas_preferences.h"
 
 #include "rux_atom.h"
+#include "rux_jrgba.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 
@@ -10,9 +11,9 @@ namespace {
 t_jrgba g_selection = {0.5, 0.5, 0.5, 0.5};
 t_jrgba g_assist_bg = {0, 0, 0, 0.55};
 t_jrgba g_assist_text = {1, 1, 1, 1};
+t_jrgba g_palette_bg = {0, 0, 0, 0.6};
 long g_boxfadetime = 200;
 long g_scrollanimatetime = 200;
-t_jrgba g_palette_bg = {0, 0, 0, 0.6};
 
 t_rux_err give_colour(const t_jrgba &c, long *ac, t_atom **av) {
     char alloc = 0;
@@ -25,10 +26,12 @@ t_rux_err give_colour(const t_jrgba &c, long *ac, t_atom **av) {
     return RUX_ERR_NONE;
 }
 
+// The colour changes only when the conversion accepts the atoms; its error is the answer.
 t_rux_err take_colour(t_jrgba &c, long ac, t_atom *av) {
-    if (ac < 4 || !av) return RUX_ERR_GENERIC;
-    c = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
-    return RUX_ERR_NONE;
+    t_jrgba next = c;
+    const t_rux_err err = atoms_to_jrgba(ac, av, &next);
+    if (err == RUX_ERR_NONE) c = next;
+    return err;
 }
 
 t_rux_err give_long(long v, long *ac, t_atom **av) {
@@ -91,5 +94,6 @@ t_rux_err objectpalette_bgcolor_set(t_object *, t_object *, long ac, t_atom *av)
 t_jrgba canvas_selectioncolor() { return g_selection; }
 t_jrgba canvas_assistance_bgcolor() { return g_assist_bg; }
 t_jrgba canvas_assistance_textcolor() { return g_assist_text; }
+t_jrgba canvas_objectpalette_bgcolor() { return g_palette_bg; }
 long canvas_boxfadetime() { return g_boxfadetime; }
 long canvas_scrollanimatetime() { return g_scrollanimatetime; }

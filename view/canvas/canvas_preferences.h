@@ -1,5 +1,6 @@
 // The preferences the patcher canvases read: the box selection colour, the assistance colours,
-// the box fade time and the scroll animation time. Defined with the first canvas.
+// the box fade time, the scroll animation time and the object palette background. Defined with
+// the first canvas (the palette colour by the interface start-up).
 #pragma once
 
 #include "rux_jrgba.h"
@@ -9,6 +10,7 @@ void canvas_preferences_define();
 t_jrgba canvas_selectioncolor();
 t_jrgba canvas_assistance_bgcolor();
 t_jrgba canvas_assistance_textcolor();
+t_jrgba canvas_objectpalette_bgcolor();
 long canvas_boxfadetime();
 long canvas_scrollanimatetime();
 // The object palette's background colour (black at 0.6 until set), as the preference

@@ -208,6 +208,7 @@ int PatcherComponent::boxMouseMove(SelectableComponent *boxView, const juce::Mou
     gesture.lastX = p.x;
     gesture.lastY = p.y;
     hoverOverBox(boxView, p);
+    updateHoverOverlays(boxView, p, e.mods);
     return 0;
 }
 

@@ -434,6 +434,9 @@ public:
     void duplicate();
     // The listeners every canvas starts with: assistance, sizing feedback and signal probe.
     void addStandingListeners();
+    // After the hover over a box view moved to a world point: shows or deletes the inspector
+    // button and the resize handle of that box for the pointer and the held modifiers.
+    void updateHoverOverlays(SelectableComponent *boxView, juce::Point<int> worldPoint, juce::ModifierKeys mods);
 
     void resized() override;
     void paint(juce::Graphics &g) override;

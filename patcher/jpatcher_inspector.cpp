@@ -1,0 +1,33 @@
+// The patcher's inspector requests, accepted and remembered.
+#include "patcher/jpatcher_inspector.h"
+
+#include <initializer_list>
+
+#include "rux_atom.h"
+#include "rux_class.h"
+#include "rux_mess.h"
+#include "rux_symbol.h"
+
+namespace rux {
+namespace {
+
+InspectorRequest g_last;
+
+void *m_request(t_object *x, t_symbol *s, long ac, t_atom *av) {
+    g_last.selector = s;
+    g_last.patcher = x;
+    g_last.box = ac > 0 && atom_gettype(av) == A_OBJ ? static_cast<t_object *>(atom_getobj(av)) : nullptr;
+    ++g_last.count;
+    return nullptr;
+}
+
+}  // namespace
+
+void jpatcher_addinspectormethods(t_class *c) {
+    for (const char *s : {"inspector", "objectlist"})
+        class_addmethod(c, reinterpret_cast<t_method>(m_request), s, A_GIMME, 0);
+}
+
+const InspectorRequest &jpatcher_lastinspectorrequest() { return g_last; }
+
+}  // namespace rux
