@@ -21,8 +21,15 @@ t_hashtab *jmenu_toolbars();
 t_class *jmenu_commandclass();
 t_class *jmenu_menuclass();
 
-// A fresh item id: 1 for the first item of the process, never reused.
+// A fresh item id: counting up from 1 for the first item of the process while ids fit a
+// native command id (65,535), then the lowest id no registered item holds; 0 when every id is
+// held.
 int32_t jmenu_newitemid();
+// An item left the id registries: its id may be given again once the count has run out.
+void jmenu_releaseitemid(int32_t id);
+// Sets the next id of the count (and forgets which low ids are known to be held), answering the
+// previous one. For tests only.
+int32_t jmenu_setnextitemid_fortests(int32_t next);
 // The item ids handed out so far are dropped from the id registries (and ids start again at
 // 1). For tests only.
 void jmenu_resetids_fortests();
@@ -78,6 +85,9 @@ void jmenu_removeitemsfor(void *command, t_jmenu *menu);
 void jmenu_renumberitems(t_jmenu *menu);
 // Takes one item out of its menu: its ids, its native item (by position) and its record.
 void jmenu_dropitem(t_jmenu *menu, t_jmenuitem *item);
+// The same without renumbering the others: items taken from the last one up keep the positions
+// of those before them; the caller renumbers once at the end.
+void jmenu_takeitem(t_jmenu *menu, t_jmenuitem *item);
 // Takes every item out of the menu (a menu that is filled again).
 void jmenu_emptymenu(t_jmenu *menu);
 t_jmenuitem *jmenu_getitembyid(long id);
@@ -116,6 +126,9 @@ struct Accelerator {
     uint16_t key;
     uint32_t id;
 };
+// The virtual key of a character in its low byte and the shift state it needs in bit 8, on the
+// US keyboard layout (the test display's): -1 for a character that layout cannot type.
+int jmenu_vkeyscan(unsigned char c);
 // The table last built (empty before the first build).
 const std::vector<Accelerator> &jmenu_accelerators();
 // The item id of the accelerator for the key and flags, 0 when none.
@@ -155,6 +168,12 @@ t_jmenubar *jmenubar_fromdictionary(t_symbol *id, t_dictionary *entry, const cha
 t_toolbar *toolbar_new(t_symbol *id, long argc, t_atom *argv);
 t_toolbar *toolbar_fromdictionary(t_dictionary *entry);
 t_toolbaritem *toolbaritem_new(t_symbol *name);
+// The toolbar registered under the id (the last one made with it), or null.
+t_toolbar *toolbar_lookup(t_symbol *id);
+// Runs a toolbar item for a window, as its button does: a menu item pops its menu up at the
+// screen point with the item's name as the command to mark; a command item runs the item id
+// last given to its command. 0, or -1 when the item stands for nothing it can run.
+long toolbaritem_run(t_toolbaritem *item, t_object *window, long left, long top);
 }
 
 namespace rux {

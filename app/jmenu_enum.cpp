@@ -1,10 +1,15 @@
 // Enumerated menus: a command with an enumerating message has its target fill a menu (or a
 // submenu of its own) with items; the items are removed and made again whenever it runs. The
 // fillers of folders and of functions, the records of enumerated files and folder watchers.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/jmenu.h"
 #include "rux_class.h"
@@ -16,6 +21,7 @@
 #include "rux_path.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
+#include "system/path.h"
 #include "system/sysmenu.h"
 
 namespace {
@@ -36,6 +42,9 @@ struct t_jmenu_pathwatcher {
     t_jcommand *command;
     int16_t path;
     int32_t zero;
+    // The command's message: the command is found again by it, as the one of that name may have
+    // been replaced (and freed) since.
+    t_symbol *message;
 };
 
 constexpr t_fourcc kFolder = FOURCC('f', 'o', 'l', 'd');
@@ -53,7 +62,7 @@ t_class *jenum_class() {
 }
 
 void *pathwatcher_filechanged(t_jmenu_pathwatcher *x) {
-    if (x->command) jmenu_reenumerate(jcommand_lookup(x->command->message));
+    if (x->message) jmenu_reenumerate(jcommand_lookup(x->message));
     return nullptr;
 }
 
@@ -93,36 +102,67 @@ void clear_in(t_jmenu *menu, t_jcommand *command, std::set<t_jmenu *> &seen) {
         } else if (item->kind == JMENUITEM_COMMAND && (command->flags & JCOMMAND_OWNSUBMENU) && (item->flags & 1)) {
             // the item that carries the command's own submenu stays
         } else if (item->kind == JMENUITEM_COMMAND) {
-            jmenu_dropitem(menu, item);
+            jmenu_takeitem(menu, item);
         } else if (item->kind == JMENUITEM_SUBMENU) {
             if (item->submenu) {
                 clear_in(item->submenu, command, seen);
                 jmenu_renumberitems(item->submenu);
             }
-            jmenu_dropitem(menu, item);
+            jmenu_takeitem(menu, item);
         }
     }
     jmenu_renumberitems(menu);
 }
 
-long enumerate_path(t_jmenu *menu, t_jcommand *command, short path, long flags, t_jmenu_pathfilter filter,
-                    const t_fourcc *types, short ntypes, t_hashtab *table, int depth) {
+// What one folder walk shares between its levels: the folder types and options, the real
+// folders entered so far and the folder menus being filled on the way down.
+struct FolderWalk {
+    t_jcommand *command;
+    long flags;
+    t_jmenu_pathfilter filter;
+    const t_fourcc *types;
+    short ntypes;
+    t_hashtab *table;
+    std::set<std::pair<dev_t, ino_t>> entered;
+    std::vector<t_jmenu *> filling;
+};
+
+// The folder's identity on disk (links resolved); false when it cannot be read.
+bool real_folder(short path, std::pair<dev_t, ino_t> *identity) {
+    std::string full;
+    struct stat st {};
+    if (!pathtable_fullname(path, full) || ::stat(full.c_str(), &st) != 0) return false;
+    *identity = {st.st_dev, st.st_ino};
+    return true;
+}
+
+long enumerate_path(t_jmenu *menu, short path, FolderWalk &walk) {
+    t_jcommand *command = walk.command;
     jmenu_removeitemsfor(command, menu);
     t_folderiter *iter = path_openfolder(path);
     if (!iter) return 0;
+    walk.filling.push_back(menu);
     t_fourcc type = 0;
     char name[MAX_FILENAME_CHARS];
     while (path_foldernextfile(iter, &type, name, 0)) {
         if (name[0] == '.') continue;
-        if (ntypes > 0) {
+        if (walk.ntypes > 0) {
             bool listed = false;
-            for (short i = 0; i < ntypes; ++i) listed = listed || types[i] == type;
+            for (short i = 0; i < walk.ntypes; ++i) listed = listed || walk.types[i] == type;
             if (!listed) {
                 short sub = 0;
-                if (type != kFolder || !(flags & 1) || depth >= kMostDepth || path_getpath(path, name, &sub) != 0)
+                if (type != kFolder || !(walk.flags & 1) || walk.filling.size() > static_cast<size_t>(kMostDepth) ||
+                    path_getpath(path, name, &sub) != 0)
                     continue;
+                // A folder is entered once: a link back to a folder already walked (an ancestor
+                // among them) is left out, and so is a folder whose shared menu, named after it,
+                // is being filled further up.
+                std::pair<dev_t, ino_t> identity;
+                if (!real_folder(sub, &identity) || !walk.entered.insert(identity).second) continue;
                 std::string id = std::string("enumeratepath_") + name;
                 t_jmenu *folder = jmenu_lookup(gensym(id.c_str()));
+                if (folder && std::find(walk.filling.begin(), walk.filling.end(), folder) != walk.filling.end())
+                    continue;
                 if (folder)
                     jmenu_emptymenu(folder);
                 else
@@ -131,27 +171,28 @@ long enumerate_path(t_jmenu *menu, t_jcommand *command, short path, long flags, 
                 if (!folder) continue;
                 folder->flags |= JMENU_ENUMERATED | JMENU_FOLDER;
                 jmenu_addsubmenu(menu, folder, command);
-                enumerate_path(folder, command, sub, flags, filter, types, ntypes, table, depth + 1);
+                enumerate_path(folder, sub, walk);
                 continue;
             }
         }
-        if (filter && filter(type, name, path)) continue;
+        if (walk.filter && walk.filter(type, name, path)) continue;
         char text[MAX_FILENAME_CHARS + 4];
         std::snprintf(text, sizeof(text), "%s", name);
-        if (flags & 2) fileformat_stripsuffix(text, const_cast<t_fourcc *>(types), ntypes);
-        if (flags & 4) std::strncat(text, "...", sizeof(text) - std::strlen(text) - 1);
+        if (walk.flags & 2) fileformat_stripsuffix(text, const_cast<t_fourcc *>(walk.types), walk.ntypes);
+        if (walk.flags & 4) std::strncat(text, "...", sizeof(text) - std::strlen(text) - 1);
         long id = jmenu_appenddataitem(nullptr, menu, command, text);
-        if (table && id) {
+        if (walk.table && id) {
             auto *record = jenum_class() ? static_cast<t_jenum *>(object_alloc(jenum_class())) : nullptr;
             if (record) {
                 record->type = type;
                 record->name = gensym(name);
                 record->path = path;
                 record->extra = 0;
-                hashtab_store(table, jmenu_idkey(id), &record->ob);
+                hashtab_store(walk.table, jmenu_idkey(id), &record->ob);
             }
         }
     }
+    walk.filling.pop_back();
     path_closefolder(iter);
     return 1;
 }
@@ -241,7 +282,10 @@ RUX_API long jmenu_enumerate_path(t_jmenu *menu, t_jcommand *command, short path
     t_fourcc types[8] = {};
     short ntypes = 0;
     if (typeflags) typelist_make(types, typeflags, &ntypes);
-    return enumerate_path(menu, command, path, flags, filter, types, ntypes, table, 0);
+    FolderWalk walk{command, flags, filter, types, ntypes, table, {}, {}};
+    std::pair<dev_t, ino_t> top;
+    if (real_folder(path, &top)) walk.entered.insert(top);
+    return enumerate_path(menu, path, walk);
 }
 
 RUX_API void jmenu_enumerate_data(t_jmenu *menu, t_jcommand *command, void *, t_jmenu_datafn fn, void *arg,
@@ -285,6 +329,7 @@ void jmenu_enumerate_watch(short path, t_jcommand *command) {
     x->command = command;
     x->path = path;
     x->zero = 0;
+    x->message = command ? command->message : nullptr;
     if (t_object *watcher = filewatcher_new(&x->ob, path, "")) filewatcher_start(watcher);
 }
 

@@ -38,8 +38,27 @@ void set_nativeid(t_hmenu native, long position, int32_t id) {
     plat::menu_setitem(menu, index, item);
 }
 
+// An item's id leaves both id registries and may be given again.
+void forget_id(int32_t id) {
+    hashtab_chuckkey(jmenu_items_byid(), jmenu_idkey(id));
+    hashtab_chuckkey(jmenu_commands_byid(), jmenu_idkey(id));
+    jmenu_releaseitemid(id);
+}
+
 void add_once(t_linklist *list, void *x) {
     if (list && x && linklist_objptr2index(list, x) < 0) linklist_append(list, x);
+}
+
+// A command-kind item with a fresh id; null (with a message) when every id is held.
+t_jmenuitem *new_commanditem() {
+    int32_t id = jmenu_newitemid();
+    if (!id) {
+        error("jmenu: no free item id");
+        return nullptr;
+    }
+    t_jmenuitem *item = jmenuitem_new(JMENUITEM_COMMAND);
+    if (item) item->id = id;
+    return item;
 }
 
 }  // namespace
@@ -154,9 +173,8 @@ void jmenu_appendcommand(t_jmenu *menu, t_jcommand *command) {
         jcommand_enumerate(menu, command);
         return;
     }
-    t_jmenuitem *item = jmenuitem_new(JMENUITEM_COMMAND);
+    t_jmenuitem *item = new_commanditem();
     if (!item) return;
-    item->id = jmenu_newitemid();
     item->command = command;
     item->shortcut = command->shortcut;
     jmenu_appenditem(menu, item, command->label ? command->label->name : "");
@@ -166,9 +184,8 @@ void jmenu_appendcommand(t_jmenu *menu, t_jcommand *command) {
 long jmenu_appenddataitem(t_jmenuitem **out, t_jmenu *menu, void *data, const char *text) {
     if (out) *out = nullptr;
     if (!menu) return 0;
-    t_jmenuitem *item = jmenuitem_new(JMENUITEM_COMMAND);
+    t_jmenuitem *item = new_commanditem();
     if (!item) return 0;
-    item->id = jmenu_newitemid();
     item->command = data;
     item->flags |= 1;
     jmenu_appenditem(menu, item, text ? text : "");
@@ -195,29 +212,28 @@ RUX_API t_jmenuitem *jmenu_addsubmenu(t_jmenu *menu, t_jmenu *submenu, t_jcomman
 void jmenu_removeitemsfor(void *command, t_jmenu *menu) {
     if (!menu) return;
     jmenu_renumberitems(menu);
+    // From the last item up, so the positions of those still to go stay as they are.
     std::vector<t_jmenuitem *> items = jmenu_items(menu);
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if ((*it)->command == command) jmenu_dropitem(menu, *it);
+        if ((*it)->command == command) jmenu_takeitem(menu, *it);
     jmenu_renumberitems(menu);
 }
 
 void jmenu_dropitem(t_jmenu *menu, t_jmenuitem *item) {
-    if (item->kind == JMENUITEM_COMMAND) {
-        hashtab_chuckkey(jmenu_items_byid(), jmenu_idkey(item->id));
-        hashtab_chuckkey(jmenu_commands_byid(), jmenu_idkey(item->id));
-    }
+    jmenu_takeitem(menu, item);
+    jmenu_renumberitems(menu);
+}
+
+void jmenu_takeitem(t_jmenu *menu, t_jmenuitem *item) {
+    if (item->kind == JMENUITEM_COMMAND) forget_id(item->id);
     sysmenu_deleteitem(menu->native, item->position);
     linklist_chuckobject(menu->items, item);
     jmenuitem_free(item);
-    jmenu_renumberitems(menu);
 }
 
 void jmenu_emptymenu(t_jmenu *menu) {
     for (t_jmenuitem *item : jmenu_items(menu)) {
-        if (item->kind == JMENUITEM_COMMAND) {
-            hashtab_chuckkey(jmenu_items_byid(), jmenu_idkey(item->id));
-            hashtab_chuckkey(jmenu_commands_byid(), jmenu_idkey(item->id));
-        }
+        if (item->kind == JMENUITEM_COMMAND) forget_id(item->id);
         jmenuitem_free(item);
     }
     linklist_clear(menu->items);

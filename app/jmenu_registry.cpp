@@ -26,7 +26,11 @@ t_hashtab *g_toolbars = nullptr;
 t_class *g_commandclass = nullptr;
 t_class *g_menuclass = nullptr;
 
+// Item ids run from 1 to the most a native command id holds; past it, an id is the lowest one
+// that no registered item holds. Every id below `g_lowestfree` is held.
+constexpr int32_t kMostItemId = 65535;
 int32_t g_nextid = 1;
+int32_t g_lowestfree = 1;
 t_object *g_currenttarget = nullptr;
 t_object *g_currentassoc = nullptr;
 t_dictionary *g_interface = nullptr;
@@ -86,11 +90,35 @@ t_hashtab *jmenu_toolbars() { return g_toolbars; }
 t_class *jmenu_commandclass() { return g_commandclass; }
 t_class *jmenu_menuclass() { return g_menuclass; }
 
-int32_t jmenu_newitemid() { return g_nextid++; }
+int32_t jmenu_newitemid() {
+    if (g_nextid <= kMostItemId) return g_nextid++;
+    for (int32_t id = g_lowestfree; id <= kMostItemId; ++id) {
+        t_object *o = nullptr;
+        if (hashtab_lookup(g_items_byid, jmenu_idkey(id), &o) == RUX_ERR_NONE ||
+            hashtab_lookup(g_commands_byid, jmenu_idkey(id), &o) == RUX_ERR_NONE)
+            continue;
+        g_lowestfree = id + 1;
+        return id;
+    }
+    g_lowestfree = kMostItemId + 1;
+    return 0;
+}
+
+void jmenu_releaseitemid(int32_t id) {
+    if (id >= 1 && id < g_lowestfree) g_lowestfree = id;
+}
+
+int32_t jmenu_setnextitemid_fortests(int32_t next) {
+    int32_t previous = g_nextid;
+    g_nextid = next;
+    g_lowestfree = 1;
+    return previous;
+}
 
 void jmenu_resetids_fortests() {
     if (g_items_byid) hashtab_clear(g_items_byid);
     if (g_commands_byid) hashtab_clear(g_commands_byid);
+    g_lowestfree = 1;
 }
 
 t_object *jmenu_currenttarget() { return g_currenttarget; }

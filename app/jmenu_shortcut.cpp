@@ -15,10 +15,14 @@ std::vector<rux::Accelerator> g_table;
 
 // Accelerator flags.
 constexpr uint8_t kVirtKey = 1, kShift = 4, kControl = 8, kAlt = 16;
+constexpr long kMostFunctionKey = 24;
+constexpr uint16_t kDeleteKey = 46;
 
-// The virtual key of a character and the shift state it needs (bit 0 Shift), on the US
-// keyboard layout: -1 for a character that layout cannot type.
-int vkeyscan(unsigned char c) {
+}  // namespace
+
+namespace rux {
+
+int jmenu_vkeyscan(unsigned char c) {
     if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
     if (c >= 'A' && c <= 'Z') return 0x100 | c;
     if (c >= '0' && c <= '9') return c;
@@ -40,6 +44,10 @@ int vkeyscan(unsigned char c) {
     if (c == '\r') return 0x0D;
     return -1;
 }
+
+}  // namespace rux
+
+namespace {
 
 bool has_shortcut(const t_jmenukey &k) { return k.key != 0 && k.kind != 0; }
 
@@ -75,8 +83,9 @@ void jcommand_parseshortcut(t_symbol *text, t_jmenukey *key) {
     if (std::strstr(s, "alt") || std::strstr(s, "opt")) modifiers |= 2;
     const char *f = std::strchr(s, 'F');
     if (f && f[1]) {
+        // Keyboards have F1 to F24; another number names no key.
         long n = std::strtol(f + 1, nullptr, 10);
-        if (n != 0 && n > INT16_MIN && n < INT16_MAX) {
+        if (n >= 1 && n <= kMostFunctionKey) {
             key->kind = 2;
             key->key = 16;
             key->fnum = static_cast<int16_t>(n);
@@ -84,9 +93,14 @@ void jcommand_parseshortcut(t_symbol *text, t_jmenukey *key) {
         }
         return;
     }
+    const bool del = std::strstr(s, "del") != nullptr;
+    const auto last = static_cast<unsigned char>(s[std::strlen(s) - 1]);
+    // The last byte of a character beyond ASCII is no character of its own (and would cut the
+    // item's text in half).
+    if (!del && last >= 0x80) return;
     key->kind = 1;
     key->modifiers = modifiers;
-    key->key = std::strstr(s, "del") ? 9 : static_cast<unsigned char>(s[std::strlen(s) - 1]);
+    key->key = del ? 9 : last;
 }
 
 void jcommand_setshortcut(t_symbol *text, t_jcommand *command) {
@@ -135,20 +149,21 @@ void jmenu_buildaccelerators(void) {
     for (const t_jmenuitem *item : items) {
         const t_jmenukey &k = item->shortcut;
         rux::Accelerator a{kVirtKey, 0, static_cast<uint32_t>(item->id)};
-        if (k.kind == 1) {
+        if (k.kind == 1 && k.key == 9) {
+            // The item shows "Del" alone, so the plain Delete key runs it (no Control).
+            a.key = kDeleteKey;
+        } else if (k.kind == 1) {
             a.flags |= kControl;
-            if (k.key == 9) {
-                a.key = 46;
-            } else {
-                int scan = vkeyscan(static_cast<unsigned char>(k.key));
-                a.key = static_cast<uint16_t>(scan & 0xFF);
-                if (!std::isalpha(static_cast<unsigned char>(k.key)) && scan > 0) {
-                    if (scan & 0x100) a.flags |= kShift;
-                    if (scan & 0x200) a.flags |= kControl;
-                    if (scan & 0x400) a.flags |= kAlt;
-                }
+            int scan = rux::jmenu_vkeyscan(static_cast<unsigned char>(k.key));
+            if (scan < 0) continue;  // no key types this character
+            a.key = static_cast<uint16_t>(scan & 0xFF);
+            if (!std::isalpha(static_cast<unsigned char>(k.key))) {
+                if (scan & 0x100) a.flags |= kShift;
+                if (scan & 0x200) a.flags |= kControl;
+                if (scan & 0x400) a.flags |= kAlt;
             }
         } else {
+            if (k.fnum < 1 || k.fnum > kMostFunctionKey) continue;
             a.key = static_cast<uint16_t>(111 + k.fnum);
         }
         if (k.modifiers & 1) a.flags |= kShift;

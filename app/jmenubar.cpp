@@ -109,7 +109,27 @@ t_toolbaritem *toolbaritem_new(t_symbol *name) {
         if (item->menu && item->menu->defaultcommand && *item->menu->defaultcommand->name)
             item->command = jcommand_lookup(item->menu->defaultcommand);
     }
+    // A command that no menu shows has no item id for its button to run: it gets one of its own.
+    if (item->command && !item->command->itemid)
+        if (int32_t id = jmenu_newitemid()) jmenu_command_setid(item->command->message, id);
     return item;
+}
+
+t_toolbar *toolbar_lookup(t_symbol *id) {
+    t_object *o = nullptr;
+    if (!jmenu_toolbars() || !id || hashtab_lookup(jmenu_toolbars(), id, &o) != RUX_ERR_NONE) return nullptr;
+    return reinterpret_cast<t_toolbar *>(o);
+}
+
+long toolbaritem_run(t_toolbaritem *item, t_object *window, long left, long top) {
+    if (!item) return -1;
+    if (item->menu) {
+        jmenu_popup(item->menu, item->name, window, left, top);
+        return 0;
+    }
+    if (t_jcommand *command = jmenu_ascommand(item->command))
+        if (command->itemid) return jmenu_process(command->itemid, window);
+    return -1;
 }
 
 }  // extern "C"

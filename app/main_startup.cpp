@@ -27,6 +27,7 @@
 #include "app/onecopy.h"
 #include "app/rux_control.h"
 #include "graphics/bitwrap.h"
+#include "graphics/jfont.h"
 #include "kernel/charset.h"
 #include "kernel/critical.h"
 #include "kernel/msgstack.h"
@@ -82,6 +83,7 @@ short main_debugswitch = 0;
 RUX_API void main_startup(void) {
     // Before the toolkit looks its window-system atoms up (it does so once, on first use).
     plat::x11_prepare_toolkit_atoms();
+    rux::graphics::fonts_prewarm();
     main_setdllsearchpath();
     systhread_initmain();
     rux::critical_global();
@@ -139,6 +141,7 @@ RUX_API void main_startup(void) {
     reset_default_path();
     if (own) xpcoll_load(own, 0, 0);
     rux::rux_setsleepinterval(2);
+    rux::graphics::fonts_wait();
     if (t_object *control = rux::rux_control())
         if (object_attr_getlong(control, gensym("cluewindow_startup")))
             object_method_typed(control, gensym("showclue"), 0, nullptr, nullptr);

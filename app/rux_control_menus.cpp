@@ -1,7 +1,11 @@
 // The control object's side of the menus: the update before a menu opens, the enumerating
 // methods that fill the recent-files, templates, colours, editors, windows, extras and
 // clippings menus, and the messages of their chosen items.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/jmenu.h"
 #include "app/rux_control.h"
@@ -12,6 +16,7 @@
 #include "rux_fileusage.h"
 #include "rux_hashtab.h"
 #include "rux_jkeyboard.h"
+#include "rux_jwind.h"
 #include "rux_linklist.h"
 #include "rux_patcher.h"
 #include "rux_path.h"
@@ -39,10 +44,6 @@ Clippings g_clippings;
 
 t_jmenu *as_menu(t_object *menu) { return reinterpret_cast<t_jmenu *>(menu); }
 t_jcommand *as_command(t_object *command) { return reinterpret_cast<t_jcommand *>(command); }
-
-long title_before(void *a, void *b) {
-    return windowitem_compare(static_cast<t_windowitem *>(a), static_cast<t_windowitem *>(b)) <= 0;
-}
 
 t_object *assoc_of(t_object *window) {
     t_object *assoc = nullptr;
@@ -77,8 +78,10 @@ void *updatemenu(t_object *x, t_hmenu native) {
     if (window) {
         jmenu_command_enableall_fortarget(gensym("window"), 1);
         o = assoc_of(window);
-        jmenu_command_enable(gensym("close"), 1);
-        jmenu_command_enable(gensym("selectwindow"), 1);
+        // A window without a close button cannot be closed from the menu either, and the
+        // frontmost window is already selected.
+        jmenu_command_enable(gensym("close"), object_attr_getlong(window, gensym("hasclose")) != 0);
+        jmenu_command_enable(gensym("selectwindow"), window != jwind_getfrontmost());
     } else {
         jmenu_command_enableall_fortarget(gensym("owner"), 0);
         jmenu_command_enableall_fortarget(gensym("window"), 0);
@@ -118,13 +121,27 @@ void *listwindows(t_object *, t_object *menu, t_object *command) {
     g_windows = linklist_new();
     jmenu_removeitemsfor(command, as_menu(menu));
     windows_iteratemenu(g_windows);
-    linklist_sort(g_windows, title_before);
-    for (long i = 0; i < linklist_getsize(g_windows); ++i) {
-        auto *item = static_cast<t_windowitem *>(linklist_getindex(g_windows, i));
+    // Each title is read once; the list keeps the order sorted here.
+    std::vector<std::pair<std::string, t_windowitem *>> sorted;
+    std::vector<void *> found(static_cast<size_t>(std::max(0L, linklist_getsize(g_windows))));
+    if (!found.empty())
+        found.resize(static_cast<size_t>(
+            std::max(0L, linklist_makearray(g_windows, found.data(), static_cast<long>(found.size())))));
+    for (void *p : found) {
+        auto *item = static_cast<t_windowitem *>(p);
         char title[1024];
         windowitem_gettitle(item, title, sizeof(title));
+        sorted.emplace_back(title, item);
+    }
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return std::strcmp(a.first.c_str(), b.first.c_str()) < 0; });
+    t_linklist *ordered = linklist_new();
+    for (auto &entry : sorted) linklist_append(ordered, entry.second);
+    linklist_chuck(g_windows);
+    g_windows = ordered;
+    for (auto &[title, item] : sorted) {
         t_jmenuitem *made = nullptr;
-        jmenu_appenddataitem(&made, as_menu(menu), command, title);
+        jmenu_appenddataitem(&made, as_menu(menu), command, title.c_str());
         if (made) made->owner = item->window;
     }
     return nullptr;

@@ -35,7 +35,8 @@ void iterate(t_windowfn fn, void *arg) {
 }
 
 long collect(t_object *window, void *arg) {
-    if (object_attr_getlong(window, gensym("listwindow")) && object_attr_getlong(window, gensym("visible")))
+    static t_symbol *const s_listwindow = gensym("listwindow"), *const s_visible = gensym("visible");
+    if (object_attr_getlong(window, s_listwindow) && object_attr_getlong(window, s_visible))
         linklist_append(static_cast<t_linklist *>(arg), windowitem_new(window, nullptr));
     return 0;
 }
@@ -47,7 +48,8 @@ long clean(t_object *window, void *) {
 }
 
 std::string title_of(t_windowitem *item) {
-    t_symbol *title = item && item->window ? object_attr_getsym(item->window, gensym("title")) : nullptr;
+    static t_symbol *const s_title = gensym("title");
+    t_symbol *title = item && item->window ? object_attr_getsym(item->window, s_title) : nullptr;
     return title && *title->name ? title->name : "<untitled>";
 }
 

@@ -19,6 +19,7 @@
 #include "graphics/dataview/datatable_component.h"
 #include "graphics/dataview/indexmap.h"
 #include "graphics/dataview/jdataview.h"
+#include "bench/bench_dataview_host.h"
 #include "bench/bench_toolkit.h"
 
 namespace {
@@ -75,39 +76,8 @@ t_object *client_new() {
     return static_cast<t_object *>(object_alloc(c));
 }
 
-// A patcher view that owns the component it is given.
-struct t_view {
-    t_object ob;
-    juce::Component *parent;
-    juce::Component *contained;
-};
-
-void view_setcontainedcomponent(t_view *x, t_object *, juce::Component *c) {
-    delete x->contained;
-    x->contained = c;
-    if (c) x->parent->addAndMakeVisible(c);
-}
-void view_patchercomponent(t_view *x, juce::Component **out) { *out = x->parent; }
-void view_free(t_view *x) {
-    delete x->contained;
-    delete x->parent;
-}
-
-t_view *view_new() {
-    static t_class *c = [] {
-        t_class *k = class_new("dvbench_view", nullptr, reinterpret_cast<t_method>(view_free), sizeof(t_view), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(view_setcontainedcomponent), "setcontainedcomponent", A_CANT, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(view_patchercomponent), "patchercomponent", A_CANT, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(view_patchercomponent), "getcomponent", A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    auto *x = static_cast<t_view *>(object_alloc(c));
-    x->parent = new juce::Component;
-    x->parent->setSize(800, 600);
-    x->contained = nullptr;
-    return x;
-}
+using benchtool::dvhost_new;
+using benchtool::t_dvhost;
 
 std::vector<t_rowid> row_ids() {
     std::vector<t_rowid> ids;
@@ -132,7 +102,7 @@ struct Table {
         object_free(client);
     }
     DataViewComponent *show() {
-        pv = view_new();
+        pv = dvhost_new();
         jdataview_patchervis(dv, &pv->ob);
         auto *view = static_cast<DataViewComponent *>(pv->contained);
         view->setBounds(0, 0, 800, 600);
@@ -140,7 +110,7 @@ struct Table {
     }
     t_object *client;
     t_object *dv;
-    t_view *pv = nullptr;
+    t_dvhost *pv = nullptr;
 };
 
 using benchtool::toolkit;

@@ -1,6 +1,8 @@
 #include "graphics/bitwrap.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 extern "C" {
@@ -53,6 +55,7 @@ struct Filter {
     t_bitwrap_filter fn;
     double support;
     std::vector<double> table;
+    std::atomic<bool> built{false};
 };
 
 Filter g_filters[] = {
@@ -61,28 +64,46 @@ Filter g_filters[] = {
     {bitwrap_lanczos3_filter, 3, {}},
 };
 
+// The tables are 1.4 MB of samples (the windowed sinc alone 49,000 sines): each is sampled when
+// an image is first scaled with its filter, not at start-up, where most programs never scale one.
+std::atomic<bool> g_ready{false};
+std::mutex g_build_lock;
+
+const std::vector<double> &built_table(Filter &f) {
+    if (!f.built.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> guard(g_build_lock);
+        if (!f.built.load(std::memory_order_relaxed)) {
+            const size_t entries = 1 + static_cast<size_t>(f.support * 16384);
+            f.table.resize(entries);
+            for (size_t i = 0; i < entries; ++i) f.table[i] = f.fn(i * f.support / (entries - 1));
+            f.built.store(true, std::memory_order_release);
+        }
+    }
+    return f.table;
+}
+
 }  // namespace
 
-void bitwrap_init() {
+void bitwrap_init() { g_ready.store(true, std::memory_order_release); }
+
+void bitwrap_free() {
+    std::lock_guard<std::mutex> guard(g_build_lock);
+    g_ready.store(false, std::memory_order_release);
     for (Filter &f : g_filters) {
-        if (!f.table.empty()) continue;
-        const size_t entries = 1 + static_cast<size_t>(f.support * 16384);
-        f.table.resize(entries);
-        for (size_t i = 0; i < entries; ++i) f.table[i] = f.fn(i * f.support / (entries - 1));
+        f.built.store(false, std::memory_order_release);
+        std::vector<double>().swap(f.table);
     }
 }
 
-void bitwrap_free() {
-    for (Filter &f : g_filters) std::vector<double>().swap(f.table);
-}
-
 const double *bitwrap_table(t_bitwrap_filter fn, double *support, size_t *entries) {
-    for (const Filter &f : g_filters)
-        if (f.fn == fn && !f.table.empty()) {
-            if (support) *support = f.support;
-            if (entries) *entries = f.table.size();
-            return f.table.data();
-        }
+    if (g_ready.load(std::memory_order_acquire))
+        for (Filter &f : g_filters)
+            if (f.fn == fn) {
+                const std::vector<double> &table = built_table(f);
+                if (support) *support = f.support;
+                if (entries) *entries = table.size();
+                return table.data();
+            }
     if (support) *support = 0;
     if (entries) *entries = 0;
     return nullptr;

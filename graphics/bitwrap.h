@@ -36,7 +36,8 @@ long bitwrap_interp(const t_bitwrap_image *src, const t_bitwrap_image *dst, t_bi
 
 namespace rux {
 
-// Builds the seven tables (start-up; again after bitwrap_free).
+// Makes the seven tables available (start-up; again after bitwrap_free); each is sampled when
+// it is first asked for.
 void bitwrap_init();
 // Frees them (quit).
 void bitwrap_free();

@@ -33,6 +33,13 @@ double font_size(const juce::Font &font);
 // from its font file; the toolkit's own ratio for a typeface without a file.
 double line_height_in_ems(const juce::Font &font);
 
+// Starts reading the installed faces on a thread of its own (once per process); fonts_wait
+// waits until it is done. Every function here that reaches the toolkit's fonts waits first.
+void fonts_prewarm();
+void fonts_wait();
+// Reads the toolkit's list of installed families (once; later calls do nothing).
+void installed_faces_read();
+
 // Hands the fallback face (for characters the chosen face lacks) to the toolkit; empty gives the
 // toolkit's own choice back.
 void set_fallback_face(const juce::String &name);

@@ -135,6 +135,7 @@ double find_ratio(const std::vector<KnownFace> &faces, const juce::String &famil
 }  // namespace
 
 double line_height_in_ems(const juce::Font &font) {
+    fonts_wait();
     static std::mutex mutex;
     static std::map<std::pair<juce::String, juce::String>, double> known;
     const juce::Typeface::Ptr typeface = font.getTypefacePtr();

@@ -39,7 +39,10 @@ juce::String g_default_sans;  // as given; empty until set
 
 namespace rux::graphics {
 
+void installed_faces_read() { installed_families(); }
+
 juce::String toolkit_face(const juce::String &name) {
+    fonts_wait();
     if (name.isEmpty() || name == juce::Font::getDefaultSansSerifFontName() ||
         name == juce::Font::getDefaultSerifFontName() || name == juce::Font::getDefaultMonospacedFontName())
         return name.isEmpty() ? juce::Font::getDefaultSansSerifFontName() : name;
@@ -66,6 +69,7 @@ void set_default_sans_serif(const juce::String &name) {
 extern "C" {
 
 void jfont_init_defaultface(void) {
+    rux::graphics::fonts_wait();
     juce::String name = g_default_sans;
     if (name.isEmpty()) {
         // Nothing set: the face the toolkit draws its default sans-serif text in.

@@ -171,6 +171,70 @@ RUX_API long jbox_get_font_slant(t_object *box);
 /* A new font of the box's face, style and size; null for a null box. */
 RUX_API t_jfont *jbox_createfont(t_object *box);
 
+/* Accessors: each reads or writes the attribute its name ends in, through the attribute
+ * interface (filters, setters and notifications run). Char getters answer the value
+ * sign-extended; char setters pass the argument's low 8 bits, sign-extended; number setters pass
+ * 32-bit floats; colour, rectangle, point and size members behave as object_attr_getcolor and
+ * its kin (rux_uiconvert.h). Setters answer -1 for a null object. */
+RUX_API long jbox_get_hidden(t_object *x);
+RUX_API long jbox_get_hinttrack(t_object *x);
+RUX_API long jbox_get_canhilite(t_object *x);
+RUX_API long jbox_get_background(t_object *x);
+RUX_API long jbox_get_ignoreclick(t_object *x);
+RUX_API long jbox_get_drawfirstin(t_object *x);
+RUX_API long jbox_get_outline(t_object *x);
+RUX_API long jbox_get_growy(t_object *x);
+RUX_API long jbox_get_growboth(t_object *x);
+RUX_API long jbox_get_nogrow(t_object *x);
+RUX_API long jbox_get_drawinlast(t_object *x);
+RUX_API long jbox_get_mousedragdelta(t_object *x);
+RUX_API t_rux_err jbox_set_hidden(t_object *x, long c);
+RUX_API t_rux_err jbox_set_hinttrack(t_object *x, long c);
+RUX_API t_rux_err jbox_set_background(t_object *x, long c);
+RUX_API t_rux_err jbox_set_ignoreclick(t_object *x, long c);
+RUX_API t_rux_err jbox_set_outline(t_object *x, long c);
+RUX_API t_rux_err jbox_set_mousedragdelta(t_object *x, long c);
+RUX_API double jbox_get_fontsize(t_object *x);
+RUX_API t_rux_err jbox_set_fontsize(t_object *x, double f);
+RUX_API t_symbol *jbox_get_fontname(t_object *x);
+RUX_API t_symbol *jbox_get_varname(t_object *x);
+RUX_API t_symbol *jbox_get_id(t_object *x);
+RUX_API t_symbol *jbox_get_ruxclass(t_object *x);
+RUX_API t_rux_err jbox_set_fontname(t_object *x, t_symbol *s);
+RUX_API t_rux_err jbox_set_varname(t_object *x, t_symbol *s);
+RUX_API t_object *jbox_get_patcher(t_object *x);
+RUX_API t_object *jbox_get_nextobject(t_object *x);
+RUX_API t_object *jbox_get_prevobject(t_object *x);
+RUX_API t_object *jbox_get_textfield(t_object *x);
+RUX_API t_rux_err jbox_get_color(t_object *x, t_jrgba *c);
+RUX_API t_rux_err jbox_set_color(t_object *x, const t_jrgba *c);
+RUX_API t_rux_err jbox_get_patching_rect(t_object *x, t_rect *r);
+RUX_API t_rux_err jbox_set_patching_rect(t_object *x, const t_rect *r);
+RUX_API t_rux_err jbox_get_presentation_rect(t_object *x, t_rect *r);
+RUX_API t_rux_err jbox_set_presentation_rect(t_object *x, const t_rect *r);
+RUX_API t_rux_err jbox_get_patching_position(t_object *x, t_pt *pt);
+RUX_API t_rux_err jbox_set_patching_position(t_object *x, const t_pt *pt);
+RUX_API t_rux_err jbox_get_presentation_position(t_object *x, t_pt *pt);
+RUX_API t_rux_err jbox_set_presentation_position(t_object *x, const t_pt *pt);
+RUX_API t_rux_err jbox_get_patching_size(t_object *x, t_size *size);
+RUX_API t_rux_err jbox_set_patching_size(t_object *x, const t_size *size);
+RUX_API t_rux_err jbox_get_presentation_size(t_object *x, t_size *size);
+RUX_API t_rux_err jbox_set_presentation_size(t_object *x, const t_size *size);
+/* The same choice of rectangle for writing; the view is required. */
+RUX_API t_rux_err jbox_set_rect_for_view(t_object *box, t_object *view, const t_rect *rect);
+/* A rectangle attribute named by the caller. */
+RUX_API t_rux_err jbox_get_rect_for_sym(t_object *box, t_symbol *which, t_rect *rect);
+RUX_API t_rux_err jbox_set_rect_for_sym(t_object *box, t_symbol *which, const t_rect *rect);
+/* Both layers: the presentation value first, then, when that succeeded, the patching one; the
+ * first failure is answered. */
+RUX_API t_rux_err jbox_set_rect(t_object *box, const t_rect *rect);
+RUX_API t_rux_err jbox_set_position(t_object *box, const t_pt *pos);
+RUX_API t_rux_err jbox_set_size(t_object *box, const t_size *size);
+/* The object a box shows: an object box's inner object, a user-interface box itself. */
+RUX_API t_object *jbox_get_object(t_object *box);
+/* Replaces the box's hint text with a copy of the text (no attribute, no notification). */
+RUX_API void jbox_set_hintstring(t_object *box, const char *text);
+
 RUX_END_DECLS
 
 #endif

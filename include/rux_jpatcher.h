@@ -4,6 +4,7 @@
 
 #include "rux_types.h"
 #include "rux_object.h"
+#include "rux_jgraphics.h"
 
 RUX_BEGIN_DECLS
 
@@ -38,6 +39,49 @@ RUX_API t_object *jpatcher_getparentpatcher(t_object *patcher);
 /* The outermost patcher above this one, following parents; the patcher itself when it has no
  * parent. */
 RUX_API t_object *jpatcher_gettoppatcher(t_object *patcher);
+
+/* Accessors: each reads or writes the attribute its name ends in, through the attribute
+ * interface (filters, setters and notifications run). Char getters answer the value
+ * sign-extended; char setters pass the argument's low 8 bits, sign-extended; number setters pass
+ * 32-bit floats; colour, rectangle, point and size members behave as object_attr_getcolor and
+ * its kin (rux_uiconvert.h). Setters answer -1 for a null object. */
+RUX_API long jpatcher_get_noedit(t_object *x);
+RUX_API long jpatcher_get_dirty(t_object *x);
+RUX_API t_rux_err jpatcher_set_locked(t_object *x, long c);
+RUX_API t_rux_err jpatcher_set_dirty(t_object *x, long c);
+RUX_API long jpatcher_get_count(t_object *x);
+RUX_API t_symbol *jpatcher_get_title(t_object *x);
+RUX_API t_symbol *jpatcher_get_name(t_object *x);
+RUX_API t_symbol *jpatcher_get_filepath(t_object *x);
+RUX_API t_symbol *jpatcher_get_filename(t_object *x);
+RUX_API t_symbol *jpatcher_get_parentclass(t_object *x);
+RUX_API t_symbol *jpatcher_get_ruxclass(t_object *x);
+RUX_API t_rux_err jpatcher_set_title(t_object *x, t_symbol *s);
+RUX_API t_object *jpatcher_get_box(t_object *x);
+RUX_API t_object *jpatcher_get_firstobject(t_object *x);
+RUX_API t_object *jpatcher_get_lastobject(t_object *x);
+RUX_API t_object *jpatcher_get_firstline(t_object *x);
+RUX_API t_object *jpatcher_get_firstview(t_object *x);
+RUX_API t_object *jpatcher_get_controller(t_object *x);
+RUX_API t_object *jpatcher_get_toppatcher(t_object *x);
+RUX_API t_rux_err jpatcher_get_bgcolor(t_object *x, t_jrgba *c);
+RUX_API t_rux_err jpatcher_set_bgcolor(t_object *x, const t_jrgba *c);
+RUX_API t_rux_err jpatcher_get_rect(t_object *x, t_rect *r);
+RUX_API t_rux_err jpatcher_set_rect(t_object *x, const t_rect *r);
+/* 1 when x is a patcher (class "jpatcher"), else 0; 0 for null. */
+RUX_API long jpatcher_is_patcher(t_object *x);
+/* The two "gridsize" values; either output may be null. -1 for a null patcher or any other
+ * count (outputs untouched). */
+RUX_API t_rux_err jpatcher_get_gridsize(t_object *x, double *gridsizex, double *gridsizey);
+RUX_API t_rux_err jpatcher_set_gridsize(t_object *x, double gridsizex, double gridsizey);
+/* The patcher that holds x (jpatcher_getparentpatcher). */
+RUX_API t_object *jpatcher_get_parentpatcher(t_object *x);
+/* The file version the patcher was read from, sign-extended from 8 bits. */
+RUX_API long jpatcher_get_fileversion(t_object *x);
+/* The version of the patcher file format this runtime writes: 1. */
+RUX_API long jpatcher_get_currentfileversion(void);
+/* Always 1: colour is always in use. */
+RUX_API long usecolor(void);
 
 RUX_END_DECLS
 

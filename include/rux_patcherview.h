@@ -17,6 +17,23 @@ RUX_API t_rux_err patcherview_set_jgraphics(t_object *pv, t_jgraphics *g);
  * children), or null. */
 RUX_API t_object *patcherview_findpatcherview(int x, int y);
 
+/* Accessors: each reads or writes the attribute its name ends in, through the attribute
+ * interface (filters, setters and notifications run). Char getters answer the value
+ * sign-extended; char setters pass the argument's low 8 bits, sign-extended; number setters pass
+ * 32-bit floats; colour, rectangle, point and size members behave as object_attr_getcolor and
+ * its kin (rux_uiconvert.h). Setters answer -1 for a null object. */
+RUX_API long patcherview_get_visible(t_object *x);
+RUX_API long patcherview_get_locked(t_object *x);
+RUX_API long patcherview_get_presentation(t_object *x);
+RUX_API t_rux_err patcherview_set_visible(t_object *x, long c);
+RUX_API t_rux_err patcherview_set_locked(t_object *x, long c);
+RUX_API double patcherview_get_zoomfactor(t_object *x);
+RUX_API t_rux_err patcherview_set_zoomfactor(t_object *x, double f);
+RUX_API t_object *patcherview_get_patcher(t_object *x);
+RUX_API t_object *patcherview_get_nextview(t_object *x);
+RUX_API t_rux_err patcherview_get_rect(t_object *x, t_rect *r);
+RUX_API t_rux_err patcherview_set_rect(t_object *x, const t_rect *r);
+
 RUX_END_DECLS
 
 #endif

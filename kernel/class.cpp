@@ -1,5 +1,6 @@
 // Building classes: records, method lists, extra values, sticky tables, adornments and typed
 // wrappers, registration and the per-class accessors.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 
@@ -74,8 +75,21 @@ void class_messlist_add(t_class *c, const t_messlist &entry, bool replace) {
         }
     }
     size_t slots = static_cast<size_t>(c->messcount);
+    // The block has room to spare (it grows by doubling): the entry goes behind the last one
+    // with its selector written last, so that a reader walking to the empty selector sees the
+    // old end or the whole new entry. Blocks always end in cleared slots.
+    const size_t room = sysmem_ptrsize(c->messlist) / sizeof(t_messlist);
+    if (slots + 1 <= room && c->messlist[slots].sym == nullptr) {
+        t_messlist &slot = c->messlist[slots - 1];
+        slot.fun = entry.fun;
+        std::memcpy(slot.types, entry.types, sizeof slot.types);
+        __atomic_store_n(&slot.sym, entry.sym, __ATOMIC_RELEASE);
+        c->messcount = static_cast<int32_t>(slots + 1);
+        return;
+    }
     // A method list may be read by objects made before this call, so the old block is kept.
-    auto *grown = reinterpret_cast<t_messlist *>(sysmem_newptrclear(sizeof(t_messlist) * (slots + 1)));
+    const size_t capacity = std::max<size_t>(8, 2 * (slots + 1));
+    auto *grown = reinterpret_cast<t_messlist *>(sysmem_newptrclear(sizeof(t_messlist) * capacity));
     if (!grown) return;
     std::memcpy(grown, c->messlist, sizeof(t_messlist) * slots);
     grown[slots - 1] = entry;

@@ -153,8 +153,10 @@ void symbol_build() {
     arena_take();
     block_take();
     size_t bucket_bytes = kBucketSlots * sizeof(std::atomic<SymRecord *>);
-    auto *buckets = reinterpret_cast<std::atomic<SymRecord *> *>(sysmem_heapalloc(bucket_bytes));
-    for (uint32_t i = 0; i < kBucketSlots; ++i) new (&buckets[i]) std::atomic<SymRecord *>(nullptr);
+    // Zero-filled pages are empty buckets (a null atomic pointer is all zero bits), touched
+    // only as symbols land in them.
+    static_assert(std::atomic<SymRecord *>::is_always_lock_free, "buckets are plain words");
+    auto *buckets = reinterpret_cast<std::atomic<SymRecord *> *>(sysmem_heapalloc_clear(bucket_bytes));
     g_buckets = buckets;
 
     g_static_records = new t_symbol[kStaticSymbolCount];

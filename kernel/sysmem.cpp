@@ -11,9 +11,14 @@
 
 namespace rux {
 
-char *sysmem_heapalloc(size_t size) {
+namespace {
+
+char *heapalloc(size_t size, bool clear) {
     if (size > UINT32_MAX - sizeof(t_memblock_header)) return nullptr;
-    auto *raw = static_cast<char *>(std::malloc(size + sizeof(t_memblock_header)));
+    // calloc hands out fresh pages of the system as they are (already zero) instead of writing
+    // every byte: a large cleared block costs only the pages later touched.
+    auto *raw = static_cast<char *>(clear ? std::calloc(1, size + sizeof(t_memblock_header))
+                                          : std::malloc(size + sizeof(t_memblock_header)));
     if (!raw) return nullptr;
     auto *hdr = reinterpret_cast<t_memblock_header *>(raw);
     hdr->size = static_cast<uint32_t>(size);
@@ -22,6 +27,11 @@ char *sysmem_heapalloc(size_t size) {
     hdr->reserved = 0;
     return raw + sizeof(t_memblock_header);
 }
+
+}  // namespace
+
+char *sysmem_heapalloc(size_t size) { return heapalloc(size, false); }
+char *sysmem_heapalloc_clear(size_t size) { return heapalloc(size, true); }
 
 }  // namespace rux
 
@@ -69,6 +79,7 @@ RUX_API t_ptr sysmem_newptr(t_ptr_size size) {
 }
 
 RUX_API t_ptr sysmem_newptrclear(t_ptr_size size) {
+    if (size > kSmallBlockLimit || !getbytes_poolsready()) return size ? sysmem_heapalloc_clear(size) : nullptr;
     t_ptr p = sysmem_newptr(size);
     if (p) std::memset(p, 0, memblock_header(p)->size);
     return p;

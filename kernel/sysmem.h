@@ -36,6 +36,8 @@ struct t_sysmem_handle {
 
 // A guarded block taken straight from the heap, whatever the state of the pools.
 char *sysmem_heapalloc(size_t size);
+// The same, zero-filled; fresh pages of the system are not written.
+char *sysmem_heapalloc_clear(size_t size);
 
 // Counters of a pool (0 the first, 1 the second) for the memory-statistics messages;
 // `reset` zeroes them after reading.

@@ -18,6 +18,7 @@
 #include "rux_qelem.h"
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
+#include "patcher/accessor_family.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_boxlist.h"
@@ -99,7 +100,7 @@ t_rux_err set_presentation(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     const t_atom_long on = ac > 0 && av ? atom_getlong(av) : 0;
     if (x->views && linklist_getsize(x->views)) {
         for (long i = 0; i < linklist_getsize(x->views); ++i)
-            object_attr_setlong(linklist_getindex(x->views, i), gensym("presentation"), on);
+            patcherview_set_presentation(static_cast<t_object *>(linklist_getindex(x->views, i)), on);
     } else {
         x->presentation = on ? -1 : 0;
     }

@@ -29,6 +29,10 @@ void *controller_new(t_symbol *, long argc, t_atom *argv) {
     auto *x = static_cast<t_jpatchercontroller *>(object_alloc(g_class));
     if (!x) return nullptr;
     if (argc > 0 && argv) x->patcher = static_cast<t_jpatcher *>(atom_getobj(argv));
+    // Start-up registers undo and the clipboard after the controller; a controller made without
+    // it (a program that never starts the interface) registers them on first use.
+    jundo_initclasses();
+    clipboard_initclass();
     x->undo = jundo_new(&x->ob);
     x->open = linklist_new();
     if (!x->undo || !x->open) {
@@ -165,8 +169,6 @@ long jpatchercontroller_record(t_jpatchercontroller *x, t_jundo_commandgroup *gr
 
 void jpatchercontroller_initclass() {
     if (g_class) return;
-    jundo_initclasses();
-    clipboard_initclass();
     t_class *c = class_new("jpatchercontroller", as_method(controller_new), as_method(controller_free),
                            sizeof(t_jpatchercontroller), nullptr, A_GIMME, 0);
     if (!c) return;

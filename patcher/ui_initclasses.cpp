@@ -1,48 +1,145 @@
-// Registration of the user-interface classes, in the order in which one depends on another:
-// the patcher before its windows, the element names before the boxes that read them.
+// Registration of the user-interface classes, in the order in which one depends on another: the
+// shared symbols first, the patcher before its views, the JSON reader and writer before the
+// element names they read, the box classes before the placeholder boxes.
 #include "patcher/ui_initclasses.h"
 
+#include <chrono>
+#include <iterator>
+
+#include "rux_atom.h"
+#include "rux_object.h"
+#include "rux_path.h"
+#include "rux_preferences.h"
+#include "rux_symbol.h"
+#include "graphics/dataview/indexmap.h"
+#include "graphics/dataview/jdatatest_least.h"
 #include "graphics/dataview/jdataview.h"
+#include "graphics/graphics_classes_least.h"
+#include "graphics/jfont.h"
 #include "graphics/jgraphics_internal.h"
+#include "graphics/qd.h"
 #include "kernel/displayname.h"
+#include "kernel/json.h"
+#include "objects/preset_least.h"
 #include "patcher/bogus.h"
+#include "patcher/bpatcher_least.h"
 #include "patcher/clipboard.h"
 #include "patcher/inoutbox.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchercontroller.h"
 #include "patcher/jpatchline.h"
+#include "patcher/jundo.h"
 #include "patcher/newobj.h"
+#include "patcher/patcher_symbols.h"
 #include "patcher/textfield.h"
-#include "rux_path.h"
 #include "tools/clue/jclue.h"
 #include "tools/console/jruxwindow.h"
-#include "view/jwind_least.h"
+#include "tools/jed_least.h"
+#include "tools/tool_classes_least.h"
+#include "view/canvas/box_layer.h"
+#include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcherview.h"
+#include "view/host_views_least.h"
+#include "view/jdrag.h"
+#include "view/jwind_least.h"
+
+namespace rux {
+
+namespace {
+
+// The drawing interface's font scale is the constant 1.0: nothing to set, only to rely on.
+static_assert(graphics::kFontScale == 1.0, "font sizes are used as given");
+
+void console_classes() { jruxwindow_initclass(); }  // "postrow", "ruxviewer", "jruxwindow"
+void elementnames() { ui_initclasses_elementnames(); }
+void palette_preference() {
+    preferences_define("objectpalette_bgcolor", "atom", "Object Palette Background Color", "rgba", "Patching", 0,
+                       reinterpret_cast<t_method>(objectpalette_bgcolor_get),
+                       reinterpret_cast<t_method>(objectpalette_bgcolor_set), 0);
+}
+void fileformat() { ui_initclasses_fileformat(); }
+
+const t_ui_initstep kSteps[] = {
+    {"symbols", patcher_symbols_init},
+    {"shared patterns", graphics::shared_patterns_init},
+    {"mgraphics", mgraphics_initclass},
+    {"jpatcher", jpatcher_initclass},
+    {"patcherview", patcherview_initclass},
+    {"jwind", jwind_initclass},
+    {"livewind", livewind_initclass},
+    {"jpatchline", jpatchline_initclass},
+    {"jpatchercontroller", jpatchercontroller_initclass},
+    {"jundo", jundo_initclasses},
+    {"jsonreader", jsonreader_initclass},
+    {"jsonwriter", jsonwriter_initclass},
+    {"element names", elementnames},
+    {"newobj", jnewobj_initclass},
+    {"textfield", textfield_initclass},
+    {"inlet and outlet", inoutbox_initclasses},
+    {"clipboard", clipboard_initclass},
+    {"console", console_classes},
+    {"jweb", jweb_initclass},
+    {"qd", qd_initclass},
+    {"bpatcher", bpatcher_initclasses},
+    {"jpatcherholder", jpatcherholder_initclass},
+    {"jgraphics_tester", jgraphics_tester_initclass},
+    {"jdatatest", jdatatest_initclass},
+    {"indexmap", indexmap_initclass},
+    {"jdataview", jdataview_initclass},
+    {"inspector", inspector_initclasses},
+    {"jdrag", jdrag_initclass},
+    {"watchpoints", watchpoint_initclasses},
+    {"placeholder boxes", bogus_initclasses},
+    {"jclue", jclue_initclass},
+    {"docwindow", docwindow_initclass},
+    {"jed", jed_initclass},
+    {"presets", preset_initclasses},
+    {"boxlayer", boxlayer_initclass},
+    {"objectpalette_bgcolor", palette_preference},
+    {"file format", fileformat},
+};
+
+double g_durations[std::size(kSteps)] = {};
+
+}  // namespace
+
+const double *ui_initclasses_durations() { return g_durations; }
+
+const t_ui_initstep *ui_initclasses_steps(size_t *count) {
+    if (count) *count = std::size(kSteps);
+    return kSteps;
+}
+
+bool ui_initclasses_elementnames() {
+    short interfaces = 0;
+    if (path_sysnameinpath("interfaces", &interfaces) != 0) return false;
+    ruxelements_maketables();
+    ruxelements_read(interfaces);
+    return true;
+}
+
+bool ui_initclasses_fileformat() {
+    auto *control = static_cast<t_object *>(gensym("rux")->thing);
+    if (!control) return false;
+    t_atom av[2];
+    atom_setsym(av, gensym(".json"));
+    atom_setsym(av + 1, gensym("JSON"));
+    object_method_typed(control, gensym("fileformat"), 2, av, nullptr);
+    return true;
+}
+
+}  // namespace rux
 
 void ui_initclasses() {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    rux::graphics::shared_patterns_init();
-    rux::jpatcher_initclass();
-    rux::jwind_initclass();
-    // The display names of interface elements, from the "interfaces" folder when there is one.
-    short interfaces = 0;
-    if (path_sysnameinpath("interfaces", &interfaces) == 0) {
-        rux::ruxelements_maketables();
-        rux::ruxelements_read(interfaces);
+    size_t n = 0;
+    const rux::t_ui_initstep *steps = rux::ui_initclasses_steps(&n);
+    double *durations = const_cast<double *>(rux::ui_initclasses_durations());
+    for (size_t i = 0; i < n; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        steps[i].run();
+        durations[i] = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     }
-    rux::textfield_initclass();
-    rux::jpatchercontroller_initclass();
-    rux::jpatchline_initclass();
-    rux::jnewobj_initclass();
-    rux::inoutbox_initclasses();
-    rux::clipboard_initclass();
-    // The console: its rows, its list box and the console object.
-    jruxwindow_initclass();
-    rux::bogus_initclasses();
-    jclue_initclass();
-    // Data views: "indexmap", "jcolumn" and "jdataview".
-    rux::jdataview_initclass();
-    rux::patcherview_initclass();
 }

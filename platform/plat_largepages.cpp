@@ -17,6 +17,12 @@ constexpr size_t kRegion = size_t{2} << 20;
 std::mutex g_lock;
 char *g_next = nullptr;
 char *g_end = nullptr;
+size_t g_regions = 0;
+
+// The first regions stay in ordinary pages: a small program touches only part of them, and a
+// large page is zeroed whole at its first touch (milliseconds each on a virtual machine), which
+// made start-up pay for memory it never used. Programs that grow past them get large pages.
+constexpr size_t kOrdinaryRegions = 4;
 
 // A fresh region aligned to its size: twice the size is reserved and the ends trimmed.
 char *region_new() {
@@ -29,7 +35,7 @@ char *region_new() {
     const uintptr_t end = start + 2 * kRegion;
     if (end > tail) ::munmap(reinterpret_cast<void *>(tail), end - tail);
     // Only advice: where large pages are off, the region is ordinary memory.
-    ::madvise(reinterpret_cast<void *>(aligned), kRegion, MADV_HUGEPAGE);
+    if (++g_regions > kOrdinaryRegions) ::madvise(reinterpret_cast<void *>(aligned), kRegion, MADV_HUGEPAGE);
     return reinterpret_cast<char *>(aligned);
 }
 

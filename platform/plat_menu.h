@@ -55,7 +55,7 @@ bool menu_removeitem(MenuHandle menu, int index);
 // The index of the first item carrying the command id, -1 when none does.
 int menu_findid(MenuHandle menu, uint32_t id);
 
-// The menu bar of a native window (the toolkit's desktop component, as a pointer-sized word).
+// The menu bar of a native window (a desktop component or its native handle, as a pointer-sized word).
 // A window has at most one; null removes it. Windows are never read through these calls. A
 // window's bar holds the submenus of the shared bar: remove its items before destroying it.
 void window_setmenu(void *window, MenuHandle bar);

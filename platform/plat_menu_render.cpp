@@ -50,8 +50,11 @@ void render(MenuHandle menu, juce::PopupMenu &out, std::vector<uint32_t> &ids, s
 juce::Component *desktop_component(void *window) {
     if (!window || !juce::MessageManager::getInstanceWithoutCreating()) return nullptr;
     auto &desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (desktop.getComponent(i) == window) return desktop.getComponent(i);
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        juce::Component *c = desktop.getComponent(i);
+        auto *peer = c->getPeer();
+        if (c == window || (peer && peer->getNativeHandle() == window)) return c;
+    }
     return nullptr;
 }
 
@@ -73,6 +76,18 @@ public:
 private:
     juce::Component *owner_;
 };
+
+// Tells of the menu, then of each submenu it holds, depth first (each once). The menu is read
+// again after it was told of: the listener may have remade its items.
+void announce(MenuHandle menu, const std::function<void(MenuHandle)> &willopen, std::vector<MenuHandle> &seen) {
+    if (!menu_isvalid(menu) || std::find(seen.begin(), seen.end(), menu) != seen.end()) return;
+    seen.push_back(menu);
+    willopen(menu);
+    for (int i = 0; i < menu_itemcount(menu); ++i) {
+        MenuItem item;
+        if (menu_getitem(menu, i, &item) && item.submenu) announce(item.submenu, willopen, seen);
+    }
+}
 
 }  // namespace
 
@@ -134,8 +149,9 @@ bool window_size(void *window, int *width, int *height) {
     return true;
 }
 
-MenuBarModelOf::MenuBarModelOf(MenuHandle bar, std::function<void(uint32_t)> command)
-    : bar_(bar), command_(std::move(command)) {
+MenuBarModelOf::MenuBarModelOf(MenuHandle bar, std::function<void(uint32_t)> command,
+                               std::function<void(MenuHandle)> willopen)
+    : bar_(bar), command_(std::move(command)), willopen_(std::move(willopen)) {
     bar_models().push_back(this);
 }
 
@@ -154,12 +170,30 @@ juce::StringArray MenuBarModelOf::getMenuBarNames() {
     return names;
 }
 
+void MenuBarModelOf::itemHighlighted(int toolkit_id) {
+    auto it = ids_.find(open_);
+    uint32_t id = 0;
+    if (it != ids_.end() && toolkit_id >= 1 && static_cast<size_t>(toolkit_id) <= it->second.size())
+        id = it->second[static_cast<size_t>(toolkit_id) - 1];
+    if (id == lastHighlighted_) return;
+    lastHighlighted_ = id;
+    if (id && highlighted_) highlighted_(id);
+}
+
 juce::PopupMenu MenuBarModelOf::getMenuForIndex(int index, const juce::String &) {
     std::vector<uint32_t> &ids = ids_[index];
     ids.clear();
+    open_ = index;
+    lastHighlighted_ = 0;
     MenuItem item;
     if (!menu_getitem(bar_, index, &item) || item.separator || !item.submenu) return {};
-    return menu_topopup(item.submenu, ids);
+    if (willopen_) {
+        std::vector<MenuHandle> seen;
+        announce(item.submenu, willopen_, seen);
+    }
+    juce::PopupMenu popup = menu_topopup(item.submenu, ids);
+    if (look_) popup.setLookAndFeel(look_);
+    return popup;
 }
 
 void MenuBarModelOf::menuItemSelected(int toolkit_id, int index) {

@@ -27,7 +27,7 @@ bool menu_canshow();
 
 // Shows the menu with its top-left corner at the screen point and waits for the choice.
 // Answers the chosen item's command id, 0 when the menu is dismissed or cannot be shown. The
-// owner is a native window (a desktop component) or null: when it closes, the menu goes.
+// owner is a native window (a desktop component or its native handle) or null: when it closes, the menu goes.
 // While the menu is up, modifier keys alone (Alt held when it opened, or pressed again) neither
 // close it nor reach it; only the toolkit's own menu keys act on it.
 uint32_t menu_track(MenuHandle menu, int left, int top, void *owner);
@@ -38,13 +38,24 @@ void *window_foreground();
 bool window_size(void *window, int *width, int *height);
 
 // The model behind a window's menu bar: one top-level menu per item of the bar, each showing
-// the item's submenu. A chosen item hands its command id to `command`.
+// the item's submenu. A chosen item hands its command id to `command`. Before a menu of the bar
+// is rendered, `willopen` (when given) hears of it and then of each of its submenus, depth
+// first, so that their items can be brought up to date.
 class MenuBarModelOf : public juce::MenuBarModel {
 public:
-    MenuBarModelOf(MenuHandle bar, std::function<void(uint32_t)> command);
+    MenuBarModelOf(MenuHandle bar, std::function<void(uint32_t)> command,
+                   std::function<void(MenuHandle)> willopen = nullptr);
     ~MenuBarModelOf() override;
 
     MenuHandle bar() const { return bar_; }
+
+    // The item of the menu last opened that is highlighted now (its toolkit id, 0 for none, as
+    // the look-and-feel draws it): `highlighted` (when given) hears the item's command id once
+    // per change of item.
+    void itemHighlighted(int toolkit_id);
+    void setHighlightListener(std::function<void(uint32_t)> highlighted) { highlighted_ = std::move(highlighted); }
+    // The look-and-feel the bar's menus are drawn with (null: the toolkit's choice).
+    void setPopupLook(juce::LookAndFeel *look) { look_ = look; }
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex(int index, const juce::String &name) override;
@@ -53,6 +64,11 @@ public:
 private:
     MenuHandle bar_;
     std::function<void(uint32_t)> command_;
+    std::function<void(MenuHandle)> willopen_;
+    std::function<void(uint32_t)> highlighted_;
+    juce::LookAndFeel *look_ = nullptr;
+    int open_ = -1;
+    uint32_t lastHighlighted_ = 0;
     std::map<int, std::vector<uint32_t>> ids_;  // per top-level menu, as last rendered
 };
 

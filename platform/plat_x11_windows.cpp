@@ -140,6 +140,18 @@ void x11_prepare_toolkit_atoms() {
 
 void x11_setabove(unsigned long window, bool above) { setstate(window, above, "_NET_WM_STATE_ABOVE", nullptr); }
 
+void x11_setutility(unsigned long window, bool utility) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    Display *d = display();
+    if (!d || !window || !window_manager(d)) return;
+    const Atom property = atom(d, "_NET_WM_WINDOW_TYPE");
+    Atom type = atom(d, utility ? "_NET_WM_WINDOW_TYPE_UTILITY" : "_NET_WM_WINDOW_TYPE_NORMAL");
+    if (property == None || type == None) return;
+    XChangeProperty(d, static_cast<Window>(window), property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&type), 1);
+    XFlush(d);
+}
+
 void x11_setskiptaskbar(unsigned long window, bool skip) {
     setstate(window, skip, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
 }
@@ -176,15 +188,23 @@ std::vector<unsigned long> x11_stacking() {
     return out;
 }
 
-void x11_restackbelow(unsigned long window, unsigned long sibling) {
+namespace {
+
+void restack(unsigned long window, unsigned long sibling, int mode) {
     std::lock_guard<std::recursive_mutex> lock(g_mutex);
     Display *d = display();
     if (!d || !window || !sibling || window == sibling) return;
     XWindowChanges changes{};
     changes.sibling = static_cast<Window>(sibling);
-    changes.stack_mode = Below;
+    changes.stack_mode = mode;
     XReconfigureWMWindow(d, static_cast<Window>(window), DefaultScreen(d), CWSibling | CWStackMode, &changes);
     XFlush(d);
 }
+
+}  // namespace
+
+void x11_restackbelow(unsigned long window, unsigned long sibling) { restack(window, sibling, Below); }
+
+void x11_restackabove(unsigned long window, unsigned long sibling) { restack(window, sibling, Above); }
 
 }  // namespace plat

@@ -17,6 +17,9 @@ void x11_prepare_toolkit_atoms();
 
 // Keeps the window above normal windows (EWMH _NET_WM_STATE_ABOVE), or lets it go back.
 void x11_setabove(unsigned long window, bool above);
+// Marks the window a utility window (EWMH window type, read when the window is mapped), or a
+// normal one.
+void x11_setutility(unsigned long window, bool utility);
 // Leaves the task bar and pager (EWMH skip states), or comes back.
 void x11_setskiptaskbar(unsigned long window, bool skip);
 // The top-level windows from the bottom of the stack to the top: the window manager's
@@ -24,5 +27,7 @@ void x11_setskiptaskbar(unsigned long window, bool skip);
 std::vector<unsigned long> x11_stacking();
 // Puts the window directly below the other one.
 void x11_restackbelow(unsigned long window, unsigned long sibling);
+// Puts the window directly above the other one.
+void x11_restackabove(unsigned long window, unsigned long sibling);
 
 }  // namespace plat

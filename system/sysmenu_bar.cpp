@@ -7,6 +7,7 @@
 #include "system/sysmenu_native.h"
 #include "system/sysmenu_text.h"
 #include "view/jwind_least.h"
+#include "view/windows/menubar_fit.h"
 #include "platform/plat_menu_render.h"
 
 namespace {
@@ -53,6 +54,7 @@ void sysmenu_updatewindowmenus(void) {
         void *window = object_method(owner, getsyswind);
         plat::MenuHandle bar = plat::window_getmenu(window);
         if (!bar || bar == shared) continue;
+        rux::menubar_dropoverflow(bar);
         remove_all_from_last(bar);
         sysmenu_copyallitems(sysmenu_menubar(), rux::sysmenu_handle(bar));
         int width = 0, height = 0;

@@ -72,6 +72,8 @@ t_class *jed_class() {
 
 }  // namespace
 
+void rux::jed_initclass() { jed_class(); }
+
 extern "C" t_object *jed_new(t_object *owner, long) {
     auto *x = static_cast<t_jed *>(object_alloc(jed_class()));
     if (!x) return nullptr;

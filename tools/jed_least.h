@@ -19,6 +19,8 @@ t_object *jed_new(t_object *owner, long flags);
 }
 
 namespace rux {
+// Registers "jed" in "nobox" (once); start-up calls it in its place among the tool classes.
+void jed_initclass();
 // The text an editor object holds (empty for anything else).
 const char *jed_least_text(t_object *editor);
 // The editor made last that is still alive, or null.

@@ -17,8 +17,9 @@ void jwind_toplevel_remove(t_object *owner);
 }  // namespace rux
 
 extern "C" {
-// Keeps the window's menu bar on one row at the given size (overflow menu). Nothing: no window
-// carries a menu bar of its own, the application's bar serves them all.
+// Keeps the menu bar of the document window the word names (as "getsyswind" answers it) on one
+// row at the given size: menus that do not fit go into the overflow menu ">>". Nothing for a
+// window without a bar of its own.
 void jwind_fitmenubar(void *window, long width, long height);
 }
 

@@ -123,6 +123,3 @@ void DataTableComponent::DataTableMouseListener::mouseEnter(const juce::MouseEve
 void DataTableComponent::DataTableMouseListener::mouseExit(const juce::MouseEvent &e) {
     owner.view.cellMouseExit(owner.row, owner.columnId, e);
 }
-
-// The kinds of control come with the cell controls themselves; until then a cell paints.
-DataTableComponent *datatable_makecontrol(DataViewComponent &, int, long, int, int) { return nullptr; }

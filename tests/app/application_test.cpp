@@ -134,8 +134,10 @@ TEST_F(Quit, QuitWithAFlagEndsTheMainLoopOnlyWithoutANestedLoop) {
 class Toolkit : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-        if (!gui) gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        // Kept to the end of the process and never destroyed: at exit the toolkit's own
+        // statics may already be gone, depending on which test made them first.
+        static juce::ScopedJuceInitialiser_GUI *gui = new juce::ScopedJuceInitialiser_GUI;
+        (void)gui;
     }
     void SetUp() override {
         app = rux::ruxapplication_get();

@@ -366,9 +366,13 @@ TEST(JmenuShortcut, TheAcceleratorTableHoldsEveryItemsShortcut) {
     EXPECT_EQ(entry("acc_n"), std::make_pair(1 | 8, int{'N'}));
     EXPECT_EQ(entry("acc_bign"), std::make_pair(1 | 8, int{'N'})) << "alphabetic: no Shift from the layout";
     EXPECT_EQ(entry("acc_plus"), std::make_pair(1 | 8 | 4, 0xBB)) << "the plus sign needs Shift";
-    EXPECT_EQ(entry("acc_del"), std::make_pair(1 | 8, 46));
+    EXPECT_EQ(entry("acc_del"), std::make_pair(1, 46)) << "as its text shows: Delete alone";
     EXPECT_EQ(entry("acc_none"), std::make_pair(-1, -1));
-    EXPECT_EQ(rux::jmenu_accelerator_find(123, 1 | 4), id_of("acc_f12"));
+    // The first entry of the key wins (an earlier run may have left an item of the same key).
+    t_jmenuitem *found = jmenu_getitembyid(rux::jmenu_accelerator_find(123, 1 | 4));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->shortcut.fnum, 12);
+    EXPECT_EQ(found->shortcut.modifiers, 1);
 }
 
 // ---- command attributes ----

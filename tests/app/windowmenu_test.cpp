@@ -68,6 +68,44 @@ TEST(WindowMenu, TheListIsMadeAgainBeforeTheMenuOpens) {
     object_free(menu);
 }
 
+// A window as the menu update sees it: its close-button flag.
+struct t_closewindow {
+    t_object ob;
+    t_atom_long hasclose;
+};
+t_class *closewindow_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("s8test_closewindow", nullptr, nullptr, sizeof(t_closewindow), nullptr, 0);
+        class_addattr(k, attr_offset_new("hasclose", gensym("long"), 0, nullptr, nullptr,
+                                         offsetof(t_closewindow, hasclose)));
+        return k;
+    }();
+    return c;
+}
+
+TEST(WindowMenu, CloseFollowsTheActiveWindowsCloseButton) {
+    t_jcommand *close = jcommand_lookup(gensym("close"));
+    if (!close)
+        close = jcommand_new(gensym("close"), gensym("Close"), gensym("window"), nullptr, nullptr, nullptr, nullptr,
+                             nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    t_atom items[1];
+    atom_setsym(items, gensym("close"));
+    t_jmenu *menu = jmenu_new(gensym("closetest_menu"), gensym("File"), nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, 1, items);
+    auto *window = static_cast<t_closewindow *>(object_alloc(closewindow_class()));
+    object_attr_setobj(control(), gensym("activewindow"), &window->ob);
+    t_jmenuitem *item = ruxtest::item_of(menu, close);
+    ASSERT_NE(item, nullptr);
+    for (long flag : {0L, 1L, 0L}) {
+        window->hasclose = flag;
+        object_method(control(), gensym("updatemenu"), menu->native);
+        EXPECT_EQ(item->enabled, flag) << "close button " << flag;
+    }
+    object_attr_setobj(control(), gensym("activewindow"), nullptr);
+    object_free(menu);
+    object_free(window);
+}
+
 // A patcher as "clean" sees it: an object whose "dirty" attribute keeps its value.
 struct t_dirtypatcher {
     t_object ob;

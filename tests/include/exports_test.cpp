@@ -67,6 +67,31 @@ TEST(Exports, EveryDeclaredNameIsExported) {
     for (const std::string &name : names) EXPECT_NE(dlsym(library(), name.c_str()), nullptr) << name;
 }
 
+// The conversions of user-interface values and a sample of the accessor family, including the
+// members that depart from the family rule.
+TEST(Exports, ConversionsAndAccessors) {
+    ASSERT_NE(library(), nullptr);
+    for (const char *name :
+         {"object_attr_getcolor", "object_attr_setcolor", "object_attr_get_rect", "object_attr_set_rect",
+          "object_attr_getpt", "object_attr_setpt", "object_attr_getsize", "object_attr_setsize",
+          "set_jrgba_from_palette_index", "set_jrgba_from_boxcolor_index", "get_boxcolor_index_from_jrgba",
+          "dictionary_appendjrgba", "dictionary_appendrgbcolor", "dictionary_getdefjrgba", "dictionary_getdefrgbcolor",
+          "dictionary_appendtrect", "dictionary_gettrect", "dictionary_appendtpt", "dictionary_gettpt",
+          "dictionary_appendqdrect", "dictionary_getqdrect", "atomstojrgba", "atomstorgb", "jrgba_to_atoms",
+          "jrgbatoatoms", "rgbtoatoms", "classname_openhelp", "classname_openrefpage", "classname_openquery",
+          "jpatcher_is_patcher", "jpatcher_get_gridsize", "jpatcher_set_gridsize", "jpatcher_get_parentpatcher",
+          "jpatcher_get_fileversion", "jpatcher_get_currentfileversion", "usecolor", "jbox_get_rect_for_view",
+          "jbox_set_rect_for_view", "jbox_get_rect_for_sym", "jbox_set_rect_for_sym", "jbox_set_rect",
+          "jbox_set_position", "jbox_set_size", "jbox_get_object", "jbox_set_hintstring", "jpatchline_get_startpoint",
+          "jpatchline_get_endpoint", "textfield_get_textmargins", "textfield_set_textmargins", "jpatcher_set_locked",
+          "jbox_get_mousedragdelta", "jpatchline_get_nummidpoints", "patcherview_get_presentation",
+          "textfield_set_autofixwidth", "jbox_set_presentation_size"})
+        EXPECT_NE(dlsym(library(), name), nullptr) << name;
+    // Internal helpers stay hidden.
+    for (const char *name : {"patcherview_set_presentation", "jbox_getautocompletion", "object_getdefaultcolor"})
+        EXPECT_EQ(dlsym(library(), name), nullptr) << name;
+}
+
 // Box layers and dragged objects: every call, and the eight kept calls that answer 0 whatever
 // they are given.
 TEST(Exports, BoxLayersDragObjectsAndTheCallsAnsweringZero) {
@@ -91,6 +116,16 @@ TEST(Exports, BoxLayersDragObjectsAndTheCallsAnsweringZero) {
 TEST(Exports, InternalFunctionsAreHidden) {
     ASSERT_NE(library(), nullptr);
     for (const char *name : {"post_warning", "post_bug", "main_debugswitch", "g_rux_memislow"})
+        EXPECT_EQ(dlsym(library(), name), nullptr) << name;
+}
+
+// Shortcuts, menu bars, toolbars and the window bar's fit stay inside the library.
+TEST(Exports, MenuInternalsAreHidden) {
+    ASSERT_NE(library(), nullptr);
+    for (const char *name : {"jmenubar_new", "jmenubar_addmenu", "jmenubar_fromdictionary", "toolbar_new",
+                             "toolbar_fromdictionary", "toolbaritem_new", "toolbar_lookup", "toolbaritem_run",
+                             "jcommand_parseshortcut", "jcommand_setshortcut", "jmenu_itemtext",
+                             "jmenu_buildaccelerators", "jwind_fitmenubar"})
         EXPECT_EQ(dlsym(library(), name), nullptr) << name;
 }
 

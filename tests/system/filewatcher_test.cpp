@@ -15,6 +15,7 @@
 #include "path_test_util.h"
 #include "../kernel/kernel_test_util.h"
 #include "app/main_idletick.h"
+#include "common/tick_until.h"
 #include "system/filewatcher.h"
 #include "system/path.h"
 #include "system/pathcache.h"
@@ -23,16 +24,7 @@ namespace {
 
 using ruxtest::TempTree;
 
-// Ticks the main thread until the condition holds or five seconds have passed.
-bool tick_until(const std::function<bool()> &done) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < until) {
-        main_idletick();
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
+using ruxtest::tick_until;
 
 // Ticks for a while to let any pending change arrive.
 void settle() {

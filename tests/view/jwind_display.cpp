@@ -374,10 +374,9 @@ TEST(JwindDisplay, FloatingWindowsStayOnTopOnlyWhileTheProgramIsActive) {
     rux::jwind_applicationactivated(true);
     EXPECT_TRUE(floating.window()->isAlwaysOnTop());
     EXPECT_FALSE(plain.window()->isAlwaysOnTop()) << "only floating windows rise";
-    // A container that only says it wants a menu bar still has none of its own.
-    object_attr_setlong(plain.container, gensym("hasmenu"), 1);
-    EXPECT_EQ(object_attr_getlong(plain.container, gensym("hasmenu")), 1);
-    EXPECT_EQ(object_attr_getlong(plain.container, gensym("reallyhasmenu")), 0);
+    // A document window carries a menu bar of its own, a floating one none.
+    EXPECT_EQ(object_attr_getlong(plain.container, gensym("reallyhasmenu")), 1);
+    EXPECT_EQ(object_attr_getlong(floating.container, gensym("reallyhasmenu")), 0);
 }
 
 }  // namespace

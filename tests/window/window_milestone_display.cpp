@@ -2,8 +2,8 @@
 // rectangle, showing every box and every cord; SIGTERM ends it with status 0, quietly.
 //
 // The test display has no window manager, so the window has neither frame nor title bar: the
-// part of the screen compared is the window's own area as xwininfo reports it, which is the
-// patcher's area of the view from (0, 0).
+// part of the screen compared is the window's own area as xwininfo reports it below the window's
+// menu bar, which is the patcher's area of the view from (0, 0).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +18,7 @@
 
 #include "common/program_run.h"
 #include "common/toolkit_environment.h"
+#include "view/windows/rux_toplevel_window.h"
 #include "window/window_fixture.h"
 
 namespace {
@@ -58,6 +59,20 @@ bool take_window(const Rect &r, const std::string &file) {
     return ok;
 }
 
+// The part of the window below its menu bar.
+Rect below_bar(Rect r) {
+    r.y += RuxTopLevelWindow::kMenuBarHeight;
+    r.height -= RuxTopLevelWindow::kMenuBarHeight;
+    return r;
+}
+
+// The top of a picture, as wide and high as the rectangle.
+bool crop_top(const std::string &from, const Rect &r, const std::string &to) {
+    char geometry[64];
+    std::snprintf(geometry, sizeof geometry, "%dx%d+0+0", static_cast<int>(r.width), static_cast<int>(r.height));
+    return std::system(("convert '" + from + "' -crop " + geometry + " +repage '" + to + "'").c_str()) == 0;
+}
+
 TEST(WindowMilestone, TheProgramShowsThePatcherInItsWindowAndEndsOnSigterm) {
     const PatchFile file = read_patch(hello_file());
     ASSERT_EQ(file.boxes.size(), 4u);
@@ -85,19 +100,23 @@ TEST(WindowMilestone, TheProgramShowsThePatcherInItsWindowAndEndsOnSigterm) {
     // or a few seconds have gone by.
     const std::string shot = work.path() + "/window.png";
     const bool update = getenv("RUX_UPDATE_WINDOW_REFERENCE") != nullptr;
+    // The window's own menu bar takes its top row: the patcher shows from there down, so the
+    // reference is compared without as many rows at its bottom.
+    const std::string reference = work.path() + "/reference.png";
+    ASSERT_TRUE(crop_top(reference_file(), below_bar(listed.rect), reference));
     long differing = -1;
     std::string message;
     EXPECT_TRUE(program.wait_for("print: 8", 20)) << program.output();
     const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     do {
         program.read_some(300);
-        ASSERT_TRUE(take_window(listed.rect, shot));
+        ASSERT_TRUE(take_window(below_bar(listed.rect), shot));
         // A new reference is the first picture that shows every box painted.
         if (update) {
             if (boxes_painted(read_png(shot), file)) break;
             continue;
         }
-        differing = differing_pixels(shot, reference_file(), &message);
+        differing = differing_pixels(shot, reference, &message);
     } while ((differing < 0 || differing > kPixelBudget) && std::chrono::steady_clock::now() < settle);
     if (update) {
         ASSERT_EQ(std::system(("cp '" + shot + "' '" + reference_file() + "'").c_str()), 0);

@@ -12,6 +12,7 @@ t_jrgba g_assist_bg = {0, 0, 0, 0.55};
 t_jrgba g_assist_text = {1, 1, 1, 1};
 long g_boxfadetime = 200;
 long g_scrollanimatetime = 200;
+t_jrgba g_palette_bg = {0, 0, 0, 0.6};
 
 t_rux_err give_colour(const t_jrgba &c, long *ac, t_atom **av) {
     char alloc = 0;
@@ -73,6 +74,18 @@ void canvas_preferences_define() {
     define<Long<&g_boxfadetime>>("patcher_boxfadetime", "long", "Box Fade Time (ms)", nullptr, "Patching");
     define<Long<&g_scrollanimatetime>>("patcher_scrollanimatetime", "long", "Scroll Animation Time (ms)", nullptr,
                                       "Patching");
+}
+
+t_rux_err objectpalette_bgcolor_get(t_object *, t_object *, long *ac, t_atom **av) {
+    return give_colour(g_palette_bg, ac, av);
+}
+
+t_rux_err objectpalette_bgcolor_set(t_object *, t_object *, long ac, t_atom *av) {
+    // Three or four numbers; anything shorter is refused and the colour kept.
+    t_jrgba c = g_palette_bg;
+    const t_rux_err err = atoms_to_jrgba(av ? ac : 0, av, &c);
+    if (err == RUX_ERR_NONE) g_palette_bg = c;
+    return err;
 }
 
 t_jrgba canvas_selectioncolor() { return g_selection; }

@@ -11,3 +11,7 @@ t_jrgba canvas_assistance_bgcolor();
 t_jrgba canvas_assistance_textcolor();
 long canvas_boxfadetime();
 long canvas_scrollanimatetime();
+// The object palette's background colour (black at 0.6 until set), as the preference
+// "objectpalette_bgcolor" reads and writes it; the setter refuses fewer than three numbers.
+t_rux_err objectpalette_bgcolor_get(t_object *pref, t_object *attr, long *ac, t_atom **av);
+t_rux_err objectpalette_bgcolor_set(t_object *pref, t_object *attr, long ac, t_atom *av);

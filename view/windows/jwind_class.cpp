@@ -224,8 +224,14 @@ t_rux_err get_prev(t_jwind *x, t_object *, long *ac, t_atom **av) {
 }
 t_rux_err set_hasmenu(t_jwind *x, t_object *, long ac, t_atom *av) {
     if (ac < 1 || !av) return RUX_ERR_GENERIC;
-    // No window here carries a menu bar of its own: the application's bar serves them all.
     x->hasmenu = atom_getlong(av) != 0 ? 1 : 0;
+    // The window's own bar follows (a window that may not carry one stays without).
+    if (RuxTopLevelWindow *w = x->window) {
+        if (x->hasmenu && !w->menuBarInstalled())
+            w->installMenuBar();
+        else if (!x->hasmenu && w->menuBarInstalled())
+            w->removeMenuBar();
+    }
     return RUX_ERR_NONE;
 }
 t_rux_err get_reallyhasmenu(t_jwind *x, t_object *, long *ac, t_atom **av) {

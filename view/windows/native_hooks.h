@@ -1,13 +1,14 @@
-// What the document windows do natively beyond the toolkit: menu accelerators run their commands
-// for the window, and floating windows stand above the document windows only while the program
-// is the active application. No window carries a menu
-// bar of its own (the application's bar serves them all), so a container's "reallyhasmenu" reads
-// 0 whatever its "hasmenu" says, and keeping a bar on one row has nothing to do.
+// What the document windows do natively beyond the toolkit: menu accelerators and the items of a
+// window's own menu bar run their commands for the window, menus are brought up to date before
+// they open, and floating windows stand just above the document windows only while the program
+// is the active application.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+
+#include "rux_sysmenu.h"
 
 namespace rux {
 
@@ -19,8 +20,16 @@ struct t_jwind;
 // menu choice would). True when the key named an accelerator.
 bool jwind_runaccelerator(t_jwind *x, const juce::KeyPress &key);
 // The table's virtual key of a toolkit key (letters as capitals, digits, F1-F24, Delete, Space,
-// Tab, Return), 0 for one it does not list.
+// Tab, Return, and the punctuation keys of the US layout), 0 for one it does not list.
 uint16_t jwind_virtualkey(const juce::KeyPress &key);
+
+// A menu of a window's bar is about to open: the control object's "updatemenu" brings it up to
+// date (the window's bar calls this for the menu and each of its submenus).
+void jwind_menuwillopen(t_hmenu menu);
+// An item of a window's bar is highlighted: the clue window shows its command's text.
+void jwind_menuhighlighted(uint32_t id);
+// An item chosen from a window's own bar runs its command for the container's window.
+void jwind_menucommand(t_jwind *x, uint32_t id);
 
 // The program became active (one of its windows took the focus) or stopped being active. On a
 // change from the last state seen (inactive at start), every floating window becomes topmost

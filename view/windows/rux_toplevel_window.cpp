@@ -13,11 +13,30 @@
 #include "view/ui_startup.h"
 #include "view/windows/jwind.h"
 #include "view/windows/tracking_tooltip_window.h"
+#include "view/windows/menubar_fit.h"
 #include "view/windows/native_hooks.h"
+#include "system/sysmenu.h"
+#include "system/sysmenu_native.h"
 
 namespace {
 
 int kCascadeNone = 127;
+
+// The look of the window's bar and its menus, which tells the bar's model which item the
+// menu shows highlighted.
+class MenuBarLook : public juce::LookAndFeel_V1 {
+public:
+    explicit MenuBarLook(plat::MenuBarModelOf &model) : model(model) {}
+    void drawPopupMenuItemWithOptions(juce::Graphics &g, const juce::Rectangle<int> &area, bool highlighted,
+                                      const juce::PopupMenu::Item &item,
+                                      const juce::PopupMenu::Options &options) override {
+        if (highlighted) model.itemHighlighted(item.itemID);
+        juce::LookAndFeel_V1::drawPopupMenuItemWithOptions(g, area, highlighted, item, options);
+    }
+
+private:
+    plat::MenuBarModelOf &model;
+};
 
 // Keeps a count up while a callback runs the container's work.
 struct Busy {
@@ -39,6 +58,7 @@ RuxTopLevelWindow::RuxTopLevelWindow(rux::t_jwind *owner, t_object *contained)
     setBounds(0, 0, 800, 600);
     addToDesktop(getDesktopWindowStyleFlags());
     applyNativeHints();
+    installMenuBar();
     // Tips come when the mouse rests in the window.
     if (TrackingTooltipWindow *tips = rux::ui_tooltipwindow()) tips->watch(*this);
     rux::toolkit::repaintpump_wake();
@@ -64,6 +84,7 @@ RuxTopLevelWindow::RuxTopLevelWindow(rux::t_jwind *owner, t_object *contained)
 RuxTopLevelWindow::~RuxTopLevelWindow() {
     cancelPendingUpdate();
     hideContent();
+    removeMenuBar();
     if (isOnDesktop()) removeFromDesktop();
 }
 
@@ -86,6 +107,7 @@ void RuxTopLevelWindow::applyNativeHints() {
     if (!isOnDesktop()) return;
     setAlwaysOnTop(floating);
     const unsigned long id = nativeId();
+    plat::x11_setutility(id, floating);
     plat::x11_setabove(id, floating);
     plat::x11_setskiptaskbar(id, floating);
 }
@@ -161,8 +183,79 @@ void RuxTopLevelWindow::paint(juce::Graphics &g) {
 
 void RuxTopLevelWindow::resized() {
     juce::DocumentWindow::resized();
+    // The content fills the window below the menu bar (when there is one).
+    const int top = getMenuBarComponent() ? getMenuBarComponent()->getBottom() : 0;
     if (assoc)
-        if (auto *content = getContentComponent()) content->setBounds(0, 0, getWidth(), getHeight());
+        if (auto *content = getContentComponent()) content->setBounds(0, top, getWidth(), getHeight() - top);
+    // Only a change of size can change what fits on the bar's row.
+    if (ownBar && getWidth() != fittedWidth) fitMenuBar(getWidth(), getHeight());
+}
+
+void RuxTopLevelWindow::installMenuBar() {
+    if (ownBar) removeMenuBar();
+    if (floating || !hasTitleBar() || fullScreen || !jwind || !jwind->hasmenu || !isOnDesktop()) return;
+    barWindow = reinterpret_cast<void *>(static_cast<uintptr_t>(nativeId()));
+    if (!barWindow) return;
+    ownBar = plat::menu_create(plat::MenuKind::bar);
+    sysmenu_copyallitems(sysmenu_menubar(), rux::sysmenu_handle(ownBar));
+    plat::window_setmenu(barWindow, ownBar);
+    juce::Component::SafePointer<RuxTopLevelWindow> self(this);
+    barModel = std::make_unique<plat::MenuBarModelOf>(
+        ownBar,
+        [self](uint32_t id) {
+            if (RuxTopLevelWindow *w = self.getComponent()) w->runMenuCommand(id);
+        },
+        [](plat::MenuHandle menu) { rux::jwind_menuwillopen(rux::sysmenu_handle(menu)); });
+    barModel->setHighlightListener([](uint32_t id) { rux::jwind_menuhighlighted(id); });
+    barLook = std::make_unique<MenuBarLook>(*barModel);
+    barModel->setPopupLook(barLook.get());
+    fittedWidth = -1;
+    setMenuBar(barModel.get(), kMenuBarHeight);
+    if (auto *component = getMenuBarComponent()) component->setLookAndFeel(barLook.get());
+}
+
+void RuxTopLevelWindow::removeMenuBar() {
+    if (!ownBar) return;
+    setMenuBar(nullptr);
+    barModel.reset();
+    barLook.reset();
+    plat::window_setmenu(barWindow, nullptr);
+    rux::menubar_dropoverflow(ownBar);
+    // Its items are the shared bar's menus: they stay.
+    sysmenu_destroyhandle(rux::sysmenu_handle(ownBar));
+    ownBar = nullptr;
+    barWindow = nullptr;
+    fittedWidth = -1;
+}
+
+void RuxTopLevelWindow::fitMenuBar(int width, int) {
+    if (!ownBar) return;
+    fittedWidth = width;
+    auto *component = dynamic_cast<juce::MenuBarComponent *>(getMenuBarComponent());
+    auto &lf = component ? component->getLookAndFeel() : getLookAndFeel();
+    rux::menubar_fit(ownBar, [&](plat::MenuHandle bar) {
+        int total = 0;
+        for (int i = 0; i < plat::menu_itemcount(bar); ++i) {
+            plat::MenuItem item;
+            if (!plat::menu_getitem(bar, i, &item)) continue;
+            const juce::String title = plat::menu_displaytext(item.text);
+            total += component ? lf.getMenuBarItemWidth(*component, i, title)
+                               : juce::Font(15.0f).getStringWidth(title) + lf.getDefaultMenuBarHeight();
+        }
+        return total <= width;
+    });
+    plat::menu_drawbar(ownBar);
+}
+
+void RuxTopLevelWindow::runMenuCommand(uint32_t id) {
+    if (!jwind) return;
+    Busy b(busy);
+    rux::jwind_menucommand(jwind, id);
+}
+
+void RuxTopLevelWindow::userTriedToCloseWindow() {
+    if (!closeButton) return;
+    juce::DocumentWindow::userTriedToCloseWindow();
 }
 
 void RuxTopLevelWindow::moved() {
@@ -247,6 +340,7 @@ void RuxTopLevelWindow::recreateWindow() {
         rux::toolkit::setFullScreen(*this, false);
         backToFullScreen = true;
     }
+    removeMenuBar();
     removeFromDesktop();
     const bool nativeBar = hasTitleBar() && !fullScreen;
     setUsingNativeTitleBar(nativeBar);
@@ -260,6 +354,7 @@ void RuxTopLevelWindow::recreateWindow() {
         fullScreen = true;
         rux::toolkit::setFullScreen(*this, true);
     }
+    installMenuBar();
     setVisible(wasVisible);
     applyBackground();
     if (assoc) object_method(assoc, recreate_vis);

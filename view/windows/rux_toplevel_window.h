@@ -8,6 +8,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
+#include "platform/plat_menu_render.h"
 #include "rux_object.h"
 #include "view/toolkit/desktop_windows.h"
 
@@ -57,9 +60,22 @@ public:
     void setTopmost(bool on);
     // The X window id, or 0 when the window is not on the desktop.
     unsigned long nativeId() const;
-    bool menuBarInstalled() const { return false; }
+    // The window's own menu bar: a copy of the shared bar, shown by windows that are not
+    // floating, have a title bar, are not full screen and whose container's "hasmenu" is set.
+    bool menuBarInstalled() const { return ownBar != nullptr; }
+    // The height of the bar's one row, above the content.
+    static constexpr int kMenuBarHeight = 20;
+    void installMenuBar();
+    void removeMenuBar();
+    // The word under which the platform's menu layer knows the window's bar (null without one).
+    void *menuBarWindow() const { return ownBar ? barWindow : nullptr; }
+    // Keeps the bar's titles on one row at the given window size (">>" holds the rest).
+    void fitMenuBar(int width, int height);
     // Set while a callback of the window runs the container's work: the window then outlives it.
     bool isBusy() const { return busy > 0; }
+
+    // The window manager's close: obeys the close-button flag.
+    void userTriedToCloseWindow() override;
 
     // The toolkit's flags only: our own two never reach it.
     int getDesktopWindowStyleFlags() const override;
@@ -78,6 +94,7 @@ protected:
 
 private:
     void handleAsyncUpdate() override;
+    void runMenuCommand(uint32_t id);
     juce::Colour backgroundColour() const;
     void applyNativeHints();
 
@@ -95,4 +112,9 @@ private:
     bool recreateHeld = false;
     bool constructed = false;
     int busy = 0;
+    plat::MenuHandle ownBar = nullptr;
+    void *barWindow = nullptr;
+    std::unique_ptr<plat::MenuBarModelOf> barModel;
+    std::unique_ptr<juce::LookAndFeel> barLook;
+    int fittedWidth = -1;
 };

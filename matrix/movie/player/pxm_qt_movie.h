@@ -60,11 +60,17 @@ struct pxm_qt_movie {
     int32_t loopstart;            // movie time units
     int32_t loopend;
     char timemoved;
-    // The movie component connection (sound output).
+    // The movie component connection: component mode, the component's instance and the component
+    // object that shares it (all three set by component mode), the mode the instance's output is
+    // opened in, the world the component object answered, the instance while it is the movie's
+    // video output (the movie then draws into that world), whether the connection is open, and
+    // whether the movie still draws where it was last routed.
     char compmode;
     void *compinstance;
     void *compobject;
-    int32_t compwords[4];
+    int32_t compmodevalue;
+    void *compworld;
+    void *compoutput;
     char compconnected;
     char routed;
     char compspare;
@@ -241,6 +247,10 @@ long movie_routewindow(pxm_qt_movie *x);
 void movie_attach(pxm_qt_movie *x, void *matrix);
 void movie_detachwindow(pxm_qt_movie *x);
 void movie_newcontroller(pxm_qt_movie *x);
+// The movie component connection (pxm_qt_movie_component.cpp): the movie's drawing and sound
+// destinations released, and the component's output opened again for the movie.
+void movie_component_release(pxm_qt_movie *x);
+void movie_component_connect(pxm_qt_movie *x);
 void movie_releaseworld(pxm_qt_movie *x, MovieRequest *r);
 void movie_afteropen(pxm_qt_movie *x);
 void *movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *from, void *data);

@@ -133,6 +133,9 @@ t_pxm_result movie_dispose(pxm_qt_movie *x, void *, long, t_atom *) {
         movie_sound_stop(x);
         qt().movie_dispose(x->movie);
         x->movie = nullptr;
+        // The component's output was this movie's: the next movie opens the connection anew.
+        x->compoutput = nullptr;
+        x->compconnected = 0;
         if (x->memref) qt().handle_dispose(x->memref);
         if (x->memdata) qt().handle_dispose(x->memdata);
         x->memref = x->memdata = nullptr;
@@ -265,7 +268,13 @@ long movie_from_edit(pxm_qt_movie *x, long value) {
     }
 }
 
-long movie_time_now(pxm_qt_movie *x) { return x->movie ? qt().movie_time(x->movie) : 0; }
+long movie_time_now(pxm_qt_movie *x) {
+    if (!x->movie) return 0;
+    // While the audio engine's player plays the sound, the player's time is the movie's.
+    double ms = 0;
+    if (movie_sound_timing(x, &ms)) return static_cast<long>(qt().movie_timescale(x->movie) * ms / 1000.0);
+    return qt().movie_time(x->movie);
+}
 
 bool movie_step(mv::Movie m, long t, double rate, long *next) {
     *next = -1;

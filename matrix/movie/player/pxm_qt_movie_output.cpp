@@ -244,8 +244,14 @@ t_pxm_result calc(pxm_qt_movie *x, void *out) {
         qt().movie_task(x->movie, 0);
         result = PXM_ERR_SUPPRESS;
     } else if (x->compmode) {
-        // The movie component connection (sound output) delivers no matrix.
-        if (!x->compconnected || !x->compinstance || !x->gworld) return PXM_ERR_NONE;
+        // The movie draws into the component's output and delivers no matrix. It opens the
+        // connection again while it is not open, when the movie was drawn elsewhere since, or
+        // when another movie took the component.
+        if (!x->compinstance || !x->gworld) return PXM_ERR_NONE;
+        if (!x->compconnected || !x->routed ||
+            reinterpret_cast<intptr_t>(pxm_object_method(x->compobject, movie_syms().is_owner, x)) != 1)
+            movie_component_connect(x);
+        if (!x->compconnected) return PXM_ERR_NONE;
         movie_looprestore(x);
         qt().movie_task(x->movie, 0);
         result = PXM_ERR_SUPPRESS;
@@ -331,6 +337,7 @@ t_pxm_result movie_mreset(pxm_qt_movie *x) {
 t_pxm_result movie_newworld(pxm_qt_movie *x) {
     x->outputstate = 0;
     x->directdata = nullptr;
+    x->routed = 0;
     if (x->movie) qt().movie_set_world(x->movie, nullptr);
     if (x->gworld) qt().world_dispose(x->gworld);
     x->gworld = nullptr;
@@ -354,7 +361,7 @@ void movie_clearworld(pxm_qt_movie *x) {
     pxm_gworld_clear(pxm_of(x->gworld), uyvy(x) ? kBlackUyvy : kBlackArgb);
     // The movie draws its frame again at its next task, also when the frame stays the same: the
     // clear lasts one output.
-    if (x->movie && x->outputstate != 1 && (!x->window || x->window == _pxm_sym_nothing))
+    if (x->movie && x->outputstate != 1 && !x->compoutput && (!x->window || x->window == _pxm_sym_nothing))
         qt().movie_set_world(x->movie, x->gworld);
 }
 

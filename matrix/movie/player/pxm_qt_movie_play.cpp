@@ -39,8 +39,9 @@ struct LoadJob {
 
 void load_job(pxm_qt_movie *x, void *arg);
 
-// Whether the sound output's player drives the movie (never yet: there is no player).
-bool player_drives(pxm_qt_movie *) { return false; }
+// Whether the audio engine's player has the movie's sound open (it plays while the movie
+// itself stands at rate 0).
+bool player_drives(pxm_qt_movie *x) { return qt_version().v7 && movie_sound_hasplayer(x); }
 
 t_pxm_result start(pxm_qt_movie *x, void *, long, t_atom *) {
     if (!x->movie) return PXM_ERR_GENERIC;
@@ -229,11 +230,7 @@ t_pxm_result unloadram_cached(pxm_qt_movie *x, void *, long, t_atom *) {
 
 void *time_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
     if (t_pxm_result r = movie_answer(ac, av, 1)) return word(r);
-    long t = x->movie ? static_cast<long>(qt().movie_time(x->movie)) : 0;
-    // While the audio engine's player plays the sound, the player's time is the movie's.
-    double ms = 0;
-    if (x->movie && movie_sound_timing(x, &ms)) t = static_cast<long>(qt().movie_timescale(x->movie) * ms / 1000.0);
-    atom_setlong(*av, static_cast<t_atom_long>(t));
+    atom_setlong(*av, static_cast<t_atom_long>(movie_time_now(x)));
     return nullptr;
 }
 

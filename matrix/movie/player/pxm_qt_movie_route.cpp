@@ -82,10 +82,14 @@ void movie_route(pxm_qt_movie *x) {
         mv::Media md = qt().track_media(qt().movie_track(x->movie, i));
         if (md && qt().media_type(md) == mv::kSoundMedia) x->soundmedia[x->soundcount++] = md;
     }
-    if (!movie_routewindow(x) && !x->opening && x->gworld) {
-        qt().movie_set_world(x->movie, x->gworld);
-        qt().movie_set_box(x->movie, x->rect);
-        if (x->controller) qt().controller_movie_changed(x->controller);
+    if (!movie_routewindow(x) && !x->opening) {
+        // While a component's instance is the movie's video output, the movie fills its world.
+        auto *output = x->compoutput ? static_cast<mv::World>(x->compworld) : nullptr;
+        if (mv::World world = output ? output : x->gworld) {
+            qt().movie_set_world(x->movie, world);
+            qt().movie_set_box(x->movie, output ? *qt().world_port_rect(output) : x->rect);
+            if (x->controller) qt().controller_movie_changed(x->controller);
+        }
     }
     x->routed = 1;
 }

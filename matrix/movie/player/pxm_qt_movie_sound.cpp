@@ -698,7 +698,7 @@ bool movie_sound_hasplayer(pxm_qt_movie *x) {
 
 bool movie_sound_timing(pxm_qt_movie *x, double *ms) {
     Sound &s = state(x);
-    if (!v7() || !s.driving) return false;
+    if (!v7() || !s.driving || !s.player || !named(s.openfile)) return false;
     double a = 0, b = 0;
     timing(x, &a, &b);
     *ms = a + b;

@@ -133,6 +133,21 @@ protected:
         EXPECT_TRUE(run_until([&] { return !notes.typed("socexport").empty(); }, 20000));
         return notes.typed("socexport");
     }
+    // Without looping, the movie connected and both cues confirmed: the player plays and drives
+    // the movie. The player's messages heard are those from the cues on.
+    void drive(Object &m, Notes &notes) {
+        setlong(m.get(), "loop", 0);
+        ASSERT_EQ(connect(m, notes).size(), 1u);
+        heard().clear();
+        for (long cue : {2L, 3L}) {
+            t_atom a[2];
+            atom_setsym(a, gensym("cue"));
+            atom_setlong(a + 1, cue);
+            void *array = object_new(gensym("nobox"), gensym("atomarray"), 2L, a);
+            object_notify(player, gensym("typedmess"), array);
+            object_free(array);
+        }
+    }
     static ino_t inode(const std::string &p) {
         struct stat st;
         return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -226,17 +241,7 @@ TEST_F(MovieSpigot, OneMovieASpigot) {
 TEST_F(MovieSpigot, ThePlayerDrivesTheMovieAfterBothCuesAndDoneMovesItToItsEnd) {
     Object m;
     Notes notes(m.get());
-    setlong(m.get(), "loop", 0);
-    ASSERT_EQ(connect(m, notes).size(), 1u);
-    heard().clear();
-    for (long cue : {2L, 3L}) {
-        t_atom a[2];
-        atom_setsym(a, gensym("cue"));
-        atom_setlong(a + 1, cue);
-        void *array = object_new(gensym("nobox"), gensym("atomarray"), 2L, a);
-        object_notify(player, gensym("typedmess"), array);
-        object_free(array);
-    }
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
     EXPECT_NE(std::find(heard().begin(), heard().end(), "int 2"), heard().end()) << ::testing::PrintToString(heard());
     EXPECT_NE(std::find(heard().begin(), heard().end(), "speedgimme 1"), heard().end())
         << ::testing::PrintToString(heard());
@@ -249,6 +254,40 @@ TEST_F(MovieSpigot, ThePlayerDrivesTheMovieAfterBothCuesAndDoneMovesItToItsEnd) 
     EXPECT_EQ(plat::movie::movie_framework().movie_time(m->movie), plat::movie::movie_framework().movie_duration(m->movie));
     EXPECT_EQ(getlong(m.get(), "time"), plat::movie::movie_framework().movie_duration(m->movie))
         << "the movie keeps its own time again";
+}
+
+TEST_F(MovieSpigot, EdittimeFollowsThePlayerInEveryEditMode) {
+    Object m;
+    Notes notes(m.get());
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
+    ASSERT_EQ(plat::movie::movie_framework().movie_rate(m->movie), 0);
+    ASSERT_NE(plat::movie::movie_framework().movie_time(m->movie), 450) << "the movie's own time is another";
+    // The player is at 500 + 250 ms: 450 units at 600 a second, frame 22 at 30 a second.
+    struct Case {
+        long mode, expected;
+    };
+    for (const Case &c : {Case{0, 450}, Case{1, 750}, Case{2, 22}}) {
+        setlong(m.get(), "editmode", c.mode);
+        EXPECT_EQ(getlong(m.get(), "edittime"), c.expected) << "editmode " << c.mode;
+    }
+    g_first = 1000;
+    EXPECT_EQ(getlong(m.get(), "edittime"), 37) << "1250 ms, asked again";
+    g_first = 500;
+    object_notify(player, gensym("done"), nullptr);
+    setlong(m.get(), "editmode", 1);
+    EXPECT_EQ(getlong(m.get(), "edittime"), 2000) << "handed back at its end, the movie's own time";
+}
+
+TEST_F(MovieSpigot, StopWhileThePlayerDrivesStopsThePlayer) {
+    Object m;
+    Notes notes(m.get());
+    ASSERT_NO_FATAL_FAILURE(drive(m, notes));
+    ASSERT_EQ(plat::movie::movie_framework().movie_rate(m->movie), 0);
+    heard().clear();
+    send(m.get(), "stop");
+    pxmtest::run_queue();
+    EXPECT_NE(std::find(heard().begin(), heard().end(), "speedgimme 0"), heard().end())
+        << ::testing::PrintToString(heard());
 }
 
 TEST_F(MovieSpigot, TheDspGoingOffEmptiesSocAndComingOnRestoresIt) {

@@ -1,0 +1,7 @@
+#include "objects/preset_least.h"
+
+namespace rux {
+
+void preset_initclasses() {}
+
+}  // namespace rux

@@ -1,0 +1,7 @@
+#include "patcher/bpatcher_least.h"
+
+namespace rux {
+
+void bpatcher_initclasses() {}
+
+}  // namespace rux

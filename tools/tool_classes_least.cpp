@@ -1,0 +1,12 @@
+#include "tools/tool_classes_least.h"
+
+#include "tools/wiretap_least.h"
+
+namespace rux {
+
+void inspector_initclasses() {}
+// "tapdisplay", "tapviewer", "tapcontroller" and "history" join "wiretap" when they are built.
+void watchpoint_initclasses() { wiretap_initclass(); }
+void docwindow_initclass() {}
+
+}  // namespace rux

@@ -1,0 +1,13 @@
+// Registrations of the tool windows at their place in the start-up order. The inspector family
+// ("objectlist", "inspector", "attreditor", "inspectorcontroller", "singleinspector", "symobj")
+// and the documentation window ("docwindow") are not built yet and register nothing for now; of
+// the watchpoint family only "wiretap" exists.
+#pragma once
+
+namespace rux {
+
+void inspector_initclasses();
+void watchpoint_initclasses();
+void docwindow_initclass();
+
+}  // namespace rux

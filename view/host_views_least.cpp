@@ -1,0 +1,9 @@
+#include "view/host_views_least.h"
+
+namespace rux {
+
+void livewind_initclass() {}
+void jweb_initclass() {}
+void jpatcherholder_initclass() {}
+
+}  // namespace rux
