@@ -59,27 +59,33 @@ const HalfTables &half_tables() {
 
 namespace {
 
-// Eight values at a time where the processor has AVX2: each lane's table entry computed as the
-// table is built (sign and exponent for exponents that stay normal, else 0), the same rounding,
-// and the same slow path for the lanes whose entry is 0. Answers how many values it converted.
-__attribute__((target("avx2"))) size_t floats_to_halves_avx2(const float *in, uint16_t *out, size_t n) {
-    const __m256i mantissa = _mm256_set1_epi32(0x7FFFFF), round = _mm256_set1_epi32(0x1000),
-                  magnitude = _mm256_set1_epi32(0x7FFFFFFF), zero = _mm256_setzero_si256(),
-                  byte = _mm256_set1_epi32(0xFF), bias = _mm256_set1_epi32(112), sign = _mm256_set1_epi32(0x8000),
-                  low = _mm256_set1_epi32(0), high = _mm256_set1_epi32(30);
+// Eight values at a time with the processor's own conversion (F16C). The library rounds half
+// away from zero (it adds half of the half's last place to the float's bits, then cuts): adding
+// the same to the bits and converting toward zero gives exactly that, carries into the exponent
+// included, for every value whose result stays normal (the tables' range). Lanes outside that
+// range, other than zeros, are converted again one at a time; zeros of both signs give 0. The
+// conversion raises inexact, underflow and invalid, which the library's never does: those flags
+// are put back as they were. Answers how many values it converted.
+__attribute__((target("avx2,f16c"))) size_t floats_to_halves_f16c(const float *in, uint16_t *out, size_t n) {
+    // Magnitudes from the smallest normal half (2^-14) up to the largest float that rounds to
+    // 65504 (the next one, 65520, rounds up past the largest half).
+    const __m256i magnitude = _mm256_set1_epi32(0x7FFFFFFF), lowest = _mm256_set1_epi32(0x38800000),
+                  span = _mm256_set1_epi32(0x477FEFFF - 0x38800000), half_place = _mm256_set1_epi32(0x1000),
+                  zero = _mm256_setzero_si256(), all = _mm256_set1_epi32(-1);
+    fexcept_t kept;
+    std::fegetexceptflag(&kept, FE_INEXACT | FE_UNDERFLOW | FE_INVALID);
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + i));
-        const __m256i exponent = _mm256_sub_epi32(_mm256_and_si256(_mm256_srli_epi32(bits, 23), byte), bias);
-        const __m256i normal = _mm256_and_si256(_mm256_cmpgt_epi32(exponent, low), _mm256_cmpgt_epi32(high, exponent));
-        const __m256i e = _mm256_and_si256(
-            normal, _mm256_or_si256(_mm256_slli_epi32(exponent, 10), _mm256_and_si256(_mm256_srli_epi32(bits, 16), sign)));
-        const __m256i is_zero = _mm256_cmpeq_epi32(_mm256_and_si256(bits, magnitude), zero);
-        const __m256i slow = _mm256_andnot_si256(is_zero, _mm256_cmpeq_epi32(e, zero));
-        __m256i r = _mm256_add_epi32(e, _mm256_srli_epi32(_mm256_add_epi32(_mm256_and_si256(bits, mantissa), round), 13));
-        r = _mm256_andnot_si256(is_zero, r);
+        const __m256i mag = _mm256_and_si256(bits, magnitude);
+        const __m256i from_lowest = _mm256_sub_epi32(mag, lowest);
+        const __m256i normal = _mm256_cmpeq_epi32(_mm256_min_epu32(from_lowest, span), from_lowest);
+        const __m256i is_zero = _mm256_cmpeq_epi32(mag, zero);
+        const __m256i slow = _mm256_xor_si256(_mm256_or_si256(normal, is_zero), all);
+        // A zero of either sign becomes a float far below the smallest half, which cuts to 0.
+        const __m256i rounded = _mm256_add_epi32(_mm256_andnot_si256(is_zero, bits), half_place);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
-                         _mm_packus_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+                         _mm256_cvtps_ph(_mm256_castsi256_ps(rounded), _MM_FROUND_TO_ZERO));
         for (int mask = _mm256_movemask_ps(_mm256_castsi256_ps(slow)); mask; mask &= mask - 1) {
             const size_t k = i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
             uint32_t b;
@@ -87,6 +93,7 @@ __attribute__((target("avx2"))) size_t floats_to_halves_avx2(const float *in, ui
             out[k] = pxm_float_bits_to_half(b);
         }
     }
+    std::fesetexceptflag(&kept, FE_INEXACT | FE_UNDERFLOW | FE_INVALID);
     return i;
 }
 
@@ -121,8 +128,8 @@ void float_rows_to_halves(const pxm_matrix_info *region, const char *data, uint1
 }
 
 void floats_to_halves(const float *in, uint16_t *out, size_t n) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    const size_t done = avx2 ? floats_to_halves_avx2(in, out, n) : 0;
+    static const bool f16c = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c");
+    const size_t done = f16c ? floats_to_halves_f16c(in, out, n) : 0;
     const HalfTables &t = half_tables();
     for (size_t i = done; i < n; ++i) out[i] = float_to_half_with(t, in[i]);
 }

@@ -189,11 +189,20 @@ TEST(Half, BuffersConvertAsSingleValues) {
     }
     for (float f : {0.f, -0.f, 65504.f, 65520.f, -65520.f, 1e-8f, 5.96e-8f, 6.1e-5f, INFINITY, -INFINITY, NAN})
         in.push_back(f);
+    // Exact ties between two halves (they round away from zero, whether the lower half is even or
+    // odd), their neighbours, ties in the denormal results and NaN payloads.
+    for (uint32_t b : {0x3F801000u, 0x3F803000u, 0xBF801000u, 0xBF803000u, 0x3F800FFFu, 0x3F801001u, 0x477FF000u,
+                       0x477FE000u, 0x33801000u, 0x38001000u, 0x387FF000u, 0x7F800001u, 0xFFC00000u, 0x7F802000u}) {
+        float f;
+        std::memcpy(&f, &b, sizeof f);
+        in.push_back(f);
+    }
     in.push_back(1.f);  // a length that leaves a tail
     std::vector<uint16_t> out(in.size());
     std::feclearexcept(FE_ALL_EXCEPT);
     pxm::floats_to_halves(in.data(), out.data(), in.size());
     EXPECT_TRUE(std::fetestexcept(FE_OVERFLOW)) << "overflow is signalled from buffers too";
+    EXPECT_FALSE(std::fetestexcept(FE_INEXACT | FE_INVALID | FE_UNDERFLOW)) << "as one value at a time: no other flag";
     size_t wrong = 0;
     for (size_t i = 0; i < in.size(); ++i) wrong += out[i] != pxm_float_to_half(in[i]);
     EXPECT_EQ(wrong, 0u);

@@ -86,7 +86,8 @@ std::string png_of(int w, int h) {
 }
 
 // A stand-in for the outside OpenEXR reader's library class "pxm_openexr", registered as its
-// plug-in would register it: "read" keeps the file name, "verbose" its switch, and
+// plug-in would register it (test_pxm_openexr loads a build of the plug-in itself through the
+// search path): "read" keeps the file name, "verbose" its switch, and
 // "matrix_calc" gives the first output matrix an 8 x 4 float32 picture of 4 planes whose cell
 // (x, y) holds 1, x / 8, y / 4 and 0.5.
 struct ExrReader {
