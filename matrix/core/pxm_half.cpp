@@ -121,7 +121,7 @@ intptr_t half_rows(HalfRows *job, long, int32_t *dim, long planecount, pxm_matri
 void float_rows_to_halves(const pxm_matrix_info *region, const char *data, uint16_t *out, int64_t row_halves) {
     if (!region || !data || !out || region->dim[0] <= 0 || region->dim[1] <= 0) return;
     HalfRows job{out, row_halves};
-    int32_t dim[2] = {region->dim[0], region->dim[1]};
+    int32_t dim[PXM_MATRIX_MAX_DIMCOUNT] = {region->dim[0], region->dim[1]};
     pxm_matrix_info view = *region;
     pxm_parallel_ndim_simplecalc1(reinterpret_cast<t_method>(half_rows), &job, 2, dim, region->planecount, &view,
                                   const_cast<char *>(data), 0L);

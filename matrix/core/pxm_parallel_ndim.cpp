@@ -66,8 +66,10 @@ t_pxm_result run_single(t_pxm_parallel_ndim *c) {
 long run_share(t_pxm_parallel_worker *w) {
     auto *c = static_cast<t_pxm_parallel_ndim *>(w->data);
     const int32_t n = w->task->workercount, id = w->id;
+    // Callers hand in as many sizes as they have dimensions, not always a whole array; a
+    // dimension beyond them has one row.
     int32_t dim[PXM_MATRIX_MAX_DIMCOUNT];
-    std::memcpy(dim, c->dim, sizeof dim);
+    for (int32_t d = 0; d < PXM_MATRIX_MAX_DIMCOUNT; ++d) dim[d] = d < c->dimcount ? c->dim[d] : 1;
     const int32_t chunk = dim[1] / n;
     const int32_t offset = id * chunk;
     const int32_t rows = id < n - 1 ? chunk : dim[1] - offset;

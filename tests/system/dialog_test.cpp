@@ -54,9 +54,13 @@ TEST(DialogFilters, TheRegistryDescribesPatchers) {
     const t_fourcc types[] = {kJSON, kRuxb, kText};
     std::vector<rux::DialogFilter> f = rux::dialog_makefilters(rux::dialog_formats(), types, 3, true);
     ASSERT_EQ(f.size(), 5u);
-    EXPECT_EQ(f[1].description, "All Documents (*.ruxpat, .ruxhelp, .pat, .vqb, .help, .txt, .pat, .help)");
-    EXPECT_EQ(f[2].description, "Rux 5 patcher (*.ruxpat, *.ruxhelp)");
-    EXPECT_EQ(f[2].pattern, "*.ruxpat;*.ruxhelp");
+    // Once the interface classes are registered (by an earlier test of this process), plain
+    // ".json" files count as patchers too.
+    const bool json = f[2].pattern.find("json") != std::string::npos;
+    EXPECT_EQ(f[1].description, json ? "All Documents (*.ruxpat, .ruxhelp, .json, .pat, .vqb, .help, .txt, .pat, .help)"
+                                     : "All Documents (*.ruxpat, .ruxhelp, .pat, .vqb, .help, .txt, .pat, .help)");
+    EXPECT_EQ(f[2].description, json ? "Rux 5 patcher (*.ruxpat, *.ruxhelp, *.json)" : "Rux 5 patcher (*.ruxpat, *.ruxhelp)");
+    EXPECT_EQ(f[2].pattern, json ? "*.ruxpat;*.ruxhelp;*.json" : "*.ruxpat;*.ruxhelp");
 }
 
 TEST(DialogFilters, SaveListsAndSelection) {

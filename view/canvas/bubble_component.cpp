@@ -36,9 +36,11 @@ int64_t (*&fade_clock())() {
 }
 
 // The bubbles alive, so that those still fading when the toolkit shuts down go with it.
+// Never destroyed: the toolkit may shut down from another static's destructor, after a set
+// of this file would already be gone.
 std::set<MyBubbleMessageComponent *> &live_message_bubbles() {
-    static std::set<MyBubbleMessageComponent *> live;
-    return live;
+    static auto *live = new std::set<MyBubbleMessageComponent *>;
+    return *live;
 }
 
 struct BubbleReaper : juce::DeletedAtShutdown {

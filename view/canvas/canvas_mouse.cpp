@@ -19,6 +19,7 @@
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/canvas_overlays.h"
+#include "view/canvas/inspector_button.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patchline_component.h"
@@ -138,7 +139,10 @@ void PatcherComponent::deleteHoverOverlays() {
         delete sizingOverlay;
         sizingOverlay = nullptr;
     }
-    if (inspectorButton) {
+    // The inspector button hands its own press on to the box: it stays until that press ends
+    // (its release asks for the inspector).
+    auto *button = dynamic_cast<InspectorButtonComponent *>(inspectorButton);
+    if (inspectorButton && !(button && button->isPressed())) {
         delete inspectorButton;
         inspectorButton = nullptr;
     }

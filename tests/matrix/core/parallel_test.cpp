@@ -149,6 +149,29 @@ TEST_F(Parallel, SharesWithoutRowsCallNothing) {
     EXPECT_EQ(calls[0].offset1, 0);
 }
 
+// The sizes may come as an array of exactly the dimensions, not a whole description's; a
+// one-dimensional calculation is one row, computed by the last share.
+TEST_F(Parallel, SizesGivenForTheDimensionsOnlyAreReadNoFurther) {
+    setting("parallelthreads", 4);
+    Matrix m = make_matrix("char", 1, {200, 101});
+    Recorder r;
+    int32_t dim[2] = {200, 101};
+    ASSERT_EQ(pxm_parallel_ndim_simplecalc1(reinterpret_cast<t_method>(record_one), &r, 2, dim, 1, &m->info, m->data, 0),
+              PXM_ERR_NONE);
+    EXPECT_EQ(r.sorted().size(), 4u);
+
+    Matrix line = make_matrix("char", 1, {20000});
+    Recorder one;
+    int32_t length[1] = {20000};
+    ASSERT_EQ(pxm_parallel_ndim_simplecalc1(reinterpret_cast<t_method>(record_one), &one, 1, length, 1, &line->info,
+                                            line->data, 0),
+              PXM_ERR_NONE);
+    const std::vector<Call> calls = one.sorted();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].extent0, 20000);
+    EXPECT_EQ(calls[0].extent1, 1);
+}
+
 TEST_F(Parallel, SmallCalculationsStayOnTheCallingThread) {
     setting("parallelthreads", 4);
     setting("paralleldebug", 1);
