@@ -26,6 +26,7 @@
 #include "tools/clue/jclue.h"
 #include "view/jdrag.h"
 #include "tools/console.h"
+#include "tools/console/jruxwindow_internal.h"
 
 namespace {
 
@@ -46,6 +47,10 @@ protected:
     void SetUp() override {
         ruxtest::probe_class();
         ruxtest::probe_heard().clear();
+        // Posts are read from the pending list: a console window some earlier test made would
+        // take them instead, so it is set aside for the test.
+        console = rux::console_get();
+        if (console) rux::console_detach();
         rux::console_pending_clear();
         dir = fs::temp_directory_path() / ruxtest::unique_name("bpatcher_files");
         fs::create_directories(dir);
@@ -62,6 +67,7 @@ protected:
     }
     void TearDown() override {
         if (parent) freeobject(parent);
+        if (console) rux::console_attach(console);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -93,6 +99,7 @@ protected:
 
     fs::path dir;
     t_jpatcher *parent = nullptr;
+    rux::t_jruxwindow *console = nullptr;
 };
 
 TEST_F(Bpatcher, ShowsTheNamedFileWhoseInletAndOutletBoxesBecomeTheBoxPorts) {
