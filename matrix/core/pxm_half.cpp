@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cstring>
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <memory>
@@ -118,6 +119,17 @@ intptr_t half_rows(HalfRows *job, long, int32_t *dim, long planecount, pxm_matri
 
 }  // namespace
 
+namespace {
+
+// Not every compiler knows "f16c" as a feature name: the processor is asked directly (leaf 1,
+// ECX bit 29).
+bool cpu_has_f16c() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & (1u << 29)) != 0;
+}
+
+}  // namespace
+
 void float_rows_to_halves(const pxm_matrix_info *region, const char *data, uint16_t *out, int64_t row_halves) {
     if (!region || !data || !out || region->dim[0] <= 0 || region->dim[1] <= 0) return;
     HalfRows job{out, row_halves};
@@ -128,7 +140,7 @@ void float_rows_to_halves(const pxm_matrix_info *region, const char *data, uint1
 }
 
 void floats_to_halves(const float *in, uint16_t *out, size_t n) {
-    static const bool f16c = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c");
+    static const bool f16c = __builtin_cpu_supports("avx2") && cpu_has_f16c();
     const size_t done = f16c ? floats_to_halves_f16c(in, out, n) : 0;
     const HalfTables &t = half_tables();
     for (size_t i = done; i < n; ++i) out[i] = float_to_half_with(t, in[i]);
