@@ -398,7 +398,7 @@ long movie_export_target(pxm_qt_movie *x, t_symbol **name, short *path, const ch
     const std::string full = qt_fullname(folder, file);
     mv::Err err = full.empty() ? static_cast<mv::Err>(-1) : qt().dataref_from_path(full, ref, type);
     if (err != mv::kOk) {
-        pxm_object_error(x, "pxm.qt.movie: error %d converting path to file spec", static_cast<int>(err));
+        pxm_object_error(x, "pxm.qt.movie: error %d converting path to data reference", static_cast<int>(err));
         return err;
     }
     *name = gensym(file);

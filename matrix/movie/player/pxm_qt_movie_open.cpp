@@ -133,7 +133,7 @@ t_pxm_result readjob(pxm_qt_movie *x, MovieRequest *r) {
         mv::Err err = movie_native_path(r->path, r->name, &full) ? mv::kOk : static_cast<mv::Err>(-1);
         if (!err) err = qt().dataref_from_path(full, &r->ref, &r->reftype);
         if (err) {
-            pxm_object_error(x, "pxm.qt.movie: error converting file path to file spec %d", static_cast<int>(err));
+            pxm_object_error(x, "pxm.qt.movie: error converting file path to data reference %d", static_cast<int>(err));
             r->error = err;
             movie_report(r, x);
             return PXM_ERR_GENERIC;
