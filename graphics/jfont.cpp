@@ -12,7 +12,7 @@
 namespace rux::graphics {
 
 juce::Font make_font(const juce::String &name, bool italic, bool bold, double size) {
-    fonts_wait();
+    // toolkit_face waits for the faces being read before anything reaches the toolkit's fonts.
     const int style = (bold ? juce::Font::bold : 0) | (italic ? juce::Font::italic : 0);
     return with_size(juce::Font(toolkit_face(name), 12.0f, style), size);
 }
