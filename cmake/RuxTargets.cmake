@@ -44,7 +44,8 @@ function(rux_finish_runtime)
   target_include_directories(RuxAPI PUBLIC ${PROJECT_SOURCE_DIR}/include)
   target_link_options(RuxAPI PRIVATE -Wl,--no-undefined -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
   # Only the libraries it calls into are recorded (sanitizer builds drop the compiler's default
-  # of this): the window system's and GL's are opened on first call (platform/plat_lazylib.cpp).
+  # of this): the window system's, GL's and the image decoders' are opened on first call
+  # (platform/plat_lazylib.cpp).
   target_link_options(RuxAPI PRIVATE -Wl,--as-needed)
   # Every program loads this library first thing: its relative relocations (some 27,000, the
   # toolkit's tables among them) are kept in the packed form, a few kilobytes the loader reads

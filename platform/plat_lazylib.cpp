@@ -1,7 +1,8 @@
-// The window system's and GL's libraries (X11, GL, GLU, EGL) are opened when one of their
-// functions is first called, not when the program starts: a program without a display or a GL
-// object never loads them, nor the dozen libraries they bring. Each function the runtime calls
-// is a hidden stub here that jumps through a slot; the slot first holds a binder that opens the
+// The window system's and GL's libraries (X11, GL, GLU, EGL) and two image decoders (JPEG, GIF;
+// PNG comes with the font library anyway) are opened when one of their functions is first
+// called, not when the program starts: a program without a display, a GL object or a picture
+// never loads them, nor the dozen libraries they bring. Each function the runtime calls is a
+// hidden stub here that jumps through a slot; the slot first holds a binder that opens the
 // library, looks the function up, writes it into the slot and goes on into it with the caller's
 // arguments untouched. A function missing from the list fails the runtime library's link (it no
 // longer links these libraries), so the list cannot fall behind.
@@ -13,6 +14,14 @@
 #include <cstring>
 
 #define RUX_LAZY_FUNCTIONS(X) \
+    X(JPEG, jpeg_CreateCompress) X(JPEG, jpeg_CreateDecompress) \
+    X(JPEG, jpeg_calc_output_dimensions) X(JPEG, jpeg_destroy_compress) \
+    X(JPEG, jpeg_destroy_decompress) X(JPEG, jpeg_finish_compress) X(JPEG, jpeg_finish_decompress) \
+    X(JPEG, jpeg_mem_src) X(JPEG, jpeg_read_header) X(JPEG, jpeg_read_scanlines) \
+    X(JPEG, jpeg_resync_to_restart) X(JPEG, jpeg_set_defaults) X(JPEG, jpeg_set_quality) \
+    X(JPEG, jpeg_start_compress) X(JPEG, jpeg_start_decompress) X(JPEG, jpeg_std_error) \
+    X(JPEG, jpeg_write_scanlines) \
+    X(GIF, DGifCloseFile) X(GIF, DGifOpen) X(GIF, DGifSavedExtensionToGCB) X(GIF, DGifSlurp) \
     X(GL, glBegin) X(GL, glBindBuffer) X(GL, glBindTexture) X(GL, glBlendFunc) X(GL, glClear) \
     X(GL, glClearColor) X(GL, glClearDepth) X(GL, glClipPlane) X(GL, glColor3fv) X(GL, glColor4f) \
     X(GL, glColor4fv) X(GL, glColorMask) X(GL, glColorMaterial) X(GL, glColorPointer) \
@@ -50,9 +59,10 @@
 
 namespace {
 
-enum Library : unsigned char { GL, GLU, EGL, X11, kLibraries };
+enum Library : unsigned char { GL, GLU, EGL, X11, JPEG, GIF, kLibraries };
 
-const char *const kLibraryFiles[kLibraries] = {"libGL.so.1", "libGLU.so.1", "libEGL.so.1", "libX11.so.6"};
+const char *const kLibraryFiles[kLibraries] = {"libGL.so.1",  "libGLU.so.1",   "libEGL.so.1",
+                                                "libX11.so.6", "libjpeg.so.62", "libgif.so.7"};
 
 std::atomic<void *> g_handles[kLibraries];
 

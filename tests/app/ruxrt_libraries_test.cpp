@@ -1,5 +1,6 @@
-// What the program loads without a display: the window system's and GL's libraries (and the
-// dozen they bring) wait for the first call into them, which a headless program never makes.
+// What the program loads without a display: the window system's, GL's and two image decoders'
+// libraries (and the dozen they bring) wait for the first call into them, which a headless
+// program holding no picture never makes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -24,13 +25,14 @@ std::set<std::string> mapped_libraries(pid_t pid) {
     return names;
 }
 
-TEST(RuxrtLibraries, AHeadlessProgramLoadsNeitherTheWindowSystemNorGl) {
+TEST(RuxrtLibraries, AHeadlessProgramLoadsNeitherTheWindowSystemNorGlNorImageDecoders) {
     ruxtest::TempFolder config, runtime;
     ruxtest::Program p(RUXRT_PATH, config.path(), runtime.path(), {RUX_EXAMPLES_DIR "/hello.ruxpat"});
     ASSERT_TRUE(p.wait_for("print: 8")) << p.output();
     const std::set<std::string> names = mapped_libraries(p.pid());
     ASSERT_FALSE(names.empty());
-    for (const char *family : {"libGL.", "libGLX", "libGLdispatch", "libOpenGL", "libEGL", "libGLU", "libX11", "libxcb"})
+    for (const char *family : {"libGL.", "libGLX", "libGLdispatch", "libOpenGL", "libEGL", "libGLU", "libX11", "libxcb",
+                               "libjpeg", "libgif"})
         for (const std::string &name : names) EXPECT_NE(name.rfind(family, 0), 0u) << name << " is loaded";
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }

@@ -1,8 +1,12 @@
 // Library functions bound on first call: the arguments reach the function whole (doubles in
-// vector registers, pointers in the others), and later calls go straight to it.
+// vector registers, pointers in the others), later calls go straight to it, and the image
+// decoders work through them, their error jumps and callbacks included.
 #include <GL/glu.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include "graphics/image_decode.h"
 
 #include <array>
 #include <thread>
@@ -36,6 +40,30 @@ TEST(LazyLibraries, ArgumentsReachTheFunctionAndTheSlotThenHoldsIt) {
     ASSERT_NE(glu, nullptr);
     EXPECT_EQ(rux_lazyslot_gluProject, dlsym(glu, "gluProject"));
     dlclose(glu);
+}
+
+TEST(LazyLibraries, ImagesGoThroughTheBoundDecoders) {
+    juce::Image image(juce::Image::RGB, 16, 8, true);
+    image.clear(image.getBounds(), juce::Colour(200, 40, 10));
+    juce::MemoryOutputStream jpeg;
+    juce::JPEGImageFormat writer;
+    writer.setQuality(1.0f);
+    ASSERT_TRUE(writer.writeImageToStream(image, jpeg));
+    const juce::Image back = rux::graphics::image_decode(jpeg.getData(), jpeg.getDataSize());
+    ASSERT_TRUE(back.isValid());
+    EXPECT_EQ(back.getWidth(), 16);
+    EXPECT_NEAR(back.getPixelAt(3, 3).getRed(), 200, 8);
+    // A damaged JPEG ends in the decoder's error jump, not in a crash.
+    juce::MemoryBlock damaged(jpeg.getData(), 40);
+    EXPECT_FALSE(rux::graphics::image_decode(damaged.getData(), damaged.getSize()).isValid());
+
+    // A 1 by 1 GIF of one red pixel.
+    const unsigned char gif[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00,
+                                 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+    const juce::Image pixel = rux::graphics::image_decode(gif, sizeof gif);
+    ASSERT_TRUE(pixel.isValid());
+    EXPECT_EQ(pixel.getPixelAt(0, 0).getRed(), 255);
 }
 
 }  // namespace
