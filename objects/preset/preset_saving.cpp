@@ -58,7 +58,8 @@ void resolve_slot(t_preset *x, t_preobj *slot) {
     for (long i = 0; i < ac;) {
         const long length = preset_entry_length(ac, data->av, i);
         if (!length) break;
-        atom_setobj(data->av + i + 1, resolve_name(patcher_of(x), data->av[i + 1]));
+        // Entries that already hold an object (slots not loaded by this read) keep it.
+        if (data->av[i + 1].a_type != A_OBJ) atom_setobj(data->av + i + 1, resolve_name(patcher_of(x), data->av[i + 1]));
         i += length;
     }
 }
