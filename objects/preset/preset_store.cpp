@@ -85,6 +85,11 @@ public:
             message_.clear();
         }
         message_.clear();
+        // Emptied for the next object: a buffer that grew with every answer would move its
+        // contents at each growth.
+        binbuf_set(buffer_, nullptr, 0, nullptr);
+        typeindex_ = 0;
+        valueoffset_ = 0;
     }
     std::vector<t_atom> &entries() { return entries_; }
 
