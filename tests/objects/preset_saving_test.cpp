@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "rux_json.h"
+#include "common/json_value_util.h"
 #include "app/main_idletick.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_save.h"
@@ -21,16 +22,6 @@ using objtest::num;
 using ruxtest::line_json;
 using ruxtest::newobj_json;
 using ruxtest::patcher_json;
-
-std::string json_of(t_dictionary *d) {
-    t_jsonwriter *w = jsonwriter_new();
-    jsonwriter_writedictionary(w, d);
-    t_handle h = nullptr;
-    object_method(w, gensym("getoutput"), &h);
-    std::string text = h && *h ? std::string(*h) : std::string();
-    object_free(w);
-    return text;
-}
 
 class PresetSaving : public PresetTest {
 protected:
@@ -76,7 +67,7 @@ protected:
     rux::t_jpatcher *reopen(rux::t_jpatcher *p) {
         t_dictionary *d = fresh();
         EXPECT_EQ(rux::jpatcher_appendtodictionary(p, d), 0);
-        return load(json_of(d));
+        return load(ruxtest::json_text(d));
     }
     // A preset whose box dictionary holds the given "preset_data" JSON array.
     rux::t_jpatcher *with_data(const std::string &array) {
