@@ -208,7 +208,18 @@ TEST_F(PresetStore, ALinkedStorageObjectGetsTheOperations) {
     msg(x, "clear");
     msg(x, "int", {num(2)});
     msg(x, "clear", {num(-1)});
-    EXPECT_EQ(heard(), (objtest::Heard{"storage:store 4", "storage:delete 1", "storage:int 2", "storage:delete"}));
+    msg(x, "read", {objtest::sym("f.json")});
+    msg(x, "write", {num(3), objtest::sym("g.json")});
+    EXPECT_EQ(heard(), (objtest::Heard{"storage:store 4", "storage:delete 1", "storage:int 2", "storage:delete",
+                                       "storage:read f.json", "storage:write 3 g.json"}));
+    // Saved, the preset keeps only the storage's name.
+    t_dictionary *d = dictionary_new();
+    object_method(x, gensym("jsave"), d);
+    t_symbol *kept = nullptr;
+    dictionary_getsym(d, gensym("pattrstorage"), &kept);
+    EXPECT_EQ(kept, gensym("keeper"));
+    EXPECT_FALSE(dictionary_hasentry(d, gensym("preset_data")));
+    object_free(d);
     // The storage tells of changed slots: the list is read again.
     storage_used() = {7};
     heard().clear();
