@@ -253,7 +253,8 @@ TEST_F(PresetFiles, AnOlderPatchersSlotsConvertAtLoadbang) {
     // The box list runs from the box made last: the preset is box 0, the dial box 1.
     tree.file("older.pat",
               "#N vpatcher 10 10 400 300;\r\n#P user presettest_dial 10 10 20;\r\n#N vpreset 64;\r\n"
-              "#X append 2 0 1 0 0 0 int 42 \\; 7 0 0 0 int 5 \\;;\r\n#P preset 50 60 70;\r\n#P pop;\r\n");
+              "#X append 2 0 1 0 0 0 int 42 \\; 7 0 0 0 int 5 \\;;\r\n#X append 3 0 1 0 int \\;;\r\n"
+              "#X append 4000 0 1 0 0 0 int 1 \\;;\r\n#P preset 50 60 70;\r\n#P pop;\r\n");
     auto *q = static_cast<rux::t_jpatcher *>(fileload("older.pat", tree.id()));
     ASSERT_NE(q, nullptr);
     auto *x = reinterpret_cast<rux::t_preset *>(linklist_getindex(q->boxes, 0));
@@ -264,7 +265,12 @@ TEST_F(PresetFiles, AnOlderPatchersSlotsConvertAtLoadbang) {
     EXPECT_EQ(x->box.patching_rect.x, 50);
     EXPECT_EQ(x->box.patching_rect.width, 70);
     EXPECT_EQ(gensym("#X")->thing, nullptr) << "the collector was taken";
+    // Slot numbers beyond the last slot are refused as the lines arrive.
+    EXPECT_TRUE(posted("preset: bad data in slot 4000"));
     msg(x, "loadbang");
+    // A message too short to name a selector is damage: its slot is refused at the conversion.
+    EXPECT_TRUE(posted("preset: bad data in slot 3"));
+    EXPECT_FALSE(rux::preset_slot_used(x, 3));
     auto *dial = static_cast<t_object *>(linklist_getindex(q->boxes, 1));
     // Box 7 does not exist: that entry names no object and is skipped.
     EXPECT_EQ(slot_text(x, 2), std::string("5 ") + object_attr_getsym(dial, gensym("id"))->name +
