@@ -142,8 +142,30 @@ void BM_PresetResolveNames(benchmark::State &state) {
 }
 BENCHMARK(BM_PresetResolveNames)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// The 100 slots of 1,000 entries given to the preset from their dictionaries, as a load gives
+// them (the JSON reading itself excluded).
+void BM_PresetLoadSlots(benchmark::State &state) {
+    rux::t_jpatcher *p = load(patcher_text(1000, saved_slots(100, 1000)));
+    rux::t_preset *x = preset_of(p);
+    t_dictionary *saved = dictionary_new();
+    if (x) object_method(x, gensym("jsave"), saved);
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (!x || dictionary_lookupatoms(saved, gensym("preset_data"), &ac, &av) != RUX_ERR_NONE || ac != 100) {
+        state.SkipWithError("the slots did not load");
+        object_free(saved);
+        if (p) freeobject(p);
+        return;
+    }
+    for (auto _ : state) object_attr_setvalueof(x, gensym("preset_data"), ac, av);
+    object_free(saved);
+    freeobject(p);
+}
+BENCHMARK(BM_PresetLoadSlots)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The whole load of the 1,000 dials, with no slots (0) or with the 100 slots (100).
 void BM_PresetReload(benchmark::State &state) {
-    const std::string text = patcher_text(1000, saved_slots(100, 1000));
+    const std::string text = patcher_text(1000, state.range(0) ? saved_slots(state.range(0), 1000) : "");
     for (auto _ : state) {
         rux::t_jpatcher *p = load(text);
         if (rux::t_preset *x = preset_of(p)) object_method(x, gensym("loadbang"));
@@ -152,7 +174,7 @@ void BM_PresetReload(benchmark::State &state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PresetReload)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PresetReload)->Arg(0)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A box of 64 by 32 bubbles, every other slot stored, one current, one under the mouse.
 void BM_PresetPaint2048(benchmark::State &state) {
