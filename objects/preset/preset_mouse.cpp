@@ -2,6 +2,7 @@
 // slot when the button comes up, a shift-alt-click empties it; the bubble under the mouse is
 // ringed.
 #include "objects/preset/preset.h"
+#include "rux_object.h"
 #include "rux_outlet.h"
 
 namespace rux {
@@ -30,7 +31,9 @@ void *preset_mousedown(t_preset *x, t_object *view, t_pt pt, long modifiers) {
         jbox_redraw(&x->box);
     } else if (slot > 0 && preset_slot_used(x, slot)) {
         outlet_int(x->recalled, static_cast<t_atom_long>(slot));
+        if (!rux_object_isalive(x)) return nullptr;  // what the outlet reached deleted the box
         preset_recall(x, slot);
+        if (!rux_object_isalive(x)) return nullptr;
         x->clicked = slot;
     }
     return nullptr;
@@ -39,6 +42,7 @@ void *preset_mousedown(t_preset *x, t_object *view, t_pt pt, long modifiers) {
 void *preset_mouseup(t_preset *x, t_object *, t_pt, long) {
     if (x->storearmed && x->clicked) {
         outlet_int(x->stored, static_cast<t_atom_long>(x->clicked));
+        if (!rux_object_isalive(x)) return nullptr;
         preset_storeslot(x, x->clicked);
     }
     x->storearmed = 0;

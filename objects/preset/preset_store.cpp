@@ -176,6 +176,7 @@ void preset_recall(t_preset *x, long n) {
             t_object *target = e[1].a_w.w_obj;
             if (!rux_object_isalive(target) || object_classname(target) != e[2].a_w.w_sym) continue;
             object_method_typed(target, e[3].a_w.w_sym, length - kPresetEntryMin, const_cast<t_atom *>(e + 4), nullptr);
+            if (!rux_object_isalive(x)) return;  // a message deleted the preset box
         }
         x->busy = 0;
     }

@@ -245,6 +245,45 @@ TEST_F(PresetStore, ADeletedStorageBoxEndsTheLink) {
     EXPECT_EQ(slot_text(x, 1), "5 d2 presettest_dial int 0 5 d1 presettest_dial int 4");
 }
 
+// A recalled message that deletes the preset box ends the recall there.
+struct t_killer {
+    t_object ob;
+};
+rux::t_jpatcher *g_killer_patcher = nullptr;
+
+TEST_F(PresetStore, ARecallThatDeletesThePresetBoxEndsThere) {
+    static t_class *c = [] {
+        t_class *k = class_new("presettest_killer", nullptr, nullptr, sizeof(t_killer), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_killer *) -> void * {
+                            heard().push_back("killer:bang");
+                            rux::jpatcher_deleteobj(g_killer_patcher, rux::jpatcher_boxwithid(g_killer_patcher, gensym("p")));
+                            return nullptr;
+                        }),
+                        "bang", 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    rux::t_jpatcher *p = three();
+    g_killer_patcher = p;
+    rux::t_preset *x = preset(p);
+    t_object *killer = own(static_cast<t_object *>(object_alloc(c)));
+    msg(x, "store", {num(1)});
+    // The killer's entry comes first, the dials' after it.
+    rux::t_preobj *slot = rux::preset_slot_get(x->slots, 1);
+    t_atom entry[4];
+    atom_setlong(entry, 4);
+    atom_setobj(entry + 1, killer);
+    atom_setsym(entry + 2, gensym("presettest_killer"));
+    atom_setsym(entry + 3, gensym("bang"));
+    std::vector<t_atom> atoms(entry, entry + 4);
+    atoms.insert(atoms.end(), slot->data->av, slot->data->av + slot->data->ac);
+    atomarray_setatoms(slot->data, static_cast<long>(atoms.size()), atoms.data());
+    heard().clear();
+    msg(x, "int", {num(1)});
+    EXPECT_EQ(heard(), (objtest::Heard{"killer:bang"}));
+    EXPECT_EQ(box(p, "p"), nullptr);
+}
+
 TEST_F(PresetStore, TheBoxHasFourOutletsAndItsAssistance) {
     rux::t_jpatcher *p = three();
     rux::t_preset *x = preset(p);
