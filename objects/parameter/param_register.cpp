@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "rux_jpatcher.h"
@@ -79,17 +80,41 @@ void take_over(t_param_object *x, t_param_object *holder) {
     x->bogus = 0;
 }
 
+// Where the search for a free numbered name may start, per table and base name: every number
+// below it is taken. Stores only take more numbers; any removal from a table forgets its hints,
+// so a freed lower number is found again.
+std::unordered_map<t_hashtab *, std::unordered_map<std::string, long>> &name_hints() {
+    static std::unordered_map<t_hashtab *, std::unordered_map<std::string, long>> hints;
+    return hints;
+}
+
+void forget_hints(t_hashtab *table) { name_hints().erase(table); }
+
+void remove_key(t_hashtab *table, t_symbol *key) {
+    hashtab_chuckkey(table, key);
+    forget_hints(table);
+}
+
+void free_table(t_hashtab *table) {
+    forget_hints(table);
+    object_free(table);
+}
+
 // The first of base[1], base[2], ... that the table does not hold; base is the name cut at its
 // first "[".
 t_symbol *free_name(t_hashtab *table, t_symbol *name) {
     const char *bracket = std::strchr(name->name, '[');
     std::string base = bracket ? std::string(name->name, static_cast<size_t>(bracket - name->name)) : name->name;
+    long &hint = name_hints()[table][base];
     std::vector<char> buf(base.size() + 24);
-    for (long k = 1;; ++k) {
+    for (long k = hint > 1 ? hint : 1;; ++k) {
         std::snprintf(buf.data(), buf.size(), "%s[%ld]", base.c_str(), k);
         t_symbol *candidate = gensym(buf.data());
         t_object *held = nullptr;
-        if (hashtab_lookup(table, candidate, &held) != RUX_ERR_NONE) return candidate;
+        if (hashtab_lookup(table, candidate, &held) != RUX_ERR_NONE) {
+            hint = k + 1;
+            return candidate;
+        }
     }
 }
 
@@ -133,14 +158,14 @@ void param_register(t_param_object *x) {
     t_symbol *name = x->longname;
     // A renamed parameter leaves its former key first: it must not hold that key once freed.
     if (x->key && x->key != name) {
-        if (lookup(table, x->key) == x) hashtab_chuckkey(table, x->key);
+        if (lookup(table, x->key) == x) remove_key(table, x->key);
         x->key = nullptr;
     }
     if (t_param_object *holder = lookup(table, name)) {
         if (holder == x) return;
         if (holder->bogus) {
             take_over(x, holder);
-            hashtab_chuckkey(table, name);
+            remove_key(table, name);
             holder->tablename = s.empty;
             holder->key = nullptr;
             object_free(holder);
@@ -159,10 +184,11 @@ void param_unregister(t_param_object *x) {
     t_hashtab *table = table_of(x);
     bool removed = false;
     if (table && x->key && lookup(table, x->key) == x) removed = hashtab_chuckkey(table, x->key) == RUX_ERR_NONE;
+    if (removed) forget_hints(table);
     x->key = nullptr;
     x->tablename = psyms().empty;
     x->closing_table = nullptr;
-    if (removed && hashtab_getsize(table) == 0) object_free(table);
+    if (removed && hashtab_getsize(table) == 0) free_table(table);
 }
 
 void param_table_close(t_object *toppatcher) {
@@ -174,13 +200,13 @@ void param_table_close(t_object *toppatcher) {
         if (p->owner) {
             p->closing_table = table;
         } else {
-            if (p->key) hashtab_chuckkey(table, p->key);
+            if (p->key) remove_key(table, p->key);
             p->key = nullptr;
             p->tablename = psyms().empty;
             object_free(p);
         }
     }
-    if (hashtab_getsize(table) == 0) object_free(table);
+    if (hashtab_getsize(table) == 0) free_table(table);
 }
 
 void param_owner_gone(t_param_object *x) {

@@ -27,6 +27,23 @@ TEST_F(ParamObject, ClashingNamesAreNumberedFromTheirBase) {
     EXPECT_EQ(longname(f), S("freq[2]"));
 }
 
+TEST_F(ParamObject, AFreedNumberIsTheFirstFreeAgain) {
+    t_object *a = tester(top()), *b = tester(top()), *c = tester(top());
+    for (t_object *o : {a, b, c}) name(o, "freq");
+    settle({a, b, c});
+    ASSERT_EQ(longname(b), S("freq[1]"));
+    setmeta(b, "parameter_longname", sym("other"));
+    ASSERT_TRUE(ruxtest::tick_until([&] { return param(b)->key == S("other"); }));
+    t_object *d = tester(top());
+    name(d, "freq");
+    settle({d});
+    EXPECT_EQ(longname(d), S("freq[1]"));
+    t_object *e = tester(top());
+    name(e, "freq");
+    settle({e});
+    EXPECT_EQ(longname(e), S("freq[3]"));
+}
+
 TEST_F(ParamObject, TheTableIsNamedByTheTopPatchersFullAddress) {
     t_object *a = tester(top());
     name(a, "freq");
