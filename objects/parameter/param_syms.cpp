@@ -43,6 +43,7 @@ const ParamSyms &psyms() {
         p.hashtab_entry_new = gensym("hashtab_entry_new");
         p.front = gensym("front");
         p.getname = gensym("getname");
+        gensym("attr_attr_save");
         for (const char *name : {"Linear (No Scaling)", "Exponential", "Logarithmic", "Float", "Int", "Enum"})
             gensym(name);
         return p;
