@@ -98,6 +98,10 @@ void *hooked_list(Hooked *, t_symbol *s, long ac, t_atom *) {
     calls().push_back(std::string("list ") + s->name + " " + std::to_string(ac));
     return nullptr;
 }
+void *hooked_bang(Hooked *) {
+    calls().push_back("bang");
+    return nullptr;
+}
 void *hooked_new(t_symbol *, long, t_atom *);
 
 t_class *hooked_class() {
@@ -109,6 +113,7 @@ t_class *hooked_class() {
                                   0);
         // More than seven codes: seven are kept.
         class_parameter_addmethod(k, reinterpret_cast<t_method>(hooked_list), "list", 0, A_GIMME, 0);
+        class_parameter_addmethod(k, reinterpret_cast<t_method>(hooked_bang), "bang", 0, 0);
         class_parameter_addmethod(k, reinterpret_cast<t_method>(hooked_int), "in1", PARAM_METHOD_PLAIN, A_LONG, A_LONG,
                                   A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, 0);
         class_parameter_init(k);
@@ -140,6 +145,9 @@ TEST_F(ParamTester, HooksRunAroundTheRealMethodOnlyInMode) {
     t_atom two[2] = {num(1), num(2)};
     typedmess(x, S("list"), 2, two);
     EXPECT_EQ(calls(), (std::vector<std::string>{"list list 2"}));
+    calls().clear();
+    typedmess(x, S("bang"), 0, nullptr);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"bang"})) << "through its own method entry";
     t_messlist *m = class_mess(hooked_class(), S("in1"));
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->fun, reinterpret_cast<t_method>(hooked_int)) << "installed as it is";
