@@ -114,52 +114,61 @@ std::string saved_slots(long slots, long entries) {
     return data + "]";
 }
 
+// A loaded patcher of 1,000 dials whose preset holds 100 slots of 1,000 entries, with the slots'
+// saved form (their dictionaries, objects by box id) kept to be given again.
+class SavedPatcher {
+public:
+    SavedPatcher() : patcher_(load(patcher_text(1000, saved_slots(100, 1000)))), saved_(dictionary_new()) {
+        x_ = preset_of(patcher_);
+        if (x_) object_method(x_, gensym("jsave"), saved_);
+        if (!x_ || dictionary_lookupatoms(saved_, gensym("preset_data"), &ac_, &av_) != RUX_ERR_NONE || ac_ != 100) x_ = nullptr;
+    }
+    ~SavedPatcher() {
+        object_free(saved_);
+        if (patcher_) freeobject(patcher_);
+    }
+    SavedPatcher(const SavedPatcher &) = delete;
+    SavedPatcher &operator=(const SavedPatcher &) = delete;
+    rux::t_preset *preset() const { return x_; }
+    // The slots given again by their names, as a load gives them.
+    void give() const { object_attr_setvalueof(x_, gensym("preset_data"), ac_, av_); }
+
+private:
+    rux::t_jpatcher *patcher_;
+    t_dictionary *saved_;
+    rux::t_preset *x_ = nullptr;
+    long ac_ = 0;
+    t_atom *av_ = nullptr;
+};
+
 // The load resolves the names at its loadbang; each round gives the slots their names again
 // (untimed) and times the resolution alone.
 void BM_PresetResolveNames(benchmark::State &state) {
-    rux::t_jpatcher *p = load(patcher_text(1000, saved_slots(100, 1000)));
-    rux::t_preset *x = preset_of(p);
-    t_dictionary *saved = dictionary_new();
-    if (x) object_method(x, gensym("jsave"), saved);
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (!x || dictionary_lookupatoms(saved, gensym("preset_data"), &ac, &av) != RUX_ERR_NONE || ac != 100) {
+    SavedPatcher saved;
+    if (!saved.preset()) {
         state.SkipWithError("the slots did not load");
-        object_free(saved);
-        if (p) freeobject(p);
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        object_attr_setvalueof(x, gensym("preset_data"), ac, av);
+        saved.give();
         state.ResumeTiming();
-        object_method(x, gensym("loadbang"));
+        object_method(saved.preset(), gensym("loadbang"));
     }
     state.SetItemsProcessed(state.iterations() * 100000);
     state.counters["goal_ms"] = 20;
-    object_free(saved);
-    freeobject(p);
 }
 BENCHMARK(BM_PresetResolveNames)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The 100 slots of 1,000 entries given to the preset from their dictionaries, as a load gives
 // them (the JSON reading itself excluded).
 void BM_PresetLoadSlots(benchmark::State &state) {
-    rux::t_jpatcher *p = load(patcher_text(1000, saved_slots(100, 1000)));
-    rux::t_preset *x = preset_of(p);
-    t_dictionary *saved = dictionary_new();
-    if (x) object_method(x, gensym("jsave"), saved);
-    long ac = 0;
-    t_atom *av = nullptr;
-    if (!x || dictionary_lookupatoms(saved, gensym("preset_data"), &ac, &av) != RUX_ERR_NONE || ac != 100) {
+    SavedPatcher saved;
+    if (!saved.preset()) {
         state.SkipWithError("the slots did not load");
-        object_free(saved);
-        if (p) freeobject(p);
         return;
     }
-    for (auto _ : state) object_attr_setvalueof(x, gensym("preset_data"), ac, av);
-    object_free(saved);
-    freeobject(p);
+    for (auto _ : state) saved.give();
 }
 BENCHMARK(BM_PresetLoadSlots)->Unit(benchmark::kMillisecond)->Iterations(10);
 
