@@ -79,6 +79,15 @@ struct Shader {
             params.push_back(f->params[i]);
         }
     }
+    // Gives every parameter a new value and binds.
+    void change_and_bind(float k) {
+        t_atom v[4];
+        for (t_pxm_gl_shader_param *p : params) {
+            for (int i = 0; i < 4; ++i) atom_setfloat(v + i, k + static_cast<float>(i));
+            pxm::gl::pxm_gl_shader_param_setvalueof(p, nullptr, 4, v);
+        }
+        pxm::gl::pxm_gl_shader_glsl_bind(x);
+    }
     ~Shader() {
         if (x) {
             pxm_gl_set_context(context);
@@ -98,15 +107,10 @@ void BM_glsl_bind_16_changed_uniforms_and_draw(benchmark::State &state) {
         state.SkipWithError("no GLSL program");
         return;
     }
-    t_atom v[4];
     float k = 0.f;
     for (auto _ : state) {
         k += 1e-3f;
-        for (t_pxm_gl_shader_param *p : s.params) {
-            for (int i = 0; i < 4; ++i) atom_setfloat(v + i, k + static_cast<float>(i));
-            pxm::gl::pxm_gl_shader_param_setvalueof(p, nullptr, 4, v);
-        }
-        pxm::gl::pxm_gl_shader_glsl_bind(s.x);
+        s.change_and_bind(k);
         draw_quad();
         pxm::gl::pxm_gl_shader_glsl_unbind(s.x);
     }
@@ -145,15 +149,10 @@ void BM_glsl_bind_16_changed_uniforms(benchmark::State &state) {
         state.SkipWithError("no GLSL program");
         return;
     }
-    t_atom v[4];
     float k = 0.f;
     for (auto _ : state) {
         k += 1e-3f;
-        for (t_pxm_gl_shader_param *p : s.params) {
-            for (int i = 0; i < 4; ++i) atom_setfloat(v + i, k + static_cast<float>(i));
-            pxm::gl::pxm_gl_shader_param_setvalueof(p, nullptr, 4, v);
-        }
-        pxm::gl::pxm_gl_shader_glsl_bind(s.x);
+        s.change_and_bind(k);
         pxm::gl::pxm_gl_shader_glsl_unbind(s.x);
     }
 }
