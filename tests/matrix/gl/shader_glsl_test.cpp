@@ -235,6 +235,27 @@ TEST_F(ShaderGlsl, StateParametersAreRefreshedAtEveryBind) {
     EXPECT_EQ(uniform_floats("mv", 16), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
 }
 
+// A transposed state matrix arrives transposed once: the refresh transposes it, the hand-over
+// does not transpose it back.
+TEST_F(ShaderGlsl, TransposedStateMatrixArrivesTransposed) {
+    const char vertex[] =
+        "uniform mat4 mvt;\n"
+        "uniform mat4 user;\n"
+        "void main() { gl_Position = mvt * user * gl_Vertex; }\n";
+    load(vertex, kFragment);
+    add_param(PXM_GL_SHADER_VERTEX, "mvt", "mat4", {}, "MODELVIEW_MATRIX", "TRANSPOSE");
+    add_param(PXM_GL_SHADER_VERTEX, "user", "mat4", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, nullptr,
+              "TRANSPOSE");
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslatef(1, 2, 3);
+    ASSERT_EQ(pxm_gl_shader_glsl_bind(x_), 0);
+    EXPECT_EQ(uniform_floats("mvt", 16), (std::vector<float>{1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3, 0, 0, 0, 1}));
+    EXPECT_EQ(uniform_floats("user", 16),
+              (std::vector<float>{1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 4, 8, 12, 16}));
+    glLoadIdentity();
+}
+
 TEST_F(ShaderGlsl, AttributesTakeConstantValues) {
     const char vertex[] =
         "attribute vec3 weight;\n"
