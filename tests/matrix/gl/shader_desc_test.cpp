@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "matrix/gl/shader/pxm_gl_shader_desc.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
@@ -276,6 +278,53 @@ TEST_F(ShaderDesc, TheContextCurrentBeforeIsCurrentAfter) {
             EXPECT_EQ(pxm_gl_get_context(), none ? nullptr : &other.record);
             if (std::string(c.what) != "free") free_shader(s);
         }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace pxm::gl;
+
+// The text a program element gives: CDATA before comments, an empty section giving none.
+TEST_F(ShaderDesc, ProgramTextComesFromTheFirstCdataSectionElseTheFirstComment) {
+    write_shader_file("gl4b_texts.xml", R"(<shader>
+  <program name="a"><!-- comment --><![CDATA[cdata]]></program>
+  <program name="b"><![CDATA[]]><!-- comment --></program>
+  <program name="c"><!-- first --><!-- second --></program>
+  <program name="d"><inner><![CDATA[nested]]></inner></program>
+  <program name="e" source="e.glsl"><![CDATA[ignored]]></program>
+  <program name="f" object="f.o"/>
+  <program name="g"/>
+</shader>)");
+    t_pxm_xml_document *doc = pxm_xml_document_new();
+    ASSERT_NE(doc, nullptr);
+    t_atom file = sym_atom("gl4b_texts.xml");
+    ASSERT_EQ(pxm_xml_document_read(doc, nullptr, 1, &file), 0);
+    const struct {
+        const char *text, *file;
+        long isobject;
+    } want[] = {{"cdata", "", 0}, {nullptr, "", 0}, {" first ", "", 0}, {"nested", "", 0},
+                {nullptr, "e.glsl", 0}, {nullptr, "f.o", 1}, {nullptr, "", 0}};
+    const std::vector<t_pxm_xml_element *> programs = desc_elements(&doc->node, "program");
+    ASSERT_EQ(programs.size(), std::size(want));
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const DescProgram p = desc_program(programs[i]);
+        SCOPED_TRACE(p.name->name);
+        EXPECT_EQ(p.text ? std::string(p.text, static_cast<size_t>(p.length)) : "<none>",
+                  want[i].text ? want[i].text : "<none>");
+        EXPECT_STREQ(p.file->name, want[i].file);
+        EXPECT_EQ(p.isobject, want[i].isobject);
+    }
+    pxm_object_free(doc);
+}
+
+TEST_F(ShaderDesc, ADescriptionWithoutLanguagesLoadsNothingAndSucceeds) {
+    write_shader_file("gl4b_nolanguage.xml", R"(<shader><param name="p" type="float" default="1."/></shader>)");
+    EXPECT_EQ(read(x_, "gl4b_nolanguage.xml"), 0);
+    EXPECT_EQ(x_->reload, 0);
+    EXPECT_FALSE(shader_has_name(x_->kind));
+    EXPECT_TRUE(typed_answer(x_, "getparamlist").empty());
 }
 
 }  // namespace
