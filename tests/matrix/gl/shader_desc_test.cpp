@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -214,6 +215,19 @@ TEST_F(ShaderDesc, AMissingFileKeepsWhatIsLoaded) {
     posts_of([&] { pxm_attr_setsym(x_, gensym("file"), gensym("gl4b_no_such_file.xml")); });
     EXPECT_EQ(x_->file, gensym("gl4b_no_such_file.xml"));
     EXPECT_EQ(x_->kind, gensym("glsl"));
+}
+
+TEST_F(ShaderDesc, WithoutANameTheOpenDialogAsksAndHeadlessCountsAsCancelled) {
+    write_shader_file("gl4b_dialog.xml", description());
+    ASSERT_EQ(read(x_, "gl4b_dialog.xml"), 0);
+    const char *display = std::getenv("DISPLAY");
+    const std::string kept = display ? display : "";
+    unsetenv("DISPLAY");
+    t_pxm_result result = 0;
+    posts_of([&] { result = pxm::gl::pxm_gl_shader_read(x_, gensym("read"), 0, nullptr); });
+    if (display) setenv("DISPLAY", kept.c_str(), 1);
+    EXPECT_EQ(result, PXM_ERR_GENERIC);
+    EXPECT_EQ(x_->kind, gensym("glsl")) << "what was loaded stays";
 }
 
 TEST_F(ShaderDesc, DamagedXmlIsReportedWithTheParsersCode) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "matrix/gl/shader/pxm_gl_shader_cache.h"
+#include "matrix/movie/pxm_qt_start.h"
 #include "matrix/gl/shader/pxm_gl_shader_param.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_attr.h"
@@ -282,6 +283,71 @@ TEST_F(ShaderObject, TheCacheSharesFreshTextAndDropsStaleOrFlushedEntries) {
     EXPECT_EQ(pxm_gl_shader_cache_size(), 0);
     pxm_object_free(p);
     pxm_object_free(q);
+}
+
+}  // namespace
+
+namespace {
+
+void put_le(std::string &s, uint32_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) s.push_back(static_cast<char>((v >> (8 * k)) & 0xFF));
+}
+
+// A 6 x 4 picture as an uncompressed 32-bit BMP.
+std::string bmp_picture() {
+    const int w = 6, h = 4;
+    std::string p = "BM";
+    put_le(p, 54 + w * h * 4, 4);
+    put_le(p, 0, 4);
+    put_le(p, 54, 4);
+    put_le(p, 40, 4);
+    put_le(p, w, 4);
+    put_le(p, h, 4);
+    put_le(p, 1, 2);
+    put_le(p, 32, 2);
+    put_le(p, 0, 4);
+    put_le(p, w * h * 4, 4);
+    for (int i = 0; i < 4; ++i) put_le(p, i < 2 ? 2835 : 0, 4);
+    for (int i = 0; i < w * h; ++i) p += {static_cast<char>(200), static_cast<char>(100), static_cast<char>(i * 10), static_cast<char>(255)};
+    return p;
+}
+
+TEST_F(ShaderObject, TexturesAreMadeFromPicturesWithTheElementsSettings) {
+    ASSERT_TRUE(pxm::qt_framework_up());
+    write_shader_file("gl4b_pic.bmp", bmp_picture());
+    write_shader_file("gl4b_pictures.xml", shader_with(R"(
+  <texture file="gl4b_pic.bmp" name="gl4b_pic_a" filter="nearest" wrap="repeat mirroredrepeat" bordercolor="1 0 0 1"/>
+  <texture unit="1" file="gl4b_pic.bmp" rectangle="-1" flip="-1" priority="0.5"/>)"));
+    std::vector<std::string> posts;
+    posts = posts_of([&] { ASSERT_EQ(read(x_, "gl4b_pictures.xml"), 0); });
+    ASSERT_NE(x_->textures[0], nullptr);
+    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+    void *a = x_->textures[0], *b = x_->textures[1];
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(pxm_object_findregistered(gensym("gl4b_pic_a")), a);
+    EXPECT_NE(pxm_object_findregisteredbyptr(b), nullptr) << "an unnamed texture gets a name of its own";
+    EXPECT_EQ(pxm_attr_getsym(a, gensym("file")), gensym("gl4b_pic.bmp"));
+    // Missing numbers are 0; -1 keeps the texture's own setting.
+    EXPECT_EQ(pxm_attr_getlong(a, gensym("rectangle")), 0);
+    EXPECT_EQ(pxm_attr_getlong(a, gensym("flip")), 0);
+    EXPECT_EQ(pxm_attr_getlong(b, gensym("rectangle")), 1);
+    EXPECT_EQ(pxm_attr_getlong(b, gensym("flip")), 1);
+    EXPECT_EQ(pxm_attr_getsym(a, gensym("filter")), gensym("nearest"));
+    t_symbol *wrap[3] = {nullptr, nullptr, nullptr};
+    EXPECT_EQ(pxm_attr_getsym_array(a, gensym("wrap"), 3, wrap), 3);
+    EXPECT_EQ(wrap[0], gensym("repeat"));
+    EXPECT_EQ(wrap[1], gensym("mirroredrepeat"));
+    float border[4] = {0, 0, 0, 0};
+    pxm_attr_getfloat_array(a, gensym("bordercolor"), 4, border);
+    EXPECT_EQ(border[0], 1.f);
+    EXPECT_EQ(border[1], 0.f);
+    // Bound on their units while the shader is.
+    draw_with(x_);
+    EXPECT_GT(pxm_attr_getlong(a, gensym("glid")), 0);
+    EXPECT_GT(pxm_attr_getlong(b, gensym("glid")), 0);
+    // Without "rectangle" the texture is a power-of-two one; the other keeps the picture's size.
+    EXPECT_EQ(pxm_attr_getlong(a, gensym("width")), 8);
+    EXPECT_EQ(pxm_attr_getlong(b, gensym("width")), 6);
 }
 
 }  // namespace
