@@ -181,6 +181,10 @@ END]]></program></language>
         << ::testing::PrintToString(posts);
     EXPECT_EQ(x_->kind, gensym("glsl"));
     EXPECT_EQ(x_->programs[PXM_GL_SHADER_VERTEX]->name, gensym("vp"));
+    // Preferring GLSL skips the other language without trying it.
+    posts = posts_of([&] { pxm_attr_setsym(x_, gensym("prefer"), gensym("glsl")); });
+    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+    EXPECT_EQ(x_->kind, gensym("glsl"));
 }
 
 TEST_F(ShaderDesc, AReadWithoutADestinationContextLoadsAtTheNextBind) {
