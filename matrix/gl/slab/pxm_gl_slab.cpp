@@ -166,6 +166,11 @@ long pxm_gl_slab_draw(t_pxm_gl_slab *x) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_LIGHTING);
+    // The shader and the textures are the slab's own parts: they draw where the slab draws, even
+    // before their destination has handed them its render object.
+    void *render = x->ob3d ? x->ob3d->render_ptr : nullptr;
+    for (void *part : {static_cast<void *>(x->shader), static_cast<void *>(x->outtexture)})
+        if (t_pxm_ob3d *r = part ? pxm_ob3d_get(part) : nullptr; r && render && !r->render_ptr) r->render_ptr = render;
     if (x->shader) send_with_slab(x, gensym("bind"));
     if (x->update) {
         pxm_gl_slab_update(x);

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -302,6 +307,298 @@ TEST_F(Slab, AnUnshadedQuadFillsTheOutputAndTriOrEdgesDrawNothing) {
     pxm_object_method(x_, gensym("dest_closing"));
     EXPECT_EQ(x_->listid, -1);
     EXPECT_EQ(x_->update, 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shaded slabs against a plain program: the same GLSL over the same textures in a context made
+// outside the library gives the same bytes.
+
+namespace {
+
+const char *const kVertex = R"(varying vec2 texcoord0;
+varying vec2 texcoord1;
+void main() {
+    gl_Position = ftransform();
+    texcoord0 = vec2(gl_TextureMatrix[0] * gl_MultiTexCoord0);
+    texcoord1 = vec2(gl_TextureMatrix[1] * gl_MultiTexCoord1);
+}
+)";
+
+const char *const kInvert = R"(uniform sampler2DRect tex0;
+varying vec2 texcoord0;
+void main() {
+    vec4 c = texture2DRect(tex0, texcoord0);
+    gl_FragColor = vec4(1.0 - c.rgb, c.a);
+}
+)";
+
+const char *const kMix = R"(uniform sampler2DRect tex0;
+uniform sampler2DRect tex1;
+uniform float amount;
+varying vec2 texcoord0;
+varying vec2 texcoord1;
+void main() {
+    gl_FragColor = mix(texture2DRect(tex0, texcoord0), texture2DRect(tex1, texcoord1), amount);
+}
+)";
+
+// A description with one vertex and one fragment program and the samplers (and "amount").
+std::string description(const char *fragment) {
+    return std::string("<shader>\n"
+                       "<param name=\"tex0\" type=\"int\" default=\"0\"/>\n"
+                       "<param name=\"tex1\" type=\"int\" default=\"1\"/>\n"
+                       "<param name=\"amount\" type=\"float\" default=\"0.25\"/>\n"
+                       "<language name=\"glsl\" version=\"1.0\">\n"
+                       "<bind param=\"tex0\" program=\"fp\"/>\n") +
+           (fragment == kMix ? "<bind param=\"tex1\" program=\"fp\"/>\n<bind param=\"amount\" program=\"fp\"/>\n"
+                             : "") +
+           "<program name=\"vp\" type=\"vertex\"><![CDATA[" + kVertex + "]]></program>\n" +
+           "<program name=\"fp\" type=\"fragment\"><![CDATA[" + fragment + "]]></program>\n" +
+           "</language>\n</shader>\n";
+}
+
+// The GL 2 and framebuffer entry points of the plain program, from EGL.
+struct Gl2 {
+    PFNGLCREATESHADERPROC CreateShader;
+    PFNGLSHADERSOURCEPROC ShaderSource;
+    PFNGLCOMPILESHADERPROC CompileShader;
+    PFNGLCREATEPROGRAMPROC CreateProgram;
+    PFNGLATTACHSHADERPROC AttachShader;
+    PFNGLLINKPROGRAMPROC LinkProgram;
+    PFNGLUSEPROGRAMPROC UseProgram;
+    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
+    PFNGLUNIFORM1IPROC Uniform1i;
+    PFNGLUNIFORM1FPROC Uniform1f;
+    PFNGLACTIVETEXTUREPROC ActiveTexture;
+    PFNGLMULTITEXCOORD2FARBPROC MultiTexCoord2f;
+    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
+    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
+    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
+    PFNGLDELETEPROGRAMPROC DeleteProgram;
+    PFNGLDELETESHADERPROC DeleteShader;
+    Gl2() {
+        auto get = [](const char *n) { return eglGetProcAddress(n); };
+        CreateShader = reinterpret_cast<PFNGLCREATESHADERPROC>(get("glCreateShader"));
+        ShaderSource = reinterpret_cast<PFNGLSHADERSOURCEPROC>(get("glShaderSource"));
+        CompileShader = reinterpret_cast<PFNGLCOMPILESHADERPROC>(get("glCompileShader"));
+        CreateProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(get("glCreateProgram"));
+        AttachShader = reinterpret_cast<PFNGLATTACHSHADERPROC>(get("glAttachShader"));
+        LinkProgram = reinterpret_cast<PFNGLLINKPROGRAMPROC>(get("glLinkProgram"));
+        UseProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(get("glUseProgram"));
+        GetUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(get("glGetUniformLocation"));
+        Uniform1i = reinterpret_cast<PFNGLUNIFORM1IPROC>(get("glUniform1i"));
+        Uniform1f = reinterpret_cast<PFNGLUNIFORM1FPROC>(get("glUniform1f"));
+        ActiveTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(get("glActiveTexture"));
+        MultiTexCoord2f = reinterpret_cast<PFNGLMULTITEXCOORD2FARBPROC>(get("glMultiTexCoord2f"));
+        GenFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
+        BindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
+        FramebufferTexture2D = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(get("glFramebufferTexture2D"));
+        DeleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
+        DeleteProgram = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(get("glDeleteProgram"));
+        DeleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(get("glDeleteShader"));
+    }
+};
+
+// One input of a plain pass: B, G, R, A bytes of a w x h rectangle texture and whether the
+// texture matrix turns it upside down (as a texture fed from a matrix is drawn).
+struct PlainInput {
+    std::vector<unsigned char> bgra;
+    bool flip;
+};
+
+// Runs the fragment program with kVertex over the inputs into a w x h RGBA8 rectangle texture,
+// drawing a quad over the unit square as the slab does; answers its B, G, R, A bytes.
+std::vector<unsigned char> plain_pass(const char *fragment, const std::vector<PlainInput> &in, int w, int h,
+                                      float amount) {
+    constexpr GLenum kRect = GL_TEXTURE_RECTANGLE_ARB;
+    Gl2 gl;
+    std::vector<GLuint> tex(in.size() + 1);
+    glGenTextures(static_cast<GLsizei>(tex.size()), tex.data());
+    for (size_t i = 0; i <= in.size(); ++i) {
+        glBindTexture(kRect, tex[i]);
+        glTexParameteri(kRect, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(kRect, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(kRect, 0, GL_RGBA8, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, i < in.size() ? in[i].bgra.data() : nullptr);
+    }
+    GLuint fbo = 0;
+    gl.GenFramebuffers(1, &fbo);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, kRect, tex.back(), 0);
+    auto shader = [&](GLenum kind, const char *text) {
+        const GLuint s = gl.CreateShader(kind);
+        gl.ShaderSource(s, 1, &text, nullptr);
+        gl.CompileShader(s);
+        return s;
+    };
+    const GLuint vs = shader(GL_VERTEX_SHADER, kVertex), fs = shader(GL_FRAGMENT_SHADER, fragment);
+    const GLuint program = gl.CreateProgram();
+    gl.AttachShader(program, vs);
+    gl.AttachShader(program, fs);
+    gl.LinkProgram(program);
+    gl.UseProgram(program);
+    gl.Uniform1i(gl.GetUniformLocation(program, "tex0"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(program, "tex1"), 1);
+    gl.Uniform1f(gl.GetUniformLocation(program, "amount"), amount);
+    for (size_t i = 0; i < in.size(); ++i) {
+        gl.ActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+        glBindTexture(kRect, tex[i]);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glScalef(static_cast<float>(w), in[i].flip ? -static_cast<float>(h) : static_cast<float>(h), 1);
+        if (in[i].flip) glTranslatef(0, -1, 0);
+    }
+    gl.ActiveTexture(GL_TEXTURE0);
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto &c : corners) {
+        for (size_t i = 0; i < in.size(); ++i) gl.MultiTexCoord2f(GL_TEXTURE0 + static_cast<GLenum>(i), c[0], c[1]);
+        glVertex2f(c[0], c[1]);
+    }
+    glEnd();
+    glFinish();
+    std::vector<unsigned char> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindTexture(kRect, tex.back());
+    glGetTexImage(kRect, 0, GL_BGRA, GL_UNSIGNED_BYTE, out.data());
+    gl.UseProgram(0);
+    gl.DeleteProgram(program);
+    gl.DeleteShader(vs);
+    gl.DeleteShader(fs);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl.DeleteFramebuffers(1, &fbo);
+    glDeleteTextures(static_cast<GLsizei>(tex.size()), tex.data());
+    return out;
+}
+
+// The B, G, R, A bytes of a texture in the current context.
+std::vector<unsigned char> bytes_of(t_pxm_gl_texture *t) {
+    std::vector<unsigned char> px(static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4);
+    glBindTexture(static_cast<GLenum>(t->gltarget), static_cast<GLuint>(t->texture_name));
+    glGetTexImage(static_cast<GLenum>(t->gltarget), 0, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
+    glBindTexture(static_cast<GLenum>(t->gltarget), 0);
+    return px;
+}
+
+class ShadedSlab : public Slab {
+protected:
+    void SetUp() override {
+        Slab::SetUp();
+        dir_ = std::filesystem::temp_directory_path() / ("gl4_slab_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        for (auto [name, fragment] : {std::pair{"invert.xml", kInvert}, std::pair{"mix.xml", kMix}}) {
+            std::ofstream out(dir_ / name, std::ios::binary);
+            out << description(fragment);
+        }
+        // Cells of distinct values in every plane, different in the two matrices.
+        for (auto [name, seed] : {std::pair{"gl4_pix_a", 0}, std::pair{"gl4_pix_b", 97}}) {
+            matrix(name, 64, 48);
+            pxm_matrix *m = matrices_.back().get();
+            for (int32_t y = 0; y < 48; ++y)
+                for (int32_t x = 0; x < 64; ++x)
+                    for (int32_t p = 0; p < 4; ++p)
+                        *reinterpret_cast<uint8_t *>(pxmtest::cell_at(m, {x, y}, p)) =
+                            static_cast<uint8_t>((x * 7 + y * 13 + p * 61 + seed * (x + 1)) % 251);
+        }
+    }
+    void TearDown() override {
+        for (t_pxm_gl_slab *s : others_) pxm_object_free(s);
+        Slab::TearDown();
+        std::filesystem::remove_all(dir_);
+    }
+    // Reads the description into a slab and makes its inputs sample the nearest texel.
+    void load(t_pxm_gl_slab *s, const char *file) {
+        t_pxm_gl_slab *keep = x_;
+        x_ = s;
+        EXPECT_EQ(send("read", {s_path(file)}), 0);
+        send("sendinput", {Slab::s("filter"), Slab::s("nearest")});
+        x_ = keep;
+    }
+    t_atom s_path(const char *file) {
+        t_atom a;
+        atom_setsym(&a, gensym((dir_ / file).string().c_str()));
+        return a;
+    }
+    long to(t_pxm_gl_slab *s, const char *msg, std::vector<t_atom> args) {
+        t_pxm_gl_slab *keep = x_;
+        x_ = s;
+        const long r = send(msg, std::move(args));
+        x_ = keep;
+        return r;
+    }
+    // The destination draws its clients in order: each slab with its textures and shader.
+    void render() { gltest::render(dest_, "gl4_slab_dest"); }
+    t_pxm_gl_slab *another() {
+        auto *s = static_cast<t_pxm_gl_slab *>(pxm_object_new(gensym("pxm_gl_slab"), gensym("gl4_slab_dest")));
+        others_.push_back(s);
+        return s;
+    }
+    // Runs a plain pass in a context of its own and makes the destination's current again.
+    std::vector<unsigned char> plain(const char *fragment, const std::vector<PlainInput> &in, float amount = 0.25f) {
+        std::vector<unsigned char> out;
+        {
+            gltest::OutsideContext outside;
+            EXPECT_TRUE(outside.ok());
+            if (outside.ok()) out = plain_pass(fragment, in, 64, 48, amount);
+        }
+        dest_->context->make_current();
+        return out;
+    }
+
+    std::filesystem::path dir_;
+    std::vector<t_pxm_gl_slab *> others_;
+};
+
+TEST_F(ShadedSlab, AnInvertSlabGivesTheBytesOfThePlainProgram) {
+    load(x_, "invert.xml");
+    EXPECT_EQ(send("pxm_matrix", {s("gl4_pix_a")}), 0);
+    std::vector<std::string> posts = gltest::posts_of([&] { render(); });
+    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+    ASSERT_EQ(x_->outtexture->width, 64);
+    ASSERT_EQ(x_->outtexture->height, 48);
+    const std::vector<unsigned char> in = bytes_of(x_->intextures[0]), got = bytes_of(x_->outtexture);
+    // The shader ran: not the input, not the plain copy.
+    ASSERT_NE(got, in);
+    EXPECT_EQ(got, plain(kInvert, {{in, true}}));
+}
+
+TEST_F(ShadedSlab, AMixOfTwoInputsGivesTheBytesOfThePlainProgram) {
+    load(x_, "mix.xml");
+    EXPECT_EQ(send("pxm_matrix", {s("gl4_pix_a")}), 0);
+    pxm_attr_setlong(x_, gensym("activeinput"), 1);
+    EXPECT_EQ(send("pxm_matrix", {s("gl4_pix_b")}), 0);
+    t_atom amount[2] = {s("amount"), {}};
+    atom_setfloat(amount + 1, 0.75);
+    EXPECT_EQ(send("param", {amount[0], amount[1]}), 0);
+    render();
+    const std::vector<unsigned char> a = bytes_of(x_->intextures[0]), b = bytes_of(x_->intextures[1]);
+    EXPECT_EQ(bytes_of(x_->outtexture), plain(kMix, {{a, true}, {b, true}}, 0.75f));
+}
+
+TEST_F(ShadedSlab, TwoChainedSlabsGiveTheBytesOfTwoPasses) {
+    t_pxm_gl_slab *second = another();
+    ASSERT_NE(second, nullptr);
+    load(x_, "invert.xml");
+    load(second, "mix.xml");
+    EXPECT_EQ(send("pxm_matrix", {s("gl4_pix_a")}), 0);
+    EXPECT_EQ(to(second, "pxm_gl_texture", {s(pxm_attr_getsym(x_, gensym("out_name"))->name)}), 0);
+    pxm_attr_setlong(second, gensym("activeinput"), 1);
+    EXPECT_EQ(to(second, "pxm_matrix", {s("gl4_pix_b")}), 0);
+    EXPECT_EQ(longs(second, "dim"), (std::vector<t_atom_long>{64, 48})) << "the first slab's output sizes the second";
+    render();
+    const std::vector<unsigned char> a = bytes_of(x_->intextures[0]), b = bytes_of(second->intextures[1]);
+    const std::vector<unsigned char> first = plain(kInvert, {{a, true}});
+    EXPECT_EQ(bytes_of(x_->outtexture), first);
+    // A captured texture is not turned over when drawn.
+    EXPECT_EQ(bytes_of(second->outtexture), plain(kMix, {{first, false}, {b, true}}));
 }
 
 }  // namespace
