@@ -311,6 +311,15 @@ TEST_F(Slab, AnUnshadedQuadFillsTheOutputAndTriOrEdgesDrawNothing) {
 
 }  // namespace
 
+TEST_F(Slab, ADestinationChangeMovesTheShaderAndTexturesAlong) {
+    pxm_attr_setsym(x_, gensym("drawto"), gensym("gl4_slab_elsewhere"));
+    pxm_object_method(x_, gensym("dest_changed"));
+    for (void *part : {static_cast<void *>(x_->shader), static_cast<void *>(x_->outtexture),
+                       static_cast<void *>(x_->intextures[0]), static_cast<void *>(x_->intextures[1])})
+        EXPECT_EQ(pxm_attr_getsym(part, gensym("drawto")), gensym("gl4_slab_elsewhere"));
+    EXPECT_EQ(x_->ob3d->dest_name, gensym("gl4_slab_elsewhere"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Shaded slabs against a plain program: the same GLSL over the same textures in a context made
 // outside the library gives the same bytes.
