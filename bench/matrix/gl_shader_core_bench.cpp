@@ -206,14 +206,24 @@ struct Gl2 {
         CompileShader(s);
         return s;
     }
-    GLuint program(const char *fragment, GLuint *vs, GLuint *fs) const {
-        *vs = shader(GL_VERTEX_SHADER, kVertex);
-        *fs = shader(GL_FRAGMENT_SHADER, fragment);
-        const GLuint p = CreateProgram();
-        AttachShader(p, *vs);
-        AttachShader(p, *fs);
-        LinkProgram(p);
-        return p;
+};
+
+// A linked program of kVertex and a fragment program, deleted with its shaders.
+struct Program {
+    const Gl2 &gl;
+    GLuint vs, fs, id;
+    Program(const Gl2 &g, const char *fragment)
+        : gl(g), vs(g.shader(GL_VERTEX_SHADER, kVertex)), fs(g.shader(GL_FRAGMENT_SHADER, fragment)),
+          id(g.CreateProgram()) {
+        gl.AttachShader(id, vs);
+        gl.AttachShader(id, fs);
+        gl.LinkProgram(id);
+    }
+    ~Program() {
+        gl.UseProgram(0);
+        gl.DeleteProgram(id);
+        gl.DeleteShader(vs);
+        gl.DeleteShader(fs);
     }
 };
 
@@ -247,8 +257,8 @@ void plain_pass(benchmark::State &state, int32_t w, int32_t h) {
     gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, tex[1], 0);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-    GLuint vs, fs;
-    const GLuint program = gl.program(kInvert, &vs, &fs);
+    const Program p(gl, kInvert);
+    const GLuint program = p.id;
     for (auto _ : state) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, w, h);
@@ -270,9 +280,6 @@ void plain_pass(benchmark::State &state, int32_t w, int32_t h) {
         gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
         glFinish();
     }
-    gl.DeleteProgram(program);
-    gl.DeleteShader(vs);
-    gl.DeleteShader(fs);
     glDeleteTextures(2, tex);
 }
 
@@ -306,16 +313,12 @@ void BM_plain_compile_link_first_use(benchmark::State &state) {
     pxmbench::EglContext context{64, 64};
     Gl2 gl;
     for (auto _ : state) {
-        GLuint vs, fs;
-        const GLuint program = gl.program(kInvert, &vs, &fs);
-        gl.UseProgram(program);
-        gl.Uniform1i(gl.GetUniformLocation(program, "tex0"), 0);
+        const Program p(gl, kInvert);
+        gl.UseProgram(p.id);
+        gl.Uniform1i(gl.GetUniformLocation(p.id, "tex0"), 0);
         quad();
         gl.UseProgram(0);
         glFinish();
-        gl.DeleteProgram(program);
-        gl.DeleteShader(vs);
-        gl.DeleteShader(fs);
     }
 }
 BENCHMARK(BM_plain_compile_link_first_use)->Unit(benchmark::kMillisecond);
@@ -354,9 +357,9 @@ BENCHMARK(BM_shader_bind_16_changed_uniforms)->Unit(benchmark::kMicrosecond);
 void BM_plain_draw_16_uniforms(benchmark::State &state) {
     pxmbench::EglContext context{64, 64};
     Gl2 gl;
-    GLuint vs, fs;
     const std::string fragment = sixteen_uniforms();
-    const GLuint program = gl.program(fragment.c_str(), &vs, &fs);
+    const Program p(gl, fragment.c_str());
+    const GLuint program = p.id;
     GLint where[16];
     for (int i = 0; i < 16; ++i) where[i] = gl.GetUniformLocation(program, ("u" + std::to_string(i)).c_str());
     float v = 0;
@@ -368,9 +371,6 @@ void BM_plain_draw_16_uniforms(benchmark::State &state) {
         gl.UseProgram(0);
         glFinish();
     }
-    gl.DeleteProgram(program);
-    gl.DeleteShader(vs);
-    gl.DeleteShader(fs);
 }
 BENCHMARK(BM_plain_draw_16_uniforms)->Unit(benchmark::kMicrosecond);
 

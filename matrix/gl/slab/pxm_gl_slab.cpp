@@ -32,17 +32,10 @@ void send_with_slab(t_pxm_gl_slab *x, t_symbol *msg) {
     pxm_object_method_typed(x->shader, msg, 1, &a, nullptr);
 }
 
-// A message to an object: its attribute when it has one of that name, else its method.
-void send_message(void *o, t_symbol *msg, long ac, t_atom *av) {
-    if (!o || !msg) return;
-    if (object_attr_get(o, msg)) object_attr_setvalueof(o, msg, ac, av);
-    else pxm_object_method_typed(o, msg, ac, av, nullptr);
-}
-
 // "sendshader" / "sendoutput": the first atom names the message, the rest are its arguments.
 void forward_named(void *to, long ac, t_atom *av) {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM) return;
-    send_message(to, atom_getsym(av), ac - 1, av + 1);
+    pxm_gl_slab_send(to, atom_getsym(av), ac - 1, av + 1);
 }
 
 void *m_draw(t_pxm_gl_slab *x) { return word(pxm_gl_slab_draw(x)); }

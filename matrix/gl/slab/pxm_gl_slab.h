@@ -66,6 +66,9 @@ long pxm_gl_slab_sendinput(t_pxm_gl_slab *x, t_symbol *s, long ac, t_atom *av);
 // A texture of the slab's destination named with a unique symbol, showing black until fed.
 t_pxm_gl_texture *pxm_gl_slab_new_texture(t_pxm_gl_slab *x);
 
+// A message to an object: its attribute when it has one of that name, else its method.
+void pxm_gl_slab_send(void *o, t_symbol *msg, long ac, t_atom *av);
+
 // Geometry: freed and built again from shape, rect, texrect, depth and subdiv; 'INVP' (and no
 // geometry) when it cannot be allocated or would be too large to draw in one call.
 long pxm_gl_slab_build_geometry(t_pxm_gl_slab *x);

@@ -24,7 +24,6 @@ constexpr long kSettable = 0x8040000;
 
 using T = t_pxm_gl_slab;
 
-T *slab(void *o) { return static_cast<T *>(o); }
 template <typename V> V *field(void *o, int32_t offset) { return reinterpret_cast<V *>(static_cast<char *>(o) + offset); }
 
 // Every change that a compiled list would miss marks it for compiling at the next draw.
@@ -136,7 +135,8 @@ void *inputs_set(T *x, t_pxm_attr_offset *, long ac, t_atom *av) {
     return nullptr;
 }
 
-void *file_get(T *x, void *, long *ac, t_atom **av) {
+// Answers one symbol through a getter's atoms (allocated when none were given).
+void *answer_symbol(t_symbol *value, long *ac, t_atom **av) {
     if (!ac || !av) return nullptr;
     if (*ac < 1 || !*av) {
         *av = reinterpret_cast<t_atom *>(sysmem_newptr(sizeof(t_atom)));
@@ -146,8 +146,12 @@ void *file_get(T *x, void *, long *ac, t_atom **av) {
         }
     }
     *ac = 1;
-    atom_setsym(*av, x->shader ? pxm_attr_getsym(x->shader, gensym("file")) : _pxm_sym_nothing);
+    atom_setsym(*av, value);
     return nullptr;
+}
+
+void *file_get(T *x, void *, long *ac, t_atom **av) {
+    return answer_symbol(x->shader ? pxm_attr_getsym(x->shader, gensym("file")) : _pxm_sym_nothing, ac, av);
 }
 
 void *file_set(T *x, void *, long ac, t_atom *av) {
@@ -171,17 +175,7 @@ void *colormode_set(T *x, t_pxm_attr_offset *, long ac, t_atom *av) {
 }
 
 void *out_name_get(T *x, void *, long *ac, t_atom **av) {
-    if (!ac || !av) return nullptr;
-    if (*ac < 1 || !*av) {
-        *av = reinterpret_cast<t_atom *>(sysmem_newptr(sizeof(t_atom)));
-        if (!*av) {
-            *ac = 0;
-            return nullptr;
-        }
-    }
-    *ac = 1;
-    atom_setsym(*av, x->outtexture ? pxm_attr_getsym(x->outtexture, gensym("name")) : _pxm_sym_nothing);
-    return nullptr;
+    return answer_symbol(x->outtexture ? pxm_attr_getsym(x->outtexture, gensym("name")) : _pxm_sym_nothing, ac, av);
 }
 
 template <typename F> t_method fn(F f) { return reinterpret_cast<t_method>(f); }

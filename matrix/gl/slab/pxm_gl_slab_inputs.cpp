@@ -35,13 +35,25 @@ void give_output_dim(t_pxm_gl_slab *x, int32_t w, int32_t h) {
     pxm_attr_setlong_array(x->outtexture, gensym("dim"), 2, d);
 }
 
-// A message to an object: its attribute when it has one of that name, else its method.
-void send_message(void *o, t_symbol *msg, long ac, t_atom *av) {
-    if (object_attr_get(o, msg)) object_attr_setvalueof(o, msg, ac, av);
-    else pxm_object_method_typed(o, msg, ac, av, nullptr);
+// The registered object named by the first atom, and the active input it goes to (-1 when the
+// active input is no slot); 'EROR' after the message when nothing is registered under the name.
+long input_source(t_pxm_gl_slab *x, long ac, t_atom *av, const char *what, void **found, int32_t *slot) {
+    *found = pxm_object_findregistered(ac > 0 && av ? atom_getsym(av) : _pxm_sym_nothing);
+    if (!*found) {
+        pxm_object_error(x, "pxm.gl.slab: couldn't get %s object!", what);
+        return PXM_ERR_GENERIC;
+    }
+    *slot = x->activeinput >= 0 && x->activeinput < kPxmSlabInputs ? x->activeinput : -1;
+    return PXM_ERR_NONE;
 }
 
 }  // namespace
+
+void pxm_gl_slab_send(void *o, t_symbol *msg, long ac, t_atom *av) {
+    if (!o || !msg) return;
+    if (object_attr_get(o, msg)) object_attr_setvalueof(o, msg, ac, av);
+    else pxm_object_method_typed(o, msg, ac, av, nullptr);
+}
 
 t_pxm_gl_texture *pxm_gl_slab_new_texture(t_pxm_gl_slab *x) {
     t_symbol *drawto = x->ob3d ? x->ob3d->dest_name : _pxm_sym_nothing;
@@ -79,14 +91,10 @@ void pxm_gl_slab_update(t_pxm_gl_slab *x) {
 }
 
 long pxm_gl_slab_matrix_input(t_pxm_gl_slab *x, t_symbol *, long ac, t_atom *av) {
-    t_symbol *name = ac > 0 && av ? atom_getsym(av) : _pxm_sym_nothing;
-    void *m = pxm_object_findregistered(name);
-    if (!m) {
-        pxm_object_error(x, "pxm.gl.slab: couldn't get matrix object!");
-        return PXM_ERR_GENERIC;
-    }
-    const int32_t a = x->activeinput;
-    if (a < 0 || a >= kPxmSlabInputs) return PXM_ERR_NONE;
+    void *m = nullptr;
+    int32_t a = -1;
+    if (const long err = input_source(x, ac, av, "matrix", &m, &a)) return err;
+    if (a < 0) return PXM_ERR_NONE;
     x->matrixinput[a] = 1;
     pxm_matrix_info info;
     pxm_matrix_info_default(&info);
@@ -109,15 +117,11 @@ long pxm_gl_slab_matrix_input(t_pxm_gl_slab *x, t_symbol *, long ac, t_atom *av)
 }
 
 long pxm_gl_slab_texture_input(t_pxm_gl_slab *x, t_symbol *, long ac, t_atom *av) {
-    t_symbol *name = ac > 0 && av ? atom_getsym(av) : _pxm_sym_nothing;
-    void *t = pxm_object_findregistered(name);
-    if (!t) {
-        pxm_object_error(x, "pxm.gl.slab: couldn't get texture object!");
-        return PXM_ERR_GENERIC;
-    }
-    const int32_t a = x->activeinput;
-    if (a < 0 || a >= kPxmSlabInputs) return PXM_ERR_NONE;
-    x->inputnames[a] = name;
+    void *t = nullptr;
+    int32_t a = -1;
+    if (const long err = input_source(x, ac, av, "texture", &t, &a)) return err;
+    if (a < 0) return PXM_ERR_NONE;
+    x->inputnames[a] = atom_getsym(av);
     x->matrixinput[a] = 0;
     if (a == 0) {
         if (x->adapt) {
@@ -149,7 +153,7 @@ long pxm_gl_slab_sendinput(t_pxm_gl_slab *x, t_symbol *, long ac, t_atom *av) {
     for (int32_t i = first; i <= last; ++i) {
         if (!x->intextures[i]) continue;
         if (names_a_texture(x->inputnames[i]) && !x->matrixinput[i]) continue;
-        send_message(x->intextures[i], msg, ac - 1, av + 1);
+        pxm_gl_slab_send(x->intextures[i], msg, ac - 1, av + 1);
     }
     return PXM_ERR_NONE;
 }
