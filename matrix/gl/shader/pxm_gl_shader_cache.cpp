@@ -1,9 +1,9 @@
 // The shader cache: one table of entries by program cache key.
 #include "matrix/gl/shader/pxm_gl_shader_cache.h"
 
+#include <cstdlib>
 #include <cstring>
 
-#include "pxm_memory.h"
 #include "pxm_object.h"
 #include "rux_hashtab.h"
 
@@ -14,10 +14,11 @@ namespace {
 t_hashtab *g_table = nullptr;
 t_class *g_entry_class = nullptr;
 
-// A NUL-terminated copy of the text (its length + 1 bytes), or null.
+// A NUL-terminated copy of the text (its length + 1 bytes), or null. Compiled text is a plain
+// block, as the program record frees it.
 char *copy_text(const char *text, int32_t *size) {
     const size_t n = std::strlen(text) + 1;
-    auto *copy = static_cast<char *>(pxm_getbytes(static_cast<long>(n)));
+    auto *copy = static_cast<char *>(std::malloc(n));
     if (!copy) return nullptr;
     std::memcpy(copy, text, n);
     *size = static_cast<int32_t>(n);
@@ -25,7 +26,7 @@ char *copy_text(const char *text, int32_t *size) {
 }
 
 void free_compiled(t_pxm_gl_shader_program *p) {
-    if (p->compiled) pxm_freebytes(p->compiled, p->compiledsize);
+    std::free(p->compiled);
     p->compiled = nullptr;
     p->compiledsize = 0;
 }
@@ -66,7 +67,7 @@ t_pxm_gl_shader_cache_entry *pxm_gl_shader_cache_entry_new(t_pxm_gl_shader_progr
 
 void pxm_gl_shader_cache_entry_free(t_pxm_gl_shader_cache_entry *e) {
     if (!e) return;
-    if (e->text) pxm_freebytes(e->text, e->size);
+    std::free(e->text);
     e->text = nullptr;
     e->size = 0;
 }

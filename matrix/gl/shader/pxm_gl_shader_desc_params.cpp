@@ -41,12 +41,6 @@ t_pxm_gl_shader_program *program_named(t_pxm_gl_shader *x, t_symbol *name) {
     return nullptr;
 }
 
-t_pxm_gl_shader_param *user_param(t_pxm_gl_shader *x, t_symbol *name) {
-    for (int i = 0; i < x->userparamcount && i < PXM_GL_SHADER_MAX_USERPARAMS; ++i)
-        if (x->userparams[i] && x->userparams[i]->name == name) return x->userparams[i];
-    return nullptr;
-}
-
 // States that vertex data supplies: such parameters are vertex attributes.
 bool is_vertex_state(const t_symbol *state) {
     const ShaderSyms &s = shader_syms();
@@ -72,7 +66,7 @@ t_pxm_gl_shader_program *apply_bind(t_pxm_gl_shader *x, t_pxm_gl_shader_param *p
     p->index = index;
     std::vector<t_atom> defaults = d.defaults;
     pxm_gl_shader_param_setdefaults(p, static_cast<long>(defaults.size()), defaults.data());
-    if (t_pxm_gl_shader_param *u = user_param(x, d.name); u && u->values && u->valuecount > 0)
+    if (t_pxm_gl_shader_param *u = pxm_gl_shader_userparam(x, d.name); u && u->values && u->valuecount > 0)
         pxm_gl_shader_param_setvalueof(p, nullptr, u->valuecount, u->values);
     t_pxm_gl_shader_program *program = program_named(x, b.program);
     if (!program) return nullptr;

@@ -73,7 +73,10 @@ void submit_uniform(t_pxm_gl_shader *x, GLhandleARB program, t_pxm_gl_shader_par
         }
     } else {
         const GLsizei n = elements(p, p->floatcount);
-        const GLboolean transpose = p->transform == shader_syms().TRANSPOSE ? GL_TRUE : GL_FALSE;
+        // A state matrix had its transform applied when it was refreshed: sending it with the
+        // transpose flag as well would undo a "TRANSPOSE".
+        const bool transformed = p->state && p->state->name[0] && p->floatcount == 16;
+        const GLboolean transpose = p->transform == shader_syms().TRANSPOSE && !transformed ? GL_TRUE : GL_FALSE;
         if (p->rows == 1) {
             if (n > 0) {
                 switch (p->columns) {

@@ -28,6 +28,16 @@ GLenum shader_type(const t_pxm_gl_shader_program *p) {
     }
 }
 
+// After shader objects were deleted: their check, then the linked program and its check.
+void delete_linked(t_pxm_gl_shader *x) {
+    pxm_gl_report_error("pxm.gl.shader: error deleting GLSL program object");
+    if (x->built) {
+        _pxm_gl_get_proctable()->glDeleteObjectARB(static_cast<GLhandleARB>(x->built));
+        x->built = 0;
+    }
+    pxm_gl_report_error("pxm.gl.shader: error deleting GLSL shader object");
+}
+
 const char *name_of(const t_symbol *s) { return s && s->name ? s->name : "<null>"; }
 
 }  // namespace
@@ -149,12 +159,7 @@ t_pxm_result pxm_gl_shader_glsl_delete_program(t_pxm_gl_shader_program *p, t_pxm
     pxm_gl_shader_glsl_unbind(x);
     if (p && p->globject > 0) _pxm_gl_get_proctable()->glDeleteObjectARB(static_cast<GLhandleARB>(p->globject));
     if (p) p->globject = -1;
-    pxm_gl_report_error("pxm.gl.shader: error deleting GLSL program object");
-    if (x->built) {
-        _pxm_gl_get_proctable()->glDeleteObjectARB(static_cast<GLhandleARB>(x->built));
-        x->built = 0;
-    }
-    pxm_gl_report_error("pxm.gl.shader: error deleting GLSL shader object");
+    delete_linked(x);
     return PXM_ERR_NONE;
 }
 
@@ -167,12 +172,7 @@ t_pxm_result pxm_gl_shader_glsl_delete(t_pxm_gl_shader *x) {
         if (p->globject > 0) _pxm_gl_get_proctable()->glDeleteObjectARB(static_cast<GLhandleARB>(p->globject));
         p->globject = -1;
     }
-    pxm_gl_report_error("pxm.gl.shader: error deleting GLSL program object");
-    if (x->built) {
-        _pxm_gl_get_proctable()->glDeleteObjectARB(static_cast<GLhandleARB>(x->built));
-        x->built = 0;
-    }
-    pxm_gl_report_error("pxm.gl.shader: error deleting GLSL shader object");
+    delete_linked(x);
     return PXM_ERR_NONE;
 }
 

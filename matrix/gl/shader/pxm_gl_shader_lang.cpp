@@ -17,26 +17,26 @@ bool have_support() {
     return c && c->support && c->support->valid;
 }
 
-}  // namespace
-
-t_pxm_result pxm_gl_shader_asm_check_arb(t_pxm_gl_shader *x) {
+// Assembly programs are checked alike: without a capability record nothing can be said; with
+// one, the language does not run here.
+t_pxm_result check_asm(t_pxm_gl_shader *x, const char *unsupported) {
     const bool verbose = x && x->verbose;
     if (!have_support()) {
         if (verbose) error("pxm.gl.shader: unable to verify system support for ARB ASM programs");
         return PXM_ERR_INVALID_PTR;
     }
-    if (verbose) error("pxm.gl.shader: ARB not supported for current hardware config");
+    if (verbose) error("%s", unsupported);
     return kUnsupported;
 }
 
+}  // namespace
+
+t_pxm_result pxm_gl_shader_asm_check_arb(t_pxm_gl_shader *x) {
+    return check_asm(x, "pxm.gl.shader: ARB not supported for current hardware config");
+}
+
 t_pxm_result pxm_gl_shader_asm_check_nv(t_pxm_gl_shader *x) {
-    const bool verbose = x && x->verbose;
-    if (!have_support()) {
-        if (verbose) error("pxm.gl.shader: unable to verify system support for ARB ASM programs");
-        return PXM_ERR_INVALID_PTR;
-    }
-    if (verbose) error("pxm.gl.shader: NV not supported for current hardware config");
-    return kUnsupported;
+    return check_asm(x, "pxm.gl.shader: NV not supported for current hardware config");
 }
 
 t_pxm_result pxm_gl_shader_cg_check_support(t_pxm_gl_shader *) {

@@ -64,6 +64,8 @@ t_pxm_result pxm_gl_shader_getparamlist(t_pxm_gl_shader *x, t_symbol *s, long ac
 t_pxm_result pxm_gl_shader_program_param(t_pxm_gl_shader *x, t_symbol *s, long ac, t_atom *av);
 // The first loaded parameter of that name, programs in slot order; null when none.
 t_pxm_gl_shader_param *pxm_gl_shader_findparam(t_pxm_gl_shader *x, t_symbol *name);
+// The kept user parameter of that name, or null.
+t_pxm_gl_shader_param *pxm_gl_shader_userparam(t_pxm_gl_shader *x, t_symbol *name);
 
 // "dump": "source", "assembly" or "params", by the loaded kind ('MSTP' without one).
 t_pxm_result pxm_gl_shader_dump(t_pxm_gl_shader *x, t_symbol *s, long ac, t_atom *av);

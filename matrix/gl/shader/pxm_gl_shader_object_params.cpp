@@ -29,12 +29,6 @@ t_symbol *name_of(long ac, const t_atom *av) {
 // Whether the loaded programs are the ones to address (no read pending, a description set).
 bool loaded(const t_pxm_gl_shader *x) { return !x->reload && shader_has_name(x->file); }
 
-t_pxm_gl_shader_param *find_user(t_pxm_gl_shader *x, t_symbol *name) {
-    for (int i = 0; i < x->userparamcount && i < PXM_GL_SHADER_MAX_USERPARAMS; ++i)
-        if (x->userparams[i] && x->userparams[i]->name == name) return x->userparams[i];
-    return nullptr;
-}
-
 bool has_state(const t_pxm_gl_shader_param *p) { return shader_has_name(p->state); }
 
 void answer_atoms(t_atom *rv, long n, t_atom *atoms) {
@@ -62,6 +56,13 @@ t_pxm_gl_shader_param *pxm_gl_shader_findparam(t_pxm_gl_shader *x, t_symbol *nam
     return nullptr;
 }
 
+t_pxm_gl_shader_param *pxm_gl_shader_userparam(t_pxm_gl_shader *x, t_symbol *name) {
+    if (!x || !name) return nullptr;
+    for (int i = 0; i < x->userparamcount && i < PXM_GL_SHADER_MAX_USERPARAMS; ++i)
+        if (x->userparams[i] && x->userparams[i]->name == name) return x->userparams[i];
+    return nullptr;
+}
+
 t_pxm_result pxm_gl_shader_setparam(t_pxm_gl_shader *x, t_symbol *, long ac, t_atom *av) {
     if (!x) return PXM_ERR_INVALID_PTR;
     t_symbol *name = name_of(ac, av);
@@ -72,7 +73,7 @@ t_pxm_result pxm_gl_shader_setparam(t_pxm_gl_shader *x, t_symbol *, long ac, t_a
             return PXM_ERR_NONE;
         }
     bool kept = false;
-    if (t_pxm_gl_shader_param *user = find_user(x, name)) {
+    if (t_pxm_gl_shader_param *user = pxm_gl_shader_userparam(x, name)) {
         pxm_gl_shader_param_setvalueof(user, nullptr, ac - 1, av + 1);
         kept = true;
     } else if (x->userparamcount < kMaxUserParams) {
