@@ -290,6 +290,12 @@ TEST_F(Slab, AnUnshadedQuadFillsTheOutputAndTriOrEdgesDrawNothing) {
     ASSERT_EQ(x_->outtexture->capturing, 2);
     EXPECT_EQ(x_->outtexture->width, 32);
     EXPECT_TRUE(all_of(output(), {255, 255, 255, 255}));
+    // A grid covers the output without gaps or overlaps showing.
+    pxm_attr_setsym(x_, gensym("shape"), gensym("grid"));
+    t_atom_long sub[2] = {4, 3};
+    pxm_attr_setlong_array(x_, gensym("subdiv"), 2, sub);
+    draw();
+    EXPECT_TRUE(all_of(output(), {255, 255, 255, 255}));
     for (const char *shape : {"tri", "edges"}) {
         pxm_attr_setsym(x_, gensym("shape"), gensym(shape));
         EXPECT_EQ(x_->quadcount, 0) << shape;
