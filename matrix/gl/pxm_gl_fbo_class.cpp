@@ -9,6 +9,7 @@
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_attr_defaults.h"
 #include "matrix/gl/pxm_gl_fbo_class.h"
+#include "matrix/gl/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture_internal.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
 #include "pxm_attr.h"
@@ -161,6 +162,7 @@ t_class *pxm_gl_fbo_init() {
 
 void pxm_gl_readback_init() {
     pxm_gl_fbo_init();
+    pxm_gl_readback_class_init();
     for (const char *w : {"fbo", "rtt", "ctt"}) gensym(w);
 }
 

@@ -8,6 +8,7 @@
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
 #include "matrix/gl/shader/pxm_gl_shader_object.h"
+#include "matrix/gl/slab/pxm_gl_slab.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
 #include "pxm_memory.h"
@@ -195,7 +196,7 @@ void pxm_gl_init(void) {
     // The GL classes in their order; the others register here as they come.
     pxm::gl::pxm_gl_shader_init();
     pxm::gl::pxm_gl_texture_init();
-    // The slab registers here, after the texture and before the readback.
+    pxm::gl::pxm_gl_slab_init();
     pxm::gl::pxm_gl_readback_init();
     ob3d_syms();
 }

@@ -286,7 +286,6 @@ TEST_F(Ob3dDraw, TexturesShadersAndCaptureReceiveTheirMessages) {
     pxm_attr_setsym_array(x, gensym("texture"), 2, names);
     pxm_attr_setsym(x, gensym("capture"), gensym("gl2_cap"));
     pxm_attr_setsym(x, gensym("shader"), gensym("gl2_shader"));
-    const char *no_capture = "pxm.gl.texture: error allocating readback mechanism for capture!";
     std::vector<std::string> posts = gltest::posts_of([&] { draw(); });
     // The texture of this destination is made and bound on unit 0 while the object draws.
     EXPECT_GT(tex->texture_name, 0);
@@ -295,8 +294,10 @@ TEST_F(Ob3dDraw, TexturesShadersAndCaptureReceiveTheirMessages) {
     // A texture of another destination is bound only while it captures.
     EXPECT_EQ(other->texture_name, -1);
     EXPECT_EQ(bound.unit1, 0);
-    // The capture texture is asked to begin and end; it has nothing to capture with yet.
-    EXPECT_EQ(std::count(posts.begin(), posts.end(), no_capture), 2) << ::testing::PrintToString(posts);
+    // The capture texture is asked to begin and end: it holds the drawing afterwards.
+    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+    EXPECT_EQ(cap->capturing, 2);
+    EXPECT_GT(cap->texture_name, 0);
     other->capturing = 3;
     draw();
     EXPECT_GT(other->texture_name, 0);
