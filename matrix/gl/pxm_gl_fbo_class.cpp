@@ -53,11 +53,15 @@ long attach_by_name(t_pxm_gl_fbo *x, t_symbol *name, int32_t point, t_symbol **s
     *stored = name;
     long err = x->framebuffer ? 0L : pxm_gl_fbo_generate(x);
     if (!err) {
-        err = pxm_gl_fbo_bind(x);
+        // The capture attaches the texture and checks the framebuffer once it has it.
+        err = pxm_gl_fbo_bind_unchecked(x);
         if (!err) {
             t_atom mode;
             atom_setlong(&mode, 1);
             err = pxm_gl_texture_begin_capture(tex, 1, &mode);
+            // Attaching draws nothing: end the capture at once, which also puts back the
+            // viewport, the matrices and the binding the capture took.
+            if (!err) err = pxm_gl_texture_end_capture(tex, 0, nullptr);
         }
         pxm_gl_fbo_restore(x);
     }
