@@ -4,8 +4,9 @@
 // never loads them, nor the dozen libraries they bring. Each function the runtime calls is a
 // hidden stub here that jumps through a slot; the slot first holds a binder that opens the
 // library, looks the function up, writes it into the slot and goes on into it with the caller's
-// arguments untouched. A function missing from the list fails the runtime library's link (it no
-// longer links these libraries), so the list cannot fall behind.
+// arguments untouched. A function missing from the list brings its library back into the
+// runtime library's needs (the linker keeps only the libraries it calls into directly), and the
+// program's test of what a headless start loads (tests/app) then fails.
 #include <dlfcn.h>
 
 #include <atomic>
