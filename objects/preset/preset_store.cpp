@@ -7,6 +7,7 @@
 #include "objects/preset/preset.h"
 #include "rux_binbuf.h"
 #include "rux_class.h"
+#include "rux_jpatcher.h"
 #include "rux_mess.h"
 #include "rux_oldclass.h"
 #include "rux_object.h"
@@ -121,6 +122,12 @@ long visit_box(void *arg, t_object *target) {
     return 0;
 }
 
+// The slots are saved with the document: changing them changes the document, so closing it asks
+// to save instead of losing them. A linked storage object keeps its own slots.
+void mark_changed(t_preset *x) {
+    if (!preset_storage(x) && x->box.patcher) jpatcher_set_dirty(x->box.patcher, 1);
+}
+
 }  // namespace
 
 void preset_storeslot(t_preset *x, long n) {
@@ -150,6 +157,7 @@ void preset_storeslot(t_preset *x, long n) {
         if (!entries.empty()) atomarray_appendatoms(slot->data, static_cast<long>(entries.size()), entries.data());
     }
     slot->used = 1;
+    mark_changed(x);
     jbox_redraw(&x->box);
 }
 
@@ -204,6 +212,7 @@ void preset_clearslot(t_preset *x, long n) {
         slot->used = 0;
     }
     if (n == -1 || n == x->current) x->current = 0;
+    mark_changed(x);
     jbox_redraw(&x->box);
 }
 

@@ -1,6 +1,7 @@
 // The preset box's store, recall and clear: which objects answer, what a slot keeps, what a
 // recall sends and to whom, and the hand-over to a linked storage object.
 #include "preset_test_util.h"
+#include "rux_jpatcher.h"
 
 #include "rux_preset.h"
 #include "app/main_idletick.h"
@@ -186,6 +187,21 @@ TEST_F(PresetStore, ClearEmptiesSlotsAndForgetsTheCurrentOne) {
     msg(x, "clear", {num(2049)});
     msg(x, "clear", {num(-2)});
     EXPECT_EQ(x->slots->size(), 3u);
+}
+
+// Slots are part of the document: storing or clearing one marks it changed.
+TEST_F(PresetStore, StoringOrClearingASlotMarksThePatcherChanged) {
+    rux::t_jpatcher *p = three();
+    rux::t_preset *x = preset(p);
+    t_object *patcher = reinterpret_cast<t_object *>(p);
+    EXPECT_EQ(jpatcher_get_dirty(patcher), 0);
+    msg(x, "store", {num(1)});
+    EXPECT_EQ(jpatcher_get_dirty(patcher), 1);
+    jpatcher_set_dirty(patcher, 0);
+    msg(x, "int", {num(1)});
+    EXPECT_EQ(jpatcher_get_dirty(patcher), 0) << "a recall changes nothing saved";
+    msg(x, "clear", {num(1)});
+    EXPECT_EQ(jpatcher_get_dirty(patcher), 1);
 }
 
 TEST_F(PresetStore, ALinkedStorageObjectGetsTheOperations) {
