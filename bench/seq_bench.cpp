@@ -117,7 +117,11 @@ void BM_SmfSave(benchmark::State &state) {
     smf_delete(smf);
     state.SetItemsProcessed(state.iterations() * kFileEvents);
 }
+// The outside library grows its output a few bytes at a time; under the address sanitizer's
+// allocator every step copies the whole buffer, and one save takes minutes.
+#ifndef RUX_ASAN
 BENCHMARK(BM_SmfSave)->Unit(benchmark::kMillisecond);
+#endif
 #endif
 
 // 10,000 events of no delay go out in the clock call that plays the first.
