@@ -20,6 +20,7 @@
 #include "rux_string.h"
 #include "rux_symbol.h"
 #include "kernel/atom_internal.h"
+#include "kernel/dictionary.h"
 #include "kernel/json.h"
 #include "kernel/object_internal.h"
 
@@ -214,6 +215,12 @@ void free_object(t_object *o) {
     if (o && object_valid(o)) object_free_nested(o);
 }
 
+// Frees what an atom the reader made holds: an object, or a plain value meant for a dictionary.
+void discard(const t_atom &a) {
+    if (a.a_type == A_OBJ) free_object(a.a_w.w_obj);
+    else if (atom_is_plain(a)) plain_release(a);
+}
+
 int hex_value(unsigned char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -344,17 +351,27 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
             post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
         } else {
             auto *d = reinterpret_cast<t_dictionary *>(st.back().atoms[0].a_w.w_obj);
-            result = dictionary_appendatom(d, key, &value);
+            result = dictionary_storeatom(d, key, &value, 0);
         }
         if (result == 0) {
             // Extra atoms (more than one value under a key) have no place: they go.
-            for (size_t i = 2; i < e.atoms.size(); ++i)
-                if (e.atoms[i].a_type == A_OBJ) free_object(e.atoms[i].a_w.w_obj);
+            for (size_t i = 2; i < e.atoms.size(); ++i) discard(e.atoms[i]);
             e.atoms.clear();
         }
         break;
     }
     case kModeArray: {
+        // The value of a key stays a plain list inside its dictionary until asked for as an array.
+        if (!st.empty() && st.back().mode == kModeDictValue) {
+            t_atom list;
+            if (!plain_atoms_atom(static_cast<long>(e.atoms.size()), e.atoms.data(), &list)) {
+                result = -1;
+                break;
+            }
+            e.atoms.clear();
+            st.back().atoms.push_back(list);
+            break;
+        }
         t_atomarray *array = atomarray_new(static_cast<long>(e.atoms.size()), e.atoms.empty() ? nullptr : e.atoms.data());
         if (!array) {
             result = -1;
@@ -368,8 +385,8 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
     default: break;
     }
     // A failed pop leaves its objects to be freed with the entry.
-    for (t_atom &a : e.atoms)
-        if (a.a_type == A_OBJ && mode != kModeDone) free_object(a.a_w.w_obj);
+    if (mode != kModeDone)
+        for (const t_atom &a : e.atoms) discard(a);
     return result;
 }
 
@@ -434,6 +451,13 @@ t_atom string_atom(t_jsonreader *x) {
                 return a;
             }
         }
+    }
+    // The value of a key, or a text in the list that is one, stays a plain text inside its
+    // dictionary until asked for as a string.
+    EntryStack &st = stack(x);
+    if (st.back().mode == kModeDictValue || (st.back().mode == kModeArray && st.size() >= 2 &&
+                                              (&st.back() - 1)->mode == kModeDictValue)) {
+        if (plain_text_atom(s, std::strlen(s), &a)) return a;
     }
     return obj_atom(string_new(s));
 }
@@ -669,8 +693,7 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     x->endmode = entries.empty() ? -1 : entries.back().mode;
     // Whatever is left on the stack goes, with its objects.
     for (Entry &e : entries)
-        for (t_atom &a : e.atoms)
-            if (a.a_type == A_OBJ) free_object(a.a_w.w_obj);
+        for (const t_atom &a : e.atoms) discard(a);
     x->stack = nullptr;
     x->token = nullptr;
     return result;
