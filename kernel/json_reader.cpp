@@ -209,6 +209,29 @@ struct EntryStack {
     Entry *end() { return items.data() + n; }
 };
 
+// The symbols of the keys met in one parse, by a hash of their text: a document repeats a few
+// keys many times, and each is looked up in the symbol table once.
+struct KeyCache {
+    struct Slot {
+        t_symbol *sym = nullptr;
+        size_t length = 0;
+    };
+    Slot slots[256];
+
+    t_symbol *get(const char *text) {
+        const size_t n = std::strlen(text);
+        // Names starting "---" depend on the context gensym is called in: never kept.
+        if (n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-') return gensym(text);
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        Slot &slot = slots[(h ^ (h >> 8)) & 255];
+        if (slot.sym && slot.length == n && !std::memcmp(slot.sym->name, text, n)) return slot.sym;
+        slot.sym = gensym(text);
+        slot.length = n;
+        return slot.sym;
+    }
+};
+
 // Frees an object that a failed parse leaves behind, with everything it holds: dictionaries
 // and the atom arrays the reader makes own their values.
 void free_object(t_object *o) {
@@ -247,6 +270,7 @@ struct t_jsonreader {
     int32_t state;
     t_symbol *key;
     EntryStack *stack;
+    KeyCache *keys;
     int32_t error;
     int32_t line;
     int32_t column;
@@ -480,7 +504,7 @@ bool act(t_jsonreader *x, int action) {
         if (!open_container(x)) return false;
         t_dictionary *d = dictionary_new();
         if (!d) return false;
-        dictionary_readonly(d, 1);
+        d->store.readonly = 1;  // nobody else sees the dictionary yet
         push(x, kModeDictionary);
         append(x, obj_atom(d));
         push(x, kModeKey);
@@ -513,7 +537,7 @@ bool act(t_jsonreader *x, int action) {
         if (mode == kModeKey) {
             // A key is a name whatever its text (";" and "$1" included).
             t_atom k;
-            atom_setsym(&k, gensym(x->token->c_str()));
+            atom_setsym(&k, x->keys->get(x->token->c_str()));
             append(x, k);
         } else {
             append(x, string_atom(x));
@@ -559,9 +583,11 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     if (length > 0 && text[length - 1] == 0) --length;
     x->length = static_cast<int32_t>(length);
     EntryStack entries;
+    KeyCache keys;
     std::string token;
     token.reserve(8192);
     x->stack = &entries;
+    x->keys = &keys;
     x->token = &token;
     x->line = x->column = 1;
     x->key = nullptr;
@@ -695,6 +721,7 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     for (Entry &e : entries)
         for (const t_atom &a : e.atoms) discard(a);
     x->stack = nullptr;
+    x->keys = nullptr;
     x->token = nullptr;
     return result;
 }
@@ -794,6 +821,7 @@ RUX_API t_jsonreader *jsonreader_new(void) {
     x->length = x->position = x->state = 0;
     x->key = nullptr;
     x->stack = nullptr;
+    x->keys = nullptr;
     x->error = 0;
     x->line = x->column = 1;
     x->endmode = -1;
