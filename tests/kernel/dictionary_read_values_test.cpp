@@ -112,6 +112,16 @@ struct Question {
 
 std::string err_and(t_rux_err err, const std::string &t) { return (err == RUX_ERR_NONE ? "ok " : "err ") + t; }
 
+// The atoms a getter of lists answers for a key, as text.
+std::string atoms_of(t_rux_err (*get)(t_dictionary *, t_symbol *, long *, t_atom **), t_dictionary *d, const char *key) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    const t_rux_err err = get(d, gensym(key), &ac, &av);
+    std::string t;
+    for (long i = 0; i < ac; ++i) t += atom_text(av[i]) + " ";
+    return err_and(err, t);
+}
+
 const std::vector<Question> &questions() {
     static const std::vector<Question> q = {
         {"getstring name", [](t_dictionary *d) {
@@ -149,22 +159,8 @@ const std::vector<Question> &questions() {
              const t_rux_err err = dictionary_getsym(d, gensym("rect"), &s);
              return err_and(err, s ? s->name : "null");
          }},
-        {"lookupatoms rect", [](t_dictionary *d) {
-             long ac = 0;
-             t_atom *av = nullptr;
-             const t_rux_err err = dictionary_lookupatoms(d, gensym("rect"), &ac, &av);
-             std::string t;
-             for (long i = 0; i < ac; ++i) t += atom_text(av[i]) + " ";
-             return err_and(err, t);
-         }},
-        {"getatoms rect", [](t_dictionary *d) {
-             long ac = 0;
-             t_atom *av = nullptr;
-             const t_rux_err err = dictionary_getatoms(d, gensym("rect"), &ac, &av);
-             std::string t;
-             for (long i = 0; i < ac; ++i) t += atom_text(av[i]) + " ";
-             return err_and(err, t);
-         }},
+        {"lookupatoms rect", [](t_dictionary *d) { return atoms_of(dictionary_lookupatoms, d, "rect"); }},
+        {"getatoms rect", [](t_dictionary *d) { return atoms_of(dictionary_getatoms, d, "rect"); }},
         {"getatoms empty", [](t_dictionary *d) {
              long ac = -1;
              t_atom *av = nullptr;
@@ -205,12 +201,7 @@ const std::vector<Question> &questions() {
         {"nested list", [](t_dictionary *d) {
              t_object *n = nullptr;
              dictionary_getdictionary(d, gensym("nested"), &n);
-             long ac = 0;
-             t_atom *av = nullptr;
-             const t_rux_err err = dictionary_getatoms(reinterpret_cast<t_dictionary *>(n), gensym("list"), &ac, &av);
-             std::string t;
-             for (long i = 0; i < ac; ++i) t += atom_text(av[i]) + " ";
-             return err_and(err, t);
+             return atoms_of(dictionary_getatoms, reinterpret_cast<t_dictionary *>(n), "list");
          }},
         {"funall", [](t_dictionary *d) {
              std::string t;
