@@ -5,6 +5,7 @@
 
 #include "rux_atom.h"
 #include "rux_atomarray.h"
+#include "rux_string.h"
 
 namespace rux {
 
@@ -36,6 +37,9 @@ bool atoms_fromtext_bounded(const char *text, long *ac, t_atom *av, long capacit
 
 // Marks an atom array as the owner of the objects its atoms hold: they are freed with it.
 void atomarray_setowns(t_atomarray *x, bool owns);
+
+// Gives a string the text block (from sysmem_newptr, or null) to own in place of its own.
+void string_adopt(t_string *x, char *text);
 
 // The class name of an object atom's pointer when it is a live object, else the empty name;
 // never reads memory that is not a live object.

@@ -93,22 +93,30 @@ t_dictionary_entry *entry_new(const DictSlot &slot) {
 struct Released {
     t_object *value = nullptr;
     t_dictionary_entry *entry = nullptr;
+    t_atom plain{};  // a plain value to free (A_NOTHING: none)
 
     void run(const t_object *keep = nullptr) {
         if (value) release_value(value, keep);
+        if (atom_is_plain(plain)) plain_release(plain, keep);
         if (entry) object_free(entry);
     }
 };
+
+// What a slot leaves to free when its value goes: an owned object or a plain value.
+void take_value(const DictSlot &x, Released &r) {
+    if (slot_owns(x)) r.value = x.value.a_w.w_obj;
+    else if (atom_is_plain(x.value)) r.plain = x.value;
+}
 
 // Takes a slot out (lock held). `free_value` false: the value is the caller's (chuck).
 Released remove_slot(DictStore &s, uint32_t i, bool free_value) {
     Released r;
     DictSlot &x = store_slot(s, i);
-    const bool owned = free_value && slot_owns(x);
-    t_object *value = owned ? x.value.a_w.w_obj : nullptr;
+    // A plain value chucked stays where it is, as an object chucked does: nobody frees it.
+    const bool owned = free_value && (slot_owns(x) || atom_is_plain(x.value));
     t_dictionary_entry *entry = store_handed(s, i);
     if (store_remove(s, i)) {
-        r.value = value;
+        if (owned) take_value(x, r);
         r.entry = entry;
         store_recycle(s, i);
     } else if (!owned) {
@@ -138,6 +146,7 @@ void *dictionary_free(t_dictionary *d) {
             DictSlot &x = store_slot(s, i);
             i = x.next;
             if (slot_owns(x)) release_value(x.value.a_w.w_obj, nullptr);
+            else if (atom_is_plain(x.value)) plain_release(x.value);
         }
         if (s.handed)
             for (uint32_t i = 0; i < s.handedcap; ++i)
@@ -198,9 +207,10 @@ bool dictionary_peek(t_dictionary *d, t_symbol *key, t_atom *value, long *flags)
     return true;
 }
 
-// Visits the entries in key order, calling f (slot index, slot) with the lock released.
+// Visits the entries in key order, calling f (slot index, slot) with the lock released. Unless
+// `plain_ok`, a plain value is made into its object before f sees it.
 template <class F>
-void visit_slots(t_dictionary *d, F &&f) {
+void visit_slots(t_dictionary *d, bool plain_ok, F &&f) {
     DictStore &s = d->store;
     s.lock.lock();
     DictVisit v;
@@ -212,14 +222,16 @@ void visit_slots(t_dictionary *d, F &&f) {
         v.current_dead = false;
         v.next = store_slot(s, i).next;
         const DictSlot &slot = store_slot(s, i);
+        const bool plain = !plain_ok && atom_is_plain(slot.value);
         s.lock.unlock();
+        if (plain) dictionary_materialize(d, i);
         f(i, slot);
         s.lock.lock();
         if (v.current_dead) {
             // Removed while the callback held it: released now.
             DictSlot &x = store_slot(s, i);
             Released r;
-            r.value = slot_owns(x) ? x.value.a_w.w_obj : nullptr;
+            take_value(x, r);
             r.entry = store_handed(s, i);
             s.seq.store(s.seq.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_release);
@@ -237,23 +249,92 @@ void visit_slots(t_dictionary *d, F &&f) {
 
 void dictionary_visit(t_dictionary *d, void (*fn)(const DictSlot &slot, void *arg), void *arg) {
     if (!d || !fn) return;
-    visit_slots(d, [&](uint32_t, const DictSlot &slot) { fn(slot, arg); });
+    visit_slots(d, false, [&](uint32_t, const DictSlot &slot) { fn(slot, arg); });
+}
+
+void dictionary_visit_plain(t_dictionary *d, void (*fn)(const DictSlot &slot, void *arg), void *arg) {
+    if (!d || !fn) return;
+    visit_slots(d, true, [&](uint32_t, const DictSlot &slot) { fn(slot, arg); });
+}
+
+bool dictionary_materialize(t_dictionary *d, uint32_t i) {
+    DictStore &s = d->store;
+    t_atom plain;
+    long texts = 0;
+    {
+        SpinGuard guard(s.lock);
+        plain = store_slot(s, i).value;
+        texts = plain_texts_in(plain);
+    }
+    if (!atom_is_plain(plain)) return true;
+    // The texts of a list become strings too: made here, filled under the lock (texts only turn
+    // into symbols meanwhile, so no more are needed).
+    std::vector<t_object *> strings;
+    strings.reserve(static_cast<size_t>(texts));
+    t_object *vessel = plain_vessel(plain);
+    for (long k = 0; vessel && k < texts; ++k) {
+        t_atom text;
+        text.a_type = kPlainText;
+        t_object *str = plain_vessel(text);
+        if (!str) break;
+        strings.push_back(str);
+    }
+    if (!vessel || strings.size() < static_cast<size_t>(texts)) {
+        if (vessel) object_free(vessel);
+        for (t_object *str : strings) object_free(str);
+        return false;
+    }
+    bool filled = false;
+    {
+        // Read-only dictionaries too: their readers make the objects they are handed.
+        WriteGuard guard(s, true);
+        DictSlot &x = store_slot(s, i);
+        // Another reader may have been first; the block is the value's identity.
+        if (x.value.a_type == plain.a_type && x.value.a_w.w_obj == plain.a_w.w_obj) {
+            plain_fill(vessel, plain, strings);
+            atom_setobj(&x.value, vessel);
+            filled = true;
+        }
+    }
+    if (!filled) object_free(vessel);
+    for (t_object *str : strings) object_free(str);  // those not taken
+    return true;
 }
 
 void dictionary_convert_strings(t_dictionary *d, t_symbol *key, long ac, t_atom *av) {
     if (!d || !av || ac <= 0) return;
     std::vector<t_object *> dead;
+    std::vector<char *> dead_texts;
     {
         WriteGuard guard(d->store, true);
         const uint32_t i = store_find(d->store, key);
-        const bool owned = i != kNoSlot && slot_owns(store_slot(d->store, i));
-        for (long k = 0; k < ac; ++k)
-            if (t_object *str = dictionary_convert_string(av + k, owned)) dead.push_back(str);
+        const bool owned = i != kNoSlot && (slot_owns(store_slot(d->store, i)) ||
+                                            store_slot(d->store, i).value.a_type == kPlainAtoms);
+        for (long k = 0; k < ac; ++k) {
+            if (av[k].a_type == kPlainText) {
+                // A text of a plain list becomes its symbol as its string would.
+                dead_texts.push_back(const_cast<char *>(plain_text(av[k])));
+                atom_setsym(av + k, gensym(dead_texts.back()));
+            } else if (t_object *str = dictionary_convert_string(av + k, owned)) {
+                dead.push_back(str);
+            }
+        }
         // A handed-out entry shows the value as it now is.
         if (i != kNoSlot)
             if (t_dictionary_entry *e = store_handed(d->store, i)) e->value = store_slot(d->store, i).value;
     }
     for (t_object *str : dead) object_free(str);
+    for (char *text : dead_texts) sysmem_freeptr(text);
+}
+
+bool dictionary_plainlist(t_dictionary *d, t_symbol *key, long *ac, t_atom **av) {
+    if (!d) return false;
+    SpinGuard guard(d->store.lock);
+    const uint32_t i = store_find(d->store, key);
+    if (i == kNoSlot || store_slot(d->store, i).value.a_type != kPlainAtoms) return false;
+    *ac = plain_count(store_slot(d->store, i).value);
+    *av = plain_atoms(store_slot(d->store, i).value);
+    return true;
 }
 
 void dictionary_initclass() {
@@ -371,7 +452,7 @@ t_rux_err dictionary_storeatom(t_dictionary *d, t_symbol *key, const t_atom *a, 
         if (i == kNoSlot) return store_add(s, key, *a, static_cast<int32_t>(flags)) == kNoSlot ? RUX_ERR_GENERIC : RUX_ERR_NONE;
         // The key moves last with its new value; the old value goes once the new one is in place.
         DictSlot &x = store_slot(s, i);
-        if (slot_owns(x)) old.value = x.value.a_w.w_obj;
+        take_value(x, old);
         old.entry = store_handed(s, i);
         if (old.entry) s.handed[i] = nullptr;
         x.value = *a;
@@ -392,7 +473,7 @@ RUX_API t_rux_err dictionary_funall(t_dictionary *d, t_method fun, void *arg) {
     DictStore &s = d->store;
     auto call = reinterpret_cast<void (*)(t_dictionary_entry *, void *)>(fun);
     // Each entry is handed out as an object that lives as long as the entry.
-    visit_slots(d, [&](uint32_t i, const DictSlot &slot) {
+    visit_slots(d, false, [&](uint32_t i, const DictSlot &slot) {
         t_dictionary_entry *e;
         {
             SpinGuard guard(s.lock);

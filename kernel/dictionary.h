@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mutex>
+#include <vector>
 
 #include "kernel/containers/dict_store.h"
 #include "rux_attr.h"
@@ -55,16 +56,20 @@ long dictionary_entry_objects();
 // Whether the dictionary holds a key.
 bool dictionary_haskey(t_dictionary *d, t_symbol *key);
 
-// Copies the value of a key (as stored, no conversion) and its flags; false when absent.
+// Copies the value of a key (as stored, no conversion, a plain value too) and its flags; false
+// when absent.
 bool dictionary_peek(t_dictionary *d, t_symbol *key, t_atom *value, long *flags = nullptr);
 
 // Calls fn (slot, arg) for each entry in key order with the lock released, as dictionary_funall
 // does: the callback may store and delete entries of the same dictionary; the slot it is given
 // stays readable until it returns.
 void dictionary_visit(t_dictionary *d, void (*fn)(const DictSlot &slot, void *arg), void *arg);
+// The same, handing plain values (kPlainText, kPlainAtoms) as they are held.
+void dictionary_visit_plain(t_dictionary *d, void (*fn)(const DictSlot &slot, void *arg), void *arg);
 
-// Turns string objects among the atoms of a key's value into symbols in place (under the
-// dictionary's lock), freeing owned strings after; `av` points into the key's value.
+// Turns string objects and plain texts among the atoms of a key's value into symbols in place
+// (under the dictionary's lock), freeing owned strings and the texts after; `av` points into the
+// key's value.
 void dictionary_convert_strings(t_dictionary *d, t_symbol *key, long ac, t_atom *av);
 
 // Atom arrays and strings as the dictionary holds them: objects of their classes.
@@ -79,6 +84,28 @@ const char *string_text(t_object *s);
 // holder owns it (null otherwise): the caller frees it once it has let go of the dictionary's
 // lock, so that nothing is called inside that guard.
 t_object *dictionary_convert_string(t_atom *a, bool owned);
+
+// Plain values (see kPlainText): made from a text or a copy of atoms (false when memory runs
+// out), read, and freed with the objects an atom list owns (all but `keep`).
+bool plain_text_atom(const char *text, size_t length, t_atom *out);
+bool plain_atoms_atom(long ac, const t_atom *av, t_atom *out);
+const char *plain_text(const t_atom &a);
+long plain_count(const t_atom &a);
+t_atom *plain_atoms(const t_atom &a);
+void plain_release(const t_atom &a, const t_object *keep = nullptr);
+// The texts among a plain list's atoms (its strings once it is an array).
+long plain_texts_in(const t_atom &a);
+// The object a plain value becomes, empty, made outside the dictionary's lock; plain_fill then
+// moves the value's block into it (under the lock, nothing called), a list's texts into strings
+// taken from the back of `strings` (empty strings made beforehand).
+t_object *plain_vessel(const t_atom &a);
+void plain_fill(t_object *vessel, const t_atom &a, std::vector<t_object *> &strings);
+// Makes the plain value of slot i into its object; false when memory ran out (the value stays
+// plain). Called without the lock, the slot held by the caller (a visit, or found just before).
+bool dictionary_materialize(t_dictionary *d, uint32_t i);
+// The atoms of a key's plain list as held (texts among them plain too); false when the value is
+// no plain list.
+bool dictionary_plainlist(t_dictionary *d, t_symbol *key, long *ac, t_atom **av);
 
 // The clone of an owned value by its "object_clone" method, or null.
 t_object *dictionary_clone_value(t_object *o);

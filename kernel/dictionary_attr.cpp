@@ -45,19 +45,30 @@ void apply_entry(const DictSlot &e, void *arg) {
     if (!attr) return;
     if (reinterpret_cast<intptr_t>(object_method(attr, getflags)) & kAttrNotFromDict) return;
     t_atom a = e.value;
-    if (a.a_type == A_OBJ && is_atomarray(a.a_w.w_obj)) {
+    const bool plain_list = a.a_type == kPlainAtoms;
+    if (plain_list || (a.a_type == A_OBJ && is_atomarray(a.a_w.w_obj))) {
         if (wants_atomarray(attr)) {
+            t_object *array = nullptr;
+            if (plain_list && dictionary_getatomarray(ap->d, e.key, &array) != RUX_ERR_NONE) return;
+            if (plain_list) atom_setobj(&a, array);
             object_attr_setvalueof(x, e.key, 1, &a);
             return;
         }
         long ac = 0;
         t_atom *av = nullptr;
-        atomarray_atoms(a.a_w.w_obj, &ac, &av);
+        if (plain_list) {
+            ac = plain_count(a);
+            av = plain_atoms(a);
+        } else {
+            atomarray_atoms(a.a_w.w_obj, &ac, &av);
+        }
         dictionary_convert_strings(ap->d, e.key, ac, av);
         object_attr_setvalueof(x, e.key, ac, av);
         return;
     }
-    if (atomisstring(&a)) {
+    if (a.a_type == kPlainText) {
+        atom_setsym(&a, gensym(plain_text(a)));
+    } else if (atomisstring(&a)) {
         const char *text = string_text(a.a_w.w_obj);
         atom_setsym(&a, gensym(text ? text : ""));
     } else if (a.a_type == A_SYM && !a.a_w.w_sym) {
@@ -109,7 +120,7 @@ RUX_API t_rux_err attr_args_dictionary(t_dictionary *x, short ac, t_atom *av) {
 RUX_API t_rux_err attr_dictionary_process(void *x, t_dictionary *d) {
     if (!x || !d) return RUX_ERR_GENERIC;
     Apply ap{static_cast<t_object *>(x), d};
-    dictionary_visit(d, apply_entry, &ap);
+    dictionary_visit_plain(d, apply_entry, &ap);
     return RUX_ERR_NONE;
 }
 

@@ -7,28 +7,41 @@
 #include "kernel/object_internal.h"
 #include "rux_atom.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
 
 namespace rux {
 
 namespace {
 
 // The fetch under the lock: while a change is under way, or to turn a string into a symbol.
+// A plain text becomes its symbol as a string would; a plain atom list becomes its atom array.
 __attribute__((noinline)) t_rux_err fetch_locked(t_dictionary *d, t_symbol *key, t_atom *out) {
     DictStore &s = d->store;
-    t_object *dead = nullptr;
-    {
-        WriteGuard guard(s, true);
-        const uint32_t i = store_find(s, key);
-        if (i == kNoSlot) return RUX_ERR_GENERIC;
-        DictSlot &x = store_slot(s, i);
-        if (x.value.a_type == A_OBJ && atomisstring(&x.value)) {
-            dead = dictionary_convert_string(&x.value, slot_owns(x));
-            if (t_dictionary_entry *e = store_handed(s, i)) e->value = x.value;
+    for (;;) {
+        t_object *dead = nullptr;
+        char *dead_text = nullptr;
+        uint32_t list = kNoSlot;
+        {
+            WriteGuard guard(s, true);
+            const uint32_t i = store_find(s, key);
+            if (i == kNoSlot) return RUX_ERR_GENERIC;
+            DictSlot &x = store_slot(s, i);
+            if (x.value.a_type == A_OBJ && atomisstring(&x.value)) {
+                dead = dictionary_convert_string(&x.value, slot_owns(x));
+                if (t_dictionary_entry *e = store_handed(s, i)) e->value = x.value;
+            } else if (x.value.a_type == kPlainText) {
+                dead_text = const_cast<char *>(plain_text(x.value));
+                atom_setsym(&x.value, gensym(dead_text));
+            } else if (x.value.a_type == kPlainAtoms) {
+                list = i;
+            }
+            *out = x.value;
         }
-        *out = x.value;
+        if (dead) object_free(dead);
+        if (dead_text) sysmem_freeptr(dead_text);
+        if (list == kNoSlot) return RUX_ERR_NONE;
+        if (!dictionary_materialize(d, list)) return RUX_ERR_GENERIC;
     }
-    if (dead) object_free(dead);
-    return RUX_ERR_NONE;
 }
 
 // Copies the entry's atom, turning a string into a symbol first. Fetches of plain atoms read
@@ -44,7 +57,7 @@ inline __attribute__((always_inline)) t_rux_err fetch(t_dictionary *d, t_symbol 
         if (i != kNoSlot) v = store_slot(s, i).value;
         // An object value is left to the lock: a string among them may be turned into a symbol
         // (and freed) by another reader at any moment.
-        if (v.a_type != A_OBJ && read.valid()) {
+        if (v.a_type != A_OBJ && !atom_is_plain(v) && read.valid()) {
             if (i == kNoSlot) return RUX_ERR_GENERIC;
             *out = v;
             return RUX_ERR_NONE;
@@ -130,6 +143,7 @@ RUX_API t_rux_err dictionary_getstring(t_dictionary *d, t_symbol *key, const cha
     case A_COMMA: *value = ","; break;
     case A_DOLLAR: *value = dollar_text(a.a_w.w_long); break;
     case A_DOLLSYM: *value = gensym((std::string("$") + (a.a_w.w_sym ? a.a_w.w_sym->name : "")).c_str())->name; break;
+    case kPlainText: *value = plain_text(a); break;
     case A_OBJ:
         if (atomisstring(&a)) {
             const char *text = string_text(a.a_w.w_obj);
@@ -146,25 +160,46 @@ RUX_API t_rux_err dictionary_getstring(t_dictionary *d, t_symbol *key, const cha
 RUX_API t_rux_err dictionary_lookupatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
     if (!argc || !argv || !d) return RUX_ERR_GENERIC;
     t_object *array = nullptr;
-    {
+    for (;;) {
         DictStore &s = d->store;
-        SpinGuard guard(s.lock);
-        const uint32_t i = store_find(s, key);
-        if (i == kNoSlot) return RUX_ERR_GENERIC;
-        DictSlot &x = store_slot(s, i);
-        if (x.value.a_type == A_OBJ && is_atomarray(x.value.a_w.w_obj)) {
-            array = x.value.a_w.w_obj;
-        } else {
-            // The slot's own atom: slots never move, so the pointer holds while the entry lives.
-            *argc = 1;
-            *argv = &x.value;
-            return RUX_ERR_NONE;
+        uint32_t plain = kNoSlot;
+        {
+            SpinGuard guard(s.lock);
+            const uint32_t i = store_find(s, key);
+            if (i == kNoSlot) return RUX_ERR_GENERIC;
+            DictSlot &x = store_slot(s, i);
+            if (x.value.a_type == kPlainAtoms && !plain_texts_in(x.value)) {
+                // The block an atom array made of it would hold: the pointer stays the same.
+                *argc = plain_count(x.value);
+                *argv = plain_atoms(x.value);
+                return RUX_ERR_NONE;
+            }
+            if (atom_is_plain(x.value)) {
+                plain = i;  // its texts are handed out as strings
+            } else if (x.value.a_type == A_OBJ && is_atomarray(x.value.a_w.w_obj)) {
+                array = x.value.a_w.w_obj;
+                break;
+            } else {
+                // The slot's own atom: slots never move, so the pointer holds while the entry lives.
+                *argc = 1;
+                *argv = &x.value;
+                return RUX_ERR_NONE;
+            }
         }
+        if (!dictionary_materialize(d, plain)) return RUX_ERR_GENERIC;
     }
     return atomarray_atoms(array, argc, argv);
 }
 
 RUX_API t_rux_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
+    // A plain text would become a string only to become its symbol below: it becomes the symbol.
+    t_atom held;
+    if (peek(d, key, &held) == RUX_ERR_NONE && held.a_type == kPlainText) fetch(d, key, &held);
+    // So would the texts of a plain list.
+    long n = 0;
+    t_atom *list = nullptr;
+    if (held.a_type == kPlainAtoms && plain_texts_in(held) && dictionary_plainlist(d, key, &n, &list))
+        dictionary_convert_strings(d, key, n, list);
     t_rux_err err = dictionary_lookupatoms(d, key, argc, argv);
     if (err != RUX_ERR_NONE) return err;
     bool any = false;
@@ -235,17 +270,21 @@ RUX_API t_rux_err dictionary_copydefatoms(t_dictionary *d, t_symbol *key, long *
 
 RUX_API long dictionary_hasentry(t_dictionary *d, t_symbol *key) {
     t_atom a;
+    // A plain list answers without becoming its array: only the answer is wanted.
+    if (peek(d, key, &a) == RUX_ERR_NONE && a.a_type == kPlainAtoms) return 1;
     return fetch(d, key, &a) == RUX_ERR_NONE ? 1 : 0;
 }
 
 RUX_API long dictionary_entryisstring(t_dictionary *d, t_symbol *key) {
     t_atom a;
-    return peek(d, key, &a) == RUX_ERR_NONE && atomisstring(&a) ? 1 : 0;
+    return peek(d, key, &a) == RUX_ERR_NONE && (a.a_type == kPlainText || atomisstring(&a)) ? 1 : 0;
 }
 
 RUX_API long dictionary_entryisatomarray(t_dictionary *d, t_symbol *key) {
     t_atom a;
-    return peek(d, key, &a) == RUX_ERR_NONE && a.a_type == A_OBJ && is_atomarray(a.a_w.w_obj) ? 1 : 0;
+    return peek(d, key, &a) == RUX_ERR_NONE && (a.a_type == kPlainAtoms || (a.a_type == A_OBJ && is_atomarray(a.a_w.w_obj)))
+               ? 1
+               : 0;
 }
 
 RUX_API long dictionary_entryisdictionary(t_dictionary *d, t_symbol *key) {

@@ -20,6 +20,7 @@
 #include "rux_string.h"
 #include "rux_symbol.h"
 #include "kernel/atom_internal.h"
+#include "kernel/dictionary.h"
 #include "kernel/json.h"
 #include "kernel/object_internal.h"
 
@@ -208,10 +209,39 @@ struct EntryStack {
     Entry *end() { return items.data() + n; }
 };
 
+// The symbols of the keys met in one parse, by a hash of their text: a document repeats a few
+// keys many times, and each is looked up in the symbol table once.
+struct KeyCache {
+    struct Slot {
+        t_symbol *sym = nullptr;
+        size_t length = 0;
+    };
+    Slot slots[256];
+
+    t_symbol *get(const char *text) {
+        const size_t n = std::strlen(text);
+        // Names starting "---" depend on the context gensym is called in: never kept.
+        if (n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-') return gensym(text);
+        uint32_t h = 2166136261u;
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        Slot &slot = slots[(h ^ (h >> 8)) & 255];
+        if (slot.sym && slot.length == n && !std::memcmp(slot.sym->name, text, n)) return slot.sym;
+        slot.sym = gensym(text);
+        slot.length = n;
+        return slot.sym;
+    }
+};
+
 // Frees an object that a failed parse leaves behind, with everything it holds: dictionaries
 // and the atom arrays the reader makes own their values.
 void free_object(t_object *o) {
     if (o && object_valid(o)) object_free_nested(o);
+}
+
+// Frees what an atom the reader made holds: an object, or a plain value meant for a dictionary.
+void discard(const t_atom &a) {
+    if (a.a_type == A_OBJ) free_object(a.a_w.w_obj);
+    else if (atom_is_plain(a)) plain_release(a);
 }
 
 int hex_value(unsigned char c) {
@@ -240,6 +270,7 @@ struct t_jsonreader {
     int32_t state;
     t_symbol *key;
     EntryStack *stack;
+    KeyCache *keys;
     int32_t error;
     int32_t line;
     int32_t column;
@@ -344,17 +375,27 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
             post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
         } else {
             auto *d = reinterpret_cast<t_dictionary *>(st.back().atoms[0].a_w.w_obj);
-            result = dictionary_appendatom(d, key, &value);
+            result = dictionary_storeatom(d, key, &value, 0);
         }
         if (result == 0) {
             // Extra atoms (more than one value under a key) have no place: they go.
-            for (size_t i = 2; i < e.atoms.size(); ++i)
-                if (e.atoms[i].a_type == A_OBJ) free_object(e.atoms[i].a_w.w_obj);
+            for (size_t i = 2; i < e.atoms.size(); ++i) discard(e.atoms[i]);
             e.atoms.clear();
         }
         break;
     }
     case kModeArray: {
+        // The value of a key stays a plain list inside its dictionary until asked for as an array.
+        if (!st.empty() && st.back().mode == kModeDictValue) {
+            t_atom list;
+            if (!plain_atoms_atom(static_cast<long>(e.atoms.size()), e.atoms.data(), &list)) {
+                result = -1;
+                break;
+            }
+            e.atoms.clear();
+            st.back().atoms.push_back(list);
+            break;
+        }
         t_atomarray *array = atomarray_new(static_cast<long>(e.atoms.size()), e.atoms.empty() ? nullptr : e.atoms.data());
         if (!array) {
             result = -1;
@@ -368,8 +409,8 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
     default: break;
     }
     // A failed pop leaves its objects to be freed with the entry.
-    for (t_atom &a : e.atoms)
-        if (a.a_type == A_OBJ && mode != kModeDone) free_object(a.a_w.w_obj);
+    if (mode != kModeDone)
+        for (const t_atom &a : e.atoms) discard(a);
     return result;
 }
 
@@ -435,6 +476,13 @@ t_atom string_atom(t_jsonreader *x) {
             }
         }
     }
+    // The value of a key, or a text in the list that is one, stays a plain text inside its
+    // dictionary until asked for as a string.
+    EntryStack &st = stack(x);
+    if (st.back().mode == kModeDictValue || (st.back().mode == kModeArray && st.size() >= 2 &&
+                                              (&st.back() - 1)->mode == kModeDictValue)) {
+        if (plain_text_atom(s, std::strlen(s), &a)) return a;
+    }
     return obj_atom(string_new(s));
 }
 
@@ -456,7 +504,7 @@ bool act(t_jsonreader *x, int action) {
         if (!open_container(x)) return false;
         t_dictionary *d = dictionary_new();
         if (!d) return false;
-        dictionary_readonly(d, 1);
+        d->store.readonly = 1;  // nobody else sees the dictionary yet
         push(x, kModeDictionary);
         append(x, obj_atom(d));
         push(x, kModeKey);
@@ -489,7 +537,7 @@ bool act(t_jsonreader *x, int action) {
         if (mode == kModeKey) {
             // A key is a name whatever its text (";" and "$1" included).
             t_atom k;
-            atom_setsym(&k, gensym(x->token->c_str()));
+            atom_setsym(&k, x->keys->get(x->token->c_str()));
             append(x, k);
         } else {
             append(x, string_atom(x));
@@ -535,9 +583,11 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     if (length > 0 && text[length - 1] == 0) --length;
     x->length = static_cast<int32_t>(length);
     EntryStack entries;
+    KeyCache keys;
     std::string token;
     token.reserve(8192);
     x->stack = &entries;
+    x->keys = &keys;
     x->token = &token;
     x->line = x->column = 1;
     x->key = nullptr;
@@ -669,9 +719,9 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     x->endmode = entries.empty() ? -1 : entries.back().mode;
     // Whatever is left on the stack goes, with its objects.
     for (Entry &e : entries)
-        for (t_atom &a : e.atoms)
-            if (a.a_type == A_OBJ) free_object(a.a_w.w_obj);
+        for (const t_atom &a : e.atoms) discard(a);
     x->stack = nullptr;
+    x->keys = nullptr;
     x->token = nullptr;
     return result;
 }
@@ -771,6 +821,7 @@ RUX_API t_jsonreader *jsonreader_new(void) {
     x->length = x->position = x->state = 0;
     x->key = nullptr;
     x->stack = nullptr;
+    x->keys = nullptr;
     x->error = 0;
     x->line = x->column = 1;
     x->endmode = -1;

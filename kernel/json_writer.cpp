@@ -242,8 +242,15 @@ void open_container(t_jsonwriter *x, std::vector<Open> &open, t_object *o, bool 
         c.saved = x->entrywritten;
         x->entrywritten = 0;
         x->depth = c.depth + 1;
-        rux::dictionary_visit(reinterpret_cast<t_dictionary *>(o), [](const rux::DictSlot &e, void *arg) {
-            static_cast<Open *>(arg)->entries.emplace_back(e.key, e.value);
+        // Only the keys are wanted here (values are fetched as they are written): plain values
+        // stay plain, and stand as nothing should their key be gone by then.
+        rux::dictionary_visit_plain(reinterpret_cast<t_dictionary *>(o), [](const rux::DictSlot &e, void *arg) {
+            t_atom v = e.value;
+            if (rux::atom_is_plain(v)) {
+                v.a_type = A_NOTHING;
+                v.a_w.w_obj = nullptr;
+            }
+            static_cast<Open *>(arg)->entries.emplace_back(e.key, v);
         }, &c);
     } else {
         put(x, "[ ");

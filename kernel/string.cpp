@@ -8,6 +8,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_typedcall.h"
+#include "kernel/atom_internal.h"
 
 struct t_string {
     t_object ob;
@@ -121,6 +122,10 @@ void make_class() {
 }
 
 }  // namespace
+
+void string_adopt(t_string *x, char *text) {
+    if (x) set_text(x, text);
+}
 
 void string_initclass() {
     make_class();

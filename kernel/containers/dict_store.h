@@ -26,6 +26,16 @@ struct DictSlot {
     uint32_t prev;
 };
 
+// Values a dictionary holds plain until a caller asks for their object (the JSON reader stores
+// its strings and arrays so): a text, the block holding it (from sysmem_newptr), and a list of
+// atoms as an array owning them would hold it, the block of atoms (its size gives the count; null
+// when empty). They never leave the dictionary's files: every way out turns them into the
+// symbol, string or atom array they stand for, and the block moves into that object unchanged.
+constexpr short kPlainText = 0x70;
+constexpr short kPlainAtoms = 0x71;
+
+inline bool atom_is_plain(const t_atom &a) { return a.a_type == kPlainText || a.a_type == kPlainAtoms; }
+
 inline bool slot_owns(const DictSlot &s) {
     return s.value.a_type == A_OBJ && !(s.flags & (DICTIONARY_ENTRY_REFERENCE | DICTIONARY_ENTRY_DATA));
 }
