@@ -390,7 +390,8 @@ void PatcherComponent::resized() {
 
 PatcherComponent *patchercomponent_of_view(t_object *view) {
     if (!view) return nullptr;
+    static t_symbol *const patchercomponent = gensym("patchercomponent");
     juce::Component *c = nullptr;
-    object_method(view, gensym("patchercomponent"), &c);
+    object_method(view, patchercomponent, &c);
     return dynamic_cast<PatcherComponent *>(c);
 }

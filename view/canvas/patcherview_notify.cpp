@@ -69,7 +69,9 @@ void *m_boxnotify(View *x, t_symbol *event, t_object *box) {
     if (!box) return nullptr;
     patcherview_canvas_boxnotify(&x->ob, event, box);
     // The find runs again once the boxes settle.
-    if ((event == gensym("newobject") || event == gensym("free")) && x->findqelem) qelem_set(x->findqelem);
+    static t_symbol *const newobject = gensym("newobject");
+    static t_symbol *const freed = gensym("free");
+    if ((event == newobject || event == freed) && x->findqelem) qelem_set(x->findqelem);
     return nullptr;
 }
 
