@@ -9,6 +9,7 @@
 #include "rux_mess.h"
 #include "rux_symbol.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/kept_image_cache.h"
 #include "view/canvas/box_drawing.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
@@ -177,7 +178,7 @@ bool PatcherComponent::boxNotify(t_symbol *event, t_object *box) {
             v->setOpaque(b->opaque != 0);
             break;
         case BoxOp::Useimagebuffer:
-            v->setBufferedToImage(b->useimagebuffer != 0);
+            keptimage_setbuffered(*v, b->useimagebuffer != 0);
             break;
         case BoxOp::Showcaption: {
             char text[128] = {0};
