@@ -152,11 +152,18 @@ void counted(t_hashtab *x, HashSlots *t, long change) {
 }
 
 // The slot list of a key in the current slot table, locked, with the table held (null when the
-// slot has no list).
+// slot has no list). A lock-free table is read as it is: whoever makes a table lock-free
+// promises that nothing stores into it while it is read, and only a store moves the entries.
 class KeySlot {
 public:
     KeySlot(t_hashtab *x, const void *key) {
         if (!x || !x->slots) return;
+        if (__atomic_load_n(&x->readonly, __ATOMIC_RELAXED)) {
+            HashSlots *t = hashtab_table(x);
+            slot = hashtab_slot(t, hashtab_slot_index(t, key));
+            return;
+        }
+        reading_.emplace();
         for (;;) {
             HashSlots *t = hashtab_table(x);
             slot = hashtab_slot(t, hashtab_slot_index(t, key));
@@ -169,7 +176,7 @@ public:
     t_linklist *slot = nullptr;
 
 private:
-    WalkReadGuard reading_;
+    std::optional<WalkReadGuard> reading_;
     std::optional<ListLock> lock_;
 };
 

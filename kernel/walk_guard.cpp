@@ -93,10 +93,6 @@ void walk_retire_block(void *block, void (*release)(void *)) {
     if (walk_slot().walking.load(std::memory_order_relaxed) == 0) walk_reclaim();
 }
 
-WalkReadGuard::~WalkReadGuard() {
-    if (walk_leave(slot_) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
-}
-
 WalkRetireBatch::WalkRetireBatch() { ++t_batch_depth; }
 
 WalkRetireBatch::~WalkRetireBatch() {

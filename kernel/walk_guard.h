@@ -66,22 +66,25 @@ void walk_retire(t_dll *record);
 // walk can reach it. Under the global lock.
 void walk_retire_block(void *block, void (*release)(void *));
 
+// Frees the retired records when no thread is walking. While the calling thread holds a retire
+// batch open, it leaves them for the batch's end.
+void walk_reclaim();
+
 // A short read of a structure whose retired parts go through walk_retire_block: the thread
 // counts as walking while the guard lives. Unlike the end of a send it leaves the thread's
 // chain state alone.
 class WalkReadGuard {
 public:
     WalkReadGuard() : slot_(walk_slot()) { walk_enter(slot_); }
-    ~WalkReadGuard();
+    ~WalkReadGuard() {
+        if (walk_leave(slot_) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+    }
     WalkReadGuard(const WalkReadGuard &) = delete;
     WalkReadGuard &operator=(const WalkReadGuard &) = delete;
 
 private:
     WalkSlot &slot_;
 };
-// Frees the retired records when no thread is walking. While the calling thread holds a retire
-// batch open, it leaves them for the batch's end.
-void walk_reclaim();
 
 // While one is open on a thread, records that thread retires wait for the batch to end and are
 // then reclaimed together behind one process-wide barrier: freeing the cords of a large patcher
