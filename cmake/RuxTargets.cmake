@@ -43,6 +43,20 @@ function(rux_finish_runtime)
   target_link_libraries(RuxAPI PRIVATE ruxapi_objects rux_toolkit)
   target_include_directories(RuxAPI PUBLIC ${PROJECT_SOURCE_DIR}/include)
   target_link_options(RuxAPI PRIVATE -Wl,--no-undefined -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
+  # Only the libraries it calls into are recorded (sanitizer builds drop the compiler's default
+  # of this): the window system's, GL's and the image decoders' are opened on first call
+  # (platform/plat_lazylib.cpp).
+  target_link_options(RuxAPI PRIVATE -Wl,--as-needed)
+  # Every program loads this library first thing: its relative relocations (some 27,000, the
+  # toolkit's tables among them) are kept in the packed form, a few kilobytes the loader reads
+  # instead of some 650. lld learnt the form after the version here; the system linker has it.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=bfd;-Wl,-z,pack-relative-relocs" RUX_BFD_PACKS_RELOCS)
+  # Debug builds keep the faster link.
+  if(RUX_BFD_PACKS_RELOCS)
+    target_link_options(RuxAPI PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-fuse-ld=bfd>"
+      "$<$<NOT:$<CONFIG:Debug>>:-Wl,-z,pack-relative-relocs>")
+  endif()
   set_target_properties(RuxAPI PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
 
   add_library(rux_static STATIC)

@@ -39,6 +39,9 @@ void fonts_prewarm();
 void fonts_wait();
 // Reads the toolkit's list of installed families (once; later calls do nothing).
 void installed_faces_read();
+// Reads the line heights of the installed faces from their files (once; later calls wait for
+// the first to end). It shares nothing with the toolkit's fonts and may run beside them.
+void installed_line_heights_read();
 
 // Hands the fallback face (for characters the chosen face lacks) to the toolkit; empty gives the
 // toolkit's own choice back.

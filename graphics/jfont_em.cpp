@@ -117,6 +117,11 @@ std::vector<KnownFace> scan_faces() {
     return faces;
 }
 
+const std::vector<KnownFace> &known_faces() {
+    static const std::vector<KnownFace> faces = scan_faces();
+    return faces;
+}
+
 const KnownFace *match(const std::vector<KnownFace> &faces, const juce::String &family, const juce::String &style) {
     for (const KnownFace &f : faces)
         if (f.family == family && (style.isEmpty() || f.style.equalsIgnoreCase(style))) return &f;
@@ -134,6 +139,8 @@ double find_ratio(const std::vector<KnownFace> &faces, const juce::String &famil
 
 }  // namespace
 
+void installed_line_heights_read() { known_faces(); }
+
 double line_height_in_ems(const juce::Font &font) {
     fonts_wait();
     static std::mutex mutex;
@@ -146,8 +153,7 @@ double line_height_in_ems(const juce::Font &font) {
         auto it = known.find(key);
         if (it != known.end()) return it->second;
     }
-    static const std::vector<KnownFace> faces = scan_faces();
-    double ratio = find_ratio(faces, key.first, key.second);
+    double ratio = find_ratio(known_faces(), key.first, key.second);
     if (!(ratio > 0) || !std::isfinite(ratio)) {
         // A typeface of no file found here (one made from memory): the toolkit's own ratio.
         const double points = typeface->getHeightToPointsFactor();

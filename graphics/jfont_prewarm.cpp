@@ -1,6 +1,7 @@
 // Reading the installed faces takes tens of milliseconds (the toolkit opens every font file,
-// and so does the line-height reader): start-up hands it to a thread of its own so that it
-// overlaps the rest of start-up, and every way into the toolkit's fonts waits for it first.
+// and so does the line-height reader): start-up hands them to two threads of their own, which
+// overlap each other and the rest of start-up, and every way into the toolkit's fonts waits for
+// them first.
 // The toolkit's face list is not safe to build from two threads at once; after the wait it is
 // only read.
 #include <atomic>
@@ -19,6 +20,7 @@ std::mutex g_lock;
 // Never destroyed: a program that ends in the middle of its start-up must not end on a
 // thread object still running.
 std::thread *g_thread = nullptr;
+std::thread *g_heights = nullptr;  // the line-height reader, which touches no toolkit font
 std::atomic<bool> g_pending{false};
 thread_local bool t_prewarming = false;
 
@@ -30,10 +32,11 @@ void fonts_prewarm() {
     if (started) return;
     started = true;
     g_pending.store(true, std::memory_order_release);
+    g_heights = new std::thread([] { installed_line_heights_read(); });
     g_thread = new std::thread([] {
         t_prewarming = true;
         // The default typeface builds the toolkit's face list; the line height of its face
-        // reads the font files once more, for every later font.
+        // waits for the other thread's reading of the font files, for every later font.
         juce::Font plain(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
         installed_faces_read();
         line_height_in_ems(plain);
@@ -43,10 +46,11 @@ void fonts_prewarm() {
 void fonts_wait() {
     if (t_prewarming || !g_pending.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> guard(g_lock);
-    if (g_thread) {
-        g_thread->join();
-        delete g_thread;
-        g_thread = nullptr;
+    for (std::thread **t : {&g_thread, &g_heights}) {
+        if (!*t) continue;
+        (*t)->join();
+        delete *t;
+        *t = nullptr;
     }
     g_pending.store(false, std::memory_order_release);
 }

@@ -82,6 +82,7 @@
 #include "rux_preferences.h"
 #include "rux_dialog.h"
 #include "rux_fileusage.h"
+#include "rux_preset.h"
 #include "rux_newobject.h"
 #include "rux_qtimage.h"
 #include "rux_sketch.h"
@@ -92,5 +93,6 @@
 #include "rux_patchbox.h"
 #include "rux_ed.h"
 #include "rux_reveal.h"
+#include "rux_parameter.h"
 
 #endif

@@ -41,10 +41,11 @@ struct t_class {
     t_hashtab *attributes;
     t_hashtab *extra;
     int32_t obexoffset;
-    t_hashtab *methods;
+    t_hashtab *methods;  /* the method objects made so far (class_getmethod_object makes them) */
     t_method attrget_cache;
     t_method attrgettarget_cache;
     t_method attrgetnames_cache;
+    void *methodrecords; /* the methods class_addmethod entered, with their index (kernel only) */
 };
 
 /* The first slot of a method-list block. An object's `messlist` points one slot behind it. */

@@ -14,6 +14,7 @@
 #include "app/main.h"
 #include "kernel/attr.h"
 #include "kernel/class_internal.h"
+#include "kernel/class_method_records.h"
 #include "kernel/object_internal.h"
 #include "kernel/oldclass_context.h"
 #include "kernel/sendbox.h"
@@ -45,8 +46,8 @@ void read_types(char out[8], long first, va_list ap, int max_types) {
 
 namespace {
 
-t_symbol *sym_methods() {
-    static t_symbol *s = gensym("methods");
+t_symbol *sym_sticky_method() {
+    static t_symbol *s = gensym("sticky_method");
     return s;
 }
 
@@ -57,12 +58,6 @@ t_messlist *entry_slot(t_class *c, t_symbol *sel) {
     for (t_messlist *m = entries_begin(c); m->sym; ++m)
         if (m->sym == sel) return m;
     return nullptr;
-}
-
-bool has_registered_methods(t_class *c, t_symbol *sel) {
-    t_hashtab *table = static_cast<t_hashtab *>(class_extra_lookup(c, sym_methods()));
-    t_object *mo = nullptr;
-    return table && hashtab_lookup(table, sel, &mo) == RUX_ERR_NONE;
 }
 
 }  // namespace
@@ -151,16 +146,8 @@ RUX_API t_rux_err class_addmethod(t_class *c, t_method m, const char *name, ...)
     long first = va_arg(ap, int);
     read_types(entry.types, first, ap, 7);
     va_end(ap);
-
-    if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY))
-        class_messlist_add(c, entry, has_registered_methods(c, entry.sym));
-
-    t_object *mo = method_object_from(entry);
-    if (mo) {
-        t_hashtab *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, gensym("sticky_method")));
-        if (sticky && hashtab_getsize(sticky) > 0) object_attrhash_apply(mo, sticky);
-        class_sticky(c, sym_methods(), entry.sym, mo);
-    }
+    // The method object, with the sticky method attributes in force now, is made when asked for.
+    method_records_add(c, entry);
     return RUX_ERR_NONE;
 }
 
@@ -208,6 +195,7 @@ RUX_API t_rux_err class_sticky(t_class *c, t_symbol *stickyname, t_symbol *s, t_
             return err;
         }
     }
+    if (stickyname == sym_sticky_method()) method_records_stickychanged(c);
     return hashtab_store(table, s, o);
 }
 
@@ -215,6 +203,7 @@ RUX_API t_rux_err class_sticky_clear(t_class *c, t_symbol *stickyname, t_symbol 
     if (!c || !stickyname) return RUX_ERR_GENERIC;
     auto *table = static_cast<t_hashtab *>(class_extra_lookup(c, stickyname));
     if (!table) return RUX_ERR_GENERIC;
+    if (stickyname == sym_sticky_method()) method_records_stickychanged(c);
     if (!s || s == gensym("all")) return hashtab_delete(c->extra, stickyname);
     return hashtab_delete(table, s);
 }
@@ -272,7 +261,7 @@ RUX_API t_rux_err class_register(t_symbol *name_space, t_class *c) {
     }
     if (c->extra) {
         hashtab_readonly(c->extra, 1);
-        if (auto *methods = static_cast<t_hashtab *>(class_extra_lookup(c, sym_methods()))) {
+        if (auto *methods = static_cast<t_hashtab *>(class_extra_lookup(c, gensym("methods")))) {
             hashtab_readonly(methods, 1);
             c->methods = methods;
         }
@@ -324,6 +313,7 @@ RUX_API t_rux_err class_free(t_class *c) {
     if (!c) return RUX_ERR_INVALID_PTR;
     rux::attr_changed();
     if (!(c->flags & CLASS_FLAG_ALIAS)) {
+        method_records_free(c);
         sysmem_freeptr(c->messlist);
         sysmem_freeptr(c->ctor);
         if (object_isalive_valid(c->attributes)) freeobject(c->attributes);

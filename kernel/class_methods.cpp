@@ -9,6 +9,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/class_internal.h"
+#include "kernel/class_method_records.h"
 #include "kernel/object_internal.h"
 #include "system/defaults.h"
 
@@ -16,8 +17,8 @@ namespace rux {
 
 namespace {
 
-// Lists up to this many slots are scanned; longer ones are searched through the table of
-// method objects.
+// Lists up to this many slots are scanned; longer ones of registered classes are searched
+// through the index of their method records (or a table of method objects filed by hand).
 constexpr int32_t kScanSlots = 20;
 
 t_messlist g_free_entry{};
@@ -104,6 +105,9 @@ void *apply_one(t_hashtab_entry *e, AttrApply *a) {
 t_messlist *class_findmethod(t_class *c, t_symbol *s) {
     if (!c || !s) return nullptr;
     if (c->methods && c->messcount > kScanSlots) {
+        bool indexed = false;
+        t_messlist *m = method_records_find(c, s, &indexed);
+        if (indexed) return m;
         t_object *mo = nullptr;
         if (hashtab_lookup(c->methods, s, &mo) != RUX_ERR_NONE || !mo) return nullptr;
         return method_object_entry(mo);
@@ -134,9 +138,10 @@ RUX_API t_messlist *class_mess(t_class *c, t_symbol *methodname) {
 
 RUX_API t_object *class_getmethod_object(t_class *c, t_symbol *methodname) {
     if (!c) return nullptr;
-    t_hashtab *table = c->methods ? c->methods : static_cast<t_hashtab *>(class_extra_lookup(c, gensym("methods")));
+    if (t_object *mo = method_records_object(c, methodname)) return mo;
+    // A method object filed in the table by hand.
     t_object *mo = nullptr;
-    if (table) hashtab_lookup(table, methodname, &mo);
+    if (auto *table = static_cast<t_hashtab *>(class_extra_lookup(c, gensym("methods")))) hashtab_lookup(table, methodname, &mo);
     return mo;
 }
 

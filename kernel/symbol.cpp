@@ -19,6 +19,7 @@
 #include "kernel/critical.h"
 #include "kernel/symbol_names.h"
 #include "kernel/sysmem.h"
+#include "platform/plat_largepages.h"
 
 namespace rux {
 
@@ -153,10 +154,12 @@ void symbol_build() {
     arena_take();
     block_take();
     size_t bucket_bytes = kBucketSlots * sizeof(std::atomic<SymRecord *>);
-    // Zero-filled pages are empty buckets (a null atomic pointer is all zero bits), touched
-    // only as symbols land in them.
+    // Zero-filled pages are empty buckets (a null atomic pointer is all zero bits). Start-up
+    // alone reads and writes nearly every page of them at random (a page read before it is
+    // written faults twice), so they are mapped in one go.
     static_assert(std::atomic<SymRecord *>::is_always_lock_free, "buckets are plain words");
     auto *buckets = reinterpret_cast<std::atomic<SymRecord *> *>(sysmem_heapalloc_clear(bucket_bytes));
+    if (buckets) plat::populate_now(buckets, bucket_bytes);
     g_buckets = buckets;
 
     g_static_records = new t_symbol[kStaticSymbolCount];

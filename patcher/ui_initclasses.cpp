@@ -20,7 +20,7 @@
 #include "graphics/qd.h"
 #include "kernel/displayname.h"
 #include "kernel/json.h"
-#include "objects/preset_least.h"
+#include "objects/preset/preset_initclasses.h"
 #include "patcher/bogus.h"
 #include "patcher/bpatcher.h"
 #include "patcher/clipboard.h"

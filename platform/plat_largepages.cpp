@@ -60,4 +60,17 @@ void *largepage_piece(size_t size, size_t alignment) {
     return piece;
 }
 
+void populate_now(void *block, size_t size) {
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = 4096;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + size) & ~(page - 1);
+    // Older systems refuse the advice; the pages then come on first touch as before.
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 }  // namespace plat

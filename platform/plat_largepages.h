@@ -13,4 +13,9 @@ namespace plat {
 // never given back.
 void *largepage_piece(size_t size, size_t alignment);
 
+// Maps the whole pages of a fresh zero-filled block now, in one call, where the system can: a
+// table that every part of start-up reads and writes at random (a hash table's buckets) then
+// costs no page fault per page, nor two where a page is read before it is written.
+void populate_now(void *block, size_t size);
+
 }  // namespace plat

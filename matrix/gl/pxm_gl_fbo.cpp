@@ -134,6 +134,12 @@ long pxm_gl_fbo_bind(t_pxm_gl_fbo *x) {
     return PXM_ERR_NONE;
 }
 
+long pxm_gl_fbo_bind_unchecked(t_pxm_gl_fbo *x) {
+    if (const long err = pxm_gl_fbo_support(x)) return err;
+    enter(x);
+    return PXM_ERR_NONE;
+}
+
 long pxm_gl_fbo_restore(t_pxm_gl_fbo *x) {
     if (const long err = pxm_gl_fbo_support(x)) return err;
     if (x->bind_depth > 0 && --x->bind_depth > 0) return PXM_ERR_NONE;

@@ -9,6 +9,7 @@
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_attr_defaults.h"
 #include "matrix/gl/pxm_gl_fbo_class.h"
+#include "matrix/gl/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture_internal.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
 #include "pxm_attr.h"
@@ -52,11 +53,15 @@ long attach_by_name(t_pxm_gl_fbo *x, t_symbol *name, int32_t point, t_symbol **s
     *stored = name;
     long err = x->framebuffer ? 0L : pxm_gl_fbo_generate(x);
     if (!err) {
-        err = pxm_gl_fbo_bind(x);
+        // The capture attaches the texture and checks the framebuffer once it has it.
+        err = pxm_gl_fbo_bind_unchecked(x);
         if (!err) {
             t_atom mode;
             atom_setlong(&mode, 1);
             err = pxm_gl_texture_begin_capture(tex, 1, &mode);
+            // Attaching draws nothing: end the capture at once, which also puts back the
+            // viewport, the matrices and the binding the capture took.
+            if (!err) err = pxm_gl_texture_end_capture(tex, 0, nullptr);
         }
         pxm_gl_fbo_restore(x);
     }
@@ -161,6 +166,7 @@ t_class *pxm_gl_fbo_init() {
 
 void pxm_gl_readback_init() {
     pxm_gl_fbo_init();
+    pxm_gl_readback_class_init();
     for (const char *w : {"fbo", "rtt", "ctt"}) gensym(w);
 }
 

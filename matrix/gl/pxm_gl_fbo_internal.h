@@ -61,6 +61,9 @@ void pxm_gl_fbo_reset(t_pxm_gl_fbo *x);
 long pxm_gl_fbo_generate(t_pxm_gl_fbo *x);
 long pxm_gl_fbo_destroy(t_pxm_gl_fbo *x);
 long pxm_gl_fbo_bind(t_pxm_gl_fbo *x);
+// Binds like pxm_gl_fbo_bind without asking whether the framebuffer is complete: a framebuffer
+// about to get its first attachment is incomplete until it has it.
+long pxm_gl_fbo_bind_unchecked(t_pxm_gl_fbo *x);
 long pxm_gl_fbo_restore(t_pxm_gl_fbo *x);
 long pxm_gl_fbo_unbind_all(t_pxm_gl_fbo *x);
 long pxm_gl_fbo_attach_texture(t_pxm_gl_fbo *x, int32_t point, int32_t target, int32_t texture, int32_t level,

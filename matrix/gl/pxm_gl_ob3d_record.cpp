@@ -7,6 +7,8 @@
 #include "matrix/gl/pxm_gl_fbo_class.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
+#include "matrix/gl/shader/pxm_gl_shader_object.h"
+#include "matrix/gl/slab/pxm_gl_slab.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
 #include "pxm_memory.h"
@@ -192,7 +194,9 @@ t_pxm_ob3d *pxm_gl_current_ob3d_set(t_pxm_ob3d *r) { return current_ob3d().excha
 void pxm_gl_init(void) {
     current_ob3d().store(nullptr);
     // The GL classes in their order; the others register here as they come.
+    pxm::gl::pxm_gl_shader_init();
     pxm::gl::pxm_gl_texture_init();
+    pxm::gl::pxm_gl_slab_init();
     pxm::gl::pxm_gl_readback_init();
     ob3d_syms();
 }

@@ -9,6 +9,7 @@
 
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
+#include "matrix/gl/pxm_gl_texture_capture.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
@@ -72,6 +73,7 @@ void *m_gimme(t_pxm_gl_texture *x, t_symbol *, long ac, t_atom *av) {
 }
 
 void *m_capture(t_pxm_gl_texture *x) { return word(pxm_gl_texture_capture_unavailable(x)); }
+void *m_setup_capture(t_pxm_gl_texture *x, long mode) { return word(pxm_gl_texture_setup_capture(x, mode)); }
 long copy_unavailable(t_pxm_gl_texture *x, long, t_atom *) { return pxm_gl_texture_capture_unavailable(x); }
 
 void *m_force_create(t_pxm_gl_texture *x) {
@@ -137,6 +139,8 @@ void pxm_gl_texture_destroy_gl(t_pxm_gl_texture *x) {
     delete[] x->conversion_buffer;
     x->conversion_buffer = nullptr;
     x->conversion_size = 0;
+    // The readback draws into that name: it goes with it.
+    pxm_gl_texture_release_readback(x);
 }
 
 void pxm_gl_texture_release_gl(t_pxm_gl_texture *x) {
@@ -228,6 +232,7 @@ void pxm_gl_texture_free(t_pxm_gl_texture *x) {
     if (!x) return;
     pxm_gl_texture_detach(x);
     pxm_gl_texture_release_gl(x);
+    pxm_gl_texture_release_readback(x);
     delete[] x->conversion_buffer;
     x->conversion_buffer = nullptr;
     // The matrices are whole objects: freeing only their data would leave the objects behind.
@@ -386,11 +391,13 @@ t_class *pxm_gl_texture_init() {
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_debug_draw), "ob3d_draw", A_CANT, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_force_create), "force_create", A_CANT, 0);
     // Grabs take C arguments; the capture messages come from the drawing cycle as messages.
-    for (const char *grab : {"setup_capture", "screen_grab", "depth_grab"})
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_setup_capture), "setup_capture", A_CANT, 0);
+    for (const char *grab : {"screen_grab", "depth_grab"})
         pxm_class_addmethod(c, reinterpret_cast<t_method>(m_capture), grab, A_CANT, 0);
-    for (const char *capture : {"begin_capture", "end_capture"})
-        pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_begin_capture>), capture,
-                            A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_begin_capture>), "begin_capture",
+                        A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_end_capture>), "end_capture",
+                        A_DEFER_LOW, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<copy_unavailable>), "pxm_gl_texture", A_GIMME, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_matrix_message>), "pxm_matrix", A_GIMME,
                         0);

@@ -1,12 +1,13 @@
 // Reading a texture back into a matrix ("tomatrix"), loading image and movie files into it
-// ("read"), and the capture messages, which answer EROR while the texture has no readback
-// mechanism to capture with.
+// ("read"), and the grabs and copies, which answer EROR while the texture has no readback
+// mechanism to grab with.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/gl/pxm_gl_internal.h"
@@ -58,6 +59,25 @@ template <typename T> void reorder_cells(t_pxm_matrix *m, const int32_t *map) {
             T *at = reinterpret_cast<T *>(row + static_cast<int64_t>(c) * m->info.dimstride[0]);
             std::memcpy(cell, at, sizeof(T) * static_cast<size_t>(planes));
             for (int32_t p = 0; p < planes; ++p) at[p] = cell[map[p]];
+        }
+    }
+}
+
+// Turns the rows of a matrix upside down (each plane of a 3-D matrix on its own).
+void flip_rows(t_pxm_matrix *m) {
+    if (m->info.dimcount < 2 || m->info.dim[1] < 2) return;
+    const int32_t rows = m->info.dim[1];
+    const int32_t layers = m->info.dimcount > 2 ? m->info.dim[2] : 1;
+    const size_t bytes = static_cast<size_t>(m->info.dim[0]) * static_cast<size_t>(m->info.dimstride[0]);
+    std::vector<char> swap(bytes);
+    for (int32_t l = 0; l < layers; ++l) {
+        char *base = m->data + static_cast<int64_t>(l) * (m->info.dimcount > 2 ? m->info.dimstride[2] : 0);
+        for (int32_t a = 0, b = rows - 1; a < b; ++a, --b) {
+            char *ra = base + static_cast<int64_t>(a) * m->info.dimstride[1];
+            char *rb = base + static_cast<int64_t>(b) * m->info.dimstride[1];
+            std::memcpy(swap.data(), ra, bytes);
+            std::memcpy(ra, rb, bytes);
+            std::memcpy(rb, swap.data(), bytes);
         }
     }
 }
@@ -139,11 +159,8 @@ long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
     default: break;
     }
     if (!m->info.type) return PXM_ERR_NONE;
-    if (x->readback) {
-        conv.flags = 0;
-        pxm_object_method(out, _pxm_sym_frommatrix, m, &conv);
-        return PXM_ERR_NONE;
-    }
+    // A captured image lies in the texture itself, its first row at the bottom of the drawing.
+    const bool captured = x->readback && x->capturing == 2;
     TextureFormat f{x->glformat, x->gldatatype, x->glinternal};
     if (pxm_gl_texture_choose_internal_format(m->info.type == _pxm_sym_float32 ? gensym("float32") : m->info.type,
                                               colormode, x->mode, flag, &f))
@@ -170,6 +187,7 @@ long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
                       static_cast<GLenum>(f.gldatatype), into->data);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        if (captured) flip_rows(into);
         if (direct) reorder_planes(out, conv.planemap);
     }
     if (direct) pxm_object_method(out, _pxm_sym_lock, was);
@@ -184,10 +202,6 @@ long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
 long pxm_gl_texture_capture_unavailable(t_pxm_gl_texture *) {
     error("pxm.gl.texture: error allocating readback mechanism for capture!");
     return PXM_ERR_GENERIC;
-}
-
-long pxm_gl_texture_begin_capture(t_pxm_gl_texture *x, long, t_atom *) {
-    return pxm_gl_texture_capture_unavailable(x);
 }
 
 long pxm_gl_texture_read(t_pxm_gl_texture *x, long ac, t_atom *av) {

@@ -11,6 +11,7 @@
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
+#include "matrix/gl/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
 #include "pxm_attr.h"
@@ -438,6 +439,7 @@ long pxm_gl_texture_matrix_message(t_pxm_gl_texture *x, long ac, t_atom *av) {
     t_symbol *name = ac > 0 && av && atom_gettype(av) == A_SYM ? atom_getsym(av) : _pxm_sym_nothing;
     void *matrix = pxm_object_findregistered(name);
     if (!matrix) return PXM_ERR_NONE;
+    pxm_gl_texture_release_readback(x);
     x->capturing = 0;
     const long err = pxm_gl_texture_domatrix(x, matrix, name);
     x->subtex = 0;

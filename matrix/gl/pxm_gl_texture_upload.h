@@ -52,10 +52,8 @@ long pxm_gl_texture_read(t_pxm_gl_texture *x, long ac, t_atom *av);
 // "tomatrix" with a matrix name or object: reads the texture back into it.
 long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av);
 
-// The capture messages while no readback mechanism exists: posted, EROR.
+// The grabs and copies, which have no readback mechanism yet: posted, EROR.
 long pxm_gl_texture_capture_unavailable(t_pxm_gl_texture *x);
-// "begin_capture" [mode].
-long pxm_gl_texture_begin_capture(t_pxm_gl_texture *x, long ac, t_atom *av);
 
 // Ends borrowing from the attached matrix.
 void pxm_gl_texture_detach(t_pxm_gl_texture *x);

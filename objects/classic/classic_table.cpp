@@ -15,6 +15,7 @@
 #include "objects/classic/notefilters.h"
 #include "objects/classic/operators.h"
 #include "objects/classic/patcher_events.h"
+#include "objects/preset/preset_initclasses.h"
 #include "objects/classic/routing.h"
 #include "objects/classic/seq/seq_classes.h"
 #include "objects/classic/storage.h"
@@ -56,7 +57,7 @@ void classic_objects_setup() {
     const Entry table[] = {
         {"anything", m(maker_anything), "\x08"},
         {"vpatcher", kLeast, "\x08"},
-        {"vpreset", kLeast, "\x08"},
+        {"vpreset", m(vpreset_new), "\x08"},
         {"picture", m(picture_new), "\x08"},
         {"comlet", m(comlet_new), "\x08"},
         {"loadbang", m(loadbang_new), ""},

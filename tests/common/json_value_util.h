@@ -30,4 +30,15 @@ inline t_dictionary *parse_dictionary(const std::string &json) {
     return reinterpret_cast<t_dictionary *>(o);
 }
 
+// The JSON text the writer makes of a dictionary.
+inline std::string json_text(t_dictionary *d) {
+    t_jsonwriter *w = jsonwriter_new();
+    jsonwriter_writedictionary(w, d);
+    t_handle h = nullptr;
+    object_method(w, gensym("getoutput"), &h);
+    std::string text = h && *h ? std::string(*h) : std::string();
+    object_free(w);
+    return text;
+}
+
 }  // namespace ruxtest

@@ -146,13 +146,14 @@ TEST(Exports, NoCppOrToolkitSymbols) {
     EXPECT_GT(defined, 40);
 }
 
-// Plug-ins reach expressions through two functions of the library's dynamic symbol table.
-TEST(Exports, ExpressionsAreInTheDynamicSymbolTable) {
+// The functions ("T") of the library's dynamic symbol table.
+std::set<std::string> dynamic_functions() {
     std::string command = std::string("nm -D --defined-only ") + RUXAPI_PATH;
     FILE *pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char line[4096];
+    EXPECT_NE(pipe, nullptr);
     std::set<std::string> functions;
+    if (!pipe) return functions;
+    char line[4096];
     while (std::fgets(line, sizeof(line), pipe)) {
         std::istringstream fields(line);
         std::string address, kind, name;
@@ -160,8 +161,20 @@ TEST(Exports, ExpressionsAreInTheDynamicSymbolTable) {
         if (kind == "T") functions.insert(name);
     }
     EXPECT_EQ(pclose(pipe), 0);
+    return functions;
+}
+
+// Plug-ins reach expressions through two functions of the library's dynamic symbol table.
+TEST(Exports, ExpressionsAreInTheDynamicSymbolTable) {
+    const std::set<std::string> functions = dynamic_functions();
     EXPECT_EQ(functions.count("expr_new"), 1u);
     EXPECT_EQ(functions.count("expr_eval"), 1u);
+}
+
+// Objects take part in presets through three functions of the dynamic symbol table.
+TEST(Exports, PresetParticipationIsInTheDynamicSymbolTable) {
+    const std::set<std::string> functions = dynamic_functions();
+    for (const char *name : {"preset_store", "preset_set", "preset_int"}) EXPECT_EQ(functions.count(name), 1u) << name;
 }
 
 // The data views export their model interface and nothing of their inner operations: the

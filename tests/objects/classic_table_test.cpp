@@ -94,10 +94,20 @@ TEST_F(ClassicTable, ConstructorErrorsArePostedOnTheBoxBeingMade) {
     EXPECT_EQ(poster_of("int only"), box.box);
 }
 
-TEST_F(ClassicTable, NamesOfObjectsNotBuiltYetMakeNothing) {
-    ConstructingBox box;
-    EXPECT_EQ(make("vpreset"), nullptr);
-    EXPECT_EQ(poster_of("vpreset: not available yet"), box.box);
+// "vpreset" makes the collector of an older patcher's preset slots and binds it to "#X"; the
+// next one replaces a collector no preset took.
+TEST_F(ClassicTable, VpresetMakesTheCollectorBoundToX) {
+    t_object *first = objtest::make("vpreset", {num(64)});
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(object_classname(first), gensym("vpreset"));
+    EXPECT_EQ(gensym("#X")->thing, first);
+    const long live = rux::objects_live_count();
+    t_object *second = objtest::make("vpreset", {num(64)});
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(gensym("#X")->thing, second);
+    EXPECT_EQ(rux::objects_live_count(), live) << "the first collector was freed";
+    freeobject(second);
+    gensym("#X")->thing = nullptr;
 }
 
 }  // namespace

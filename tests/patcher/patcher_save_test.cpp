@@ -15,6 +15,7 @@
 #include "rux_json.h"
 #include "rux_loader.h"
 #include "rux_sysmem.h"
+#include "common/json_value_util.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
 #include "patcher/jpatcher_save.h"
@@ -26,15 +27,7 @@ using ruxtest::newobj_json;
 using ruxtest::patcher_json;
 using rux::t_jpatcher;
 
-std::string json_of(t_dictionary *d) {
-    t_jsonwriter *w = jsonwriter_new();
-    jsonwriter_writedictionary(w, d);
-    t_handle h = nullptr;
-    object_method(w, gensym("getoutput"), &h);
-    std::string text = h && *h ? std::string(*h) : std::string();
-    object_free(w);
-    return text;
-}
+std::string json_of(t_dictionary *d) { return ruxtest::json_text(d); }
 
 class Saving : public ::testing::Test {
 protected:

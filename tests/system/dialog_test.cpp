@@ -54,13 +54,15 @@ TEST(DialogFilters, TheRegistryDescribesPatchers) {
     const t_fourcc types[] = {kJSON, kRuxb, kText};
     std::vector<rux::DialogFilter> f = rux::dialog_makefilters(rux::dialog_formats(), types, 3, true);
     ASSERT_EQ(f.size(), 5u);
-    // Once the interface classes are registered (by an earlier test of this process), plain
-    // ".json" files count as patchers too.
+    // Once the interface classes are registered (by an earlier test of this process), preset
+    // files and plain ".json" files, JSON as well, are listed with the patchers.
     const bool json = f[2].pattern.find("json") != std::string::npos;
-    EXPECT_EQ(f[1].description, json ? "All Documents (*.ruxpat, .ruxhelp, .json, .pat, .vqb, .help, .txt, .pat, .help)"
-                                     : "All Documents (*.ruxpat, .ruxhelp, .pat, .vqb, .help, .txt, .pat, .help)");
-    EXPECT_EQ(f[2].description, json ? "Rux 5 patcher (*.ruxpat, *.ruxhelp, *.json)" : "Rux 5 patcher (*.ruxpat, *.ruxhelp)");
-    EXPECT_EQ(f[2].pattern, json ? "*.ruxpat;*.ruxhelp;*.json" : "*.ruxpat;*.ruxhelp");
+    EXPECT_EQ(f[1].description,
+              json ? "All Documents (*.ruxpat, .ruxhelp, .ruxpresets, .json, .pat, .vqb, .help, .txt, .pat, .help)"
+                   : "All Documents (*.ruxpat, .ruxhelp, .pat, .vqb, .help, .txt, .pat, .help)");
+    EXPECT_EQ(f[2].description, json ? "Rux 5 patcher (*.ruxpat, *.ruxhelp, *.ruxpresets, *.json)"
+                                     : "Rux 5 patcher (*.ruxpat, *.ruxhelp)");
+    EXPECT_EQ(f[2].pattern, json ? "*.ruxpat;*.ruxhelp;*.ruxpresets;*.json" : "*.ruxpat;*.ruxhelp");
 }
 
 TEST(DialogFilters, SaveListsAndSelection) {

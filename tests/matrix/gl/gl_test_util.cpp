@@ -7,7 +7,7 @@
 
 namespace gltest {
 
-LayerContext::LayerContext(int width, int height) {
+LayerContext::LayerContext(int width, int height, int depth_bits) {
     dc = plat::CreateCompatibleDC(nullptr);
     plat::BITMAPINFOHEADER info{sizeof(plat::BITMAPINFOHEADER), width, height, 1, 32, plat::BI_RGB};
     bitmap = plat::CreateDIBSection(dc, &info, plat::DIB_RGB_COLORS, nullptr, nullptr, 0);
@@ -17,6 +17,7 @@ LayerContext::LayerContext(int width, int height) {
     pfd.nVersion = 1;
     pfd.dwFlags = plat::PFD_DRAW_TO_BITMAP | plat::PFD_SUPPORT_OPENGL | plat::PFD_GENERIC_FORMAT;
     pfd.cColorBits = 32;
+    pfd.cDepthBits = static_cast<unsigned char>(depth_bits);
     const int format = plat::ChoosePixelFormat(dc, &pfd);
     if (!format || !plat::SetPixelFormat(dc, format, &pfd)) return;
     HGLRC rc = plat::wglCreateContext(dc);

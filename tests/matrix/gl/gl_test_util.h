@@ -18,12 +18,13 @@
 
 namespace gltest {
 
-// A context on a memory device with a bitmap of the given size, made by the layer, with a
-// record holding a copy of the global table as it is now. The record is the library's current
-// one while the context lives (make_current again after switching away).
+// A context on a memory device with a bitmap of the given size (and a depth buffer of that many
+// bits when asked), made by the layer, with a record holding a copy of the global table as it is
+// now. The record is the library's current one while the context lives (make_current again after
+// switching away).
 class LayerContext {
 public:
-    explicit LayerContext(int width = 16, int height = 16);
+    explicit LayerContext(int width = 16, int height = 16, int depth_bits = 0);
     ~LayerContext();
     LayerContext(const LayerContext &) = delete;
     LayerContext &operator=(const LayerContext &) = delete;

@@ -15,6 +15,7 @@
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/core/pxm_settings.h"
 #include "ob3d_fixture.h"
+#include "shader_fixture.h"
 #include "pxm_attr.h"
 #include "pxm_geometry.h"
 #include "pxm_library.h"
@@ -234,9 +235,13 @@ TEST_F(Ob3dDraw, DrawRawAndDisabledObjects) {
 }
 
 // What unit 0 has bound to the rectangle target and unit 1 to the 2-D target (a texture with no
-// image of its own keeps that) while the object draws.
+// image of its own keeps that), the program in use and the shader's drawing object while the
+// object draws.
 struct Bound {
     GLint unit0 = -1, unit1 = -1;
+    GLint program = -1;
+    const t_pxm_gl_shader *shader = nullptr;
+    std::vector<void *> drawobjects;
 };
 
 void record_bound(TestOb *x) {
@@ -245,7 +250,16 @@ void record_bound(TestOb *x) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &b->unit1);
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_RECTANGLE, &b->unit0);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &b->program);
+    if (b->shader) b->drawobjects.push_back(b->shader->drawobject);
 }
+
+const char *const kPlainShader = R"(<shader>
+  <language name="glsl">
+    <program name="vp" type="vertex"><![CDATA[void main() { gl_Position = ftransform(); }]]></program>
+    <program name="fp" type="fragment"><![CDATA[void main() { gl_FragColor = vec4(0.0, 1.0, 0.0, 1.0); }]]></program>
+  </language>
+</shader>)";
 
 TEST_F(Ob3dDraw, TexturesShadersAndCaptureReceiveTheirMessages) {
     auto *tex = pxm::gl::pxm_gl_texture_new(gensym("gl2_draw"));
@@ -255,15 +269,23 @@ TEST_F(Ob3dDraw, TexturesShadersAndCaptureReceiveTheirMessages) {
     pxm_attr_setsym(tex, gensym("name"), gensym("gl2_tex"));
     pxm_attr_setsym(other, gensym("name"), gensym("gl2_elsewhere"));
     pxm_attr_setsym(cap, gensym("name"), gensym("gl2_cap"));
-    auto *shader = gltest::new_recorder("pxm_gl_shader", gensym("gl2_shader"));
+    // A shader of this destination, named as the object names it.
+    gltest::write_shader_file("gl2_draw_shader.xml", kPlainShader);
+    auto *shader = static_cast<t_pxm_gl_shader *>(pxm_object_new(gensym("pxm_gl_shader"), _pxm_sym_nothing));
+    ASSERT_NE(shader, nullptr);
+    pxm_object_method(shader, gensym("render_ptr"), dest);
+    pxm_attr_setsym(shader, gensym("name"), gensym("gl2_shader"));
+    t_atom file;
+    atom_setsym(&file, gensym("gl2_draw_shader.xml"));
+    ASSERT_EQ(pxm::gl::pxm_gl_shader_read(shader, gensym("read"), 1, &file), 0);
     Bound bound;
+    bound.shader = shader;
     x->data = &bound;
     x->on_draw = record_bound;
     t_symbol *names[2] = {gensym("gl2_tex"), gensym("gl2_elsewhere")};
     pxm_attr_setsym_array(x, gensym("texture"), 2, names);
     pxm_attr_setsym(x, gensym("capture"), gensym("gl2_cap"));
     pxm_attr_setsym(x, gensym("shader"), gensym("gl2_shader"));
-    const char *no_capture = "pxm.gl.texture: error allocating readback mechanism for capture!";
     std::vector<std::string> posts = gltest::posts_of([&] { draw(); });
     // The texture of this destination is made and bound on unit 0 while the object draws.
     EXPECT_GT(tex->texture_name, 0);
@@ -272,17 +294,24 @@ TEST_F(Ob3dDraw, TexturesShadersAndCaptureReceiveTheirMessages) {
     // A texture of another destination is bound only while it captures.
     EXPECT_EQ(other->texture_name, -1);
     EXPECT_EQ(bound.unit1, 0);
-    // The capture texture is asked to begin and end; it has nothing to capture with yet.
-    EXPECT_EQ(std::count(posts.begin(), posts.end(), no_capture), 2) << ::testing::PrintToString(posts);
+    // The capture texture is asked to begin and end: it holds the drawing afterwards.
+    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+    EXPECT_EQ(cap->capturing, 2);
+    EXPECT_GT(cap->texture_name, 0);
     other->capturing = 3;
     draw();
     EXPECT_GT(other->texture_name, 0);
     EXPECT_EQ(bound.unit1, other->texture_name);
     EXPECT_EQ(other->bind_counts[1], 0);
     other->capturing = 0;
-    EXPECT_EQ(*shader->got, (std::vector<std::string>{"bind object", "unbind object", "bind object", "unbind object"}));
+    // The shader was bound with the object around each draw, and let go after it.
+    EXPECT_NE(shader->built, 0);
+    EXPECT_EQ(bound.program, shader->built);
+    EXPECT_EQ(bound.drawobjects, (std::vector<void *>{x, x}));
+    EXPECT_EQ(shader->drawobject, nullptr);
+    EXPECT_EQ(depth_of(GL_CURRENT_PROGRAM), 0);
     expect_stacks_balanced();
-    gltest::free_recorder(shader);
+    pxm_object_free(shader);
     for (auto *t : {tex, other, cap}) pxm_object_free(t);
 }
 

@@ -157,9 +157,9 @@ void free_ob(TestOb *x) {
     object_free(x);
 }
 
-TestDest *new_dest(t_symbol *name, int width, int height) {
+TestDest *new_dest(t_symbol *name, int width, int height, int depth_bits) {
     auto *d = static_cast<TestDest *>(pxm_object_alloc(dest_class()));
-    d->context = new LayerContext(width, height);
+    d->context = new LayerContext(width, height, depth_bits);
     d->context->add_support();
     d->chunks = new std::vector<void *>;
     if (name) pxm_object_register(d, name);

@@ -1,7 +1,7 @@
 // 3-D test objects: a drawing class (with and without the camera group), a "pxm_gl_render"
 // destination owning an offscreen context (64 x 64 unless asked otherwise, with its capability
 // record) that answers "setup", "get_ob3d" and "pxm_glchunk" and draws its client list under the
-// list's mutex, and a shader class and a texture-like class that record what they receive.
+// list's mutex, and objects of a class named by the test that record what they receive.
 #pragma once
 
 #include <array>
@@ -39,8 +39,8 @@ struct TestDest {
     std::vector<void *> *chunks;
 };
 
-// A recording object of a class named by the test (a shader's, or one standing for a texture-like
-// class): the messages it got, as "name arg".
+// A recording object of a class named by the test (one standing for a texture-like or shader-like
+// class that is not registered otherwise): the messages it got, as "name arg".
 struct Recorder {
     t_object ob;
     void *obex;
@@ -52,7 +52,7 @@ struct Recorder {
 // The class names: "gl2test_ob" (flags 0), "gl2test_ob_camera" (0x1000).
 TestOb *new_ob(bool camera = false);
 void free_ob(TestOb *x);
-TestDest *new_dest(t_symbol *name, int width = 64, int height = 64);
+TestDest *new_dest(t_symbol *name, int width = 64, int height = 64, int depth_bits = 0);
 void free_dest(TestDest *d);
 Recorder *new_recorder(const char *classname, t_symbol *name);
 void free_recorder(Recorder *r);

@@ -316,19 +316,46 @@ TEST_F(FboClass, ADepthAttributeMakesADepthRenderbuffer) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(FboClass, AttachingATextureByNameFailsWithoutCapture) {
+// A fresh framebuffer has nothing attached, so it is incomplete until the texture is in it: the
+// attachment by name must not fail on that.
+TEST_F(FboClass, ATextureAttachedByNameReceivesWhatTheFramebufferDraws) {
     t_pxm_gl_texture *tex = pxm::gl::pxm_gl_texture_new(gensym("gl3_fbo_dest"));
     pxm_attr_setsym(tex, gensym("name"), gensym("gl3_fbo_tex"));
+    t_atom_long dim[2] = {32, 16};
+    pxm_attr_setlong_array(tex, gensym("dim"), 2, dim);
     const std::vector<std::string> posts =
         gltest::posts_of([&] { pxm_attr_setsym(x_, gensym("color_attachment"), gensym("gl3_fbo_tex")); });
-    EXPECT_FALSE(posts.empty()) << "the failure is posted";
-    EXPECT_EQ(x_->color_attachment[0], _pxm_sym_nothing);
-    EXPECT_EQ(tex->capture_fbo, nullptr);
+    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+    EXPECT_EQ(x_->color_attachment[0], gensym("gl3_fbo_tex"));
+    EXPECT_EQ(tex->capture_fbo, &x_->ob);
     EXPECT_EQ(tex->adapt, 1) << "put back";
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
-    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(bound, 0) << "the binding before comes back";
+    ASSERT_GT(tex->texture_name, 0);
+    // Whatever is drawn into the framebuffer lands in the texture.
+    ASSERT_EQ(pxm::gl::pxm_gl_fbo_bind(x_), PXM_ERR_NONE);
+    ASSERT_NE(x_->attachments[0], nullptr);
+    EXPECT_EQ(x_->attachments[0]->object, tex->texture_name);
+    EXPECT_EQ(x_->attachedcount, 1);
+    glViewport(0, 0, 32, 16);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_EQ(pixel[1], 0);
+    pxm::gl::pxm_gl_fbo_restore(x_);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     pxm_object_free(tex);
+}
+
+// A name no texture holds attaches nothing and is kept only when it is the empty name.
+TEST_F(FboClass, ANameOfNoTextureAttachesNothing) {
+    const std::vector<std::string> posts =
+        gltest::posts_of([&] { pxm_attr_setsym(x_, gensym("color_attachment"), gensym("gl3_fbo_nothing")); });
+    EXPECT_TRUE(posts.empty());
+    EXPECT_EQ(x_->attachedcount, 0);
 }
 
 TEST_F(FboClass, TheGlStartUpRegistersTheClassesAndWords) {

@@ -1,0 +1,239 @@
+// Method records: one record per method a class entered, an open-addressed index by selector,
+// and the method objects made from them on request, which go into the class's table of method
+// objects ("methods" among its extra values, which owns them). Writers (entering methods, making
+// method objects) hold one lock; method look-up reads the index without it: an index slot's
+// selector is written last, records never move, and an index that grows is replaced whole, the
+// old one kept until the class is freed, so a reader sees either the old state or the whole new
+// entry.
+#include "kernel/class_method_records.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "rux_hashtab.h"
+#include "rux_object.h"
+#include "rux_oldclass.h"
+#include "rux_symbol.h"
+#include "kernel/class_internal.h"
+
+namespace rux {
+
+namespace {
+
+struct Record;
+
+struct IndexSlot {
+    t_symbol *sym;       // written last (release); null while the slot is free
+    t_messlist *entry;   // the record's entry, or the entry of its method object once made
+    Record *record;
+};
+
+struct Index {
+    uint32_t bits;
+    uint32_t count;
+    IndexSlot slots[1];  // 1 << bits of them
+};
+
+struct Record {
+    t_messlist entry;
+    int32_t sticky = -1;  // the sticky attributes in force when entered (a snapshot), or -1
+    t_object *object = nullptr;
+};
+
+struct Records {
+    std::atomic<Index *> index{nullptr};
+    std::deque<Record> records;  // never moved once entered
+    std::vector<std::vector<t_object *>> snapshots;  // copies of the sticky attributes
+    unsigned sticky_generation = 0;
+    unsigned snapshot_generation = 0;
+    std::vector<Index *> retired_indexes;
+};
+
+std::recursive_mutex g_lock;
+std::atomic<long> g_objects_made{0};
+
+Records *records_of(const t_class *c) { return static_cast<Records *>(__atomic_load_n(&c->methodrecords, __ATOMIC_ACQUIRE)); }
+
+Records *records_make(t_class *c) {
+    if (Records *r = records_of(c)) return r;
+    auto *r = new Records;
+    __atomic_store_n(&c->methodrecords, static_cast<void *>(r), __ATOMIC_RELEASE);
+    return r;
+}
+
+inline uint32_t slot_of(const t_symbol *s, uint32_t bits) {
+    return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(s) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+}
+
+Index *index_new(uint32_t bits) {
+    const size_t n = size_t{1} << bits;
+    auto *ix = static_cast<Index *>(std::calloc(1, sizeof(Index) + (n - 1) * sizeof(IndexSlot)));
+    if (ix) ix->bits = bits;
+    return ix;
+}
+
+// The slot holding `s`, or the free slot where it would go.
+IndexSlot *index_probe(Index *ix, const t_symbol *s) {
+    const uint32_t mask = (1u << ix->bits) - 1;
+    for (uint32_t i = slot_of(s, ix->bits);; i = (i + 1) & mask) {
+        IndexSlot &slot = ix->slots[i];
+        t_symbol *k = __atomic_load_n(&slot.sym, __ATOMIC_ACQUIRE);
+        if (k == s || !k) return &slot;
+    }
+}
+
+void slot_fill(IndexSlot *slot, t_symbol *s, t_messlist *entry, Record *record) {
+    __atomic_store_n(&slot->entry, entry, __ATOMIC_RELEASE);
+    slot->record = record;
+    __atomic_store_n(&slot->sym, s, __ATOMIC_RELEASE);
+}
+
+// Enters a new selector, growing the index (kept at most half full) by a whole new one.
+void index_insert(Records *r, t_symbol *s, Record *record) {
+    Index *ix = r->index.load(std::memory_order_relaxed);
+    if (!ix || 2 * (ix->count + 1) > (1u << ix->bits)) {
+        Index *grown = index_new(ix ? ix->bits + 1 : 4);
+        if (!grown) return;
+        if (ix) {
+            for (uint32_t i = 0; i < (1u << ix->bits); ++i)
+                if (IndexSlot &old = ix->slots[i]; old.sym) slot_fill(index_probe(grown, old.sym), old.sym, old.entry, old.record);
+            grown->count = ix->count;
+            r->retired_indexes.push_back(ix);
+        }
+        r->index.store(grown, std::memory_order_release);
+        ix = grown;
+    }
+    slot_fill(index_probe(ix, s), s, &record->entry, record);
+    ++ix->count;
+}
+
+IndexSlot *index_find(const Records *r, const t_symbol *s) {
+    Index *ix = r->index.load(std::memory_order_acquire);
+    if (!ix || !s) return nullptr;
+    IndexSlot *slot = index_probe(ix, s);
+    return slot->sym ? slot : nullptr;
+}
+
+void *clone_into(t_hashtab_entry *e, std::vector<t_object *> *out) {
+    if (!e->value) return nullptr;
+    if (auto *copy = static_cast<t_object *>(object_method(e->value, gensym("object_clone")))) out->push_back(copy);
+    return nullptr;
+}
+
+// The snapshot of the sticky method attributes in force, or -1 when there are none.
+int32_t sticky_snapshot(t_class *c, Records *r) {
+    static t_symbol *const sym_sticky = gensym("sticky_method");
+    auto *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, sym_sticky));
+    if (!sticky || hashtab_getsize(sticky) <= 0) return -1;
+    if (r->snapshots.empty() || r->snapshot_generation != r->sticky_generation) {
+        std::vector<t_object *> copies;
+        hashtab_funall(sticky, reinterpret_cast<t_method>(clone_into), &copies);
+        r->snapshots.push_back(std::move(copies));
+        r->snapshot_generation = r->sticky_generation;
+    }
+    return static_cast<int32_t>(r->snapshots.size() - 1);
+}
+
+t_symbol *sym_methods() {
+    static t_symbol *const s = gensym("methods");
+    return s;
+}
+
+// The class's table of method objects, made with its first method.
+t_hashtab *methods_table(t_class *c) {
+    auto *table = static_cast<t_hashtab *>(class_extra_lookup(c, sym_methods()));
+    if (table) return table;
+    // Only the method objects asked for go in: a few slots do.
+    table = hashtab_new(3);
+    if (table && class_extra_store(c, sym_methods(), reinterpret_cast<t_object *>(table)) != RUX_ERR_NONE) {
+        freeobject(table);
+        table = nullptr;
+    }
+    return table;
+}
+
+}  // namespace
+
+void method_records_add(t_class *c, const t_messlist &entry) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    Records *r = records_make(c);
+    t_hashtab *table = methods_table(c);
+    IndexSlot *known = index_find(r, entry.sym);
+    if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY)) class_messlist_add(c, entry, known != nullptr);
+    const int32_t sticky = sticky_snapshot(c, r);
+    if (known) {
+        // Entered again: the record takes the new entry, and the method object made from the
+        // old one goes, as a new one would replace it in the table.
+        Record *rec = known->record;
+        rec->entry = entry;
+        rec->sticky = sticky;
+        __atomic_store_n(&known->entry, &rec->entry, __ATOMIC_RELEASE);
+        if (rec->object) {
+            rec->object = nullptr;
+            if (table) hashtab_delete(table, entry.sym);
+        }
+        return;
+    }
+    r->records.emplace_back();
+    Record *rec = &r->records.back();
+    rec->entry = entry;
+    rec->sticky = sticky;
+    index_insert(r, entry.sym, rec);
+}
+
+t_messlist *method_records_find(t_class *c, t_symbol *s, bool *indexed) {
+    const Records *r = records_of(c);
+    *indexed = r != nullptr;
+    if (!r) return nullptr;
+    const IndexSlot *slot = index_find(r, s);
+    return slot ? __atomic_load_n(&slot->entry, __ATOMIC_ACQUIRE) : nullptr;
+}
+
+t_object *method_records_object(t_class *c, t_symbol *s) {
+    if (!c || !s || !records_of(c)) return nullptr;
+    method_object_class();  // made outside the lock: making it enters methods of its own
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    Records *r = records_of(c);
+    IndexSlot *slot = r ? index_find(r, s) : nullptr;
+    if (!slot) return nullptr;
+    Record *rec = slot->record;
+    if (rec->object) return rec->object;
+    t_hashtab *table = methods_table(c);
+    t_object *mo = table ? method_object_from(rec->entry) : nullptr;
+    if (!mo) return nullptr;
+    if (rec->sticky >= 0)
+        for (t_object *attr : r->snapshots[static_cast<size_t>(rec->sticky)])
+            if (auto *copy = static_cast<t_object *>(object_method(attr, gensym("object_clone")))) object_addattr(mo, copy);
+    hashtab_store(table, s, mo);
+    rec->object = mo;
+    // From now on look-up answers the method object's entry, as it did when every method had one.
+    __atomic_store_n(&slot->entry, method_object_entry(mo), __ATOMIC_RELEASE);
+    g_objects_made.fetch_add(1, std::memory_order_relaxed);
+    return mo;
+}
+
+void method_records_stickychanged(t_class *c) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    ++records_make(c)->sticky_generation;
+}
+
+void method_records_free(t_class *c) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    Records *r = records_of(c);
+    if (!r) return;
+    c->methodrecords = nullptr;
+    // The method objects belong to the class's table; the copies of sticky attributes are ours.
+    for (auto &copies : r->snapshots)
+        for (t_object *o : copies) freeobject(o);
+    for (Index *ix : r->retired_indexes) std::free(ix);
+    std::free(r->index.load(std::memory_order_relaxed));
+    delete r;
+}
+
+long method_records_objects_made() { return g_objects_made.load(std::memory_order_relaxed); }
+
+}  // namespace rux

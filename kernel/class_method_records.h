@@ -1,0 +1,34 @@
+// The method records of a class: what class_addmethod entered, with an index by selector. The
+// method object of a method is made only when someone asks for it (class_getmethod_object) and
+// then filed in the class's table of method objects; a class entering a hundred methods makes
+// no object for them.
+#pragma once
+
+#include "rux_class.h"
+#include "rux_mess.h"
+
+namespace rux {
+
+// Enters a method the way class_addmethod does: into the method list (unless the class records
+// methods only), replacing the entry of a selector added before, and into the records with the
+// sticky method attributes in force now.
+void method_records_add(t_class *c, const t_messlist &entry);
+
+// The entry of a selector through the index (the record's copy, or its method object's entry
+// once that is made); `indexed` is false when the class has no records to answer from.
+t_messlist *method_records_find(t_class *c, t_symbol *s, bool *indexed);
+
+// The method object of a selector the class entered, made on first request; null for a
+// selector the class never entered.
+t_object *method_records_object(t_class *c, t_symbol *s);
+
+// The class's sticky method attributes changed: the next method entered takes a fresh copy.
+void method_records_stickychanged(t_class *c);
+
+// Frees the records with every method object made from them (class_free).
+void method_records_free(t_class *c);
+
+// Method objects made so far from the records of every class (tests of growth).
+long method_records_objects_made();
+
+}  // namespace rux

@@ -1,7 +1,0 @@
-#include "objects/preset_least.h"
-
-namespace rux {
-
-void preset_initclasses() {}
-
-}  // namespace rux
