@@ -6,37 +6,14 @@
 #include <vector>
 
 #include "rux.h"
+#include "kernel/int_sink.h"
 #include "kernel/outlet.h"
 #include "kernel/walk_guard.h"
 
 namespace {
 
-struct t_sink {
-    t_object ob;
-    t_outlet *out;
-    long heard;
-};
-
-void *sink_int(t_sink *x, long) {
-    ++x->heard;
-    return nullptr;
-}
-
-t_class *sink_class() {
-    static t_class *c = [] {
-        t_class *k = class_new("walk_batch_sink", nullptr, nullptr, sizeof(t_sink), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(sink_int), "int", A_LONG, 0);
-        return k;
-    }();
-    return c;
-}
-
-t_sink *make_sink() {
-    auto *x = static_cast<t_sink *>(object_alloc(sink_class()));
-    x->out = intout(x);
-    x->heard = 0;
-    return x;
-}
+using ruxtest::make_sink;
+using ruxtest::t_sink;
 
 struct FanOut {
     t_sink *src = make_sink();
