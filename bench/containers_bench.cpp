@@ -96,7 +96,8 @@ std::vector<t_symbol *> make_keys(long n) {
     return keys;
 }
 
-// Look up n keys stored in a table of `slots` slots (59: the default; 997: sized for them).
+// Look up n keys stored in a table made with `slots` slots (59: the default; 997: sized for
+// them; a table grows with its contents).
 void BM_Hashtab_Lookup(benchmark::State &state) {
     const long n = state.range(0);
     auto keys = make_keys(n);
@@ -113,7 +114,7 @@ void BM_Hashtab_Lookup(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
     object_free(x);
 }
-BENCHMARK(BM_Hashtab_Lookup)->Args({16, 59})->Args({1000, 59})->Args({1000, 997});
+BENCHMARK(BM_Hashtab_Lookup)->Args({16, 59})->Args({1000, 59})->Args({1000, 997})->Args({100000, 59});
 
 void BM_Hashtab_LookupLockFree(benchmark::State &state) {
     const long n = state.range(0);

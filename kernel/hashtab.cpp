@@ -1,20 +1,71 @@
 // Hash tables: an odd number of slots, each a linked list of entries made on the first store
 // into the slot, keyed by pointer-sized values compared by value. Each slot list carries its
 // own lock, so finding, storing and removing a key are atomic within its slot; the table itself
-// has no lock.
+// has no lock on these paths. A table whose entries outnumber its slots by more than two to one
+// moves them into a slot table four times as large (see HashSlots).
 #include "kernel/hashtab.h"
 
 #include <atomic>
 #include <climits>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <vector>
 
 #include "rux_notify.h"
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
 #include "kernel/linklist.h"
+#include "kernel/walk_guard.h"
 
 namespace rux {
 
+struct HashState {
+    std::atomic<long> entries{0};
+    std::shared_mutex visits;  // visits share it; a growth takes it whole, or leaves the table be
+    std::mutex growth;         // one growth at a time, and none while the slots are emptied
+};
+
+HashVisitLock::HashVisitLock(t_hashtab *x) : state_(x ? x->state : nullptr) {
+    if (state_) state_->visits.lock_shared();
+}
+
+HashVisitLock::~HashVisitLock() {
+    if (state_) state_->visits.unlock_shared();
+}
+
 namespace {
+
+std::atomic<unsigned long> g_growths{0};
+
+// Entries per slot above which a table grows, and the factor it grows by (the count stays odd).
+constexpr long kLoad = 2;
+constexpr long kGrowth = 4;
+constexpr long kMostSlots = 1L << 24;
+
+HashSlots *slots_new(long count) {
+    auto *t = reinterpret_cast<HashSlots *>(
+        sysmem_newptrclear(static_cast<long>(sizeof(HashSlots) + sizeof(t_linklist *) * static_cast<size_t>(count))));
+    if (!t) return nullptr;
+    t->count = static_cast<int32_t>(count);
+    t->lists = reinterpret_cast<t_linklist **>(t + 1);
+    return t;
+}
+
+// Frees a slot table whose entries have moved on: its lists are empty or hold nodes of entries
+// that belong to the table that replaced it.
+void slots_release(void *block) {
+    auto *t = static_cast<HashSlots *>(block);
+    for (long i = 0; i < t->count; ++i)
+        if (t->lists[i]) linklist_chuck(t->lists[i]);
+    sysmem_freeptr(t);
+}
+
+void publish(t_hashtab *x, HashSlots *t) {
+    x->slots = t->lists;
+    x->slotcount = t->count;
+    __atomic_store_n(&x->table, t, __ATOMIC_RELEASE);
+}
 
 std::atomic<t_hashtab_notifyfn> g_notifyfn{object_notify};
 
@@ -26,23 +77,108 @@ void notify(t_hashtab *x, int32_t flags, t_symbol *message, void *data) {
 
 // The slot list of a key, made when missing. Two threads may make it at once: the first to
 // publish it wins and the other's list is dropped.
-t_linklist *slot_for_store(t_hashtab *x, long index) {
-    if (t_linklist *slot = hashtab_slot(x, index)) return slot;
+t_linklist *slot_for_store(t_hashtab *x, HashSlots *t, long index) {
+    if (t_linklist *slot = hashtab_slot(t, index)) return slot;
     t_linklist *made = linklist_new();
     if (!made) return nullptr;
     if (__atomic_load_n(&x->readonly, __ATOMIC_RELAXED)) linklist_readonly(made, 1);
     t_linklist *expected = nullptr;
-    if (!__atomic_compare_exchange_n(&x->slots[index], &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    if (!__atomic_compare_exchange_n(&t->lists[index], &expected, made, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
         linklist_chuck(made);
         return expected;
     }
     return made;
 }
 
-t_linklist *slot_of_key(t_hashtab *x, const void *key) {
-    if (!x || !x->slots) return nullptr;
-    return hashtab_slot(x, hashtab_slot_index(x, key));
+// Moves every entry into a slot table kGrowth times as large. Readers and writers of single
+// keys go on meanwhile: each takes a slot list's lock and then checks that the table has not
+// moved on, and the move holds the locks of all the old lists (every slot is given one first, so
+// that no store slips a new list in behind it). A visit in progress, here or on another thread,
+// makes the growth wait for a later store.
+void grow(t_hashtab *x, HashSlots *old) {
+    HashState *st = x->state;
+    std::unique_lock<std::shared_mutex> visits(st->visits, std::try_to_lock);
+    if (!visits) return;
+    std::lock_guard<std::mutex> growth(st->growth);
+    if (hashtab_table(x) != old || old->count >= kMostSlots) return;
+    const long count = old->count * kGrowth + 1;
+    HashSlots *t = slots_new(count);
+    if (!t) return;
+    std::vector<t_linklist *> lists(static_cast<size_t>(old->count));
+    for (long i = 0; i < old->count; ++i) {
+        lists[static_cast<size_t>(i)] = slot_for_store(x, old, i);
+        if (!lists[static_cast<size_t>(i)]) {  // out of memory: stay as we are
+            slots_release(t);
+            return;
+        }
+    }
+    for (t_linklist *l : lists)
+        if (!linklist_lockfree(l)) critical_enter(l->lock);
+    bool whole = true;
+    for (t_linklist *l : lists) {
+        for (t_linklist_node *n = l->head; n && whole; n = n->next) {
+            t_linklist *into = slot_for_store(x, t, hashtab_slot_index(t, static_cast<t_hashtab_entry *>(n->item)->key));
+            if (!into || linklist_append(into, n->item) < 0) whole = false;
+            else into->tail->flags = n->flags;  // a key marked as a reference keeps its mark
+        }
+    }
+    if (whole) {
+        publish(x, t);
+        // The old lists let go of the entries: a reader that locks one from now on starts again.
+        for (t_linklist *l : lists)
+            while (t_linklist_node *n = l->head) {
+                unlink_node(l, n);
+                node_free(n);
+            }
+        g_growths.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        // Out of memory half way: the new table goes, its nodes with it, the entries stay put.
+        for (long i = 0; i < t->count; ++i)
+            if (t->lists[i]) linklist_chuck(t->lists[i]);
+        sysmem_freeptr(t);
+    }
+    for (t_linklist *l : lists)
+        if (!linklist_lockfree(l)) critical_exit(l->lock);
+    if (whole) {
+        critical_enter(nullptr);
+        walk_retire_block(old, slots_release);
+        critical_exit(nullptr);
+    }
 }
+
+void counted(t_hashtab *x, HashSlots *t, long change) {
+    const long n = x->state->entries.fetch_add(change, std::memory_order_relaxed) + change;
+    if (change > 0 && n > kLoad * t->count) grow(x, t);
+}
+
+// The slot list of a key in the current slot table, locked, with the table held (null when the
+// slot has no list). A lock-free table is read as it is: whoever makes a table lock-free
+// promises that nothing stores into it while it is read, and only a store moves the entries.
+class KeySlot {
+public:
+    KeySlot(t_hashtab *x, const void *key) {
+        if (!x || !x->slots) return;
+        if (__atomic_load_n(&x->readonly, __ATOMIC_RELAXED)) {
+            HashSlots *t = hashtab_table(x);
+            slot = hashtab_slot(t, hashtab_slot_index(t, key));
+            return;
+        }
+        reading_.emplace();
+        for (;;) {
+            HashSlots *t = hashtab_table(x);
+            slot = hashtab_slot(t, hashtab_slot_index(t, key));
+            if (!slot) return;
+            lock_.emplace(slot);
+            if (hashtab_table(x) == t) return;
+            lock_.reset();
+        }
+    }
+    t_linklist *slot = nullptr;
+
+private:
+    std::optional<WalkReadGuard> reading_;
+    std::optional<ListLock> lock_;
+};
 
 inline t_hashtab_entry *entry_of(t_linklist_node *n) { return static_cast<t_hashtab_entry *>(n->item); }
 
@@ -60,14 +196,18 @@ enum class Replace { FreeOld, KeepOld };
 
 t_rux_err store(t_hashtab *x, t_symbol *key, t_object *val, long flags, Replace how) {
     if (!x || !x->slots) return RUX_ERR_GENERIC;
-    t_linklist *slot = slot_for_store(x, hashtab_slot_index(x, key));
-    if (!slot) return RUX_ERR_NONE;  // nothing could be stored
+    WalkReadGuard reading;
     t_object *old = nullptr;
     int32_t old_flags = 0;
     int32_t entry_flags = 0;
     bool replaced = false;
-    {
+    HashSlots *t = nullptr;
+    for (;;) {
+        t = hashtab_table(x);
+        t_linklist *slot = slot_for_store(x, t, hashtab_slot_index(t, key));
+        if (!slot) return RUX_ERR_NONE;  // nothing could be stored
         ListLock lock(slot);
+        if (hashtab_table(x) != t) continue;  // the entries have moved on
         if (t_linklist_node *n = node_bykey(slot, key)) {
             t_hashtab_entry *e = entry_of(n);
             old = e->value;
@@ -88,7 +228,9 @@ t_rux_err store(t_hashtab *x, t_symbol *key, t_object *val, long flags, Replace 
                 return RUX_ERR_GENERIC;
             }
         }
+        break;
     }
+    if (!replaced) counted(x, t, 1);
     // The table never keeps a freed value: storing the value it already holds frees nothing.
     if (replaced && how == Replace::FreeOld && old != val) free_replaced(hashtab_flags_of(x), old_flags, old);
     notify(x, entry_flags, sym_hashtab_entry_new(), key);
@@ -96,13 +238,17 @@ t_rux_err store(t_hashtab *x, t_symbol *key, t_object *val, long flags, Replace 
 }
 
 t_rux_err remove_key(t_hashtab *x, t_symbol *key, bool keep_value) {
-    t_linklist *slot = slot_of_key(x, key);
-    if (!slot) return RUX_ERR_GENERIC;
+    if (!x || !x->slots) return RUX_ERR_GENERIC;
+    WalkReadGuard reading;
     t_hashtab_entry *e = nullptr;
     int32_t all = 0;
     bool visited = false;
-    {
+    for (;;) {
+        HashSlots *t = hashtab_table(x);
+        t_linklist *slot = hashtab_slot(t, hashtab_slot_index(t, key));
+        if (!slot) return RUX_ERR_GENERIC;
         ListLock lock(slot);
+        if (hashtab_table(x) != t) continue;
         t_linklist_node *n = node_bykey(slot, key);
         if (!n) return RUX_ERR_GENERIC;
         e = entry_of(n);
@@ -113,7 +259,9 @@ t_rux_err remove_key(t_hashtab *x, t_symbol *key, bool keep_value) {
         // The entry goes whatever the flags of its node say (its free method applies the value
         // rules); a visit whose callback holds it frees it once the callback returns.
         visited = defer_free_to_visit(slot, e, 0, 0);
+        break;
     }
+    x->state->entries.fetch_sub(1, std::memory_order_relaxed);
     if (!visited) freeobject(e);
     notify(x, all, sym_hashtab_entry_free(), key);
     return RUX_ERR_NONE;
@@ -121,10 +269,13 @@ t_rux_err remove_key(t_hashtab *x, t_symbol *key, bool keep_value) {
 
 // Frees every slot list with its entries and leaves the slot array empty.
 void free_slots(t_hashtab *x) {
-    for (long i = 0; i < x->slotcount; ++i) {
-        t_linklist *slot = __atomic_exchange_n(&x->slots[i], nullptr, __ATOMIC_ACQ_REL);
+    std::lock_guard<std::mutex> growth(x->state->growth);
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count; ++i) {
+        t_linklist *slot = __atomic_exchange_n(&t->lists[i], nullptr, __ATOMIC_ACQ_REL);
         if (slot) hashtab_slot_free(slot);
     }
+    x->state->entries.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -144,11 +295,20 @@ void hashtab_slot_free(t_linklist *slot) {
     freeobject(slot);
 }
 
+unsigned long hashtab_growths() { return g_growths.load(std::memory_order_relaxed); }
+
 void *hashtab_free(t_hashtab *x) {
-    if (!x->slots) return nullptr;  // a table whose slot array could not be made
+    if (!x->slots) {  // a table whose slot array could not be made
+        delete x->state;
+        x->state = nullptr;
+        return nullptr;
+    }
     free_slots(x);
-    sysmem_freeptr(x->slots);
+    sysmem_freeptr(x->table);
+    x->table = nullptr;
     x->slots = nullptr;
+    delete x->state;
+    x->state = nullptr;
     notify(x, 0, sym_hashtab_free(), nullptr);
     return nullptr;
 }
@@ -172,11 +332,14 @@ RUX_API t_hashtab *hashtab_new(long slotcount) {
     x->readonly = 0;
     x->flags = 0;
     x->obexrecord = nullptr;
-    x->slots = reinterpret_cast<t_linklist **>(sysmem_newptrclear(sizeof(t_linklist *) * static_cast<size_t>(slotcount)));
-    if (!x->slots) {
+    x->table = nullptr;
+    x->state = new HashState;
+    HashSlots *t = slots_new(slotcount);
+    if (!t) {
         freeobject(x);
         return nullptr;
     }
+    publish(x, t);
     return x;
 }
 
@@ -195,10 +358,9 @@ RUX_API t_rux_err hashtab_store_safe(t_hashtab *x, t_symbol *key, t_object *val)
 RUX_API t_rux_err hashtab_lookup(t_hashtab *x, t_symbol *key, t_object **val) {
     if (!val) return RUX_ERR_GENERIC;
     *val = nullptr;
-    t_linklist *slot = slot_of_key(x, key);
-    if (!slot) return RUX_ERR_GENERIC;
-    ListLock lock(slot);
-    t_linklist_node *n = node_bykey(slot, key);
+    KeySlot at(x, key);
+    if (!at.slot) return RUX_ERR_GENERIC;
+    t_linklist_node *n = node_bykey(at.slot, key);
     if (!n) return RUX_ERR_GENERIC;
     *val = entry_of(n)->value;
     return RUX_ERR_NONE;
@@ -208,10 +370,9 @@ RUX_API t_rux_err hashtab_lookupflags(t_hashtab *x, t_symbol *key, t_object **va
     if (!val || !flags) return RUX_ERR_GENERIC;
     *val = nullptr;
     *flags = 0;
-    t_linklist *slot = slot_of_key(x, key);
-    if (!slot) return RUX_ERR_GENERIC;
-    ListLock lock(slot);
-    t_linklist_node *n = node_bykey(slot, key);
+    KeySlot at(x, key);
+    if (!at.slot) return RUX_ERR_GENERIC;
+    t_linklist_node *n = node_bykey(at.slot, key);
     if (!n) return RUX_ERR_GENERIC;
     *val = entry_of(n)->value;
     *flags = entry_of(n)->flags;
@@ -221,10 +382,9 @@ RUX_API t_rux_err hashtab_lookupflags(t_hashtab *x, t_symbol *key, t_object **va
 RUX_API t_rux_err hashtab_lookupentry(t_hashtab *x, t_symbol *key, t_hashtab_entry **entry) {
     if (!entry) return RUX_ERR_GENERIC;
     *entry = nullptr;
-    t_linklist *slot = slot_of_key(x, key);
-    if (!slot) return RUX_ERR_GENERIC;
-    ListLock lock(slot);
-    t_linklist_node *n = node_bykey(slot, key);
+    KeySlot at(x, key);
+    if (!at.slot) return RUX_ERR_GENERIC;
+    t_linklist_node *n = node_bykey(at.slot, key);
     if (!n) return RUX_ERR_GENERIC;
     *entry = entry_of(n);
     return RUX_ERR_NONE;
@@ -244,8 +404,11 @@ RUX_API t_rux_err hashtab_clear(t_hashtab *x) {
 RUX_API t_rux_err hashtab_chuck(t_hashtab *x) {
     if (!x) return RUX_ERR_GENERIC;
     if (x->slots) {
-        for (long i = 0; i < x->slotcount; ++i) {
-            t_linklist *slot = hashtab_slot(x, i);
+        HashVisitLock still(x);
+        WalkReadGuard reading;
+        HashSlots *t = hashtab_table(x);
+        for (long i = 0; i < t->count; ++i) {
+            t_linklist *slot = hashtab_slot(t, i);
             if (!slot) continue;
             ListLock lock(slot);
             for (t_linklist_node *n = slot->head; n; n = n->next) entry_of(n)->value = nullptr;
@@ -259,8 +422,11 @@ RUX_API t_rux_err hashtab_chuck(t_hashtab *x) {
 RUX_API long hashtab_getsize(t_hashtab *x) {
     if (!x || !x->slots) return 0;
     long size = 0;
-    for (long i = 0; i < x->slotcount; ++i)
-        if (t_linklist *slot = hashtab_slot(x, i)) size += linklist_getsize(slot);
+    HashVisitLock still(x);
+    WalkReadGuard reading;
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count; ++i)
+        if (t_linklist *slot = hashtab_slot(t, i)) size += linklist_getsize(slot);
     return size;
 }
 
@@ -268,8 +434,10 @@ RUX_API void hashtab_readonly(t_hashtab *x, long readonly) {
     if (!x) return;
     __atomic_store_n(&x->readonly, readonly ? 1 : 0, __ATOMIC_RELAXED);
     if (!x->slots) return;
-    for (long i = 0; i < x->slotcount; ++i)
-        if (t_linklist *slot = hashtab_slot(x, i)) linklist_readonly(slot, readonly);
+    std::lock_guard<std::mutex> growth(x->state->growth);
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count; ++i)
+        if (t_linklist *slot = hashtab_slot(t, i)) linklist_readonly(slot, readonly);
 }
 
 RUX_API void hashtab_flags(t_hashtab *x, long flags) {
@@ -279,10 +447,9 @@ RUX_API void hashtab_flags(t_hashtab *x, long flags) {
 RUX_API long hashtab_getflags(t_hashtab *x) { return x ? hashtab_flags_of(x) : 0; }
 
 RUX_API t_rux_err hashtab_keyflags(t_hashtab *x, t_symbol *key, long flags) {
-    t_linklist *slot = slot_of_key(x, key);
-    if (!slot) return RUX_ERR_GENERIC;
-    ListLock lock(slot);
-    t_linklist_node *n = node_bykey(slot, key);
+    KeySlot at(x, key);
+    if (!at.slot) return RUX_ERR_GENERIC;
+    t_linklist_node *n = node_bykey(at.slot, key);
     if (!n) return RUX_ERR_GENERIC;
     entry_of(n)->flags = flags;
     if (flags & (ITEM_FLAG_REFERENCE | ITEM_FLAG_DATA)) n->flags = static_cast<int32_t>(flags);
@@ -290,10 +457,9 @@ RUX_API t_rux_err hashtab_keyflags(t_hashtab *x, t_symbol *key, long flags) {
 }
 
 RUX_API long hashtab_getkeyflags(t_hashtab *x, t_symbol *key) {
-    t_linklist *slot = slot_of_key(x, key);
-    if (!slot) return 0;
-    ListLock lock(slot);
-    t_linklist_node *n = node_bykey(slot, key);
+    KeySlot at(x, key);
+    if (!at.slot) return 0;
+    t_linklist_node *n = node_bykey(at.slot, key);
     return n ? entry_of(n)->flags : 0;
 }
 

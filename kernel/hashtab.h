@@ -6,13 +6,22 @@
 
 #include "rux_hashtab.h"
 
+namespace rux {
+struct HashSlots;
+struct HashState;
+}  // namespace rux
+
 struct t_hashtab {
     t_object ob;
-    int32_t slotcount;      // always odd; fixed once made
-    t_linklist **slots;     // one list per slot, made on first use (read and set atomically)
+    int32_t slotcount;      // always odd; the slot count of the current slot table
+    t_linklist **slots;     // the current table's lists, one per slot, made on first use; both
+                            // fields are for code that holds the table still (readers that may
+                            // race with a growth read the slot table through hashtab_table)
     int32_t readonly;       // nonzero: every slot list runs lock-free
     int32_t flags;          // item flags of the values (read and set atomically)
     void *obexrecord;       // the obex record when the table is an object's obex storage
+    rux::HashSlots *table;  // the current slot table (read and set atomically)
+    rux::HashState *state;  // the entry count and the locks of growth
 };
 
 namespace rux {
@@ -25,16 +34,48 @@ t_class *hashtab_entry_class();
 
 inline int32_t hashtab_flags_of(const t_hashtab *x) { return __atomic_load_n(&x->flags, __ATOMIC_RELAXED); }
 
+// A table's slots. A table grows by moving its entries into a larger slot table, made whole
+// before it replaces the old one. A reader that took the old table keeps it: its lists stay
+// (emptied) until no reader can hold them, and a reader that locks one of them after the move
+// sees that the table has moved on and starts again on the new one.
+struct HashSlots {
+    int32_t count;       // always odd
+    t_linklist **lists;  // `count` lists, in the same block
+};
+
+// The current slot table; read it inside a WalkReadGuard when growth may race.
+inline HashSlots *hashtab_table(const t_hashtab *x) { return __atomic_load_n(&x->table, __ATOMIC_ACQUIRE); }
+
 // The slot of a key: the key as an unsigned 32-bit number modulo the slot count.
+inline long hashtab_slot_index(const HashSlots *t, const void *key) {
+    return static_cast<long>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key)) % static_cast<uint32_t>(t->count));
+}
+
+// The same in the current slot table, for code that holds the table still.
 inline long hashtab_slot_index(const t_hashtab *x, const void *key) {
-    return static_cast<long>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key)) %
-                             static_cast<uint32_t>(x->slotcount));
+    return static_cast<long>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key)) % static_cast<uint32_t>(x->slotcount));
 }
 
 // The list of a slot, or null while none has been made.
-inline t_linklist *hashtab_slot(const t_hashtab *x, long index) {
-    return __atomic_load_n(&x->slots[index], __ATOMIC_ACQUIRE);
+inline t_linklist *hashtab_slot(const HashSlots *t, long index) {
+    return __atomic_load_n(&t->lists[index], __ATOMIC_ACQUIRE);
 }
+
+// Holds the table's slot table still for a visit: growth waits until the visit has ended (a
+// store made meanwhile, also from the visit's own callbacks, leaves the table as it is).
+class HashVisitLock {
+public:
+    explicit HashVisitLock(t_hashtab *x);
+    ~HashVisitLock();
+    HashVisitLock(const HashVisitLock &) = delete;
+    HashVisitLock &operator=(const HashVisitLock &) = delete;
+
+private:
+    HashState *state_;
+};
+
+// How many times tables have moved to a larger slot table since the program started.
+unsigned long hashtab_growths();
 
 // The free method of the table class.
 void *hashtab_free(t_hashtab *x);

@@ -9,6 +9,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/object_internal.h"
+#include "kernel/walk_guard.h"
 #include "tools/inspector_rows.h"
 
 namespace rux {
@@ -114,8 +115,11 @@ RUX_API t_rux_err hashtab_getkeys(t_hashtab *x, long *kc, t_symbol ***kv) {
     }
     // Entries stored meanwhile by other threads are left out once the array is full.
     long n = 0;
-    for (long i = 0; i < x->slotcount && n < room; ++i) {
-        t_linklist *slot = hashtab_slot(x, i);
+    HashVisitLock still(x);
+    WalkReadGuard reading;
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count && n < room; ++i) {
+        t_linklist *slot = hashtab_slot(t, i);
         if (!slot) continue;
         ListLock lock(slot);
         for (t_linklist_node *node = slot->head; node && n < room; node = node->next)
@@ -128,14 +132,17 @@ RUX_API t_rux_err hashtab_getkeys(t_hashtab *x, long *kc, t_symbol ***kv) {
 RUX_API t_rux_err hashtab_findfirst(t_hashtab *x, void **value, t_cmpfn test, void *arg) {
     if (!value) return RUX_ERR_GENERIC;
     if (!has_slots(x) || !test) return RUX_ERR_GENERIC;
-    ValueTest t{test, arg};
-    for (long i = 0; i < x->slotcount; ++i) {
-        t_linklist *slot = hashtab_slot(x, i);
+    ValueTest vt{test, arg};
+    HashVisitLock still(x);
+    WalkReadGuard reading;
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count; ++i) {
+        t_linklist *slot = hashtab_slot(t, i);
         if (!slot) continue;
         *value = nullptr;
         ListLock lock(slot);
         void *entry = nullptr;
-        if (linklist_findfirst(slot, &entry, test_value, &t) >= 0) {
+        if (linklist_findfirst(slot, &entry, test_value, &vt) >= 0) {
             *value = static_cast<t_hashtab_entry *>(entry)->value;
             return RUX_ERR_NONE;
         }
@@ -145,8 +152,11 @@ RUX_API t_rux_err hashtab_findfirst(t_hashtab *x, void **value, t_cmpfn test, vo
 
 RUX_API t_rux_err hashtab_funall(t_hashtab *x, t_method fun, void *arg) {
     if (!has_slots(x) || !fun) return RUX_ERR_NONE;
-    for (long i = 0; i < x->slotcount; ++i)
-        if (t_linklist *slot = hashtab_slot(x, i)) linklist_funall(slot, fun, arg);
+    HashVisitLock still(x);
+    WalkReadGuard reading;
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count; ++i)
+        if (t_linklist *slot = hashtab_slot(t, i)) linklist_funall(slot, fun, arg);
     return RUX_ERR_NONE;
 }
 
@@ -184,8 +194,11 @@ __attribute__((no_sanitize_address)) RUX_API t_rux_err hashtab_methodall(t_hasht
     for (double &dbl : d) dbl = va_arg(aq, double);
     va_end(aq);
     va_end(ap);
-    for (long i = 0; i < x->slotcount; ++i) {
-        t_linklist *slot = hashtab_slot(x, i);
+    HashVisitLock still(x);
+    WalkReadGuard reading;
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count; ++i) {
+        t_linklist *slot = hashtab_slot(t, i);
         if (!slot) continue;
         linklist_methodall(slot, sym_forward(), selector, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9],
                            w[10], w[11], w[12], w[13], w[14], d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
@@ -195,16 +208,22 @@ __attribute__((no_sanitize_address)) RUX_API t_rux_err hashtab_methodall(t_hasht
 
 RUX_API t_rux_err hashtab_objfunall(t_hashtab *x, t_method fun, void *arg) {
     if (!has_slots(x)) return RUX_ERR_NONE;
-    for (long i = 0; i < x->slotcount; ++i)
-        if (t_linklist *slot = hashtab_slot(x, i)) linklist_methodall(slot, sym_objfun(), fun, arg);
+    HashVisitLock still(x);
+    WalkReadGuard reading;
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count; ++i)
+        if (t_linklist *slot = hashtab_slot(t, i)) linklist_methodall(slot, sym_objfun(), fun, arg);
     return RUX_ERR_NONE;
 }
 
 RUX_API void hashtab_print(t_hashtab *x) {
     if (!has_slots(x)) return;
     long total = 0, lists = 0, most = 0;
-    for (long i = 0; i < x->slotcount; ++i) {
-        t_linklist *slot = hashtab_slot(x, i);
+    HashVisitLock still(x);
+    WalkReadGuard reading;
+    HashSlots *t = hashtab_table(x);
+    for (long i = 0; i < t->count; ++i) {
+        t_linklist *slot = hashtab_slot(t, i);
         if (!slot) continue;
         long n = linklist_getsize(slot);
         post("slot[%d] contains %d entries", static_cast<int>(i), static_cast<int>(n));
@@ -213,7 +232,7 @@ RUX_API void hashtab_print(t_hashtab *x) {
         if (n > most) most = n;
     }
     post("total size is %d entries", static_cast<int>(total));
-    post("using %d out of %d slots", static_cast<int>(lists), static_cast<int>(x->slotcount));
+    post("using %d out of %d slots", static_cast<int>(lists), static_cast<int>(t->count));
     post("average entries per non-empty slot is %f", static_cast<double>(total) / static_cast<double>(lists));
     post("maximum entries in a slot is %d", static_cast<int>(most));
 }

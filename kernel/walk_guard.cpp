@@ -38,9 +38,25 @@ struct SlotHolder {
 
 thread_local SlotHolder t_holder;
 
-std::vector<t_dll *> &limbo() {
-    static auto *records = new std::vector<t_dll *>;
+// The depth of retire batches open on this thread.
+thread_local int t_batch_depth = 0;
+
+std::atomic<unsigned long> g_barriers{0};
+
+struct Retired {
+    void *block;
+    void (*release)(void *);
+};
+
+std::vector<Retired> &limbo() {
+    static auto *records = new std::vector<Retired>;
     return *records;
+}
+
+void release_record(void *block) {
+    auto *d = static_cast<t_dll *>(block);
+    d->next = d->prev = nullptr;  // already unlinked
+    freeobject(d);
 }
 
 bool any_thread_walking() {
@@ -69,19 +85,33 @@ WalkSlot &walk_slot_make() {
     return *t_holder.slot;
 }
 
-void walk_retire(t_dll *record) {
-    limbo().push_back(record);
+void walk_retire(t_dll *record) { walk_retire_block(record, release_record); }
+
+void walk_retire_block(void *block, void (*release)(void *)) {
+    limbo().push_back({block, release});
     g_walk_limbo.store(true, std::memory_order_relaxed);
     if (walk_slot().walking.load(std::memory_order_relaxed) == 0) walk_reclaim();
 }
 
+WalkRetireBatch::WalkRetireBatch() { ++t_batch_depth; }
+
+WalkRetireBatch::~WalkRetireBatch() {
+    if (--t_batch_depth == 0 && g_walk_limbo.load(std::memory_order_relaxed) &&
+        walk_slot().walking.load(std::memory_order_relaxed) == 0)
+        walk_reclaim();
+}
+
+unsigned long walk_barrier_count() { return g_barriers.load(std::memory_order_relaxed); }
+
 void walk_reclaim() {
-    std::vector<t_dll *> doomed;
+    if (t_batch_depth > 0) return;
+    std::vector<Retired> doomed;
     critical_enter(nullptr);
     if (!limbo().empty()) {
         // After the barrier every walk that could still reach a retired record shows in its
         // thread's slot; walks that start later cannot reach them.
         if (!g_walk_needs_fence) plat::membarrier_all();
+        g_barriers.fetch_add(1, std::memory_order_relaxed);
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (!any_thread_walking()) {
             doomed.swap(limbo());
@@ -89,10 +119,7 @@ void walk_reclaim() {
         }
     }
     critical_exit(nullptr);
-    for (t_dll *d : doomed) {
-        d->next = d->prev = nullptr;  // already unlinked
-        freeobject(d);
-    }
+    for (const Retired &r : doomed) r.release(r.block);
 }
 
 }  // namespace rux

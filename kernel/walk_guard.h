@@ -62,8 +62,43 @@ inline bool walk_leave(WalkSlot &slot) {
 // Hands an unlinked connection record over to be freed once no walk can reach it. Under the
 // global lock.
 void walk_retire(t_dll *record);
-// Frees the retired records when no thread is walking.
+// The same for any block that readers inside a walk may still hold: `release` frees it once no
+// walk can reach it. Under the global lock.
+void walk_retire_block(void *block, void (*release)(void *));
+
+// Frees the retired records when no thread is walking. While the calling thread holds a retire
+// batch open, it leaves them for the batch's end.
 void walk_reclaim();
+
+// A short read of a structure whose retired parts go through walk_retire_block: the thread
+// counts as walking while the guard lives. Unlike the end of a send it leaves the thread's
+// chain state alone.
+class WalkReadGuard {
+public:
+    WalkReadGuard() : slot_(walk_slot()) { walk_enter(slot_); }
+    ~WalkReadGuard() {
+        if (walk_leave(slot_) && g_walk_limbo.load(std::memory_order_relaxed)) walk_reclaim();
+    }
+    WalkReadGuard(const WalkReadGuard &) = delete;
+    WalkReadGuard &operator=(const WalkReadGuard &) = delete;
+
+private:
+    WalkSlot &slot_;
+};
+
+// While one is open on a thread, records that thread retires wait for the batch to end and are
+// then reclaimed together behind one process-wide barrier: freeing the cords of a large patcher
+// costs one barrier, not one per cord. Batches nest; only the outermost end reclaims.
+class WalkRetireBatch {
+public:
+    WalkRetireBatch();
+    ~WalkRetireBatch();
+    WalkRetireBatch(const WalkRetireBatch &) = delete;
+    WalkRetireBatch &operator=(const WalkRetireBatch &) = delete;
+};
+
+// How many reclaim passes have issued the process-wide barrier since the program started.
+unsigned long walk_barrier_count();
 
 // The thread's outermost walk has ended: a cut chain has unwound, and removed records may be
 // freed.

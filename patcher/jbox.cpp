@@ -213,7 +213,7 @@ t_rux_err jbox_setrect(t_jbox *b, bool presentation, long ac, t_atom *av, int fi
     *stored = r;
     jpatcher_spatial_boxmoved(b);
     if (!presentation) jbox_refreshio(b);
-    jbox_notify_deferred(&b->header, presentation ? PATCHER_SYM("presentation_rect") : PATCHER_SYM("patching_rect"));
+    jbox_notify_deferred_box(b, presentation ? PATCHER_SYM("presentation_rect") : PATCHER_SYM("patching_rect"));
     // An inlet or outlet box that moves moves its port among those of the box holding its patcher.
     if (!presentation)
         if (t_method moved = zgetfn(&b->header, PATCHER_SYM("portmoved"))) moved(b);

@@ -193,6 +193,11 @@ void jbox_sortconnections(t_outlet *outlet) {
         t_dll *link;
         Position where;
     };
+    // A single connection is in order already.
+    if (!outlet->connections || !outlet->connections->next) {
+        critical_exit(nullptr);
+        return;
+    }
     std::vector<Entry> sorted;
     for (t_dll *d = outlet->connections; d; d = d->next) sorted.push_back({d, receiver_position(d->data1)});
     // Stable: connections whose receivers lie level keep the order they had.

@@ -97,6 +97,7 @@ std::vector<t_jpatchline *> jpatcher_cordsof(t_jpatcher *x, t_jbox *box) {
     if (!ix || !box) return {};
     auto it = ix->bybox.find(box);
     if (it == ix->bybox.end()) return {};
+    if (it->second.size() == 1) return {it->second.front().second};
     std::vector<t_entry> entries = it->second;
     return newest_first(entries);
 }

@@ -25,6 +25,7 @@
 #include "system/defaults.h"
 #include "system/sysqelem.h"
 #include "kernel/object_internal.h"
+#include "kernel/walk_guard.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatcher_spatial.h"
@@ -256,6 +257,8 @@ void jpatcher_freebang(t_jpatcher *x) {
 }
 
 void jpatcher_free(t_jpatcher *x) {
+    // Every cord's connection record is reclaimed together when the patcher is gone.
+    WalkRetireBatch retire_batch;
     jpatcher_freebang(x);
     loadbang_removeobject(&x->ob);
     x->freed = 1;

@@ -26,6 +26,11 @@ namespace {
 // that has left the list since.
 void tell_views(t_jpatcher *x, t_symbol *selector, t_symbol *event, void *arg) {
     if (!object_isalive_valid(x) || x->freed || !x->views) return;
+    if (linklist_getsize(x->views) == 1) {
+        // One view, the usual case: nothing to take a copy of.
+        object_method(linklist_getindex(x->views, 0), selector, event, arg);
+        return;
+    }
     const std::vector<t_object *> views = jpatcher_items<t_object>(x->views);
     for (t_object *view : views) {
         if (!x->views || x->freed) return;
@@ -55,6 +60,13 @@ void deferred_boxnotify(void *box, t_symbol *name, short, t_atom *) {
     if (patcher && object_isalive_valid(patcher)) jpatcher_boxnotify(patcher, name, static_cast<t_object *>(box));
 }
 
+// A box header's own patcher, read from the header (the box may be gone by the time this runs).
+void deferred_jboxnotify(void *box, t_symbol *name, short, t_atom *) {
+    if (!object_isalive_valid(box)) return;
+    auto *patcher = reinterpret_cast<t_jpatcher *>(static_cast<t_jbox *>(box)->patcher);
+    if (patcher && object_isalive_valid(patcher)) jpatcher_boxnotify(patcher, name, static_cast<t_object *>(box));
+}
+
 }  // namespace
 
 void jpatcher_notifyviews(t_jpatcher *x, t_symbol *event, void *arg) {
@@ -81,11 +93,13 @@ void jpatcher_boxfreeing(t_jpatcher *x, t_jbox *b) {
 
 void jbox_notify_deferred(t_object *box, t_symbol *name) { defer(box, deferred_boxnotify, name, 0, nullptr); }
 
+void jbox_notify_deferred_box(t_jbox *box, t_symbol *name) { defer(box, deferred_jboxnotify, name, 0, nullptr); }
+
 void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
     static t_symbol *const varname_set = PATCHER_SYM("varname_set");
     static t_symbol *const varname_unset = PATCHER_SYM("varname_unset");
     static t_symbol *const freed = PATCHER_SYM("free");
-    if (x->nametable) {
+    if (x->nametable && (name == varname_set || name == varname_unset || name == freed)) {
         t_symbol *varname = object_attr_getsym(box, PATCHER_SYM("varname"));
         if ((name == varname_unset || name == freed) && varname && varname->name[0]) {
             t_object *holder = nullptr;

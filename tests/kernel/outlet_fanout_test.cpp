@@ -8,36 +8,13 @@
 #include "rux.h"
 #include "kernel/dll.h"
 #include "kernel/kernel_test_util.h"
+#include "kernel/int_sink.h"
 #include "kernel/outlet.h"
 
 namespace {
 
-struct t_sink {
-    t_object ob;
-    t_outlet *out;
-    long heard;
-};
-
-void *sink_int(t_sink *x, long) {
-    ++x->heard;
-    return nullptr;
-}
-
-t_class *sink_class() {
-    static t_class *c = [] {
-        t_class *k = class_new("outlet_fanout_sink", nullptr, nullptr, sizeof(t_sink), nullptr, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(sink_int), "int", A_LONG, 0);
-        return k;
-    }();
-    return c;
-}
-
-t_sink *make_sink() {
-    auto *x = static_cast<t_sink *>(object_alloc(sink_class()));
-    x->out = intout(x);
-    x->heard = 0;
-    return x;
-}
+using ruxtest::make_sink;
+using ruxtest::t_sink;
 
 // The connections in the opposite order, as a box relinks them by its receivers' places.
 void reverse_connections(t_outlet *o) {

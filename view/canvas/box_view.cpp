@@ -13,6 +13,7 @@
 #include "patcher/jpatcher_boxlisteners.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/kept_image_cache.h"
 #include "view/canvas/box_owner.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview_canvas.h"
@@ -111,7 +112,7 @@ private:
 BoxComponent::BoxComponent(PatcherComponent *o, t_jbox *b)
     : SelectableComponent(boxowner::zoomState(o)), owner(o), box(b) {
     if (boxFlag(box, "opaque")) setOpaque(true);
-    if (boxFlag(box, "useimagebuffer")) setBufferedToImage(true);
+    if (boxFlag(box, "useimagebuffer")) keptimage_setbuffered(*this, true);
     mouseListener = std::make_unique<MouseListener>(*this);
     addMouseListener(mouseListener.get(), true);
     getProperties().set("selected", false);
@@ -348,13 +349,16 @@ juce::MouseCursor BoxComponent::getMouseCursor() {
 // Layout
 
 void BoxComponent::resized() {
-    setBufferedToImage(boxFlag(box, "useimagebuffer") && getZoomState()->zoom <= 4.0);
+    keptimage_setbuffered(*this, boxFlag(box, "useimagebuffer") && getZoomState()->zoom <= 4.0);
     invalidateLayers();
     layoutContainedComponent();
     if (textfieldComponent) textfieldComponent->updateZoomedBounds();
 }
 
-void BoxComponent::moved() { layoutContainedComponent(); }
+void BoxComponent::moved() {
+    keptimage_moved(*this);
+    layoutContainedComponent();
+}
 
 void BoxComponent::layoutContainedComponent() {
     if (!containedComponent) return;

@@ -9,6 +9,7 @@
 #include "rux_mess.h"
 #include "rux_symbol.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/kept_image_cache.h"
 #include "view/canvas/box_drawing.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
@@ -86,12 +87,16 @@ bool PatcherComponent::boxNotify(t_symbol *event, t_object *box) {
     auto op = ops.find(event);
     SelectableComponent *v = findBoxView(box);
     if (op == ops.end() || !v) return false;
+    if (op->second == BoxOp::PatchingRect) {
+        // The common case of a moving box, answered before the rest is looked up.
+        placeViewOnce(v, false);
+        setCanvasUpdate();
+        return true;
+    }
     auto *b = reinterpret_cast<t_jbox *>(box);
     auto *bv = dynamic_cast<BoxComponent *>(v);
     switch (op->second) {
         case BoxOp::PatchingRect:
-            placeViewOnce(v, false);
-            setCanvasUpdate();
             break;
         case BoxOp::PresentationRect:
             invalidate_layers(v);
@@ -173,7 +178,7 @@ bool PatcherComponent::boxNotify(t_symbol *event, t_object *box) {
             v->setOpaque(b->opaque != 0);
             break;
         case BoxOp::Useimagebuffer:
-            v->setBufferedToImage(b->useimagebuffer != 0);
+            keptimage_setbuffered(*v, b->useimagebuffer != 0);
             break;
         case BoxOp::Showcaption: {
             char text[128] = {0};
@@ -197,27 +202,33 @@ bool PatcherComponent::boxNotify(t_symbol *event, t_object *box) {
 }
 
 bool PatcherComponent::cordNotify(t_symbol *event, t_object *cord) {
+    static t_symbol *const linechanged = gensym("linechanged");
+    static t_symbol *const hidden = gensym("hidden");
+    static t_symbol *const color = gensym("color");
+    static t_symbol *const addwiretap = gensym("addwiretap");
+    static t_symbol *const removewiretap = gensym("removewiretap");
+    static t_symbol *const pulsate = gensym("pulsate");
     SelectableComponent *v = findCordView(cord);
     if (!v) return false;
     auto *c = reinterpret_cast<rux::t_jpatchline *>(cord);
-    auto *pv = dynamic_cast<PatchlineComponent *>(v);
-    if (event == gensym("linechanged")) {
+    if (event == linechanged) {
         placeViewOnce(v, true);
+        auto *pv = dynamic_cast<PatchlineComponent *>(v);
         if (pv && pv->getBadge()) pv->getBadge()->updateZoomedBounds();
         setCanvasUpdate();
-    } else if (event == gensym("hidden")) {
+    } else if (event == hidden) {
         showCordView(cord);
         setCanvasUpdate();
-    } else if (event == gensym("color")) {
+    } else if (event == color) {
         v->repaint();
-    } else if (event == gensym("addwiretap")) {
-        if (pv) pv->makeBadge();
+    } else if (event == addwiretap) {
+        if (auto *pv = dynamic_cast<PatchlineComponent *>(v)) pv->makeBadge();
         v->repaint();
-    } else if (event == gensym("removewiretap")) {
-        if (pv) pv->removeBadge();
+    } else if (event == removewiretap) {
+        if (auto *pv = dynamic_cast<PatchlineComponent *>(v)) pv->removeBadge();
         v->repaint();
-    } else if (event == gensym("pulsate")) {
-        if (pv) {
+    } else if (event == pulsate) {
+        if (auto *pv = dynamic_cast<PatchlineComponent *>(v)) {
             pv->updatePulse();
         } else if (!c->pulsate) {
             c->pulsephase = 0;

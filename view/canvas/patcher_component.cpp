@@ -95,7 +95,7 @@ PatcherComponent::~PatcherComponent() {
     canvasUpdateQelem = nullptr;
     qelem_free(placementQelem);
     placementQelem = nullptr;
-    placedThisTick.clear();
+    for (SelectableComponent *v : waitingPlacement) v->waitingAt = -1;
     waitingPlacement.clear();
     for (size_t i = listeners.size(); i-- > 0;)
         if (i < listeners.size()) listeners[i]->patcherComponentDeleted(this);
@@ -303,14 +303,20 @@ juce::Point<int> PatcherComponent::canvasToWindowPoint(double x, double y) const
 
 void PatcherComponent::placeViewOnce(SelectableComponent *v, bool repaintToo) {
     if (!v) return;
-    if (!placementQelem || placedThisTick.insert(v).second) {
+    if (!placementQelem || v->placedRound != placementRound) {
+        v->placedRound = placementRound;
         v->updateZoomedBounds();
         if (repaintToo) v->repaint();
         if (placementQelem) qelem_set(placementQelem);
         return;
     }
-    bool &repaint = waitingPlacement[v];
-    repaint = repaint || repaintToo;
+    if (v->waitingAt < 0) {
+        v->waitingAt = static_cast<long>(waitingPlacement.size());
+        v->waitingRepaint = repaintToo;
+        waitingPlacement.push_back(v);
+    } else {
+        v->waitingRepaint = v->waitingRepaint || repaintToo;
+    }
 }
 
 PatcherComponent::QuietPlacement::QuietPlacement(PatcherComponent &pc) {
@@ -323,6 +329,7 @@ PatcherComponent::QuietPlacement::QuietPlacement(PatcherComponent &pc) {
         if (!box || box->isEditing() || box->objectInteracts()) return;
         focused = box;
     }
+    keep.emplace();
     w->setVisible(false);
     hidden = w;
 }
@@ -330,15 +337,21 @@ PatcherComponent::QuietPlacement::QuietPlacement(PatcherComponent &pc) {
 PatcherComponent::QuietPlacement::~QuietPlacement() {
     if (!hidden) return;
     hidden->setVisible(true);
+    keep.reset();
     if (focused) focused->grabKeyboardFocus();
 }
 
 void PatcherComponent::placeWaitingViews() {
     // Placing may tell of further changes: those start the next round.
-    std::unordered_map<SelectableComponent *, bool> waiting;
-    waiting.swap(waitingPlacement);
-    placedThisTick.clear();
-    if (waiting.empty()) return;
+    ++placementRound;
+    if (waitingPlacement.empty()) return;
+    std::vector<std::pair<SelectableComponent *, bool>> waiting;
+    waiting.reserve(waitingPlacement.size());
+    for (SelectableComponent *v : waitingPlacement) {
+        waiting.emplace_back(v, v->waitingRepaint);
+        v->waitingAt = -1;
+    }
+    waitingPlacement.clear();
     QuietPlacement quiet(*this);
     for (const auto &entry : waiting) {
         entry.first->updateZoomedBounds();
@@ -347,8 +360,13 @@ void PatcherComponent::placeWaitingViews() {
 }
 
 void PatcherComponent::forgetPlacement(SelectableComponent *v) {
-    placedThisTick.erase(v);
-    waitingPlacement.erase(v);
+    v->placedRound = 0;
+    if (v->waitingAt < 0) return;
+    const auto at = static_cast<size_t>(v->waitingAt);
+    waitingPlacement[at] = waitingPlacement.back();
+    waitingPlacement[at]->waitingAt = static_cast<long>(at);
+    waitingPlacement.pop_back();
+    v->waitingAt = -1;
 }
 
 void PatcherComponent::setCanvasUpdate() {
@@ -390,7 +408,8 @@ void PatcherComponent::resized() {
 
 PatcherComponent *patchercomponent_of_view(t_object *view) {
     if (!view) return nullptr;
+    static t_symbol *const patchercomponent = gensym("patchercomponent");
     juce::Component *c = nullptr;
-    object_method(view, gensym("patchercomponent"), &c);
+    object_method(view, patchercomponent, &c);
     return dynamic_cast<PatcherComponent *>(c);
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "rux_object.h"
 #include "rux_jgraphics.h"
 #include "rux_types.h"
+#include "view/canvas/kept_image_cache.h"
 #include "view/canvas/drag_recipient.h"
 #include "view/canvas/zoomable_component.h"
 
@@ -269,6 +271,7 @@ public:
     private:
         juce::Component *hidden = nullptr;
         juce::Component::SafePointer<juce::Component> focused;
+        std::optional<KeptImagesWhileHidden> keep;  // the box views keep their images
     };
 
     // Shows, hides and fades box views, cord views and layers for the view's display (locked,
@@ -479,9 +482,10 @@ private:
     BoxScalingComponent *boxScaling = nullptr;
     PaletteTargetComponent *paletteTarget = nullptr;
     struct t_qelem *canvasUpdateQelem = nullptr;
-    // Views placed in this tick, and those whose later changes wait for its end.
-    std::unordered_set<SelectableComponent *> placedThisTick;
-    std::unordered_map<SelectableComponent *, bool> waitingPlacement;  // with a repaint
+    // The round of placement (one per tick in which views moved): a view placed in this round
+    // waits with later changes for its end, in this list.
+    unsigned long placementRound = 1;
+    std::vector<SelectableComponent *> waitingPlacement;
     struct t_qelem *placementQelem = nullptr;
     // Takes a view out of the placement tables (it is going).
     void forgetPlacement(SelectableComponent *v);

@@ -11,6 +11,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/kept_image_cache.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
@@ -91,8 +92,8 @@ void PatcherComponent::releaseImages() {
         const auto *b = reinterpret_cast<const t_jbox *>(v->getModelObject());
         if (dynamic_cast<BoxComponent *>(v) && b->useimagebuffer && v->getCachedComponentImage()) {
             // Dropped now, made again with the next paint.
-            v->setBufferedToImage(false);
-            v->setBufferedToImage(true);
+            keptimage_setbuffered(*v, false);
+            keptimage_setbuffered(*v, true);
         }
     }
     PatcherLayerComponent *cords = getLayer(kLayerCords);

@@ -61,14 +61,15 @@ void patcherview_addviews(t_object *view) {
     pc->updateCanvasBounds();
 }
 
-bool patcherview_canvas_boxnotify(t_object *view, t_symbol *event, t_object *box) {
-    PatcherComponent *pc = patchercomponent_of_view(view);
+bool patcherview_canvas_boxnotify(PatcherComponent *pc, t_symbol *event, t_object *box) {
+    static t_symbol *const newobject = gensym("newobject");
+    static t_symbol *const freed = gensym("free");
     if (!pc || !event || !box) return false;
-    if (event == gensym("newobject")) {
+    if (event == newobject) {
         pc->addBoxView(box);
         return true;
     }
-    if (event == gensym("free")) {
+    if (event == freed) {
         pc->removeBoxView(box);
         return true;
     }
@@ -76,12 +77,13 @@ bool patcherview_canvas_boxnotify(t_object *view, t_symbol *event, t_object *box
     return false;
 }
 
-void patcherview_canvas_linenotify(t_object *view, t_symbol *event, t_object *cord) {
-    PatcherComponent *pc = patchercomponent_of_view(view);
+void patcherview_canvas_linenotify(PatcherComponent *pc, t_symbol *event, t_object *cord) {
+    static t_symbol *const newobject = gensym("newobject");
+    static t_symbol *const freed = gensym("free");
     if (!pc || !event || !cord) return;
-    if (event == gensym("newobject"))
+    if (event == newobject)
         pc->addCordView(cord);
-    else if (event == gensym("free"))
+    else if (event == freed)
         pc->removeCordView(cord);
     else
         pc->cordNotify(event, cord);

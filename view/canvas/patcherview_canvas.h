@@ -20,9 +20,9 @@ PatcherViewMaker patchercomponent_cordview_maker();
 
 // Views for every box and cord the view's patcher has now.
 void patcherview_addviews(t_object *view);
-// "boxnotify" on the canvas; true when the boxes came or went (the find runs again).
-bool patcherview_canvas_boxnotify(t_object *view, t_symbol *event, t_object *box);
-void patcherview_canvas_linenotify(t_object *view, t_symbol *event, t_object *cord);
+// "boxnotify" on the view's canvas; true when the boxes came or went (the find runs again).
+bool patcherview_canvas_boxnotify(PatcherComponent *pc, t_symbol *event, t_object *box);
+void patcherview_canvas_linenotify(PatcherComponent *pc, t_symbol *event, t_object *cord);
 // "tinge": a tinge over the boxes the atoms name; the component when kept, else null.
 void *patcherview_canvas_tinge(t_object *view, long ac, t_atom *av, bool scroll, bool animate, bool keep);
 // "fadetinge": starts the fade of a tinge the view's canvas still shows.

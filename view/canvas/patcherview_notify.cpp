@@ -67,9 +67,11 @@ void *m_boxnotify(View *x, t_symbol *event, t_object *box) {
     if (!event) return nullptr;
     if (patcherview_recording()) patcherview_record(x, std::string("boxnotify ") + event->name);
     if (!box) return nullptr;
-    patcherview_canvas_boxnotify(&x->ob, event, box);
+    patcherview_canvas_boxnotify(x->patchercomponent, event, box);
     // The find runs again once the boxes settle.
-    if ((event == gensym("newobject") || event == gensym("free")) && x->findqelem) qelem_set(x->findqelem);
+    static t_symbol *const newobject = gensym("newobject");
+    static t_symbol *const freed = gensym("free");
+    if ((event == newobject || event == freed) && x->findqelem) qelem_set(x->findqelem);
     return nullptr;
 }
 
@@ -77,7 +79,7 @@ void *m_linenotify(View *x, t_symbol *event, t_object *cord) {
     if (!event) return nullptr;
     if (patcherview_recording()) patcherview_record(x, std::string("linenotify ") + event->name);
     if (!cord) return nullptr;
-    patcherview_canvas_linenotify(&x->ob, event, cord);
+    patcherview_canvas_linenotify(x->patchercomponent, event, cord);
     return nullptr;
 }
 

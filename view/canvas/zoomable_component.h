@@ -70,4 +70,11 @@ public:
     // selectable; otherwise marks the "selected" property, tells the component and repaints it.
     bool setSelectionState(bool selected);
     bool isSelected() const;
+
+    // The canvas's placement of the view within a tick (see PatcherComponent::placeViewOnce):
+    // the round in which it was last placed at once, and its place among the views waiting for
+    // the end of the tick (-1: not waiting), with whether it repaints then.
+    unsigned long placedRound = 0;
+    long waitingAt = -1;
+    bool waitingRepaint = false;
 };
