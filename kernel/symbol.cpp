@@ -1,10 +1,14 @@
 // The symbol table. Names the kernel uses most live in a fixed static table; every other
-// name goes into a bucket array of singly linked records. Records and texts are carved from
-// large blocks and never freed, so a symbol's address is valid for the life of the process.
+// name goes into an open-addressing index of records keyed by a hash of the whole name (names
+// sharing a long prefix are common: numbered scripting names, generated keys). Records and
+// texts are carved from large blocks and never freed, so a symbol's address is valid for the
+// life of the process.
 //
-// Look-ups of existing names take no lock: records are published at the head of their bucket
-// with release semantics and never change afterwards. Creating a record, and every name that
-// goes through the context rewrite (which uses a shared buffer), runs under the symbol lock.
+// Look-ups of existing names take no lock: a record is complete before it is published in the
+// index with release semantics, and an index that grows is copied and published whole; the
+// index it replaces is kept, so a reader still probing it finds every name it held. A name a
+// reader misses is looked up again under the symbol lock. Creating a record, and every name
+// that goes through the context rewrite (which uses a shared buffer), runs under the symbol lock.
 #include "kernel/symbol.h"
 
 #include <atomic>
@@ -29,11 +33,11 @@ namespace {
 
 struct SymRecord {
     t_symbol sym;
-    SymRecord *next;  // next record of the same bucket
+    uint64_t full;  // hash of the whole name
 };
 
-constexpr uint32_t kBucketSlots = 32768;
-constexpr uint32_t kBucketModulus = 32749;
+// Slots of the first index; it doubles whenever it would be more than half full.
+constexpr size_t kIndexFirstSlots = 16384;
 constexpr size_t kRecordsPerBlock = 160;
 constexpr size_t kArenaBytes = 32768;
 constexpr size_t kMaxNameLength = kArenaBytes - 1;
@@ -45,7 +49,12 @@ t_critical g_symbol_lock = nullptr;
 
 t_symbol *g_static_records = nullptr;  // one per static name, in list order
 t_symbol **g_static_slots = nullptr;   // kStaticSymbolSlots, open addressing
-std::atomic<SymRecord *> *g_buckets = nullptr;
+struct SymIndex {
+    size_t mask;  // slots - 1
+    size_t count;
+    std::atomic<SymRecord *> *slots;  // right after the header, in the same block
+};
+std::atomic<SymIndex *> g_index{nullptr};
 
 SymRecord *g_block_next = nullptr;
 SymRecord *g_block_end = nullptr;
@@ -72,10 +81,59 @@ t_symbol *static_lookup(const char *name, uint32_t h) {
     }
 }
 
-t_symbol *dynamic_lookup(SymRecord *head, const char *name) {
-    for (SymRecord *r = head; r; r = r->next)
-        if (names_equal(r->sym.name, name)) return &r->sym;
-    return nullptr;
+// FNV-1a over the whole name, as far as a stored name reaches.
+uint64_t full_hash(const char *name) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (size_t i = 0; i < kMaxNameLength && name[i]; ++i) {
+        h ^= static_cast<unsigned char>(name[i]);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+t_symbol *dynamic_lookup(const SymIndex *index, const char *name, uint64_t full) {
+    if (!index) return nullptr;
+    for (size_t i = full & index->mask;; i = (i + 1) & index->mask) {
+        SymRecord *r = index->slots[i].load(std::memory_order_acquire);
+        if (!r) return nullptr;
+        if (r->full == full && names_equal(r->sym.name, name)) return &r->sym;
+    }
+}
+
+SymIndex *index_new(size_t slots) {
+    size_t bytes = sizeof(SymIndex) + slots * sizeof(std::atomic<SymRecord *>);
+    // Zero-filled pages are empty slots (a null atomic pointer is all zero bits).
+    static_assert(std::atomic<SymRecord *>::is_always_lock_free, "slots are plain words");
+    auto *index = reinterpret_cast<SymIndex *>(sysmem_heapalloc_clear(bytes));
+    if (!index) return nullptr;
+    index->mask = slots - 1;
+    index->count = 0;
+    index->slots = reinterpret_cast<std::atomic<SymRecord *> *>(index + 1);
+    return index;
+}
+
+void index_put(SymIndex *index, SymRecord *r) {
+    size_t i = r->full & index->mask;
+    while (index->slots[i].load(std::memory_order_relaxed)) i = (i + 1) & index->mask;
+    index->slots[i].store(r, std::memory_order_release);
+    ++index->count;
+}
+
+// Under the symbol lock: files a complete record, doubling the index first when it would be
+// more than half full. The index replaced stays allocated for readers still probing it.
+bool index_add(SymRecord *r) {
+    SymIndex *index = g_index.load(std::memory_order_relaxed);
+    if (!index) return false;
+    if ((index->count + 1) * 2 > index->mask + 1) {
+        SymIndex *bigger = index_new((index->mask + 1) * 2);
+        if (!bigger) return false;
+        for (size_t i = 0; i <= index->mask; ++i)
+            if (SymRecord *old = index->slots[i].load(std::memory_order_relaxed)) index_put(bigger, old);
+        g_index.store(bigger, std::memory_order_release);
+        index = bigger;
+    }
+    index_put(index, r);
+    return true;
 }
 
 bool block_take() {
@@ -99,9 +157,8 @@ bool arena_take() {
 t_symbol *lookup_or_create(const char *name) {
     uint32_t h = symbol_hash(name);
     if (t_symbol *s = static_lookup(name, h)) return s;
-    std::atomic<SymRecord *> &bucket = g_buckets[h % kBucketModulus];
-    SymRecord *head = bucket.load(std::memory_order_acquire);
-    if (t_symbol *s = dynamic_lookup(head, name)) return s;
+    const uint64_t full = full_hash(name);
+    if (t_symbol *s = dynamic_lookup(g_index.load(std::memory_order_acquire), name, full)) return s;
 
     size_t length = std::strlen(name);
     if (length > kMaxNameLength) length = kMaxNameLength;
@@ -113,11 +170,12 @@ t_symbol *lookup_or_create(const char *name) {
     text[length] = 0;
     g_arena_next += length + 1;
 
-    SymRecord *record = g_block_next++;
+    SymRecord *record = g_block_next;
     record->sym.name = text;
     record->sym.thing = nullptr;
-    record->next = head;
-    bucket.store(record, std::memory_order_release);
+    record->full = full;
+    if (!index_add(record)) return nullptr;
+    ++g_block_next;
     return &record->sym;
 }
 
@@ -153,14 +211,12 @@ void common_table_build() {
 void symbol_build() {
     arena_take();
     block_take();
-    size_t bucket_bytes = kBucketSlots * sizeof(std::atomic<SymRecord *>);
-    // Zero-filled pages are empty buckets (a null atomic pointer is all zero bits). Start-up
-    // alone reads and writes nearly every page of them at random (a page read before it is
-    // written faults twice), so they are mapped in one go.
-    static_assert(std::atomic<SymRecord *>::is_always_lock_free, "buckets are plain words");
-    auto *buckets = reinterpret_cast<std::atomic<SymRecord *> *>(sysmem_heapalloc_clear(bucket_bytes));
-    if (buckets) plat::populate_now(buckets, bucket_bytes);
-    g_buckets = buckets;
+    // Start-up alone files thousands of names at random places of the first index (a page
+    // read before it is written faults twice), so its pages are mapped in one go.
+    if (SymIndex *index = index_new(kIndexFirstSlots)) {
+        plat::populate_now(index, sizeof(SymIndex) + kIndexFirstSlots * sizeof(std::atomic<SymRecord *>));
+        g_index.store(index, std::memory_order_release);
+    }
 
     g_static_records = new t_symbol[kStaticSymbolCount];
     for (size_t i = 0; i < kStaticSymbolCount; ++i) g_static_records[i] = t_symbol{kStaticSymbolNames[i], nullptr};
@@ -243,7 +299,7 @@ RUX_API t_symbol *gensym(const char *name) {
     }
     uint32_t h = symbol_hash(name);
     if (t_symbol *s = static_lookup(name, h)) return s;
-    if (t_symbol *s = dynamic_lookup(g_buckets[h % kBucketModulus].load(std::memory_order_acquire), name)) return s;
+    if (t_symbol *s = dynamic_lookup(g_index.load(std::memory_order_acquire), name, full_hash(name))) return s;
     CriticalGuard guard(symbol_lock());
     return lookup_or_create(name);
 }
@@ -273,10 +329,8 @@ RUX_API long symbol_stats(void) {
     symbol_ensure();
     CriticalGuard guard(symbol_lock());
     post("%ld static symbols", kStaticSymbolSlots);
-    long count = 0;
-    for (uint32_t i = 0; i < kBucketSlots; ++i)
-        for (SymRecord *r = g_buckets[i].load(std::memory_order_acquire); r; r = r->next) ++count;
-    return kStaticSymbolSlots + count;
+    const SymIndex *index = g_index.load(std::memory_order_acquire);
+    return kStaticSymbolSlots + static_cast<long>(index ? index->count : 0);
 }
 
 }  // extern "C"

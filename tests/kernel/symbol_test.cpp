@@ -1,6 +1,7 @@
 // The symbol table.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -172,6 +173,40 @@ TEST(Symbol, InterningIsThreadSafe) {
         t_symbol *expect = gensym(("threaded_" + std::to_string(k)).c_str());
         EXPECT_STREQ(expect->name, ("threaded_" + std::to_string(k)).c_str());
         for (int t = 0; t < kThreads; ++t) ASSERT_EQ(seen[t][k], expect) << k;
+    }
+}
+
+// Names sharing their first eight characters (numbered keys, scripting names) are looked up
+// without walking each other; while a writer files enough of them to make the table grow
+// several times, readers on other threads keep finding the names made before, at the same
+// addresses, and every name stays distinct.
+TEST(Symbol, ManyNamesOfOnePrefixStayDistinctAndFoundWhileTheTableGrows) {
+    const std::string stem = ruxtest::unique_name("shared_prefix_run_") + "_";
+    constexpr int kEarly = 2000, kLate = 60000;
+    std::vector<t_symbol *> early;
+    for (int i = 0; i < kEarly; ++i) early.push_back(gensym((stem + std::to_string(i)).c_str()));
+    const long before = symbol_stats();
+    std::atomic<bool> done{false};
+    std::atomic<long> misses{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 3; ++r)
+        readers.emplace_back([&, r] {
+            while (!done.load()) {
+                for (int i = r; i < kEarly; i += 7)
+                    if (gensym((stem + std::to_string(i)).c_str()) != early[i]) ++misses;
+            }
+        });
+    std::vector<t_symbol *> late;
+    for (int i = kEarly; i < kEarly + kLate; ++i) late.push_back(gensym((stem + std::to_string(i)).c_str()));
+    done = true;
+    for (auto &th : readers) th.join();
+    EXPECT_EQ(misses.load(), 0);
+    rux::console_pending_clear();
+    EXPECT_EQ(symbol_stats(), before + kLate) << "each new name made one symbol";
+    rux::console_pending_clear();
+    for (int i = 0; i < kLate; ++i) {
+        ASSERT_EQ(gensym((stem + std::to_string(kEarly + i)).c_str()), late[i]) << i;
+        ASSERT_EQ(std::string(late[i]->name), stem + std::to_string(kEarly + i));
     }
 }
 
