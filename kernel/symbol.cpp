@@ -53,6 +53,7 @@ struct SymIndex {
     size_t mask;  // slots - 1
     size_t count;
     std::atomic<SymRecord *> *slots;  // right after the header, in the same block
+    SymIndex *replaced;               // the smaller index this one took over from, kept
 };
 std::atomic<SymIndex *> g_index{nullptr};
 
@@ -109,6 +110,7 @@ SymIndex *index_new(size_t slots) {
     index->mask = slots - 1;
     index->count = 0;
     index->slots = reinterpret_cast<std::atomic<SymRecord *> *>(index + 1);
+    index->replaced = nullptr;
     return index;
 }
 
@@ -129,6 +131,7 @@ bool index_add(SymRecord *r) {
         if (!bigger) return false;
         for (size_t i = 0; i <= index->mask; ++i)
             if (SymRecord *old = index->slots[i].load(std::memory_order_relaxed)) index_put(bigger, old);
+        bigger->replaced = index;
         g_index.store(bigger, std::memory_order_release);
         index = bigger;
     }
