@@ -227,6 +227,23 @@ TEST_F(SeqFiles, SystemMessagesKeepOnlyTheirTimeInATrack) {
     EXPECT_EQ(out[0], (SeqEvent{500, 0x90, 60, 1, 0}));
 }
 
+// Inside a system-exclusive message only its closing 0xF7 may carry the high bit: a packet whose
+// last byte is another status byte breaks the message off there, as one with such a byte inside
+// it does; otherwise the written file, packed in other sizes, would read back broken.
+TEST_F(SeqFiles, ASystemExclusivePacketEndingInAStatusByteBreaksOff) {
+    std::vector<uint8_t> data = {0, 0xF0, 3, 0x7E, 0x7F, 0x09, 0, 0xF7, 2, 0x01, 0x9A, 0, 0x90, 60, 1};
+    std::vector<SeqEvent> out;
+    bool truncated = false;
+    ASSERT_EQ(rux::seq_parsesmf(data.data(), data.size(), false, out, &truncated), rux::kSmfOk);
+    EXPECT_TRUE(truncated);
+    for (const SeqEvent &e : out) EXPECT_NE(e.status, 0x9A);
+    std::vector<uint8_t> written = rux::seq_writesmf(out);
+    std::vector<SeqEvent> again;
+    truncated = false;
+    ASSERT_EQ(rux::seq_parsesmf(written.data(), written.size(), true, again, &truncated), rux::kSmfOk);
+    EXPECT_FALSE(truncated) << "what the writer makes is whole";
+}
+
 TEST_F(SeqFiles, TextSequencesRoundTrip) {
     t_object *x = mixed(70000);
     Events before = events(x);

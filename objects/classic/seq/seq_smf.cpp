@@ -147,7 +147,8 @@ SmfResult seq_parsesmf(const uint8_t *data, size_t size, bool header, std::vecto
             bool stop = false;
             for (uint32_t k = 0; k < length; ++k) {
                 uint8_t c;
-                if (!r.byte(c) || ((c & 0x80) && k + 1 < length)) {
+                // Only the closing 0xF7, as a packet's last byte, may carry the high bit.
+                if (!r.byte(c) || ((c & 0x80) && !(c == 0xF7 && k + 1 == length))) {
                     // The message breaks off: it is closed and the reading ends.
                     sysex.open = true;
                     stop = true;
