@@ -10,6 +10,7 @@
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
 #include "matrix/gl/shader/pxm_gl_shader_param_alloc.h"
 #include "pxm_gl_proctable.h"
+#include "pxm_gl_support.h"
 #include "shader_record_fixture.h"
 
 namespace {
@@ -94,6 +95,35 @@ TEST_F(ShaderGlsl, SupportNeedsACurrentContextWithItsRecord) {
     EXPECT_EQ(lines, (std::vector<std::string>{"pxm.gl.shader: unable to verify system support for GLSL"}));
     x_->verbose = 0;
     EXPECT_EQ(pxm_gl_shader_glsl_vertex_text(x_, kVertex, sizeof kVertex - 1), PXM_ERR_INVALID_PTR);
+}
+
+TEST_F(ShaderGlsl, SupportNeedsTheShaderObjectExtensions) {
+    x_->verbose = 1;
+    context_.record.support->fragmentshader = 0;
+    const auto lines = pxmtest::posts_of([&] { EXPECT_EQ(pxm_gl_shader_glsl_check_support(x_), PXM_ERR_HW_UNAVAILABLE); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"pxm.gl.shader: GLSL not supported for current hardware config"}));
+    x_->verbose = 0;
+    EXPECT_TRUE(pxmtest::posts_of([&] { EXPECT_EQ(pxm_gl_shader_glsl_check_support(x_), PXM_ERR_HW_UNAVAILABLE); }).empty());
+    context_.record.support->fragmentshader = 1;
+}
+
+// Programs that compile but cannot link: the log is titled by the description's path ("<null>"
+// without one), the GL objects are gone and the answer is 'INOB'.
+TEST_F(ShaderGlsl, LinkFailurePostsTheLogAndDeletesTheObjects) {
+    const char fragment[] =
+        "vec4 colour();\n"
+        "void main() { gl_FragColor = colour(); }\n";
+    load(kVertex, fragment);
+    ASSERT_EQ(pxm_gl_shader_glsl_compile(x_), 0);
+    const auto lines = pxmtest::posts_of([&] { EXPECT_EQ(pxm_gl_shader_glsl_link(x_), PXM_ERR_INVALID_OBJ); });
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "-- START GLSL INFO LOG: <null> --");
+    EXPECT_EQ(lines.back(), "-- END GLSL INFO LOG: <null> --");
+    EXPECT_EQ(x_->built, 0);
+    EXPECT_EQ(x_->programs[PXM_GL_SHADER_VERTEX]->globject, -1);
+    EXPECT_EQ(x_->programs[PXM_GL_SHADER_FRAGMENT]->globject, -1);
+    // A bind tries again and fails the same way.
+    EXPECT_EQ(pxm_gl_shader_glsl_bind(x_), PXM_ERR_INVALID_OBJ);
 }
 
 TEST_F(ShaderGlsl, CompileFailurePostsTheDriversLogBetweenItsFrame) {
