@@ -187,6 +187,36 @@ TEST_F(ShaderGlsl, UniformsReachTheProgramShapedByTheirTypes) {
     EXPECT_EQ(in_use, 0);
 }
 
+// What the bound program draws: boolean and float uniforms as the pixels show them.
+TEST_F(ShaderGlsl, BoundProgramDrawsWithItsUniforms) {
+    const char fragment[] =
+        "uniform bvec2 b;\n"
+        "uniform vec4 tint;\n"
+        "void main() { gl_FragColor = vec4(b.x ? 1.0 : 0.0, b.y ? 1.0 : 0.0, tint.b, tint.a); }\n";
+    load(kVertex, fragment);
+    add_param(PXM_GL_SHADER_FRAGMENT, "b", "bvec2", {0.5, 3});
+    add_param(PXM_GL_SHADER_FRAGMENT, "tint", "vec4", {0, 0, 0.6, 1});
+    glViewport(0, 0, 16, 16);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(pxm_gl_shader_glsl_bind(x_), 0);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    pxm_gl_shader_glsl_unbind(x_);
+    unsigned char p[4] = {9, 9, 9, 9};
+    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    // 0.5 is truncated to 0 before it becomes a boolean; 0.6 of 255 rounds to 153.
+    EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{0, 255, 153, 255}));
+}
+
 TEST_F(ShaderGlsl, OnlyChangedUniformsAreSentAgain) {
     load(kVertex, kFragment);
     t_pxm_gl_shader_param *tint = add_param(PXM_GL_SHADER_FRAGMENT, "tint", "vec4", {1, 2, 3, 4});
