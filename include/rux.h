@@ -92,5 +92,6 @@
 #include "rux_patchbox.h"
 #include "rux_ed.h"
 #include "rux_reveal.h"
+#include "rux_parameter.h"
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "rux_class.h"
 #include "rux_object.h"
+#include "rux_parameter.h"
 #include "rux_symbol.h"
 #include "kernel/class_internal.h"
 #include "kernel/hashtab.h"
@@ -73,6 +74,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     symobject_initclass();
     picture_initclass();
     sketch_initclass();
+    param_initclass();
     graph_initclasses();
     astar_initclasses();
     return RUX_ERR_NONE;

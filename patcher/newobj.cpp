@@ -96,6 +96,10 @@ void apply_saved_attributes(t_object *o, t_dictionary *d) {
         }
         dictionary_freekeys(attrs, count, keys);
     }
+    t_dictionary *values = nullptr;
+    if (dictionary_getdictionary(d, PATCHER_SYM("saved_object_attributes"), &sub) == RUX_ERR_NONE && sub)
+        values = reinterpret_cast<t_dictionary *>(sub);
+    sub = nullptr;
     if (dictionary_getdictionary(d, PATCHER_SYM("saved_attribute_attributes"), &sub) != RUX_ERR_NONE || !sub) return;
     auto *all = reinterpret_cast<t_dictionary *>(sub);
     long count = 0;
@@ -115,6 +119,14 @@ void apply_saved_attributes(t_object *o, t_dictionary *d) {
                 object_attr_attr_setvalueof(o, keys[i], mkeys[k], ac, av);
         }
         dictionary_freekeys(meta, mc, mkeys);
+        // The value was set before the settings it depends on, in whatever order they were saved:
+        // a parameter's type derives its range from the range settings, so set the type again,
+        // then the value.
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (dictionary_getatoms(meta, PATCHER_SYM("parameter_type"), &ac, &av) == RUX_ERR_NONE)
+            object_attr_attr_setvalueof(o, keys[i], PATCHER_SYM("parameter_type"), ac, av);
+        if (values && dictionary_getatoms(values, keys[i], &ac, &av) == RUX_ERR_NONE) object_attr_setvalueof(o, keys[i], ac, av);
     }
     dictionary_freekeys(all, count, keys);
 }

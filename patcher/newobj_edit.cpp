@@ -59,6 +59,22 @@ void append_entry(t_dictionary *d, t_object *o, t_symbol *name) {
     sysmem_freeptr(av);
 }
 
+// The attributes of an attribute that are marked to be saved with it, or null when none is.
+t_dictionary *saved_attribute_settings(t_object *attr) {
+    long count = 0;
+    t_symbol **names = nullptr;
+    if (object_attr_getnames(attr, &count, &names) != RUX_ERR_NONE) return nullptr;
+    t_dictionary *own = nullptr;
+    for (long i = 0; i < count; ++i) {
+        t_object *meta = object_attr_get(attr, names[i]);
+        if (!meta || !object_attr_getlong(meta, PATCHER_SYM("save"))) continue;
+        if (!own) own = dictionary_new();
+        append_entry(own, attr, names[i]);
+    }
+    sysmem_freeptr(names);
+    return own;
+}
+
 t_object *g_database = nullptr;
 
 }  // namespace
@@ -158,7 +174,7 @@ void jnewobj_jsave(t_jnewobj *x, t_dictionary *d) {
     long count = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(o, &count, &names) != RUX_ERR_NONE) return;
-    t_dictionary *saved = nullptr, *frozen = nullptr;
+    t_dictionary *saved = nullptr, *frozen = nullptr, *attrattrs = nullptr;
     for (long i = 0; i < count; ++i) {
         t_object *attr = object_attr_get(o, names[i]);
         if (!attr) continue;
@@ -174,11 +190,18 @@ void jnewobj_jsave(t_jnewobj *x, t_dictionary *d) {
                 dictionary_appendatoms(frozen, names[i], ac, av);
             sysmem_freeptr(av);
         }
+        if (object_attr_getlong(attr, PATCHER_SYM("attr_attr_save")))
+            if (t_dictionary *own = saved_attribute_settings(attr)) {
+                if (!attrattrs) attrattrs = dictionary_new();
+                dictionary_appenddictionary(attrattrs, names[i], reinterpret_cast<t_object *>(own));
+            }
     }
     sysmem_freeptr(names);
     if (saved) dictionary_appenddictionary(d, PATCHER_SYM("saved_object_attributes"), reinterpret_cast<t_object *>(saved));
     if (frozen)
         dictionary_appenddictionary(d, PATCHER_SYM("frozen_object_attributes"), reinterpret_cast<t_object *>(frozen));
+    if (attrattrs)
+        dictionary_appenddictionary(d, PATCHER_SYM("saved_attribute_attributes"), reinterpret_cast<t_object *>(attrattrs));
 }
 
 void jnewobj_fromlegacy(long argc, t_atom *argv, t_dictionary *d, t_symbol *selector, long linecount) {
