@@ -46,6 +46,23 @@ void draw_quad() {
     glFinish();
 }
 
+// Each iteration sets the 16 uniforms of the program by hand and draws.
+void draw_by_hand(benchmark::State &state, GLuint program) {
+    GLint where[kUniforms];
+    for (int i = 0; i < kUniforms; ++i) where[i] = glGetUniformLocation(program, ("u" + std::to_string(i)).c_str());
+    float k = 0.f;
+    for (auto _ : state) {
+        k += 1e-3f;
+        glUseProgram(program);
+        for (int i = 0; i < kUniforms; ++i) {
+            const float v[4] = {k, k + 1.f, k + 2.f, k + 3.f};
+            glUniform4fv(where[i], 1, v);
+        }
+        draw_quad();
+        glUseProgram(0);
+    }
+}
+
 t_class *record_class() {
     static t_class *c = pxm_class_new("pxm_bench_shader_record", nullptr, nullptr, sizeof(t_pxm_gl_shader), 0, 0);
     return c;
@@ -126,19 +143,7 @@ void BM_offscreen_16_uniforms_and_draw(benchmark::State &state) {
         return;
     }
     const GLuint program = static_cast<GLuint>(s.x->built);
-    GLint where[kUniforms];
-    for (int i = 0; i < kUniforms; ++i) where[i] = glGetUniformLocation(program, ("u" + std::to_string(i)).c_str());
-    float k = 0.f;
-    for (auto _ : state) {
-        k += 1e-3f;
-        glUseProgram(program);
-        for (int i = 0; i < kUniforms; ++i) {
-            const float v[4] = {k, k + 1.f, k + 2.f, k + 3.f};
-            glUniform4fv(where[i], 1, v);
-        }
-        draw_quad();
-        glUseProgram(0);
-    }
+    draw_by_hand(state, program);
 }
 BENCHMARK(BM_offscreen_16_uniforms_and_draw)->Unit(benchmark::kMicrosecond);
 
@@ -183,19 +188,7 @@ void BM_egl_16_uniforms_and_draw(benchmark::State &state) {
         state.SkipWithError("no program");
         return;
     }
-    GLint where[kUniforms];
-    for (int i = 0; i < kUniforms; ++i) where[i] = glGetUniformLocation(program, ("u" + std::to_string(i)).c_str());
-    float k = 0.f;
-    for (auto _ : state) {
-        k += 1e-3f;
-        glUseProgram(program);
-        for (int i = 0; i < kUniforms; ++i) {
-            const float v[4] = {k, k + 1.f, k + 2.f, k + 3.f};
-            glUniform4fv(where[i], 1, v);
-        }
-        draw_quad();
-        glUseProgram(0);
-    }
+    draw_by_hand(state, program);
     glDeleteProgram(program);
 }
 BENCHMARK(BM_egl_16_uniforms_and_draw)->Unit(benchmark::kMicrosecond);

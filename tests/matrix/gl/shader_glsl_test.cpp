@@ -10,6 +10,7 @@
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
 #include "matrix/gl/shader/pxm_gl_shader_param_alloc.h"
 #include "pxm_gl_proctable.h"
+#include "pxm_gl_support.h"
 #include "shader_record_fixture.h"
 
 namespace {
@@ -96,6 +97,35 @@ TEST_F(ShaderGlsl, SupportNeedsACurrentContextWithItsRecord) {
     EXPECT_EQ(pxm_gl_shader_glsl_vertex_text(x_, kVertex, sizeof kVertex - 1), PXM_ERR_INVALID_PTR);
 }
 
+TEST_F(ShaderGlsl, SupportNeedsTheShaderObjectExtensions) {
+    x_->verbose = 1;
+    context_.record.support->fragmentshader = 0;
+    const auto lines = pxmtest::posts_of([&] { EXPECT_EQ(pxm_gl_shader_glsl_check_support(x_), PXM_ERR_HW_UNAVAILABLE); });
+    EXPECT_EQ(lines, (std::vector<std::string>{"pxm.gl.shader: GLSL not supported for current hardware config"}));
+    x_->verbose = 0;
+    EXPECT_TRUE(pxmtest::posts_of([&] { EXPECT_EQ(pxm_gl_shader_glsl_check_support(x_), PXM_ERR_HW_UNAVAILABLE); }).empty());
+    context_.record.support->fragmentshader = 1;
+}
+
+// Programs that compile but cannot link: the log is titled by the description's path ("<null>"
+// without one), the GL objects are gone and the answer is 'INOB'.
+TEST_F(ShaderGlsl, LinkFailurePostsTheLogAndDeletesTheObjects) {
+    const char fragment[] =
+        "vec4 colour();\n"
+        "void main() { gl_FragColor = colour(); }\n";
+    load(kVertex, fragment);
+    ASSERT_EQ(pxm_gl_shader_glsl_compile(x_), 0);
+    const auto lines = pxmtest::posts_of([&] { EXPECT_EQ(pxm_gl_shader_glsl_link(x_), PXM_ERR_INVALID_OBJ); });
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "-- START GLSL INFO LOG: <null> --");
+    EXPECT_EQ(lines.back(), "-- END GLSL INFO LOG: <null> --");
+    EXPECT_EQ(x_->built, 0);
+    EXPECT_EQ(x_->programs[PXM_GL_SHADER_VERTEX]->globject, -1);
+    EXPECT_EQ(x_->programs[PXM_GL_SHADER_FRAGMENT]->globject, -1);
+    // A bind tries again and fails the same way.
+    EXPECT_EQ(pxm_gl_shader_glsl_bind(x_), PXM_ERR_INVALID_OBJ);
+}
+
 TEST_F(ShaderGlsl, CompileFailurePostsTheDriversLogBetweenItsFrame) {
     load(nullptr, kBroken);
     x_->programs[PXM_GL_SHADER_FRAGMENT]->name = gensym("broken");
@@ -155,6 +185,36 @@ TEST_F(ShaderGlsl, UniformsReachTheProgramShapedByTheirTypes) {
     GLint in_use = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &in_use);
     EXPECT_EQ(in_use, 0);
+}
+
+// What the bound program draws: boolean and float uniforms as the pixels show them.
+TEST_F(ShaderGlsl, BoundProgramDrawsWithItsUniforms) {
+    const char fragment[] =
+        "uniform bvec2 b;\n"
+        "uniform vec4 tint;\n"
+        "void main() { gl_FragColor = vec4(b.x ? 1.0 : 0.0, b.y ? 1.0 : 0.0, tint.b, tint.a); }\n";
+    load(kVertex, fragment);
+    add_param(PXM_GL_SHADER_FRAGMENT, "b", "bvec2", {0.5, 3});
+    add_param(PXM_GL_SHADER_FRAGMENT, "tint", "vec4", {0, 0, 0.6, 1});
+    glViewport(0, 0, 16, 16);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_EQ(pxm_gl_shader_glsl_bind(x_), 0);
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    pxm_gl_shader_glsl_unbind(x_);
+    unsigned char p[4] = {9, 9, 9, 9};
+    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    // 0.5 is truncated to 0 before it becomes a boolean; 0.6 of 255 rounds to 153.
+    EXPECT_EQ(std::vector<int>(p, p + 4), (std::vector<int>{0, 255, 153, 255}));
 }
 
 TEST_F(ShaderGlsl, OnlyChangedUniformsAreSentAgain) {

@@ -1,6 +1,7 @@
 // Parameters bound to GL and scene state: the flags of the state names and the three passes
 // that refresh them from GL, the drawing object's textures and its camera.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <array>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "matrix/gl/shader/pxm_gl_shader_state.h"
 #include "ob3d_fixture.h"
 #include "pxm_attr.h"
+#include "pxm_gl_support.h"
 #include "shader_record_fixture.h"
 
 namespace {
@@ -84,6 +86,30 @@ TEST_F(ShaderState, MatricesComeFromGl) {
     // The inverse of the shear: -2 where the shear had 2 (column 1, row 0), column-major.
     EXPECT_EQ(floats(nm), (std::vector<float>{1, 0, 0, -2, 1, 0, 0, 0, 1}));
     EXPECT_EQ(floats(nm_local), (std::vector<float>{1, 0, 0, 0, -2, 1, 0, 0, 0, 0, 1, 0}));
+}
+
+TEST_F(ShaderState, TextureMatricesComeFromTheirUnits) {
+    const Mat scale2 = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+    glActiveTexture(GL_TEXTURE1);
+    load(GL_TEXTURE, scale2);
+    glActiveTexture(GL_TEXTURE2);
+    t_pxm_gl_shader_param *t1 = add_param(0, "t1", "mat4", {}, "TEXTURE1_MATRIX");
+    t_pxm_gl_shader_param *t3 = add_param(0, "t3", "mat4", {5}, "TEXTURE3_MATRIX");
+    // A unit past the ones the capability record counts keeps its value.
+    const int32_t units = context_.record.support->textureunits;
+    context_.record.support->textureunits = 2;
+    ASSERT_EQ(pxm_gl_shader_update_matrix_states(x_), 0);
+    context_.record.support->textureunits = units;
+    EXPECT_EQ(floats(t1), std::vector<float>(scale2.begin(), scale2.end()));
+    EXPECT_EQ(floats(t3), std::vector<float>(16, 5.f));
+    GLint active = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    EXPECT_EQ(active, GL_TEXTURE2);
+    glActiveTexture(GL_TEXTURE1);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 TEST_F(ShaderState, MatrixPassNeedsTheLibrarysContextCurrent) {
