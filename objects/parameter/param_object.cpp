@@ -190,8 +190,9 @@ void param_set_lval(t_param_object *x, double v) {
     if (!(v > x->lmin)) v = x->lmin;
     else if (!(v < x->lmax)) v = x->lmax;
     if (x->type != 2 && x->steps != 0) {
-        // Steps count from the bottom of the range; the small allowance keeps a value that lies
-        // on a step (0.3 of steps 0.1) from falling to the step below through rounding.
+        // Quantised from the bottom of the range; the small allowance keeps a value that lies
+        // exactly on a grid point (0.3 with a spacing of 0.1) from falling one point lower
+        // through rounding.
         double step = (x->lmax - x->lmin) / static_cast<double>(x->steps);
         v = x->lmin + std::floor((v - x->lmin) / step + 1e-9) * step;
     }
