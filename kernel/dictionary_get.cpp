@@ -193,12 +193,13 @@ RUX_API t_rux_err dictionary_lookupatoms(t_dictionary *d, t_symbol *key, long *a
 
 RUX_API t_rux_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
     // A plain text would become a string only to become its symbol below: it becomes the symbol.
-    t_atom held;
-    if (peek(d, key, &held) == RUX_ERR_NONE && held.a_type == kPlainText) fetch(d, key, &held);
+    t_atom held{};
+    const bool found = peek(d, key, &held) == RUX_ERR_NONE;
+    if (found && held.a_type == kPlainText) fetch(d, key, &held);
     // So would the texts of a plain list.
     long n = 0;
     t_atom *list = nullptr;
-    if (held.a_type == kPlainAtoms && plain_texts_in(held) && dictionary_plainlist(d, key, &n, &list))
+    if (found && held.a_type == kPlainAtoms && plain_texts_in(held) && dictionary_plainlist(d, key, &n, &list))
         dictionary_convert_strings(d, key, n, list);
     t_rux_err err = dictionary_lookupatoms(d, key, argc, argv);
     if (err != RUX_ERR_NONE) return err;
