@@ -22,7 +22,9 @@ namespace {
 std::atomic<t_class *> g_dictionary_class{nullptr};
 std::atomic<t_class *> g_entry_class{nullptr};
 std::mutex g_class_mutex;
-// Live dictionaries, reported to the debug statistics after each creation and free.
+// Live dictionaries, reported to the debug statistics after each creation and free while the
+// statistics are recorded. Not counted otherwise: a locked add on every dictionary made and
+// freed would wait for the stores into its fresh record, most of the cost of a small one.
 std::atomic<long> g_instances{0};
 
 template <class F>
@@ -42,9 +44,10 @@ t_class *entry_class() {
     return g_entry_class.load(std::memory_order_acquire);
 }
 
-void report_instances(long count) {
+void count_instances(long change) {
+    if (!ruxdebug_enabled()) return;
     static t_symbol *const name = gensym("dictionary_instances");
-    ruxdebug_setattr(name, "l", count);
+    ruxdebug_setattr(name, "l", g_instances.fetch_add(change) + change);
 }
 
 // Frees an owned value. An atom array's own objects go with it (an array that owns them frees
@@ -142,6 +145,13 @@ void *dictionary_free(t_dictionary *d) {
     DictStore &s = d->store;
     if (!s.visits) {
         // Nobody else may reach a dictionary being freed: its values go straight, in key order.
+        // Their blocks are fetched together first, rather than one after the other as each goes.
+        for (uint32_t i = s.head; i != kNoSlot;) {
+            const DictSlot &x = store_slot(s, i);
+            i = x.next;
+            if (x.value.a_type == A_OBJ) __builtin_prefetch(x.value.a_w.w_obj);
+            else if (atom_is_plain(x.value)) __builtin_prefetch(reinterpret_cast<char *>(x.value.a_w.w_obj) - 16);
+        }
         for (uint32_t i = s.head; i != kNoSlot;) {
             DictSlot &x = store_slot(s, i);
             i = x.next;
@@ -160,7 +170,7 @@ void *dictionary_free(t_dictionary *d) {
         release_all(all);
     }
     store_destroy(s);
-    report_instances(--g_instances);
+    count_instances(-1);
     return nullptr;
 }
 
@@ -420,7 +430,7 @@ RUX_API t_dictionary *dictionary_new(void) {
     auto *d = c ? static_cast<t_dictionary *>(object_alloc(c)) : nullptr;
     if (!d) return nullptr;
     store_init(d->store);
-    report_instances(++g_instances);
+    count_instances(1);
     return d;
 }
 

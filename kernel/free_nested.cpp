@@ -33,6 +33,8 @@ void object_free_nested(t_object *o) {
     while (!q.pending.empty()) {
         t_object *next = q.pending.back();
         q.pending.pop_back();
+        // The one after is fetched while this one is freed.
+        if (!q.pending.empty()) __builtin_prefetch(q.pending.back());
         if (object_isalive_valid(next)) object_free(next);
     }
     q.running = false;
