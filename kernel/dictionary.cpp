@@ -9,6 +9,7 @@
 #include "app/ruxdebug.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
+#include "kernel/sysmem.h"
 #include "rux_atom.h"
 #include "rux_atomarray.h"
 #include "rux_class.h"
@@ -150,7 +151,7 @@ void *dictionary_free(t_dictionary *d) {
             const DictSlot &x = store_slot(s, i);
             i = x.next;
             if (x.value.a_type == A_OBJ) __builtin_prefetch(x.value.a_w.w_obj);
-            else if (atom_is_plain(x.value)) __builtin_prefetch(reinterpret_cast<char *>(x.value.a_w.w_obj) - 16);
+            else if (atom_is_plain(x.value) && x.value.a_w.w_obj) __builtin_prefetch(memblock_header(x.value.a_w.w_obj));
         }
         for (uint32_t i = s.head; i != kNoSlot;) {
             DictSlot &x = store_slot(s, i);
@@ -177,6 +178,21 @@ void *dictionary_free(t_dictionary *d) {
 }  // namespace
 
 long dictionary_entry_objects() { return g_entry_objects.load(); }
+
+static_assert(offsetof(DictStore, first) + sizeof(DictSlot) * kFirstSlots == sizeof(DictStore) &&
+                  offsetof(t_dictionary, store) + sizeof(DictStore) == sizeof(t_dictionary),
+              "the first segment ends the dictionary's record");
+
+t_dictionary *dictionary_new_room(uint32_t keys) {
+    uint32_t slots = 1;
+    while (slots < keys && slots < kMostFirstSlots) slots <<= 1;
+    t_class *c = dictionary_class();
+    auto *d = c ? static_cast<t_dictionary *>(object_alloc_sized(c, store_record_size(sizeof(t_dictionary), slots))) : nullptr;
+    if (!d) return nullptr;
+    store_init(d->store, slots);
+    count_instances(1);
+    return d;
+}
 
 bool dictionary_haskey(t_dictionary *d, t_symbol *key) {
     if (!d) return false;
@@ -425,14 +441,7 @@ using namespace rux;
 
 extern "C" {
 
-RUX_API t_dictionary *dictionary_new(void) {
-    t_class *c = dictionary_class();
-    auto *d = c ? static_cast<t_dictionary *>(object_alloc(c)) : nullptr;
-    if (!d) return nullptr;
-    store_init(d->store);
-    count_instances(1);
-    return d;
-}
+RUX_API t_dictionary *dictionary_new(void) { return dictionary_new_room(kFirstSlots); }
 
 RUX_API t_rux_err dictionary_clear(t_dictionary *d) {
     if (!d) return RUX_ERR_GENERIC;

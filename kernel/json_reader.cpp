@@ -347,11 +347,35 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
     Entry &e = st.pop_back();
     t_rux_err result = 0;
     switch (mode) {
-    case kModeDictionary:
-        if (e.atoms.size() != 1) post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
-        if (!st.empty()) st.back().atoms.insert(st.back().atoms.end(), e.atoms.begin(), e.atoms.end());
+    case kModeDictionary: {
+        // The object's keys and values, in pairs: the dictionary is made now that their count is
+        // known, its entries in its own block, and takes them in the order they came.
+        if (e.atoms.size() % 2) post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
+        const size_t pairs = e.atoms.size() / 2;
+        t_dictionary *d = dictionary_new_room(static_cast<uint32_t>(pairs));
+        if (!d) {
+            result = -1;
+            break;
+        }
+        d->store.readonly = 1;  // nobody else sees the dictionary yet
+        size_t stored = 0;
+        for (; stored < pairs; ++stored) {
+            const t_atom &k = e.atoms[2 * stored];
+            t_symbol *key = k.a_type == A_SYM ? k.a_w.w_sym : nullptr;
+            if (dictionary_storeatom(d, key, &e.atoms[2 * stored + 1], 0) != 0) break;
+        }
+        if (stored < pairs) {
+            // What was stored goes with the dictionary; the rest with the entry.
+            e.atoms.erase(e.atoms.begin(), e.atoms.begin() + static_cast<std::ptrdiff_t>(2 * stored));
+            free_object(reinterpret_cast<t_object *>(d));
+            result = -1;
+            break;
+        }
         e.atoms.clear();
+        if (!st.empty()) st.back().atoms.push_back(obj_atom(d));
+        else free_object(reinterpret_cast<t_object *>(d));
         break;
+    }
     case kModeKey:
         x->key = nullptr;
         if (!e.atoms.empty()) {
@@ -370,12 +394,17 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
         value.a_type = A_NOTHING;
         value.a_w.w_obj = nullptr;
         if (e.atoms.size() >= 2) value = e.atoms[1];
-        t_symbol *key = !e.atoms.empty() && e.atoms[0].a_type == A_SYM ? e.atoms[0].a_w.w_sym : nullptr;
-        if (st.empty() || st.back().atoms.empty() || st.back().atoms[0].a_type != A_OBJ) {
+        t_atom key;
+        key.a_type = A_NOTHING;
+        key.a_w.w_obj = nullptr;
+        if (!e.atoms.empty() && e.atoms[0].a_type == A_SYM) key = e.atoms[0];
+        if (st.empty() || st.back().mode != kModeDictionary) {
             post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
+            discard(value);
         } else {
-            auto *d = reinterpret_cast<t_dictionary *>(st.back().atoms[0].a_w.w_obj);
-            result = dictionary_storeatom(d, key, &value, 0);
+            // Kept with the object's other pairs until it closes.
+            st.back().atoms.push_back(key);
+            st.back().atoms.push_back(value);
         }
         if (result == 0) {
             // Extra atoms (more than one value under a key) have no place: they go.
@@ -502,11 +531,7 @@ bool act(t_jsonreader *x, int action) {
     switch (action) {
     case kOpenObject: {
         if (!open_container(x)) return false;
-        t_dictionary *d = dictionary_new();
-        if (!d) return false;
-        d->store.readonly = 1;  // nobody else sees the dictionary yet
         push(x, kModeDictionary);
-        append(x, obj_atom(d));
         push(x, kModeKey);
         x->state = kObjectStart;
         return true;

@@ -64,15 +64,9 @@ void *new_from_dictionary(t_class *c, t_messlist *ctor, t_symbol *classname, lon
 
 }  // namespace
 
-}  // namespace rux
-
-using namespace rux;
-
-extern "C" {
-
-RUX_API void *object_alloc(t_class *c) {
+void *object_alloc_sized(t_class *c, size_t size) {
     if (!c) return nullptr;
-    auto *x = reinterpret_cast<t_object *>(sysmem_newptr(static_cast<t_ptr_size>(c->size)));
+    auto *x = reinterpret_cast<t_object *>(sysmem_newptr(static_cast<t_ptr_size>(size)));
     if (!x) return nullptr;
     x->messlist = c->messlist + 1;
     x->magic = OBJ_MAGIC;
@@ -98,6 +92,14 @@ RUX_API void *object_alloc(t_class *c) {
     }
     return x;
 }
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void *object_alloc(t_class *c) { return c ? object_alloc_sized(c, static_cast<size_t>(c->size)) : nullptr; }
 
 RUX_API void object_zero(void *x) {
     if (!object_valid(x)) return;
