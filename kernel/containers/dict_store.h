@@ -158,10 +158,13 @@ private:
 // The slot at an index (the index must be below `used`).
 inline DictSlot &store_slot(const DictStore &s, uint32_t i) {
     // Segment k holds slots F * (2^k - 1) to F * (2^(k+1) - 1) - 1, F the first segment's size.
+    // With j = i + F, segment k starts where j reaches F * 2^k: the top bit of j gives the
+    // segment, the bits below it the offset.
     const uint32_t shift = s.firstshift;
     const uint32_t j = i + (1u << shift);
-    const int seg = 31 - __builtin_clz(j) - static_cast<int>(shift);
-    const uint32_t off = j - (1u << (shift + seg));
+    const int top = 31 - __builtin_clz(j);
+    const int seg = top - static_cast<int>(shift);
+    const uint32_t off = j ^ (1u << top);
     return __builtin_expect(seg < kInlineSegments, 1) ? s.seg[seg][off] : s.more[seg - kInlineSegments][off];
 }
 
