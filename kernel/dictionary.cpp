@@ -186,8 +186,12 @@ static_assert(offsetof(DictStore, first) + sizeof(DictSlot) * kFirstSlots == siz
 t_dictionary *dictionary_new_room(uint32_t keys) {
     uint32_t slots = 1;
     while (slots < keys && slots < kMostFirstSlots) slots <<= 1;
+    // A record of another size than the usual comes from the heap: in the small-block pools it
+    // would sit in a size of its own, which nothing else takes again once the document it was
+    // read for goes, whereas the heap serves any size from it and gives pages back.
     t_class *c = dictionary_class();
-    auto *d = c ? static_cast<t_dictionary *>(object_alloc_sized(c, store_record_size(sizeof(t_dictionary), slots))) : nullptr;
+    auto *d = c ? static_cast<t_dictionary *>(object_alloc_sized(c, store_record_size(sizeof(t_dictionary), slots), slots != kFirstSlots))
+                : nullptr;
     if (!d) return nullptr;
     store_init(d->store, slots);
     count_instances(1);

@@ -16,6 +16,7 @@
 #include "app/objmaker.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
+#include "kernel/sysmem.h"
 #include "patcher/newobj.h"
 
 namespace rux {
@@ -64,9 +65,9 @@ void *new_from_dictionary(t_class *c, t_messlist *ctor, t_symbol *classname, lon
 
 }  // namespace
 
-void *object_alloc_sized(t_class *c, size_t size) {
+void *object_alloc_sized(t_class *c, size_t size, bool from_heap) {
     if (!c) return nullptr;
-    auto *x = reinterpret_cast<t_object *>(sysmem_newptr(static_cast<t_ptr_size>(size)));
+    auto *x = reinterpret_cast<t_object *>(from_heap ? sysmem_heapalloc(size) : sysmem_newptr(static_cast<t_ptr_size>(size)));
     if (!x) return nullptr;
     x->messlist = c->messlist + 1;
     x->magic = OBJ_MAGIC;

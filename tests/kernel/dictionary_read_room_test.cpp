@@ -1,13 +1,14 @@
 // Dictionaries read from JSON are made with room for their keys in their own record: every key
 // count answers as a dictionary built through the API does (values, key order, key listing), also
 // after the dictionary grows past that room, loses keys and is cleared; and a read dictionary of a
-// few keys costs one block, however many are read.
+// few keys keeps them in its record, costing no block beside it, however many are read.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "rux.h"
+#include "common/heap_in_use.h"
 #include "kernel/dictionary.h"
 #include "kernel/sysmem.h"
 #include "rux_atomarray.h"
@@ -96,15 +97,14 @@ TEST(DictionaryReadRoom, EveryKeyCountAnswersAsABuiltDictionaryThroughGrowthRemo
     }
 }
 
-// The blocks of the small-block pool out while an array of n read objects of eight numeric keys
-// is held.
-long blocks_for(long n) {
+// The bytes in use while an array of n read objects of eight numeric keys is held.
+long long bytes_for(long n) {
     std::string text = "[";
     for (long i = 0; i < n; ++i) text += std::string(i ? "," : "") + object_text(8);
     text += "]";
-    const long before = rux::getbytes_poolstats(0, false).blocks;
+    const long long before = ruxtest::heap_in_use();
     t_atom v = read_value(text);
-    const long after = rux::getbytes_poolstats(0, false).blocks;
+    const long long after = ruxtest::heap_in_use();
     EXPECT_EQ(v.a_type, A_OBJ);
     // The entries of each dictionary are in its record: no block beside it for them.
     t_atom *av = nullptr;
@@ -121,11 +121,15 @@ long blocks_for(long n) {
     return after - before;
 }
 
-TEST(DictionaryReadRoom, AReadDictionaryOfAFewKeysIsOneBlock) {
-    const long small = blocks_for(100);
-    const long large = blocks_for(1000);
-    EXPECT_LE(large - small, 900 + 20) << small << " " << large;
-    EXPECT_GE(large - small, 900 - 20) << small << " " << large;
+TEST(DictionaryReadRoom, AReadDictionaryOfAFewKeysCostsItsRecordAlone) {
+    bytes_for(100);  // warmed up: the reader's own room is in place
+    const long long small = bytes_for(100);
+    const long long large = bytes_for(1000);
+    // Its record with room for eight entries (about 500 bytes with its header) and its atom in the
+    // array; the entries in blocks of their own beside a smaller record took about 750.
+    const long long per_dictionary = (large - small) / 900;
+    EXPECT_LE(per_dictionary, 560) << small << " " << large;
+    EXPECT_GT(per_dictionary, 0) << small << " " << large;
 }
 
 }  // namespace
