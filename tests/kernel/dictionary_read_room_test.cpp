@@ -4,6 +4,7 @@
 // few keys keeps them in its record, costing no block beside it, however many are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -121,10 +122,16 @@ long long bytes_for(long n) {
     return after - before;
 }
 
+// The least of a few reads: memory another thread takes meanwhile only adds.
+long long least_bytes_for(long n) {
+    long long least = bytes_for(n);
+    for (int i = 0; i < 3; ++i) least = std::min(least, bytes_for(n));
+    return least;
+}
+
 TEST(DictionaryReadRoom, AReadDictionaryOfAFewKeysCostsItsRecordAlone) {
-    bytes_for(100);  // warmed up: the reader's own room is in place
-    const long long small = bytes_for(100);
-    const long long large = bytes_for(1000);
+    const long long small = least_bytes_for(100);
+    const long long large = least_bytes_for(1000);
     // Its record with room for eight entries (about 500 bytes with its header) and its atom in the
     // array; the entries in blocks of their own beside a smaller record took about 750.
     const long long per_dictionary = (large - small) / 900;
