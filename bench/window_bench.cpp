@@ -233,6 +233,23 @@ void BM_DragStepOfSelection(benchmark::State &st) {
 }
 BENCHMARK(BM_DragStepOfSelection)->Unit(benchmark::kMillisecond);
 
+// One frame of a shown patcher, painted: only the boxes in the window are painted, so the frame
+// must cost the same however many boxes lie outside it.
+void BM_FrameOfAShownPatcher(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene s(count);
+    s.show();
+    main_idletick();
+    for (auto _ : st) {
+        if (PatcherComponent *canvas = s.canvas()) canvas->repaint();
+        paint_now(s.window());
+    }
+    st.counters["boxes"] = count;
+}
+BENCHMARK(BM_FrameOfAShownPatcher)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 // Every other box of a shown patcher freed with its cords, then the tick that brings it to the
 // window, painted. The time per freed box must not grow with the patcher.
 void BM_FreeHalfTheBoxesOfAShownPatcher(benchmark::State &st) {
