@@ -4,6 +4,8 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "rux.h"
@@ -71,6 +73,39 @@ void BM_RapidJsonRead(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 BENCHMARK(BM_RapidJsonRead)->Unit(benchmark::kMillisecond);
+
+// Both readers in turn on the same document, each iteration: the pace of ours against
+// RapidJSON's from the best iteration of each, which a busy machine disturbs far less than two
+// benchmarks run one after the other.
+void BM_JsonReadAgainstRapidJson(benchmark::State &state) {
+    using clock = std::chrono::steady_clock;
+    const std::string &doc = document();
+    t_jsonreader *reader = jsonreader_new();
+    double ours = 1e30, theirs = 1e30;
+    for (auto _ : state) {
+        const auto t0 = clock::now();
+        t_atom out;
+        out.a_type = A_NOTHING;
+        if (jsonreader_parse(reader, doc.data(), static_cast<long>(doc.size()), &out) != 0) state.SkipWithError("parse failed");
+        ruxtest::free_json_value(out);
+        const auto t1 = clock::now();
+        {
+            rapidjson::Document d;
+            d.Parse(doc.data(), doc.size());
+            benchmark::DoNotOptimize(d);
+        }
+        const auto t2 = clock::now();
+        ours = std::min(ours, std::chrono::duration<double>(t1 - t0).count());
+        theirs = std::min(theirs, std::chrono::duration<double>(t2 - t1).count());
+    }
+    object_free(reader);
+    const double mb = static_cast<double>(doc.size()) / 1e6;
+    state.counters["ours_MBps"] = mb / ours;
+    state.counters["rapidjson_MBps"] = mb / theirs;
+    state.counters["rate_of_rapidjson"] = theirs / ours;
+    state.counters["goal_rate"] = 0.15;
+}
+BENCHMARK(BM_JsonReadAgainstRapidJson)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The reader's own pace, without containers to build: one array of numbers.
 void BM_JsonReadNumbers(benchmark::State &state) {

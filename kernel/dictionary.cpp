@@ -9,6 +9,7 @@
 #include "app/ruxdebug.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
+#include "kernel/sysmem.h"
 #include "rux_atom.h"
 #include "rux_atomarray.h"
 #include "rux_class.h"
@@ -22,7 +23,9 @@ namespace {
 std::atomic<t_class *> g_dictionary_class{nullptr};
 std::atomic<t_class *> g_entry_class{nullptr};
 std::mutex g_class_mutex;
-// Live dictionaries, reported to the debug statistics after each creation and free.
+// Live dictionaries, reported to the debug statistics after each creation and free while the
+// statistics are recorded. Not counted otherwise: a locked add on every dictionary made and
+// freed would wait for the stores into its fresh record, most of the cost of a small one.
 std::atomic<long> g_instances{0};
 
 template <class F>
@@ -42,9 +45,10 @@ t_class *entry_class() {
     return g_entry_class.load(std::memory_order_acquire);
 }
 
-void report_instances(long count) {
+void count_instances(long change) {
+    if (!ruxdebug_enabled()) return;
     static t_symbol *const name = gensym("dictionary_instances");
-    ruxdebug_setattr(name, "l", count);
+    ruxdebug_setattr(name, "l", g_instances.fetch_add(change) + change);
 }
 
 // Frees an owned value. An atom array's own objects go with it (an array that owns them frees
@@ -142,6 +146,13 @@ void *dictionary_free(t_dictionary *d) {
     DictStore &s = d->store;
     if (!s.visits) {
         // Nobody else may reach a dictionary being freed: its values go straight, in key order.
+        // Their blocks are fetched together first, rather than one after the other as each goes.
+        for (uint32_t i = s.head; i != kNoSlot;) {
+            const DictSlot &x = store_slot(s, i);
+            i = x.next;
+            if (x.value.a_type == A_OBJ) __builtin_prefetch(x.value.a_w.w_obj);
+            else if (atom_is_plain(x.value) && x.value.a_w.w_obj) __builtin_prefetch(memblock_header(x.value.a_w.w_obj));
+        }
         for (uint32_t i = s.head; i != kNoSlot;) {
             DictSlot &x = store_slot(s, i);
             i = x.next;
@@ -160,13 +171,32 @@ void *dictionary_free(t_dictionary *d) {
         release_all(all);
     }
     store_destroy(s);
-    report_instances(--g_instances);
+    count_instances(-1);
     return nullptr;
 }
 
 }  // namespace
 
 long dictionary_entry_objects() { return g_entry_objects.load(); }
+
+static_assert(offsetof(DictStore, first) + sizeof(DictSlot) * kFirstSlots == sizeof(DictStore) &&
+                  offsetof(t_dictionary, store) + sizeof(DictStore) == sizeof(t_dictionary),
+              "the first segment ends the dictionary's record");
+
+t_dictionary *dictionary_new_room(uint32_t keys) {
+    uint32_t slots = 1;
+    while (slots < keys && slots < kMostFirstSlots) slots <<= 1;
+    // A record of another size than the usual comes from the heap: in the small-block pools it
+    // would sit in a size of its own, which nothing else takes again once the document it was
+    // read for goes, whereas the heap serves any size from it and gives pages back.
+    t_class *c = dictionary_class();
+    auto *d = c ? static_cast<t_dictionary *>(object_alloc_sized(c, store_record_size(sizeof(t_dictionary), slots), slots != kFirstSlots))
+                : nullptr;
+    if (!d) return nullptr;
+    store_init(d->store, slots);
+    count_instances(1);
+    return d;
+}
 
 bool dictionary_haskey(t_dictionary *d, t_symbol *key) {
     if (!d) return false;
@@ -415,14 +445,7 @@ using namespace rux;
 
 extern "C" {
 
-RUX_API t_dictionary *dictionary_new(void) {
-    t_class *c = dictionary_class();
-    auto *d = c ? static_cast<t_dictionary *>(object_alloc(c)) : nullptr;
-    if (!d) return nullptr;
-    store_init(d->store);
-    report_instances(++g_instances);
-    return d;
-}
+RUX_API t_dictionary *dictionary_new(void) { return dictionary_new_room(kFirstSlots); }
 
 RUX_API t_rux_err dictionary_clear(t_dictionary *d) {
     if (!d) return RUX_ERR_GENERIC;

@@ -47,6 +47,10 @@ namespace rux {
 // Registers "dictionary" and "dictionary_entry" (object system start-up, or first use).
 void dictionary_initclass();
 
+// A new dictionary whose record holds the first `keys` entries (rounded up to a power of two, at
+// most kMostFirstSlots): one block for a dictionary whose size is known when it is made.
+t_dictionary *dictionary_new_room(uint32_t keys);
+
 // Whether a slot holds an owned object: an object atom whose flags leave it to the dictionary.
 inline bool dictionary_owns(const DictSlot &e) { return slot_owns(e); }
 

@@ -17,6 +17,16 @@ struct FreeQueue {
 
 thread_local FreeQueue t_queue;
 
+// Starts fetching the first lines of an object about to be freed (a container's record and its
+// first entries), so that they arrive while the object before it is freed: a tree just read is
+// freed through memory long since out of the caches.
+inline void fetch_ahead(const t_object *o) {
+    const char *p = reinterpret_cast<const char *>(o);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(p + 128);
+}
+
 }  // namespace
 
 void object_free_nested(t_object *o) {
@@ -24,6 +34,7 @@ void object_free_nested(t_object *o) {
     FreeQueue &q = t_queue;
     if (q.running) {
         q.pending.push_back(o);
+        fetch_ahead(o);
         return;
     }
     q.running = true;
@@ -33,6 +44,8 @@ void object_free_nested(t_object *o) {
     while (!q.pending.empty()) {
         t_object *next = q.pending.back();
         q.pending.pop_back();
+        // The one after is fetched while this one is freed.
+        if (!q.pending.empty()) fetch_ahead(q.pending.back());
         if (object_isalive_valid(next)) object_free(next);
     }
     q.running = false;

@@ -169,6 +169,35 @@ struct ThreadCache {
     ThreadCache *next = nullptr;
 };
 
+// Whole cache lists given back, kept as they are so that a thread whose list runs empty takes
+// one back in a single step instead of walking a run of cold blocks one link at a time. Per
+// cached class, under the pool lock; the count is read without it by threads deciding whether
+// to visit the pool.
+struct Batch {
+    char *head;
+    char *tail;
+    uint32_t count;
+};
+constexpr uint32_t kBatchesKept = 32;
+struct BatchStack {
+    Batch items[kBatchesKept];
+    uint32_t n = 0;
+};
+BatchStack g_batches[kCachedClasses];
+
+inline bool has_batch(uint32_t index) { return __atomic_load_n(&g_batches[index].n, __ATOMIC_RELAXED) != 0; }
+
+// Moves the class's batches into its shared free list without walking them, for takers that
+// read that list only. Pool lock held.
+void batches_to_shared(Pool &pool, uint32_t index) {
+    BatchStack &bs = g_batches[index];
+    for (uint32_t i = 0; i < bs.n; ++i) {
+        link_of(bs.items[i].tail) = shared_head(pool, index);
+        set_shared_head(pool, index, bs.items[i].head);
+    }
+    __atomic_store_n(&bs.n, 0u, __ATOMIC_RELAXED);
+}
+
 ThreadCache *g_caches = nullptr;
 // What the counters read at the last reset, so that a reset needs no other thread's help.
 long g_given_base = 0;
@@ -183,8 +212,14 @@ inline void count(std::atomic<long> &counter, long bytes) {
 void cache_giveback(ThreadCache &tc, uint32_t index) {
     char *first = tc.heads[index];
     if (!first) return;
-    link_of(tc.tails[index]) = shared_head(g_pools[0], index);
-    set_shared_head(g_pools[0], index, first);
+    BatchStack &bs = g_batches[index];
+    if (bs.n < kBatchesKept) {
+        bs.items[bs.n] = Batch{first, tc.tails[index], tc.counts[index]};
+        __atomic_store_n(&bs.n, bs.n + 1, __ATOMIC_RELAXED);
+    } else {
+        link_of(tc.tails[index]) = shared_head(g_pools[0], index);
+        set_shared_head(g_pools[0], index, first);
+    }
     tc.heads[index] = tc.tails[index] = nullptr;
     tc.counts[index] = 0;
 }
@@ -237,9 +272,19 @@ inline ThreadCache *thread_cache() {
 char *cache_refill(ThreadCache &tc, uint32_t r) {
     Pool &pool = g_pools[0];
     const uint32_t index = r >> pool.shift;
-    if (shared_head(pool, index) || r > static_cast<size_t>(tc.slice_end - tc.slice)) {
+    if (has_batch(index) || shared_head(pool, index) || r > static_cast<size_t>(tc.slice_end - tc.slice)) {
         const uint32_t batch = r <= 256 ? 64 : 16;
         CriticalGuard guard(pool_lock());
+        BatchStack &bs = g_batches[index];
+        if (bs.n && !tc.heads[index]) {
+            // A whole list given back earlier becomes the thread's list as it is.
+            const Batch &b = bs.items[bs.n - 1];
+            __atomic_store_n(&bs.n, bs.n - 1, __ATOMIC_RELAXED);
+            tc.heads[index] = b.head;
+            tc.tails[index] = b.tail;
+            tc.counts[index] = b.count;
+            return b.head;
+        }
         uint32_t n = 0;
         for (char *block; n < batch && (block = shared_head(pool, index)); ++n) {
             set_shared_head(pool, index, link_of(block));
@@ -281,7 +326,10 @@ char *pool_alloc(uint32_t total) {
             const uint32_t index = r >> pool.shift;
             char *block = tc->heads[index];
             if (!block && !(block = cache_refill(*tc, r))) return nullptr;
-            if (!(tc->heads[index] = link_of(block))) tc->tails[index] = nullptr;
+            // The next block of the list is fetched while the caller fills this one: a list
+            // given back by a large free is cold, and each link is known only from the last.
+            if (char *next = (tc->heads[index] = link_of(block))) __builtin_prefetch(next, 1);
+            else tc->tails[index] = nullptr;
             --tc->counts[index];
             count(tc->given, r);
             count(tc->blocks, 1);
@@ -295,6 +343,7 @@ char *pool_alloc(uint32_t total) {
     // Too big to pool: a heap block of its own, which pool_release hands back to the heap.
     if (r & pool.size_mask) return sysmem_heapalloc(r);
     const uint32_t index = r >> pool.shift;
+    if (index < kCachedClasses && !shared_head(pool, index) && g_batches[index].n) batches_to_shared(pool, index);
     if (char *block = shared_head(pool, index)) {
         RUX_UNPOISON(block, r);
         set_shared_head(pool, index, link_of(block));

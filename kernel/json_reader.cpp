@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rux_atom.h"
 #include "rux_atomarray.h"
 #include "rux_class.h"
@@ -182,6 +186,26 @@ int8_t class_of(const unsigned char *text, long i) {
     return kWhite;
 }
 
+// The end of a run of bytes that a string takes as they are (Tables::plain), from j: the first
+// byte that is not, or the length.
+long plain_run_end(const unsigned char *s, long j, long length, const Tables &tab) {
+#if defined(__SSE2__)
+    // Sixteen at a time: a byte below 0x20, a quote, a backslash or 0xA0 ends the run.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i nbsp = _mm_set1_epi8(static_cast<char>(0xA0));
+    const __m128i control = _mm_set1_epi8(0x1F);
+    for (; j + 16 <= length; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + j));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(v, nbsp), _mm_cmpeq_epi8(_mm_max_epu8(v, control), control)));
+        if (const int m = _mm_movemask_epi8(stop)) return j + __builtin_ctz(static_cast<unsigned>(m));
+    }
+#endif
+    while (j < length && tab.plain[s[j]]) ++j;
+    return j;
+}
+
 // ---- the stack of open containers ----
 
 struct Entry {
@@ -218,13 +242,19 @@ struct KeyCache {
     };
     Slot slots[256];
 
-    t_symbol *get(const char *text) {
-        const size_t n = std::strlen(text);
+    // `n` is the length of the text up to its first zero byte.
+    t_symbol *get(const char *text, size_t n) {
         // Names starting "---" depend on the context gensym is called in: never kept.
         if (n >= 3 && text[0] == '-' && text[1] == '-' && text[2] == '-') return gensym(text);
-        uint32_t h = 2166136261u;
-        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-        Slot &slot = slots[(h ^ (h >> 8)) & 255];
+        // The length and the first and last eight bytes: enough to tell a document's keys apart,
+        // and a key sharing them with another only costs a lookup.
+        uint64_t head = 0, tail = 0;
+        std::memcpy(&head, text, n < 8 ? n : 8);
+        if (n > 8) std::memcpy(&tail, text + n - 8, 8);
+        uint64_t h = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        Slot &slot = slots[(h >> 56) & 255];
         if (slot.sym && slot.length == n && !std::memcmp(slot.sym->name, text, n)) return slot.sym;
         slot.sym = gensym(text);
         slot.length = n;
@@ -347,11 +377,35 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
     Entry &e = st.pop_back();
     t_rux_err result = 0;
     switch (mode) {
-    case kModeDictionary:
-        if (e.atoms.size() != 1) post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
-        if (!st.empty()) st.back().atoms.insert(st.back().atoms.end(), e.atoms.begin(), e.atoms.end());
+    case kModeDictionary: {
+        // The object's keys and values, in pairs: the dictionary is made now that their count is
+        // known, its entries in its own block, and takes them in the order they came.
+        if (e.atoms.size() % 2) post("jsonreader_pop: MODE_DICTIONARY: argc not 1!");
+        const size_t pairs = e.atoms.size() / 2;
+        t_dictionary *d = dictionary_new_room(static_cast<uint32_t>(pairs));
+        if (!d) {
+            result = -1;
+            break;
+        }
+        d->store.readonly = 1;  // nobody else sees the dictionary yet
+        size_t stored = 0;
+        for (; stored < pairs; ++stored) {
+            const t_atom &k = e.atoms[2 * stored];
+            t_symbol *key = k.a_type == A_SYM ? k.a_w.w_sym : nullptr;
+            if (dictionary_storeatom(d, key, &e.atoms[2 * stored + 1], 0) != 0) break;
+        }
+        if (stored < pairs) {
+            // What was stored goes with the dictionary; the rest with the entry.
+            e.atoms.erase(e.atoms.begin(), e.atoms.begin() + static_cast<std::ptrdiff_t>(2 * stored));
+            free_object(reinterpret_cast<t_object *>(d));
+            result = -1;
+            break;
+        }
         e.atoms.clear();
+        if (!st.empty()) st.back().atoms.push_back(obj_atom(d));
+        else free_object(reinterpret_cast<t_object *>(d));
         break;
+    }
     case kModeKey:
         x->key = nullptr;
         if (!e.atoms.empty()) {
@@ -370,12 +424,17 @@ t_rux_err pop(t_jsonreader *x, int32_t mode) {
         value.a_type = A_NOTHING;
         value.a_w.w_obj = nullptr;
         if (e.atoms.size() >= 2) value = e.atoms[1];
-        t_symbol *key = !e.atoms.empty() && e.atoms[0].a_type == A_SYM ? e.atoms[0].a_w.w_sym : nullptr;
-        if (st.empty() || st.back().atoms.empty() || st.back().atoms[0].a_type != A_OBJ) {
+        t_atom key;
+        key.a_type = A_NOTHING;
+        key.a_w.w_obj = nullptr;
+        if (!e.atoms.empty() && e.atoms[0].a_type == A_SYM) key = e.atoms[0];
+        if (st.empty() || st.back().mode != kModeDictionary) {
             post("jsonreader_pop: MODE_OBJECT: e1 is not an obj!");
+            discard(value);
         } else {
-            auto *d = reinterpret_cast<t_dictionary *>(st.back().atoms[0].a_w.w_obj);
-            result = dictionary_storeatom(d, key, &value, 0);
+            // Kept with the object's other pairs until it closes.
+            st.back().atoms.push_back(key);
+            st.back().atoms.push_back(value);
         }
         if (result == 0) {
             // Extra atoms (more than one value under a key) have no place: they go.
@@ -481,7 +540,7 @@ t_atom string_atom(t_jsonreader *x) {
     EntryStack &st = stack(x);
     if (st.back().mode == kModeDictValue || (st.back().mode == kModeArray && st.size() >= 2 &&
                                               (&st.back() - 1)->mode == kModeDictValue)) {
-        if (plain_text_atom(s, std::strlen(s), &a)) return a;
+        if (plain_text_atom(s, x->escaped ? std::strlen(s) : t.size(), &a)) return a;
     }
     return obj_atom(string_new(s));
 }
@@ -502,11 +561,7 @@ bool act(t_jsonreader *x, int action) {
     switch (action) {
     case kOpenObject: {
         if (!open_container(x)) return false;
-        t_dictionary *d = dictionary_new();
-        if (!d) return false;
-        d->store.readonly = 1;  // nobody else sees the dictionary yet
         push(x, kModeDictionary);
-        append(x, obj_atom(d));
         push(x, kModeKey);
         x->state = kObjectStart;
         return true;
@@ -537,7 +592,9 @@ bool act(t_jsonreader *x, int action) {
         if (mode == kModeKey) {
             // A key is a name whatever its text (";" and "$1" included).
             t_atom k;
-            atom_setsym(&k, x->keys->get(x->token->c_str()));
+            // Without escapes the text has no zero byte: its length is the token's.
+            const std::string &t = *x->token;
+            atom_setsym(&k, x->keys->get(t.c_str(), x->escaped ? std::strlen(t.c_str()) : t.size()));
             append(x, k);
         } else {
             append(x, string_atom(x));
@@ -609,7 +666,9 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
         if (x->state == kInString || x->state == kInteger || x->state == kFraction || x->state == kExpDigits) {
             const bool in_string = x->state == kInString;
             long j = i;
-            while (j < length && (in_string ? tab.plain[s[j]] : (s[j] >= '0' && s[j] <= '9'))) ++j;
+            if (in_string) j = plain_run_end(s, i, length, tab);
+            else
+                while (j < length && s[j] >= '0' && s[j] <= '9') ++j;
             if (j > i) {
                 if (in_string) flush_pending(x);
                 token.append(reinterpret_cast<const char *>(s + i), static_cast<size_t>(j - i));

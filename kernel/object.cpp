@@ -16,6 +16,7 @@
 #include "app/objmaker.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
+#include "kernel/sysmem.h"
 #include "patcher/newobj.h"
 
 namespace rux {
@@ -64,15 +65,9 @@ void *new_from_dictionary(t_class *c, t_messlist *ctor, t_symbol *classname, lon
 
 }  // namespace
 
-}  // namespace rux
-
-using namespace rux;
-
-extern "C" {
-
-RUX_API void *object_alloc(t_class *c) {
+void *object_alloc_sized(t_class *c, size_t size, bool from_heap) {
     if (!c) return nullptr;
-    auto *x = reinterpret_cast<t_object *>(sysmem_newptr(static_cast<t_ptr_size>(c->size)));
+    auto *x = reinterpret_cast<t_object *>(from_heap ? sysmem_heapalloc(size) : sysmem_newptr(static_cast<t_ptr_size>(size)));
     if (!x) return nullptr;
     x->messlist = c->messlist + 1;
     x->magic = OBJ_MAGIC;
@@ -98,6 +93,14 @@ RUX_API void *object_alloc(t_class *c) {
     }
     return x;
 }
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void *object_alloc(t_class *c) { return c ? object_alloc_sized(c, static_cast<size_t>(c->size)) : nullptr; }
 
 RUX_API void object_zero(void *x) {
     if (!object_valid(x)) return;

@@ -2,6 +2,7 @@
 // interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "rux_class.h"
@@ -40,6 +41,11 @@ template <typename Count>
 inline Count atoms_count(Count ac, const t_atom *av) {
     return av ? ac : 0;
 }
+
+// object_alloc for a record of `size` bytes (at least the class's size) that ends in room the
+// class uses as it grows, such as a container whose first entries live in its record. Only the
+// class's own part is zeroed.
+void *object_alloc_sized(t_class *c, size_t size, bool from_heap = false);
 
 // The registry of live objects: every object between object_alloc and its freeing. It answers
 // whether a pointer that may have been freed still is an object, without reading it.

@@ -16,15 +16,15 @@ constexpr uint32_t kMinBuckets = 16;
 
 inline uint32_t bucket_of(const t_symbol *key, uint32_t mask) { return dict_bucket_of(key, mask); }
 
-uint32_t segment_size(int seg) { return kFirstSlots << seg; }
+uint64_t segment_size(const DictStore &s, int seg) { return uint64_t{1} << (s.firstshift + seg); }
 
 bool add_segment(DictStore &s) {
     // Segments of F, 2F, 4F, ... slots: after k of them the capacity is F * (2^k - 1).
     int seg = 0;
-    while (seg < kMaxSegments && (kFirstSlots << seg) - kFirstSlots <= s.capacity) ++seg;
+    while (seg < kMaxSegments && segment_size(s, seg) - segment_size(s, 0) <= s.capacity) ++seg;
     --seg;
-    if (seg < 0 || seg >= kMaxSegments - 1) return false;
-    auto *block = static_cast<DictSlot *>(std::malloc(sizeof(DictSlot) * segment_size(seg)));
+    if (seg < 0 || seg >= kMaxSegments - 1 || s.capacity + segment_size(s, seg) > 0x7FFFFFFFu) return false;
+    auto *block = static_cast<DictSlot *>(std::malloc(sizeof(DictSlot) * segment_size(s, seg)));
     if (!block) return false;
     if (seg < kInlineSegments) {
         s.seg[seg] = block;
@@ -38,7 +38,7 @@ bool add_segment(DictStore &s) {
         }
         s.more[seg - kInlineSegments] = block;
     }
-    s.capacity += segment_size(seg);
+    s.capacity += static_cast<uint32_t>(segment_size(s, seg));
     return true;
 }
 
@@ -116,13 +116,14 @@ void link_last(DictStore &s, uint32_t i) {
 
 }  // namespace
 
-void store_init(DictStore &s) {
+void store_init(DictStore &s, uint32_t firstslots) {
     // The slots are set as they are taken.
     std::memset(static_cast<void *>(&s), 0, offsetof(DictStore, first));
     new (&s.lock) SpinLock();
     new (&s.seq) std::atomic<uint32_t>(0);
     s.seg[0] = s.first;
-    s.capacity = kFirstSlots;
+    s.firstshift = static_cast<uint32_t>(__builtin_ctz(firstslots));
+    s.capacity = firstslots;
     s.head = s.tail = s.freelist = kNoSlot;
 }
 
@@ -142,7 +143,7 @@ void store_destroy(DictStore &s) {
     const int32_t readonly = s.readonly;
     const uint32_t generation = s.generation;
     const uint32_t seq = s.seq.load(std::memory_order_relaxed);
-    store_init(s);
+    store_init(s, 1u << s.firstshift);
     s.readonly = readonly;
     s.generation = generation + 1;
     s.seq.store(seq + 2, std::memory_order_relaxed);

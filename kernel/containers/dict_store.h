@@ -78,7 +78,10 @@ private:
 };
 
 constexpr uint32_t kFirstSlots = 2;  // the first segment, in the dictionary; each next one doubles
-constexpr int kInlineSegments = 4;   // 2 + 4 + 8 + 16 slots before the segment table is needed
+// A dictionary whose keys are known when it is made (the JSON reader's) holds up to this many
+// slots in its first segment, so that its entries live in the same block as its record.
+constexpr uint32_t kMostFirstSlots = 16;
+constexpr int kInlineSegments = 4;   // F + 2F + 4F + 8F slots before the segment table is needed
 constexpr int kMaxSegments = 30;
 
 struct DictStore {
@@ -99,12 +102,20 @@ struct DictStore {
     uint32_t nextseq;
     uint32_t generation;              // bumped by clear: visits of the old contents end
     int32_t readonly;
+    uint32_t firstshift;              // the first segment holds 2^firstshift slots; never changes
     SpinLock lock;
     // Even while no change is under way: readers read without the lock and check that it stayed
     // the same (and even) across their read, else read again under the lock.
     std::atomic<uint32_t> seq;
-    DictSlot first[kFirstSlots];      // the first segment, in the dictionary itself
+    // The first segment, in the dictionary itself: kFirstSlots, or up to kMostFirstSlots in a
+    // record made larger for them (store_record_size).
+    DictSlot first[kFirstSlots];
 };
+
+// The bytes of a record ending in a DictStore whose first segment holds `slots` (a power of two).
+constexpr size_t store_record_size(size_t record, uint32_t slots) {
+    return record - sizeof(DictSlot) * kFirstSlots + sizeof(DictSlot) * slots;
+}
 
 // Holds the lock for a change of the store, so that readers without the lock see it happen. A
 // read-only dictionary is changed without the lock (its owner makes sure nobody reads it
@@ -147,13 +158,19 @@ private:
 // The slot at an index (the index must be below `used`).
 inline DictSlot &store_slot(const DictStore &s, uint32_t i) {
     // Segment k holds slots F * (2^k - 1) to F * (2^(k+1) - 1) - 1, F the first segment's size.
-    const uint32_t j = i + kFirstSlots;
-    const int seg = 31 - __builtin_clz(j) - __builtin_ctz(kFirstSlots);
-    const uint32_t off = j - (kFirstSlots << seg);
+    // With j = i + F, segment k starts where j reaches F * 2^k: the top bit of j gives the
+    // segment, the bits below it the offset.
+    const uint32_t shift = s.firstshift;
+    const uint32_t j = i + (1u << shift);
+    const int top = 31 - __builtin_clz(j);
+    const int seg = top - static_cast<int>(shift);
+    const uint32_t off = j ^ (1u << top);
     return __builtin_expect(seg < kInlineSegments, 1) ? s.seg[seg][off] : s.more[seg - kInlineSegments][off];
 }
 
-void store_init(DictStore &s);
+// `firstslots` (a power of two, at most kMostFirstSlots) is the room the record has for its
+// first segment.
+void store_init(DictStore &s, uint32_t firstslots = kFirstSlots);
 // Frees the memory of the store (not the values: the caller releases them first).
 void store_destroy(DictStore &s);
 

@@ -316,10 +316,13 @@ TEST(Getbytes, AThreadThatEndsHandsItsBlocksAndCountsBack) {
     rux::PoolStats stats = rux::getbytes_poolstats(0, false);
     EXPECT_EQ(stats.given, 10 * 1008);
     EXPECT_EQ(stats.taken_back, 4 * 1008);
-    // The blocks the ended thread freed are handed out here again (with those it had carved
-    // ahead and never used).
+    // The blocks the ended thread freed are handed out again (with those it had carved ahead and
+    // never used), to a thread holding none of that size yet: this one may keep some from an
+    // earlier run of this test.
     std::vector<char *> again;
-    for (int i = 0; i < 10; ++i) again.push_back(getbytes(size));
+    std::thread([&] {
+        for (int i = 0; i < 10; ++i) again.push_back(getbytes(size));
+    }).join();
     for (char *p : freed) EXPECT_NE(std::find(again.begin(), again.end(), p), again.end());
     for (char *p : kept) {
         std::memset(p, 3, static_cast<size_t>(size));  // still whole after their thread ended
