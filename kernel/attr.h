@@ -88,6 +88,9 @@ t_class *attr_filter_proc_class();
 // What the attribute's "getmethod" answers for "get" (or "set"): read straight from the record
 // for the attribute classes, asked by message for any other attribute object.
 t_method attr_accessor(t_object *attr, bool get);
+// What the attribute's "getflags" answers: read straight from the record for the attribute
+// classes, asked by message for any other attribute object.
+long attr_flags(t_object *attr);
 
 // The get and set paths of an attribute (filters included), and its calling-style code.
 t_rux_err attr_get_path(t_attr *attr, void *owner, long *ac, t_atom **av);
