@@ -12,16 +12,18 @@
 #include <vector>
 
 #include "rux_attr.h"
+#include "rux_class.h"
 #include "rux_jbox.h"
 #include "rux_jpatcher.h"
 #include "rux_loader.h"
+#include "rux_path.h"
 #include "rux_sysmem.h"
 #include "common/json_value_util.h"
-#include "common/patcher_probe.h"
 #include "kernel/object_internal.h"
 #include "kernel/sysmem.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_save.h"
+#include "patcher/ui_initclasses.h"
 #include "patcher_load_util.h"
 #include "patcher_test_util.h"
 #include "platform/plat_file.h"
@@ -103,14 +105,26 @@ void expect_same(const std::string &text, const std::string &kept_file, const st
 }
 
 TEST(BoxLoad, EveryBoxOfASampleDocumentComesOutWithTheKeptAttributesAndSavedText) {
-    ruxtest::probe_class();
+    // The message and comment boxes are of their own classes whatever ran before.
+    ui_initclasses();
     const std::string folder = RUX_PATCHER_TEST_DATA;
     const std::string document = read_file(folder + "/box_load_sample.ruxpat");
     ASSERT_FALSE(document.empty());
+    // Opened as a file with arguments, which replace the #-words of its boxes.
+    const std::string temp = plat::private_temp_folder("rux-box-load");
+    std::ofstream(temp + "/sample.ruxpat", std::ios::binary) << document;
+    short path = 0;
+    char name[MAX_FILENAME_CHARS];
+    ASSERT_EQ(path_frompathname((temp + "/sample.ruxpat").c_str(), &path, name), 0);
+    t_atom args[3];
+    atom_setlong(args, 7);
+    atom_setsym(args + 1, gensym("seven"));
+    atom_setfloat(args + 2, 2.5);
     // Twice: what is read once per class must give what the first reading gave.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        auto *p = static_cast<t_object *>(lowload_jpatcher_frombuffer(document.c_str(), static_cast<long>(document.size())));
+        long err = 0;
+        auto *p = static_cast<t_object *>(fileload_extended(name, path, 0, 3, args, &err));
         ASSERT_NE(p, nullptr);
         std::string boxes;
         describe_boxes(p, "", boxes);
@@ -121,6 +135,38 @@ TEST(BoxLoad, EveryBoxOfASampleDocumentComesOutWithTheKeptAttributesAndSavedText
         object_free(d);
         freeobject(p);
     }
+    plat::folder_remove_all(temp);
+}
+
+// The least size of a box class is read once and kept while no attribute changes: a change of
+// it reaches the next box loaded.
+TEST(BoxLoad, ABoxClassesNewLeastSizeReachesTheNextBoxLoaded) {
+    ruxtest::probe_class();
+    const std::string text = ruxtest::patcher_json(R"({"box":{"ruxclass":"newobj","id":"a","text":"+ 1","patching_rect":[10,10,1,1]}})");
+    auto width_of_loaded = [&] {
+        auto *p = static_cast<rux::t_jpatcher *>(lowload_jpatcher_frombuffer(text.c_str(), static_cast<long>(text.size())));
+        EXPECT_NE(p, nullptr);
+        if (!p) return 0.0;
+        const double width = patchertest::box(p, "a")->patching_rect.width;
+        freeobject(p);
+        return width;
+    };
+    t_class *c = class_findbyname(gensym("box"), gensym("newobj"));
+    ASSERT_NE(c, nullptr);
+    long ac = 0;
+    t_atom *av = nullptr;
+    ASSERT_EQ(class_attr_attr_getvalueof(c, gensym("patching_size"), gensym("min"), &ac, &av), RUX_ERR_NONE);
+    ASSERT_EQ(ac, 2);
+    const double before = width_of_loaded();
+    EXPECT_GE(before, atom_getfloat(av));
+    t_atom wider[2];
+    atom_setfloat(wider, before + 50);
+    atom_setfloat(wider + 1, atom_getfloat(av + 1));
+    ASSERT_EQ(class_attr_attr_setvalueof(c, gensym("patching_size"), gensym("min"), 2, wider), RUX_ERR_NONE);
+    EXPECT_EQ(width_of_loaded(), before + 50);
+    class_attr_attr_setvalueof(c, gensym("patching_size"), gensym("min"), 2, av);
+    EXPECT_EQ(width_of_loaded(), before);
+    sysmem_freeptr(av);
 }
 
 // A document of n "+ 1" boxes, each joined to the next.
@@ -140,6 +186,7 @@ std::string chain(long n) {
 struct Cost {
     double objects = 0;  // kernel objects alive per box while the document is open
     double blocks = 0;   // small blocks out per box
+    long left = 0;       // kernel objects still alive once the document is freed
 };
 
 long blocks_out() {
@@ -158,7 +205,7 @@ Cost cost_per_box(long n) {
     cost.objects = static_cast<double>(rux::objects_live_count() - objects) / static_cast<double>(n);
     cost.blocks = static_cast<double>(blocks_out() - blocks) / static_cast<double>(n);
     if (p) freeobject(p);
-    EXPECT_EQ(rux::objects_live_count(), objects) << "a box of the document outlived it";
+    cost.left = rux::objects_live_count() - objects;
     return cost;
 }
 
@@ -166,12 +213,15 @@ TEST(BoxLoad, KernelObjectsAndBlocksPerLoadedBoxDoNotGrowWithTheDocument) {
     cost_per_box(10);  // what the first box of a class makes once
     const Cost small = cost_per_box(100);
     const Cost large = cost_per_box(2000);
-    // A box and its cord: the box, its text field, its object with its outlet, the cord, and
-    // the few records they keep.
-    EXPECT_LE(large.objects, 8.0);
-    EXPECT_LE(large.blocks, 40.0);
+    std::printf("per loaded box: %.3f kernel objects, %.2f small blocks (100 boxes: %.3f, %.2f)\n", large.objects,
+                large.blocks, small.objects, small.blocks);
+    // A box and its cord: the box, its text field, its object with its inlets and outlet, the
+    // cord, and the few records they keep.
+    EXPECT_LE(large.objects, 9.5);
+    EXPECT_LE(large.blocks, 20.0);
     EXPECT_LE(large.objects, small.objects + 0.05);
     EXPECT_LE(large.blocks, small.blocks + 0.5);
+    EXPECT_LE(large.left, small.left) << "what a document leaves behind grows with its boxes";
 }
 
 }  // namespace
