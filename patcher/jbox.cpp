@@ -109,8 +109,9 @@ void read_text(t_jbox *b, const char *text, long argc, t_atom *argv) {
 // Whether a word is a #-argument ("#" and a digit first), the only words the replacing changes.
 bool is_pound_word(const char *word) { return word && word[0] == '#' && word[1] >= '0' && word[1] <= '9'; }
 
-// Whether replacing #-arguments may change one atom of a value; an object of a kind not known
-// here answers yes, so that the replacing looks at it.
+// Whether replacing #-arguments may change one atom of a value: a #-word, or a string or an
+// array holding one (a fetch hands out an array's atoms; any other object stays one atom, which
+// the replacing leaves alone).
 bool may_hold_pound_word(const t_atom &a) {
     if (a.a_type == A_SYM) return a.a_w.w_sym && is_pound_word(a.a_w.w_sym->name);
     if (a.a_type == kPlainText) return is_pound_word(plain_text(a));
@@ -124,16 +125,13 @@ bool may_hold_pound_word(const t_atom &a) {
     t_object *o = a.a_w.w_obj;
     if (!o) return false;
     if (atomisstring(const_cast<t_atom *>(&a))) return is_pound_word(string_text(o));
-    if (is_dictionary(o)) return false;
-    if (is_atomarray(o)) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (atomarray_atoms(o, &ac, &av) != RUX_ERR_NONE) return true;
-        for (long i = 0; i < ac; ++i)
-            if (may_hold_pound_word(av[i])) return true;
-        return false;
-    }
-    return true;
+    if (!is_atomarray(o)) return false;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (atomarray_atoms(o, &ac, &av) != RUX_ERR_NONE) return true;
+    for (long i = 0; i < ac; ++i)
+        if (may_hold_pound_word(av[i])) return true;
+    return false;
 }
 
 // The keys (in key order, "text" left out) whose values may hold a #-argument: most boxes have
