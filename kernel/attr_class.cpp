@@ -350,6 +350,16 @@ t_method attr_accessor(t_object *attr, bool get) {
     return reinterpret_cast<t_method>(object_method(attr, sy.getmethod, get ? sy.get : sy.set));
 }
 
+long attr_flags(t_object *attr) {
+    if (object_valid(attr)) {
+        t_class *c = object_class_of(attr);
+        if (c && (c == g_attribute || c == g_offset || c == g_offset_array))
+            return static_cast<long>(reinterpret_cast<t_attr *>(attr)->flags);
+    }
+    static t_symbol *const getflags = gensym("getflags");
+    return static_cast<long>(reinterpret_cast<intptr_t>(object_method(attr, getflags)));
+}
+
 void attr_initclasses() {
     make_classes();
     attr_filter_initclasses();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/attr.h"
 #include "kernel/attr_meta.h"
 #include "rux_attr.h"
 #include "kernel/dictionary.h"
@@ -39,11 +40,10 @@ struct Apply {
 
 void apply_entry(const DictSlot &e, void *arg) {
     auto *ap = static_cast<Apply *>(arg);
-    static t_symbol *const getflags = gensym("getflags");
     t_object *x = ap->x;
     t_object *attr = object_attr_get(x, e.key);
     if (!attr) return;
-    if (reinterpret_cast<intptr_t>(object_method(attr, getflags)) & kAttrNotFromDict) return;
+    if (attr_flags(attr) & kAttrNotFromDict) return;
     t_atom a = e.value;
     const bool plain_list = a.a_type == kPlainAtoms;
     if (plain_list || (a.a_type == A_OBJ && is_atomarray(a.a_w.w_obj))) {

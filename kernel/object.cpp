@@ -14,6 +14,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "app/objmaker.h"
+#include "kernel/attr.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "kernel/sysmem.h"
@@ -39,7 +40,7 @@ void *new_from_dictionary(t_class *c, t_messlist *ctor, t_symbol *classname, lon
     t_dictionary *d = reinterpret_cast<t_dictionary *>(object_dictionaryarg(ac, av));
     const bool cloned = d == nullptr;
     if (d) {
-        dictionary_copyclassdefaults(c, d);
+        class_completedictionary(c, d);
         ++av;
         --ac;
     } else {

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_notify.h"
@@ -24,6 +25,8 @@
 #include "rux_string.h"
 #include "rux_sysmem.h"
 #include "app/ruxdebug.h"
+#include "kernel/attr.h"
+#include "kernel/dictionary.h"
 #include "kernel/obex.h"
 #include "kernel/object_internal.h"
 #include "rux_atomarray.h"
@@ -103,14 +106,55 @@ void read_text(t_jbox *b, const char *text, long argc, t_atom *argv) {
     }
 }
 
+// Whether a word is a #-argument ("#" and a digit first), the only words the replacing changes.
+bool is_pound_word(const char *word) { return word && word[0] == '#' && word[1] >= '0' && word[1] <= '9'; }
+
+// Whether replacing #-arguments may change one atom of a value: a #-word, or a string or an
+// array holding one (a fetch hands out an array's atoms; any other object stays one atom, which
+// the replacing leaves alone).
+bool may_hold_pound_word(const t_atom &a) {
+    if (a.a_type == A_SYM) return a.a_w.w_sym && is_pound_word(a.a_w.w_sym->name);
+    if (a.a_type == kPlainText) return is_pound_word(plain_text(a));
+    if (a.a_type == kPlainAtoms) {
+        const t_atom *av = plain_atoms(a);
+        for (long i = plain_count(a); i-- > 0;)
+            if (may_hold_pound_word(av[i])) return true;
+        return false;
+    }
+    if (a.a_type != A_OBJ) return false;
+    t_object *o = a.a_w.w_obj;
+    if (!o) return false;
+    if (atomisstring(const_cast<t_atom *>(&a))) return is_pound_word(string_text(o));
+    if (!is_atomarray(o)) return false;
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (atomarray_atoms(o, &ac, &av) != RUX_ERR_NONE) return true;
+    for (long i = 0; i < ac; ++i)
+        if (may_hold_pound_word(av[i])) return true;
+    return false;
+}
+
+// The keys (in key order, "text" left out) whose values may hold a #-argument: most boxes have
+// none, and their values are not copied to find out.
+std::vector<t_symbol *> keys_with_pound_words(t_dictionary *d) {
+    std::vector<t_symbol *> keys;
+    dictionary_visit_plain(
+        d,
+        [](const DictSlot &slot, void *arg) {
+            static t_symbol *const text = PATCHER_SYM("text");
+            if (slot.key != text && may_hold_pound_word(slot.value))
+                static_cast<std::vector<t_symbol *> *>(arg)->push_back(slot.key);
+        },
+        &keys);
+    return keys;
+}
+
 // #-arguments in the other entries are replaced in place; the values as written go to
 // "replaced_args", and the box attribute freezes them for saving.
 void replace_entry_args(t_jbox *b, t_dictionary *d, long argc, t_atom *argv) {
-    long keycount = 0;
-    t_symbol **keys = nullptr;
-    if (dictionary_getkeys(d, &keycount, &keys) != RUX_ERR_NONE) return;
+    const std::vector<t_symbol *> keys = keys_with_pound_words(d);
+    const long keycount = static_cast<long>(keys.size());
     for (long k = 0; k < keycount; ++k) {
-        if (keys[k] == PATCHER_SYM("text")) continue;
         long ac = 0;
         t_atom *av = nullptr;
         if (dictionary_copyatoms(d, keys[k], &ac, &av) != RUX_ERR_NONE || ac < 1) continue;
@@ -134,7 +178,6 @@ void replace_entry_args(t_jbox *b, t_dictionary *d, long argc, t_atom *argv) {
         sysmem_freeptr(written);
         sysmem_freeptr(av);
     }
-    dictionary_freekeys(d, keycount, keys);
 }
 
 void add_instance_attributes(t_jbox *b, t_dictionary *d) {
@@ -173,6 +216,45 @@ void insert_in_patcher(t_jbox *b, t_jpatcher *p, t_symbol *orderbefore, long ord
     jpatcher_spatial_boxadded(p, b, where);
 }
 
+// The least ("min") and greatest ("max") size a box class allows, as its "patching_size"
+// attribute says; read once per class and thread while no attribute changes anywhere (every box
+// of a document asks again and again).
+struct SizeLimits {
+    bool has[2] = {false, false};
+    double width[2] = {0, 0};
+    double height[2] = {0, 0};
+};
+
+const SizeLimits &size_limits(t_class *c) {
+    struct Cache {
+        uint64_t generation = 0;
+        std::unordered_map<t_class *, SizeLimits> limits;
+    };
+    thread_local Cache cache;
+    const uint64_t now = attr_generation();
+    if (cache.generation != now) {
+        cache.limits.clear();
+        cache.generation = now;
+    }
+    auto found = cache.limits.find(c);
+    if (found != cache.limits.end()) return found->second;
+    SizeLimits limits;
+    for (int which = 0; which < 2; ++which) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (class_attr_attr_getvalueof(c, PATCHER_SYM("patching_size"), key_sym(which ? "max" : "min"), &ac, &av) !=
+            RUX_ERR_NONE)
+            continue;
+        if (ac >= 2) {
+            limits.has[which] = true;
+            limits.width[which] = atom_getfloat(av);
+            limits.height[which] = atom_getfloat(av + 1);
+        }
+        sysmem_freeptr(av);
+    }
+    return cache.limits[c] = limits;
+}
+
 }  // namespace
 
 long jbox_instances() { return g_instances; }
@@ -182,21 +264,14 @@ void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r) {
     t_class *c = class_of(b);
     if (t_messlist *oksize = class_mess(c, PATCHER_SYM("oksize")))
         if (!oksize->fun(b, r, static_cast<long>(presentation))) return;
-    for (const char *which : {"min", "max"}) {
-        long ac = 0;
-        t_atom *av = nullptr;
-        if (class_attr_attr_getvalueof(c, PATCHER_SYM("patching_size"), key_sym(which), &ac, &av) != RUX_ERR_NONE) continue;
-        if (ac >= 2) {
-            const double w = atom_getfloat(av), h = atom_getfloat(av + 1);
-            if (which[1] == 'i') {
-                if (r->width < w) r->width = w;
-                if (r->height < h) r->height = h;
-            } else {
-                if (r->width > w) r->width = w;
-                if (r->height > h) r->height = h;
-            }
-        }
-        sysmem_freeptr(av);
+    const SizeLimits &limits = size_limits(c);
+    if (limits.has[0]) {
+        if (r->width < limits.width[0]) r->width = limits.width[0];
+        if (r->height < limits.height[0]) r->height = limits.height[0];
+    }
+    if (limits.has[1]) {
+        if (r->width > limits.width[1]) r->width = limits.width[1];
+        if (r->height > limits.height[1]) r->height = limits.height[1];
     }
     jbox_fittexttoheight(b, r);
 }

@@ -150,6 +150,8 @@ bool jpatcher_hasboxid(t_jpatcher *x, t_symbol *id);
 t_jbox *jpatcher_boxwithid(t_jpatcher *x, t_symbol *id);
 // The box index follows the boxes' ids (the box header calls these).
 void jpatcher_addboxid(t_jpatcher *x, t_symbol *id, t_jbox *box);
+// Room in the id index for n more boxes (a read that knows how many it makes).
+void jpatcher_reserveboxids(t_jpatcher *x, long n);
 void jpatcher_removeboxid(t_jpatcher *x, t_symbol *id, t_jbox *box);
 // A new box id of the patcher: "obj-" and its next number no box holds yet.
 t_symbol *jpatcher_newboxid(t_jpatcher *x);

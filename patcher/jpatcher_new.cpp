@@ -364,6 +364,11 @@ void jpatcher_addboxid(t_jpatcher *x, t_symbol *id, t_jbox *box) {
         if (id && id->name[0]) (*ids)[id] = box;
 }
 
+void jpatcher_reserveboxids(t_jpatcher *x, long n) {
+    if (auto *ids = x ? static_cast<std::unordered_map<t_symbol *, t_jbox *> *>(x->boxids) : nullptr)
+        if (n > 0) ids->reserve(ids->size() + static_cast<size_t>(n));
+}
+
 void jpatcher_removeboxid(t_jpatcher *x, t_symbol *id, t_jbox *box) {
     auto *ids = x ? static_cast<std::unordered_map<t_symbol *, t_jbox *> *>(x->boxids) : nullptr;
     if (!ids || !id) return;

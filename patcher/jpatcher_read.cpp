@@ -217,6 +217,7 @@ long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d) {
     t_atom *av = nullptr;
     if (dictionary_getatoms(d, PATCHER_SYM("boxes"), &ac, &av) == RUX_ERR_NONE) {
         t_atom rv;
+        pass.expect_boxes(ac);
         // A quit request ends the reading between boxes: the loader drops what was read.
         for (long i = 0; i < ac && !jpatcher_readstopped(); ++i) {
             if (as_dictionary(av + i)) jpatcher_newobject(x, PATCHER_SYM("newobject"), 1, av + i, &rv);

@@ -5,6 +5,7 @@
 #include "app/loader.h"
 #include "kernel/object_internal.h"
 #include "patcher/jbox_internal.h"
+#include "patcher/jpatcher.h"
 
 namespace rux {
 
@@ -65,6 +66,12 @@ bool ReadPass::asked_before(t_symbol *id) {
 }
 
 void ReadPass::asked(t_symbol *id, t_jbox *box, t_symbol *given) { ids_[id] = Asked{box, given}; }
+
+void ReadPass::expect_boxes(long n) {
+    if (n <= 0) return;
+    ids_.reserve(ids_.size() + static_cast<size_t>(n));
+    jpatcher_reserveboxids(patcher_, n);
+}
 
 void ReadPass::cord_refused(const char *why) {
     if (++refused_ <= kToldCords) error("%s: patch cord not made: %s", document(), why);

@@ -35,6 +35,9 @@ public:
     // The outlet's cords are put in delivery order when the pass ends.
     void sort_later(t_outlet *outlet);
 
+    // The pass is to read n boxes: room for their ids, in the pass and in the patcher.
+    void expect_boxes(long n);
+
     // The document being read, for the console.
     const char *document() const { return document_.c_str(); }
 

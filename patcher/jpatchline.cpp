@@ -15,6 +15,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
@@ -69,10 +70,31 @@ End end_from(t_jpatcher *p, long ac, const t_atom *av) {
 
 // An end of a saved cord: [box id, index]. A document names a box by its id only; anything else
 // it holds there (an array, a dictionary) is no box, and the cord is refused, told to the pass.
-End end_from_entry(t_jpatcher *p, t_dictionary *d, const char *key, bool *refused) {
+// The first two atoms of an end entry (box id and index). A list read from a file is read as it
+// is held, its id text taken as the symbol a fetch would turn it into (the entry goes once the
+// cord is made); any other value is fetched.
+bool end_atoms(t_dictionary *d, t_symbol *key, t_atom out[2]) {
     long ac = 0;
     t_atom *av = nullptr;
-    if (dictionary_getatoms(d, gensym(key), &ac, &av) != RUX_ERR_NONE || ac < 2 || !av) return End();
+    if (dictionary_plainlist(d, key, &ac, &av)) {
+        if (ac < 2 || !av) return false;
+        for (int i = 0; i < 2; ++i) {
+            out[i] = av[i];
+            if (av[i].a_type == kPlainText) atom_setsym(out + i, gensym(plain_text(av[i])));
+        }
+        return true;
+    }
+    if (dictionary_getatoms(d, key, &ac, &av) != RUX_ERR_NONE || ac < 2 || !av) return false;
+    out[0] = av[0];
+    out[1] = av[1];
+    return true;
+}
+
+End end_from_entry(t_jpatcher *p, t_dictionary *d, const char *key, bool *refused) {
+    static t_symbol *const source = gensym("source");
+    static t_symbol *const destination = gensym("destination");
+    t_atom av[2];
+    if (!end_atoms(d, key[0] == 's' ? source : key[0] == 'd' ? destination : gensym(key), av)) return End();
     End e;
     e.given = true;
     std::string why;
