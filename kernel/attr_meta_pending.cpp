@@ -135,8 +135,10 @@ t_rux_err attr_meta_value(t_object *x, t_symbol *name, long *ac, t_atom **av) {
         if (p && p != kBusy) {
             const Record *r = find(p, name);
             if (!r) {
+                // Not among the records: only the attribute class itself could answer.
+                const bool in_class = class_attr_get(object_class_of(x), name) != nullptr;
                 guard.unlock();
-                return object_attr_getvalueof(x, name, ac, av);
+                return in_class ? object_attr_getvalueof(x, name, ac, av) : static_cast<t_rux_err>(RUX_ERR_GENERIC);
             }
             // A short-lived attribute made from the record reads the value back through the
             // same conversions the made one would (its block is reused by the next one).
@@ -151,6 +153,17 @@ t_rux_err attr_meta_value(t_object *x, t_symbol *name, long *ac, t_atom **av) {
         }
     }
     return object_attr_getvalueof(x, name, ac, av);
+}
+
+bool attr_meta_first(t_object *x, t_symbol *name, t_atom *a) {
+    a->a_type = A_NOTHING;
+    a->a_w.w_long = 0;
+    long ac = 0;
+    t_atom *av = nullptr;
+    const bool found = x && name && attr_meta_value(x, name, &ac, &av) == RUX_ERR_NONE && ac >= 1 && av;
+    if (found) *a = av[0];
+    sysmem_freeptr(av);
+    return found;
 }
 
 unsigned long attr_meta_made() { return g_made.load(std::memory_order_relaxed); }

@@ -29,6 +29,10 @@ bool attr_meta_pending(void *x);
 bool attr_meta_has(t_object *x, t_symbol *name);
 t_rux_err attr_meta_value(t_object *x, t_symbol *name, long *ac, t_atom **av);
 
+// The first atom of that value, as object_attr_getsym and object_attr_getlong read it (false,
+// with the atom cleared, when there is none).
+bool attr_meta_first(t_object *x, t_symbol *name, t_atom *a);
+
 // How many recorded attributes have been made into objects since the program started.
 unsigned long attr_meta_made();
 
