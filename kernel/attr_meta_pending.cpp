@@ -25,11 +25,14 @@ struct Record {
     t_symbol *name;
     t_symbol *type;
     long flags;
-    std::vector<t_atom> value;
+    uint32_t first;  // the value: `count` atoms from `first` in the attribute's atoms
+    uint32_t count;
 };
 
+// One attribute's records with their values in one array.
 struct Pending {
     std::vector<Record> records;
+    std::vector<t_atom> atoms;
 };
 
 // Marks records being made: a thread that finds it waits on the lock (the thread making them
@@ -59,9 +62,9 @@ const Record *find(const Pending *p, t_symbol *name) {
 }
 
 // The attribute object a record stands for, made as registration made it.
-t_object *make(const Record &r) {
-    return attribute_new_atoms(r.name->name, r.type, r.flags, static_cast<long>(r.value.size()),
-                               const_cast<t_atom *>(r.value.data()));
+t_object *make(const Pending *p, const Record &r) {
+    return attribute_new_atoms(r.name->name, r.type, r.flags, static_cast<long>(r.count),
+                               r.count ? const_cast<t_atom *>(p->atoms.data() + r.first) : nullptr);
 }
 
 }  // namespace
@@ -73,16 +76,26 @@ bool attr_meta_defer(t_object *owner, t_symbol *name, t_symbol *type, long flags
     Pending *p = load(a);
     if (p == kBusy) return false;
     if (!p && object_obex_get_unsettled(owner)) return false;
-    Record r{name, type, flags, {}};
-    if (ac > 0 && av) r.value.assign(av, av + ac);
     if (!p) {
         p = new Pending;
         p->records.reserve(4);
     }
-    p->records.push_back(std::move(r));
+    const uint32_t count = ac > 0 && av ? static_cast<uint32_t>(ac) : 0;
+    p->records.push_back(Record{name, type, flags, static_cast<uint32_t>(p->atoms.size()), count});
+    if (count) p->atoms.insert(p->atoms.end(), av, av + count);
     put(a, p);
     attr_changed();
     return true;
+}
+
+t_rux_err attr_meta_add(t_object *owner, t_symbol *name, t_symbol *type, long flags, long ac, t_atom *av) {
+    if (!owner || !name) return RUX_ERR_GENERIC;
+    if (attr_meta_defer(owner, name, type ? type : gensym("atom"), flags, ac, av)) return RUX_ERR_NONE;
+    t_object *meta = attribute_new_atoms(name->name, type, flags, ac, av);
+    if (!meta) return RUX_ERR_GENERIC;
+    t_rux_err err = object_addattr(owner, meta);
+    if (err != RUX_ERR_NONE) freeobject(meta);
+    return err;
 }
 
 void attr_meta_settle(void *x) {
@@ -94,7 +107,7 @@ void attr_meta_settle(void *x) {
     if (!p || p == kBusy) return;
     __atomic_store_n(&a->pendingmeta, static_cast<void *>(kBusy), __ATOMIC_RELAXED);
     for (const Record &r : p->records) {
-        t_object *meta = make(r);
+        t_object *meta = make(p, r);
         if (meta && object_addattr(x, meta) != RUX_ERR_NONE) freeobject(meta);
     }
     g_made.fetch_add(p->records.size(), std::memory_order_relaxed);
@@ -142,7 +155,7 @@ t_rux_err attr_meta_value(t_object *x, t_symbol *name, long *ac, t_atom **av) {
             }
             // A short-lived attribute made from the record reads the value back through the
             // same conversions the made one would (its block is reused by the next one).
-            t_object *meta = make(*r);
+            t_object *meta = make(p, *r);
             guard.unlock();
             if (!meta) return RUX_ERR_GENERIC;
             t_method getter = attr_accessor(meta, true);

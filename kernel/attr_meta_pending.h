@@ -13,6 +13,10 @@ namespace rux {
 // must be made now instead (the owner already keeps storage, or the type is not a known one).
 bool attr_meta_defer(t_object *owner, t_symbol *name, t_symbol *type, long flags, long ac, const t_atom *av);
 
+// Adds the attribute `name` with its value to the attribute object `owner`: recorded when
+// attr_meta_defer can, otherwise made and added at once (freed again when it cannot be added).
+t_rux_err attr_meta_add(t_object *owner, t_symbol *name, t_symbol *type, long flags, long ac, t_atom *av);
+
 // Makes the recorded attributes of x, when x is an attribute object with records; safe from
 // several threads (a thread that finds them being made waits until they are).
 void attr_meta_settle(void *x);

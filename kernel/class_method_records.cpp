@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -44,9 +44,28 @@ struct Record {
     t_object *object = nullptr;
 };
 
+// Records in blocks that double in size (4, 8, 16, ...): a record never moves once entered, and
+// a class of a few methods takes a block of a few records (a deque took 576 bytes at once).
+class RecordBlocks {
+public:
+    Record *add() {
+        if (used_ == capacity_) {
+            capacity_ = capacity_ ? 2 * capacity_ : 4;
+            blocks_.emplace_back(new Record[capacity_]);
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+
+private:
+    std::vector<std::unique_ptr<Record[]>> blocks_;
+    size_t used_ = 0;
+    size_t capacity_ = 0;
+};
+
 struct Records {
     std::atomic<Index *> index{nullptr};
-    std::deque<Record> records;  // never moved once entered
+    RecordBlocks records;  // never moved once entered
     std::vector<std::vector<t_object *>> snapshots;  // copies of the sticky attributes
     unsigned sticky_generation = 0;
     unsigned snapshot_generation = 0;
@@ -178,8 +197,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
         }
         return;
     }
-    r->records.emplace_back();
-    Record *rec = &r->records.back();
+    Record *rec = r->records.add();
     rec->entry = entry;
     rec->sticky = sticky;
     index_insert(r, entry.sym, rec);
