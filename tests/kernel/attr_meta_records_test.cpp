@@ -172,6 +172,39 @@ TEST(AttrMetaRecords, ACloneAndAFreedAttributeKeepOrDropTheRecords) {
     class_free(c);
 }
 
+TEST(AttrMetaRecords, ClassPreferencesKeepTheirMetadataAsRecords) {
+    t_class *c = class_new(unique_name("prefs").c_str(), nullptr, nullptr, sizeof(t_rec), nullptr, 0);
+    class_obexoffset_set(c, offsetof(t_rec, obex));
+    static char option;
+    option = 1;
+    const long before = rux::objects_live_count();
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "pref" + std::to_string(i);
+        preferences_class_define(c, name.c_str(), "long", "A Label", "number", "Things", 0, nullptr, nullptr,
+                                 i % 2 ? PREFERENCES_FLAG_INVISIBLE : 0);
+    }
+    preferences_class_defineoption(c, "anoption", "An Option", "Things", &option, nullptr, 0);
+    // Each preference is its attribute, its table entry and at most a slot list (plus the
+    // class's attribute table); its four or five metadata attributes with their tables once
+    // came to about 16 objects.
+    EXPECT_LE(rux::objects_live_count() - before, 3 * 41 + 1);
+    t_object *pref = class_attr_get(c, gensym("pref1"));
+    ASSERT_TRUE(rux::attr_meta_pending(pref));
+    EXPECT_EQ(meta_names(pref).size(), 5u);
+    EXPECT_EQ(value_text(pref, "label"), " s:A Label");
+    EXPECT_EQ(value_text(pref, "category"), " s:Things");
+    EXPECT_EQ(object_attr_getlong(pref, gensym("invisible")), 1);
+    EXPECT_EQ(object_attr_getlong(pref, gensym("save")), 1);
+    EXPECT_EQ(meta_names(class_attr_get(c, gensym("pref2"))).size(), 4u);  // no "invisible"
+    // An option's getter reads its variable through its "optionpointer" record.
+    auto *x = static_cast<t_object *>(object_alloc(c));
+    EXPECT_EQ(object_attr_getlong(x, gensym("anoption")), 1);
+    option = 0;
+    EXPECT_EQ(object_attr_getlong(x, gensym("anoption")), 0);
+    object_free(x);
+    class_free(c);
+}
+
 TEST(AttrMetaRecords, ThreadsReachingTheRecordsTogetherSeeThemWhole) {
     for (int round = 0; round < 20; ++round) {
         t_class *c = make_class(unique_name("threads"), 1, false);
