@@ -49,7 +49,7 @@ void paint_now(juce::Component *window) {
 // One patcher of 1,000 object boxes in a grid and 1,000 cords between them, with the toolkit
 // running on this thread.
 struct Scene {
-    Scene() {
+    explicit Scene(int count = kBoxes) {
         // The window's state is kept from the display's events, as the program's start sets up.
         rux::toolkit::windowstate_start();
         t_atom av[4];
@@ -59,7 +59,7 @@ struct Scene {
         atom_setfloat(av + 3, 1024);
         patcher = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
         object_attr_setvalueof(patcher, gensym("rect"), 4, av);
-        for (int i = 0; i < kBoxes; ++i) {
+        for (int i = 0; i < count; ++i) {
             const int col = i % kColumns, row = i / kColumns;
             boxes.push_back(newobject_sprintf(&patcher->ob, "@ruxclass newobj @patching_rect %d %d 40 20 @text \"+ %d\"",
                                               col * 48, row * 60, i));
@@ -73,8 +73,8 @@ struct Scene {
             atom_setlong(c + 3, inlet);
             object_method_typed(patcher, gensym("connect"), 4, c, &rv);
         };
-        for (int i = 0; i + kColumns < kBoxes; ++i) connect(i, i + kColumns, 0);
-        for (int i = 0; linklist_getsize(patcher->lines) < kBoxes && i + 1 < kBoxes; ++i)
+        for (int i = 0; i + kColumns < count; ++i) connect(i, i + kColumns, 0);
+        for (int i = 0; linklist_getsize(patcher->lines) < count && i + 1 < count; ++i)
             if ((i + 1) % kColumns) connect(i, i + 1, 1);
     }
     ~Scene() { object_free(patcher); }
@@ -232,6 +232,47 @@ void BM_DragStepOfSelection(benchmark::State &st) {
     st.counters["goal_ms"] = 30;
 }
 BENCHMARK(BM_DragStepOfSelection)->Unit(benchmark::kMillisecond);
+
+// One frame of a shown patcher, painted: only the boxes in the window are painted, so the frame
+// must cost the same however many boxes lie outside it.
+void BM_FrameOfAShownPatcher(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene s(count);
+    s.show();
+    main_idletick();
+    for (auto _ : st) {
+        if (PatcherComponent *canvas = s.canvas()) canvas->repaint();
+        paint_now(s.window());
+    }
+    st.counters["boxes"] = count;
+}
+BENCHMARK(BM_FrameOfAShownPatcher)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Every other box of a shown patcher freed with its cords, then the tick that brings it to the
+// window, painted. The time per freed box must not grow with the patcher.
+void BM_FreeHalfTheBoxesOfAShownPatcher(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    for (auto _ : st) {
+        st.PauseTiming();
+        auto s = std::make_unique<Scene>(count);
+        s->show();
+        main_idletick();
+        st.ResumeTiming();
+        for (size_t i = 0; i < s->boxes.size(); i += 2) object_free(s->boxes[i]);
+        main_idletick();
+        paint_now(s->window());
+        st.PauseTiming();
+        s.reset();
+        st.ResumeTiming();
+    }
+    st.counters["boxes"] = count;
+    st.counters["freed"] = count / 2;
+}
+BENCHMARK(BM_FreeHalfTheBoxesOfAShownPatcher)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The toolkit alone: 1,000 plain components with a frame and a fill, placed as the boxes,
 // repainted in a window of the same size.

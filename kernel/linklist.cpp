@@ -2,6 +2,7 @@
 #include "kernel/linklist.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
@@ -49,17 +50,47 @@ t_linklist_node *node_new(void *item) {
 
 void node_free(t_linklist_node *node) { sysmem_freeptr(node); }
 
+namespace {
+
+// The node's index when it lies in the numbered run, else -1.
+inline long known_index(const t_linklist *x, const t_linklist_node *node) {
+    if (node->epoch != x->epoch) return -1;
+    const long i = static_cast<long>(node->pos) - x->base;
+    return i >= 0 && i < x->numbered ? i : -1;
+}
+
+t_linklist_node *walk(t_linklist_node *n, long steps) {
+    g_walk_steps.fetch_add(std::labs(steps), std::memory_order_relaxed);
+    for (; n && steps > 0; --steps) n = n->next;
+    for (; n && steps < 0; ++steps) n = n->prev;
+    return n;
+}
+
+}  // namespace
+
 t_linklist_node *node_at(t_linklist *x, long index) {
-    long count = x->count;
+    const long count = x->count;
     if (index < 0 || index >= count) return nullptr;
-    // Walk from the nearer end.
-    if (index <= count / 2) {
-        t_linklist_node *n = x->head;
-        for (long i = 0; n && i < index; ++i) n = n->next;
-        return n;
-    }
-    t_linklist_node *n = x->tail;
-    for (long i = count - 1; n && i > index; --i) n = n->prev;
+    // A list read without a lock is only walked, from the nearer end: readers write nothing.
+    if (linklist_lockfree(x))
+        return index <= count / 2 ? walk(x->head, index) : walk(x->tail, index - (count - 1));
+    // Otherwise the walk starts from the nearest node whose index is known: either end, the end
+    // of the numbered run, or the node found last. Reading every index in order, either way,
+    // so costs one step each, however long the list.
+    t_linklist_node *from = x->head;
+    long at = 0;
+    const auto consider = [&](t_linklist_node *n, long i) {
+        if (n && std::labs(index - i) < std::labs(index - at)) {
+            from = n;
+            at = i;
+        }
+    };
+    consider(x->tail, count - 1);
+    consider(x->last_numbered, x->numbered - 1);
+    consider(x->at, x->at_index);
+    t_linklist_node *n = walk(from, index - at);
+    x->at = n;
+    x->at_index = index;
     return n;
 }
 
@@ -96,18 +127,8 @@ void positions_reset(t_linklist *x) {
     x->base = 0;
     x->numbered = 0;
     x->last_numbered = nullptr;
+    x->at = nullptr;
 }
-
-namespace {
-
-// The node's index when it lies in the numbered run, else -1.
-inline long known_index(const t_linklist *x, const t_linklist_node *node) {
-    if (node->epoch != x->epoch) return -1;
-    const long i = static_cast<long>(node->pos) - x->base;
-    return i >= 0 && i < x->numbered ? i : -1;
-}
-
-}  // namespace
 
 long node_index(t_linklist *x, t_linklist_node *node) {
     const long known = known_index(x, node);
@@ -131,6 +152,9 @@ long node_index(t_linklist *x, t_linklist_node *node) {
 
 void link_after(t_linklist *x, t_linklist_node *node, t_linklist_node *where) {
     node->owner = x;
+    // The node found last keeps its place when the new one goes at either end.
+    if (!where) ++x->at_index;
+    else if (where != x->tail) x->at = nullptr;
     // Known indexes hold when the node goes first (the run grows at its front) or last (the
     // run takes it when it reaches the end); anywhere else they start anew.
     if (!where) {
@@ -185,6 +209,20 @@ void link_before(t_linklist *x, t_linklist_node *node, t_linklist_node *where) {
 void unlink_node(t_linklist *x, t_linklist_node *node) {
     // The run of known indexes ends before the node removed from it.
     const long known = known_index(x, node);
+    // The node found last keeps a known place: the one removed hands it to its follower, and
+    // otherwise the place moves down when the removed one lay before it.
+    if (node == x->at) {
+        if (node->next) {
+            x->at = node->next;
+        } else {
+            x->at = node->prev;
+            --x->at_index;
+        }
+    } else if (node == x->head || (known >= 0 && known < x->at_index)) {
+        --x->at_index;
+    } else if (node != x->tail && !(known >= 0 && known > x->at_index)) {
+        x->at = nullptr;
+    }
     if (known >= 0) {
         x->numbered = static_cast<int32_t>(known);
         x->last_numbered = known ? node->prev : nullptr;
@@ -246,6 +284,7 @@ t_linklist_node *detach_all(t_linklist *x) {
     x->tail = nullptr;
     set_count(x, 0);
     x->cache = nullptr;
+    x->at = nullptr;
     // Clearing ends every visit in progress.
     x->iternext = nullptr;
     for (ListVisit *v = x->visits; v; v = v->outer) v->saved_next = nullptr;
@@ -281,6 +320,8 @@ RUX_API t_linklist *linklist_new(void) {
     x->readonly = 0;
     x->lock = nullptr;
     x->cache = nullptr;
+    x->at = nullptr;
+    x->at_index = 0;
     x->flags = 0;
     x->iternext = nullptr;
     x->visits = nullptr;

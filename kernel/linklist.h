@@ -43,6 +43,10 @@ struct t_linklist {
     int32_t base;
     int32_t numbered;
     t_linklist_node *last_numbered;
+    // The node last found by index and its index, so that reading by index in either order
+    // steps from it; null once a change of the list may have moved it.
+    t_linklist_node *at;
+    long at_index;
 };
 
 namespace rux {

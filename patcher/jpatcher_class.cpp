@@ -199,6 +199,8 @@ constexpr char kEnablev[] = "enablevscroll";
 
 // ---- computed values
 long count_boxes(t_jpatcher *x, int which) {  // 0 all, 1 foreground, 2 background
+    // The canvas asks for the count at each paint.
+    if (which == 0) return x->boxes ? linklist_getsize(x->boxes) : 0;
     long n = 0;
     for (long i = 0; x->boxes && i < linklist_getsize(x->boxes); ++i) {
         auto *b = static_cast<t_object *>(linklist_getindex(x->boxes, i));

@@ -33,6 +33,16 @@ void expect_same(t_linklist *x, const std::vector<void *> &m, long universe, con
     if (!m.empty()) ASSERT_EQ(linklist_makearray(x, got.data(), static_cast<long>(got.size())), static_cast<long>(m.size()));
     ASSERT_EQ(got, m) << when;
     for (long i = 0; i <= universe; ++i) ASSERT_EQ(linklist_objptr2index(x, item(i)), first_of(m, item(i))) << when << " item " << i;
+    // By index: from the front, from the back, and by halves from the middle out.
+    const long size = static_cast<long>(m.size());
+    for (long i = 0; i < size; ++i) ASSERT_EQ(linklist_getindex(x, i), m[i]) << when << " index " << i;
+    for (long i = size - 1; i >= 0; --i) ASSERT_EQ(linklist_getindex(x, i), m[i]) << when << " index " << i;
+    for (long d = 0; d < size; ++d) {
+        const long i = d % 2 ? size / 2 + d / 2 : size / 2 - d / 2 - 1;
+        if (i >= 0 && i < size) ASSERT_EQ(linklist_getindex(x, i), m[i]) << when << " index " << i;
+    }
+    EXPECT_EQ(linklist_getindex(x, size), nullptr);
+    EXPECT_EQ(linklist_getindex(x, -1), nullptr);
     // The item after an item held once is the one that follows it. (For an item held more than
     // once the node last handed out may answer, which is how walks with linklist_next go on.)
     for (long i = 1; i <= universe; ++i) {
@@ -127,6 +137,11 @@ TEST(LinklistIndex, AnswersAsTheModelOverRunsOfChanges) {
                     m.insert(m.begin() + (after ? r + 1 : r), it);
                 }
             }
+            // Reading one index between changes leaves a known node behind for the next change.
+            if (!m.empty() && step % 3 == 0) {
+                const long i = at();
+                ASSERT_EQ(linklist_getindex(x, i), m[i]) << when << " index " << i;
+            }
             if (step % 25 == 0 || step + 1 == c.steps) expect_same(x, m, c.universe, when);
         }
         object_free(x);
@@ -169,6 +184,46 @@ TEST(LinklistIndex, FindingAnItemsNodeInALongListDoesNotWalk) {
     EXPECT_EQ(linklist_getsize(y), n - 2100);
 
     object_free(y);
+    object_free(x);
+}
+
+TEST(LinklistIndex, ReadingEveryIndexInOrderStepsOnceEach) {
+    const long n = 5000;
+    t_linklist *x = data_list();
+    for (long i = 1; i <= n; ++i) linklist_append(x, item(i));
+    auto steps_of = [](const auto &reads) {
+        const long before = rux::linklist_walk_steps();
+        reads();
+        return rux::linklist_walk_steps() - before;
+    };
+    EXPECT_LE(steps_of([&] {
+                  for (long i = 0; i < n; ++i) ASSERT_EQ(linklist_getindex(x, i), item(i + 1));
+              }),
+              n);
+    EXPECT_LE(steps_of([&] {
+                  for (long i = n - 1; i >= 0; --i) ASSERT_EQ(linklist_getindex(x, i), item(i + 1));
+              }),
+              n);
+    // Taking out every other item as it is read, and adding at both ends between reads.
+    EXPECT_LE(steps_of([&] {
+                  for (long i = 0; i < linklist_getsize(x); ++i) {
+                      void *it = linklist_getindex(x, i);
+                      if (reinterpret_cast<uintptr_t>(it) / 16 % 2 == 0) {
+                          ASSERT_EQ(linklist_chuckindex(x, i), i);
+                          --i;
+                      }
+                  }
+              }),
+              2 * n);
+    ASSERT_EQ(linklist_getsize(x), n / 2);
+    EXPECT_LE(steps_of([&] {
+                  for (long i = 0; i < n / 2; ++i) {
+                      ASSERT_EQ(linklist_getindex(x, 2 * i), item(2 * i + 1));
+                      linklist_insertindex(x, item(n + 1), 0);
+                      linklist_append(x, item(n + 2));
+                  }
+              }),
+              2 * n);
     object_free(x);
 }
 

@@ -34,6 +34,21 @@ TEST_F(CanvasOnScreen, AViewThatGoesFadesOutThroughAStandIn) {
     EXPECT_EQ(childrenOf(kLayerBoxes), before - 1);
 }
 
+TEST_F(CanvasOnScreen, AViewOutsideTheVisibleAreaGoesWithoutAFade) {
+    ASSERT_NE(make("boxviewplain"), nullptr);
+    BoxComponent *far = make("boxviewplain", "@patching_rect 6000 5000 60 20");
+    t_jbox *boxFar = box;
+    ASSERT_NE(far, nullptr);
+    ASSERT_TRUE(far->isShowing());
+    ASSERT_FALSE(pc->withinVisibleArea(far));
+    ASSERT_GE(canvas_boxfadetime(), 50);
+    const int before = childrenOf(kLayerBoxes);
+    object_method(view, gensym("boxnotify"), gensym("free"), &boxFar->header);
+    EXPECT_EQ(pc->findBoxView(&boxFar->header), nullptr);
+    EXPECT_EQ(childrenOf(kLayerBoxes), before - 1) << "no stand-in fades where nobody sees it";
+    EXPECT_FALSE(pc->getZoomState()->animator.isAnimating());
+}
+
 TEST_F(CanvasOnScreen, TheFocusedBoxViewIsTheOneWithTheKeyboardFocus) {
     BoxComponent *v = make("boxviewplain");
     ASSERT_NE(v, nullptr);

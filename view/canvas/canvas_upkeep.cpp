@@ -153,15 +153,23 @@ void PatcherComponent::endPressAtDownPosition() {
     gesture.buttonDown = 0;
 }
 
+// A fade outside the viewport's visible area would be seen by nobody, and each fade costs a
+// snapshot of the view and a place among the animator's tasks: removing or switching thousands of
+// views at once would otherwise cost as much as painting them all, many times over.
+bool PatcherComponent::withinVisibleArea(juce::Component *c) const {
+    if (!viewport || !c->getParentComponent()) return true;
+    return viewport->getLocalArea(c->getParentComponent(), c->getBounds()).intersects(viewport->getLocalBounds());
+}
+
 void PatcherComponent::fadeOut(juce::Component *c, int ms) {
-    if (ms > 0 && c->isShowing())
+    if (ms > 0 && c->isShowing() && withinVisibleArea(c))
         zoomState->animator.fadeOut(c, ms);
     else
         c->setVisible(false);
 }
 
 void PatcherComponent::fadeIn(juce::Component *c, int ms) {
-    if (ms > 0 && !c->isVisible())
+    if (ms > 0 && !c->isVisible() && withinVisibleArea(c))
         zoomState->animator.fadeIn(c, ms);
     else
         c->setVisible(true);
@@ -188,12 +196,17 @@ bool PatcherComponent::removeBoxView(t_object *box) {
     clearBoxViewFromGesture(v);
     fadeOut(v, static_cast<int>(canvas_boxfadetime()));
     selectedBoxes.deselect(v);
-    // Handles and overlays that follow this box go with it.
-    if (sizingOverlay && sizingOverlay->getBoxView() == v) sizingOverlay = nullptr;
-    for (auto *layer : layers)
-        for (int i = layer->getNumChildComponents(); --i >= 0;)
-            if (auto *h = dynamic_cast<BoxSizingComponent *>(layer->getChildComponent(i)))
-                if (h->getBoxView() == v) delete h;
+    // Handles that follow this box go with it: the hover handle beside it in its layer, the
+    // selection handles in the editing layer. The box layers themselves are not searched, so
+    // removing many boxes does not walk every box for each.
+    if (sizingOverlay && sizingOverlay->getBoxView() == v) {
+        delete sizingOverlay;
+        sizingOverlay = nullptr;
+    }
+    juce::Component *editing = layers[kLayerEditing];
+    for (int i = editing->getNumChildComponents(); --i >= 0;)
+        if (auto *h = dynamic_cast<BoxSizingComponent *>(editing->getChildComponent(i)))
+            if (h->getBoxView() == v) delete h;
     boxTable.erase(box);
     boxViews.erase(std::remove(boxViews.begin(), boxViews.end(), v), boxViews.end());
     forgetPlacement(v);

@@ -170,6 +170,7 @@ public:
     // was hidden.
     void fadeOut(juce::Component *c, int ms);
     void fadeIn(juce::Component *c, int ms);
+    bool withinVisibleArea(juce::Component *c) const;
     // Whether the view's display shows the box or the cord.
     bool boxShownInDisplay(t_object *box) const;
     bool cordShownInDisplay(t_object *cord) const;

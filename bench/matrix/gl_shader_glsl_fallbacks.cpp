@@ -1,5 +1,5 @@
-// Least forms of the shader object's operations that the back-end calls, so that the back-end
-// stands on its own; the shader object's own definitions take their place when it is built in.
+// Least forms of the shader object's operations that the GLSL back-end calls, so that the benchmark
+// runs the back-end on its own, without the shader object.
 #include <cstring>
 #include <string>
 
