@@ -98,14 +98,32 @@ t_rux_err attr_meta_add(t_object *owner, t_symbol *name, t_symbol *type, long fl
     return err;
 }
 
-void attr_meta_settle(void *x) {
-    if (!is_attr_object(x)) return;
+namespace {
+
+// An attribute object that may hold records (checked without the lock).
+t_attr *with_records(void *x) {
+    if (!is_attr_object(x)) return nullptr;
     auto *a = static_cast<t_attr *>(x);
-    if (!load(a)) return;
-    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    return load(a) ? a : nullptr;
+}
+
+// Takes the records out, leaving `left` in their place; null when there are none or they are
+// being made. The caller holds the lock.
+Pending *take(t_attr *a, Pending *left) {
     Pending *p = load(a);
-    if (!p || p == kBusy) return;
-    __atomic_store_n(&a->pendingmeta, static_cast<void *>(kBusy), __ATOMIC_RELAXED);
+    if (!p || p == kBusy) return nullptr;
+    put(a, left);
+    return p;
+}
+
+}  // namespace
+
+void attr_meta_settle(void *x) {
+    t_attr *a = with_records(x);
+    if (!a) return;
+    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    Pending *p = take(a, kBusy);
+    if (!p) return;
     for (const Record &r : p->records) {
         t_object *meta = make(p, r);
         if (meta && object_addattr(x, meta) != RUX_ERR_NONE) freeobject(meta);
@@ -116,14 +134,10 @@ void attr_meta_settle(void *x) {
 }
 
 void attr_meta_drop(void *x) {
-    if (!is_attr_object(x)) return;
-    auto *a = static_cast<t_attr *>(x);
-    if (!load(a)) return;
+    t_attr *a = with_records(x);
+    if (!a) return;
     std::lock_guard<std::recursive_mutex> guard(pending_lock());
-    Pending *p = load(a);
-    if (!p || p == kBusy) return;
-    put(a, nullptr);
-    delete p;
+    delete take(a, nullptr);
 }
 
 bool attr_meta_pending(void *x) {
