@@ -130,9 +130,10 @@ t_rux_err default_set(t_object *store, t_object *attr, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 
+// Kept as a record until something reads it: start-up files a default for every class
+// attribute that has one, and a run reads those of the classes it uses.
 void add_meta(t_object *attr, const char *name, const char *type, long ac, t_atom *av) {
-    t_object *meta = attribute_new_atoms(name, gensym(type), 0, ac, av);
-    if (meta && object_addattr(attr, meta) != RUX_ERR_NONE) freeobject(meta);
+    rux::attr_meta_add(attr, gensym(name), gensym(type), 0, ac, av);
 }
 
 void add_sym(t_object *attr, const char *name, t_symbol *s) {
