@@ -13,11 +13,13 @@
 #include "rux_mess.h"
 #include "rux_notify.h"
 #include "rux_object.h"
+#include "rux_oldclass.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_utils.h"
 #include "app/objmaker.h"
 #include "app/rux_control_methods.h"
+#include "kernel/class_method_records.h"
 #include "kernel/dll.h"
 #include "kernel/object_internal.h"
 #include "system/preferences.h"
@@ -308,11 +310,11 @@ t_rux_err set_activewindow(t_rux *x, t_object *, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 
-// Marks a public method: its "undocumented" attribute holds the value.
+// Marks a public method: its "undocumented" attribute holds the value. The method object is
+// made with it when someone asks for it (start-up makes none).
 void mark(t_class *c, const char *name, long value) {
-    t_object *method = class_getmethod_object(c, gensym(name));
-    if (!method) return;
-    object_addattr(method, attribute_new_format("undocumented", gensym("long"), 0, "l", value));
+    t_object *attr = attribute_new_format("undocumented", gensym("long"), 0, "l", value);
+    if (attr && !rux::method_records_addattr(c, gensym(name), attr)) freeobject(attr);
 }
 
 void add_messages(t_class *c) {

@@ -26,6 +26,9 @@ struct t_attr {
     t_method setter;
     t_object *getfilter;
     t_object *setfilter;
+    // The attribute's own attributes recorded at class registration and not made yet (made
+    // together the first time anything reaches its storage); read and set atomically.
+    void *pendingmeta;
 };
 
 // Class "attribute": the value lives in the attribute.
@@ -84,6 +87,8 @@ t_class *attribute_class();
 t_class *attr_offset_class();
 t_class *attr_offset_array_class();
 t_class *attr_filter_clip_class();
+// Whether c is one of the three attribute classes (false before they are made).
+bool attr_is_attr_class(const t_class *c);
 t_class *attr_filter_proc_class();
 
 // What the attribute's "getmethod" answers for "get" (or "set"): read straight from the record

@@ -13,6 +13,7 @@
 #include "kernel/atom_internal.h"
 #include "kernel/attr.h"
 #include "kernel/attr_defaults.h"
+#include "kernel/attr_meta_pending.h"
 #include "kernel/object_internal.h"
 
 namespace rux {
@@ -183,6 +184,7 @@ void clone_filters(t_attr *copy) {
 }
 
 void *attribute_clone(t_attribute *x) {
+    attr_meta_settle(x);  // the copy takes the attribute's own attributes as objects
     auto *copy = reinterpret_cast<t_attribute *>(object_clone_generic(reinterpret_cast<t_object *>(x)));
     if (!copy) return nullptr;
     clone_filters(&copy->a);
@@ -197,12 +199,14 @@ void *attribute_clone(t_attribute *x) {
 }
 
 void *offset_clone(t_attr *x) {
+    attr_meta_settle(x);
     auto *copy = reinterpret_cast<t_attr *>(object_clone_generic(reinterpret_cast<t_object *>(x)));
     if (copy) clone_filters(copy);
     return copy;
 }
 
 void *attribute_free(t_attribute *x) {
+    attr_meta_drop(x);
     free_filter(x->a.getfilter);
     free_filter(x->a.setfilter);
     x->a.getfilter = x->a.setfilter = nullptr;
@@ -212,6 +216,7 @@ void *attribute_free(t_attribute *x) {
 }
 
 void *offset_free(t_attr *x) {
+    attr_meta_drop(x);
     free_filter(x->getfilter);
     free_filter(x->setfilter);
     x->getfilter = x->setfilter = nullptr;
@@ -339,6 +344,8 @@ t_class *attr_offset_array_class() {
     make_classes();
     return g_offset_array;
 }
+
+bool attr_is_attr_class(const t_class *c) { return c && (c == g_attribute || c == g_offset || c == g_offset_array); }
 
 t_method attr_accessor(t_object *attr, bool get) {
     const AttrSyms &sy = attr_syms();

@@ -14,6 +14,7 @@
 #include "rux_sysmem.h"
 #include "kernel/attr.h"
 #include "kernel/attr_meta.h"
+#include "kernel/attr_meta_pending.h"
 #include "kernel/typedcall_internal.h"
 
 namespace rux {
@@ -43,6 +44,16 @@ t_rux_err add_or_free(t_rux_err (*add)(void *, t_symbol *, t_object *), void *ow
 
 t_rux_err class_add(void *c, t_symbol *name, t_object *meta) {
     return class_attr_addattr(static_cast<t_class *>(c), name, meta);
+}
+
+// A class attribute's own attribute with its value: kept as a record while the attribute has
+// no storage yet (see attr_meta_pending.h), otherwise made and added at once.
+t_rux_err class_add_value(t_class *c, const char *attrname, const char *attrname2, t_symbol *type, long flags,
+                          long ac, t_atom *av) {
+    t_symbol *valuetype = type && type != gensym("") ? type : gensym("atom");
+    if (t_object *owner = c ? class_attr_get(c, sym(attrname)) : nullptr)
+        if (attr_meta_defer(owner, sym(attrname2), valuetype, flags, ac, av)) return RUX_ERR_NONE;
+    return add_or_free(class_add, c, attrname, attribute_new_atoms(attrname2, type, flags, ac, av));
 }
 
 t_rux_err object_add(void *x, t_symbol *name, t_object *meta) { return object_attr_addattr(x, name, meta); }
@@ -145,12 +156,14 @@ RUX_API t_rux_err object_attr_addattr(void *x, t_symbol *attrname, t_object *att
 
 RUX_API t_rux_err class_attr_addattr_atoms(t_class *c, const char *attrname, const char *attrname2,
                                            t_symbol *type, long flags, long ac, t_atom *av) {
-    return add_or_free(class_add, c, attrname, attribute_new_atoms(attrname2, type, flags, ac, av));
+    return class_add_value(c, attrname, attrname2, type, flags, ac, av);
 }
 
 RUX_API t_rux_err class_attr_addattr_parse(t_class *c, const char *attrname, const char *attrname2,
                                            t_symbol *type, long flags, const char *text) {
-    return add_or_free(class_add, c, attrname, attribute_new_parse(attrname2, type, flags, text));
+    Built b;
+    atom_setparse(&b.ac, &b.av, text);
+    return class_add_value(c, attrname, attrname2, type, flags, b.ac, b.av);
 }
 
 RUX_API t_rux_err class_attr_addattr_format(t_class *c, const char *attrname, const char *attrname2,
@@ -160,7 +173,7 @@ RUX_API t_rux_err class_attr_addattr_format(t_class *c, const char *attrname, co
     va_start(ap, fmt);
     atom_setformat_va(&b.ac, &b.av, fmt, ap);
     va_end(ap);
-    return add_or_free(class_add, c, attrname, attribute_new_atoms(attrname2, type, flags, b.ac, b.av));
+    return class_add_value(c, attrname, attrname2, type, flags, b.ac, b.av);
 }
 
 RUX_API t_rux_err object_attr_addattr_atoms(void *x, const char *attrname, const char *attrname2, t_symbol *type,

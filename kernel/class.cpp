@@ -170,7 +170,9 @@ RUX_API t_rux_err class_extra_store(t_class *c, t_symbol *s, t_object *o) { retu
 RUX_API t_rux_err class_extra_storeflags(t_class *c, t_symbol *s, t_object *o, long flags) {
     if (!c || !s || !o) return RUX_ERR_INVALID_PTR;
     if (!c->extra) {
-        c->extra = hashtab_new(0);
+        // A class keeps a handful of extra values (its method table, sticky tables, its
+        // prototype); nothing visits them in order, and a table that fills grows.
+        c->extra = hashtab_new(7);
         if (!c->extra) return RUX_ERR_GENERIC;
     }
     return hashtab_storeflags(c->extra, s, o, flags);

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -42,11 +42,47 @@ struct Record {
     t_messlist entry;
     int32_t sticky = -1;  // the sticky attributes in force when entered (a snapshot), or -1
     t_object *object = nullptr;
+    std::vector<t_object *> *attrs = nullptr;  // attributes given before the object was made
+};
+
+// Frees the attributes a record holds for a method object never made.
+void drop_attrs(Record *rec) {
+    if (!rec->attrs) return;
+    for (t_object *attr : *rec->attrs) freeobject(attr);
+    delete rec->attrs;
+    rec->attrs = nullptr;
+}
+
+// Records in blocks that double in size (4, 8, 16, ...): a record never moves once entered, and
+// a class of a few methods takes a block of a few records (a deque took 576 bytes at once).
+class RecordBlocks {
+public:
+    Record *add() {
+        if (used_ == capacity_) {
+            capacity_ = capacity_ ? 2 * capacity_ : 4;
+            blocks_.emplace_back(new Record[capacity_]);
+            used_ = 0;
+        }
+        return &blocks_.back()[used_++];
+    }
+
+    template <class F>
+    void each(F f) {
+        for (size_t b = 0; b < blocks_.size(); ++b) {
+            const size_t n = b + 1 == blocks_.size() ? used_ : size_t{4} << b;
+            for (size_t i = 0; i < n; ++i) f(&blocks_[b][i]);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<Record[]>> blocks_;
+    size_t used_ = 0;
+    size_t capacity_ = 0;
 };
 
 struct Records {
     std::atomic<Index *> index{nullptr};
-    std::deque<Record> records;  // never moved once entered
+    RecordBlocks records;  // never moved once entered
     std::vector<std::vector<t_object *>> snapshots;  // copies of the sticky attributes
     unsigned sticky_generation = 0;
     unsigned snapshot_generation = 0;
@@ -171,6 +207,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
         Record *rec = known->record;
         rec->entry = entry;
         rec->sticky = sticky;
+        drop_attrs(rec);  // they went with the old method object
         __atomic_store_n(&known->entry, &rec->entry, __ATOMIC_RELEASE);
         if (rec->object) {
             rec->object = nullptr;
@@ -178,8 +215,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
         }
         return;
     }
-    r->records.emplace_back();
-    Record *rec = &r->records.back();
+    Record *rec = r->records.add();
     rec->entry = entry;
     rec->sticky = sticky;
     index_insert(r, entry.sym, rec);
@@ -208,12 +244,30 @@ t_object *method_records_object(t_class *c, t_symbol *s) {
     if (rec->sticky >= 0)
         for (t_object *attr : r->snapshots[static_cast<size_t>(rec->sticky)])
             if (auto *copy = static_cast<t_object *>(object_method(attr, gensym("object_clone")))) object_addattr(mo, copy);
+    if (rec->attrs) {
+        for (t_object *attr : *rec->attrs)
+            if (object_addattr(mo, attr) != RUX_ERR_NONE) freeobject(attr);
+        delete rec->attrs;
+        rec->attrs = nullptr;
+    }
     hashtab_store(table, s, mo);
     rec->object = mo;
     // From now on look-up answers the method object's entry, as it did when every method had one.
     __atomic_store_n(&slot->entry, method_object_entry(mo), __ATOMIC_RELEASE);
     g_objects_made.fetch_add(1, std::memory_order_relaxed);
     return mo;
+}
+
+bool method_records_addattr(t_class *c, t_symbol *s, t_object *attr) {
+    if (!c || !s || !attr || !records_of(c)) return false;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    IndexSlot *slot = index_find(records_of(c), s);
+    if (!slot) return false;
+    Record *rec = slot->record;
+    if (rec->object) return object_addattr(rec->object, attr) == RUX_ERR_NONE;
+    if (!rec->attrs) rec->attrs = new std::vector<t_object *>;
+    rec->attrs->push_back(attr);
+    return true;
 }
 
 void method_records_stickychanged(t_class *c) {
@@ -229,6 +283,7 @@ void method_records_free(t_class *c) {
     // The method objects belong to the class's table; the copies of sticky attributes are ours.
     for (auto &copies : r->snapshots)
         for (t_object *o : copies) freeobject(o);
+    r->records.each(drop_attrs);
     for (Index *ix : r->retired_indexes) std::free(ix);
     std::free(r->index.load(std::memory_order_relaxed));
     delete r;

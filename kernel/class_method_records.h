@@ -22,6 +22,11 @@ t_messlist *method_records_find(t_class *c, t_symbol *s, bool *indexed);
 // selector the class never entered.
 t_object *method_records_object(t_class *c, t_symbol *s);
 
+// Gives the method object of a selector the class entered an attribute of its own, added after
+// its sticky attributes when the object is made (at once when it exists); false, leaving the
+// attribute to the caller, for a selector the class never entered.
+bool method_records_addattr(t_class *c, t_symbol *s, t_object *attr);
+
 // The class's sticky method attributes changed: the next method entered takes a fresh copy.
 void method_records_stickychanged(t_class *c);
 

@@ -8,8 +8,10 @@
 #include "rux_mess.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/attr_meta_pending.h"
 #include "kernel/class_internal.h"
 #include "kernel/class_method_records.h"
+#include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "system/defaults.h"
 
@@ -80,11 +82,23 @@ void *prototype_add(t_hashtab_entry *e, t_class *c) {
     static t_symbol *const sym_defaultname = gensym("defaultname");
     t_object *attr = e->value;
     if (!attr) return nullptr;
-    t_symbol *key = object_attr_get(attr, sym_default) ? sym_default
-                    : object_attr_get(attr, sym_defaultname) ? sym_defaultname
-                                                              : nullptr;
+    t_symbol *key = attr_meta_has(attr, sym_default) ? sym_default
+                    : attr_meta_has(attr, sym_defaultname) ? sym_defaultname
+                                                            : nullptr;
     if (!key) return nullptr;
-    if (t_dictionary *proto = dictionary_prototypefromclass(c)) dictionary_appendattribute(proto, e->key, key, attr);
+    t_dictionary *proto = dictionary_prototypefromclass(c);
+    if (proto && attr_meta_pending(attr)) {
+        // Read from the attribute's records: the prototype does not make its attributes.
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (attr_meta_value(attr, key, &ac, &av) == RUX_ERR_NONE) {
+            if (ac == 1 && av) dictionary_storeatom(proto, e->key, av, 0);
+            else dictionary_appendatoms(proto, e->key, ac, av);
+        }
+        sysmem_freeptr(av);
+    } else if (proto) {
+        dictionary_appendattribute(proto, e->key, key, attr);
+    }
     if (key == sym_defaultname) defaults_classaddattr(c, attr);
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/attr_meta_pending.h"
 #include "kernel/hashtab.h"
 #include "kernel/object_internal.h"
 #include "kernel/outlet.h"
@@ -114,6 +115,14 @@ bool object_released(void *x) {
     return !r || r->retaincount.load() < 1;
 }
 
+t_hashtab *object_obex_get_unsettled(void *x) {
+    if (!object_valid(x)) return nullptr;
+    if (t_hashtab **word = obex_word(x)) return *word;
+    if (!keeps_obex_in_inlets(x)) return nullptr;
+    t_hashtab **word = inlet_obex_word(x);
+    return word ? *word : nullptr;
+}
+
 }  // namespace rux
 
 using namespace rux;
@@ -124,6 +133,7 @@ RUX_API t_hashtab *object_obex_get(void *x) {
     if (!object_valid(x)) return nullptr;
     if (t_hashtab **word = obex_word(x)) return *word;
     if (keeps_obex_in_inlets(x)) {
+        attr_meta_settle(x);
         t_hashtab **word = inlet_obex_word(x);
         return word ? *word : nullptr;
     }

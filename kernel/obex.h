@@ -22,6 +22,9 @@ struct t_obex_record {
 constexpr intptr_t kNotifyUnresolved = 74;
 
 t_hashtab *obex_new();
+// The object's storage as it is now: null for an attribute object whose own attributes are
+// still records (object_obex_get makes them first).
+t_hashtab *object_obex_get_unsettled(void *x);
 // Removes a key from the storage's table without freeing its value (slots are not touched);
 // -1 without storage.
 t_rux_err object_obex_remove(void *x, t_symbol *key);

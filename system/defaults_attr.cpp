@@ -20,6 +20,7 @@
 #include "rux_path.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/attr_meta_pending.h"
 #include "system/defaults.h"
 
 namespace {
@@ -129,9 +130,10 @@ t_rux_err default_set(t_object *store, t_object *attr, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 
+// Kept as a record until something reads it: start-up files a default for every class
+// attribute that has one, and a run reads those of the classes it uses.
 void add_meta(t_object *attr, const char *name, const char *type, long ac, t_atom *av) {
-    t_object *meta = attribute_new_atoms(name, gensym(type), 0, ac, av);
-    if (meta && object_addattr(attr, meta) != RUX_ERR_NONE) freeobject(meta);
+    rux::attr_meta_add(attr, gensym(name), gensym(type), 0, ac, av);
 }
 
 void add_sym(t_object *attr, const char *name, t_symbol *s) {
@@ -320,8 +322,11 @@ void defaults_classaddattr(t_class *c, t_object *classattr) {
     auto *attrname = static_cast<t_symbol *>(object_method(classattr, gensym("getname")));
     if (!attrname) return;
     t_symbol *classname = c->name;
-    t_symbol *label = object_attr_getsym(classattr, gensym("label"));
-    t_symbol *style = object_attr_getsym(classattr, gensym("style"));
+    // The class attribute's own attributes are read where they lie (records while nothing else
+    // asked for them): start-up files every class's defaults this way.
+    t_atom first;
+    t_symbol *label = rux::attr_meta_first(classattr, gensym("label"), &first) ? atom_getsym(&first) : nullptr;
+    t_symbol *style = rux::attr_meta_first(classattr, gensym("style"), &first) ? atom_getsym(&first) : nullptr;
     t_dictionary *proto = dictionary_prototypefromclass(c);
     t_atom def;
     bool has_default = proto && dictionary_getatom(proto, attrname, &def) == RUX_ERR_NONE;
@@ -344,11 +349,11 @@ void defaults_classaddattr(t_class *c, t_object *classattr) {
         }
         return;
     }
-    if (object_attr_getlong(classattr, gensym("nodefaultname"))) return;
+    if (rux::attr_meta_first(classattr, gensym("nodefaultname"), &first) && atom_getlong(&first)) return;
     if (!has_default) return;
     long enumc = 0;
     t_atom *enumv = nullptr;
-    object_attr_getvalueof(classattr, gensym("enumvals"), &enumc, &enumv);
+    rux::attr_meta_value(classattr, gensym("enumvals"), &enumc, &enumv);
     rux::defaults_makeattr(classname, attrname, label, style, nullptr, enumc, enumv, &def);
     sysmem_freeptr(enumv);
 }

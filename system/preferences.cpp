@@ -9,39 +9,41 @@
 #include "rux_oldclass.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
+#include "rux_typedcall.h"
 #include "rux_sysmem.h"
+#include "kernel/attr_meta_pending.h"
 #include "system/preferences.h"
 
 namespace {
 
 t_symbol *sym(const char *s) { return gensym(s ? s : ""); }
 
-// Adds a metadata attribute to the preference attribute (freed when it cannot be added).
-void add_meta(t_object *attr, t_object *meta) {
-    if (!meta) return;
-    if (object_addattr(attr, meta) != RUX_ERR_NONE) freeobject(meta);
-}
-
+// Metadata of a preference attribute: kept as records until something reads them (start-up
+// defines some hundred preferences, each with up to five).
 void add_symbol_meta(t_object *attr, const char *name, const char *text) {
+    t_atom a;
     if (!text || !*text) {
-        t_atom a;
         atom_setsym(&a, gensym(""));
-        add_meta(attr, attribute_new_atoms(name, gensym("symbol"), 0, 1, &a));
+        rux::attr_meta_add(attr, gensym(name), gensym("symbol"), 0, 1, &a);
         return;
     }
-    add_meta(attr, attribute_new_parse(name, gensym("symbol"), 0, text));
+    long ac = 0;
+    t_atom *av = nullptr;
+    atom_setparse(&ac, &av, text);
+    rux::attr_meta_add(attr, gensym(name), gensym("symbol"), 0, ac, av);
+    sysmem_freeptr(av);
 }
 
 void add_long_meta(t_object *attr, const char *name, t_atom_long value) {
     t_atom a;
     atom_setlong(&a, value);
-    add_meta(attr, attribute_new_atoms(name, gensym("long"), 0, 1, &a));
+    rux::attr_meta_add(attr, gensym(name), gensym("long"), 0, 1, &a);
 }
 
 void add_pointer_meta(t_object *attr, const char *name, void *value) {
     t_atom a;
     atom_setobj(&a, value);
-    add_meta(attr, attribute_new_atoms(name, gensym("pointer"), 0, 1, &a));
+    rux::attr_meta_add(attr, gensym(name), gensym("pointer"), 0, 1, &a);
 }
 
 // A label with a blank stays one symbol: it is quoted before it is parsed.

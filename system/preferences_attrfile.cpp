@@ -17,12 +17,21 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/attr.h"
+#include "kernel/attr_meta_pending.h"
 #include "kernel/dictionary.h"
 #include "platform/plat_file.h"
 #include "rux_path.h"
 #include "system/preferences.h"
 
 namespace {
+
+// The attribute's "save" flag, read where it lies (a preference's own attributes stay records
+// until something needs them as objects).
+bool saved(t_object *attr) {
+    static t_symbol *const save = gensym("save");
+    t_atom a;
+    return rux::attr_meta_first(attr, save, &a) && atom_getlong(&a);
+}
 
 struct WriteContext {
     long flags;
@@ -56,7 +65,7 @@ void *write_one(t_hashtab_entry *e, WriteContext *w) {
     t_symbol *name = e->key;
     t_object *attr = e->value;
     if (!name || !attr) return nullptr;
-    if (!(w->flags & 1) && !object_attr_getlong(attr, gensym("save"))) return nullptr;
+    if (!(w->flags & 1) && !saved(attr)) return nullptr;
     if ((w->flags & 2) && same_as_prototype(w, name)) return nullptr;
     // An attribute of the object itself stands for a class attribute of the same name.
     if (dictionary_hasentry(w->inner, name)) dictionary_deleteentry(w->inner, name);
@@ -150,7 +159,7 @@ long object_readattributesfile(short path, const char *filename, t_object *x, t_
         } else if (flags & ATTRFILE_SAVEDONLY) {
             // Only what is written back is read: the state of the run ("quitting", the active
             // window, the font panel's) keeps its start-up value whatever the file holds.
-            if (!object_attr_getlong(attr, gensym("save"))) continue;
+            if (!saved(attr)) continue;
             if (!value_fits(attr, values, name)) {
                 if (!misfit) misfit = name;
                 continue;

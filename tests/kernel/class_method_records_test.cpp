@@ -97,6 +97,45 @@ TEST(ClassMethodRecords, StickyAttributesFollowTheMethodsEnteredWhileTheyHold) {
     }
 }
 
+TEST(ClassMethodRecords, AttributesGivenBeforeTheObjectComeAfterTheStickyOnes) {
+    t_class *c = class_new(unique_name("given").c_str(), nullptr, nullptr, sizeof(t_thing), nullptr, 0);
+    class_sticky(c, gensym("sticky_method"), gensym("undocumented"),
+                 attribute_new_format("undocumented", gensym("long"), 0, "l", 1L));
+    for (const char *name : {"marked", "plain", "again", "late"}) class_addmethod(c, reinterpret_cast<t_method>(m_one), name, 0);
+    ASSERT_EQ(class_register(gensym("nobox"), c), 0);
+    const long made = rux::method_records_objects_made();
+    auto give = [&](const char *method, long value) {
+        t_object *attr = attribute_new_format("undocumented", gensym("long"), 0, "l", value);
+        const bool taken = rux::method_records_addattr(c, gensym(method), attr);
+        if (!taken) freeobject(attr);
+        return taken;
+    };
+    EXPECT_TRUE(give("marked", 0));
+    EXPECT_TRUE(give("again", 0));
+    EXPECT_FALSE(give("nosuchmethod", 0));
+    EXPECT_EQ(rux::method_records_objects_made(), made) << "giving an attribute makes no method object";
+    // Entered again: what was given went with the old method.
+    class_addmethod(c, reinterpret_cast<t_method>(m_two), "again", 0);
+    struct Case {
+        const char *method;
+        long undocumented;
+    } cases[] = {{"marked", 0}, {"plain", 1}, {"again", 1}};
+    for (const Case &k : cases) {
+        t_object *mo = class_getmethod_object(c, gensym(k.method));
+        ASSERT_NE(mo, nullptr) << k.method;
+        EXPECT_EQ(object_attr_getlong(mo, gensym("undocumented")), k.undocumented) << k.method;
+    }
+    // Once the object exists the attribute goes straight to it.
+    ASSERT_NE(class_getmethod_object(c, gensym("late")), nullptr);
+    EXPECT_TRUE(give("late", 0));
+    EXPECT_EQ(object_attr_getlong(class_getmethod_object(c, gensym("late")), gensym("undocumented")), 0);
+    // An attribute given to a method whose object is never made is freed with the class.
+    t_class *d = make_class(unique_name("given_free"), 3);
+    t_object *attr = attribute_new_format("undocumented", gensym("long"), 0, "l", 0L);
+    EXPECT_TRUE(rux::method_records_addattr(d, gensym("sel1"), attr));
+    class_free(d);
+}
+
 TEST(ClassMethodRecords, EnteringAMethodAgainReplacesItsEntryAndItsObject) {
     t_class *c = make_class(unique_name("again"), 25);
     ASSERT_EQ(class_register(gensym("nobox"), c), 0);

@@ -1,0 +1,198 @@
+// Attributes of class attributes kept as records until the attribute's storage is reached.
+#include "kernel/attr_meta_pending.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_obex.h"
+#include "rux_object.h"
+#include "rux_oldclass.h"
+#include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "kernel/attr.h"
+#include "kernel/obex.h"
+#include "kernel/object_internal.h"
+
+namespace rux {
+
+namespace {
+
+struct Record {
+    t_symbol *name;
+    t_symbol *type;
+    long flags;
+    uint32_t first;  // the value: `count` atoms from `first` in the attribute's atoms
+    uint32_t count;
+};
+
+// One attribute's records with their values in one array.
+struct Pending {
+    std::vector<Record> records;
+    std::vector<t_atom> atoms;
+};
+
+// Marks records being made: a thread that finds it waits on the lock (the thread making them
+// reaches the storage again while it stores each one and must go on).
+Pending *const kBusy = reinterpret_cast<Pending *>(uintptr_t{1});
+
+std::recursive_mutex &pending_lock() {
+    static std::recursive_mutex *lock = new std::recursive_mutex;
+    return *lock;
+}
+
+std::atomic<unsigned long> g_made{0};
+
+bool is_attr_object(void *x) {
+    return x && object_valid(x) && attr_is_attr_class(object_class_of(static_cast<t_object *>(x)));
+}
+
+Pending *load(t_attr *a) { return static_cast<Pending *>(__atomic_load_n(&a->pendingmeta, __ATOMIC_ACQUIRE)); }
+void put(t_attr *a, Pending *p) { __atomic_store_n(&a->pendingmeta, static_cast<void *>(p), __ATOMIC_RELEASE); }
+
+// The last record of that name (a later store of a name replaces the earlier value).
+const Record *find(const Pending *p, t_symbol *name) {
+    const Record *found = nullptr;
+    for (const Record &r : p->records)
+        if (r.name == name) found = &r;
+    return found;
+}
+
+// The attribute object a record stands for, made as registration made it.
+t_object *make(const Pending *p, const Record &r) {
+    return attribute_new_atoms(r.name->name, r.type, r.flags, static_cast<long>(r.count),
+                               r.count ? const_cast<t_atom *>(p->atoms.data() + r.first) : nullptr);
+}
+
+}  // namespace
+
+bool attr_meta_defer(t_object *owner, t_symbol *name, t_symbol *type, long flags, long ac, const t_atom *av) {
+    if (!is_attr_object(owner) || !name || !type || attr_elemtype(type) == ElemType::Unknown) return false;
+    auto *a = reinterpret_cast<t_attr *>(owner);
+    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    Pending *p = load(a);
+    if (p == kBusy) return false;
+    if (!p && object_obex_get_unsettled(owner)) return false;
+    if (!p) {
+        p = new Pending;
+        p->records.reserve(4);
+    }
+    const uint32_t count = ac > 0 && av ? static_cast<uint32_t>(ac) : 0;
+    p->records.push_back(Record{name, type, flags, static_cast<uint32_t>(p->atoms.size()), count});
+    if (count) p->atoms.insert(p->atoms.end(), av, av + count);
+    put(a, p);
+    attr_changed();
+    return true;
+}
+
+t_rux_err attr_meta_add(t_object *owner, t_symbol *name, t_symbol *type, long flags, long ac, t_atom *av) {
+    if (!owner || !name) return RUX_ERR_GENERIC;
+    if (attr_meta_defer(owner, name, type ? type : gensym("atom"), flags, ac, av)) return RUX_ERR_NONE;
+    t_object *meta = attribute_new_atoms(name->name, type, flags, ac, av);
+    if (!meta) return RUX_ERR_GENERIC;
+    t_rux_err err = object_addattr(owner, meta);
+    if (err != RUX_ERR_NONE) freeobject(meta);
+    return err;
+}
+
+namespace {
+
+// An attribute object that may hold records (checked without the lock).
+t_attr *with_records(void *x) {
+    if (!is_attr_object(x)) return nullptr;
+    auto *a = static_cast<t_attr *>(x);
+    return load(a) ? a : nullptr;
+}
+
+// Takes the records out, leaving `left` in their place; null when there are none or they are
+// being made. The caller holds the lock.
+Pending *take(t_attr *a, Pending *left) {
+    Pending *p = load(a);
+    if (!p || p == kBusy) return nullptr;
+    put(a, left);
+    return p;
+}
+
+}  // namespace
+
+void attr_meta_settle(void *x) {
+    t_attr *a = with_records(x);
+    if (!a) return;
+    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    Pending *p = take(a, kBusy);
+    if (!p) return;
+    for (const Record &r : p->records) {
+        t_object *meta = make(p, r);
+        if (meta && object_addattr(x, meta) != RUX_ERR_NONE) freeobject(meta);
+    }
+    g_made.fetch_add(p->records.size(), std::memory_order_relaxed);
+    put(a, nullptr);
+    delete p;
+}
+
+void attr_meta_drop(void *x) {
+    t_attr *a = with_records(x);
+    if (!a) return;
+    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    delete take(a, nullptr);
+}
+
+bool attr_meta_pending(void *x) {
+    if (!is_attr_object(x)) return false;
+    Pending *p = load(static_cast<t_attr *>(x));
+    return p && p != kBusy;
+}
+
+bool attr_meta_has(t_object *x, t_symbol *name) {
+    if (attr_meta_pending(x)) {
+        std::lock_guard<std::recursive_mutex> guard(pending_lock());
+        Pending *p = load(reinterpret_cast<t_attr *>(x));
+        if (p && p != kBusy) return find(p, name) || class_attr_get(object_class_of(x), name);
+    }
+    return object_attr_get(x, name) != nullptr;
+}
+
+t_rux_err attr_meta_value(t_object *x, t_symbol *name, long *ac, t_atom **av) {
+    if (attr_meta_pending(x)) {
+        std::unique_lock<std::recursive_mutex> guard(pending_lock());
+        Pending *p = load(reinterpret_cast<t_attr *>(x));
+        if (p && p != kBusy) {
+            const Record *r = find(p, name);
+            if (!r) {
+                // Not among the records: only the attribute class itself could answer.
+                const bool in_class = class_attr_get(object_class_of(x), name) != nullptr;
+                guard.unlock();
+                return in_class ? object_attr_getvalueof(x, name, ac, av) : static_cast<t_rux_err>(RUX_ERR_GENERIC);
+            }
+            // A short-lived attribute made from the record reads the value back through the
+            // same conversions the made one would (its block is reused by the next one).
+            t_object *meta = make(p, *r);
+            guard.unlock();
+            if (!meta) return RUX_ERR_GENERIC;
+            t_method getter = attr_accessor(meta, true);
+            t_rux_err err = getter ? static_cast<t_rux_err>(reinterpret_cast<intptr_t>(getter(x, meta, ac, av)))
+                                   : static_cast<t_rux_err>(RUX_ERR_GENERIC);
+            freeobject(meta);
+            return err;
+        }
+    }
+    return object_attr_getvalueof(x, name, ac, av);
+}
+
+bool attr_meta_first(t_object *x, t_symbol *name, t_atom *a) {
+    a->a_type = A_NOTHING;
+    a->a_w.w_long = 0;
+    long ac = 0;
+    t_atom *av = nullptr;
+    const bool found = x && name && attr_meta_value(x, name, &ac, &av) == RUX_ERR_NONE && ac >= 1 && av;
+    if (found) *a = av[0];
+    sysmem_freeptr(av);
+    return found;
+}
+
+unsigned long attr_meta_made() { return g_made.load(std::memory_order_relaxed); }
+
+}  // namespace rux
