@@ -2,7 +2,9 @@
 // matrix's, and letting the movie framework draw straight into a matrix's memory.
 #include "pxm_gworld.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/movie/pxm_qt_framework.h"
@@ -50,11 +52,11 @@ PXM_API void pxm_gworld_clear(t_pxm_qt_gworld world, uint32_t color) {
         const int32_t words = rowbytes < width * 4 ? width / 2 : width;
         const unsigned char bytes[4] = {static_cast<unsigned char>(color >> 24), static_cast<unsigned char>(color >> 16),
                                         static_cast<unsigned char>(color >> 8), static_cast<unsigned char>(color)};
-        for (int32_t y = port.top; y < port.bottom; ++y) {
-            unsigned char *row = base + static_cast<int64_t>(y - port.top) * rowbytes;
-            for (int32_t x = 0; x < words; ++x)
-                for (int k = 0; k < 4; ++k) row[x * 4 + k] = bytes[k];
-        }
+        // The first row is filled word by word, every other row copied from it.
+        unsigned char *first = base;
+        for (int32_t x = 0; x < words && port.bottom > port.top; ++x) std::memcpy(first + static_cast<int64_t>(x) * 4, bytes, 4);
+        for (int32_t y = port.top + 1; y < port.bottom; ++y)
+            std::memcpy(base + static_cast<int64_t>(y - port.top) * rowbytes, first, static_cast<size_t>(std::max(words, 0)) * 4);
     }
     qt().pixels_unlock(pm);
 }

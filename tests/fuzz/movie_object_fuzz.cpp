@@ -111,7 +111,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         set(x, "usesrcrect", {1});
         set(x, "usedstrect", {static_cast<long>(size % 3 == 0)});
         set(x, "unique", {static_cast<long>(size % 5 == 0)});
-        for (long f = 0; f < 5 && out; ++f) {
+        // Frames are output from small movies only: a damaged file may declare a size of millions
+        // of pixels, and converting whole frames of it under the instrumentation takes minutes
+        // without reaching any code the small ones do not.
+        long dimc = 0;
+        t_atom *dimv = nullptr;
+        object_attr_getvalueof(x, gensym("moviedim"), &dimc, &dimv);
+        const long pixels = dimc >= 2 ? atom_getlong(dimv) * atom_getlong(dimv + 1) : 0;
+        if (dimv) sysmem_freeptr(dimv);
+        for (long f = 0; f < 5 && out && pixels <= 512 * 512; ++f) {
             if (f == 2) setsym(x, "colormode", "uyvy");
             message(x, "frame", f * 3);
             pxm_object_method(x, gensym("matrix_calc"), nullptr, out);
