@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "rux_attr.h"
-#include "rux_dictionary.h"
 #include "rux_object.h"
 
 namespace rux {
@@ -97,10 +96,6 @@ t_method attr_accessor(t_object *attr, bool get);
 // What the attribute's "getflags" answers: read straight from the record for the attribute
 // classes, asked by message for any other attribute object.
 long attr_flags(t_object *attr);
-// Completes a new object's dictionary from its class as dictionary_copyclassdefaults does (the
-// prototype's entries it lacks, a stored user default first); arrays of numbers and symbols go
-// in as plain lists instead of clones.
-t_rux_err class_completedictionary(t_class *c, t_dictionary *dst);
 
 // The get and set paths of an attribute (filters included), and its calling-style code.
 t_rux_err attr_get_path(t_attr *attr, void *owner, long *ac, t_atom **av);

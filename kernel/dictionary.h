@@ -44,6 +44,11 @@ void atom_stringtosym(t_atom *a);
 
 namespace rux {
 
+// Completes a new object's dictionary as dictionary_copyclassdefaults does (the prototype's
+// entries it lacks, a stored user default first); arrays of numbers and symbols go in as plain
+// lists instead of clones.
+t_rux_err class_completedictionary(t_class *c, t_dictionary *dst);
+
 // Registers "dictionary" and "dictionary_entry" (object system start-up, or first use).
 void dictionary_initclass();
 

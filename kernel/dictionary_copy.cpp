@@ -57,7 +57,30 @@ void copyunique_cb(const DictSlot &e, void *arg) {
 struct ClassDefaults {
     t_class *c;
     t_dictionary *dst;
+    bool plain_arrays;  // arrays of numbers and symbols go in as plain lists
 };
+
+// Whether an array of these atoms is held as well by a plain list of the same atoms: numbers
+// and symbols only, nothing owned.
+bool plain_atoms_only(long ac, const t_atom *av) {
+    for (long i = 0; i < ac; ++i)
+        if (av[i].a_type != A_LONG && av[i].a_type != A_FLOAT && av[i].a_type != A_SYM) return false;
+    return true;
+}
+
+// Stores an array of numbers and symbols as a plain list, which becomes an array of the same
+// atoms when a caller asks for the object: no array is made and freed for every new object that
+// only reads the values. False for any other object.
+bool store_plain_array(t_dictionary *dst, t_symbol *key, t_object *o) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    t_atom plain;
+    if (!is_atomarray(o) || atomarray_atoms(o, &ac, &av) != RUX_ERR_NONE || !plain_atoms_only(ac, av) ||
+        !plain_atoms_atom(ac, av, &plain))
+        return false;
+    if (dictionary_storeatom(dst, key, &plain, 0) != RUX_ERR_NONE) plain_release(plain);
+    return true;
+}
 
 void classdefaults_cb(const DictSlot &e, void *arg) {
     auto *cd = static_cast<ClassDefaults *>(arg);
@@ -65,11 +88,19 @@ void classdefaults_cb(const DictSlot &e, void *arg) {
     t_atom value = e.value;
     t_atom user;
     if (defaults_getclassattr(cd->c->name, e.key, &user) == RUX_ERR_NONE) value = user;
-    if (value.a_type == A_OBJ)
-        store_clone(cd->dst, e.key, value.a_w.w_obj, "dictionary_copyunique_defaults_cb");
-    else
+    if (value.a_type != A_OBJ)
         dictionary_storeatom(cd->dst, e.key, &value, 0);
-    return;
+    else if (!cd->plain_arrays || !store_plain_array(cd->dst, e.key, value.a_w.w_obj))
+        store_clone(cd->dst, e.key, value.a_w.w_obj, "dictionary_copyunique_defaults_cb");
+}
+
+t_rux_err copy_classdefaults(t_class *c, t_dictionary *dst, bool plain_arrays) {
+    if (!c || !dst) return RUX_ERR_GENERIC;
+    t_dictionary *proto = dictionary_prototypefromclass(c);
+    if (!proto) return RUX_ERR_GENERIC;
+    ClassDefaults cd{c, dst, plain_arrays};
+    dictionary_visit(proto, classdefaults_cb, &cd);
+    return RUX_ERR_NONE;
 }
 
 struct Chosen {
@@ -90,6 +121,8 @@ void copyentries_cb(const DictSlot &e, void *arg) {
 std::mutex g_prototype_mutex;
 
 }  // namespace
+
+t_rux_err class_completedictionary(t_class *c, t_dictionary *dst) { return copy_classdefaults(c, dst, true); }
 
 }  // namespace rux
 
@@ -118,14 +151,7 @@ RUX_API t_rux_err dictionary_copyentries(t_dictionary *src, t_dictionary *dst, t
     return RUX_ERR_NONE;
 }
 
-t_rux_err dictionary_copyclassdefaults(t_class *c, t_dictionary *dst) {
-    if (!c || !dst) return RUX_ERR_GENERIC;
-    t_dictionary *proto = dictionary_prototypefromclass(c);
-    if (!proto) return RUX_ERR_GENERIC;
-    ClassDefaults cd{c, dst};
-    dictionary_visit(proto, classdefaults_cb, &cd);
-    return RUX_ERR_NONE;
-}
+t_rux_err dictionary_copyclassdefaults(t_class *c, t_dictionary *dst) { return copy_classdefaults(c, dst, false); }
 
 RUX_API t_dictionary *dictionary_prototypefromclass(t_class *c) {
     static t_symbol *const prototype = gensym("prototype");

@@ -197,16 +197,13 @@ bool PatcherComponent::removeBoxView(t_object *box) {
     fadeOut(v, static_cast<int>(canvas_boxfadetime()));
     selectedBoxes.deselect(v);
     // Handles that follow this box go with it: the hover handle beside it in its layer, the
-    // selection handles in the editing layer. The box layers themselves are not searched, so
-    // removing many boxes does not walk every box for each.
+    // selection handles in the editing layer (the deselected box gets none back). The box layers
+    // themselves are not searched, so removing many boxes does not walk every box for each.
     if (sizingOverlay && sizingOverlay->getBoxView() == v) {
         delete sizingOverlay;
         sizingOverlay = nullptr;
     }
-    juce::Component *editing = layers[kLayerEditing];
-    for (int i = editing->getNumChildComponents(); --i >= 0;)
-        if (auto *h = dynamic_cast<BoxSizingComponent *>(editing->getChildComponent(i)))
-            if (h->getBoxView() == v) delete h;
+    refreshSizingHandles(this, v);
     boxTable.erase(box);
     boxViews.erase(std::remove(boxViews.begin(), boxViews.end(), v), boxViews.end());
     forgetPlacement(v);
