@@ -22,6 +22,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "rux_jpatcher.h"
 #include "patcher/newobj_internal.h"
 #include "rux_patcher.h"
 
@@ -51,6 +52,12 @@ bool has_separator(t_jbox *b) {
 
 void **newest_slot() { return static_cast<void **>(PATCHER_SYM("g_rux_newest")->thing); }
 void *newest() { return newest_slot() ? *newest_slot() : nullptr; }
+
+bool holds_own_patcher(t_jbox *b, void *inner) {
+    for (t_object *p = reinterpret_cast<t_object *>(b->patcher); p && inner; p = jpatcher_getparentpatcher(p))
+        if (p == inner) return true;
+    return false;
+}
 void set_newest(void *x) {
     if (newest_slot()) *newest_slot() = x;
 }
@@ -247,6 +254,10 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv) {
         attempted = true;
     }
     if (attempted) {
+        // A box never holds the patcher it lies in, nor one around it: that patcher would free
+        // itself through the box. (Text that names a patcher already made, such as an older
+        // "#N vpatcher" line inside a box while a paste hands over its patcher, gives a bogus box.)
+        if (holds_own_patcher(b, newest())) set_newest(nullptr);
         if (!newest()) {
             typedmess(objmaker(), PATCHER_SYM("jbogus"), 0, nullptr);
             b->bogus = 1;

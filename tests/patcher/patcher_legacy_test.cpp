@@ -161,4 +161,14 @@ TEST(LegacyText, PastingWithReuseTakesThePatcherForVpatcher) {
     freeobject(p);
 }
 
+TEST(LegacyText, AVpatcherInsideABoxNeverTakesThePastedIntoPatcher) {
+    ruxtest::probe_class();
+    t_jpatcher *p = empty_patcher();
+    ASSERT_NE(p, nullptr);
+    paste(p, "#P newex 10 20 50 #N vpatcher 10 20 300 196617 400; #P newex 10 80 50 196617 lprobe after;", true);
+    ASSERT_EQ(linklist_getsize(p->boxes), 2);
+    EXPECT_NE(box_at(p, 0)->object, &p->ob) << "the box does not hold the patcher it lies in";
+    freeobject(p);  // freed once, not again through its own box
+}
+
 }  // namespace
