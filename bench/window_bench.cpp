@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -248,7 +250,56 @@ void BM_FrameOfAShownPatcher(benchmark::State &st) {
     }
     st.counters["boxes"] = count;
 }
-BENCHMARK(BM_FrameOfAShownPatcher)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOfAShownPatcher)->Arg(1000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The same frame of a 1,000-box patcher and of a larger one shown in the same area, painted in
+// turn so that both see the same load on the machine; the best of each is kept. Goal: the large
+// one within 10 % of the small one.
+void BM_FrameGrowthAgainst1000Boxes(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene small(kBoxes), large(count);
+    for (Scene *s : {&small, &large}) s->show();
+    main_idletick();
+    double best[2] = {1e30, 1e30};
+    for (auto _ : st) {
+        int k = 0;
+        for (Scene *s : {&small, &large}) {
+            const auto start = std::chrono::steady_clock::now();
+            if (PatcherComponent *canvas = s->canvas()) canvas->repaint();
+            paint_now(s->window());
+            best[k] = std::min(best[k], std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ++k;
+        }
+    }
+    st.counters["best_ms_1000"] = best[0];
+    st.counters["best_ms_large"] = best[1];
+    st.counters["ratio"] = best[1] / best[0];
+    st.counters["goal_ratio"] = 1.10;
+    st.counters["boxes"] = count;
+}
+BENCHMARK(BM_FrameGrowthAgainst1000Boxes)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// "vis" of a patcher of many boxes and cords to its first painted frame: making every box and
+// cord view.
+void BM_VisOfALargePatcher(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene s(count);
+    for (auto _ : st) {
+        st.PauseTiming();
+        s.freeViews();
+        st.ResumeTiming();
+        object_method(s.patcher, gensym("vis"));
+        paint_now(s.window());
+    }
+    st.counters["boxes"] = count;
+    st.counters["cords"] = static_cast<double>(linklist_getsize(s.patcher->lines));
+    st.counters["time_per_box"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VisOfALargePatcher)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Every other box of a shown patcher freed with its cords, then the tick that brings it to the
 // window, painted. The time per freed box must not grow with the patcher.
