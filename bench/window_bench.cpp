@@ -8,6 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -281,6 +283,28 @@ void BM_FrameGrowthAgainst1000Boxes(benchmark::State &st) {
 }
 BENCHMARK(BM_FrameGrowthAgainst1000Boxes)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// A box made in the visible area of a shown patcher, brought to the window by the tick and
+// painted, then freed and painted again: what adding a box costs must not grow with the boxes
+// out of sight.
+void BM_BoxComesAndGoesInAShownPatcher(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene s(count);
+    s.show();
+    main_idletick();
+    for (auto _ : st) {
+        t_object *box = newobject_sprintf(&s.patcher->ob, "@ruxclass newobj @patching_rect 100 100 40 20 @text \"+ 1\"");
+        main_idletick();
+        paint_now(s.window());
+        object_free(box);
+        main_idletick();
+        paint_now(s.window());
+    }
+    st.counters["boxes"] = count;
+}
+BENCHMARK(BM_BoxComesAndGoesInAShownPatcher)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
 // "vis" of a patcher of many boxes and cords to its first painted frame: making every box and
 // cord view.
 void BM_VisOfALargePatcher(benchmark::State &st) {
@@ -288,13 +312,20 @@ void BM_VisOfALargePatcher(benchmark::State &st) {
     scene();  // keeps the toolkit up between the patchers made here
     const int count = static_cast<int>(st.range(0));
     Scene s(count);
+    double heapPerBox = 0;
     for (auto _ : st) {
         st.PauseTiming();
         s.freeViews();
+        const size_t before = mallinfo2().uordblks;
         st.ResumeTiming();
         object_method(s.patcher, gensym("vis"));
         paint_now(s.window());
+        st.PauseTiming();
+        heapPerBox = (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / count;
+        st.ResumeTiming();
     }
+    // The heap the views of one box and one cord take (with the window's share).
+    st.counters["heap_bytes_per_box"] = heapPerBox;
     st.counters["boxes"] = count;
     st.counters["cords"] = static_cast<double>(linklist_getsize(s.patcher->lines));
     st.counters["time_per_box"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

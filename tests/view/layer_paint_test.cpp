@@ -138,6 +138,17 @@ TEST_F(LayerPaint, AFrameVisitsOnlyTheViewsInSight) {
         frame();
         EXPECT_EQ(visits(), seen[k - 1]);
         EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds);
+        // Far views moved into sight one by one are found there, each paint still without
+        // reading the children again.
+        for (int i = 0; i < far; i += far / 10) {
+            SelectableComponent *v = viewOf(("f" + std::to_string(i)).c_str());
+            ASSERT_NE(v, nullptr);
+            const juce::Point<int> near = worldOf(10 + (i % 7) * 30, 200);
+            v->setTopLeftPosition(near);
+            frame();
+        }
+        EXPECT_EQ(visits(), seen[k - 1] + 10);
+        EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds);
         freeobject(patcher);
         patcher = nullptr;
         view = nullptr;

@@ -6,7 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 class LayerChildrenIndex {
@@ -35,7 +35,15 @@ private:
     std::vector<juce::Component *> order;
     std::vector<juce::Rectangle<int>> bounds;  // in the parent, transform included
     std::vector<char> transformed;
-    std::unordered_map<const juce::Component *, size_t> positions;
+    // Position of each child, by its address: one flat table with open addressing, filled
+    // again in one pass when the children change (no block per child).
+    struct Slot {
+        const juce::Component *child;
+        size_t position;
+    };
+    std::vector<Slot> slots;
+    size_t slotMask = 0;
+    size_t slotOf(const juce::Component *c) const;
     size_t transformedCount = 0;
     size_t rebuildCount = 0;
     bool stale = true;
