@@ -2,8 +2,11 @@
 // 1280x1024x24" bench/window_bench`): 1,000 object boxes and 1,000 cords in a window of
 // 1280 x 1024 over a world of 1,920 x 1,500. "vis" to the first painted frame; one scroll step
 // with the cord layer cached and without; a zoom change; 10,000 "patching_rect" changes in one
-// tick and the update they give. Anchor: the toolkit repainting 1,000 plain child components of
-// the boxes' sizes in a window of the same size. Without a display the benchmarks skip.
+// tick and the update they give; a frame of patchers of 1,000 to 50,000 boxes showing the same
+// area (and the larger against the smaller, painted in turn); a box made and freed in a shown
+// patcher; "vis" of 20,000 and 50,000 boxes with the heap their views take. Anchor: the toolkit
+// repainting 1,000 plain child components of the boxes' sizes in a window of the same size.
+// Without a display the benchmarks skip.
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
