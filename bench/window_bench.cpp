@@ -97,6 +97,16 @@ struct Scene {
         if (!view() || !object_attr_getlong(view(), gensym("visible"))) object_method(patcher, gensym("vis"));
         paint_now(window());
     }
+    // Shows the patcher and lets the tick place what waited.
+    void showSettled() {
+        show();
+        main_idletick();
+    }
+    // One frame of the canvas, painted whole.
+    void frame() {
+        if (PatcherComponent *c = canvas()) c->repaint();
+        paint_now(window());
+    }
     void freeViews() {
         while (t_object *v = view()) object_free(v);
     }
@@ -247,12 +257,8 @@ void BM_FrameOfAShownPatcher(benchmark::State &st) {
     scene();  // keeps the toolkit up between the patchers made here
     const int count = static_cast<int>(st.range(0));
     Scene s(count);
-    s.show();
-    main_idletick();
-    for (auto _ : st) {
-        if (PatcherComponent *canvas = s.canvas()) canvas->repaint();
-        paint_now(s.window());
-    }
+    s.showSettled();
+    for (auto _ : st) s.frame();
     st.counters["boxes"] = count;
 }
 BENCHMARK(BM_FrameOfAShownPatcher)->Arg(1000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -265,15 +271,13 @@ void BM_FrameGrowthAgainst1000Boxes(benchmark::State &st) {
     scene();  // keeps the toolkit up between the patchers made here
     const int count = static_cast<int>(st.range(0));
     Scene small(kBoxes), large(count);
-    for (Scene *s : {&small, &large}) s->show();
-    main_idletick();
+    for (Scene *s : {&small, &large}) s->showSettled();
     double best[2] = {1e30, 1e30};
     for (auto _ : st) {
         int k = 0;
         for (Scene *s : {&small, &large}) {
             const auto start = std::chrono::steady_clock::now();
-            if (PatcherComponent *canvas = s->canvas()) canvas->repaint();
-            paint_now(s->window());
+            s->frame();
             best[k] = std::min(best[k], std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             ++k;
         }
@@ -294,8 +298,7 @@ void BM_BoxComesAndGoesInAShownPatcher(benchmark::State &st) {
     scene();  // keeps the toolkit up between the patchers made here
     const int count = static_cast<int>(st.range(0));
     Scene s(count);
-    s.show();
-    main_idletick();
+    s.showSettled();
     for (auto _ : st) {
         t_object *box = newobject_sprintf(&s.patcher->ob, "@ruxclass newobj @patching_rect 100 100 40 20 @text \"+ 1\"");
         main_idletick();
