@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -76,8 +77,9 @@ TEST(HashtabGrowth, KeyMarksAndTableModesSurviveTheMove) {
     for (long k = 0; k < 200; ++k) hashtab_storeflags(x, key(k), value(k), ITEM_FLAG_DATA);
     EXPECT_GT(x->slotcount, 3);
     EXPECT_EQ(hashtab_getkeyflags(x, gensym("kept")), ITEM_FLAG_REFERENCE);
-    for (long i = 0; i < x->slotcount; ++i)
+    for (long i = 0; i < x->slotcount; ++i) {
         if (x->slots[i]) EXPECT_TRUE(x->slots[i]->readonly) << "new slot lists run lock-free as the old ones did";
+    }
     hashtab_readonly(x, 0);
     object_free(x);
     // The reference mark went along: freeing the table left the value alone.
@@ -146,8 +148,13 @@ TEST(HashtabGrowth, ReadersOnOtherThreadsNeverMissAnEntryWhileItGrows) {
             lookups.fetch_add(done);
         });
     }
+    // A visit in progress makes a growth wait for a later store: the visitor rests between its
+    // visits, or on a busy machine it could hold the table through every store that would grow it.
     std::thread visitor([&] {
-        while (writing.load()) EXPECT_GE(hashtab_getsize(x), kStable);
+        while (writing.load()) {
+            EXPECT_GE(hashtab_getsize(x), kStable);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     });
     for (long k = kStable; k < kStable + kAdded; ++k) {
         hashtab_store(x, key(k), value(k));

@@ -420,8 +420,12 @@ TEST(BoxLists, EveryBoxAnswersAsTheListOfAllTheBoxes) {
             EXPECT_DOUBLE_EQ(every.y, listed.y) << where;
             EXPECT_DOUBLE_EQ(every.width, listed.width) << where;
             EXPECT_DOUBLE_EQ(every.height, listed.height) << where;
-            if (!d.presentation) EXPECT_LE(every.x, -50) << where;
-            if (!d.presentation && !d.locked) EXPECT_GE(every.y + every.height, 700) << where;
+            if (!d.presentation) {
+                EXPECT_LE(every.x, -50) << where;
+            }
+            if (!d.presentation && !d.locked) {
+                EXPECT_GE(every.y + every.height, 700) << where;
+            }
         }
     }
     freeobject(p);

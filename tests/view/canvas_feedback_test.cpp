@@ -608,7 +608,9 @@ TEST_F(CanvasFeedback, TheScaleToolScalesBoxesAndTheirSpacingAsOneUndoableStep) 
             EXPECT_EQ(c1.width, c0.width) << "spacing mode keeps the sizes";
         else
             EXPECT_NEAR(c1.width, 2 * c0.width, 0.5) << "scale mode doubles the sizes";
-        if (!k.ctrl) EXPECT_EQ(frame->getFeedback().rfind("width=200.0% height=", 0), 0u) << frame->getFeedback();
+        if (!k.ctrl) {
+            EXPECT_EQ(frame->getFeedback().rfind("width=200.0% height=", 0), 0u) << frame->getFeedback();
+        }
         EXPECT_EQ(rux::jclue_lastshown().title, k.ctrl ? "Scale Object Spacing" : "Scale Objects");
         frame->mouseUp(eventOn(frame, to, mods, handle));
         EXPECT_EQ(pc->gesture.transactionOpen, 0);

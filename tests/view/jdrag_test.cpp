@@ -371,7 +371,9 @@ TEST_F(DropBoxes, AttributesDraggedOntoABoxAreAcceptedOnlyWhenSomeoneHasThem) {
         EXPECT_EQ(object_method(box, gensym("acceptsdrag"), d, view) != nullptr, c.accepted);
         const auto actions = rux::jdrag_actions(d);
         ASSERT_EQ(actions.size(), c.accepted ? 1u : 0u);
-        if (c.accepted) EXPECT_EQ(actions[0]->selector, gensym("drag_attr_connectmessage"));
+        if (c.accepted) {
+            EXPECT_EQ(actions[0]->selector, gensym("drag_attr_connectmessage"));
+        }
         object_free(d);
     }
 }
