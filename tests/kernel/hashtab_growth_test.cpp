@@ -78,7 +78,9 @@ TEST(HashtabGrowth, KeyMarksAndTableModesSurviveTheMove) {
     EXPECT_GT(x->slotcount, 3);
     EXPECT_EQ(hashtab_getkeyflags(x, gensym("kept")), ITEM_FLAG_REFERENCE);
     for (long i = 0; i < x->slotcount; ++i) {
-        if (x->slots[i]) EXPECT_TRUE(x->slots[i]->readonly) << "new slot lists run lock-free as the old ones did";
+        if (x->slots[i]) {
+            EXPECT_TRUE(x->slots[i]->readonly) << "new slot lists run lock-free as the old ones did";
+        }
     }
     hashtab_readonly(x, 0);
     object_free(x);
