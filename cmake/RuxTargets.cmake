@@ -47,6 +47,11 @@ function(rux_finish_runtime)
   # of this): the window system's, GL's and the image decoders' are opened on first call
   # (platform/plat_lazylib.cpp).
   target_link_options(RuxAPI PRIVATE -Wl,--as-needed)
+  # The runtime's own calls to the functions it exports bind inside the library when it is
+  # linked, not through the loader at their first call: some 800 fewer lazily bound entries,
+  # whose look-ups read the export tables' pages during start-up. The exports stay what they
+  # are for plug-ins; nothing outside may replace a runtime function anyway.
+  target_link_options(RuxAPI PRIVATE -Wl,-Bsymbolic-functions)
   # Every program loads this library first thing: its relative relocations (some 27,000, the
   # toolkit's tables among them) are kept in the packed form, a few kilobytes the loader reads
   # instead of some 650. lld learnt the form after the version here; the system linker has it.
