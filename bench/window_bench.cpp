@@ -2,12 +2,19 @@
 // 1280x1024x24" bench/window_bench`): 1,000 object boxes and 1,000 cords in a window of
 // 1280 x 1024 over a world of 1,920 x 1,500. "vis" to the first painted frame; one scroll step
 // with the cord layer cached and without; a zoom change; 10,000 "patching_rect" changes in one
-// tick and the update they give. Anchor: the toolkit repainting 1,000 plain child components of
-// the boxes' sizes in a window of the same size. Without a display the benchmarks skip.
+// tick and the update they give; a frame of patchers of 1,000 to 50,000 boxes showing the same
+// area (and the larger against the smaller, painted in turn); a box made and freed in a shown
+// patcher; "vis" of 20,000 and 50,000 boxes with the heap their views take. Anchor: the toolkit
+// repainting 1,000 plain child components of the boxes' sizes in a window of the same size.
+// Without a display the benchmarks skip.
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -88,6 +95,16 @@ struct Scene {
     // Shows the patcher, painted.
     void show() {
         if (!view() || !object_attr_getlong(view(), gensym("visible"))) object_method(patcher, gensym("vis"));
+        paint_now(window());
+    }
+    // Shows the patcher and lets the tick place what waited.
+    void showSettled() {
+        show();
+        main_idletick();
+    }
+    // One frame of the canvas, painted whole.
+    void frame() {
+        if (PatcherComponent *c = canvas()) c->repaint();
         paint_now(window());
     }
     void freeViews() {
@@ -240,15 +257,86 @@ void BM_FrameOfAShownPatcher(benchmark::State &st) {
     scene();  // keeps the toolkit up between the patchers made here
     const int count = static_cast<int>(st.range(0));
     Scene s(count);
-    s.show();
-    main_idletick();
+    s.showSettled();
+    for (auto _ : st) s.frame();
+    st.counters["boxes"] = count;
+}
+BENCHMARK(BM_FrameOfAShownPatcher)->Arg(1000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The same frame of a 1,000-box patcher and of a larger one shown in the same area, painted in
+// turn so that both see the same load on the machine; the best of each is kept. Goal: the large
+// one within 10 % of the small one.
+void BM_FrameGrowthAgainst1000Boxes(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene small(kBoxes), large(count);
+    for (Scene *s : {&small, &large}) s->showSettled();
+    double best[2] = {1e30, 1e30};
     for (auto _ : st) {
-        if (PatcherComponent *canvas = s.canvas()) canvas->repaint();
+        int k = 0;
+        for (Scene *s : {&small, &large}) {
+            const auto start = std::chrono::steady_clock::now();
+            s->frame();
+            best[k] = std::min(best[k], std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ++k;
+        }
+    }
+    st.counters["best_ms_1000"] = best[0];
+    st.counters["best_ms_large"] = best[1];
+    st.counters["ratio"] = best[1] / best[0];
+    st.counters["goal_ratio"] = 1.10;
+    st.counters["boxes"] = count;
+}
+BENCHMARK(BM_FrameGrowthAgainst1000Boxes)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// A box made in the visible area of a shown patcher, brought to the window by the tick and
+// painted, then freed and painted again: what adding a box costs must not grow with the boxes
+// out of sight.
+void BM_BoxComesAndGoesInAShownPatcher(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene s(count);
+    s.showSettled();
+    for (auto _ : st) {
+        t_object *box = newobject_sprintf(&s.patcher->ob, "@ruxclass newobj @patching_rect 100 100 40 20 @text \"+ 1\"");
+        main_idletick();
+        paint_now(s.window());
+        object_free(box);
+        main_idletick();
         paint_now(s.window());
     }
     st.counters["boxes"] = count;
 }
-BENCHMARK(BM_FrameOfAShownPatcher)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxComesAndGoesInAShownPatcher)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// "vis" of a patcher of many boxes and cords to its first painted frame: making every box and
+// cord view.
+void BM_VisOfALargePatcher(benchmark::State &st) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene s(count);
+    double heapPerBox = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        s.freeViews();
+        const size_t before = mallinfo2().uordblks;
+        st.ResumeTiming();
+        object_method(s.patcher, gensym("vis"));
+        paint_now(s.window());
+        st.PauseTiming();
+        heapPerBox = (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / count;
+        st.ResumeTiming();
+    }
+    // The heap the views of one box and one cord take (with the window's share).
+    st.counters["heap_bytes_per_box"] = heapPerBox;
+    st.counters["boxes"] = count;
+    st.counters["cords"] = static_cast<double>(linklist_getsize(s.patcher->lines));
+    st.counters["time_per_box"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VisOfALargePatcher)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Every other box of a shown patcher freed with its cords, then the tick that brings it to the
 // window, painted. The time per freed box must not grow with the patcher.

@@ -126,13 +126,18 @@ long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_at
     *out = {0, 0, 0, 0};
     if (!x) return -1;
     Block all;
-    if (count <= 0) {
+    const bool everyBox = count <= 0;
+    if (everyBox) {
         if (long err = jpatcher_getboxes(x, &all.atoms, &all.count)) return err;
         list = all.atoms;
         count = all.count;
     }
     if (count <= 0 || !list) return 0;
     t_symbol *layer = jpatcher_viewlayer(view);
+    // The view's display, read once for every box (jbox_isinvisibleinview's rules).
+    const bool viewLocked = view && object_attr_getlong(view, gensym("locked")) != 0;
+    const bool viewPresentation = view && object_attr_getlong(view, gensym("presentation")) != 0;
+    auto invisible = [&](const t_jbox *b) { return (b->hidden && viewLocked) || (!b->presentation && viewPresentation); };
     double left = kFar, top = kFar, right = -kFar, bottom = -kFar;
     auto extend = [&](const t_rect &r) {
         left = std::min(left, r.x);
@@ -143,19 +148,27 @@ long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_at
     bool counted = false;
     for (long i = 0; i < count; ++i) {
         t_jbox *b = box_at(list + i);
-        if (!b || (view && jbox_isinvisibleinview(b, view))) continue;
+        if (!b || (view && invisible(b))) continue;
         extend(jbox_layerrect(b, layer));
         counted = true;
     }
     if (!counted) return 0;
     if (layer == gensym("patching_rect")) {
-        const bool locked = view && object_attr_getlong(view, gensym("locked"));
-        Block cords;
-        jpatcher_getlinesbetween(&cords.count, &cords.atoms, x, count, const_cast<t_atom *>(list));
-        for (long i = 0; i < cords.count; ++i) {
-            auto *c = reinterpret_cast<t_jpatchline *>(cords.atoms[i].a_w.w_obj);
-            if (!c || (locked && c->hidden)) continue;
-            extend(jpatchline_getbounds(c));
+        const bool locked = viewLocked;
+        auto extendCord = [&](t_jpatchline *c) {
+            if (c && !(locked && c->hidden)) extend(jpatchline_getbounds(c));
+        };
+        if (everyBox) {
+            // The cords between all the boxes: every cord whose two ends are boxes of the list
+            // (the bounds do not depend on the order they are taken in).
+            double rank = 0;
+            auto inList = [&](t_jbox *b) { return b && jpatcher_spatial_rank(x, b, &rank); };
+            for (t_jpatchline *c : jpatcher_items<t_jpatchline>(x->lines))
+                if (c && inList(c->box1) && inList(c->box2)) extendCord(c);
+        } else {
+            Block cords;
+            jpatcher_getlinesbetween(&cords.count, &cords.atoms, x, count, const_cast<t_atom *>(list));
+            for (long i = 0; i < cords.count; ++i) extendCord(reinterpret_cast<t_jpatchline *>(cords.atoms[i].a_w.w_obj));
         }
     }
     *out = {left, top, right - left, bottom - top};

@@ -114,7 +114,9 @@ TEST_F(CordIndex, AReplacedBoxsCordsAreFoundAndFreedWithIt) {
     ASSERT_EQ(cords(p), 3);
     EXPECT_NE(rux::jpatcher_findline(p, fresh, 0, box(p, "b"), 0), nullptr);
     EXPECT_NE(rux::jpatcher_findline(p, fresh, 0, box(p, "c"), 0), nullptr);
-    if (fresh != old) EXPECT_EQ(rux::jpatcher_findline(p, old, 0, box(p, "b"), 0), nullptr);
+    if (fresh != old) {
+        EXPECT_EQ(rux::jpatcher_findline(p, old, 0, box(p, "b"), 0), nullptr);
+    }
     remove(p, fresh->id->name);
     EXPECT_EQ(cords(p), 1);
     EXPECT_NE(rux::jpatcher_findline(p, box(p, "b"), 0, box(p, "c"), 1), nullptr);

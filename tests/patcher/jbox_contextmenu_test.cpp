@@ -24,8 +24,8 @@ using rux::t_jpatcher;
 using ruxtest::patcher_json;
 
 // The control boxes the menu makes are not classes of this system: stand-ins with one outlet
-// (and a text for "message"). Once registered they stay, and documents holding message boxes
-// would load them: these tests run each in a process of its own.
+// (and a text for "message"), registered for each test and taken out again after it, so that
+// documents of later tests holding message boxes do not load them.
 struct t_standin {
     t_jbox box;
     void *out;
@@ -180,7 +180,7 @@ protected:
     void SetUp() override {
         ruxtest::probe_class();
         cmtarget_class();
-        for (const char *name : {"button", "number", "flonum", "message"}) standin_class(name);
+        for (const char *name : {"button", "number", "flonum", "message"}) names.add(name, standin_class);
         viewlog() = ViewLog{};
         const std::string json = patcher_json(
             "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"t\",\"text\":\"cmtarget\",\"patching_rect\":[200,100,80,20]}}");
@@ -194,6 +194,7 @@ protected:
         rux::jbox_setcontextmenushower(nullptr);
         if (p) freeobject(p);
         if (view) freeobject(view);
+        names.give_back();
     }
 
     // Opens the menu for the inlet: `pick` looks at the menu and answers the id to choose.
@@ -220,6 +221,7 @@ protected:
     t_jpatcher *p = nullptr;
     t_jbox *target = nullptr;
     t_object *view = nullptr;
+    patchertest::BorrowedBoxNames names;
 };
 
 TEST_F(BoxContextMenuIsolated, BangOnInletZeroMakesAButtonThirtyAboveJoinedToIt) {

@@ -117,14 +117,18 @@ protected:
     long before = 0;
 };
 
-// The stand-ins for "comment" and "fpic" stay registered: their tests run in a process of their own.
+// The stand-ins for "comment" and "fpic" are names this system lacks: they go again with the test.
 class LegacyStandInIsolated : public LegacyDocument {
 protected:
     void SetUp() override {
-        standin_class("comment");
-        standin_class("fpic");
+        for (const char *name : {"comment", "fpic"}) names.add(name, standin_class);
         LegacyDocument::SetUp();
     }
+    void TearDown() override {
+        LegacyDocument::TearDown();
+        names.give_back();
+    }
+    patchertest::BorrowedBoxNames names;
 };
 
 TEST_F(LegacyStandInIsolated, TheLinesMakeThePatcherItsBoxesAndCords) {
@@ -282,7 +286,9 @@ TEST_F(LegacyDocument, PastedTextLeavesNoLoosePatchers) {
         EXPECT_EQ(linklist_getsize(target->boxes), c.boxes);
         // Only a patcher that a box of the target holds is left.
         EXPECT_EQ(rux::jpatcher_count(), with_target + (c.boxes == 3 ? 1 : 0));
-        if (c.told) EXPECT_TRUE(console.contains(c.told));
+        if (c.told) {
+            EXPECT_TRUE(console.contains(c.told));
+        }
         EXPECT_TRUE(borrowed.same());
     }
 }

@@ -378,6 +378,55 @@ TEST(BoxLists, BoundsTakeInTheCordsAmongTheBoxesUnlessHiddenInALockedView) {
     freeobject(p);
 }
 
+// The rectangle of every box (no list given) is the rectangle of the list of all the boxes, for
+// each display of the view: cords out to the sides, a hidden cord, a hidden box, a box outside
+// the presentation.
+TEST(BoxLists, EveryBoxAnswersAsTheListOfAllTheBoxes) {
+    t_jpatcher *p = load(patcher_json(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 10, 200) +
+                                          "," + newobj_json("c", "lprobe c", 300, 400) + "," +
+                                          newobj_json("d", "lprobe d", 150, 50),
+                                      ruxtest::line_json("a", 0, "b", 0) + "," + ruxtest::line_json("b", 0, "c", 0) + "," +
+                                          ruxtest::line_json("d", 0, "a", 0)));
+    ASSERT_NE(p, nullptr);
+    auto *left = static_cast<t_object *>(linklist_getindex(p->lines, 0));
+    auto *down = static_cast<t_object *>(linklist_getindex(p->lines, 1));
+    const double outLeft[4] = {-50, 100, -50, 150}, outDown[4] = {200, 700, 320, 700};
+    object_attr_setdouble_array(left, gensym("midpoints"), 4, outLeft);
+    object_attr_setdouble_array(down, gensym("midpoints"), 4, outDown);
+    object_attr_setlong(down, gensym("hidden"), 1);
+    object_attr_setlong(box(p, "c"), gensym("hidden"), 1);
+    object_attr_setlong(box(p, "d"), gensym("presentation"), 1);
+    object_method(p, gensym("makeview"));
+    t_object *view = static_cast<t_object *>(linklist_getindex(p->views, 0));
+    t_atom all[4];
+    const char *ids[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i) atom_setobj(all + i, box(p, ids[i]));
+    const struct {
+        long locked, presentation;
+    } displays[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (t_object *v : {static_cast<t_object *>(nullptr), view}) {
+        for (const auto &d : displays) {
+            if (!v && (d.locked || d.presentation)) continue;
+            if (v) {
+                object_attr_setlong(v, gensym("locked"), d.locked);
+                object_attr_setlong(v, gensym("presentation"), d.presentation);
+            }
+            t_rect every = {1, 2, 3, 4}, listed = {5, 6, 7, 8};
+            EXPECT_EQ(rux::jpatcher_getboxesrect(v, p, 0, nullptr, &every), 0);
+            EXPECT_EQ(rux::jpatcher_getboxesrect(v, p, 4, all, &listed), 0);
+            const std::string where = std::string(v ? "view" : "no view") + " locked " + std::to_string(d.locked) +
+                                      " presentation " + std::to_string(d.presentation);
+            EXPECT_DOUBLE_EQ(every.x, listed.x) << where;
+            EXPECT_DOUBLE_EQ(every.y, listed.y) << where;
+            EXPECT_DOUBLE_EQ(every.width, listed.width) << where;
+            EXPECT_DOUBLE_EQ(every.height, listed.height) << where;
+            if (!d.presentation) EXPECT_LE(every.x, -50) << where;
+            if (!d.presentation && !d.locked) EXPECT_GE(every.y + every.height, 700) << where;
+        }
+    }
+    freeobject(p);
+}
+
 // Objects that hear "enable", each remembering the last value.
 struct t_enabler {
     t_object ob;

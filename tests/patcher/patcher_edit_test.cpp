@@ -557,10 +557,15 @@ TEST_F(TextField, WhileEditingATrailingLineBreakMeasuresOneLineMore) {
     for (const auto &r : rows) {
         call("settext", r.text);
         const Measure still = measure(false), editing = measure(true);
-        if (r.text[0]) EXPECT_GE(still.lines, 1) << "text " << r.text;
+        if (r.text[0]) {
+            EXPECT_GE(still.lines, 1) << "text " << r.text;
+        }
         EXPECT_EQ(editing.lines, still.lines + r.more) << "text " << r.text;
-        if (r.more) EXPECT_GT(editing.height, still.height) << "text " << r.text;
-        else EXPECT_DOUBLE_EQ(editing.height, still.height) << "text " << r.text;
+        if (r.more) {
+            EXPECT_GT(editing.height, still.height) << "text " << r.text;
+        } else {
+            EXPECT_DOUBLE_EQ(editing.height, still.height) << "text " << r.text;
+        }
     }
 }
 

@@ -302,7 +302,9 @@ TEST_F(Saving, SymbolTextsComeBackUnchangedThroughSaves) {
         t_dictionary *d = fresh();
         ASSERT_EQ(rux::jpatcher_appendtodictionary(last, d), 0);
         const std::string again = json_of(d);
-        if (round) EXPECT_EQ(again, text) << "round " << round;
+        if (round) {
+            EXPECT_EQ(again, text) << "round " << round;
+        }
         text = again;
         // As a document closed and opened again: its global name is free once more.
         made.erase(std::find(made.begin(), made.end(), static_cast<void *>(last)));

@@ -16,9 +16,43 @@
 #include "rux_object.h"
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
+#include "rux_hashtab.h"
+#include "kernel/class_internal.h"
 #include "patcher/jpatcher.h"
 
 namespace patchertest {
+
+// Box classes a test registers under names this system lacks ("message", "comment" ...): the
+// names are taken out of the box namespace when the test ends, so that later tests in the same
+// process meet them as unknown again. The classes stay allocated (boxes and caches of a class may
+// still point at it).
+class BorrowedBoxNames {
+public:
+    BorrowedBoxNames() = default;
+    BorrowedBoxNames(const BorrowedBoxNames &) = delete;
+    BorrowedBoxNames &operator=(const BorrowedBoxNames &) = delete;
+    ~BorrowedBoxNames() { give_back(); }
+    // Registers the name through `make` unless a class already has it.
+    void add(const char *name, t_class *(*make)(const char *)) {
+        if (!class_findbyname(gensym("box"), gensym(name))) added_.push_back(make(name));
+    }
+    void give_back() {
+        t_hashtab *box = rux::class_namespace_table(gensym("box"), false);
+        for (t_class *c : added_)
+            if (c && box) {
+                hashtab_chuckkey(box, c->name);
+                kept().push_back(c);
+            }
+        added_.clear();
+    }
+
+private:
+    static std::vector<t_class *> &kept() {
+        static std::vector<t_class *> classes;
+        return classes;
+    }
+    std::vector<t_class *> added_;
+};
 
 // A patcher made from rectangle atoms (it stays the current patcher: the caller restores "#P"
 // by freeing it or with pop_current()).

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr float kLayerNudge = 1.0e-30f;
+
 // Fewer rectangles than this are cleared and repainted one by one.
 constexpr int kRectanglesClearedOneByOne = 20;
 
@@ -56,9 +58,83 @@ std::vector<juce::Rectangle<int>> layercache_rectangles_to_clear(const juce::Rec
 PatcherLayerComponent::PatcherLayerComponent(PatcherComponent *owner, int index) : owner(owner), index(index) {
     setInterceptsMouseClicks(false, true);
     setCachedComponentImage(new LayerPaintHook(*this));
+    // Before each paint the toolkit walks every untransformed descendant of each component it
+    // paints, from the window down, to clip away what opaque children cover: with a view per
+    // box in the layers that is every box of the patcher, some seven times a frame. A layer
+    // with a transform is left out of that walk (and paints its children through the hook,
+    // visiting only those in sight). The translation is far below a pixel: drawing stays on
+    // whole pixels, and every coordinate converted through the layer stays the same number.
+    setTransform(juce::AffineTransform::translation(kLayerNudge, 0.0f));
 }
 
 PatcherLayerComponent::~PatcherLayerComponent() { setCachedComponentImage(nullptr); }
+
+void PatcherLayerComponent::childrenChanged() {
+    childIndex.childrenChanged();
+    internalRepaint();
+}
+
+void PatcherLayerComponent::childBoundsChanged(juce::Component *child) {
+    childIndex.childBoundsChanged(*this, child);
+    internalRepaint();
+}
+
+void PatcherLayerComponent::paintLayer(juce::Graphics &g, bool ignoreAlphaLevel) {
+    // A layer fading or drawn through an effect paints the toolkit's way.
+    if (getComponentEffect() != nullptr || (!ignoreAlphaLevel && getAlpha() < 1.0f)) {
+        paintEntireComponent(g, ignoreAlphaLevel);
+        return;
+    }
+    paintChildrenInSight(g);
+}
+
+// As the toolkit paints a component's children (the layer itself paints nothing), visiting only
+// those whose rectangle meets the clip: the others would paint nothing, and an opaque later
+// sibling outside the child's clip excludes nothing from it.
+void PatcherLayerComponent::paintChildrenInSight(juce::Graphics &g) {
+    const juce::Rectangle<int> clipBounds = g.getClipBounds();
+    std::vector<int> &found = paintScratch;
+    childIndex.childrenMeeting(*this, clipBounds, found);
+    lastPaintVisits = found.size();
+    // Whether each found child covers what lies below it, read once.
+    std::vector<char> &covers = paintCovers;
+    covers.assign(found.size(), 0);
+    for (size_t k = 0; k < found.size(); ++k) {
+        const juce::Component *c = childIndex.child(found[k]);
+        covers[k] = c->isOpaque() && c->isVisible() && !c->isTransformed() ? 1 : 0;
+    }
+    for (size_t k = 0; k < found.size(); ++k) {
+        const int position = found[k];
+        juce::Component *child = childIndex.child(position);
+        // A paint that adds, removes or restacks children ends the walk here.
+        if (position >= getNumChildComponents() || getChildComponent(position) != child) break;
+        if (!child->isVisible()) continue;
+        auto paintWithinLayer = [&g](juce::Component &c) {
+            g.setOrigin(c.getPosition());
+            if (juce::CachedComponentImage *image = c.getCachedComponentImage())
+                image->paint(g);
+            else
+                c.paintEntireComponent(g, false);
+        };
+        if (child->isTransformed()) {
+            juce::Graphics::ScopedSaveState ss(g);
+            g.addTransform(child->getTransform());
+            if ((child->isPaintingUnclipped() && !g.isClipEmpty()) || g.reduceClipRegion(child->getBounds()))
+                paintWithinLayer(*child);
+            continue;
+        }
+        const juce::Rectangle<int> bounds = child->getBounds();
+        if (!clipBounds.intersects(bounds)) continue;
+        juce::Graphics::ScopedSaveState ss(g);
+        if (child->isPaintingUnclipped()) {
+            paintWithinLayer(*child);
+        } else if (g.reduceClipRegion(bounds)) {
+            for (size_t j = k + 1; j < found.size(); ++j)
+                if (covers[j]) g.excludeClipRegion(childIndex.child(found[j])->getBounds());
+            if (!g.isClipEmpty()) paintWithinLayer(*child);
+        }
+    }
+}
 
 void PatcherLayerComponent::setCached(bool flag) {
     if ((cached != 0) == flag) return;
@@ -76,7 +152,7 @@ void PatcherLayerComponent::paintEntireComponentCached(juce::Graphics &g) {
     // The image holds device pixels one to one; a scaled device paints the toolkit's way.
     if (!cached || !viewport || !content || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f) {
         cacheImage = juce::Image();
-        paintEntireComponent(g, false);
+        paintLayer(g, false);
         return;
     }
     const int w = viewport->getViewWidth(), h = viewport->getViewHeight();
@@ -125,7 +201,7 @@ void PatcherLayerComponent::paintEntireComponentCached(juce::Graphics &g) {
             juce::Graphics ig(cacheImage);
             ig.reduceClipRegion(clip);
             ig.setOrigin(-ix, -iy);
-            paintEntireComponent(ig, true);
+            paintLayer(ig, true);
         }
         fullRedraw = 0;
     }

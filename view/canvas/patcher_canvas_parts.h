@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "view/canvas/layer_children_index.h"
+
 class PatcherComponent;
 
 class PatcherViewport : public juce::Viewport, public juce::Timer {
@@ -105,8 +107,14 @@ public:
     void internalRepaint();
     // Children that come or move change the image even where the toolkit repaints nothing (a
     // canvas not on the screen); one that goes there is told by nothing but the count.
-    void childrenChanged() override { internalRepaint(); }
-    void childBoundsChanged(juce::Component *) override { internalRepaint(); }
+    void childrenChanged() override;
+    void childBoundsChanged(juce::Component *child) override;
+    // The layer and its children as the toolkit paints them, the children visited being only
+    // those that meet the clip.
+    void paintLayer(juce::Graphics &g, bool ignoreAlphaLevel);
+    // The children visited by the last paint of the layer.
+    size_t getLastPaintVisits() const { return lastPaintVisits; }
+    const LayerChildrenIndex &getChildIndex() const { return childIndex; }
 
     PatcherComponent *owner;
     int index;
@@ -118,6 +126,13 @@ public:
     char fullRedraw = 0;
     int cacheChildren = 0;  // children the image was painted with
     float opacity = 1.0f;
+
+private:
+    void paintChildrenInSight(juce::Graphics &g);
+    LayerChildrenIndex childIndex;
+    size_t lastPaintVisits = 0;
+    std::vector<int> paintScratch;
+    std::vector<char> paintCovers;
 };
 
 // The rectangles a cached layer clears and repaints for a region: each of them while there are

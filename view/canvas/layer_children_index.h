@@ -1,0 +1,50 @@
+// The children of one canvas layer in their stacking order with their rectangles, kept beside
+// the toolkit's own list so that a paint finds the views meeting its clip by reading a flat
+// array of rectangles instead of visiting every view of the patcher.
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class LayerChildrenIndex {
+public:
+    // The children came, went or were restacked: the index is read again from the component
+    // at its next use (the toolkit says nothing about which child changed).
+    void childrenChanged() { stale = true; }
+    // One child moved, was resized or got a new transform.
+    void childBoundsChanged(const juce::Component &parent, juce::Component *child);
+
+    // The children of the parent, in stacking order, whose rectangle in the parent meets the
+    // area, and every transformed child (its painted area is the toolkit's to work out).
+    // Answers the positions in stacking order through `out` (cleared first).
+    void childrenMeeting(const juce::Component &parent, juce::Rectangle<int> area, std::vector<int> &out);
+
+    juce::Component *child(int position) const { return order[static_cast<size_t>(position)]; }
+    juce::Rectangle<int> boundsOf(int position) const { return bounds[static_cast<size_t>(position)]; }
+    size_t size() const { return order.size(); }
+    // How many times the index was read again whole from its component.
+    size_t rebuilds() const { return rebuildCount; }
+
+private:
+    void rebuild(const juce::Component &parent);
+    void store(size_t position, const juce::Component &c);
+
+    std::vector<juce::Component *> order;
+    std::vector<juce::Rectangle<int>> bounds;  // in the parent, transform included
+    std::vector<char> transformed;
+    // Position of each child, by its address: one flat table with open addressing, filled
+    // again in one pass when the children change (no block per child).
+    struct Slot {
+        const juce::Component *child;
+        size_t position;
+    };
+    std::vector<Slot> slots;
+    size_t slotMask = 0;
+    size_t slotOf(const juce::Component *c) const;
+    size_t transformedCount = 0;
+    size_t rebuildCount = 0;
+    bool stale = true;
+};
