@@ -1,11 +1,15 @@
 // The program at rest and on its way up: the CPU time of a program holding the hello example
 // for ten seconds, headless and with its window under the test display; the time from start to
-// the first loadbang of a small document; and the time from start until a chain of 10,000 "+ 1"
-// boxes has printed its sum. Each runs the program itself.
+// the first loadbang of a small document; the time from start until a chain of 10,000 "+ 1"
+// boxes has printed its sum. Each runs the program itself. Beside them, the time from fork and
+// exec to main of a program linked against the runtime library, and of a plain one.
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -107,6 +111,50 @@ void BM_StartToFirstLoadbang(benchmark::State &state) {
 }
 // Goal: within 10 ms.
 BENCHMARK(BM_StartToFirstLoadbang)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Milliseconds from just before the spawn of `program` until its main read the clock (the
+// program writes the monotonic clock first thing), or -1.
+double ms_to_main(const char *program) {
+    int out[2];
+    if (pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char *argv[] = {const_cast<char *>(program), nullptr};
+    timespec before;
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    if (spawned != 0 || text.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    const long long at_main = std::atoll(text.c_str());
+    const long long start = static_cast<long long>(before.tv_sec) * 1000000000LL + before.tv_nsec;
+    return static_cast<double>(at_main - start) / 1e6;
+}
+
+// range(0): 1 for the program linked against the runtime library, 0 for the plain one.
+void BM_ForkExecToMain(benchmark::State &state) {
+    const char *program = state.range(0) ? RUX_START_PROBE_RUNTIME : RUX_START_PROBE_PLAIN;
+    for (auto _ : state) {
+        const double ms = ms_to_main(program);
+        if (ms < 0) {
+            state.SkipWithError("the probe program did not run");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+    }
+}
+// Part of the 10 ms from start to the first loadbang: what the runtime library costs before
+// main is the difference of the two.
+BENCHMARK(BM_ForkExecToMain)->Arg(0)->Arg(1)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_StartToPrintThroughChain(benchmark::State &state) {
     const long n = state.range(0);

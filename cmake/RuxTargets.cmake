@@ -8,6 +8,9 @@ target_include_directories(ruxapi_objects
     ${PROJECT_SOURCE_DIR}/include
     ${PROJECT_SOURCE_DIR})
 target_compile_options(ruxapi_objects PRIVATE ${RUX_WARNINGS})
+# Each function and datum in a section of its own, so that the runtime library is linked without
+# what nothing reaches (see rux_finish_runtime). Debug builds keep their objects as they are.
+target_compile_options(ruxapi_objects PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections;-fdata-sections>")
 set_target_properties(ruxapi_objects PROPERTIES
   C_VISIBILITY_PRESET hidden
   CXX_VISIBILITY_PRESET hidden
@@ -47,6 +50,14 @@ function(rux_finish_runtime)
   # of this): the window system's, GL's and the image decoders' are opened on first call
   # (platform/plat_lazylib.cpp).
   target_link_options(RuxAPI PRIVATE -Wl,--as-needed)
+  # The runtime's own calls to the functions it exports bind inside the library when it is
+  # linked, not through the loader at their first call: some 800 fewer lazily bound entries,
+  # whose look-ups read the export tables' pages during start-up. The exports stay what they
+  # are for plug-ins; nothing outside may replace a runtime function anyway.
+  target_link_options(RuxAPI PRIVATE -Wl,-Bsymbolic-functions)
+  # What neither an export nor a static initialiser reaches is left out (the toolkit's unused
+  # classes above all): a fifth of the code and 66 KB of the tables relocated at every start.
+  target_link_options(RuxAPI PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wl,--gc-sections>)
   # Every program loads this library first thing: its relative relocations (some 27,000, the
   # toolkit's tables among them) are kept in the packed form, a few kilobytes the loader reads
   # instead of some 650. lld learnt the form after the version here; the system linker has it.

@@ -68,3 +68,5 @@ target_include_directories(rux_toolkit
 
 # The toolkit's own sources are not ours to warn about.
 target_compile_options(rux_toolkit PRIVATE -w)
+# Sections per function and datum, for the runtime library's link without unreached code.
+target_compile_options(rux_toolkit PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections;-fdata-sections>")

@@ -179,9 +179,11 @@ struct Batch {
     uint32_t count;
 };
 constexpr uint32_t kBatchesKept = 32;
+// Zero-initialised as it stands (no member initialisers): a constructor run at load time would
+// write every page of the table before anything is given out.
 struct BatchStack {
     Batch items[kBatchesKept];
-    uint32_t n = 0;
+    uint32_t n;
 };
 BatchStack g_batches[kCachedClasses];
 

@@ -190,7 +190,7 @@ bool wants_context(const char *name) {
 
 long static_index(const char *name) {
     for (size_t i = 0; i < kStaticSymbolCount; ++i)
-        if (std::strcmp(kStaticSymbolNames[i], name) == 0) return static_cast<long>(i);
+        if (std::strcmp(static_symbol_name(i), name) == 0) return static_cast<long>(i);
     return -1;
 }
 
@@ -207,7 +207,7 @@ void common_table_build() {
     if (!table) return;
     table->version = RUX_COMMONSYMS_VERSION;
     auto **entries = reinterpret_cast<t_symbol **>(reinterpret_cast<char *>(table) + sizeof(void *));
-    for (size_t i = 0; i < kCommonSymbolCount; ++i) entries[i] = gensym(kCommonSymbolNames[i]);
+    for (size_t i = 0; i < kCommonSymbolCount; ++i) entries[i] = gensym(common_symbol_name(i));
     g_common_table.store(table, std::memory_order_release);
 }
 
@@ -222,7 +222,7 @@ void symbol_build() {
     }
 
     g_static_records = new t_symbol[kStaticSymbolCount];
-    for (size_t i = 0; i < kStaticSymbolCount; ++i) g_static_records[i] = t_symbol{kStaticSymbolNames[i], nullptr};
+    for (size_t i = 0; i < kStaticSymbolCount; ++i) g_static_records[i] = t_symbol{static_symbol_name(i), nullptr};
     symbol_initstatics();
     auto **slots = reinterpret_cast<t_symbol **>(sysmem_newptrclear(kStaticSymbolSlots * sizeof(t_symbol *)));
     for (size_t i = 0; i < kStaticSymbolCount; ++i) {

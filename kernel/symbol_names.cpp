@@ -1,325 +1,359 @@
 // Texts of the pre-made symbols: the static records interned first, and the entries of the
-// common symbols table in table order.
+// common symbols table in table order. Each list is one text of names ended by zeros with a
+// table of offsets worked out when compiling: no pointer to relocate when the library loads,
+// and all of it in read-only pages.
 #include "kernel/symbol_names.h"
+
+#include <array>
+#include <cstdint>
 
 namespace rux {
 
-const char *const kStaticSymbolNames[] = {
-    "rux", "new", "#N", "#P", "#T", "#K", "#L", "#X",
-    "#B", "#C", "#I", "#BP", "patcher", "vpatcher", "vnewobj", "vnewex",
-    "vmessage", "vcomment", "vbutton", "vtoggle", "vslider", "vnumber", "vflonum", "vinlet",
-    "voutlet", "button", "toggle", "message", "slider", "preset", "_preset", "vpreset",
-    "recall", "assign", "picture", "vpicture", "bpatcher", "replace", "newobj", "newex",
-    "comment", "number", "flonum", "inlet", "outlet", "int", "float", "+",
-    "-", "*", "/", "random", "bangbang", "delay", "gate", "metro",
-    "switch", "line", "timer", "seq", "table", "sel", "select", "selected",
-    ">", ">=", "<", "<=", "==", "!=", "&", "|",
-    "&&", "||", "%", "<<", ">>", "pipe", "makenote", "stripnote",
-    "pgmin", "pgmout", "touchin", "touchout", "bendin", "bendout", "ctlin", "ctlout",
-    "polyin", "polyout", "notein", "noteout", "midiin", "midiout", "tcin", "sysexin",
-    "pack", "unpack", "swap", "fswap", "change", "midiparse", "midiformat", "key",
-    "keyup", "send", "put", "s", "receive", "r", "value", "v",
-    "through", "vtable", "follow", "del", "tabwind", "sustain", "expr", "bag",
-    "trigger", "t", "i", "p", "rtin", "INT", "FLOAT", "lib",
-    "if", "multi", "then", "else", "out2", "counter", "Counter", "grab",
-    "pcontrol", "thispatcher", "bogus", "proxy", "port", "sprite", "sxformat", "bog",
-    "setclock", "_clox", "comlet", "bang", "symbol", "list", "anything", "hook",
-    "fasten", "connect", "checkin", "clear", "clr", "clearall", "print", "qelem",
-    "color", "colorchanged", "wcolor", "install", "set", "locate", "goto", "start",
-    "stop", "record", "save", "tick", "append", "prepend", "restore", "psave",
-    "front", "window", "frontcoll", "setport", "dblclick", "end", "prestore", "store",
-    "read", "write", "writeas", "eval", "flush", "inv", "res", "quantile",
-    "writeold", "debug", "border", "next", "prev", "size", "range", "imbed",
-    "embed", "undo", "undoitem", "zero", "const", "pop", "length", "getbits",
-    "setbits", "get", "getwho", "load", "normal", "shroud", "checksum", "ext",
-    "reset", "reduce", "loadbang", "active", "commit", "telnet", "offscreen", "mode",
-    "nth", "refer", "up", "down", "updown", "min", "cancel", "channel",
-    "and", "jump", "free", "remote", "retype", "preempt", "help", "assist",
-    "click", "mouseup", "update", "paste", "dup", "wsize", "oksize", "idle",
-    "close", "wclose", "pclose", "activate", "dialog", "scroll", "invis", "vis",
-    "boxvis", "offset", "chkmenu", "saveto", "savecoll", "filename", "font", "bfont",
-    "bsize", "btext", "bclick", "pupdate", "eachdo", "edit", "fixwidth", "lineup",
-    "hide", "show", "lock", "rock", "dock", "setdiv", "open", "folder",
-    "include", "hidden", "flags", "info", "enable", "setrock", "names", "selectall",
-    "edclose", "edeval", "edsave", "text", "user", "enter", "closebang", "find",
-    "repo", "controller", "okclose", "otclick", "clean", "dispose", "textport", "hit",
-    "unset", "zoom", "frame", "exec", "pwrite", "search", "mute", "unmute",
-    "menubar", "overdrive", "resume", "fixwind", "menutitle", "item", "checkitem", "markitem",
-    "enableitem", "apple", "saveas", "file", "pname", "newitem", "closeitem", "#Palette",
-    "subscribe", "egetfn", "linkThing", "timeline", "timelineTrack", "event", "marker", "messenger",
-    "eventStart", "eventEnd", "inumber", "fnumber", "#TR", "#TL", "#TA", "timein",
-    "timeout", "ignoreclick", "respondtoclick", "noclick", "notitle", "title", "in1", "in2",
-    "in3", "in4", "in5", "in6", "in7", "in8", "in9", "ft1",
-    "ft2", "ft3", "ft4", "ft5", "ft6", "ft7", "ft8", "ft9",
-    "sm1", "sm2", "sm3", "sm4", "sm5", "sm6", "sm7", "sm8",
-    "sm9", "zombie", "binop1", "binop2", "shift", "logic", "v2", "v3",
-    "iaccum", "faccum", "abs", "cut", "copy", "accum", "dump", "obj",
-    "matrix", "poly", "messfilt", "strip", "route", "defer", "schedule", "modem",
-    "printer", "clock", "patchoutlet", "post", "graphic", "link", "unlink", "blkcopy",
-    "myfiles", "finder", "patchline", "fix", "fixfix", "dll", "binbuf", "patchinlet",
-    "toolfile", "linknote", "bfront", "back", "quit", "userconnect", "signal", "drawline",
-    "opened", "bidle", "thisobject", "mult", "subpatcher", "error", "disconnect", "move",
-    "script", "delete", "showbg", "showfg", "includebg", "excludebg", "lockbg", "background",
-    "contextmenu", "lcolor", "origin", "setorigin", "restoreorigin", "patcherfile", "setbglock", "clipregion",
-    "class", "objectname", "sendbox", "rebind", "wobjectname", "showconnections", "bcut", "bclr",
-    "bcopy", "bpaste", "bpastepic", "bundo", "bselected", "findwindow", "freplace", "pstate",
-    "boxclip", "frgb", "brgb", "bhilite", "onecopy", "connectcolor", "sendtoback", "bringtofront",
-    "rawtitle", "global", "showpalette", "rgb2", "rgb3", "com", "offsetfrom", "pastereplace",
-    "pvar", "modulo", "save2", "setfont", "macintosh", "windows", "cursor", "widle",
-    "showimages", "wobjectimage", "objectimage", "imagefilename", "imagesettings", "redoitem", "redo", "getimage",
-    "setimage", "bfixwidth", "input1", "input2", "bidleout", "cursorout", "encapsulate", "deencapsulate",
-    "linecount", "poly~", "parentpatcher", "inletinfo", "monitor", "plus", "minus", "times",
-    "div", "greaterthan", "greaterthaneq", "lessthan", "lessthaneq", "equals", "notequals", "bitand",
-    "bitor", "logand", "logor", "shiftleft", "shiftright", "a", "b", "c",
-    "d", "e", "f", "",
-};
-const size_t kStaticSymbolCount = sizeof(kStaticSymbolNames) / sizeof(kStaticSymbolNames[0]);
+namespace {
 
-const char *const kCommonSymbolNames[] = {
-    "_preset", "abbrev", "abbrev_rowcomponent", "abbrev_setvalue", "acceptsdrag", "acceptsdrag_locked",
-    "acceptsdrag_unlocked", "action", "action_rowcomponent", "action_setvalue", "activate", "active",
-    "activetab", "activetabname", "activewindow", "adapt", "add", "addattr",
-    "addattr_enable", "addclient", "addfolder", "addfolderandsave", "addquerydict", "addquerydictfromfile",
-    "addslot", "addtopresentation", "addwiretap", "adornments", "alias", "alignboxes",
-    "alignconnections", "alignlines", "all", "allkinds", "allowmod", "alpha",
-    "annotation", "annotation_name", "anydate", "anykind", "anything", "append",
-    "append_sql", "appendatoms", "appendtodictionary", "apply", "applyboxprototype", "applydeep",
-    "applydeepif", "applyif", "args", "argument", "arguments", "argv",
-    "ascending", "aspect", "assist", "assoc", "atbclick", "atom",
-    "atomarray", "attach", "attr_filter_clip", "attr_get", "attr_getnames", "attr_gettarget",
-    "attr_modified", "attr_offset_array", "attr_renamed", "attr_setdisabled", "attr_setinvisible", "attribute",
-    "attributes", "attrname", "audiofile", "audioplugin", "author", "autocompletion",
-    "autocompletion_query", "autofixwidth", "autoheightchanged", "autoscroll", "back", "background",
-    "bang", "bbu", "bclear", "bcopy", "bcut", "begineditbox",
-    "beginswith", "beginswithorcontains", "bfixwidth", "bfont", "bgcolor", "bgcount",
-    "bghidden", "bglocked", "bgmode", "blue", "bogus", "bold",
-    "border", "borderchanged", "bottom_inset", "boundingbox", "bounds", "box",
-    "box1", "box2", "boxalpha", "boxanimatetime", "boxcomponent", "boxcontextitems",
-    "boxcontextmenu", "boxes", "boxlayer", "boxnotify", "boxscreenrectchanged", "bpaste",
-    "bpastepic", "bpatcher", "bpatcher_holder", "bpm", "<default>", "<none>",
-    "break", "bredo", "brgba", "bringforward", "bringtofront", "bubblesize",
-    "build", "buildcolumns", "bundo", "button", "kq4object", "canback",
-    "cancopychanged", "candropfiles", "canforward", "canhilite", "canmovebackward", "canmoveforward",
-    "canpastechanged", "canremove", "cansave", "canschedule", "canselectchanged", "canvastoscreen",
-    "caption", "catcolors", "category", "category_first", "cell", "cell_clue",
-    "cellclue", "cellenabled", "cellschanged", "char", ",", "-",
-    ";", " ", "charset_converter", "checkbox", "choose", "chord",
-    "chuck", "chuckindex", "class", "class_pxm_attribute", "class_pxm_matrix", "class_pxm_namespace",
-    "classname", "classsym", "clear", "clearactions", "clearcolumns", "clearitem",
-    "clearslots", "click", "clickaction", "clientcontext", "clipboard", "clipping",
-    "clock", "close", "closebang", "clue_cell", "clue_header", "clueclass",
-    "cluelookupattr", "cluename", "clues", "colhead", "coll", "collectfiles",
-    "collective", "color", "colorvalue", "columnadded", "columnclue", "columndeleted",
-    "columnheaderclue", "columnminmaxchanged", "columnnamechanged", "columns", "columnwidthchanged", "com",
-    "command", "command_enable", "commandgroup", "commands", "comment", "comparison",
-    "comparisons", "completeconnection", "connect", "connectcolor", "containersizechange", "contains",
-    "contextmenu", "contextualpaste", "controller", "convert", "copy", "copyatoms",
-    "copyjundo", "coremidi", "count", "create_backup", "createbpatcher", "createsubpatcher",
-    "current", "cut", "data", "date_created", "date_lastaccessed", "date_modified",
-    "days", "dblclick", "debugwindow_show", "decorator", "default", "default_fontface",
-    "default_fontname", "default_fontsize", "default_matrixplcolor", "default_plcolor", "default_query", "default_sigplcolor",
-    "defaultcommand", "defaultfocusbox", "defaultname", "defaultquery", "defaults", "defaultvaluechanged",
-    "definearg", "defineargument", "definecomparison", "definefield", "definefolder", "definequantifier",
-    "definequery", "defineslot", "definesort", "defrect", "delete", "delete",
-    "deletemetadata", "deletequery", "depthbuffer", "descending", "description", "dest_closing",
-    "destination", "destrect", "destroy", "detach", "devicerects", "dictionary",
-    "digest", "dim", "dimlink", "dirty", "disabled", "disablewiretap",
-    "disconnect", "do_get_shared_context", "document", "docwindow_docrect", "docwindow_refrect", "docwindow_searchrect",
-    "docwindow_tocrect", "docwindow_tutrect", "domain", "done", "donewobj", "dontsave",
-    "doublebuffer", "doubleclick", "doubleclickaction", "doubleclicked", "down", "downcaption",
-    "downicon", "drag", "dragactive", "dragdrop", "dragenter", "dragexit",
-    "draggablechanged", "dragmove", "dragrole", "dragtarget", "drawfirstin", "drawinlast",
-    "drawsresizer", "dropaction", "dropaction_addapplyprototype", "dropaction_addconnectedmessage", "dropaction_addcustom", "dropaction_addcustom_extended",
-    "dropaction_addobjectcreation", "dropaction_addopeninnewwindow", "dropaction_addprototypeobjectcreation", "dropfiles", "droprole", "droprole_locked",
-    "droprole_unlocked", "dsp", "dump", "dumpboxes", "dumpout", "duplicate",
-    "edit", "edit_framecolor", "editactive", "editbox", "editcell", "editing_bgcolor",
-    "editmetadata", "editonclick", "editor", "elements", "embed", "emptytext",
-    "enable", "enable_rowcomponent", "enable_setvalue", "enablehscroll", "enabler", "enablevscroll",
-    "enddrag", "endmoveboxes", "endpoint", "endprobe", "endswith", "endtransaction",
-    "enter", "entertext", "enum", "enumindex", "enummsg", "enumtarget",
-    "enumvals", "equalto", "error", "eventinterval", "everything", "excludebg",
-    "exec", "execstring", "execstring_safe", "execute", "executefind", "extension",
-    "extra", "ezquery", "fadetinge", "fgcolor", "fghidden", "field",
-    "fieldnamebyindex", "fields", "file", "filefolder", "fileformat", "filename",
-    "filepath", "filetypemessage", "fileusage", "filter", "filterget", "filterset",
-    "find", "find_enableselectall", "findall", "finddoneclicked", "findfirst", "findmaster",
-    "findnextclicked", "findprevclicked", "findreturnkeypressed", "findselectallclicked", "findsize", "findtextchanged",
-    "first", "firstline", "firstobject", "firstview", "five", "fixed",
-    "fixwidth", "flags", "flat", "float", "float32", "float64",
-    "floating", "flonum", "flush", "focusgained", "focuslost", "focusonvis",
-    "fold", "folder", "folderdropped", "folderpath", "font", "fontchanged",
-    "fontface", "fontfixwidth", "fontinfochanged", "fontname", "fontnamechanged", "fontpanel_isclientwindow",
-    "fontpanelfontcolor", "fontpanelfontface", "fontpanelfontname", "fontpanelfontsize", "fontsize", "fontsizechanged",
-    "fonttarget", "forbidclose", "forward", "four", "fpic", "free",
-    "freebang", "freekeys", "freepatcherview", "frgb", "frgba", "fromdictionary",
-    "fromgworld", "frommatrix", "frommatrix_trunc", "front", "frozen", "frozen_box_attributes",
-    "frozen_object_attributes", "frozen_pendingattrs", "frozen_text", "fsaa", "fullname", "fullscreen",
-    "funall", "function", "g_inout_binlet", "g_rux_newest", "g_rux_newest_box", "gb",
-    "genframe", "get", "get_pxm_ob", "getargumentlabel", "getassoc", "getatoms",
-    "getattrtext", "getbounds", "getboxlayer", "getcaptioninfo", "getcellcolor", "getcelldescription",
-    "getcelleditable", "getcellfiletypes", "getcellicon", "getcellindentlevel", "getcellmenu", "getcelltext",
-    "getcelltextlength", "getcellunits", "getcellunitsyms", "getcellvalue", "getcolumnnames", "getcomparisonlabel",
-    "getcomponent", "getcontainedcomponent", "getdata", "getdefaultfocuscomponent", "getdefext", "getdeftype",
-    "getdrawparams", "getdst", "getfieldlabel", "getfindtext", "getflags", "getfolderpath",
-    "getfonttarget", "getfontview", "getformat", "gethintdelay", "getholder", "getimage",
-    "getindex", "getinfo", "getinports", "getinput", "getinputlist", "getioproc",
-    "getkeys", "getlastinsertid", "getlayoutinfo", "getlogical", "getmatrix", "getmethod",
-    "getname", "getnamed", "getnamedbox", "getnextrecord", "getnthview", "getobject",
-    "getoffset", "getoutports", "getoutput", "getoutputlist", "getprobevalue", "getptr",
-    "getptr_forview", "getquantifierlabel", "getquery", "getquerydict", "getquerynames", "getquerytype",
-    "getrect", "getrowcolor", "getrowobject", "getselected", "getsize", "getsort",
-    "getspecial", "getsrc", "getstackbase", "getsyswind", "gettextptr", "gettitle",
-    "gettype", "gettypelist", "getunitstext", "getunitsyms", "getvalueof", "getvisiblecanvasrect",
-    "getwind", "getwindowrect", "line_loop", "line_strip", "lines", "points",
-    "polygon", "quad_grid", "quad_strip", "quads", "tri_fan", "tri_grid",
-    "tri_strip", "triangles", "global", "globalpatchername", "go", "grabfocus",
-    "greaterthan", "green", "grid", "gridonopen", "gridsize", "gridsnap",
-    "gridsnaponopen", "group", "grow", "growboth", "growy", "hasclose",
-    "hasdatatype", "hasgrow", "hashorizscroll", "hashtab_entry_free", "hashtab_entry_new", "hashtab_free",
-    "hasmenu", "hasminimize", "hastitlebar", "hasvertscroll", "haszoom", "head",
-    "height", "help", "helpfile", "helpmenu", "helpname", "hidden",
-    "hiddenconnect", "hide", "hideablechanged", "hidecaption", "hidewindow", "hint",
-    "hint_disabled", "hinttrack", "history", "history_entry", "hittest", "holderoptions",
-    "hz", "icon", "id", "identifier", "ignoreclick", "image",
-    "imagefile", "imbed", "imprint", "includebg", "index", "info",
-    "init", "inlet", "inletinfo", "inletnum", "inletoutlet", "inletscaleratio",
-    "inputcount", "insert", "insertboxtext", "insert", "insertpatcher", "insertsegment",
-    "insetchanged", "insp", "inspectee", "inspectees", "inspector", "inspector_clueclass",
-    "inspector_color", "inspector_customize", "inspector_editor", "inspector_fontattr", "inspector_rect", "inspector_tab",
-    "inspector_tabheight", "inspector_title", "inspector_toolbarid", "inspectorchange", "instance_attributes", "instanceattr",
-    "int", "int16", "int24", "int32", "int8", "interface",
-    "interp", "interp_arg", "interval", "invalidate", "invalidateallboxlayers", "invalidateboxlayer",
-    "invalidatetoolbar", "invis", "invisaction", "invisible", "invlabel", "invmsg",
-    "ioname", "ioproc", "is", "iscolumnvisible", "isfile", "isfirstin",
-    "isfolder", "iso-8859-1", "isproto", "isselectedqueryremovable", "isselectionvalid", "issystemquery",
-    "italic", "items", "iterate", "javascript", "jbogus", "jbox",
-    "jbox_bytecount", "jbox_instances", "jboxattr", "jdrag", "jed", "jgraphics",
-    "pxm_attr_offset", "pxm_attr_offset_array", "pxm_attribute", "pxm_gl_texture", "pxm_linklist", "pxm_matrix",
-    "pxm_mop", "pxm_namespace", "jpatcher", "jpatcher_bytecount", "jpatcher_instances", "jpatchercontroller",
-    "jpatcherholder", "jpatchline", "jpg", "jsave", "JSON", "jsonreader",
-    "jsonwriter", "juibogus", "juiobject", "jundo_command", "jundo_commandgroup", "jweb_history",
-    "jwind", "kb", "key", "key_backslash", "key_backspace", "key_clear",
-    "key_delete", "key_downarrow", "key_end", "key_enter", "key_esc", "key_grave",
-    "key_helpkey", "key_home", "key_insert", "key_leftarrow", "key_optionspace", "key_pagedown",
-    "key_pageup", "key_return", "key_rightarrow", "key_spacebar", "key_tab", "key_tilde",
-    "key_uparrow", "key_vertbar", "keyaction", "keyfilter", "keyfocuschanged", "keymessage",
-    "kind", "kindenum", "kindis", "kindmenu", "label", "labels",
-    "last", "last_access", "lastmessage", "lastmodified", "lastobject", "latency",
-    "lessthan", "linear", "linechanged", "linecontextmenu", "linecount", "linenotify",
-    "lines", "lineup", "list", "list_rowcomponent", "list_setvalue", "listboxprototype",
-    "listfiles", "listwindow", "loadbang", "local", "lock", "locked",
-    "locked_iocolor", "lockeddragscroll", "lockedpatchercontextmenu", "log", "long", "lookup",
-    "lookupcommand", "loop", "macroman", "mainsearchentry", "makearray", "makeview",
-    "margin", "matchdragrole", "matchinspectees", "matrix", "matrix_calc", "matrixctrl",
-    "matrixname", "rux", "rux_pxm_classex", "ruxapplication", "ruxclass", "ruxdebug",
-    "maxdim", "maximize", "ruxmessage", "maxplanecount", "ruxwindow", "mb",
-    "measuretext", "menu", "menubar", "menus", "menus_runtime", "message",
-    "messages", "metadata", "metadatalist", "metadatawindow", "methodall", "methodindex",
-    "methods", "midpoints", "min", "mindim", "minimize", "minplanecount",
-    "minus", "mode", "modified", "monitor", "months", "mousedoubleclick",
-    "mousedown", "mousedownonchar", "mousedrag", "mousedragdelta", "mouseenter", "mouseleave",
-    "mousemove", "mousescale", "mouseup", "mousewheel", "move", "moveboxes",
-    "moved", "moveifoffdisplay", "movelines", "movesegment", "moviedim", "moviefile",
-    "ms", "ms-ansi", "mulaw", "mult", "multiboxcontextmenu", "multilinecontextmenu",
-    "mute", "name", "name_changed", "name_rowcomponent", "name_setvalue", "name_textcolor",
-    "name_textstyle", "name_width", "nameinspector", "nativewindow", "navkey", "new",
-    "newcopy", "newdefault", "newex", "newfilebrowser", "newfolder", "newlines",
-    "newobj", "newobject", "newobjects", "newpatcherview", "newpatchline", "newquery",
-    "next", "nextline", "nextobject", "nextrecord", "nextview", "nfilters",
-    "No", "noactivate", "nobox", "noclipse", "noclose", "noedit",
-    "noeval", "nofloat", "nofontpanel", "nogrow", "nomad", "nomenu",
-    "nominimize", "none", "nonomad", "normalheight", "normalwidth", "noscroll",
-    "not", "notevalues", "", "notify", "notifyall", "notifyall_delete",
-    "notifyall_new", "notitle", "nozoom", "nth", "number", "number_paint",
-    "number_rowcomponent", "number_setvalue", "numfields", "nummidpoints", "numrecords", "numresults",
-    "numrowschanged", "numtabs", "numviews", "numwindowviews", "ob_sym", "obex_container",
-    "objargs", "object", "object_id", "objectcount", "objectfilename", "objectlist",
-    "objectpalette", "objectview_doubleclick", "objectview_selected", "objptr2index", "objtype", "obtrusiveerror",
-    "offset", "offset_rowcomponent", "offset_setvalue", "offsetfrom", "offsetmidpoints", "okclose",
-    "oksize", "one", "onoff", "opaque", "open", "openassoc",
-    "openfile", "openinpresentation", "openquery", "openrect", "openweb", "optional",
-    "optionsdirty", "order", "order_by", "orderbefore", "orderfront", "orientation",
-    "outlet", "outletnum", "outline", "outmode", "output", "outputcount",
-    "outputmatrix", "outputmode", "overdrive", "owner", "ownervis", "p",
-    "paint", "paintsbackground", "palette_action", "palette_caption", "palette_category", "palette_numerical_order",
-    "palette_order", "palette_protocount", "palette_tab_action", "parameter_enable", "parent", "parentclass",
-    "parentpatcher", "parse", "parsefile", "paste", "pastefileintoobject", "pastefrom",
-    "pastereplace", "patcher", "patchercomponent", "patchercontextmenu", "patchereditor", "patchername",
-    "patchernotify", "patcherview", "patcherview_instances", "patcherview_invis", "patcherview_notify_locked", "patcherview_notify_presentation",
-    "patcherview_vis", "patching_position", "patching_rect", "patching_size", "patchline", "path",
-    "pattrstorage", "pclose", "pending", "pic", "pictctrl", "plane",
-    "planecount", "planelink", "plugconfig", "plus", "png", "pointer",
-    "popupmenu", "portenable", "position", "postname", "#B", "#D",
-    "#N", "#P", "#X", "preferences", "preload", "presentation",
-    "presentation_linecount", "presentation_position", "presentation_rect", "presentation_size", "preset", "preset_data",
-    "preview", "preview_image", "previewheight", "previewimagedata", "prevobject", "print",
-    "priority", "prototype", "prototype_binbuf", "prototypename", "psave", "pulsate",
-    "pupdate", "quantifier", "quantifier_exists", "quantifiers", "quantize", "queries",
-    "query", "query_selected", "querycontroller", "queryid", "querylist", "queryname",
-    "querypreview", "querysearch", "quickmap", "quit", "quitting", "radial",
-    "range", "rawfind", "rawwindsave", "rawwindsaveas", "read", "readonly",
-    "realclass", "rebuilding", "recordbyindex", "recreate_invis", "recreate_vis", "rect",
-    "rectangle", "rectangular", "red", "redostack", "redraw", "redrawcontents",
-    "reference", "reffile", "refinequery", "refresh", "register", "remove",
-    "removeattr", "removeattr_enable", "removeboxlayer", "removeclient", "removefrompresentation", "removelines",
-    "removeobjects", "removesegment", "removeslot", "removewiretap", "rename", "renumberslot",
-    "replace", "replaced_args", "reschedule", "reset", "resize", "resizeaction",
-    "resized", "resizelimits", "resizenotify", "resolve_name", "resolve_raw", "resort",
-    "resource", "respondtoclick", "restore", "restrict_dim", "restrict_planecount", "restrict_type",
-    "result", "retain", "revealinfinder", "reverse", "rgb", "rgba",
-    "rolename", "rotate", "rounded", "rowcolorchanged", "rowcomponent", "rowenabled",
-    "rowhead", "rowheightchanged", "safebang", "safeclear", "samples", "save",
-    "save2", "saveas", "saveboxprototype", "saved_object_attributes", "savefilepath", "savelasttab",
-    "savequery", "saveto", "savewindow", "savingdefault", "scale", "script",
-    "scrollanimatetime", "scrolloffset", "scrollorigin", "scrollposition", "scrollselectedobjectsintoview", "scrollto",
-    "scrollviewtoshow", "search", "searchterm", "searchtext", "select", "selectallonedit",
-    "selectbox", "selectcategory", "selectcell", "selectdropped", "selected", "selectedboxes",
-    "selectedlines", "selectedrow", "selectedrow_contextual", "selfsave", "selmode", "send",
-    "sendbackward", "sendbox", "sendboxmsg", "senderclasssym", "sendtoback", "session_usage_count",
-    "set", "setall", "setassoc", "setatoms", "setattr", "setboxrect",
-    "setcellunits", "setcellvalue", "setcontainedcomponent", "setdata", "setdefaults", "setdirty",
-    "seteditboxcaretposition", "seteditboxhighlightedregion", "seteditview", "setfilter", "setflags", "setfont",
-    "setglobalcoords", "setinfo", "setinfo_ex", "setmethod", "setmidpoint", "setpatcherattr",
-    "setptr", "setrect", "setspecialrow", "settext", "setunitsym", "setvalue",
-    "setvalueof", "setvaluetext", "setwindowrect", "setwindowsize", "setzorder", "shortcut",
-    "show", "showcaption", "showdoc", "showfind", "showpreview", "showrecent",
-    "showrow", "showsaveable", "showtarget", "shuffle", "signal", "sinceyesterday",
-    "singleinspector", "size", "sizeboxes", "slot_definition", "slot_modified", "slots",
-    "smpte", "snaptogrid", "sort", "sortablechanged", "sortcolumn", "sortdata",
-    "sorted", "sorted_by_column", "source", "spacing", "special", "specialclick",
-    "specialcount", "sql", "sql2", "sqlite", "sqlite_result", "sqlstring",
-    "sr", "start", "startdrag", "startmoveboxes", "startpoint", "startprobe",
-    "starttransaction", "startwindow", "state", "sticky_attr", "sticky_method", "stop",
-    "store", "straighten", "straightend", "straightstart", "straightthresh", "string",
-    "style", "sub", "subpatcher", "surfacebuffer", "svg", "swap",
-    "swatches", "symbol", "sysqelem", "t", "tab_bgcolor", "table",
-    "tabledata", "tag", "tags", "tapcontroller_show", "tapwindow", "target",
-    "template", "tempo", "text", "text_commaseparated", "text_large", "text_onesymbol",
-    "textchanged", "textcolor", "textfield", "textfile", "textmargins", "textstyle",
-    "thismonth", "thisweek", "threadpriority", "threadsafe", "three", "ticks",
-    "time", "timeobj", "timesigchanged", "timeupdate", "tinge", "title",
-    "titleassoc", "tobinbuf", "toc", "today", "todictionary", "togworld",
-    "tool", "tool_paint", "tool_rowcomponent", "tool_setvalue", "tool_sort", "toolbarheight",
-    "toolbarid", "toolbars", "toolbarvisible", "top_inset", "topmost", "toppatcher",
-    "topredoname", "topundoname", "trackaction", "transparent", "transport", "traverse",
-    "triangle", "tutorial", "two", "twobytecomment", "type", "typed_usage_count",
-    "typedwrapper", "typelink", "types", "underline", "understands", "undo",
-    "undostack", "unimbed", "uninitialized", "unique", "unit", "units",
-    "unlocked_iocolor", "unlockedinteraction", "unset", "up", "update", "update_metadata",
-    "updatecommand", "updatecontent", "updatefind", "updatelookandfeel", "updatemenu", "updateprototypes",
-    "updatequery", "updatequerydict", "updaterect", "url", "us-ascii", "usage_count",
-    "usedslotlist", "useellipsis", "useimagebuffer", "usemax", "usemin", "user",
-    "usercanget", "usercanset", "utf-16", "utf-16be", "utf-16le", "utf-8",
-    "val", "value", "value_endchange", "value_rowcomponent", "valuebyindex", "varname",
-    "varname_set", "varname_unset", "version", "videofile", "views", "viewspan",
-    "vignette", "vis", "visibilitychanged", "visible", "visiblecanvasrect", "vol",
-    "vpicture", "vpreset", "wantfree", "wantsreturn", "wantstab", "watch",
-    "watchpoint_flags", "watchpoint_id", "wclose", "webpage", "weeks", "wind",
-    "window", "windowbounds", "windowrect", "windsave", "wiretap", "withinlast",
-    "wobjectname", "wordwrap", "workspace", "write", "writedictionary", "xmlfile",
-    "years", "zero", "zoom", "zoombox", "zoomfactor", "zorder",
-    "zzz", "Sans Serif",
-};
-const size_t kCommonSymbolCount = sizeof(kCommonSymbolNames) / sizeof(kCommonSymbolNames[0]);
+constexpr char kStaticText[] =
+    "rux\0" "new\0" "#N\0" "#P\0" "#T\0" "#K\0" "#L\0" "#X\0"
+    "#B\0" "#C\0" "#I\0" "#BP\0" "patcher\0" "vpatcher\0" "vnewobj\0" "vnewex\0"
+    "vmessage\0" "vcomment\0" "vbutton\0" "vtoggle\0" "vslider\0" "vnumber\0" "vflonum\0" "vinlet\0"
+    "voutlet\0" "button\0" "toggle\0" "message\0" "slider\0" "preset\0" "_preset\0" "vpreset\0"
+    "recall\0" "assign\0" "picture\0" "vpicture\0" "bpatcher\0" "replace\0" "newobj\0" "newex\0"
+    "comment\0" "number\0" "flonum\0" "inlet\0" "outlet\0" "int\0" "float\0" "+\0"
+    "-\0" "*\0" "/\0" "random\0" "bangbang\0" "delay\0" "gate\0" "metro\0"
+    "switch\0" "line\0" "timer\0" "seq\0" "table\0" "sel\0" "select\0" "selected\0"
+    ">\0" ">=\0" "<\0" "<=\0" "==\0" "!=\0" "&\0" "|\0"
+    "&&\0" "||\0" "%\0" "<<\0" ">>\0" "pipe\0" "makenote\0" "stripnote\0"
+    "pgmin\0" "pgmout\0" "touchin\0" "touchout\0" "bendin\0" "bendout\0" "ctlin\0" "ctlout\0"
+    "polyin\0" "polyout\0" "notein\0" "noteout\0" "midiin\0" "midiout\0" "tcin\0" "sysexin\0"
+    "pack\0" "unpack\0" "swap\0" "fswap\0" "change\0" "midiparse\0" "midiformat\0" "key\0"
+    "keyup\0" "send\0" "put\0" "s\0" "receive\0" "r\0" "value\0" "v\0"
+    "through\0" "vtable\0" "follow\0" "del\0" "tabwind\0" "sustain\0" "expr\0" "bag\0"
+    "trigger\0" "t\0" "i\0" "p\0" "rtin\0" "INT\0" "FLOAT\0" "lib\0"
+    "if\0" "multi\0" "then\0" "else\0" "out2\0" "counter\0" "Counter\0" "grab\0"
+    "pcontrol\0" "thispatcher\0" "bogus\0" "proxy\0" "port\0" "sprite\0" "sxformat\0" "bog\0"
+    "setclock\0" "_clox\0" "comlet\0" "bang\0" "symbol\0" "list\0" "anything\0" "hook\0"
+    "fasten\0" "connect\0" "checkin\0" "clear\0" "clr\0" "clearall\0" "print\0" "qelem\0"
+    "color\0" "colorchanged\0" "wcolor\0" "install\0" "set\0" "locate\0" "goto\0" "start\0"
+    "stop\0" "record\0" "save\0" "tick\0" "append\0" "prepend\0" "restore\0" "psave\0"
+    "front\0" "window\0" "frontcoll\0" "setport\0" "dblclick\0" "end\0" "prestore\0" "store\0"
+    "read\0" "write\0" "writeas\0" "eval\0" "flush\0" "inv\0" "res\0" "quantile\0"
+    "writeold\0" "debug\0" "border\0" "next\0" "prev\0" "size\0" "range\0" "imbed\0"
+    "embed\0" "undo\0" "undoitem\0" "zero\0" "const\0" "pop\0" "length\0" "getbits\0"
+    "setbits\0" "get\0" "getwho\0" "load\0" "normal\0" "shroud\0" "checksum\0" "ext\0"
+    "reset\0" "reduce\0" "loadbang\0" "active\0" "commit\0" "telnet\0" "offscreen\0" "mode\0"
+    "nth\0" "refer\0" "up\0" "down\0" "updown\0" "min\0" "cancel\0" "channel\0"
+    "and\0" "jump\0" "free\0" "remote\0" "retype\0" "preempt\0" "help\0" "assist\0"
+    "click\0" "mouseup\0" "update\0" "paste\0" "dup\0" "wsize\0" "oksize\0" "idle\0"
+    "close\0" "wclose\0" "pclose\0" "activate\0" "dialog\0" "scroll\0" "invis\0" "vis\0"
+    "boxvis\0" "offset\0" "chkmenu\0" "saveto\0" "savecoll\0" "filename\0" "font\0" "bfont\0"
+    "bsize\0" "btext\0" "bclick\0" "pupdate\0" "eachdo\0" "edit\0" "fixwidth\0" "lineup\0"
+    "hide\0" "show\0" "lock\0" "rock\0" "dock\0" "setdiv\0" "open\0" "folder\0"
+    "include\0" "hidden\0" "flags\0" "info\0" "enable\0" "setrock\0" "names\0" "selectall\0"
+    "edclose\0" "edeval\0" "edsave\0" "text\0" "user\0" "enter\0" "closebang\0" "find\0"
+    "repo\0" "controller\0" "okclose\0" "otclick\0" "clean\0" "dispose\0" "textport\0" "hit\0"
+    "unset\0" "zoom\0" "frame\0" "exec\0" "pwrite\0" "search\0" "mute\0" "unmute\0"
+    "menubar\0" "overdrive\0" "resume\0" "fixwind\0" "menutitle\0" "item\0" "checkitem\0" "markitem\0"
+    "enableitem\0" "apple\0" "saveas\0" "file\0" "pname\0" "newitem\0" "closeitem\0" "#Palette\0"
+    "subscribe\0" "egetfn\0" "linkThing\0" "timeline\0" "timelineTrack\0" "event\0" "marker\0" "messenger\0"
+    "eventStart\0" "eventEnd\0" "inumber\0" "fnumber\0" "#TR\0" "#TL\0" "#TA\0" "timein\0"
+    "timeout\0" "ignoreclick\0" "respondtoclick\0" "noclick\0" "notitle\0" "title\0" "in1\0" "in2\0"
+    "in3\0" "in4\0" "in5\0" "in6\0" "in7\0" "in8\0" "in9\0" "ft1\0"
+    "ft2\0" "ft3\0" "ft4\0" "ft5\0" "ft6\0" "ft7\0" "ft8\0" "ft9\0"
+    "sm1\0" "sm2\0" "sm3\0" "sm4\0" "sm5\0" "sm6\0" "sm7\0" "sm8\0"
+    "sm9\0" "zombie\0" "binop1\0" "binop2\0" "shift\0" "logic\0" "v2\0" "v3\0"
+    "iaccum\0" "faccum\0" "abs\0" "cut\0" "copy\0" "accum\0" "dump\0" "obj\0"
+    "matrix\0" "poly\0" "messfilt\0" "strip\0" "route\0" "defer\0" "schedule\0" "modem\0"
+    "printer\0" "clock\0" "patchoutlet\0" "post\0" "graphic\0" "link\0" "unlink\0" "blkcopy\0"
+    "myfiles\0" "finder\0" "patchline\0" "fix\0" "fixfix\0" "dll\0" "binbuf\0" "patchinlet\0"
+    "toolfile\0" "linknote\0" "bfront\0" "back\0" "quit\0" "userconnect\0" "signal\0" "drawline\0"
+    "opened\0" "bidle\0" "thisobject\0" "mult\0" "subpatcher\0" "error\0" "disconnect\0" "move\0"
+    "script\0" "delete\0" "showbg\0" "showfg\0" "includebg\0" "excludebg\0" "lockbg\0" "background\0"
+    "contextmenu\0" "lcolor\0" "origin\0" "setorigin\0" "restoreorigin\0" "patcherfile\0" "setbglock\0" "clipregion\0"
+    "class\0" "objectname\0" "sendbox\0" "rebind\0" "wobjectname\0" "showconnections\0" "bcut\0" "bclr\0"
+    "bcopy\0" "bpaste\0" "bpastepic\0" "bundo\0" "bselected\0" "findwindow\0" "freplace\0" "pstate\0"
+    "boxclip\0" "frgb\0" "brgb\0" "bhilite\0" "onecopy\0" "connectcolor\0" "sendtoback\0" "bringtofront\0"
+    "rawtitle\0" "global\0" "showpalette\0" "rgb2\0" "rgb3\0" "com\0" "offsetfrom\0" "pastereplace\0"
+    "pvar\0" "modulo\0" "save2\0" "setfont\0" "macintosh\0" "windows\0" "cursor\0" "widle\0"
+    "showimages\0" "wobjectimage\0" "objectimage\0" "imagefilename\0" "imagesettings\0" "redoitem\0" "redo\0" "getimage\0"
+    "setimage\0" "bfixwidth\0" "input1\0" "input2\0" "bidleout\0" "cursorout\0" "encapsulate\0" "deencapsulate\0"
+    "linecount\0" "poly~\0" "parentpatcher\0" "inletinfo\0" "monitor\0" "plus\0" "minus\0" "times\0"
+    "div\0" "greaterthan\0" "greaterthaneq\0" "lessthan\0" "lessthaneq\0" "equals\0" "notequals\0" "bitand\0"
+    "bitor\0" "logand\0" "logor\0" "shiftleft\0" "shiftright\0" "a\0" "b\0" "c\0"
+    "d\0" "e\0" "f\0" "\0";
+
+constexpr char kCommonText[] =
+    "_preset\0" "abbrev\0" "abbrev_rowcomponent\0" "abbrev_setvalue\0" "acceptsdrag\0" "acceptsdrag_locked\0"
+    "acceptsdrag_unlocked\0" "action\0" "action_rowcomponent\0" "action_setvalue\0" "activate\0" "active\0"
+    "activetab\0" "activetabname\0" "activewindow\0" "adapt\0" "add\0" "addattr\0"
+    "addattr_enable\0" "addclient\0" "addfolder\0" "addfolderandsave\0" "addquerydict\0" "addquerydictfromfile\0"
+    "addslot\0" "addtopresentation\0" "addwiretap\0" "adornments\0" "alias\0" "alignboxes\0"
+    "alignconnections\0" "alignlines\0" "all\0" "allkinds\0" "allowmod\0" "alpha\0"
+    "annotation\0" "annotation_name\0" "anydate\0" "anykind\0" "anything\0" "append\0"
+    "append_sql\0" "appendatoms\0" "appendtodictionary\0" "apply\0" "applyboxprototype\0" "applydeep\0"
+    "applydeepif\0" "applyif\0" "args\0" "argument\0" "arguments\0" "argv\0"
+    "ascending\0" "aspect\0" "assist\0" "assoc\0" "atbclick\0" "atom\0"
+    "atomarray\0" "attach\0" "attr_filter_clip\0" "attr_get\0" "attr_getnames\0" "attr_gettarget\0"
+    "attr_modified\0" "attr_offset_array\0" "attr_renamed\0" "attr_setdisabled\0" "attr_setinvisible\0" "attribute\0"
+    "attributes\0" "attrname\0" "audiofile\0" "audioplugin\0" "author\0" "autocompletion\0"
+    "autocompletion_query\0" "autofixwidth\0" "autoheightchanged\0" "autoscroll\0" "back\0" "background\0"
+    "bang\0" "bbu\0" "bclear\0" "bcopy\0" "bcut\0" "begineditbox\0"
+    "beginswith\0" "beginswithorcontains\0" "bfixwidth\0" "bfont\0" "bgcolor\0" "bgcount\0"
+    "bghidden\0" "bglocked\0" "bgmode\0" "blue\0" "bogus\0" "bold\0"
+    "border\0" "borderchanged\0" "bottom_inset\0" "boundingbox\0" "bounds\0" "box\0"
+    "box1\0" "box2\0" "boxalpha\0" "boxanimatetime\0" "boxcomponent\0" "boxcontextitems\0"
+    "boxcontextmenu\0" "boxes\0" "boxlayer\0" "boxnotify\0" "boxscreenrectchanged\0" "bpaste\0"
+    "bpastepic\0" "bpatcher\0" "bpatcher_holder\0" "bpm\0" "<default>\0" "<none>\0"
+    "break\0" "bredo\0" "brgba\0" "bringforward\0" "bringtofront\0" "bubblesize\0"
+    "build\0" "buildcolumns\0" "bundo\0" "button\0" "kq4object\0" "canback\0"
+    "cancopychanged\0" "candropfiles\0" "canforward\0" "canhilite\0" "canmovebackward\0" "canmoveforward\0"
+    "canpastechanged\0" "canremove\0" "cansave\0" "canschedule\0" "canselectchanged\0" "canvastoscreen\0"
+    "caption\0" "catcolors\0" "category\0" "category_first\0" "cell\0" "cell_clue\0"
+    "cellclue\0" "cellenabled\0" "cellschanged\0" "char\0" ",\0" "-\0"
+    ";\0" " \0" "charset_converter\0" "checkbox\0" "choose\0" "chord\0"
+    "chuck\0" "chuckindex\0" "class\0" "class_pxm_attribute\0" "class_pxm_matrix\0" "class_pxm_namespace\0"
+    "classname\0" "classsym\0" "clear\0" "clearactions\0" "clearcolumns\0" "clearitem\0"
+    "clearslots\0" "click\0" "clickaction\0" "clientcontext\0" "clipboard\0" "clipping\0"
+    "clock\0" "close\0" "closebang\0" "clue_cell\0" "clue_header\0" "clueclass\0"
+    "cluelookupattr\0" "cluename\0" "clues\0" "colhead\0" "coll\0" "collectfiles\0"
+    "collective\0" "color\0" "colorvalue\0" "columnadded\0" "columnclue\0" "columndeleted\0"
+    "columnheaderclue\0" "columnminmaxchanged\0" "columnnamechanged\0" "columns\0" "columnwidthchanged\0" "com\0"
+    "command\0" "command_enable\0" "commandgroup\0" "commands\0" "comment\0" "comparison\0"
+    "comparisons\0" "completeconnection\0" "connect\0" "connectcolor\0" "containersizechange\0" "contains\0"
+    "contextmenu\0" "contextualpaste\0" "controller\0" "convert\0" "copy\0" "copyatoms\0"
+    "copyjundo\0" "coremidi\0" "count\0" "create_backup\0" "createbpatcher\0" "createsubpatcher\0"
+    "current\0" "cut\0" "data\0" "date_created\0" "date_lastaccessed\0" "date_modified\0"
+    "days\0" "dblclick\0" "debugwindow_show\0" "decorator\0" "default\0" "default_fontface\0"
+    "default_fontname\0" "default_fontsize\0" "default_matrixplcolor\0" "default_plcolor\0" "default_query\0" "default_sigplcolor\0"
+    "defaultcommand\0" "defaultfocusbox\0" "defaultname\0" "defaultquery\0" "defaults\0" "defaultvaluechanged\0"
+    "definearg\0" "defineargument\0" "definecomparison\0" "definefield\0" "definefolder\0" "definequantifier\0"
+    "definequery\0" "defineslot\0" "definesort\0" "defrect\0" "delete\0" "delete\0"
+    "deletemetadata\0" "deletequery\0" "depthbuffer\0" "descending\0" "description\0" "dest_closing\0"
+    "destination\0" "destrect\0" "destroy\0" "detach\0" "devicerects\0" "dictionary\0"
+    "digest\0" "dim\0" "dimlink\0" "dirty\0" "disabled\0" "disablewiretap\0"
+    "disconnect\0" "do_get_shared_context\0" "document\0" "docwindow_docrect\0" "docwindow_refrect\0" "docwindow_searchrect\0"
+    "docwindow_tocrect\0" "docwindow_tutrect\0" "domain\0" "done\0" "donewobj\0" "dontsave\0"
+    "doublebuffer\0" "doubleclick\0" "doubleclickaction\0" "doubleclicked\0" "down\0" "downcaption\0"
+    "downicon\0" "drag\0" "dragactive\0" "dragdrop\0" "dragenter\0" "dragexit\0"
+    "draggablechanged\0" "dragmove\0" "dragrole\0" "dragtarget\0" "drawfirstin\0" "drawinlast\0"
+    "drawsresizer\0" "dropaction\0" "dropaction_addapplyprototype\0" "dropaction_addconnectedmessage\0" "dropaction_addcustom\0" "dropaction_addcustom_extended\0"
+    "dropaction_addobjectcreation\0" "dropaction_addopeninnewwindow\0" "dropaction_addprototypeobjectcreation\0" "dropfiles\0" "droprole\0" "droprole_locked\0"
+    "droprole_unlocked\0" "dsp\0" "dump\0" "dumpboxes\0" "dumpout\0" "duplicate\0"
+    "edit\0" "edit_framecolor\0" "editactive\0" "editbox\0" "editcell\0" "editing_bgcolor\0"
+    "editmetadata\0" "editonclick\0" "editor\0" "elements\0" "embed\0" "emptytext\0"
+    "enable\0" "enable_rowcomponent\0" "enable_setvalue\0" "enablehscroll\0" "enabler\0" "enablevscroll\0"
+    "enddrag\0" "endmoveboxes\0" "endpoint\0" "endprobe\0" "endswith\0" "endtransaction\0"
+    "enter\0" "entertext\0" "enum\0" "enumindex\0" "enummsg\0" "enumtarget\0"
+    "enumvals\0" "equalto\0" "error\0" "eventinterval\0" "everything\0" "excludebg\0"
+    "exec\0" "execstring\0" "execstring_safe\0" "execute\0" "executefind\0" "extension\0"
+    "extra\0" "ezquery\0" "fadetinge\0" "fgcolor\0" "fghidden\0" "field\0"
+    "fieldnamebyindex\0" "fields\0" "file\0" "filefolder\0" "fileformat\0" "filename\0"
+    "filepath\0" "filetypemessage\0" "fileusage\0" "filter\0" "filterget\0" "filterset\0"
+    "find\0" "find_enableselectall\0" "findall\0" "finddoneclicked\0" "findfirst\0" "findmaster\0"
+    "findnextclicked\0" "findprevclicked\0" "findreturnkeypressed\0" "findselectallclicked\0" "findsize\0" "findtextchanged\0"
+    "first\0" "firstline\0" "firstobject\0" "firstview\0" "five\0" "fixed\0"
+    "fixwidth\0" "flags\0" "flat\0" "float\0" "float32\0" "float64\0"
+    "floating\0" "flonum\0" "flush\0" "focusgained\0" "focuslost\0" "focusonvis\0"
+    "fold\0" "folder\0" "folderdropped\0" "folderpath\0" "font\0" "fontchanged\0"
+    "fontface\0" "fontfixwidth\0" "fontinfochanged\0" "fontname\0" "fontnamechanged\0" "fontpanel_isclientwindow\0"
+    "fontpanelfontcolor\0" "fontpanelfontface\0" "fontpanelfontname\0" "fontpanelfontsize\0" "fontsize\0" "fontsizechanged\0"
+    "fonttarget\0" "forbidclose\0" "forward\0" "four\0" "fpic\0" "free\0"
+    "freebang\0" "freekeys\0" "freepatcherview\0" "frgb\0" "frgba\0" "fromdictionary\0"
+    "fromgworld\0" "frommatrix\0" "frommatrix_trunc\0" "front\0" "frozen\0" "frozen_box_attributes\0"
+    "frozen_object_attributes\0" "frozen_pendingattrs\0" "frozen_text\0" "fsaa\0" "fullname\0" "fullscreen\0"
+    "funall\0" "function\0" "g_inout_binlet\0" "g_rux_newest\0" "g_rux_newest_box\0" "gb\0"
+    "genframe\0" "get\0" "get_pxm_ob\0" "getargumentlabel\0" "getassoc\0" "getatoms\0"
+    "getattrtext\0" "getbounds\0" "getboxlayer\0" "getcaptioninfo\0" "getcellcolor\0" "getcelldescription\0"
+    "getcelleditable\0" "getcellfiletypes\0" "getcellicon\0" "getcellindentlevel\0" "getcellmenu\0" "getcelltext\0"
+    "getcelltextlength\0" "getcellunits\0" "getcellunitsyms\0" "getcellvalue\0" "getcolumnnames\0" "getcomparisonlabel\0"
+    "getcomponent\0" "getcontainedcomponent\0" "getdata\0" "getdefaultfocuscomponent\0" "getdefext\0" "getdeftype\0"
+    "getdrawparams\0" "getdst\0" "getfieldlabel\0" "getfindtext\0" "getflags\0" "getfolderpath\0"
+    "getfonttarget\0" "getfontview\0" "getformat\0" "gethintdelay\0" "getholder\0" "getimage\0"
+    "getindex\0" "getinfo\0" "getinports\0" "getinput\0" "getinputlist\0" "getioproc\0"
+    "getkeys\0" "getlastinsertid\0" "getlayoutinfo\0" "getlogical\0" "getmatrix\0" "getmethod\0"
+    "getname\0" "getnamed\0" "getnamedbox\0" "getnextrecord\0" "getnthview\0" "getobject\0"
+    "getoffset\0" "getoutports\0" "getoutput\0" "getoutputlist\0" "getprobevalue\0" "getptr\0"
+    "getptr_forview\0" "getquantifierlabel\0" "getquery\0" "getquerydict\0" "getquerynames\0" "getquerytype\0"
+    "getrect\0" "getrowcolor\0" "getrowobject\0" "getselected\0" "getsize\0" "getsort\0"
+    "getspecial\0" "getsrc\0" "getstackbase\0" "getsyswind\0" "gettextptr\0" "gettitle\0"
+    "gettype\0" "gettypelist\0" "getunitstext\0" "getunitsyms\0" "getvalueof\0" "getvisiblecanvasrect\0"
+    "getwind\0" "getwindowrect\0" "line_loop\0" "line_strip\0" "lines\0" "points\0"
+    "polygon\0" "quad_grid\0" "quad_strip\0" "quads\0" "tri_fan\0" "tri_grid\0"
+    "tri_strip\0" "triangles\0" "global\0" "globalpatchername\0" "go\0" "grabfocus\0"
+    "greaterthan\0" "green\0" "grid\0" "gridonopen\0" "gridsize\0" "gridsnap\0"
+    "gridsnaponopen\0" "group\0" "grow\0" "growboth\0" "growy\0" "hasclose\0"
+    "hasdatatype\0" "hasgrow\0" "hashorizscroll\0" "hashtab_entry_free\0" "hashtab_entry_new\0" "hashtab_free\0"
+    "hasmenu\0" "hasminimize\0" "hastitlebar\0" "hasvertscroll\0" "haszoom\0" "head\0"
+    "height\0" "help\0" "helpfile\0" "helpmenu\0" "helpname\0" "hidden\0"
+    "hiddenconnect\0" "hide\0" "hideablechanged\0" "hidecaption\0" "hidewindow\0" "hint\0"
+    "hint_disabled\0" "hinttrack\0" "history\0" "history_entry\0" "hittest\0" "holderoptions\0"
+    "hz\0" "icon\0" "id\0" "identifier\0" "ignoreclick\0" "image\0"
+    "imagefile\0" "imbed\0" "imprint\0" "includebg\0" "index\0" "info\0"
+    "init\0" "inlet\0" "inletinfo\0" "inletnum\0" "inletoutlet\0" "inletscaleratio\0"
+    "inputcount\0" "insert\0" "insertboxtext\0" "insert\0" "insertpatcher\0" "insertsegment\0"
+    "insetchanged\0" "insp\0" "inspectee\0" "inspectees\0" "inspector\0" "inspector_clueclass\0"
+    "inspector_color\0" "inspector_customize\0" "inspector_editor\0" "inspector_fontattr\0" "inspector_rect\0" "inspector_tab\0"
+    "inspector_tabheight\0" "inspector_title\0" "inspector_toolbarid\0" "inspectorchange\0" "instance_attributes\0" "instanceattr\0"
+    "int\0" "int16\0" "int24\0" "int32\0" "int8\0" "interface\0"
+    "interp\0" "interp_arg\0" "interval\0" "invalidate\0" "invalidateallboxlayers\0" "invalidateboxlayer\0"
+    "invalidatetoolbar\0" "invis\0" "invisaction\0" "invisible\0" "invlabel\0" "invmsg\0"
+    "ioname\0" "ioproc\0" "is\0" "iscolumnvisible\0" "isfile\0" "isfirstin\0"
+    "isfolder\0" "iso-8859-1\0" "isproto\0" "isselectedqueryremovable\0" "isselectionvalid\0" "issystemquery\0"
+    "italic\0" "items\0" "iterate\0" "javascript\0" "jbogus\0" "jbox\0"
+    "jbox_bytecount\0" "jbox_instances\0" "jboxattr\0" "jdrag\0" "jed\0" "jgraphics\0"
+    "pxm_attr_offset\0" "pxm_attr_offset_array\0" "pxm_attribute\0" "pxm_gl_texture\0" "pxm_linklist\0" "pxm_matrix\0"
+    "pxm_mop\0" "pxm_namespace\0" "jpatcher\0" "jpatcher_bytecount\0" "jpatcher_instances\0" "jpatchercontroller\0"
+    "jpatcherholder\0" "jpatchline\0" "jpg\0" "jsave\0" "JSON\0" "jsonreader\0"
+    "jsonwriter\0" "juibogus\0" "juiobject\0" "jundo_command\0" "jundo_commandgroup\0" "jweb_history\0"
+    "jwind\0" "kb\0" "key\0" "key_backslash\0" "key_backspace\0" "key_clear\0"
+    "key_delete\0" "key_downarrow\0" "key_end\0" "key_enter\0" "key_esc\0" "key_grave\0"
+    "key_helpkey\0" "key_home\0" "key_insert\0" "key_leftarrow\0" "key_optionspace\0" "key_pagedown\0"
+    "key_pageup\0" "key_return\0" "key_rightarrow\0" "key_spacebar\0" "key_tab\0" "key_tilde\0"
+    "key_uparrow\0" "key_vertbar\0" "keyaction\0" "keyfilter\0" "keyfocuschanged\0" "keymessage\0"
+    "kind\0" "kindenum\0" "kindis\0" "kindmenu\0" "label\0" "labels\0"
+    "last\0" "last_access\0" "lastmessage\0" "lastmodified\0" "lastobject\0" "latency\0"
+    "lessthan\0" "linear\0" "linechanged\0" "linecontextmenu\0" "linecount\0" "linenotify\0"
+    "lines\0" "lineup\0" "list\0" "list_rowcomponent\0" "list_setvalue\0" "listboxprototype\0"
+    "listfiles\0" "listwindow\0" "loadbang\0" "local\0" "lock\0" "locked\0"
+    "locked_iocolor\0" "lockeddragscroll\0" "lockedpatchercontextmenu\0" "log\0" "long\0" "lookup\0"
+    "lookupcommand\0" "loop\0" "macroman\0" "mainsearchentry\0" "makearray\0" "makeview\0"
+    "margin\0" "matchdragrole\0" "matchinspectees\0" "matrix\0" "matrix_calc\0" "matrixctrl\0"
+    "matrixname\0" "rux\0" "rux_pxm_classex\0" "ruxapplication\0" "ruxclass\0" "ruxdebug\0"
+    "maxdim\0" "maximize\0" "ruxmessage\0" "maxplanecount\0" "ruxwindow\0" "mb\0"
+    "measuretext\0" "menu\0" "menubar\0" "menus\0" "menus_runtime\0" "message\0"
+    "messages\0" "metadata\0" "metadatalist\0" "metadatawindow\0" "methodall\0" "methodindex\0"
+    "methods\0" "midpoints\0" "min\0" "mindim\0" "minimize\0" "minplanecount\0"
+    "minus\0" "mode\0" "modified\0" "monitor\0" "months\0" "mousedoubleclick\0"
+    "mousedown\0" "mousedownonchar\0" "mousedrag\0" "mousedragdelta\0" "mouseenter\0" "mouseleave\0"
+    "mousemove\0" "mousescale\0" "mouseup\0" "mousewheel\0" "move\0" "moveboxes\0"
+    "moved\0" "moveifoffdisplay\0" "movelines\0" "movesegment\0" "moviedim\0" "moviefile\0"
+    "ms\0" "ms-ansi\0" "mulaw\0" "mult\0" "multiboxcontextmenu\0" "multilinecontextmenu\0"
+    "mute\0" "name\0" "name_changed\0" "name_rowcomponent\0" "name_setvalue\0" "name_textcolor\0"
+    "name_textstyle\0" "name_width\0" "nameinspector\0" "nativewindow\0" "navkey\0" "new\0"
+    "newcopy\0" "newdefault\0" "newex\0" "newfilebrowser\0" "newfolder\0" "newlines\0"
+    "newobj\0" "newobject\0" "newobjects\0" "newpatcherview\0" "newpatchline\0" "newquery\0"
+    "next\0" "nextline\0" "nextobject\0" "nextrecord\0" "nextview\0" "nfilters\0"
+    "No\0" "noactivate\0" "nobox\0" "noclipse\0" "noclose\0" "noedit\0"
+    "noeval\0" "nofloat\0" "nofontpanel\0" "nogrow\0" "nomad\0" "nomenu\0"
+    "nominimize\0" "none\0" "nonomad\0" "normalheight\0" "normalwidth\0" "noscroll\0"
+    "not\0" "notevalues\0" "\0" "notify\0" "notifyall\0" "notifyall_delete\0"
+    "notifyall_new\0" "notitle\0" "nozoom\0" "nth\0" "number\0" "number_paint\0"
+    "number_rowcomponent\0" "number_setvalue\0" "numfields\0" "nummidpoints\0" "numrecords\0" "numresults\0"
+    "numrowschanged\0" "numtabs\0" "numviews\0" "numwindowviews\0" "ob_sym\0" "obex_container\0"
+    "objargs\0" "object\0" "object_id\0" "objectcount\0" "objectfilename\0" "objectlist\0"
+    "objectpalette\0" "objectview_doubleclick\0" "objectview_selected\0" "objptr2index\0" "objtype\0" "obtrusiveerror\0"
+    "offset\0" "offset_rowcomponent\0" "offset_setvalue\0" "offsetfrom\0" "offsetmidpoints\0" "okclose\0"
+    "oksize\0" "one\0" "onoff\0" "opaque\0" "open\0" "openassoc\0"
+    "openfile\0" "openinpresentation\0" "openquery\0" "openrect\0" "openweb\0" "optional\0"
+    "optionsdirty\0" "order\0" "order_by\0" "orderbefore\0" "orderfront\0" "orientation\0"
+    "outlet\0" "outletnum\0" "outline\0" "outmode\0" "output\0" "outputcount\0"
+    "outputmatrix\0" "outputmode\0" "overdrive\0" "owner\0" "ownervis\0" "p\0"
+    "paint\0" "paintsbackground\0" "palette_action\0" "palette_caption\0" "palette_category\0" "palette_numerical_order\0"
+    "palette_order\0" "palette_protocount\0" "palette_tab_action\0" "parameter_enable\0" "parent\0" "parentclass\0"
+    "parentpatcher\0" "parse\0" "parsefile\0" "paste\0" "pastefileintoobject\0" "pastefrom\0"
+    "pastereplace\0" "patcher\0" "patchercomponent\0" "patchercontextmenu\0" "patchereditor\0" "patchername\0"
+    "patchernotify\0" "patcherview\0" "patcherview_instances\0" "patcherview_invis\0" "patcherview_notify_locked\0" "patcherview_notify_presentation\0"
+    "patcherview_vis\0" "patching_position\0" "patching_rect\0" "patching_size\0" "patchline\0" "path\0"
+    "pattrstorage\0" "pclose\0" "pending\0" "pic\0" "pictctrl\0" "plane\0"
+    "planecount\0" "planelink\0" "plugconfig\0" "plus\0" "png\0" "pointer\0"
+    "popupmenu\0" "portenable\0" "position\0" "postname\0" "#B\0" "#D\0"
+    "#N\0" "#P\0" "#X\0" "preferences\0" "preload\0" "presentation\0"
+    "presentation_linecount\0" "presentation_position\0" "presentation_rect\0" "presentation_size\0" "preset\0" "preset_data\0"
+    "preview\0" "preview_image\0" "previewheight\0" "previewimagedata\0" "prevobject\0" "print\0"
+    "priority\0" "prototype\0" "prototype_binbuf\0" "prototypename\0" "psave\0" "pulsate\0"
+    "pupdate\0" "quantifier\0" "quantifier_exists\0" "quantifiers\0" "quantize\0" "queries\0"
+    "query\0" "query_selected\0" "querycontroller\0" "queryid\0" "querylist\0" "queryname\0"
+    "querypreview\0" "querysearch\0" "quickmap\0" "quit\0" "quitting\0" "radial\0"
+    "range\0" "rawfind\0" "rawwindsave\0" "rawwindsaveas\0" "read\0" "readonly\0"
+    "realclass\0" "rebuilding\0" "recordbyindex\0" "recreate_invis\0" "recreate_vis\0" "rect\0"
+    "rectangle\0" "rectangular\0" "red\0" "redostack\0" "redraw\0" "redrawcontents\0"
+    "reference\0" "reffile\0" "refinequery\0" "refresh\0" "register\0" "remove\0"
+    "removeattr\0" "removeattr_enable\0" "removeboxlayer\0" "removeclient\0" "removefrompresentation\0" "removelines\0"
+    "removeobjects\0" "removesegment\0" "removeslot\0" "removewiretap\0" "rename\0" "renumberslot\0"
+    "replace\0" "replaced_args\0" "reschedule\0" "reset\0" "resize\0" "resizeaction\0"
+    "resized\0" "resizelimits\0" "resizenotify\0" "resolve_name\0" "resolve_raw\0" "resort\0"
+    "resource\0" "respondtoclick\0" "restore\0" "restrict_dim\0" "restrict_planecount\0" "restrict_type\0"
+    "result\0" "retain\0" "revealinfinder\0" "reverse\0" "rgb\0" "rgba\0"
+    "rolename\0" "rotate\0" "rounded\0" "rowcolorchanged\0" "rowcomponent\0" "rowenabled\0"
+    "rowhead\0" "rowheightchanged\0" "safebang\0" "safeclear\0" "samples\0" "save\0"
+    "save2\0" "saveas\0" "saveboxprototype\0" "saved_object_attributes\0" "savefilepath\0" "savelasttab\0"
+    "savequery\0" "saveto\0" "savewindow\0" "savingdefault\0" "scale\0" "script\0"
+    "scrollanimatetime\0" "scrolloffset\0" "scrollorigin\0" "scrollposition\0" "scrollselectedobjectsintoview\0" "scrollto\0"
+    "scrollviewtoshow\0" "search\0" "searchterm\0" "searchtext\0" "select\0" "selectallonedit\0"
+    "selectbox\0" "selectcategory\0" "selectcell\0" "selectdropped\0" "selected\0" "selectedboxes\0"
+    "selectedlines\0" "selectedrow\0" "selectedrow_contextual\0" "selfsave\0" "selmode\0" "send\0"
+    "sendbackward\0" "sendbox\0" "sendboxmsg\0" "senderclasssym\0" "sendtoback\0" "session_usage_count\0"
+    "set\0" "setall\0" "setassoc\0" "setatoms\0" "setattr\0" "setboxrect\0"
+    "setcellunits\0" "setcellvalue\0" "setcontainedcomponent\0" "setdata\0" "setdefaults\0" "setdirty\0"
+    "seteditboxcaretposition\0" "seteditboxhighlightedregion\0" "seteditview\0" "setfilter\0" "setflags\0" "setfont\0"
+    "setglobalcoords\0" "setinfo\0" "setinfo_ex\0" "setmethod\0" "setmidpoint\0" "setpatcherattr\0"
+    "setptr\0" "setrect\0" "setspecialrow\0" "settext\0" "setunitsym\0" "setvalue\0"
+    "setvalueof\0" "setvaluetext\0" "setwindowrect\0" "setwindowsize\0" "setzorder\0" "shortcut\0"
+    "show\0" "showcaption\0" "showdoc\0" "showfind\0" "showpreview\0" "showrecent\0"
+    "showrow\0" "showsaveable\0" "showtarget\0" "shuffle\0" "signal\0" "sinceyesterday\0"
+    "singleinspector\0" "size\0" "sizeboxes\0" "slot_definition\0" "slot_modified\0" "slots\0"
+    "smpte\0" "snaptogrid\0" "sort\0" "sortablechanged\0" "sortcolumn\0" "sortdata\0"
+    "sorted\0" "sorted_by_column\0" "source\0" "spacing\0" "special\0" "specialclick\0"
+    "specialcount\0" "sql\0" "sql2\0" "sqlite\0" "sqlite_result\0" "sqlstring\0"
+    "sr\0" "start\0" "startdrag\0" "startmoveboxes\0" "startpoint\0" "startprobe\0"
+    "starttransaction\0" "startwindow\0" "state\0" "sticky_attr\0" "sticky_method\0" "stop\0"
+    "store\0" "straighten\0" "straightend\0" "straightstart\0" "straightthresh\0" "string\0"
+    "style\0" "sub\0" "subpatcher\0" "surfacebuffer\0" "svg\0" "swap\0"
+    "swatches\0" "symbol\0" "sysqelem\0" "t\0" "tab_bgcolor\0" "table\0"
+    "tabledata\0" "tag\0" "tags\0" "tapcontroller_show\0" "tapwindow\0" "target\0"
+    "template\0" "tempo\0" "text\0" "text_commaseparated\0" "text_large\0" "text_onesymbol\0"
+    "textchanged\0" "textcolor\0" "textfield\0" "textfile\0" "textmargins\0" "textstyle\0"
+    "thismonth\0" "thisweek\0" "threadpriority\0" "threadsafe\0" "three\0" "ticks\0"
+    "time\0" "timeobj\0" "timesigchanged\0" "timeupdate\0" "tinge\0" "title\0"
+    "titleassoc\0" "tobinbuf\0" "toc\0" "today\0" "todictionary\0" "togworld\0"
+    "tool\0" "tool_paint\0" "tool_rowcomponent\0" "tool_setvalue\0" "tool_sort\0" "toolbarheight\0"
+    "toolbarid\0" "toolbars\0" "toolbarvisible\0" "top_inset\0" "topmost\0" "toppatcher\0"
+    "topredoname\0" "topundoname\0" "trackaction\0" "transparent\0" "transport\0" "traverse\0"
+    "triangle\0" "tutorial\0" "two\0" "twobytecomment\0" "type\0" "typed_usage_count\0"
+    "typedwrapper\0" "typelink\0" "types\0" "underline\0" "understands\0" "undo\0"
+    "undostack\0" "unimbed\0" "uninitialized\0" "unique\0" "unit\0" "units\0"
+    "unlocked_iocolor\0" "unlockedinteraction\0" "unset\0" "up\0" "update\0" "update_metadata\0"
+    "updatecommand\0" "updatecontent\0" "updatefind\0" "updatelookandfeel\0" "updatemenu\0" "updateprototypes\0"
+    "updatequery\0" "updatequerydict\0" "updaterect\0" "url\0" "us-ascii\0" "usage_count\0"
+    "usedslotlist\0" "useellipsis\0" "useimagebuffer\0" "usemax\0" "usemin\0" "user\0"
+    "usercanget\0" "usercanset\0" "utf-16\0" "utf-16be\0" "utf-16le\0" "utf-8\0"
+    "val\0" "value\0" "value_endchange\0" "value_rowcomponent\0" "valuebyindex\0" "varname\0"
+    "varname_set\0" "varname_unset\0" "version\0" "videofile\0" "views\0" "viewspan\0"
+    "vignette\0" "vis\0" "visibilitychanged\0" "visible\0" "visiblecanvasrect\0" "vol\0"
+    "vpicture\0" "vpreset\0" "wantfree\0" "wantsreturn\0" "wantstab\0" "watch\0"
+    "watchpoint_flags\0" "watchpoint_id\0" "wclose\0" "webpage\0" "weeks\0" "wind\0"
+    "window\0" "windowbounds\0" "windowrect\0" "windsave\0" "wiretap\0" "withinlast\0"
+    "wobjectname\0" "wordwrap\0" "workspace\0" "write\0" "writedictionary\0" "xmlfile\0"
+    "years\0" "zero\0" "zoom\0" "zoombox\0" "zoomfactor\0" "zorder\0"
+    "zzz\0" "Sans Serif\0";
+
+// The number of names in a text of names each ended by a zero.
+template <size_t N> constexpr size_t names_in(const char (&text)[N]) {
+    size_t n = 0;
+    for (size_t i = 0; i + 1 < N; ++i) n += text[i] == 0;
+    return n;
+}
+
+// Where each name of such a text begins.
+template <size_t Count, size_t N> constexpr std::array<uint16_t, Count> offsets_of(const char (&text)[N]) {
+    static_assert(N <= 65536, "the offsets are 16-bit");
+    std::array<uint16_t, Count> at{};
+    size_t k = 0, start = 0;
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (text[i] != 0) continue;
+        at[k++] = static_cast<uint16_t>(start);
+        start = i + 1;
+    }
+    return at;
+}
+
+constexpr auto kStaticAt = offsets_of<names_in(kStaticText)>(kStaticText);
+constexpr auto kCommonAt = offsets_of<names_in(kCommonText)>(kCommonText);
+
+}  // namespace
+
+const size_t kStaticSymbolCount = kStaticAt.size();
+const size_t kCommonSymbolCount = kCommonAt.size();
+
+const char *static_symbol_name(size_t i) { return kStaticText + kStaticAt[i]; }
+const char *common_symbol_name(size_t i) { return kCommonText + kCommonAt[i]; }
 
 }  // namespace rux

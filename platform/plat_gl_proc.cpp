@@ -18,7 +18,7 @@ namespace plat {
 namespace {
 
 struct GlCommand {
-    const char *name;
+    uint32_t name;  // offset in kGlCommandText
     uint16_t first;
     uint16_t count;
 };
@@ -68,7 +68,7 @@ bool current_offers(const GlCommand &c) {
         fresh = read_offer();
     }
     for (uint16_t i = 0; i < c.count; ++i)
-        if (offers(*o, kGlFeatures[kGlBrings[c.first + i]])) return true;
+        if (offers(*o, kGlFeatureText + kGlFeatures[kGlBrings[c.first + i]])) return true;
     return false;
 }
 
@@ -76,9 +76,9 @@ const GlCommand *find_command(const char *name) {
     const GlCommand *begin = kGlCommands;
     const GlCommand *end = kGlCommands + sizeof kGlCommands / sizeof kGlCommands[0];
     const GlCommand *it = std::lower_bound(begin, end, name, [](const GlCommand &c, const char *n) {
-        return std::strcmp(c.name, n) < 0;
+        return std::strcmp(kGlCommandText + c.name, n) < 0;
     });
-    return it != end && std::strcmp(it->name, name) == 0 ? it : nullptr;
+    return it != end && std::strcmp(kGlCommandText + it->name, name) == 0 ? it : nullptr;
 }
 
 template <typename F> PROC as_proc(F f) { return reinterpret_cast<PROC>(f); }

@@ -1,12 +1,16 @@
-// The window system's and GL's libraries (X11, GL, GLU, EGL) and two image decoders (JPEG, GIF;
-// PNG comes with the font library anyway) are opened when one of their functions is first
-// called, not when the program starts: a program without a display, a GL object or a picture
-// never loads them, nor the dozen libraries they bring. Each function the runtime calls is a
-// hidden stub here that jumps through a slot; the slot first holds a binder that opens the
-// library, looks the function up, writes it into the slot and goes on into it with the caller's
-// arguments untouched. A function missing from the list brings its library back into the
-// runtime library's needs (the linker keeps only the libraries it calls into directly), and the
-// program's test of what a headless start loads (tests/app) then fails.
+// The window system's and GL's libraries (X11, GL, GLU, EGL), two image decoders (JPEG, GIF;
+// PNG comes with the font library anyway) and the XML parser are opened when one of their
+// functions is first called, not when the program starts: a program without a display, a GL
+// object, a picture or an XML file never loads them, nor the dozen libraries they bring. Each
+// function the runtime calls is a hidden stub here that jumps through a slot; the slot first
+// holds a binder that opens the library, looks the function up, writes it into the slot and
+// goes on into it with the caller's arguments untouched. A function missing from the list
+// brings its library back into the runtime library's needs (the linker keeps only the libraries
+// it calls into directly), and the program's test of what a headless start loads (tests/app)
+// then fails.
+// The font library stays a need of the runtime: the font threads start-up makes call into it at
+// once, and opening it from there holds the loader's lock while the main thread's first uses
+// of its thread-local objects wait for that lock, which cost start-up more than it saved.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -56,14 +60,21 @@
     X(X11, XGetWindowProperty) X(X11, XInternAtom) X(X11, XInternAtoms) X(X11, XMapWindow) \
     X(X11, XMoveResizeWindow) X(X11, XOpenDisplay) X(X11, XQueryTree) X(X11, XReconfigureWMWindow) \
     X(X11, XSelectInput) X(X11, XSendEvent) X(X11, XSetErrorHandler) X(X11, XStoreName) \
-    X(X11, XSync) X(X11, XTranslateCoordinates) X(X11, XUnmapWindow) X(X11, XkbGetState)
+    X(X11, XSync) X(X11, XTranslateCoordinates) X(X11, XUnmapWindow) X(X11, XkbGetState) \
+    X(EXPAT, XML_ErrorString) X(EXPAT, XML_GetCurrentByteIndex) X(EXPAT, XML_GetErrorCode) \
+    X(EXPAT, XML_Parse) X(EXPAT, XML_ParserCreate) X(EXPAT, XML_ParserFree) \
+    X(EXPAT, XML_SetCdataSectionHandler) X(EXPAT, XML_SetCharacterDataHandler) \
+    X(EXPAT, XML_SetCommentHandler) X(EXPAT, XML_SetDefaultHandlerExpand) \
+    X(EXPAT, XML_SetDoctypeDeclHandler) X(EXPAT, XML_SetElementHandler) \
+    X(EXPAT, XML_SetProcessingInstructionHandler) X(EXPAT, XML_SetUserData) \
+    X(EXPAT, XML_SetXmlDeclHandler) X(EXPAT, XML_StopParser)
 
 namespace {
 
-enum Library : unsigned char { GL, GLU, EGL, X11, JPEG, GIF, kLibraries };
+enum Library : unsigned char { GL, GLU, EGL, X11, JPEG, GIF, EXPAT, kLibraries };
 
-const char *const kLibraryFiles[kLibraries] = {"libGL.so.1",  "libGLU.so.1",   "libEGL.so.1",
-                                                "libX11.so.6", "libjpeg.so.62", "libgif.so.7"};
+const char *const kLibraryFiles[kLibraries] = {"libGL.so.1",  "libGLU.so.1",   "libEGL.so.1",  "libX11.so.6",
+                                                "libjpeg.so.62", "libgif.so.7", "libexpat.so.1"};
 
 std::atomic<void *> g_handles[kLibraries];
 

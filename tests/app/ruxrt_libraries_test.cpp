@@ -1,6 +1,6 @@
-// What the program loads without a display: the window system's, GL's and two image decoders'
-// libraries (and the dozen they bring) wait for the first call into them, which a headless
-// program holding no picture never makes.
+// What the program loads without a display: the window system's, GL's, two image decoders' and
+// the XML parser's libraries (and the dozen they bring) wait for the first call into them, which
+// a headless program holding no picture and reading no XML never makes.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -32,7 +32,7 @@ TEST(RuxrtLibraries, AHeadlessProgramLoadsNeitherTheWindowSystemNorGlNorImageDec
     const std::set<std::string> names = mapped_libraries(p.pid());
     ASSERT_FALSE(names.empty());
     for (const char *family : {"libGL.", "libGLX", "libGLdispatch", "libOpenGL", "libEGL", "libGLU", "libX11", "libxcb",
-                               "libjpeg", "libgif"})
+                               "libjpeg", "libgif", "libexpat"})
         for (const std::string &name : names) EXPECT_NE(name.rfind(family, 0), 0u) << name << " is loaded";
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }
