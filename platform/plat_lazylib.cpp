@@ -8,9 +8,9 @@
 // brings its library back into the runtime library's needs (the linker keeps only the libraries
 // it calls into directly), and the program's test of what a headless start loads (tests/app)
 // then fails.
-// The font library stays a need of the runtime: the font threads start-up makes call into it at
-// once, and opening it from there holds the loader's lock while the main thread's first uses
-// of its thread-local objects wait for that lock, which cost start-up more than it saved.
+// The font library stays a need of the runtime: the font threads that start-up begins call into
+// it at once, and opening it from there holds the loader's lock while the main thread's first
+// uses of its thread-local objects wait for that lock, which cost start-up more than it saved.
 #include <dlfcn.h>
 
 #include <atomic>
