@@ -56,7 +56,7 @@ void *patcher_readjsonfile(const char *name, short path, long argc, t_atom *argv
         error("can't load patcher: error %d opening %s", static_cast<int>(err), name);
     } else {
         t_handle text = sysmem_newhandle(0);
-        const t_rux_err readerr = text ? sysfile_readtextfile(file, text, 0, 0) : RUX_ERR_GENERIC;
+        const t_rux_err readerr = text ? sysfile_readtextfile(file, text, 0, 0) : t_rux_err{RUX_ERR_GENERIC};
         sysfile_close(file);
         if (readerr != RUX_ERR_NONE) {
             error("can't load patcher: error %d opening %s", static_cast<int>(readerr), name);

@@ -85,10 +85,10 @@ t_rux_err set_size(t_jbox *b, t_object *, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 t_rux_err set_presentation_size(t_jbox *b, t_object *, long ac, t_atom *av) {
-    return ac == 2 ? jbox_setrect(b, true, 2, av, 2) : RUX_ERR_NONE;
+    return ac == 2 ? jbox_setrect(b, true, 2, av, 2) : t_rux_err{RUX_ERR_NONE};
 }
 t_rux_err set_patching_size(t_jbox *b, t_object *, long ac, t_atom *av) {
-    return ac == 2 ? jbox_setrect(b, false, 2, av, 2) : RUX_ERR_NONE;
+    return ac == 2 ? jbox_setrect(b, false, 2, av, 2) : t_rux_err{RUX_ERR_NONE};
 }
 
 // ---- plain values that notify

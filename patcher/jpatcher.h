@@ -133,6 +133,35 @@ template <typename T = void> std::vector<T *> jpatcher_items(t_linklist *list) {
     return items;
 }
 
+// The items of a list in list order, in a buffer the calling thread keeps between passes: a pass
+// that runs at every tick over a large patcher then allocates (and touches fresh pages) only when
+// the list has grown. A pass begun inside another gets a buffer of its own.
+template <typename T> class ItemsPass {
+public:
+    explicit ItemsPass(t_linklist *list) {
+        items_.swap(kept());
+        items_.resize(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
+        if (!items_.empty())
+            items_.resize(static_cast<size_t>(std::max(
+                0L, linklist_makearray(list, reinterpret_cast<void **>(items_.data()), static_cast<long>(items_.size())))));
+    }
+    ~ItemsPass() {
+        items_.clear();
+        if (items_.capacity() > kept().capacity()) items_.swap(kept());
+    }
+    ItemsPass(const ItemsPass &) = delete;
+    ItemsPass &operator=(const ItemsPass &) = delete;
+    typename std::vector<T *>::const_iterator begin() const { return items_.begin(); }
+    typename std::vector<T *>::const_iterator end() const { return items_.end(); }
+
+private:
+    static std::vector<T *> &kept() {
+        static thread_local std::vector<T *> buffer;
+        return buffer;
+    }
+    std::vector<T *> items_;
+};
+
 // Registers the class "jpatcher" in "nobox" (once).
 void jpatcher_initclass();
 t_class *jpatcher_class();

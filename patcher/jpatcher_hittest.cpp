@@ -125,14 +125,8 @@ long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_at
     if (!out) return -1;
     *out = {0, 0, 0, 0};
     if (!x) return -1;
-    Block all;
     const bool everyBox = count <= 0;
-    if (everyBox) {
-        if (long err = jpatcher_getboxes(x, &all.atoms, &all.count)) return err;
-        list = all.atoms;
-        count = all.count;
-    }
-    if (count <= 0 || !list) return 0;
+    if (!everyBox && !list) return 0;
     t_symbol *layer = jpatcher_viewlayer(view);
     // The view's display, read once for every box (jbox_isinvisibleinview's rules).
     const bool viewLocked = view && object_attr_getlong(view, gensym("locked")) != 0;
@@ -146,11 +140,15 @@ long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_at
         bottom = std::max(bottom, r.y + r.height);
     };
     bool counted = false;
-    for (long i = 0; i < count; ++i) {
-        t_jbox *b = box_at(list + i);
-        if (!b || (view && invisible(b))) continue;
+    auto extendBox = [&](t_jbox *b) {
+        if (!b || (view && invisible(b))) return;
         extend(jbox_layerrect(b, layer));
         counted = true;
+    };
+    if (everyBox) {
+        for (t_jbox *b : ItemsPass<t_jbox>(x->boxes)) extendBox(b);
+    } else {
+        for (long i = 0; i < count; ++i) extendBox(box_at(list + i));
     }
     if (!counted) return 0;
     if (layer == gensym("patching_rect")) {
@@ -163,7 +161,7 @@ long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_at
             // (the bounds do not depend on the order they are taken in).
             double rank = 0;
             auto inList = [&](t_jbox *b) { return b && jpatcher_spatial_rank(x, b, &rank); };
-            for (t_jpatchline *c : jpatcher_items<t_jpatchline>(x->lines))
+            for (t_jpatchline *c : ItemsPass<t_jpatchline>(x->lines))
                 if (c && inList(c->box1) && inList(c->box2)) extendCord(c);
         } else {
             Block cords;

@@ -47,7 +47,7 @@ bool g_loadingbpatcher = false;
 // The redraw qelem's task: every box with a pending redraw is told once.
 void jpatcher_runredraws(void *arg) {
     auto *x = static_cast<t_jpatcher *>(arg);
-    for (void *item : jpatcher_items(x->boxes)) {
+    for (void *item : ItemsPass<void>(x->boxes)) {
         auto *b = static_cast<t_jbox *>(item);
         const char state = b->redrawstate;
         if (!state) continue;

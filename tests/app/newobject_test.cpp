@@ -152,7 +152,9 @@ TEST(BoxTextWithArgs, PlaceholdersTakeThePatchersArguments) {
         for (long i = 0; i < ac; ++i)
             got.push_back(av[i].a_type == A_SYM ? av[i].a_w.w_sym->name : std::to_string(atom_getlong(av + i)));
         EXPECT_EQ(got, c.result);
-        if (c.answer == 0) EXPECT_EQ(av, nullptr);
+        if (c.answer == 0) {
+            EXPECT_EQ(av, nullptr);
+        }
         if (av) sysmem_freeptr(av);
         object_free(d);
     }

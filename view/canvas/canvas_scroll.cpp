@@ -85,10 +85,14 @@ bool PatcherComponent::cordLayerWantsCache() const {
     if (isPresentation()) return false;
     auto *p = reinterpret_cast<rux::t_jpatcher *>(patcher);
     if (!p) return false;
-    const bool locked = isLocked();
-    for (auto *c : rux::jpatcher_items<rux::t_jpatchline>(p->lines))
-        if (c && !(locked && c->hidden)) return true;
-    return false;
+    // The first cord shown answers: the list is not copied whole at every canvas update.
+    bool locked = isLocked();
+    auto shown = [](void *item, void *lockedView) -> long {
+        const auto *c = static_cast<rux::t_jpatchline *>(item);
+        return !(*static_cast<bool *>(lockedView) && c->hidden);
+    };
+    void *first = nullptr;
+    return linklist_findfirst(p->lines, &first, shown, &locked) >= 0;
 }
 
 void PatcherComponent::updateCanvasBounds() {
