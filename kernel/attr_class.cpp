@@ -358,11 +358,8 @@ t_method attr_accessor(t_object *attr, bool get) {
 }
 
 long attr_flags(t_object *attr) {
-    if (object_valid(attr)) {
-        t_class *c = object_class_of(attr);
-        if (c && (c == g_attribute || c == g_offset || c == g_offset_array))
-            return static_cast<long>(reinterpret_cast<t_attr *>(attr)->flags);
-    }
+    if (object_valid(attr) && attr_is_attr_class(object_class_of(attr)))
+        return static_cast<long>(reinterpret_cast<t_attr *>(attr)->flags);
     static t_symbol *const getflags = gensym("getflags");
     return static_cast<long>(reinterpret_cast<intptr_t>(object_method(attr, getflags)));
 }

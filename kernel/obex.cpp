@@ -132,12 +132,8 @@ extern "C" {
 RUX_API t_hashtab *object_obex_get(void *x) {
     if (!object_valid(x)) return nullptr;
     if (t_hashtab **word = obex_word(x)) return *word;
-    if (keeps_obex_in_inlets(x)) {
-        attr_meta_settle(x);
-        t_hashtab **word = inlet_obex_word(x);
-        return word ? *word : nullptr;
-    }
-    return nullptr;
+    if (keeps_obex_in_inlets(x)) attr_meta_settle(x);
+    return object_obex_get_unsettled(x);
 }
 
 RUX_API t_rux_err object_obex_set(void *x, t_hashtab *obex) {

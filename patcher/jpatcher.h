@@ -125,11 +125,15 @@ struct t_jpatcher {
 
 // The items of a list (boxes, cords, views) in list order, taken in one walk (stepping by index
 // walks from the head at every step, which makes a pass over a large patcher quadratic).
-template <typename T = void> std::vector<T *> jpatcher_items(t_linklist *list) {
-    std::vector<T *> items(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
+template <typename T> void jpatcher_items_into(t_linklist *list, std::vector<T *> &items) {
+    items.resize(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
     if (!items.empty())
         items.resize(static_cast<size_t>(std::max(
             0L, linklist_makearray(list, reinterpret_cast<void **>(items.data()), static_cast<long>(items.size())))));
+}
+template <typename T = void> std::vector<T *> jpatcher_items(t_linklist *list) {
+    std::vector<T *> items;
+    jpatcher_items_into(list, items);
     return items;
 }
 
@@ -140,10 +144,7 @@ template <typename T> class ItemsPass {
 public:
     explicit ItemsPass(t_linklist *list) {
         items_.swap(kept());
-        items_.resize(list ? static_cast<size_t>(linklist_getsize(list)) : 0);
-        if (!items_.empty())
-            items_.resize(static_cast<size_t>(std::max(
-                0L, linklist_makearray(list, reinterpret_cast<void **>(items_.data()), static_cast<long>(items_.size())))));
+        jpatcher_items_into(list, items_);
     }
     ~ItemsPass() {
         items_.clear();

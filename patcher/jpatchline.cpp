@@ -68,8 +68,6 @@ End end_from(t_jpatcher *p, long ac, const t_atom *av) {
     return e;
 }
 
-// An end of a saved cord: [box id, index]. A document names a box by its id only; anything else
-// it holds there (an array, a dictionary) is no box, and the cord is refused, told to the pass.
 // The first two atoms of an end entry (box id and index). A list read from a file is read as it
 // is held, its id text taken as the symbol a fetch would turn it into (the entry goes once the
 // cord is made); any other value is fetched.
@@ -90,26 +88,26 @@ bool end_atoms(t_dictionary *d, t_symbol *key, t_atom out[2]) {
     return true;
 }
 
-End end_from_entry(t_jpatcher *p, t_dictionary *d, const char *key, bool *refused) {
-    static t_symbol *const source = gensym("source");
-    static t_symbol *const destination = gensym("destination");
+// An end of a saved cord: [box id, index]. A document names a box by its id only; anything else
+// it holds there (an array, a dictionary) is no box, and the cord is refused, told to the pass.
+End end_from_entry(t_jpatcher *p, t_dictionary *d, t_symbol *key, bool *refused) {
     t_atom av[2];
-    if (!end_atoms(d, key[0] == 's' ? source : key[0] == 'd' ? destination : gensym(key), av)) return End();
+    if (!end_atoms(d, key, av)) return End();
     End e;
     e.given = true;
     std::string why;
     const bool number = av[1].a_type == A_LONG || av[1].a_type == A_FLOAT;
     const double index = av[1].a_type == A_LONG ? static_cast<double>(av[1].a_w.w_long) : number ? av[1].a_w.w_float : 0;
     if (av[0].a_type != A_SYM) {
-        why = std::string("its ") + key + " is not a box id";
+        why = std::string("its ") + key->name + " is not a box id";
     } else if (!number) {
-        why = std::string("its ") + key + " index is not a number";
+        why = std::string("its ") + key->name + " index is not a number";
     } else if (index < 0) {
-        why = std::string("its ") + key + " index is negative";
+        why = std::string("its ") + key->name + " index is negative";
     } else if (!(index <= 2147483647.0)) {
-        why = std::string("its ") + key + " index is out of range";
+        why = std::string("its ") + key->name + " index is out of range";
     } else if (!(e.box = box_named(p, av[0].a_w.w_sym))) {
-        why = std::string("no box \"") + av[0].a_w.w_sym->name + "\" for its " + key;
+        why = std::string("no box \"") + av[0].a_w.w_sym->name + "\" for its " + key->name;
     } else {
         e.index = static_cast<long>(index);
         return e;
@@ -171,11 +169,11 @@ void *jpatchline_new(t_symbol *, long argc, t_atom *argv) {
     if (argc > 1 && atomisdictionary(argv + 1)) {
         d = reinterpret_cast<t_dictionary *>(argv[1].a_w.w_obj);
         bool refused = false;
-        src = end_from_entry(p, d, "source", &refused);
+        src = end_from_entry(p, d, PATCHER_SYM("source"), &refused);
         if (refused) return nullptr;
         if (src.box && !src.box->bogus && src.index + 1 > jbox_outletcount(src.box))
             object_error(&src.box->header, "jpatchline_new: index out of range");
-        dst = end_from_entry(p, d, "destination", &refused);
+        dst = end_from_entry(p, d, PATCHER_SYM("destination"), &refused);
         if (refused) return nullptr;
     } else {
         src = end_from(p, argc - 1, argv + 1);

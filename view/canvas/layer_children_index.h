@@ -23,8 +23,6 @@ public:
     void childrenMeeting(const juce::Component &parent, juce::Rectangle<int> area, std::vector<int> &out);
 
     juce::Component *child(int position) const { return order[static_cast<size_t>(position)]; }
-    juce::Rectangle<int> boundsOf(int position) const { return bounds[static_cast<size_t>(position)]; }
-    size_t size() const { return order.size(); }
     // How many times the index was read again whole from its component.
     size_t rebuilds() const { return rebuildCount; }
 
