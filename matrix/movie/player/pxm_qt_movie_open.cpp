@@ -107,6 +107,10 @@ t_pxm_result finishread(pxm_qt_movie *x, MovieRequest *r) {
     if (movie_open_movie(x, r->movie, r) != 0) {
         if (memref) qt().handle_dispose(memref);
         if (memdata) qt().handle_dispose(memdata);
+        // Only an opening that succeeds hands the request on: a failed one is reported (and the
+        // request freed) here.
+        if (!r->error) r->error = -1;
+        movie_report(r, x);
         return PXM_ERR_GENERIC;
     }
     // The bytes in memory belong to the movie now that the one before is gone.
