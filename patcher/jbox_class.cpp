@@ -94,6 +94,7 @@ t_rux_err set_patching_size(t_jbox *b, t_object *, long ac, t_atom *av) {
 // ---- plain values that notify
 t_rux_err set_hidden(t_jbox *b, t_object *, long ac, t_atom *av) {
     b->hidden = ac > 0 && av && atom_getlong(av) ? 1 : 0;
+    jpatcher_spatial_boxmoved(b);
     jbox_notify_deferred(&b->header, PATCHER_SYM("hidden"));
     return RUX_ERR_NONE;
 }
@@ -135,8 +136,8 @@ t_rux_err set_presentation(t_jbox *b, t_object *, long ac, t_atom *av) {
         jbox_setrect(b, true, 4, r, 0);
     } else {
         b->presentation_rect = {0, 0, 0, 0};
-        jpatcher_spatial_boxmoved(b);
     }
+    jpatcher_spatial_boxmoved(b);
     jbox_notify_deferred(&b->header, PATCHER_SYM("presentation"));
     return RUX_ERR_NONE;
 }

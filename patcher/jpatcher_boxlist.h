@@ -77,6 +77,9 @@ long jbox_nearestio(const t_atom *box, t_object *view, long inlets, long *index,
 long jpatcher_hittest(t_jpatcher *x, t_object *view, double px, double py, long *part, t_jbox **box, long *extra);
 // The bounds of the listed boxes (all when count is 0) and of the cords among them.
 long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_atom *list, t_rect *out);
+// The same answer measured by a walk of the boxes (and of the cords among them), without the
+// rectangle the patcher keeps for all its boxes.
+long jpatcher_getboxesrect_walk(t_object *view, t_jpatcher *x, long count, const t_atom *list, t_rect *out);
 
 // The patcher's methods over its boxes ("iterate", "scale", "scalefonts", "setrock") and its small
 // queries and settings: flags, "getvnewobjparent", "getboxnames", "selectbox", "offset",

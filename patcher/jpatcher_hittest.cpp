@@ -125,6 +125,19 @@ long jpatcher_getboxesrect(t_object *view, t_jpatcher *x, long count, const t_at
     if (!out) return -1;
     *out = {0, 0, 0, 0};
     if (!x) return -1;
+    if (count <= 0) {
+        // Every box: the patcher keeps that rectangle up to date for each display.
+        const bool viewLocked = view && object_attr_getlong(view, gensym("locked")) != 0;
+        const bool viewPresentation = view && object_attr_getlong(view, gensym("presentation")) != 0;
+        if (jpatcher_spatial_extent(x, viewPresentation, viewLocked, out)) return 0;
+    }
+    return jpatcher_getboxesrect_walk(view, x, count, list, out);
+}
+
+long jpatcher_getboxesrect_walk(t_object *view, t_jpatcher *x, long count, const t_atom *list, t_rect *out) {
+    if (!out) return -1;
+    *out = {0, 0, 0, 0};
+    if (!x) return -1;
     const bool everyBox = count <= 0;
     if (!everyBox && !list) return 0;
     t_symbol *layer = jpatcher_viewlayer(view);

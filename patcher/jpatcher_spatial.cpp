@@ -9,7 +9,12 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
+
+#include "patcher/jpatcher_cordindex.h"
+#include "patcher/jpatcher_extent.h"
+#include "patcher/jpatchline_internal.h"
 
 namespace rux {
 
@@ -31,6 +36,7 @@ struct Cells {
 struct Entry {
     Cells cells[2];
     double rank = 0;
+    t_extent_box counted;  // what the box counts for in the extent
 };
 
 uint64_t key(int32_t cx, int32_t cy) {
@@ -109,7 +115,14 @@ struct Index {
     Layer layers[2];
     double lo = 0, hi = 0;  // the least and greatest rank given
     bool stale = false;     // the ranks no longer follow the list
+    // The rectangle of the boxes and cords per display, and the cords whose bounds are to be
+    // counted when it is next asked (new, or their path was dropped).
+    t_extent extent;
+    std::unordered_set<t_jpatchline *> pending;
 };
+
+// The boxes and cords looked at one by one to measure a display again.
+long g_extent_visits = 0;
 
 Index *index_of(t_jpatcher *x) { return x ? static_cast<Index *>(x->spatial) : nullptr; }
 
@@ -118,6 +131,27 @@ void place(Index &ix, t_jbox *b, Entry &e) {
         e.cells[l] = cells_of(rect_in(b, l));
         ix.layers[l].add(b, e.cells[l]);
     }
+    e.counted = extent_box_of(b);
+    ix.extent.boxin(e.counted);
+}
+
+// A cord counts when its two ends are boxes of the index (boxes of the list).
+bool cord_counts(const Index &ix, const t_jpatchline *c) {
+    return c->box1 && c->box2 && ix.boxes.count(c->box1) && ix.boxes.count(c->box2);
+}
+
+// The cord no longer counts as it did (it goes, its ends or bounds change).
+void cord_out(Index &ix, t_jpatchline *c) {
+    if (c->extentstate == kCordCounted) ix.extent.cordout(c->boundingbox, c->extenthidden != 0);
+    else if (c->extentstate == kCordPending) ix.pending.erase(c);
+    c->extentstate = kCordAside;
+}
+
+// The cord is to be counted at the next question if it counts.
+void cord_in(Index &ix, t_jpatchline *c) {
+    if (c->extentstate != kCordAside || !cord_counts(ix, c)) return;
+    c->extentstate = kCordPending;
+    ix.pending.insert(c);
 }
 
 void rerank(t_jpatcher *x, Index &ix) {
@@ -145,6 +179,11 @@ Index *build(t_jpatcher *x) {
     }
     ix->hi = r;
     x->spatial = ix;
+    for (t_jpatchline *c : jpatcher_items<t_jpatchline>(x->lines)) {
+        if (!c) continue;
+        c->extentstate = kCordAside;
+        cord_in(*ix, c);
+    }
     return ix;
 }
 
@@ -280,8 +319,25 @@ void jpatcher_spatial_boxadded(t_jpatcher *x, t_jbox *b, t_spatial_place where) 
     if (!ix || !b || x->freeing) return;
     auto found = ix->boxes.find(b);
     if (found != ix->boxes.end()) {
-        for (int l = 0; l < 2; ++l) ix->layers[l].remove(b, found->second.cells[l]);
+        // Restacked: its place in the list changes, not what it counts for.
+        Entry &e = found->second;
+        for (int l = 0; l < 2; ++l) ix->layers[l].remove(b, e.cells[l]);
+        const t_extent_box was = e.counted;
         ix->boxes.erase(found);
+        Entry &again = ix->boxes[b];
+        again.counted = was;
+        for (int l = 0; l < 2; ++l) {
+            again.cells[l] = cells_of(rect_in(b, l));
+            ix->layers[l].add(b, again.cells[l]);
+        }
+        if (where == t_spatial_place::head)
+            again.rank = --ix->lo;
+        else if (where == t_spatial_place::tail)
+            again.rank = ++ix->hi;
+        else
+            ix->stale = true;
+        jpatcher_spatial_boxmoved(b);
+        return;
     }
     Entry &e = ix->boxes[b];
     if (where == t_spatial_place::head)
@@ -291,6 +347,8 @@ void jpatcher_spatial_boxadded(t_jpatcher *x, t_jbox *b, t_spatial_place where) 
     else
         ix->stale = true;
     place(*ix, b, e);
+    // Cords already made to the box count from now on.
+    for (t_jpatchline *c : jpatcher_cordsof(x, b)) cord_in(*ix, c);
 }
 
 void jpatcher_spatial_boxremoved(t_jpatcher *x, t_jbox *b) {
@@ -299,7 +357,11 @@ void jpatcher_spatial_boxremoved(t_jpatcher *x, t_jbox *b) {
     auto it = ix->boxes.find(b);
     if (it == ix->boxes.end()) return;
     for (int l = 0; l < 2; ++l) ix->layers[l].remove(b, it->second.cells[l]);
+    ix->extent.boxout(it->second.counted);
     ix->boxes.erase(it);
+    // Cords still made to the box no longer count.
+    if (!x->freeing)
+        for (t_jpatchline *c : jpatcher_cordsof(x, b)) cord_out(*ix, c);
 }
 
 void jpatcher_spatial_reordered(t_jpatcher *x) {
@@ -313,6 +375,12 @@ void jpatcher_spatial_boxmoved(t_jbox *b) {
     if (!ix) return;
     auto it = ix->boxes.find(b);
     if (it == ix->boxes.end()) return;
+    const t_extent_box now = extent_box_of(b);
+    if (now != it->second.counted) {
+        ix->extent.boxout(it->second.counted);
+        it->second.counted = now;
+        ix->extent.boxin(now);
+    }
     for (int l = 0; l < 2; ++l) {
         const Cells now = cells_of(rect_in(b, l));
         const Cells &was = it->second.cells[l];
@@ -323,6 +391,84 @@ void jpatcher_spatial_boxmoved(t_jbox *b) {
         it->second.cells[l] = now;
     }
 }
+
+void jpatcher_spatial_cordadded(t_jpatcher *x, t_jpatchline *c) {
+    Index *ix = index_of(x);
+    if (!ix || !c || x->freeing) return;
+    c->extentstate = kCordAside;
+    cord_in(*ix, c);
+}
+
+void jpatcher_spatial_cordremoved(t_jpatcher *x, t_jpatchline *c) {
+    Index *ix = index_of(x);
+    if (!ix || !c) return;
+    cord_out(*ix, c);
+}
+
+void jpatcher_spatial_cordchanged(t_jpatchline *c) {
+    if (!c || c->extentstate != kCordCounted) return;
+    Index *ix = index_of(c->patcher);
+    if (!ix) return;
+    cord_out(*ix, c);
+    cord_in(*ix, c);
+}
+
+void jpatcher_spatial_cordhidden(t_jpatchline *c) {
+    if (!c || c->extentstate != kCordCounted || c->extenthidden == (c->hidden != 0)) return;
+    Index *ix = index_of(c->patcher);
+    if (!ix) return;
+    ix->extent.cordout(c->boundingbox, c->extenthidden != 0);
+    c->extenthidden = c->hidden != 0;
+    ix->extent.cordin(c->boundingbox, c->extenthidden != 0);
+}
+
+void jpatcher_spatial_itemnotified(t_jpatcher *x, t_object *item) {
+    Index *ix = index_of(x);
+    if (!ix || !item || x->freeing) return;
+    // Only an item known to be the patcher's is read as a box or a cord.
+    auto *b = reinterpret_cast<t_jbox *>(item);
+    if (ix->boxes.count(b)) {
+        jpatcher_spatial_boxmoved(b);
+    } else if (jpatcher_cordindex_has(x, item)) {
+        jpatcher_spatial_cordhidden(reinterpret_cast<t_jpatchline *>(item));
+    }
+}
+
+bool jpatcher_spatial_extent(t_jpatcher *x, bool presentation, bool locked, t_rect *out) {
+    Index *ix = ready(x);
+    if (!ix || !out) return false;
+    t_extent &ext = ix->extent;
+    // Cords made or changed since the last question count with their bounds of now.
+    if (!ix->pending.empty()) {
+        for (t_jpatchline *c : ix->pending) {
+            const t_rect bounds = jpatchline_getbounds(c);
+            c->extentstate = kCordCounted;
+            c->extenthidden = c->hidden != 0;
+            ext.cordin(bounds, c->extenthidden != 0);
+        }
+        ix->pending.clear();
+    }
+    const int d = t_extent::display(presentation, locked);
+    if (!ext.valid(d)) {
+        ext.restart(d);
+        const int layer = presentation ? 1 : 0;
+        for (const auto &item : ix->boxes) {
+            ++g_extent_visits;
+            if (t_extent::shows(item.second.counted, d)) ext.widen(d, item.second.counted.rect[layer]);
+        }
+        if (!presentation) {
+            for (t_jpatchline *c : ItemsPass<t_jpatchline>(x->lines)) {
+                ++g_extent_visits;
+                if (c && c->extentstate == kCordCounted && !(locked && c->extenthidden)) ext.widen(d, c->boundingbox);
+            }
+        }
+        ext.finish(d);
+    }
+    *out = ext.answer(d);
+    return true;
+}
+
+long jpatcher_spatial_extentvisits() { return g_extent_visits; }
 
 void jpatcher_spatial_free(t_jpatcher *x) {
     if (!x) return;

@@ -23,6 +23,7 @@
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatchline_internal.h"
 #include "patcher/jpatcher_readpass.h"
+#include "patcher/jpatcher_spatial.h"
 
 namespace rux {
 
@@ -147,6 +148,7 @@ void jpatchline_free(t_jpatchline *x) {
         jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("free"), &x->ob);
         if (!x->patcher->freeing && x->patcher->lines) linklist_chuckobject(x->patcher->lines, x);
         jpatcher_cordindex_remove(x->patcher, x);
+        jpatcher_spatial_cordremoved(x->patcher, x);
         if (x->patcher->lastcord == &x->ob) x->patcher->lastcord = nullptr;
     }
     sysmem_freeptr(x->midpoints);
@@ -215,6 +217,7 @@ void *jpatchline_new(t_symbol *, long argc, t_atom *argv) {
     if (p->lines) {
         linklist_insertindex(p->lines, x, 0);
         jpatcher_cordindex_add(p, x);
+        jpatcher_spatial_cordadded(p, x);
     }
     jpatcher_notifyviews_line(p, PATCHER_SYM("newobject"), &x->ob);
     t_atom_long id = 0, flags = 0;
@@ -233,6 +236,7 @@ long jpatchline_complete(t_jpatchline *x, t_jbox *box, long index) {
     if (box) {
         // A cord already in the patcher is filed under the box that completes it too.
         const bool filed = x->patcher && jpatcher_cordindex_remove(x->patcher, x);
+        if (filed) jpatcher_spatial_cordremoved(x->patcher, x);
         if (x->box1) {
             x->box2 = box;
             x->inletnum = static_cast<int32_t>(index);
@@ -240,7 +244,10 @@ long jpatchline_complete(t_jpatchline *x, t_jbox *box, long index) {
             x->box1 = box;
             x->outletnum = static_cast<int32_t>(index);
         }
-        if (filed) jpatcher_cordindex_add(x->patcher, x);
+        if (filed) {
+            jpatcher_cordindex_add(x->patcher, x);
+            jpatcher_spatial_cordadded(x->patcher, x);
+        }
     }
     if (!x->box1 || !x->box2) {
         error("jpatchline_completeeconnection: not enough information.");

@@ -53,7 +53,13 @@ struct t_jpatchline {
     char probing;
     double straightthresh;
     t_symbol *defpaintmethod;
+    char extentstate;   // how the patcher's extent counts the cord (below)
+    char extenthidden;  // whether it counted as hidden
 };
+
+// How the patcher's extent (jpatcher_spatial.h) counts a cord: not at all (an end is not a box of
+// the list, or no extent is kept), at the next question, or with its bounds of now.
+enum : char { kCordAside = 0, kCordPending = 1, kCordCounted = 2 };
 
 // Registers the class "jpatchline" in "nobox" (once).
 void jpatchline_initclass();

@@ -15,6 +15,7 @@
 #include "kernel/astar.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher_notify.h"
+#include "patcher/jpatcher_spatial.h"
 #include "patcher/jpatchline_internal.h"
 
 namespace rux {
@@ -73,6 +74,7 @@ t_rux_err get_pending(t_jpatchline *x, t_object *, long *ac, t_atom **av) {
 }
 t_rux_err set_hidden(t_jpatchline *x, t_object *, long ac, t_atom *av) {
     x->hidden = static_cast<char>(ac > 0 && av ? atom_getlong(av) : 0);
+    jpatcher_spatial_cordhidden(x);
     if (x->patcher) jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("hidden"), &x->ob);
     return RUX_ERR_NONE;
 }

@@ -11,6 +11,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_notify.h"
+#include "patcher/jpatcher_spatial.h"
 #include "patcher/jpatchline_internal.h"
 
 namespace rux {
@@ -347,6 +348,7 @@ void jpatchline_lineup(t_jpatchline *x) {
 void jpatchline_invalidate(t_jpatchline *x) {
     if (x->path) jgraphics_path_destroy(x->path);
     x->path = nullptr;
+    jpatcher_spatial_cordchanged(x);
     if (x->patcher) jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("linechanged"), &x->ob);
 }
 

@@ -7,6 +7,7 @@
 #include "kernel/attr_defaults.h"
 #include "rux_notify.h"
 #include "rux_symbol.h"
+#include "patcher/jpatcher_spatial.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview.h"
 #include "view/canvas/patcherview_canvas.h"
@@ -67,6 +68,12 @@ void *m_boxnotify(View *x, t_symbol *event, t_object *box) {
     if (!event) return nullptr;
     if (patcherview_recording()) patcherview_record(x, std::string("boxnotify ") + event->name);
     if (!box) return nullptr;
+    // The patcher's index of its boxes follows a box whose rectangle or display changed,
+    // whoever changed it.
+    static t_symbol *const patchingRect = gensym("patching_rect"), *const presentationRect = gensym("presentation_rect");
+    static t_symbol *const hidden = gensym("hidden"), *const presentation = gensym("presentation");
+    if (event == patchingRect || event == presentationRect || event == hidden || event == presentation)
+        jpatcher_spatial_itemnotified(patcherview_livepatcher(x), box);
     patcherview_canvas_boxnotify(x->patchercomponent, event, box);
     // The find runs again once the boxes settle.
     static t_symbol *const newobject = gensym("newobject");
@@ -79,6 +86,8 @@ void *m_linenotify(View *x, t_symbol *event, t_object *cord) {
     if (!event) return nullptr;
     if (patcherview_recording()) patcherview_record(x, std::string("linenotify ") + event->name);
     if (!cord) return nullptr;
+    static t_symbol *const hidden = gensym("hidden");
+    if (event == hidden) jpatcher_spatial_itemnotified(patcherview_livepatcher(x), cord);
     patcherview_canvas_linenotify(x->patchercomponent, event, cord);
     return nullptr;
 }
