@@ -38,6 +38,7 @@
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_readpass.h"
+#include "patcher/jpatcher_redraws.h"
 #include "patcher/jpatcher_spatial.h"
 #include "system/preferences.h"
 
@@ -538,6 +539,7 @@ RUX_API void jbox_free(t_jbox *b) {
     jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
     if (p && !p->freeing && p->boxes) linklist_chuckobject(p->boxes, b);
     jpatcher_spatial_boxremoved(p, b);
+    jpatcher_redraws_forget(p, b);
     if (p) jpatcher_removeboxid(p, b->id, b);
     // The lists are the object's: they go with it, not with the box.
     if (b->object != &b->header) {
@@ -568,6 +570,7 @@ static t_rux_err redraw_request(t_jbox *b, char state) {
     b->redrawstate = state;
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
     if (!p || !p->redrawqelem) return RUX_ERR_NONE;
+    jpatcher_redraws_add(p, b);
     return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(object_method(p->redrawqelem, PATCHER_SYM("set"))));
 }
 

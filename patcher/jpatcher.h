@@ -120,6 +120,7 @@ struct t_jpatcher {
     void *boxids;  // box id to box, so that id checks and the cords' lookups take constant time
     void *cordindex;  // the cords touching each box (jpatcher_cordindex.h)
     void *spatial;    // the boxes by place, made on the first hit test (jpatcher_spatial.h)
+    void *redraws;    // the boxes that asked for a redraw (jpatcher_redraws.h)
     char batchorder;  // set while many boxes change layer at once: the list is reordered once after
 };
 

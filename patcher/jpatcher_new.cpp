@@ -28,6 +28,7 @@
 #include "kernel/walk_guard.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_cordindex.h"
+#include "patcher/jpatcher_redraws.h"
 #include "patcher/jpatcher_spatial.h"
 #include "patcher/jpatcher_notify.h"
 #include "system/preferences.h"
@@ -45,16 +46,7 @@ t_jpatcher *g_newest = nullptr;
 bool g_loadingbpatcher = false;
 
 // The redraw qelem's task: every box with a pending redraw is told once.
-void jpatcher_runredraws(void *arg) {
-    auto *x = static_cast<t_jpatcher *>(arg);
-    for (void *item : ItemsPass<void>(x->boxes)) {
-        auto *b = static_cast<t_jbox *>(item);
-        const char state = b->redrawstate;
-        if (!state) continue;
-        b->redrawstate = 0;
-        jbox_notify_deferred(&b->header, gensym((state & 1) ? "redrawcontents" : "redraw"));
-    }
-}
+void jpatcher_runredraws(void *arg) { jpatcher_redraws_run(static_cast<t_jpatcher *>(arg)); }
 
 t_symbol *sym_P() { return gensym("#P"); }
 t_symbol *sym_B() { return gensym("#B"); }
@@ -170,6 +162,7 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     x->boxids = new std::unordered_map<t_symbol *, t_jbox *>();
     jpatcher_cordindex_new(x);
     x->spatial = nullptr;
+    x->redraws = nullptr;
     x->batchorder = 0;
     x->redrawqelem = sysqelem_new(x, jpatcher_runredraws);
     t_atom self;
@@ -305,6 +298,7 @@ void jpatcher_free(t_jpatcher *x) {
     x->boxlisteners = nullptr;
     if (x->redrawqelem) object_free(x->redrawqelem);
     x->redrawqelem = nullptr;
+    jpatcher_redraws_free(x);
     if (sym_P()->thing == x) sym_P()->thing = nullptr;
     sysmem_freeptr(x->legacyfont);
     x->legacyfont = nullptr;

@@ -1,9 +1,11 @@
-// The rectangle of every box and shown cord that the patcher keeps up to date for each display:
-// it answers what a walk of the box and cord lists answers after any edit, and one box made and
-// freed costs as many visits in a small patcher as in a large one.
+// What a shown patcher does at each tick with a change, kept to what changed: the rectangle of
+// every box and shown cord, kept up to date for each display, answers what a walk of the box and
+// cord lists answers after any edit; the redraws asked for are told in list order; one box made,
+// redrawn and freed costs as many visits in a small patcher as in a large one.
 #include "patcher_test_util.h"
 
 #include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,10 @@
 #include "rux_sysmem.h"
 #include "kernel/kernel_test_util.h"
 #include "patcher/jpatcher_boxlist.h"
+#include "patcher/jpatcher_redraws.h"
 #include "patcher/jpatcher_spatial.h"
+#include "system/sched.h"
+#include "system/sysqelem.h"
 
 namespace {
 
@@ -166,8 +171,79 @@ TEST_F(Extent, AnswersAsTheWalkAfterEveryEdit) {
     expect_as_walk(p, view, "all freed");
 }
 
-// A box made inside a patcher and freed again visits no other box or cord to answer the
-// rectangle, with 100 boxes as with 5,000.
+// The boxes the redraw trigger told, in order, with what each heard.
+std::vector<std::pair<t_object *, std::string>> &redraws_heard() {
+    static std::vector<std::pair<t_object *, std::string>> h;
+    return h;
+}
+
+t_object *new_redraw_listener() {
+    static t_class *c = [] {
+        t_class *k = class_new("extenttest_redraws", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_object *, t_symbol *event, t_object *box) -> void * {
+                            if (event == gensym("redraw") || event == gensym("redrawcontents"))
+                                redraws_heard().emplace_back(box, event->name);
+                            return nullptr;
+                        }),
+                        "boxnotify", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return static_cast<t_object *>(object_alloc(c));
+}
+
+void run_qelems() {
+    const double period = rux::sysqelem_refreshperiod();
+    rux::sysqelem_setrefreshperiod(-1);
+    for (int i = 0; i < 100 && rux::sysqelem_pendingcount() > 0; ++i) rux::sysqelem_run();
+    rux::sysqelem_setrefreshperiod(period);
+}
+
+// Redraws asked in any order are told once per box in the list's order, after restacking too,
+// with the box index in use (a shown patcher) as without it; a freed box is not told, nor is one
+// whose request was answered already.
+TEST_F(Extent, RedrawsAreToldOncePerBoxInListOrder) {
+    for (bool indexed : {false, true}) {
+        if (p) freeobject(p);
+        SetUp();
+        std::vector<t_object *> made;
+        for (int i = 0; i < 6; ++i) made.push_back(make_box(p, i * 50, 10, 40, 20));
+        t_object *listener = new_redraw_listener();
+        linklist_append(p->views, listener);
+        object_method(made[1], gensym("bringtofront"));
+        t_rect r;
+        if (indexed)
+            rux::jpatcher_getboxesrect(view, p, 0, nullptr, &r);
+        else
+            rux::jpatcher_spatial_free(p);  // made again on the next question of place
+        ASSERT_EQ(p->spatial != nullptr, indexed);
+        run_qelems();
+        redraws_heard().clear();
+        for (int i : {5, 1, 3, 0, 4}) jbox_redraw(reinterpret_cast<t_jbox *>(made[i]));
+        jbox_redrawcontents(reinterpret_cast<t_jbox *>(made[3]));
+        object_free(made[4]);
+        run_qelems();
+        // Box 1 was brought to the front: it comes last.
+        std::vector<std::pair<t_object *, std::string>> expected;
+        for (t_jbox *b : rux::jpatcher_items<t_jbox>(p->boxes)) {
+            if (&b->header == made[3])
+                expected.emplace_back(made[3], "redrawcontents");
+            else if (&b->header == made[0] || &b->header == made[1] || &b->header == made[5])
+                expected.emplace_back(&b->header, "redraw");
+        }
+        ASSERT_EQ(expected.size(), 4u);
+        ASSERT_EQ(expected.back().first, made[1]);
+        EXPECT_EQ(redraws_heard(), expected) << (indexed ? "indexed" : "walked");
+        redraws_heard().clear();
+        run_qelems();
+        EXPECT_TRUE(redraws_heard().empty());
+        linklist_chuckobject(p->views, listener);
+        freeobject(listener);
+    }
+}
+
+// A box made inside a patcher, redrawn and freed again visits no other box or cord to answer the
+// rectangle and tell the redraws, with 100 boxes as with 5,000.
 TEST_F(Extent, ABoxMadeAndFreedVisitsAsMuchInALargePatcher) {
     long visits[2] = {0, 0};
     int k = 0;
@@ -189,12 +265,16 @@ TEST_F(Extent, ABoxMadeAndFreedVisitsAsMuchInALargePatcher) {
         }
         object_attr_setlong(view, gensym("presentation"), 0);
         object_attr_setlong(view, gensym("locked"), 0);
-        const long before = rux::jpatcher_spatial_extentvisits();
+        run_qelems();
+        const long before = rux::jpatcher_spatial_extentvisits() + rux::jpatcher_redraws_visits();
         t_object *box = make_box(p, 100, 100, 40, 20);
+        jbox_redraw(reinterpret_cast<t_jbox *>(box));
+        run_qelems();
         rux::jpatcher_getboxesrect(view, p, 0, nullptr, &r);
         object_free(box);
+        run_qelems();
         rux::jpatcher_getboxesrect(view, p, 0, nullptr, &r);
-        visits[k++] = rux::jpatcher_spatial_extentvisits() - before;
+        visits[k++] = rux::jpatcher_spatial_extentvisits() + rux::jpatcher_redraws_visits() - before;
         t_rect walked;
         rux::jpatcher_getboxesrect_walk(view, p, 0, nullptr, &walked);
         EXPECT_EQ(r.x, walked.x);
@@ -202,7 +282,8 @@ TEST_F(Extent, ABoxMadeAndFreedVisitsAsMuchInALargePatcher) {
         EXPECT_EQ(r.height, walked.height);
     }
     EXPECT_EQ(visits[0], visits[1]);
-    EXPECT_EQ(visits[0], 0);
+    // The new box's redraw is all that is looked at.
+    EXPECT_LE(visits[0], 1);
 }
 
 }  // namespace
