@@ -157,6 +157,58 @@ TEST_F(LayerPaint, AFrameVisitsOnlyTheViewsInSight) {
     EXPECT_EQ(seen[0], seen[1]);
 }
 
+// A view added on top of a layer of many, and views taken out of it (the newest, one in the
+// middle), are followed without reading the children again; each paint still shows exactly the
+// views there are. Restacking reads them again once.
+TEST_F(LayerPaint, AViewComingOrGoingIsFollowedWithoutReadingTheLayerAgain) {
+    loadWithFar(2000);
+    frame();
+    const size_t rebuilds = boxLayer()->getChildIndex().rebuilds();
+    const juce::Point<int> o = worldOf(0, 0);
+    Patch a(juce::Colours::red, true, true), b(juce::Colours::blue, true, true), c(juce::Colours::green, true, true);
+    a.setBounds(o.x + 150, o.y + 150, 30, 30);
+    b.setBounds(o.x + 170, o.y + 150, 30, 30);
+    c.setBounds(o.x + 190, o.y + 150, 30, 30);
+    for (Patch *p : {&a, &b, &c}) boxLayer()->addAndMakeVisible(*p);
+    frame();
+    EXPECT_EQ(a.paints, 1);
+    EXPECT_EQ(b.paints, 1);
+    EXPECT_EQ(c.paints, 1);
+    boxLayer()->removeChildComponent(&c);
+    boxLayer()->removeChildComponent(&a);
+    b.repaint();
+    frame();
+    EXPECT_EQ(a.paints, 1);
+    EXPECT_EQ(b.paints, 2);
+    EXPECT_EQ(c.paints, 1);
+    // A box view of the patcher taken out from among the others.
+    SelectableComponent *far = viewOf("f500");
+    ASSERT_NE(far, nullptr);
+    boxLayer()->removeChildComponent(far);
+    frame();
+    EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds);
+    boxLayer()->addAndMakeVisible(far);
+    boxLayer()->addAndMakeVisible(a);
+    a.setTopLeftPosition(o.x + 175, o.y + 150);
+    frame();
+    EXPECT_EQ(a.paints, 2);
+    EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds);
+    // Restacked: b comes over a, read again once.
+    b.toFront(false);
+    b.repaint();
+    frame();
+    EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds + 1);
+    juce::Image image(juce::Image::ARGB, canvas->getWidth(), canvas->getHeight(), true);
+    {
+        juce::Graphics g(image);
+        canvas->paintEntireComponent(g, true);
+    }
+    const juce::Point<int> p = canvas->getLocalPoint(canvas->getWorld(), worldOf(185, 160));
+    EXPECT_EQ(image.getPixelAt(p.x, p.y), juce::Colours::blue);
+    boxLayer()->removeChildComponent(&a);
+    boxLayer()->removeChildComponent(&b);
+}
+
 // A child moved into sight is painted there, one moved out is not; restacking and removing are
 // followed; the layer's coordinates are the world's, for points and rectangles both ways.
 TEST_F(LayerPaint, FollowsMovedRestackedAndRemovedChildren) {

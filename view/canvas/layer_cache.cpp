@@ -70,7 +70,7 @@ PatcherLayerComponent::PatcherLayerComponent(PatcherComponent *owner, int index)
 PatcherLayerComponent::~PatcherLayerComponent() { setCachedComponentImage(nullptr); }
 
 void PatcherLayerComponent::childrenChanged() {
-    childIndex.childrenChanged();
+    childIndex.childrenChanged(*this);
     internalRepaint();
 }
 
@@ -95,6 +95,8 @@ void PatcherLayerComponent::paintChildrenInSight(juce::Graphics &g) {
     const juce::Rectangle<int> clipBounds = g.getClipBounds();
     std::vector<int> &found = paintScratch;
     childIndex.childrenMeeting(*this, clipBounds, found);
+    const size_t changes = childIndex.changes();
+    const int children = getNumChildComponents();
     lastPaintVisits = found.size();
     // Whether each found child covers what lies below it, read once.
     std::vector<char> &covers = paintCovers;
@@ -107,7 +109,8 @@ void PatcherLayerComponent::paintChildrenInSight(juce::Graphics &g) {
         const int position = found[k];
         juce::Component *child = childIndex.child(position);
         // A paint that adds, removes or restacks children ends the walk here.
-        if (position >= getNumChildComponents() || getChildComponent(position) != child) break;
+        // (A child that goes while the layer is not on the screen changes only the count.)
+        if (childIndex.changes() != changes || getNumChildComponents() != children) break;
         if (!child->isVisible()) continue;
         auto paintWithinLayer = [&g](juce::Component &c) {
             g.setOrigin(c.getPosition());

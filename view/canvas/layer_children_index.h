@@ -11,9 +11,10 @@
 
 class LayerChildrenIndex {
 public:
-    // The children came, went or were restacked: the index is read again from the component
-    // at its next use (the toolkit says nothing about which child changed).
-    void childrenChanged() { stale = true; }
+    // The children came, went or were restacked. A child added on top, or children taken out,
+    // are followed at once; anything else makes the index be read again from the component at
+    // its next use (the toolkit says nothing about which child changed).
+    void childrenChanged(const juce::Component &parent);
     // One child moved, was resized or got a new transform.
     void childBoundsChanged(const juce::Component &parent, juce::Component *child);
 
@@ -25,24 +26,36 @@ public:
     juce::Component *child(int position) const { return order[static_cast<size_t>(position)]; }
     // How many times the index was read again whole from its component.
     size_t rebuilds() const { return rebuildCount; }
+    // How many times the children changed: a walk over found positions stops when this moves.
+    size_t changes() const { return changeCount; }
 
 private:
     void rebuild(const juce::Component &parent);
     void store(size_t position, const juce::Component &c);
+    bool added(const juce::Component &parent);
+    bool removed(const juce::Component &parent);
+    void forget(size_t position);
+    void fileSlot(const juce::Component *c, size_t position);
+    void makeSlots(size_t count);
 
+    // Positions in stacking order; a child taken out leaves a gap (null) until the next rebuild.
     std::vector<juce::Component *> order;
     std::vector<juce::Rectangle<int>> bounds;  // in the parent, transform included
     std::vector<char> transformed;
-    // Position of each child, by its address: one flat table with open addressing, filled
-    // again in one pass when the children change (no block per child).
+    size_t live = 0;
+    std::vector<size_t> goneScratch;
+    // Position of each child, by its address: one flat table with open addressing (no block per
+    // child); a child taken out leaves a marker that the search steps over.
     struct Slot {
         const juce::Component *child;
         size_t position;
     };
     std::vector<Slot> slots;
     size_t slotMask = 0;
+    size_t slotsUsed = 0;  // children and markers
     size_t slotOf(const juce::Component *c) const;
     size_t transformedCount = 0;
     size_t rebuildCount = 0;
+    size_t changeCount = 0;
     bool stale = true;
 };

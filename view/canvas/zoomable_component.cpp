@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rux_jbox.h"
 #include "rux_jgraphics.h"
+#include "rux_symbol.h"
+#include "patcher/jpatcher_spatial.h"
 
 namespace {
 
@@ -53,6 +56,7 @@ void ZoomableComponent::paintOverChildren(juce::Graphics &g) { paintOverChildren
 void ZoomableComponent::updateZoomedBounds() {
     double x = 0, y = 0, w = 0, h = 0;
     getCanvasBounds(&x, &y, &w, &h);
+    canvasBoundsRead();
     const juce::AffineTransform &t = zoomState->transform;
     // Both corners are rounded on their own, so that neighbours share their pixel edges.
     auto place = [&](double cx, double cy) {
@@ -85,3 +89,12 @@ bool SelectableComponent::setSelectionState(bool selected) {
 }
 
 bool SelectableComponent::isSelected() const { return getProperties()[kSelectedProperty]; }
+
+void SelectableComponent::canvasBoundsRead() {
+    static t_symbol *const boxKind = gensym("box");
+    if (getKind() != boxKind) return;
+    t_object *model = getModelObject();
+    if (!model) return;
+    auto *box = reinterpret_cast<t_jbox *>(model);
+    rux::jpatcher_spatial_itemnotified(reinterpret_cast<rux::t_jpatcher *>(box->patcher), model);
+}

@@ -50,6 +50,8 @@ public:
     ZoomState *getZoomState() const { return zoomState; }
 
 protected:
+    // The canvas rectangle was just read to place the component.
+    virtual void canvasBoundsRead() {}
     ZoomState *zoomState;  // the owner's; never freed here
 };
 
@@ -77,4 +79,9 @@ public:
     unsigned long placedRound = 0;
     long waitingAt = -1;
     bool waitingRepaint = false;
+
+protected:
+    // A box view places itself from its box's rectangle as it is now: the patcher's index of its
+    // boxes (places and extent) follows that rectangle too, however it was changed.
+    void canvasBoundsRead() override;
 };
