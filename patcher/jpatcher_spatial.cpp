@@ -135,6 +135,16 @@ void place(Index &ix, t_jbox *b, Entry &e) {
     ix.extent.boxin(e.counted);
 }
 
+// The rank of a box put at the back or the front; anywhere else the ranks are made again.
+void give_rank(Index &ix, Entry &e, t_spatial_place where) {
+    if (where == t_spatial_place::head)
+        e.rank = --ix.lo;
+    else if (where == t_spatial_place::tail)
+        e.rank = ++ix.hi;
+    else
+        ix.stale = true;
+}
+
 // A cord counts when its two ends are boxes of the index (boxes of the list).
 bool cord_counts(const Index &ix, const t_jpatchline *c) {
     return c->box1 && c->box2 && ix.boxes.count(c->box1) && ix.boxes.count(c->box2);
@@ -330,22 +340,12 @@ void jpatcher_spatial_boxadded(t_jpatcher *x, t_jbox *b, t_spatial_place where) 
             again.cells[l] = cells_of(rect_in(b, l));
             ix->layers[l].add(b, again.cells[l]);
         }
-        if (where == t_spatial_place::head)
-            again.rank = --ix->lo;
-        else if (where == t_spatial_place::tail)
-            again.rank = ++ix->hi;
-        else
-            ix->stale = true;
+        give_rank(*ix, again, where);
         jpatcher_spatial_boxmoved(b);
         return;
     }
     Entry &e = ix->boxes[b];
-    if (where == t_spatial_place::head)
-        e.rank = --ix->lo;
-    else if (where == t_spatial_place::tail)
-        e.rank = ++ix->hi;
-    else
-        ix->stale = true;
+    give_rank(*ix, e, where);
     place(*ix, b, e);
     // Cords already made to the box count from now on.
     for (t_jpatchline *c : jpatcher_cordsof(x, b)) cord_in(*ix, c);

@@ -137,13 +137,7 @@ TEST_F(Editing, RenamingToATakenNameCountsUpFromTheBareName) {
     EXPECT_STREQ(box(p, "a")->varname->name, "N[1]");
 }
 
-// Runs every signalled qelem now, as the main loop would at its next idle time.
-void run_qelems() {
-    const double period = rux::sysqelem_refreshperiod();
-    rux::sysqelem_setrefreshperiod(-1);
-    for (int i = 0; i < 100 && rux::sysqelem_pendingcount() > 0; ++i) rux::sysqelem_run();
-    rux::sysqelem_setrefreshperiod(period);
-}
+using patchertest::run_qelems;
 
 TEST_F(Editing, ContentsThenWholeRedrawReachesTheViewsOnce) {
     t_jpatcher *p = three();

@@ -192,12 +192,7 @@ t_object *new_redraw_listener() {
     return static_cast<t_object *>(object_alloc(c));
 }
 
-void run_qelems() {
-    const double period = rux::sysqelem_refreshperiod();
-    rux::sysqelem_setrefreshperiod(-1);
-    for (int i = 0; i < 100 && rux::sysqelem_pendingcount() > 0; ++i) rux::sysqelem_run();
-    rux::sysqelem_setrefreshperiod(period);
-}
+using patchertest::run_qelems;
 
 // Redraws asked in any order are told once per box in the list's order, after restacking too,
 // with the box index in use (a shown patcher) as without it; a freed box is not told, nor is one

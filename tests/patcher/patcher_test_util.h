@@ -19,6 +19,8 @@
 #include "rux_hashtab.h"
 #include "kernel/class_internal.h"
 #include "patcher/jpatcher.h"
+#include "system/sched.h"
+#include "system/sysqelem.h"
 
 namespace patchertest {
 
@@ -119,6 +121,14 @@ inline long heard_at(const std::string &line) {
     for (size_t i = 0; i < heard().size(); ++i)
         if (heard()[i] == line) return static_cast<long>(i);
     return -1;
+}
+
+// Runs every signalled qelem now, as the main loop would at its next idle time.
+inline void run_qelems() {
+    const double period = rux::sysqelem_refreshperiod();
+    rux::sysqelem_setrefreshperiod(-1);
+    for (int i = 0; i < 100 && rux::sysqelem_pendingcount() > 0; ++i) rux::sysqelem_run();
+    rux::sysqelem_setrefreshperiod(period);
 }
 
 }  // namespace patchertest
