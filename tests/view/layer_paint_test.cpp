@@ -157,9 +157,9 @@ TEST_F(LayerPaint, AFrameVisitsOnlyTheViewsInSight) {
     EXPECT_EQ(seen[0], seen[1]);
 }
 
-// A view added on top of a layer of many, and views taken out of it (the newest, one in the
-// middle), are followed without reading the children again; each paint still shows exactly the
-// views there are. Restacking reads them again once.
+// Views added to a layer of many (on top, at the back) and views taken out of it (the newest,
+// one in the middle) are followed without reading the children again; each paint still shows
+// exactly the views there are. Restacking reads them again once.
 TEST_F(LayerPaint, AViewComingOrGoingIsFollowedWithoutReadingTheLayerAgain) {
     loadWithFar(2000);
     frame();
@@ -187,7 +187,7 @@ TEST_F(LayerPaint, AViewComingOrGoingIsFollowedWithoutReadingTheLayerAgain) {
     boxLayer()->removeChildComponent(far);
     frame();
     EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds);
-    boxLayer()->addAndMakeVisible(far);
+    boxLayer()->addAndMakeVisible(far, 0);  // at the back, as a new box of the patcher goes
     boxLayer()->addAndMakeVisible(a);
     a.setTopLeftPosition(o.x + 175, o.y + 150);
     frame();

@@ -26,53 +26,67 @@ size_t LayerChildrenIndex::slotOf(const juce::Component *c) const {
     return i;
 }
 
-void LayerChildrenIndex::makeSlots(size_t count) {
+void LayerChildrenIndex::rebuild(const juce::Component &parent) {
+    const int n = parent.getNumChildComponents();
+    const size_t count = static_cast<size_t>(n);
+    order.assign(count, nullptr);
+    bounds.assign(count, {});
+    transformed.assign(count, 0);
+    numbers.resize(count);
+    positionOf.resize(count);
+    freeNumbers.clear();
+    transformedCount = 0;
     // Room for as many children again before the table is half full.
     size_t capacity = 16;
     while (capacity < 4 * count) capacity *= 2;
     slots.assign(capacity, Slot{nullptr, 0});
     slotMask = capacity - 1;
-    slotsUsed = 0;
-}
-
-void LayerChildrenIndex::fileSlot(const juce::Component *c, size_t position) {
-    slots[slotOf(c)] = Slot{c, position};
-    ++slotsUsed;
-}
-
-void LayerChildrenIndex::rebuild(const juce::Component &parent) {
-    const int n = parent.getNumChildComponents();
-    order.assign(static_cast<size_t>(n), nullptr);
-    bounds.assign(static_cast<size_t>(n), {});
-    transformed.assign(static_cast<size_t>(n), 0);
-    transformedCount = 0;
-    makeSlots(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        juce::Component *c = parent.getChildComponent(i);
-        order[static_cast<size_t>(i)] = c;
-        fileSlot(c, static_cast<size_t>(i));
-        store(static_cast<size_t>(i), *c);
+    slotsUsed = count;
+    for (size_t i = 0; i < count; ++i) {
+        juce::Component *c = parent.getChildComponent(static_cast<int>(i));
+        order[i] = c;
+        numbers[i] = static_cast<uint32_t>(i);
+        positionOf[i] = static_cast<uint32_t>(i);
+        slots[slotOf(c)] = Slot{c, static_cast<uint32_t>(i)};
+        store(i, *c);
     }
-    live = static_cast<size_t>(n);
     stale = false;
     ++rebuildCount;
 }
 
-// A child added on top of the others (the toolkit's place for a new child): it goes at the end.
+// The positions from `from` on moved: their numbers learn where they are.
+void LayerChildrenIndex::renumber(size_t from) {
+    for (size_t i = from; i < order.size(); ++i) positionOf[numbers[i]] = static_cast<uint32_t>(i);
+}
+
+// One child put among the others, which kept their order: the first place where the toolkit's
+// list and the index differ is where it went.
 bool LayerChildrenIndex::added(const juce::Component &parent) {
-    const int n = parent.getNumChildComponents();
-    if (static_cast<size_t>(n) != live + 1) return false;
-    juce::Component *c = parent.getChildComponent(n - 1);
-    if (slots[slotOf(c)].child == c) return false;
+    const size_t n = static_cast<size_t>(parent.getNumChildComponents());
+    if (n != order.size() + 1) return false;
     // The table stays at most half full, markers included.
     if (2 * (slotsUsed + 1) > slots.size()) return false;
-    const size_t position = order.size();
-    order.push_back(c);
-    bounds.emplace_back();
-    transformed.push_back(0);
-    fileSlot(c, position);
-    store(position, *c);
-    ++live;
+    size_t at = 0;
+    while (at < order.size() && parent.getChildComponent(static_cast<int>(at)) == order[at]) ++at;
+    juce::Component *c = parent.getChildComponent(static_cast<int>(at));
+    if (!c || slots[slotOf(c)].child == c) return false;
+    for (size_t i = at; i < order.size(); ++i)
+        if (parent.getChildComponent(static_cast<int>(i + 1)) != order[i]) return false;
+    uint32_t number = static_cast<uint32_t>(positionOf.size());
+    if (!freeNumbers.empty()) {
+        number = freeNumbers.back();
+        freeNumbers.pop_back();
+    } else {
+        positionOf.push_back(0);
+    }
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), c);
+    bounds.insert(bounds.begin() + static_cast<std::ptrdiff_t>(at), juce::Rectangle<int>());
+    transformed.insert(transformed.begin() + static_cast<std::ptrdiff_t>(at), 0);
+    numbers.insert(numbers.begin() + static_cast<std::ptrdiff_t>(at), number);
+    renumber(at);
+    slots[slotOf(c)] = Slot{c, number};
+    ++slotsUsed;
+    store(at, *c);
     return true;
 }
 
@@ -80,35 +94,41 @@ bool LayerChildrenIndex::added(const juce::Component &parent) {
 // toolkit says nothing of it while the layer is not on the screen): the index's children that
 // the toolkit's list, read along, does not have are the ones that went.
 bool LayerChildrenIndex::removed(const juce::Component &parent) {
-    const int n = parent.getNumChildComponents();
-    if (static_cast<size_t>(n) >= live) return false;
-    // Gaps make the walk longer: past as many gaps as children, read everything again.
-    if (order.size() > 2 * live + 64) return false;
+    const size_t n = static_cast<size_t>(parent.getNumChildComponents());
+    if (n >= order.size()) return false;
     std::vector<size_t> &gone = goneScratch;
     gone.clear();
-    int i = 0;
+    size_t i = 0;
     for (size_t position = 0; position < order.size(); ++position) {
-        if (!order[position]) continue;
-        if (i < n && parent.getChildComponent(i) == order[position])
+        if (i < n && parent.getChildComponent(static_cast<int>(i)) == order[position])
             ++i;
         else
             gone.push_back(position);
     }
-    if (i != n || gone.size() != live - static_cast<size_t>(n)) return false;
-    for (size_t position : gone) forget(position);
-    return true;
-}
-
-void LayerChildrenIndex::forget(size_t position) {
-    Slot &slot = slots[slotOf(order[position])];
-    if (slot.child == order[position]) slot.child = kGone;
-    if (transformed[position]) {
-        transformed[position] = 0;
-        --transformedCount;
+    if (i != n || gone.size() != order.size() - n) return false;
+    // Close the gaps in one pass.
+    size_t kept = 0, next = 0;
+    for (size_t position = 0; position < order.size(); ++position) {
+        if (next < gone.size() && gone[next] == position) {
+            ++next;
+            Slot &slot = slots[slotOf(order[position])];
+            if (slot.child == order[position]) slot.child = kGone;
+            if (transformed[position]) --transformedCount;
+            freeNumbers.push_back(numbers[position]);
+            continue;
+        }
+        order[kept] = order[position];
+        bounds[kept] = bounds[position];
+        transformed[kept] = transformed[position];
+        numbers[kept] = numbers[position];
+        ++kept;
     }
-    bounds[position] = {};
-    order[position] = nullptr;
-    --live;
+    order.resize(kept);
+    bounds.resize(kept);
+    transformed.resize(kept);
+    numbers.resize(kept);
+    renumber(gone.front());
+    return true;
 }
 
 void LayerChildrenIndex::childrenChanged(const juce::Component &parent) {
@@ -125,16 +145,15 @@ void LayerChildrenIndex::childBoundsChanged(const juce::Component &parent, juce:
         stale = true;
         return;
     }
-    store(slot.position, *c);
+    store(positionOf[slot.number], *c);
 }
 
 void LayerChildrenIndex::childrenMeeting(const juce::Component &parent, juce::Rectangle<int> area,
                                          std::vector<int> &out) {
     out.clear();
-    if (!stale && live != static_cast<size_t>(parent.getNumChildComponents()) && !removed(parent)) stale = true;
+    if (!stale && order.size() != static_cast<size_t>(parent.getNumChildComponents()) && !removed(parent)) stale = true;
     if (stale) rebuild(parent);
     const size_t n = bounds.size();
-    // A gap has no rectangle and no transform: it is never found.
     if (transformedCount == 0) {
         for (size_t i = 0; i < n; ++i)
             if (area.intersects(bounds[i])) out.push_back(static_cast<int>(i));

@@ -11,9 +11,10 @@
 
 class LayerChildrenIndex {
 public:
-    // The children came, went or were restacked. A child added on top, or children taken out,
-    // are followed at once; anything else makes the index be read again from the component at
-    // its next use (the toolkit says nothing about which child changed).
+    // The children came, went or were restacked. A child put anywhere among the others, or
+    // children taken out, are followed at once (the arrays shift, nothing is measured again);
+    // anything else makes the index be read again from the component at its next use (the
+    // toolkit says nothing about which child changed).
     void childrenChanged(const juce::Component &parent);
     // One child moved, was resized or got a new transform.
     void childBoundsChanged(const juce::Component &parent, juce::Component *child);
@@ -34,21 +35,23 @@ private:
     void store(size_t position, const juce::Component &c);
     bool added(const juce::Component &parent);
     bool removed(const juce::Component &parent);
-    void forget(size_t position);
-    void fileSlot(const juce::Component *c, size_t position);
-    void makeSlots(size_t count);
+    void renumber(size_t from);
 
-    // Positions in stacking order; a child taken out leaves a gap (null) until the next rebuild.
+    // In stacking order: the child, its rectangle in the parent (transform included), whether it
+    // is transformed, and its number (which stays while it is a child).
     std::vector<juce::Component *> order;
-    std::vector<juce::Rectangle<int>> bounds;  // in the parent, transform included
+    std::vector<juce::Rectangle<int>> bounds;
     std::vector<char> transformed;
-    size_t live = 0;
+    std::vector<uint32_t> numbers;
+    // The position of each number, and the numbers given back.
+    std::vector<uint32_t> positionOf;
+    std::vector<uint32_t> freeNumbers;
     std::vector<size_t> goneScratch;
-    // Position of each child, by its address: one flat table with open addressing (no block per
+    // Number of each child, by its address: one flat table with open addressing (no block per
     // child); a child taken out leaves a marker that the search steps over.
     struct Slot {
         const juce::Component *child;
-        size_t position;
+        uint32_t number;
     };
     std::vector<Slot> slots;
     size_t slotMask = 0;
