@@ -159,7 +159,7 @@ TEST_F(LayerPaint, AFrameVisitsOnlyTheViewsInSight) {
 
 // Views added to a layer of many (on top, at the back) and views taken out of it (the newest,
 // one in the middle) are followed without reading the children again; each paint still shows
-// exactly the views there are. Restacking reads them again once.
+// exactly the views there are, also after restacking.
 TEST_F(LayerPaint, AViewComingOrGoingIsFollowedWithoutReadingTheLayerAgain) {
     loadWithFar(2000);
     frame();
@@ -193,18 +193,21 @@ TEST_F(LayerPaint, AViewComingOrGoingIsFollowedWithoutReadingTheLayerAgain) {
     frame();
     EXPECT_EQ(a.paints, 2);
     EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds);
-    // Restacked: b comes over a, read again once.
-    b.toFront(false);
-    b.repaint();
-    frame();
-    EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds + 1);
-    juce::Image image(juce::Image::ARGB, canvas->getWidth(), canvas->getHeight(), true);
-    {
+    // Restacked either way, still without reading the children again.
+    auto pixel = [&](int x, int y) {
+        juce::Image image(juce::Image::ARGB, canvas->getWidth(), canvas->getHeight(), true);
         juce::Graphics g(image);
         canvas->paintEntireComponent(g, true);
-    }
-    const juce::Point<int> p = canvas->getLocalPoint(canvas->getWorld(), worldOf(185, 160));
-    EXPECT_EQ(image.getPixelAt(p.x, p.y), juce::Colours::blue);
+        const juce::Point<int> p = canvas->getLocalPoint(canvas->getWorld(), worldOf(x, y));
+        return image.getPixelAt(p.x, p.y);
+    };
+    EXPECT_EQ(pixel(185, 160), juce::Colours::red);
+    b.toFront(false);
+    EXPECT_EQ(pixel(185, 160), juce::Colours::blue);
+    b.toBack();
+    EXPECT_EQ(pixel(185, 160), juce::Colours::red);
+    EXPECT_EQ(pixel(172, 160), juce::Colours::blue);
+    EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds);
     boxLayer()->removeChildComponent(&a);
     boxLayer()->removeChildComponent(&b);
 }

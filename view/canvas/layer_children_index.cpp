@@ -1,5 +1,7 @@
 #include "view/canvas/layer_children_index.h"
 
+#include <algorithm>
+
 namespace {
 
 // Where a child that was taken out was filed: the search for another address steps over it.
@@ -131,10 +133,41 @@ bool LayerChildrenIndex::removed(const juce::Component &parent) {
     return true;
 }
 
+// One child moved to another place among the others (restacked): the stretch between the first
+// and the last place where the lists differ turns by one.
+bool LayerChildrenIndex::moved(const juce::Component &parent) {
+    const size_t n = order.size();
+    if (static_cast<size_t>(parent.getNumChildComponents()) != n) return false;
+    auto at = [&parent](size_t i) { return parent.getChildComponent(static_cast<int>(i)); };
+    size_t first = 0;
+    while (first < n && at(first) == order[first]) ++first;
+    if (first == n) return true;  // nothing moved
+    size_t last = n - 1;
+    while (last > first && at(last) == order[last]) --last;
+    const auto from = static_cast<std::ptrdiff_t>(first), to = static_cast<std::ptrdiff_t>(last) + 1;
+    bool back = at(first) == order[last];  // the child at `last` went back to `first`
+    for (size_t i = first + 1; back && i <= last; ++i) back = at(i) == order[i - 1];
+    bool front = !back && at(last) == order[first];  // the child at `first` went up to `last`
+    for (size_t i = first; front && i < last; ++i) front = at(i) == order[i + 1];
+    if (!back && !front) return false;
+    auto turn = [&](auto &v) {
+        if (back)
+            std::rotate(v.begin() + from, v.begin() + to - 1, v.begin() + to);
+        else
+            std::rotate(v.begin() + from, v.begin() + from + 1, v.begin() + to);
+    };
+    turn(order);
+    turn(bounds);
+    turn(transformed);
+    turn(numbers);
+    renumber(first);
+    return true;
+}
+
 void LayerChildrenIndex::childrenChanged(const juce::Component &parent) {
     ++changeCount;
     if (stale) return;
-    if (!added(parent) && !removed(parent)) stale = true;
+    if (!added(parent) && !removed(parent) && !moved(parent)) stale = true;
 }
 
 void LayerChildrenIndex::childBoundsChanged(const juce::Component &parent, juce::Component *c) {

@@ -11,10 +11,10 @@
 
 class LayerChildrenIndex {
 public:
-    // The children came, went or were restacked. A child put anywhere among the others, or
-    // children taken out, are followed at once (the arrays shift, nothing is measured again);
-    // anything else makes the index be read again from the component at its next use (the
-    // toolkit says nothing about which child changed).
+    // The children came, went or were restacked. A child put anywhere among the others or moved
+    // to another place among them, or children taken out, are followed at once (the arrays
+    // shift, nothing is measured again); anything else makes the index be read again from the
+    // component at its next use (the toolkit says nothing about which child changed).
     void childrenChanged(const juce::Component &parent);
     // One child moved, was resized or got a new transform.
     void childBoundsChanged(const juce::Component &parent, juce::Component *child);
@@ -35,6 +35,7 @@ private:
     void store(size_t position, const juce::Component &c);
     bool added(const juce::Component &parent);
     bool removed(const juce::Component &parent);
+    bool moved(const juce::Component &parent);
     void renumber(size_t from);
 
     // In stacking order: the child, its rectangle in the parent (transform included), whether it
