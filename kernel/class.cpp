@@ -76,11 +76,11 @@ t_messlist *entry_slot(t_class *c, t_symbol *sel) {
 
 }  // namespace
 
-void class_messlist_add(t_class *c, const t_messlist &entry, bool replace) {
+t_messlist *class_messlist_add(t_class *c, const t_messlist &entry, bool replace) {
     if (replace) {
         if (t_messlist *slot = entry_slot(c, entry.sym)) {
             *slot = entry;
-            return;
+            return nullptr;
         }
     }
     size_t slots = static_cast<size_t>(c->messcount);
@@ -94,17 +94,20 @@ void class_messlist_add(t_class *c, const t_messlist &entry, bool replace) {
         std::memcpy(slot.types, entry.types, sizeof slot.types);
         __atomic_store_n(&slot.sym, entry.sym, __ATOMIC_RELEASE);
         c->messcount = static_cast<int32_t>(slots + 1);
-        return;
+        return nullptr;
     }
-    // A method list may be read by objects made before this call, so the old block is kept.
+    // A method list may be read by objects made before this call: the old block goes back to
+    // the caller, who keeps it unless nothing can hold it.
     const size_t capacity = std::max<size_t>(8, 2 * (slots + 1));
     auto *grown = reinterpret_cast<t_messlist *>(sysmem_newptrclear(sizeof(t_messlist) * capacity));
-    if (!grown) return;
+    if (!grown) return nullptr;
     std::memcpy(grown, c->messlist, sizeof(t_messlist) * slots);
     grown[slots - 1] = entry;
     grown[slots].sym = nullptr;
-    c->messlist = grown;
+    t_messlist *old = c->messlist;
+    __atomic_store_n(&c->messlist, grown, __ATOMIC_SEQ_CST);
     c->messcount = static_cast<int32_t>(slots + 1);
+    return old;
 }
 
 }  // namespace rux
@@ -147,6 +150,7 @@ RUX_API t_class *class_new(const char *name, t_method mnew, t_method mfree, long
     block[1].types[0] = A_CANT;
     c->messlist = block;
     c->messcount = 3;
+    method_records_begin(c);
     return c;
 }
 

@@ -4,7 +4,8 @@
 // method objects) hold one lock; method look-up reads the index without it: an index slot's
 // selector is written last, records never move, and an index that grows is replaced whole, the
 // old one kept until the class is freed, so a reader sees either the old state or the whole new
-// entry.
+// entry. Until the class is shared (filed under its name, or an object of it made) no reader can
+// exist, and the index and method list it grows out of are freed at once.
 #include "kernel/class_method_records.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "rux_object.h"
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
 #include "kernel/class_internal.h"
 
 namespace rux {
@@ -87,6 +89,7 @@ struct Records {
     unsigned sticky_generation = 0;
     unsigned snapshot_generation = 0;
     std::vector<Index *> retired_indexes;
+    std::atomic<bool> shared{false};  // see method_records_share
 };
 
 std::recursive_mutex g_lock;
@@ -94,9 +97,12 @@ std::atomic<long> g_objects_made{0};
 
 Records *records_of(const t_class *c) { return static_cast<Records *>(__atomic_load_n(&c->methodrecords, __ATOMIC_ACQUIRE)); }
 
-Records *records_make(t_class *c) {
+// The records of a class, made when missing. Only class_new knows that nothing else holds the
+// class yet; records made later count as shared from the start.
+Records *records_make(t_class *c, bool fresh_class = false) {
     if (Records *r = records_of(c)) return r;
     auto *r = new Records;
+    if (!fresh_class) r->shared.store(true, std::memory_order_relaxed);
     __atomic_store_n(&c->methodrecords, static_cast<void *>(r), __ATOMIC_RELEASE);
     return r;
 }
@@ -138,9 +144,13 @@ void index_insert(Records *r, t_symbol *s, Record *record) {
             for (uint32_t i = 0; i < (1u << ix->bits); ++i)
                 if (IndexSlot &old = ix->slots[i]; old.sym) slot_fill(index_probe(grown, old.sym), old.sym, old.entry, old.record);
             grown->count = ix->count;
-            r->retired_indexes.push_back(ix);
         }
-        r->index.store(grown, std::memory_order_release);
+        r->index.store(grown, std::memory_order_seq_cst);
+        // A reader may still probe the old index once the class is shared; before, no one can.
+        if (ix) {
+            if (r->shared.load(std::memory_order_seq_cst)) r->retired_indexes.push_back(ix);
+            else std::free(ix);
+        }
         ix = grown;
     }
     slot_fill(index_probe(ix, s), s, &record->entry, record);
@@ -199,7 +209,9 @@ void method_records_add(t_class *c, const t_messlist &entry) {
     Records *r = records_make(c);
     t_hashtab *table = methods_table(c);
     IndexSlot *known = index_find(r, entry.sym);
-    if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY)) class_messlist_add(c, entry, known != nullptr);
+    if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY))
+        if (t_messlist *old = class_messlist_add(c, entry, known != nullptr); old && !r->shared.load(std::memory_order_seq_cst))
+            sysmem_freeptr(old);
     const int32_t sticky = sticky_snapshot(c, r);
     if (known) {
         // Entered again: the record takes the new entry, and the method object made from the
@@ -268,6 +280,16 @@ bool method_records_addattr(t_class *c, t_symbol *s, t_object *attr) {
     if (!rec->attrs) rec->attrs = new std::vector<t_object *>;
     rec->attrs->push_back(attr);
     return true;
+}
+
+void method_records_begin(t_class *c) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    records_make(c, true);
+}
+
+void method_records_share(t_class *c) {
+    Records *r = c ? records_of(c) : nullptr;
+    if (r && !r->shared.load(std::memory_order_relaxed)) r->shared.store(true, std::memory_order_seq_cst);
 }
 
 void method_records_stickychanged(t_class *c) {

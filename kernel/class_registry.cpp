@@ -11,6 +11,7 @@
 #include "app/main.h"
 #include "app/objmaker.h"
 #include "kernel/class_internal.h"
+#include "kernel/class_method_records.h"
 #include "kernel/object_internal.h"
 #include "kernel/oldclass_context.h"
 
@@ -98,6 +99,7 @@ t_rux_err class_file(t_symbol *name_space, t_class *c) {
     if (!table) return RUX_ERR_GENERIC;
     t_object *existing = nullptr;
     if (hashtab_lookup(table, c->name, &existing) == RUX_ERR_NONE) return RUX_ERR_DUPLICATE;
+    method_records_share(c);
     hashtab_store(table, c->name, reinterpret_cast<t_object *>(c));
     if (c->flags & CLASS_FLAG_ALIAS) return RUX_ERR_NONE;
     static t_symbol *const key = gensym("namespace");
