@@ -90,6 +90,7 @@ struct Records {
     unsigned snapshot_generation = 0;
     std::vector<Index *> retired_indexes;
     std::atomic<bool> shared{false};  // see method_records_share
+    long kept_lists = 0;               // method lists grown out of while shared (kept for good)
 };
 
 std::recursive_mutex g_lock;
@@ -210,8 +211,10 @@ void method_records_add(t_class *c, const t_messlist &entry) {
     t_hashtab *table = methods_table(c);
     IndexSlot *known = index_find(r, entry.sym);
     if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY))
-        if (t_messlist *old = class_messlist_add(c, entry, known != nullptr); old && !r->shared.load(std::memory_order_seq_cst))
-            sysmem_freeptr(old);
+        if (t_messlist *old = class_messlist_add(c, entry, known != nullptr)) {
+            if (r->shared.load(std::memory_order_seq_cst)) ++r->kept_lists;
+            else sysmem_freeptr(old);
+        }
     const int32_t sticky = sticky_snapshot(c, r);
     if (known) {
         // Entered again: the record takes the new entry, and the method object made from the
@@ -309,6 +312,12 @@ void method_records_free(t_class *c) {
     for (Index *ix : r->retired_indexes) std::free(ix);
     std::free(r->index.load(std::memory_order_relaxed));
     delete r;
+}
+
+long method_records_kept_blocks(t_class *c) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    const Records *r = c ? records_of(c) : nullptr;
+    return r ? r->kept_lists + static_cast<long>(r->retired_indexes.size()) : 0;
 }
 
 long method_records_objects_made() { return g_objects_made.load(std::memory_order_relaxed); }

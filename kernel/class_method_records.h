@@ -41,6 +41,9 @@ void method_records_stickychanged(t_class *c);
 // Frees the records with every method object made from them (class_free).
 void method_records_free(t_class *c);
 
+// The blocks a class's method list and index grew out of that are kept for readers (tests).
+long method_records_kept_blocks(t_class *c);
+
 // Method objects made so far from the records of every class (tests of growth).
 long method_records_objects_made();
 
