@@ -29,8 +29,7 @@ namespace {
 struct Record;
 
 struct IndexSlot {
-    t_symbol *sym;       // written last (release); null while the slot is free
-    t_messlist *entry;   // the record's entry, or the entry of its method object once made
+    t_symbol *sym;  // written last (release); null while the slot is free
     Record *record;
 };
 
@@ -42,6 +41,7 @@ struct Index {
 
 struct Record {
     t_messlist entry;
+    t_messlist *current = nullptr;  // `entry`, or the entry of its method object once made (atomic)
     int32_t sticky = -1;  // the sticky attributes in force when entered (a snapshot), or -1
     t_object *object = nullptr;
     std::vector<t_object *> *attrs = nullptr;  // attributes given before the object was made
@@ -129,21 +129,20 @@ IndexSlot *index_probe(Index *ix, const t_symbol *s) {
     }
 }
 
-void slot_fill(IndexSlot *slot, t_symbol *s, t_messlist *entry, Record *record) {
-    __atomic_store_n(&slot->entry, entry, __ATOMIC_RELEASE);
+void slot_fill(IndexSlot *slot, t_symbol *s, Record *record) {
     slot->record = record;
     __atomic_store_n(&slot->sym, s, __ATOMIC_RELEASE);
 }
 
-// Enters a new selector, growing the index (kept at most half full) by a whole new one.
+// Enters a new selector, growing the index (kept at most three quarters full) by a whole new one.
 void index_insert(Records *r, t_symbol *s, Record *record) {
     Index *ix = r->index.load(std::memory_order_relaxed);
-    if (!ix || 2 * (ix->count + 1) > (1u << ix->bits)) {
+    if (!ix || 4 * (ix->count + 1) > 3 * (1u << ix->bits)) {
         Index *grown = index_new(ix ? ix->bits + 1 : 4);
         if (!grown) return;
         if (ix) {
             for (uint32_t i = 0; i < (1u << ix->bits); ++i)
-                if (IndexSlot &old = ix->slots[i]; old.sym) slot_fill(index_probe(grown, old.sym), old.sym, old.entry, old.record);
+                if (IndexSlot &old = ix->slots[i]; old.sym) slot_fill(index_probe(grown, old.sym), old.sym, old.record);
             grown->count = ix->count;
         }
         r->index.store(grown, std::memory_order_seq_cst);
@@ -154,7 +153,7 @@ void index_insert(Records *r, t_symbol *s, Record *record) {
         }
         ix = grown;
     }
-    slot_fill(index_probe(ix, s), s, &record->entry, record);
+    slot_fill(index_probe(ix, s), s, record);
     ++ix->count;
 }
 
@@ -223,7 +222,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
         rec->entry = entry;
         rec->sticky = sticky;
         drop_attrs(rec);  // they went with the old method object
-        __atomic_store_n(&known->entry, &rec->entry, __ATOMIC_RELEASE);
+        __atomic_store_n(&rec->current, &rec->entry, __ATOMIC_RELEASE);
         if (rec->object) {
             rec->object = nullptr;
             if (table) hashtab_delete(table, entry.sym);
@@ -233,6 +232,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
     Record *rec = r->records.add();
     rec->entry = entry;
     rec->sticky = sticky;
+    __atomic_store_n(&rec->current, &rec->entry, __ATOMIC_RELEASE);
     index_insert(r, entry.sym, rec);
 }
 
@@ -241,7 +241,7 @@ t_messlist *method_records_find(t_class *c, t_symbol *s, bool *indexed) {
     *indexed = r != nullptr;
     if (!r) return nullptr;
     const IndexSlot *slot = index_find(r, s);
-    return slot ? __atomic_load_n(&slot->entry, __ATOMIC_ACQUIRE) : nullptr;
+    return slot ? __atomic_load_n(&slot->record->current, __ATOMIC_ACQUIRE) : nullptr;
 }
 
 t_object *method_records_object(t_class *c, t_symbol *s) {
@@ -268,7 +268,7 @@ t_object *method_records_object(t_class *c, t_symbol *s) {
     hashtab_store(table, s, mo);
     rec->object = mo;
     // From now on look-up answers the method object's entry, as it did when every method had one.
-    __atomic_store_n(&slot->entry, method_object_entry(mo), __ATOMIC_RELEASE);
+    __atomic_store_n(&rec->current, method_object_entry(mo), __ATOMIC_RELEASE);
     g_objects_made.fetch_add(1, std::memory_order_relaxed);
     return mo;
 }
