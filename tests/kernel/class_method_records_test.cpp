@@ -65,7 +65,9 @@ TEST(ClassMethodRecords, AClassNoOneElseHoldsKeepsNoBlockItGrewOutOf) {
         t_class *c = make_class(unique_name("kept"), 1);
         t_object *x = nullptr;
         if (k.shared_by && std::string(k.shared_by) == "object") x = static_cast<t_object *>(object_alloc(c));
-        if (k.shared_by && std::string(k.shared_by) == "register") ASSERT_EQ(class_register(gensym("nobox"), c), 0);
+        if (k.shared_by && std::string(k.shared_by) == "register") {
+            ASSERT_EQ(class_register(gensym("nobox"), c), 0);
+        }
         for (int i = 1; i < 64; ++i)
             class_addmethod(c, reinterpret_cast<t_method>(m_one), selector(i).c_str(), A_LONG, 0);
         EXPECT_EQ(rux::method_records_kept_blocks(c), k.kept);
@@ -123,7 +125,9 @@ TEST(ClassMethodRecords, StickyAttributesFollowTheMethodsEnteredWhileTheyHold) {
         ASSERT_NE(mo, nullptr) << k.method;
         EXPECT_EQ(object_attr_get(mo, gensym("undocumented")) != nullptr, k.undocumented) << k.method;
         EXPECT_EQ(object_attr_get(mo, gensym("hidden")) != nullptr, k.hidden) << k.method;
-        if (k.undocumented) EXPECT_EQ(object_attr_getlong(mo, gensym("undocumented")), 1) << k.method;
+        if (k.undocumented) {
+            EXPECT_EQ(object_attr_getlong(mo, gensym("undocumented")), 1) << k.method;
+        }
     }
 }
 
