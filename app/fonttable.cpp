@@ -1,6 +1,8 @@
 #include "app/fonttable.h"
 
+#include <atomic>
 #include <cctype>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +18,13 @@ struct Tables {
     std::unordered_map<t_symbol *, int16_t> byname;  // keys lower-cased
 };
 Tables *g_tables = nullptr;
+
+// The built-in list is registered when the table is first used rather than at start: nothing
+// reads it before a document of the older formats or a font number is met. Until it is, a
+// question of any thread waits for it.
+enum BuiltinState { kNotWanted, kWanted, kRegistered };
+std::atomic<int> g_builtins{kNotWanted};
+std::mutex *g_builtins_lock = new std::mutex;
 
 t_symbol *lowered(t_symbol *name) {
     std::string text(name->name);
@@ -78,30 +87,58 @@ std::vector<FontMapEntry> *g_savefontmap = nullptr;
 
 }  // namespace
 
-long fonttable_add(int16_t number, t_symbol *name) {
-    if (!name) return 0;
+namespace {
+
+void add_entry(int16_t number, t_symbol *name) {
     if (!g_tables) g_tables = new Tables;
     g_tables->bynumber[number] = name;
     g_tables->byname[lowered(name)] = number;
+}
+
+void register_builtins() {
+    if (g_builtins.load(std::memory_order_acquire) != kWanted) return;
+    std::lock_guard<std::mutex> guard(*g_builtins_lock);
+    if (g_builtins.load(std::memory_order_relaxed) != kWanted) return;
+    for (int n = 0; n < 128; ++n) add_entry(static_cast<int16_t>(n), gensym(builtin_name(n)));
+    for (int n = 0; n < 14; ++n) add_entry(static_cast<int16_t>(128 + n), gensym(kLegacy[n]));
+    for (int n = 0; n < 174; ++n) add_entry(static_cast<int16_t>(142 + n), gensym(kInstalled[n]));
+    add_entry(12077, gensym("Arial Black"));
+    g_builtins.store(kRegistered, std::memory_order_release);
+}
+
+}  // namespace
+
+long fonttable_add(int16_t number, t_symbol *name) {
+    if (!name) return 0;
+    register_builtins();
+    add_entry(number, name);
     return 0;
 }
 
 void fonttable_init() {
-    if (g_tables) return;
-    g_tables = new Tables;
-    for (int n = 0; n < 128; ++n) fonttable_add(static_cast<int16_t>(n), gensym(builtin_name(n)));
-    for (int n = 0; n < 14; ++n) fonttable_add(static_cast<int16_t>(128 + n), gensym(kLegacy[n]));
-    for (int n = 0; n < 174; ++n) fonttable_add(static_cast<int16_t>(142 + n), gensym(kInstalled[n]));
-    fonttable_add(12077, gensym("Arial Black"));
+    // A table that already holds entries stays as it is.
+    if (g_tables || g_builtins.load(std::memory_order_acquire) != kNotWanted) return;
+    g_builtins.store(kWanted, std::memory_order_release);
+}
+
+bool fonttable_builtinsregistered() { return g_builtins.load(std::memory_order_acquire) == kRegistered; }
+
+void fonttable_reset_fortests() {
+    std::lock_guard<std::mutex> guard(*g_builtins_lock);
+    delete g_tables;
+    g_tables = nullptr;
+    g_builtins.store(kNotWanted, std::memory_order_release);
 }
 
 t_symbol *fonttable_name(int16_t number) {
+    register_builtins();
     if (!g_tables) return nullptr;
     auto it = g_tables->bynumber.find(number);
     return it == g_tables->bynumber.end() ? nullptr : it->second;
 }
 
 int16_t fonttable_number(t_symbol *name) {
+    register_builtins();
     if (!g_tables || !name) return -1;
     auto it = g_tables->byname.find(lowered(name));
     return it == g_tables->byname.end() ? -1 : it->second;

@@ -8,8 +8,13 @@
 
 namespace rux {
 
-// Makes the two tables (once) and registers the built-in list of fonts.
+// Has the built-in list of fonts registered when the table is first used (once; nothing when
+// the table already holds entries).
 void fonttable_init();
+// Whether the built-in list has been registered (tests).
+bool fonttable_builtinsregistered();
+// Forgets every entry and the built-in list (tests).
+void fonttable_reset_fortests();
 // Registers a font under its number and its name (lower-cased): a later registration of the
 // same number or name replaces the earlier one. Answers 0.
 long fonttable_add(int16_t number, t_symbol *name);

@@ -26,6 +26,7 @@
 #include "app/main.h"
 #include "app/ruxapplication.h"
 #include "platform/plat_file.h"
+#include "platform/plat_inotify.h"
 #include "platform/plat_instance.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_signalpipe.h"
@@ -110,6 +111,7 @@ public:
         eventtimer_restart(app);
         listen();
         open_command_line_file(commandLine.toStdString());
+        plat::folderwatch_hold(false);
         defer_low(nullptr, checkmenuwindow, nullptr, 0, nullptr);
         post("Rux Runtime %s", version_text().c_str());
     }
@@ -214,6 +216,9 @@ extern "C" RUX_API int main_run(int argc, char **argv) {
     }
     // The toolkit's window system may start before our start-up runs.
     plat::x11_prepare_toolkit_atoms();
+    // The folder watcher's thread waits until the first document has loaded (changes made
+    // meanwhile are kept for it): nothing handles them before the main loop runs.
+    plat::folderwatch_hold(true);
     juce::JUCEApplicationBase::createInstance = &make_application;
     return juce::JUCEApplicationBase::main(argc, const_cast<const char **>(argv));
 }

@@ -96,6 +96,9 @@ t_method attr_accessor(t_object *attr, bool get);
 // What the attribute's "getflags" answers: read straight from the record for the attribute
 // classes, asked by message for any other attribute object.
 long attr_flags(t_object *attr);
+// The name of an attribute, as its "getname" method answers it (read straight from the
+// attribute classes' own records, asked of any other kind of attribute).
+t_symbol *attr_name(t_object *attr);
 
 // The get and set paths of an attribute (filters included), and its calling-style code.
 t_rux_err attr_get_path(t_attr *attr, void *owner, long *ac, t_atom **av);

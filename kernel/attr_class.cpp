@@ -364,6 +364,12 @@ long attr_flags(t_object *attr) {
     return static_cast<long>(reinterpret_cast<intptr_t>(object_method(attr, getflags)));
 }
 
+t_symbol *attr_name(t_object *attr) {
+    if (object_valid(attr) && attr_is_attr_class(object_class_of(attr))) return reinterpret_cast<t_attr *>(attr)->name;
+    static t_symbol *const getname = gensym("getname");
+    return static_cast<t_symbol *>(object_method(attr, getname));
+}
+
 void attr_initclasses() {
     make_classes();
     attr_filter_initclasses();

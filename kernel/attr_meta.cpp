@@ -50,7 +50,9 @@ t_rux_err class_add(void *c, t_symbol *name, t_object *meta) {
 // no storage yet (see attr_meta_pending.h), otherwise made and added at once.
 t_rux_err class_add_value(t_class *c, const char *attrname, const char *attrname2, t_symbol *type, long flags,
                           long ac, t_atom *av) {
-    t_symbol *valuetype = type && type != gensym("") ? type : gensym("atom");
+    static t_symbol *const empty = gensym("");
+    static t_symbol *const atom = gensym("atom");
+    t_symbol *valuetype = type && type != empty ? type : atom;
     if (t_object *owner = c ? class_attr_get(c, sym(attrname)) : nullptr)
         if (attr_meta_defer(owner, sym(attrname2), valuetype, flags, ac, av)) return RUX_ERR_NONE;
     return add_or_free(class_add, c, attrname, attribute_new_atoms(attrname2, type, flags, ac, av));

@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "rux_attr.h"
 #include "rux_class.h"
@@ -29,11 +29,49 @@ struct Record {
     uint32_t count;
 };
 
-// One attribute's records with their values in one array.
+// One attribute's records with their values, in one block: the header, `record_room` records,
+// then `atom_room` atoms. A block that fills is copied into one twice as large (only ever under
+// the lock, as every read of the records is). Registration leaves thousands of these for the
+// life of the program, so they come from the small-block pools, with no heap block per vector.
 struct Pending {
-    std::vector<Record> records;
-    std::vector<t_atom> atoms;
+    uint32_t records;
+    uint32_t record_room;
+    uint32_t atoms;
+    uint32_t atom_room;
+
+    Record *record_at() { return reinterpret_cast<Record *>(this + 1); }
+    const Record *record_at() const { return reinterpret_cast<const Record *>(this + 1); }
+    t_atom *atom_at() { return reinterpret_cast<t_atom *>(record_at() + record_room); }
+    const t_atom *atom_at() const { return reinterpret_cast<const t_atom *>(record_at() + record_room); }
+    const Record *begin() const { return record_at(); }
+    const Record *end() const { return record_at() + records; }
 };
+static_assert(sizeof(Pending) % alignof(t_atom) == 0 && sizeof(Record) % alignof(t_atom) == 0, "atoms stay aligned");
+
+// A block with room for at least that many records and atoms, holding the records and atoms of
+// `from` (freed) when given; null when memory is short (`from` is then left as it was).
+Pending *pending_with_room(Pending *from, uint32_t records, uint32_t atoms) {
+    uint32_t record_room = from ? from->record_room : 4;
+    uint32_t atom_room = from ? from->atom_room : 4;
+    while (record_room < records) record_room *= 2;
+    while (atom_room < atoms) atom_room *= 2;
+    if (from && record_room == from->record_room && atom_room == from->atom_room) return from;
+    const size_t bytes = sizeof(Pending) + record_room * sizeof(Record) + atom_room * sizeof(t_atom);
+    auto *p = reinterpret_cast<Pending *>(sysmem_newptr(static_cast<t_ptr_size>(bytes)));
+    if (!p) return nullptr;
+    p->records = from ? from->records : 0;
+    p->atoms = from ? from->atoms : 0;
+    p->record_room = record_room;
+    p->atom_room = atom_room;
+    if (from) {
+        std::memcpy(p->record_at(), from->record_at(), from->records * sizeof(Record));
+        std::memcpy(p->atom_at(), from->atom_at(), from->atoms * sizeof(t_atom));
+        sysmem_freeptr(from);
+    }
+    return p;
+}
+
+void pending_free(Pending *p) { sysmem_freeptr(p); }
 
 // Marks records being made: a thread that finds it waits on the lock (the thread making them
 // reaches the storage again while it stores each one and must go on).
@@ -56,7 +94,7 @@ void put(t_attr *a, Pending *p) { __atomic_store_n(&a->pendingmeta, static_cast<
 // The last record of that name (a later store of a name replaces the earlier value).
 const Record *find(const Pending *p, t_symbol *name) {
     const Record *found = nullptr;
-    for (const Record &r : p->records)
+    for (const Record &r : *p)
         if (r.name == name) found = &r;
     return found;
 }
@@ -64,7 +102,7 @@ const Record *find(const Pending *p, t_symbol *name) {
 // The attribute object a record stands for, made as registration made it.
 t_object *make(const Pending *p, const Record &r) {
     return attribute_new_atoms(r.name->name, r.type, r.flags, static_cast<long>(r.count),
-                               r.count ? const_cast<t_atom *>(p->atoms.data() + r.first) : nullptr);
+                               r.count ? const_cast<t_atom *>(p->atom_at() + r.first) : nullptr);
 }
 
 }  // namespace
@@ -76,13 +114,13 @@ bool attr_meta_defer(t_object *owner, t_symbol *name, t_symbol *type, long flags
     Pending *p = load(a);
     if (p == kBusy) return false;
     if (!p && object_obex_get_unsettled(owner)) return false;
-    if (!p) {
-        p = new Pending;
-        p->records.reserve(4);
-    }
     const uint32_t count = ac > 0 && av ? static_cast<uint32_t>(ac) : 0;
-    p->records.push_back(Record{name, type, flags, static_cast<uint32_t>(p->atoms.size()), count});
-    if (count) p->atoms.insert(p->atoms.end(), av, av + count);
+    Pending *room = pending_with_room(p, (p ? p->records : 0) + 1, (p ? p->atoms : 0) + count);
+    if (!room) return false;
+    p = room;
+    p->record_at()[p->records++] = Record{name, type, flags, p->atoms, count};
+    if (count) std::memcpy(p->atom_at() + p->atoms, av, count * sizeof(t_atom));
+    p->atoms += count;
     put(a, p);
     attr_changed();
     return true;
@@ -124,20 +162,20 @@ void attr_meta_settle(void *x) {
     std::lock_guard<std::recursive_mutex> guard(pending_lock());
     Pending *p = take(a, kBusy);
     if (!p) return;
-    for (const Record &r : p->records) {
+    for (const Record &r : *p) {
         t_object *meta = make(p, r);
         if (meta && object_addattr(x, meta) != RUX_ERR_NONE) freeobject(meta);
     }
-    g_made.fetch_add(p->records.size(), std::memory_order_relaxed);
+    g_made.fetch_add(p->records, std::memory_order_relaxed);
     put(a, nullptr);
-    delete p;
+    pending_free(p);
 }
 
 void attr_meta_drop(void *x) {
     t_attr *a = with_records(x);
     if (!a) return;
     std::lock_guard<std::recursive_mutex> guard(pending_lock());
-    delete take(a, nullptr);
+    pending_free(take(a, nullptr));
 }
 
 bool attr_meta_pending(void *x) {

@@ -51,6 +51,20 @@ t_symbol *sym_sticky_method() {
     return s;
 }
 
+// Names every class registration reads, taken once.
+struct RegistrationSyms {
+    t_symbol *classname = gensym("classname");
+    t_symbol *sticky_attr = gensym("sticky_attr");
+    t_symbol *nobox = gensym("nobox");
+    t_symbol *box = gensym("box");
+    t_symbol *methods = gensym("methods");
+};
+
+const RegistrationSyms &reg_syms() {
+    static const RegistrationSyms s;
+    return s;
+}
+
 // The entry slots of a method-list block, between its header and its end slot.
 t_messlist *entries_begin(t_class *c) { return c->messlist + 1; }
 
@@ -62,11 +76,11 @@ t_messlist *entry_slot(t_class *c, t_symbol *sel) {
 
 }  // namespace
 
-void class_messlist_add(t_class *c, const t_messlist &entry, bool replace) {
+t_messlist *class_messlist_add(t_class *c, const t_messlist &entry, bool replace) {
     if (replace) {
         if (t_messlist *slot = entry_slot(c, entry.sym)) {
             *slot = entry;
-            return;
+            return nullptr;
         }
     }
     size_t slots = static_cast<size_t>(c->messcount);
@@ -80,17 +94,20 @@ void class_messlist_add(t_class *c, const t_messlist &entry, bool replace) {
         std::memcpy(slot.types, entry.types, sizeof slot.types);
         __atomic_store_n(&slot.sym, entry.sym, __ATOMIC_RELEASE);
         c->messcount = static_cast<int32_t>(slots + 1);
-        return;
+        return nullptr;
     }
-    // A method list may be read by objects made before this call, so the old block is kept.
+    // A method list may be read by objects made before this call: the old block goes back to
+    // the caller, who keeps it unless nothing can hold it.
     const size_t capacity = std::max<size_t>(8, 2 * (slots + 1));
     auto *grown = reinterpret_cast<t_messlist *>(sysmem_newptrclear(sizeof(t_messlist) * capacity));
-    if (!grown) return;
+    if (!grown) return nullptr;
     std::memcpy(grown, c->messlist, sizeof(t_messlist) * slots);
     grown[slots - 1] = entry;
     grown[slots].sym = nullptr;
-    c->messlist = grown;
+    t_messlist *old = c->messlist;
+    __atomic_store_n(&c->messlist, grown, __ATOMIC_SEQ_CST);
     c->messcount = static_cast<int32_t>(slots + 1);
+    return old;
 }
 
 }  // namespace rux
@@ -128,11 +145,12 @@ RUX_API t_class *class_new(const char *name, t_method mnew, t_method mfree, long
     auto *header = reinterpret_cast<t_messlist_header *>(block);
     header->cls = c;
     header->tag = CLASS_TAG_OBEX;
-    block[1].sym = gensym("classname");
+    block[1].sym = reg_syms().classname;
     block[1].fun = reinterpret_cast<t_method>(object_classname);
     block[1].types[0] = A_CANT;
     c->messlist = block;
     c->messcount = 3;
+    method_records_begin(c);
     return c;
 }
 
@@ -153,14 +171,14 @@ RUX_API t_rux_err class_addmethod(t_class *c, t_method m, const char *name, ...)
 
 RUX_API t_rux_err class_addattr(t_class *c, t_object *attr) {
     if (!c || !attr) return RUX_ERR_INVALID_PTR;
-    auto *name = static_cast<t_symbol *>(object_method(attr, gensym("getname")));
+    t_symbol *name = rux::attr_name(attr);
     if (!name) return RUX_ERR_INVALID_PTR;
     rux::attr_changed();
     if (!c->attributes) {
         c->attributes = hashtab_new(0);
         if (!c->attributes) return RUX_ERR_GENERIC;
     }
-    t_hashtab *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, gensym("sticky_attr")));
+    t_hashtab *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, reg_syms().sticky_attr));
     if (sticky) object_attrhash_apply(attr, sticky);
     return hashtab_storeflags(c->attributes, name, attr, 0);
 }
@@ -253,9 +271,10 @@ RUX_API t_messlist *class_typedwrapper_get(t_class *c, t_symbol *s) {
 
 RUX_API t_rux_err class_register(t_symbol *name_space, t_class *c) {
     if (!c) return RUX_ERR_INVALID_PTR;
-    if (!class_namespace_table(gensym("nobox"), true)) return RUX_ERR_GENERIC;
-    if (!name_space) name_space = gensym("nobox");
-    t_symbol *box = gensym("box");
+    const RegistrationSyms &sy = reg_syms();
+    if (!class_namespace_table(sy.nobox, true)) return RUX_ERR_GENERIC;
+    if (!name_space) name_space = sy.nobox;
+    t_symbol *box = sy.box;
 
     if (c->attributes) {
         class_buildprototype(c);
@@ -263,7 +282,7 @@ RUX_API t_rux_err class_register(t_symbol *name_space, t_class *c) {
     }
     if (c->extra) {
         hashtab_readonly(c->extra, 1);
-        if (auto *methods = static_cast<t_hashtab *>(class_extra_lookup(c, gensym("methods")))) {
+        if (auto *methods = static_cast<t_hashtab *>(class_extra_lookup(c, sy.methods))) {
             hashtab_readonly(methods, 1);
             c->methods = methods;
         }

@@ -18,8 +18,10 @@ t_class *class_record_new();
 // A copy of a record (aliases share the method list and tables of the original).
 t_class *class_record_copy(const t_class *c);
 // Adds an entry to the class's method list (or overwrites the entry of the same selector when
-// `replace` is set and one exists).
-void class_messlist_add(t_class *c, const t_messlist &entry, bool replace);
+// `replace` is set and one exists). Answers the block the list moved out of when it had to
+// grow, or null: objects made before hold that block, so it is the caller's to keep (or to
+// free when no object and no other thread can have seen it).
+t_messlist *class_messlist_add(t_class *c, const t_messlist &entry, bool replace);
 // Reads type codes, at most `max_types`, ending at the first 0; `first` is the first code.
 void read_types(char out[8], long first, va_list ap, int max_types);
 

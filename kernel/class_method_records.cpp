@@ -4,7 +4,8 @@
 // method objects) hold one lock; method look-up reads the index without it: an index slot's
 // selector is written last, records never move, and an index that grows is replaced whole, the
 // old one kept until the class is freed, so a reader sees either the old state or the whole new
-// entry.
+// entry. Until the class is shared (filed under its name, or an object of it made) no reader can
+// exist, and the index and method list it grows out of are freed at once.
 #include "kernel/class_method_records.h"
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "rux_object.h"
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
 #include "kernel/class_internal.h"
 
 namespace rux {
@@ -27,8 +29,7 @@ namespace {
 struct Record;
 
 struct IndexSlot {
-    t_symbol *sym;       // written last (release); null while the slot is free
-    t_messlist *entry;   // the record's entry, or the entry of its method object once made
+    t_symbol *sym;  // written last (release); null while the slot is free
     Record *record;
 };
 
@@ -40,6 +41,7 @@ struct Index {
 
 struct Record {
     t_messlist entry;
+    t_messlist *current = nullptr;  // `entry`, or the entry of its method object once made (atomic)
     int32_t sticky = -1;  // the sticky attributes in force when entered (a snapshot), or -1
     t_object *object = nullptr;
     std::vector<t_object *> *attrs = nullptr;  // attributes given before the object was made
@@ -87,6 +89,8 @@ struct Records {
     unsigned sticky_generation = 0;
     unsigned snapshot_generation = 0;
     std::vector<Index *> retired_indexes;
+    std::atomic<bool> shared{false};  // see method_records_share
+    long kept_lists = 0;               // method lists grown out of while shared (kept for good)
 };
 
 std::recursive_mutex g_lock;
@@ -94,9 +98,12 @@ std::atomic<long> g_objects_made{0};
 
 Records *records_of(const t_class *c) { return static_cast<Records *>(__atomic_load_n(&c->methodrecords, __ATOMIC_ACQUIRE)); }
 
-Records *records_make(t_class *c) {
+// The records of a class, made when missing. Only class_new knows that nothing else holds the
+// class yet; records made later count as shared from the start.
+Records *records_make(t_class *c, bool fresh_class = false) {
     if (Records *r = records_of(c)) return r;
     auto *r = new Records;
+    if (!fresh_class) r->shared.store(true, std::memory_order_relaxed);
     __atomic_store_n(&c->methodrecords, static_cast<void *>(r), __ATOMIC_RELEASE);
     return r;
 }
@@ -122,28 +129,31 @@ IndexSlot *index_probe(Index *ix, const t_symbol *s) {
     }
 }
 
-void slot_fill(IndexSlot *slot, t_symbol *s, t_messlist *entry, Record *record) {
-    __atomic_store_n(&slot->entry, entry, __ATOMIC_RELEASE);
+void slot_fill(IndexSlot *slot, t_symbol *s, Record *record) {
     slot->record = record;
     __atomic_store_n(&slot->sym, s, __ATOMIC_RELEASE);
 }
 
-// Enters a new selector, growing the index (kept at most half full) by a whole new one.
+// Enters a new selector, growing the index (kept at most three quarters full) by a whole new one.
 void index_insert(Records *r, t_symbol *s, Record *record) {
     Index *ix = r->index.load(std::memory_order_relaxed);
-    if (!ix || 2 * (ix->count + 1) > (1u << ix->bits)) {
+    if (!ix || 4 * (ix->count + 1) > 3 * (1u << ix->bits)) {
         Index *grown = index_new(ix ? ix->bits + 1 : 4);
         if (!grown) return;
         if (ix) {
             for (uint32_t i = 0; i < (1u << ix->bits); ++i)
-                if (IndexSlot &old = ix->slots[i]; old.sym) slot_fill(index_probe(grown, old.sym), old.sym, old.entry, old.record);
+                if (IndexSlot &old = ix->slots[i]; old.sym) slot_fill(index_probe(grown, old.sym), old.sym, old.record);
             grown->count = ix->count;
-            r->retired_indexes.push_back(ix);
         }
-        r->index.store(grown, std::memory_order_release);
+        r->index.store(grown, std::memory_order_seq_cst);
+        // A reader may still probe the old index once the class is shared; before, no one can.
+        if (ix) {
+            if (r->shared.load(std::memory_order_seq_cst)) r->retired_indexes.push_back(ix);
+            else std::free(ix);
+        }
         ix = grown;
     }
-    slot_fill(index_probe(ix, s), s, &record->entry, record);
+    slot_fill(index_probe(ix, s), s, record);
     ++ix->count;
 }
 
@@ -199,7 +209,11 @@ void method_records_add(t_class *c, const t_messlist &entry) {
     Records *r = records_make(c);
     t_hashtab *table = methods_table(c);
     IndexSlot *known = index_find(r, entry.sym);
-    if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY)) class_messlist_add(c, entry, known != nullptr);
+    if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY))
+        if (t_messlist *old = class_messlist_add(c, entry, known != nullptr)) {
+            if (r->shared.load(std::memory_order_seq_cst)) ++r->kept_lists;
+            else sysmem_freeptr(old);
+        }
     const int32_t sticky = sticky_snapshot(c, r);
     if (known) {
         // Entered again: the record takes the new entry, and the method object made from the
@@ -208,7 +222,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
         rec->entry = entry;
         rec->sticky = sticky;
         drop_attrs(rec);  // they went with the old method object
-        __atomic_store_n(&known->entry, &rec->entry, __ATOMIC_RELEASE);
+        __atomic_store_n(&rec->current, &rec->entry, __ATOMIC_RELEASE);
         if (rec->object) {
             rec->object = nullptr;
             if (table) hashtab_delete(table, entry.sym);
@@ -218,6 +232,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
     Record *rec = r->records.add();
     rec->entry = entry;
     rec->sticky = sticky;
+    __atomic_store_n(&rec->current, &rec->entry, __ATOMIC_RELEASE);
     index_insert(r, entry.sym, rec);
 }
 
@@ -226,7 +241,7 @@ t_messlist *method_records_find(t_class *c, t_symbol *s, bool *indexed) {
     *indexed = r != nullptr;
     if (!r) return nullptr;
     const IndexSlot *slot = index_find(r, s);
-    return slot ? __atomic_load_n(&slot->entry, __ATOMIC_ACQUIRE) : nullptr;
+    return slot ? __atomic_load_n(&slot->record->current, __ATOMIC_ACQUIRE) : nullptr;
 }
 
 t_object *method_records_object(t_class *c, t_symbol *s) {
@@ -253,7 +268,7 @@ t_object *method_records_object(t_class *c, t_symbol *s) {
     hashtab_store(table, s, mo);
     rec->object = mo;
     // From now on look-up answers the method object's entry, as it did when every method had one.
-    __atomic_store_n(&slot->entry, method_object_entry(mo), __ATOMIC_RELEASE);
+    __atomic_store_n(&rec->current, method_object_entry(mo), __ATOMIC_RELEASE);
     g_objects_made.fetch_add(1, std::memory_order_relaxed);
     return mo;
 }
@@ -268,6 +283,16 @@ bool method_records_addattr(t_class *c, t_symbol *s, t_object *attr) {
     if (!rec->attrs) rec->attrs = new std::vector<t_object *>;
     rec->attrs->push_back(attr);
     return true;
+}
+
+void method_records_begin(t_class *c) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    records_make(c, true);
+}
+
+void method_records_share(t_class *c) {
+    Records *r = c ? records_of(c) : nullptr;
+    if (r && !r->shared.load(std::memory_order_relaxed)) r->shared.store(true, std::memory_order_seq_cst);
 }
 
 void method_records_stickychanged(t_class *c) {
@@ -287,6 +312,12 @@ void method_records_free(t_class *c) {
     for (Index *ix : r->retired_indexes) std::free(ix);
     std::free(r->index.load(std::memory_order_relaxed));
     delete r;
+}
+
+long method_records_kept_blocks(t_class *c) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    const Records *r = c ? records_of(c) : nullptr;
+    return r ? r->kept_lists + static_cast<long>(r->retired_indexes.size()) : 0;
 }
 
 long method_records_objects_made() { return g_objects_made.load(std::memory_order_relaxed); }

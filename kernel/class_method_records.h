@@ -27,11 +27,22 @@ t_object *method_records_object(t_class *c, t_symbol *s);
 // attribute to the caller, for a selector the class never entered.
 bool method_records_addattr(t_class *c, t_symbol *s, t_object *attr);
 
+// Makes the records of a class class_new has just made, which nothing else can hold yet.
+void method_records_begin(t_class *c);
+
+// The class can now be reached by others: it is filed under its name, or an object of it was
+// made. Until then nothing but its maker can hold its method list or its index, so the blocks
+// they grow out of are freed at once; from then on they are kept until the class goes.
+void method_records_share(t_class *c);
+
 // The class's sticky method attributes changed: the next method entered takes a fresh copy.
 void method_records_stickychanged(t_class *c);
 
 // Frees the records with every method object made from them (class_free).
 void method_records_free(t_class *c);
+
+// The blocks a class's method list and index grew out of that are kept for readers (tests).
+long method_records_kept_blocks(t_class *c);
 
 // Method objects made so far from the records of every class (tests of growth).
 long method_records_objects_made();

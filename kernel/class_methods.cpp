@@ -34,6 +34,11 @@ t_messlist *free_entry() {
     return &g_free_entry;
 }
 
+t_symbol *sym_free() {
+    static t_symbol *const s = gensym("free");
+    return s;
+}
+
 t_messlist *nonmethod_entry() {
     if (!g_nonmethod_entry.sym) {
         g_nonmethod_entry.fun = nothing_method();
@@ -139,13 +144,13 @@ using namespace rux;
 extern "C" {
 
 RUX_API t_method class_method(t_class *c, t_symbol *methodname) {
-    if (methodname == gensym("free")) return reinterpret_cast<t_method>(object_free);
+    if (methodname == sym_free()) return reinterpret_cast<t_method>(object_free);
     t_messlist *m = class_findmethod(c, methodname);
     return m ? m->fun : nothing_method();
 }
 
 RUX_API t_messlist *class_mess(t_class *c, t_symbol *methodname) {
-    if (methodname == gensym("free")) return free_entry();
+    if (methodname == sym_free()) return free_entry();
     if (!c || !c->messlist) return nonmethod_entry();
     return class_findmethod(c, methodname);
 }

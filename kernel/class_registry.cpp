@@ -11,6 +11,7 @@
 #include "app/main.h"
 #include "app/objmaker.h"
 #include "kernel/class_internal.h"
+#include "kernel/class_method_records.h"
 #include "kernel/object_internal.h"
 #include "kernel/oldclass_context.h"
 
@@ -20,7 +21,15 @@ namespace {
 
 t_hashtab *g_registry = nullptr;
 
-t_symbol *sym_nobox() { return gensym("nobox"); }
+t_symbol *sym_nobox() {
+    static t_symbol *const s = gensym("nobox");
+    return s;
+}
+
+t_symbol *sym_box() {
+    static t_symbol *const s = gensym("box");
+    return s;
+}
 
 t_class *lookup_exact(t_symbol *name_space, t_symbol *name) {
     t_hashtab *table = class_namespace_table(name_space, false);
@@ -50,7 +59,7 @@ t_class *lookup_ignoring_case(t_symbol *name_space, const char *name) {
 t_class *find_or_load(t_symbol *name_space, t_symbol *name, t_class *(*lookup)(t_symbol *, t_symbol *)) {
     if (!name) return nullptr;
     if (t_class *c = lookup(name_space, name)) return c;
-    if (!name_space || name_space == gensym("box")) {
+    if (!name_space || name_space == sym_box()) {
         if (name == gensym("patcher") || name == gensym("p")) return nullptr;
         if (objmaker_constructor(name)) return nullptr;
     }
@@ -90,9 +99,10 @@ t_rux_err class_file(t_symbol *name_space, t_class *c) {
     if (!table) return RUX_ERR_GENERIC;
     t_object *existing = nullptr;
     if (hashtab_lookup(table, c->name, &existing) == RUX_ERR_NONE) return RUX_ERR_DUPLICATE;
+    method_records_share(c);
     hashtab_store(table, c->name, reinterpret_cast<t_object *>(c));
     if (c->flags & CLASS_FLAG_ALIAS) return RUX_ERR_NONE;
-    t_symbol *key = gensym("namespace");
+    static t_symbol *const key = gensym("namespace");
     if (auto *old = static_cast<t_symbol *>(class_extra_lookup(c, key))) {
         post("warning duplicate class registration for %s (was %s, registering %s)", c->name->name, old->name,
              name_space->name);
@@ -101,7 +111,7 @@ t_rux_err class_file(t_symbol *name_space, t_class *c) {
     class_extra_storeflags(c, key, reinterpret_cast<t_object *>(name_space), ITEM_FLAG_DATA);
     if (OldclassContext *ctx = oldclass_context_current()) {
         if (ctx->pathid) class_setpath(c, ctx->pathid);
-        if (name_space == gensym("box")) ctx->registered.push_back(c);
+        if (name_space == sym_box()) ctx->registered.push_back(c);
     }
     return RUX_ERR_NONE;
 }

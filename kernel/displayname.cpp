@@ -15,6 +15,11 @@ namespace {
 
 t_hashtab *g_tables = nullptr;
 
+// The program's file, found at start and read at the first look-up: nothing shows a label
+// before then, and a program that shows none never reads it.
+short g_deferredpath = 0;
+bool g_deferred = false;
+
 bool is_dictionary(const t_atom &a) {
     return a.a_type == A_OBJ && a.a_w.w_obj && object_classname(a.a_w.w_obj) == gensym("dictionary");
 }
@@ -61,7 +66,9 @@ void ruxelements_maketables() {
     if (!g_tables) g_tables = hashtab_new(0);
 }
 
-long ruxelements_read(short path) {
+namespace {
+
+long read_file(short path) {
     static const char kFile[] = "ruxelements.json";
     t_fileinfo info{};
     if (path_extendedfileinfo(kFile, path, &info, nullptr, 0, 0) != 0) return -1;
@@ -78,7 +85,30 @@ long ruxelements_read(short path) {
     return err;
 }
 
+void read_deferred() {
+    if (!g_deferred) return;
+    g_deferred = false;
+    read_file(g_deferredpath);
+}
+
+}  // namespace
+
+long ruxelements_read(short path) {
+    // A file read later replaces the tables of the same names that the program's file holds.
+    read_deferred();
+    return read_file(path);
+}
+
+void ruxelements_defer(short path) {
+    ruxelements_maketables();
+    g_deferredpath = path;
+    g_deferred = true;
+}
+
+bool ruxelements_deferred() { return g_deferred; }
+
 long ruxelements_lookup(t_symbol *tablename, const char **text, t_symbol *id) {
+    read_deferred();
     const char *fallback = id ? id->name : "";
     if (text) *text = fallback;
     t_object *table = nullptr;
@@ -91,6 +121,7 @@ long ruxelements_lookup(t_symbol *tablename, const char **text, t_symbol *id) {
 }
 
 void ruxelements_clear() {
+    g_deferred = false;
     if (g_tables) object_free(g_tables);
     g_tables = nullptr;
 }

@@ -23,15 +23,16 @@ namespace rux {
 struct ListVisit;
 }
 
+// The 32-bit fields go in pairs, so that no word is half padding (every list and every slot of
+// a hash table is one of these).
 struct t_linklist {
     t_object ob;
     int32_t count;          // read without the lock: use linklist_count / set_count
+    int32_t readonly;       // nonzero: no locking at all (read atomically)
     t_linklist_node *head;
     t_linklist_node *tail;
-    int32_t readonly;       // nonzero: no locking at all (read atomically)
     t_critical lock;        // null or -1: the global region
     t_linklist_node *cache; // the node last handed out by next, prev or last
-    int32_t flags;
     t_linklist_node *iternext;  // the node the innermost visit goes to next
     rux::ListVisit *visits;     // the visits in progress on this list, innermost first
     rux::ListIndex *index;      // item to node, while the list is long; null otherwise
@@ -42,6 +43,7 @@ struct t_linklist {
     uint32_t epoch;
     int32_t base;
     int32_t numbered;
+    int32_t flags;          // how the list frees its items (linklist_flags)
     t_linklist_node *last_numbered;
     // The node last found by index and its index, so that reading by index in either order
     // steps from it; null once a change of the list may have moved it.

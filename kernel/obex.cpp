@@ -104,14 +104,19 @@ t_rux_err object_obex_remove(void *x, t_symbol *key) {
     return hashtab_chuckkey(h, key);
 }
 
+t_obex_record *obex_record_unsettled(void *x) {
+    t_hashtab *h = object_obex_get_unsettled(x);
+    return h ? static_cast<t_obex_record *>(h->obexrecord) : nullptr;
+}
+
 bool object_release_nofree(void *x) {
-    t_obex_record *r = obex_record(x);
+    t_obex_record *r = obex_record_unsettled(x);
     if (!r) return true;
     return r->retaincount.fetch_sub(1) - 1 < 1;
 }
 
 bool object_released(void *x) {
-    t_obex_record *r = obex_record(x);
+    t_obex_record *r = obex_record_unsettled(x);
     return !r || r->retaincount.load() < 1;
 }
 

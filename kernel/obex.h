@@ -29,6 +29,11 @@ t_hashtab *object_obex_get_unsettled(void *x);
 // -1 without storage.
 t_rux_err object_obex_remove(void *x, t_symbol *key);
 t_obex_record *obex_record(void *x);
+// The same without making an attribute's recorded attributes into objects (see
+// attr_meta_pending.h): an attribute that still holds records has no storage, so it was never
+// retained nor registered, and the paths that free it read its record this way, dropping the
+// records instead of making objects only to free them.
+t_obex_record *obex_record_unsettled(void *x);
 
 // Takes one reference without freeing; answers whether the count is now below 1.
 bool object_release_nofree(void *x);

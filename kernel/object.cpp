@@ -15,6 +15,7 @@
 #include "rux_sysmem.h"
 #include "app/objmaker.h"
 #include "kernel/attr.h"
+#include "kernel/class_method_records.h"
 #include "kernel/dictionary.h"
 #include "kernel/object_internal.h"
 #include "kernel/sysmem.h"
@@ -70,6 +71,7 @@ void *object_alloc_sized(t_class *c, size_t size, bool from_heap) {
     if (!c) return nullptr;
     auto *x = reinterpret_cast<t_object *>(from_heap ? sysmem_heapalloc(size) : sysmem_newptr(static_cast<t_ptr_size>(size)));
     if (!x) return nullptr;
+    method_records_share(c);  // before the method list is read: see class_messlist_add
     x->messlist = c->messlist + 1;
     x->magic = OBJ_MAGIC;
     if (!c->tiny) {

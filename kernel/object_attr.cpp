@@ -127,7 +127,7 @@ extern "C" {
 
 RUX_API t_rux_err object_addattr(void *x, t_object *attr) {
     if (!x || !attr) return RUX_ERR_INVALID_PTR;
-    auto *name = static_cast<t_symbol *>(object_method(attr, gensym("getname")));
+    t_symbol *name = attr_name(attr);
     if (!name) return RUX_ERR_INVALID_PTR;
     attr_changed();
     t_hashtab *table = instance_table(x, sym_attributes());

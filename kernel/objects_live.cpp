@@ -22,8 +22,11 @@ namespace {
 
 constexpr unsigned kWordShift = 3;     // one bit per 8-byte word
 constexpr unsigned kWindowShift = 24;  // 16 MB per bitmap
-constexpr unsigned kMiddleBits = 12;   // windows per middle node
-constexpr unsigned kTopBits = 12;      // middle nodes: 2^48 bytes in all
+// A middle node is one page: it is zero-filled when made, so a larger one would cost a page
+// fault per page it spans at start-up although a program uses a few of its slots. The top
+// table lies in zeroed static memory, whose untouched pages cost nothing.
+constexpr unsigned kMiddleBits = 9;    // windows per middle node
+constexpr unsigned kTopBits = 15;      // middle nodes: 2^48 bytes in all
 constexpr unsigned kAddressBits = kWindowShift + kMiddleBits + kTopBits;
 constexpr size_t kWindowWords = (size_t{1} << (kWindowShift - kWordShift)) / 64;
 

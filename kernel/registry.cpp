@@ -260,7 +260,7 @@ RUX_API t_rux_err object_unregister(void *x) {
     if (!object_isalive_valid(x)) return RUX_ERR_NONE;
     auto *o = static_cast<t_object *>(x);
     bool used_up = object_released(o);
-    t_obex_record *r = obex_record(o);
+    t_obex_record *r = obex_record_unsettled(o);
     t_symbol *name_space = nullptr, *name = nullptr;
     if (r && (r->regflags & kRegistered) && object_findregisteredbyptr(&name_space, &name, o) == RUX_ERR_NONE) {
         CriticalGuard guard(nullptr);

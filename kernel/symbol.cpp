@@ -47,8 +47,9 @@ constexpr size_t kContextDigits = 3;
 std::atomic<bool> g_ready{false};
 t_critical g_symbol_lock = nullptr;
 
-t_symbol *g_static_records = nullptr;  // one per static name, in list order
-t_symbol **g_static_slots = nullptr;   // kStaticSymbolSlots, open addressing
+t_symbol *g_static_records = nullptr;       // one per static name, in list order
+const uint16_t *g_static_slots = nullptr;  // kStaticSymbolSlots, open addressing: record index + 1
+static_assert(kStaticSlotCount == static_cast<size_t>(kStaticSymbolSlots), "one table size");
 struct SymIndex {
     size_t mask;  // slots - 1
     size_t count;
@@ -76,8 +77,9 @@ inline bool names_equal(const char *stored, const char *name) {
 t_symbol *static_lookup(const char *name, uint32_t h) {
     if (!g_static_slots) return nullptr;
     for (uint32_t i = h % kStaticSymbolSlots;; i = (i + 1) % kStaticSymbolSlots) {
-        t_symbol *s = g_static_slots[i];
-        if (!s) return nullptr;
+        const uint16_t k = g_static_slots[i];
+        if (!k) return nullptr;
+        t_symbol *s = &g_static_records[k - 1];
         if (names_equal(s->name, name)) return s;
     }
 }
@@ -156,8 +158,9 @@ bool arena_take() {
     return true;
 }
 
-// Under the symbol lock: the record for `name`, made when missing.
-t_symbol *lookup_or_create(const char *name) {
+// Under the symbol lock: the record for `name`, made when missing. A name whose text lives as
+// long as the program (`text_lives`) is not copied: the record points at it.
+t_symbol *lookup_or_create(const char *name, bool text_lives = false) {
     uint32_t h = symbol_hash(name);
     if (t_symbol *s = static_lookup(name, h)) return s;
     const uint64_t full = full_hash(name);
@@ -165,13 +168,17 @@ t_symbol *lookup_or_create(const char *name) {
 
     size_t length = std::strlen(name);
     if (length > kMaxNameLength) length = kMaxNameLength;
+    text_lives = text_lives && name[length] == 0;
     if (g_block_next == g_block_end && !block_take()) return nullptr;
-    if (static_cast<size_t>(g_arena_end - g_arena_next) < length + 1 && !arena_take()) return nullptr;
-
-    char *text = g_arena_next;
-    std::memcpy(text, name, length);
-    text[length] = 0;
-    g_arena_next += length + 1;
+    const char *text = name;
+    if (!text_lives) {
+        if (static_cast<size_t>(g_arena_end - g_arena_next) < length + 1 && !arena_take()) return nullptr;
+        char *copy = g_arena_next;
+        std::memcpy(copy, name, length);
+        copy[length] = 0;
+        g_arena_next += length + 1;
+        text = copy;
+    }
 
     SymRecord *record = g_block_next;
     record->sym.name = text;
@@ -207,7 +214,16 @@ void common_table_build() {
     if (!table) return;
     table->version = RUX_COMMONSYMS_VERSION;
     auto **entries = reinterpret_cast<t_symbol **>(reinterpret_cast<char *>(table) + sizeof(void *));
-    for (size_t i = 0; i < kCommonSymbolCount; ++i) entries[i] = gensym(common_symbol_name(i));
+    {
+        // All in one hold of the lock, each record pointing at the name's read-only text.
+        CriticalGuard guard(symbol_lock());
+        for (size_t i = 0; i < kCommonSymbolCount; ++i) {
+            const char *name = common_symbol_name(i);
+            entries[i] = wants_context(name) ? nullptr : lookup_or_create(name, true);
+        }
+    }
+    for (size_t i = 0; i < kCommonSymbolCount; ++i)
+        if (!entries[i]) entries[i] = gensym(common_symbol_name(i));
     g_common_table.store(table, std::memory_order_release);
 }
 
@@ -224,13 +240,7 @@ void symbol_build() {
     g_static_records = new t_symbol[kStaticSymbolCount];
     for (size_t i = 0; i < kStaticSymbolCount; ++i) g_static_records[i] = t_symbol{static_symbol_name(i), nullptr};
     symbol_initstatics();
-    auto **slots = reinterpret_cast<t_symbol **>(sysmem_newptrclear(kStaticSymbolSlots * sizeof(t_symbol *)));
-    for (size_t i = 0; i < kStaticSymbolCount; ++i) {
-        uint32_t slot = symbol_hash(g_static_records[i].name) % kStaticSymbolSlots;
-        while (slots[slot]) slot = (slot + 1) % kStaticSymbolSlots;
-        slots[slot] = &g_static_records[i];
-    }
-    g_static_slots = slots;
+    g_static_slots = static_symbol_slots();
     g_syms.s_a = static_lookup("a", symbol_hash("a"));
     g_syms.s_b = static_lookup("b", symbol_hash("b"));
     g_syms.s_c = static_lookup("c", symbol_hash("c"));
@@ -247,14 +257,7 @@ inline void symbol_ensure() {
 
 }  // namespace
 
-uint32_t symbol_hash(const char *name) {
-    uint32_t h = 1;
-    for (int i = 0; i < 8 && name[i]; ++i) {
-        uint32_t c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(name[i])));
-        h = (h + c) * c;
-    }
-    return h;
-}
+uint32_t symbol_hash(const char *name) { return static_name_hash(name); }
 
 }  // namespace rux
 

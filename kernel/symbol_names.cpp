@@ -348,12 +348,28 @@ template <size_t Count, size_t N> constexpr std::array<uint16_t, Count> offsets_
 constexpr auto kStaticAt = offsets_of<names_in(kStaticText)>(kStaticText);
 constexpr auto kCommonAt = offsets_of<names_in(kCommonText)>(kCommonText);
 
+// The open-addressed table of a list of names (see static_symbol_slots).
+template <size_t Slots, size_t Count, size_t N>
+constexpr std::array<uint16_t, Slots> slots_of(const char (&text)[N], const std::array<uint16_t, Count> &at) {
+    static_assert(Count < Slots && Count < 65535, "the table has a free slot and 16-bit entries");
+    std::array<uint16_t, Slots> slots{};
+    for (size_t i = 0; i < Count; ++i) {
+        size_t slot = static_name_hash(text + at[i]) % Slots;
+        while (slots[slot]) slot = (slot + 1) % Slots;
+        slots[slot] = static_cast<uint16_t>(i + 1);
+    }
+    return slots;
+}
+
+constexpr auto kStaticSlots = slots_of<kStaticSlotCount>(kStaticText, kStaticAt);
+
 }  // namespace
 
 const size_t kStaticSymbolCount = kStaticAt.size();
 const size_t kCommonSymbolCount = kCommonAt.size();
 
 const char *static_symbol_name(size_t i) { return kStaticText + kStaticAt[i]; }
+const uint16_t *static_symbol_slots() { return kStaticSlots.data(); }
 const char *common_symbol_name(size_t i) { return kCommonText + kCommonAt[i]; }
 
 }  // namespace rux

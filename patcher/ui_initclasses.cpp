@@ -117,8 +117,7 @@ const t_ui_initstep *ui_initclasses_steps(size_t *count) {
 bool ui_initclasses_elementnames() {
     short interfaces = 0;
     if (path_sysnameinpath("interfaces", &interfaces) != 0) return false;
-    ruxelements_maketables();
-    ruxelements_read(interfaces);
+    ruxelements_defer(interfaces);
     return true;
 }
 

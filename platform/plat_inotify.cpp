@@ -29,6 +29,20 @@ struct Watcher {
 // Made once and never destroyed: the thread may run while static objects are torn down.
 std::mutex *g_mutex = new std::mutex;
 Watcher *g_watcher = nullptr;
+// While held, the instance is made without its thread; changes wait in the instance's queue.
+bool g_held = false;
+
+void run(Watcher *w);
+
+// Starts the thread of the instance (under g_mutex); false when it cannot be made.
+bool start_thread(Watcher *w) {
+    try {
+        w->thread = std::thread(run, w);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
 
 void run(Watcher *w) {
     alignas(struct inotify_event) char buffer[4096];
@@ -84,9 +98,7 @@ bool folderwatch_start(t_folderchange callback, int &err) {
         delete w;
         return false;
     }
-    try {
-        w->thread = std::thread(run, w);
-    } catch (...) {
+    if (!g_held && !start_thread(w)) {
         err = EAGAIN;
         ::close(w->notify);
         ::close(w->wake);
@@ -96,6 +108,28 @@ bool folderwatch_start(t_folderchange callback, int &err) {
     g_watcher = w;
     std::atexit(stop_at_exit);
     return true;
+}
+
+void folderwatch_hold(bool hold) {
+    std::lock_guard<std::mutex> lock(*g_mutex);
+    g_held = hold;
+    // A thread that cannot be made now is made by the next release.
+    if (!hold && g_watcher && !g_watcher->thread.joinable()) start_thread(g_watcher);
+}
+
+bool folderwatch_running() {
+    std::lock_guard<std::mutex> lock(*g_mutex);
+    return g_watcher && g_watcher->thread.joinable();
+}
+
+void folderwatch_stop_fortests() {
+    stop_at_exit();
+    std::lock_guard<std::mutex> lock(*g_mutex);
+    if (!g_watcher) return;
+    ::close(g_watcher->notify);
+    ::close(g_watcher->wake);
+    delete g_watcher;
+    g_watcher = nullptr;
 }
 
 int folderwatch_add(const std::string &folder, int &err) {

@@ -217,6 +217,7 @@ void *out_portdeleted(t_midiout *x, t_sysmidi_port *port) {
 }
 
 void *out_info(t_midiout *) {
+    sysmidi_startpending();
     if (sysmidi_hasdrivers()) sysmidi_printports();
     return nullptr;
 }

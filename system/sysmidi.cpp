@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "rux_classic.h"
 #include "rux_mess.h"
@@ -24,6 +25,28 @@ t_sysmidi *g_sysmidi = nullptr;
 t_critical g_lock = nullptr;
 short g_driverpath = 0;
 std::atomic<short> g_uniqueid{0};
+
+// Drivers found at start but not loaded yet: they load when something first asks for a port, a
+// driver or the port lists (a MIDI object, the setup window, a message to the MIDI object, the
+// settings written at quit), so that a program without MIDI never opens the system's MIDI
+// libraries. Other threads that ask meanwhile wait for the load; the loading thread's own
+// questions (drivers making their ports) go straight through.
+std::atomic<bool> g_pending{false};
+short g_pendingfolder = 0;
+bool g_loading = false;
+
+std::recursive_mutex &pending_lock() {
+    static std::recursive_mutex *lock = new std::recursive_mutex;
+    return *lock;
+}
+
+long start_drivers_now(short folder);
+
+// A start given directly, or a reset, replaces the deferred start (unless it is the one running).
+void give_up_pending() {
+    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    if (!g_loading) g_pending.store(false, std::memory_order_release);
+}
 
 void sysmidi_initclass(void *) {
     t_class *c = oldclass_context_class();
@@ -63,14 +86,36 @@ t_sysmidi *sysmidi_object() { return g_sysmidi; }
 
 t_critical sysmidi_lock() { return critical_slot(&g_lock); }
 
+void sysmidi_deferdrivers(short folder) {
+    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    g_pendingfolder = folder;
+    g_pending.store(true, std::memory_order_release);
+}
+
+bool sysmidi_driverspending() { return g_pending.load(std::memory_order_acquire); }
+
+void sysmidi_startpending() {
+    if (!g_pending.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    if (g_loading || !g_pending.load(std::memory_order_relaxed)) return;
+    g_loading = true;
+    start_drivers_now(g_pendingfolder);
+    g_loading = false;
+    g_pending.store(false, std::memory_order_release);
+}
+
 t_linklist *sysmidi_list(short isinput) {
     if (!g_sysmidi) return nullptr;
+    sysmidi_startpending();
     return isinput ? g_sysmidi->inports : g_sysmidi->outports;
 }
 
 bool sysmidi_hasdrivers() { return g_sysmidi && linklist_getsize(g_sysmidi->drivers) > 0; }
 
-short sysmidi_driverpath() { return g_driverpath; }
+short sysmidi_driverpath() {
+    sysmidi_startpending();
+    return g_driverpath;
+}
 
 t_sysmidi *sysmidi_make() {
     if (g_sysmidi) return g_sysmidi;
@@ -99,7 +144,9 @@ t_sysmidi *sysmidi_make() {
     return x;
 }
 
-long sysmidi_startdrivers(short folder) {
+namespace {
+
+long start_drivers_now(short folder) {
     t_sysmidi *x = g_sysmidi;
     if (!x) return 0;
     short path = 0;
@@ -115,7 +162,15 @@ long sysmidi_startdrivers(short folder) {
     return n;
 }
 
+}  // namespace
+
+long sysmidi_startdrivers(short folder) {
+    give_up_pending();
+    return start_drivers_now(folder);
+}
+
 void sysmidi_reset() {
+    give_up_pending();
     t_sysmidi *x = g_sysmidi;
     if (!x) return;
     for (short input = 0; input < 2; ++input) {
@@ -138,7 +193,9 @@ void sysmidi_reset() {
 
 void sysmidi_openports() {
     t_sysmidi *x = g_sysmidi;
-    if (!x || x->portsopened) return;
+    if (!x) return;
+    sysmidi_startpending();
+    if (x->portsopened) return;
     x->portsopened = 1;
     t_symbol *sel = gensym("openports");
     long n = linklist_getsize(x->drivers);
@@ -149,6 +206,8 @@ void sysmidi_openports() {
 void sysmidi_shutdown() {
     t_sysmidi *x = g_sysmidi;
     if (!x) return;
+    // The settings files are written as a start that loaded the drivers would write them.
+    sysmidi_startpending();
     long n = linklist_getsize(x->drivers);
     for (long i = 0; i < n; ++i)
         if (auto *d = static_cast<t_object *>(linklist_getindex(x->drivers, i))) sysmidi_savesettings(d, x);
@@ -198,7 +257,14 @@ void sysmidi_init(void) {
     if (g_sysmidi) return;
     if (!sysmidi_make()) return;
     short path = 0;
-    sysmidi_startdrivers(path_sysnameinpath("mididrivers", &path) == 0 ? path : 0);
+    const short folder = path_sysnameinpath("mididrivers", &path) == 0 ? path : 0;
+    // Without a folder or a default driver the start says so at once, as it always did.
+    short fallback = 0;
+    if (!folder && !find_default_driver(&fallback)) {
+        sysmidi_startdrivers(0);
+        return;
+    }
+    sysmidi_deferdrivers(folder);
 }
 
 RUX_API t_sysmidi_port *sysmidi_createport(short id, int32_t driverref, t_symbol *name, t_object *driver, short isinput,
@@ -266,8 +332,14 @@ RUX_API t_symbol *sysmidi_indextoname(long index, short isinput) {
     return p ? p->name : nullptr;
 }
 
-RUX_API long sysmidi_numinports(void) { return g_sysmidi ? linklist_getsize(g_sysmidi->inports) : 1; }
+RUX_API long sysmidi_numinports(void) {
+    sysmidi_startpending();
+    return g_sysmidi ? linklist_getsize(g_sysmidi->inports) : 1;
+}
 
-RUX_API long sysmidi_numoutports(void) { return g_sysmidi ? linklist_getsize(g_sysmidi->outports) : 1; }
+RUX_API long sysmidi_numoutports(void) {
+    sysmidi_startpending();
+    return g_sysmidi ? linklist_getsize(g_sysmidi->outports) : 1;
+}
 
 }  // extern "C"

@@ -44,8 +44,16 @@ t_linklist *sysmidi_list(short isinput);
 t_critical sysmidi_lock();
 // Sends "openports" to every driver once per process.
 void sysmidi_openports();
-// True while drivers are loaded (MIDI input is then possible).
+// True while drivers are loaded (MIDI input is then possible). Asking does not load deferred
+// drivers: the scheduler's poll asks.
 bool sysmidi_hasdrivers();
+// Defers loading the drivers of the folder (see sysmidi_startdrivers) until something first
+// asks for a port, a driver or the port lists.
+void sysmidi_deferdrivers(short folder);
+// Whether drivers wait to be loaded.
+bool sysmidi_driverspending();
+// Loads the deferred drivers now, once; other threads asking meanwhile wait for the load.
+void sysmidi_startpending();
 // The folder the drivers came from, 0 when none.
 short sysmidi_driverpath();
 
@@ -58,7 +66,7 @@ void sysmidi_notifydeleted(t_symbol *sel, t_sysmidi_port *port);
 // ---- drivers and settings ----
 // Loads the drivers of the folder (0: none), else of the folder that holds the default driver
 // "midi_mme"; posts "No midi driver folder or default driver" when none is accepted. Answers
-// the number of drivers.
+// the number of drivers. A deferred start is given up.
 long sysmidi_startdrivers(short folder);
 // Forgets every port and frees every driver (tests).
 void sysmidi_reset();
@@ -117,7 +125,9 @@ bool sysmidi_portalive(t_sysmidi_port *port, short isinput);
 }  // namespace rux
 
 extern "C" {
-// Start-up of the MIDI layer: the object, the ring, and the drivers of the "mididrivers" folder.
+// Start-up of the MIDI layer: the object and the ring; the drivers of the "mididrivers" folder
+// load when first needed (at once when there is neither that folder nor a default driver, to
+// say so).
 void sysmidi_init(void);
 // Parses one packet taken from the ring (scheduler poll).
 void sysmidi_parsepacket(double stamp, long length, unsigned char *data, t_sysmidi_port *port);

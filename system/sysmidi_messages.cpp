@@ -51,7 +51,10 @@ void autosetup_list(t_linklist *l) {
         }
 }
 
+// Every message that reads or changes drivers or ports first loads the drivers deferred at
+// start ("revert", "open", "pclose" and "driverselect" need none).
 void *m_autosetup(t_sysmidi *x) {
+    sysmidi_startpending();
     autosetup_list(x->inports);
     autosetup_list(x->outports);
     if (g_setupwindow) typedmess(g_setupwindow, gensym("set"), 0, nullptr);
@@ -64,6 +67,7 @@ void *m_revert(t_sysmidi *) {
 }
 
 void *m_systemsetup(t_sysmidi *x) {
+    sysmidi_startpending();
     t_symbol *sel = gensym("setupdialog");
     for (long i = 0; i < driver_count(x); ++i)
         if (t_object *d = driver_at(x, i); d && zgetfn(d, sel)) typedmess(d, sel, 0, nullptr);
@@ -89,24 +93,28 @@ void *m_pclose(t_sysmidi *x) {
 }
 
 void *m_abbrev(t_sysmidi *x, t_symbol *which, long index, long value) {
+    sysmidi_startpending();
     if (driver_count(x) == 0) return nullptr;
     if (t_sysmidi_port *p = port_at(list_of(which), index)) p->abbrev = static_cast<int16_t>(value);
     return nullptr;
 }
 
 void *m_offset(t_sysmidi *x, t_symbol *which, long index, long value) {
+    sysmidi_startpending();
     if (driver_count(x) == 0) return nullptr;
     if (t_sysmidi_port *p = port_at(list_of(which), index)) p->offset = static_cast<int16_t>(value);
     return nullptr;
 }
 
 void *m_portabbrev(t_sysmidi *x, t_symbol *which, t_symbol *name, long value) {
+    sysmidi_startpending();
     if (driver_count(x) == 0) return nullptr;
     if (t_sysmidi_port *p = port_named(list_of(which), name)) p->abbrev = static_cast<int16_t>(value);
     return nullptr;
 }
 
 void *m_portoffset(t_sysmidi *x, t_symbol *which, t_symbol *name, long value) {
+    sysmidi_startpending();
     if (driver_count(x) == 0) return nullptr;
     if (t_sysmidi_port *p = port_named(list_of(which), name)) p->offset = static_cast<int16_t>(value);
     return nullptr;
@@ -122,18 +130,21 @@ void enable_port(t_sysmidi_port *p, long value) {
 }
 
 void *m_portenable(t_sysmidi *x, t_symbol *name, long value, long output) {
+    sysmidi_startpending();
     if (driver_count(x) == 0) return nullptr;
     enable_port(port_named(output ? x->outports : x->inports, name), value);
     return nullptr;
 }
 
 void *m_enable(t_sysmidi *x, long index, long value) {
+    sysmidi_startpending();
     if (driver_count(x) == 0) return nullptr;
     enable_port(port_at(x->inports, index), value);
     return nullptr;
 }
 
 void *m_outenable(t_sysmidi *x, long index, long value) {
+    sysmidi_startpending();
     if (driver_count(x) == 0) return nullptr;
     enable_port(port_at(x->outports, index), value);
     return nullptr;
@@ -161,6 +172,7 @@ t_object *driver_named(t_sysmidi *x, t_symbol *name) {
 }
 
 void *m_createport(t_sysmidi *x, t_symbol *s, long ac, t_atom *av) {
+    sysmidi_startpending();
     if (!name_argument(s, ac, av)) return nullptr;
     bool input = s == gensym("createinport");
     t_symbol *name = av[0].a_w.w_sym;
@@ -185,6 +197,7 @@ void *m_createport(t_sysmidi *x, t_symbol *s, long ac, t_atom *av) {
 // The settings line of a port made on request: while a driver's settings are read ("#MD" bound
 // to it), asks that driver to make the port again unless it already exists.
 void *m_restoreport(t_sysmidi *x, t_symbol *, long ac, t_atom *av) {
+    sysmidi_startpending();
     if (ac < 2 || av[0].a_type != A_SYM || av[1].a_type != A_SYM) return nullptr;
     auto *d = static_cast<t_object *>(gensym("#MD")->thing);
     if (!d || linklist_objptr2index(x->drivers, d) < 0) return nullptr;
@@ -203,6 +216,7 @@ void *m_restoreport(t_sysmidi *x, t_symbol *, long ac, t_atom *av) {
 }
 
 void *m_deleteport(t_sysmidi *x, t_symbol *s, long ac, t_atom *av) {
+    sysmidi_startpending();
     if (!name_argument(s, ac, av)) return nullptr;
     short input = s == gensym("deleteinport") ? 1 : 0;
     t_symbol *name = av[0].a_w.w_sym;
@@ -233,6 +247,7 @@ void forward_to_driver(void *driver, t_symbol *s, short ac, t_atom *av) {
 }
 
 void *m_driver(t_sysmidi *x, t_symbol *, long ac, t_atom *av) {
+    sysmidi_startpending();
     if (ac < 1 || !av || av[0].a_type != A_SYM) {
         error("sysmidi_driver: bad message");
         return nullptr;
@@ -267,17 +282,25 @@ void port_info(t_sysmidi *x, bool input, t_symbol *name, t_symbol *receiver) {
 }
 
 void *m_inportinfo(t_sysmidi *x, t_symbol *name, t_symbol *receiver) {
+    sysmidi_startpending();
     port_info(x, true, name, receiver);
     return nullptr;
 }
 
 void *m_outportinfo(t_sysmidi *x, t_symbol *name, t_symbol *receiver) {
+    sysmidi_startpending();
     port_info(x, false, name, receiver);
     return nullptr;
 }
 
-void *m_getinports(t_sysmidi *x) { return x->inports; }
-void *m_getoutports(t_sysmidi *x) { return x->outports; }
+void *m_getinports(t_sysmidi *x) {
+    sysmidi_startpending();
+    return x->inports;
+}
+void *m_getoutports(t_sysmidi *x) {
+    sysmidi_startpending();
+    return x->outports;
+}
 
 struct DeletedPort {
     t_symbol *sel;

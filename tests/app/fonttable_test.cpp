@@ -7,6 +7,38 @@
 
 namespace {
 
+// The start leaves the built-in list for the first question; every question answers as a table
+// filled at start would, and an entry added first comes after the built-in list as it did.
+TEST(FontTable, TheBuiltInListIsRegisteredByTheFirstQuestion) {
+    struct Asker {
+        const char *what;
+        void (*ask)();
+    };
+    const Asker askers[] = {
+        {"a number", [] { rux::fonttable_number(gensym("Arial")); }},
+        {"a name", [] { rux::fonttable_name(4); }},
+        {"an entry added", [] { rux::fonttable_add(4, gensym("Added Face")); }},
+    };
+    for (const Asker &a : askers) {
+        rux::fonttable_reset_fortests();
+        rux::fonttable_init();
+        EXPECT_FALSE(rux::fonttable_builtinsregistered()) << a.what;
+        a.ask();
+        EXPECT_TRUE(rux::fonttable_builtinsregistered()) << a.what;
+        EXPECT_EQ(rux::fonttable_number(gensym("tahoma")), 293) << a.what;
+        EXPECT_EQ(rux::fonttable_name(148), gensym("Arial Black")) << a.what;
+    }
+    EXPECT_EQ(rux::fonttable_name(4), gensym("Added Face")) << "the entry added replaced the built-in one";
+    // A table that held entries before the start keeps only them.
+    rux::fonttable_reset_fortests();
+    rux::fonttable_add(7, gensym("Only Face"));
+    rux::fonttable_init();
+    EXPECT_EQ(rux::fonttable_name(4), nullptr);
+    EXPECT_EQ(rux::fonttable_name(7), gensym("Only Face"));
+    rux::fonttable_reset_fortests();
+    rux::fonttable_init();
+}
+
 TEST(FontTable, NumbersAndNames) {
     const struct { const char *name; int16_t number; } byname[] = {
         {"Times New Roman", 140}, {"tImEs NeW rOmAn", 140}, {"Arial", 139}, {"Tahoma", 293},

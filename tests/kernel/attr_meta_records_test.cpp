@@ -172,6 +172,16 @@ TEST(AttrMetaRecords, ACloneAndAFreedAttributeKeepOrDropTheRecords) {
     class_free(c);
 }
 
+// Freeing attributes that still hold records drops them: none is made into an object only to
+// be freed (each of the 40 attributes once made its 5 on the way out).
+TEST(AttrMetaRecords, FreeingAClassMakesNoneOfItsRecordedAttributes) {
+    t_class *c = make_class(unique_name("freed"), 40, false);
+    ASSERT_TRUE(rux::attr_meta_pending(class_attr_get(c, gensym("value39"))));
+    const unsigned long made_before = rux::attr_meta_made();
+    class_free(c);
+    EXPECT_EQ(rux::attr_meta_made() - made_before, 0u);
+}
+
 TEST(AttrMetaRecords, ClassPreferencesKeepTheirMetadataAsRecords) {
     t_class *c = class_new(unique_name("prefs").c_str(), nullptr, nullptr, sizeof(t_rec), nullptr, 0);
     class_obexoffset_set(c, offsetof(t_rec, obex));

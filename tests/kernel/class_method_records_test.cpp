@@ -51,6 +51,38 @@ TEST(ClassMethodRecords, EnteringMethodsMakesNoObjectPerMethod) {
     EXPECT_LT(many - few, 10) << few << " objects for 10 methods, " << many << " for 400";
 }
 
+// A class that only its maker holds frees the method lists and indexes it grows out of; once an
+// object of it is made (or it is filed under its name) they are kept, since that object reads
+// the list it was made with. 64 methods move the list 8 -> 18 -> 38 -> 78 slots and the index
+// 16 -> 32 -> 64 -> 128 slots after the first method.
+TEST(ClassMethodRecords, AClassNoOneElseHoldsKeepsNoBlockItGrewOutOf) {
+    struct Case {
+        const char *shared_by;  // what shares the class after its first method, or null
+        long kept;
+    } cases[] = {{nullptr, 0}, {"object", 6}, {"register", 6}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.shared_by ? k.shared_by : "none");
+        t_class *c = make_class(unique_name("kept"), 1);
+        t_object *x = nullptr;
+        if (k.shared_by && std::string(k.shared_by) == "object") x = static_cast<t_object *>(object_alloc(c));
+        if (k.shared_by && std::string(k.shared_by) == "register") {
+            ASSERT_EQ(class_register(gensym("nobox"), c), 0);
+        }
+        for (int i = 1; i < 64; ++i)
+            class_addmethod(c, reinterpret_cast<t_method>(m_one), selector(i).c_str(), A_LONG, 0);
+        EXPECT_EQ(rux::method_records_kept_blocks(c), k.kept);
+        EXPECT_EQ(class_method(c, gensym("sel63")), reinterpret_cast<t_method>(m_one));
+        if (x) {
+            // The object still reads the list it was made with.
+            bool found = false;
+            for (t_messlist *m = x->messlist; m->sym; ++m) found = found || m->sym == gensym("sel0");
+            EXPECT_TRUE(found);
+            object_free(x);
+        }
+        if (!k.shared_by || std::string(k.shared_by) != "register") class_free(c);
+    }
+}
+
 TEST(ClassMethodRecords, AMethodObjectIsMadeOnceOnRequest) {
     t_class *c = make_class(unique_name("once"), 30);
     ASSERT_EQ(class_register(gensym("nobox"), c), 0);
@@ -93,7 +125,9 @@ TEST(ClassMethodRecords, StickyAttributesFollowTheMethodsEnteredWhileTheyHold) {
         ASSERT_NE(mo, nullptr) << k.method;
         EXPECT_EQ(object_attr_get(mo, gensym("undocumented")) != nullptr, k.undocumented) << k.method;
         EXPECT_EQ(object_attr_get(mo, gensym("hidden")) != nullptr, k.hidden) << k.method;
-        if (k.undocumented) EXPECT_EQ(object_attr_getlong(mo, gensym("undocumented")), 1) << k.method;
+        if (k.undocumented) {
+            EXPECT_EQ(object_attr_getlong(mo, gensym("undocumented")), 1) << k.method;
+        }
     }
 }
 

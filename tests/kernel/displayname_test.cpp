@@ -61,4 +61,37 @@ TEST_F(DisplayNames, ALaterTableOfTheSameNameReplacesTheFirst) {
     EXPECT_EQ(rux::ruxelements_lookup(gensym("t"), &text, gensym("b")), 0);
 }
 
+// The start leaves the program's file for the first look-up, which answers as a read at start
+// would; a file read later is read after it and replaces its tables of the same names; a
+// cleared table forgets the file.
+TEST_F(DisplayNames, AFileLeftForTheFirstLookUpAnswersAsOneReadAtOnce) {
+    tree_.file("ruxelements.json",
+               "{ \"ruxelements\" : [ { \"class\" : \"t\", \"elements\" : [ { \"id\" : \"a\", \"label\" : \"A\" } ] },"
+               " { \"class\" : \"u\", \"elements\" : [ { \"id\" : \"b\", \"label\" : \"B\" } ] } ] }");
+    tree_.folder("later");
+    tree_.file("later/ruxelements.json",
+               "{ \"ruxelements\" : [ { \"class\" : \"u\", \"elements\" : [ { \"id\" : \"c\", \"label\" : \"C\" } ] } ] }");
+    const char *text = nullptr;
+    rux::ruxelements_clear();
+    rux::ruxelements_defer(tree_.id());
+    EXPECT_TRUE(rux::ruxelements_deferred());
+    EXPECT_EQ(rux::ruxelements_lookup(gensym("t"), &text, gensym("a")), 0);
+    EXPECT_STREQ(text, "A");
+    EXPECT_FALSE(rux::ruxelements_deferred()) << "read once";
+
+    rux::ruxelements_clear();
+    rux::ruxelements_defer(tree_.id());
+    ASSERT_EQ(rux::ruxelements_read(tree_.id("later")), 0);
+    EXPECT_FALSE(rux::ruxelements_deferred());
+    EXPECT_EQ(rux::ruxelements_lookup(gensym("t"), &text, gensym("a")), 0);
+    EXPECT_EQ(rux::ruxelements_lookup(gensym("u"), &text, gensym("b")), -1) << "the later file replaced the table";
+    EXPECT_EQ(rux::ruxelements_lookup(gensym("u"), &text, gensym("c")), 0);
+    EXPECT_STREQ(text, "C");
+
+    rux::ruxelements_defer(tree_.id());
+    rux::ruxelements_clear();
+    EXPECT_FALSE(rux::ruxelements_deferred());
+    EXPECT_EQ(rux::ruxelements_lookup(gensym("t"), &text, gensym("a")), -1);
+}
+
 }  // namespace

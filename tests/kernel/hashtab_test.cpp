@@ -127,7 +127,9 @@ TEST(Hashtab, ReplacingAValueFreesItByTheFlags) {
         t_object *v = nullptr;
         hashtab_lookup(x, gensym("k"), &v);
         EXPECT_EQ(v, obj(second)) << c.what;
-        if (c.how == Store::Safe) EXPECT_EQ(hashtab_getkeyflags(x, gensym("k")), c.first_flags);
+        if (c.how == Store::Safe) {
+            EXPECT_EQ(hashtab_getkeyflags(x, gensym("k")), c.first_flags);
+        }
         if (!c.freed) object_free(first);
         hashtab_flags(x, 0);
         hashtab_keyflags(x, gensym("k"), 0);

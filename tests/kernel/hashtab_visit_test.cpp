@@ -48,7 +48,7 @@ void *record_pair(t_hashtab_entry *e, Pairs *p) {
 
 TEST(HashtabVisit, FunallHandsEveryEntryOnce) {
     t_hashtab *x = data_table(5, {1, 6, 11, 3, 0});
-    Pairs p{x, {}};
+    Pairs p{x, {}, -1, {}};
     EXPECT_EQ(hashtab_funall(x, reinterpret_cast<t_method>(record_pair), &p), 0);
     // Slot by slot, in list order within a slot.
     EXPECT_EQ(p.seen, (std::vector<std::pair<long, long>>{{0, 0}, {1, 10}, {6, 60}, {11, 110}, {3, 30}}));
@@ -125,7 +125,7 @@ long by_key_descending(t_hashtab_entry *a, t_hashtab_entry *b) { return key_id(a
 
 TEST(HashtabVisit, SortedVisitFollowsTheComparisonAndSurvivesDeletions) {
     t_hashtab *x = data_table(5, {1, 6, 11, 3, 0, 8});
-    Pairs p{x, {}};
+    Pairs p{x, {}, -1, {}};
     hashtab_funall_sorted(x, reinterpret_cast<t_method>(record_pair), &p, reinterpret_cast<t_cmpfn>(by_key_descending));
     Ids seen;
     for (auto &pair : p.seen) seen.push_back(pair.first);

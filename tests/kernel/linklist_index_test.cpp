@@ -30,7 +30,9 @@ long first_of(const std::vector<void *> &m, void *it) {
 void expect_same(t_linklist *x, const std::vector<void *> &m, long universe, const std::string &when) {
     ASSERT_EQ(linklist_getsize(x), static_cast<long>(m.size())) << when;
     std::vector<void *> got(m.size());
-    if (!m.empty()) ASSERT_EQ(linklist_makearray(x, got.data(), static_cast<long>(got.size())), static_cast<long>(m.size()));
+    if (!m.empty()) {
+        ASSERT_EQ(linklist_makearray(x, got.data(), static_cast<long>(got.size())), static_cast<long>(m.size()));
+    }
     ASSERT_EQ(got, m) << when;
     for (long i = 0; i <= universe; ++i) ASSERT_EQ(linklist_objptr2index(x, item(i)), first_of(m, item(i))) << when << " item " << i;
     // By index: from the front, from the back, and by halves from the middle out.
@@ -39,7 +41,9 @@ void expect_same(t_linklist *x, const std::vector<void *> &m, long universe, con
     for (long i = size - 1; i >= 0; --i) ASSERT_EQ(linklist_getindex(x, i), m[i]) << when << " index " << i;
     for (long d = 0; d < size; ++d) {
         const long i = d % 2 ? size / 2 + d / 2 : size / 2 - d / 2 - 1;
-        if (i >= 0 && i < size) ASSERT_EQ(linklist_getindex(x, i), m[i]) << when << " index " << i;
+        if (i >= 0 && i < size) {
+            ASSERT_EQ(linklist_getindex(x, i), m[i]) << when << " index " << i;
+        }
     }
     EXPECT_EQ(linklist_getindex(x, size), nullptr);
     EXPECT_EQ(linklist_getindex(x, -1), nullptr);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "rux.h"
 #include "common/unique_name.h"
 #include "kernel/symbol.h"
+#include "kernel/symbol_names.h"
 #include "tools/console.h"
 
 namespace {
@@ -80,6 +82,21 @@ TEST(CommonSymbols, TableIsBuiltOnceWithItsOrder) {
     EXPECT_EQ(table->s_box, gensym("box"));
     EXPECT_EQ(table->s_delete, table->s_delete_2);
     EXPECT_EQ(sizeof(t_common_symbols_table), sizeof(void *) * 1455);
+}
+
+// Every pre-made name is found where it was filed: a static name gives its static record (which
+// points at the static text; the first of two equal names wins), and every entry of the common
+// table is the symbol gensym gives for its text.
+TEST(CommonSymbols, EveryPremadeNameIsFoundByItsText) {
+    std::map<std::string, const char *> first;
+    for (size_t i = 0; i < rux::kStaticSymbolCount; ++i) first.emplace(rux::static_symbol_name(i), rux::static_symbol_name(i));
+    for (const auto &[text, stored] : first) EXPECT_EQ(gensym(text.c_str())->name, stored) << text;
+    auto **entries = reinterpret_cast<t_symbol **>(reinterpret_cast<char *>(common_symbols_gettable()) + sizeof(void *));
+    for (size_t i = 0; i < rux::kCommonSymbolCount; ++i) {
+        ASSERT_NE(entries[i], nullptr) << i;
+        EXPECT_STREQ(entries[i]->name, rux::common_symbol_name(i));
+        EXPECT_EQ(entries[i], gensym(rux::common_symbol_name(i))) << rux::common_symbol_name(i);
+    }
 }
 
 class SymbolContext : public ::testing::Test {

@@ -265,6 +265,64 @@ TEST_F(Sysmidi, PortsOpenOnceWhenTheFirstMidiObjectIsMadeAndDriverMessagesAreFor
     EXPECT_EQ(rux::sysmidi_dequeuepacket(&p, &data, &stamp, &n), -1) << "the driver was told to stop";
 }
 
+// The ports of both lists as "in:<name>" and "out:<name>", in list order.
+std::vector<std::string> port_names() {
+    std::vector<std::string> names;
+    for (short input = 1; input >= 0; --input)
+        for (long i = 0; t_sysmidi_port *p = rux::sysmidi_indextoport(i, input); ++i)
+            names.push_back((input ? "in:" : "out:") + std::string(p->name ? p->name->name : ""));
+    return names;
+}
+
+TEST_F(Sysmidi, DriversDeferredAtStartLoadWhenFirstAskedAndAnswerAsIfLoadedAtStart) {
+    ASSERT_NE(ruxtest::midi_loopback(), nullptr);  // its entry has run: the folder's file makes it
+    rux::sysmidi_reset();
+    tree.folder("drivers");
+    tree.file("drivers/midi_loopback.vqe");
+    const short folder = tree.id("drivers");
+    ASSERT_EQ(rux::sysmidi_startdrivers(folder), 1);
+    const std::vector<std::string> eager = port_names();
+    ASSERT_EQ(eager.size(), 4u);
+
+    struct Asker {
+        const char *what;
+        void (*ask)();
+    };
+    const Asker askers[] = {
+        {"the count of input ports", [] { sysmidi_numinports(); }},
+        {"the count of output ports", [] { sysmidi_numoutports(); }},
+        {"a port by index", [] { sysmidi_indextoname(1, 0); }},
+        {"a port by id", [] { sysmidi_idtoport(1, 1); }},
+        {"a port by name", [] { rux::sysmidi_findport(1, gensym("loopback 2")); }},
+        {"a message to the MIDI object", [] { tell("portabbrev", {sym("innum"), sym("loopback 2"), num(5)}); }},
+        {"the port list through its message", [] { object_method(sm(), gensym("getinports")); }},
+        {"a MIDI object", [] { freeobject(ruxtest::midi_make("notein")); }},
+        {"the ports opened", [] { rux::sysmidi_openports(); }},
+        {"the settings written at quit", [] { rux::sysmidi_shutdown(); }},
+    };
+    for (const Asker &a : askers) {
+        rux::sysmidi_reset();
+        rux::sysmidi_deferdrivers(folder);
+        // Neither the scheduler's poll nor a message that needs no driver loads them.
+        EXPECT_FALSE(rux::sysmidi_hasdrivers()) << a.what;
+        tell("driverselect", {sym("")});
+        EXPECT_TRUE(rux::sysmidi_driverspending()) << a.what;
+        EXPECT_EQ(rux::sysmidi_dequeuepacket(nullptr, nullptr, nullptr, nullptr), -1);
+
+        a.ask();
+        EXPECT_FALSE(rux::sysmidi_driverspending()) << a.what;
+        EXPECT_TRUE(rux::sysmidi_hasdrivers()) << a.what;
+        EXPECT_EQ(rux::sysmidi_driverpath(), folder) << a.what;
+        EXPECT_EQ(port_names(), eager) << a.what;
+    }
+    // A start given directly gives up the deferred one: the drivers load once.
+    rux::sysmidi_reset();
+    rux::sysmidi_deferdrivers(folder);
+    ASSERT_EQ(rux::sysmidi_startdrivers(folder), 1);
+    EXPECT_FALSE(rux::sysmidi_driverspending());
+    EXPECT_EQ(port_names(), eager);
+}
+
 TEST_F(Sysmidi, UniqueIdsCountUpAndRevertOnlyPosts) {
     short a = sysmidi_uniqueid();
     EXPECT_EQ(sysmidi_uniqueid(), a + 1);

@@ -115,6 +115,31 @@ TEST(ClueStore, TheShippedFileHoldsTheCluesTheRuntimeAsksFor) {
     }
 }
 
+// The start leaves the file for the first look-up, which then answers as a read at start would;
+// a file read later still replaces the classes it names, and a cleared table forgets the file.
+TEST(ClueStore, AFileLeftForTheFirstLookUpAnswersAsOneReadAtOnce) {
+    ClueFile file(R"({"clues": [{"class": "kept", "elements": [{"id": "a", "head": "A", "text": "from the start"}]},
+                                 {"class": "replaced", "elements": [{"id": "b", "head": "B", "text": "old"}]}]})");
+    rux::jclue_deferfile(file.path);
+    EXPECT_TRUE(rux::jclue_filedeferred());
+    EXPECT_EQ(lookup("kept", "a"), std::make_pair(std::string("A"), std::string("from the start")));
+    EXPECT_FALSE(rux::jclue_filedeferred()) << "read once";
+    EXPECT_EQ(lookup("replaced", "b"), std::make_pair(std::string("B"), std::string("old")));
+
+    ClueFile later(R"({"clues": [{"class": "replaced", "elements": [{"id": "c", "head": "C", "text": "new"}]}]})");
+    rux::jclue_deferfile(file.path);
+    ASSERT_EQ(later.read(), 0);
+    EXPECT_FALSE(rux::jclue_filedeferred());
+    EXPECT_EQ(lookup("kept", "a"), std::make_pair(std::string("A"), std::string("from the start")));
+    EXPECT_EQ(lookup("replaced", "b"), kMissing) << "the later file replaced the class";
+    EXPECT_EQ(lookup("replaced", "c"), std::make_pair(std::string("C"), std::string("new")));
+
+    rux::jclue_deferfile(file.path);
+    rux::jclue_cleartable();
+    EXPECT_FALSE(rux::jclue_filedeferred());
+    EXPECT_EQ(lookup("kept", "a"), kMissing);
+}
+
 TEST(ClueWindowIsolated, TheRectanglePreferenceStartsAt200By200WithSize140By300) {
     long ac = 0;
     t_atom *av = nullptr;

@@ -1,6 +1,6 @@
 // Clues: short help texts for the element under the mouse, keyed by a clue class (an object
 // class such as "jpatcher", or a group such as "commands") and an element id. The texts come
-// from "ruxclues.json" in the "interfaces" folder, read once when the class is registered.
+// from "ruxclues.json" in the "interfaces" folder, read when a clue is first looked up.
 //
 // jclue_show is the one way a clue reaches the user; it keeps the highlight state and, for the
 // tests and the window to come, the last texts. The clue window ("jclue" in "nobox") builds a
@@ -37,7 +37,12 @@ const char *jclue_lookup(t_symbol *classname, t_symbol *name);
 // Reads a clue file into the table (classes and elements of the same names are replaced):
 // 0, or -1 when the file is not in the folder, or the reader's error.
 long jclue_readfile(short path, const char *name);
-// Empties the table (tests).
+// Reads the folder's "ruxclues.json" when a clue is first looked up or another file is read,
+// not now.
+void jclue_deferfile(short path);
+// Whether such a file waits to be read.
+bool jclue_filedeferred();
+// Empties the table (tests); a file waiting to be read is forgotten.
 void jclue_cleartable();
 
 // What jclue_show was last given, and how often it ran.

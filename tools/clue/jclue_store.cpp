@@ -30,6 +30,20 @@ std::unordered_map<t_symbol *, ElementTable> &table() {
     return *t;
 }
 
+// The program's clue file, found at start and read when a clue is first looked up: nothing needs
+// clues before then, and a program that shows none never reads it.
+const char kClueFile[] = "ruxclues.json";
+short g_deferredpath = 0;
+bool g_deferred = false;
+
+long read_file(short path, const char *name);
+
+void read_deferred() {
+    if (!g_deferred) return;
+    g_deferred = false;
+    read_file(g_deferredpath, kClueFile);
+}
+
 ClueShown g_shown;
 ClueElement g_element;
 long g_highlight = 0;
@@ -80,15 +94,14 @@ void read_class(t_dictionary *def) {
 }
 
 const Clue *find(t_symbol *cls, t_symbol *element) {
+    read_deferred();
     auto c = table().find(cls);
     if (c == table().end()) return nullptr;
     auto e = c->second.find(element);
     return e == c->second.end() ? nullptr : &e->second;
 }
 
-}  // namespace
-
-long jclue_readfile(short path, const char *name) {
+long read_file(short path, const char *name) {
     char file[512];
     std::snprintf(file, sizeof(file), "%s", name ? name : "");
     t_fileinfo info{};
@@ -106,7 +119,25 @@ long jclue_readfile(short path, const char *name) {
     return 0;
 }
 
-void jclue_cleartable() { table().clear(); }
+}  // namespace
+
+long jclue_readfile(short path, const char *name) {
+    // A file read later replaces what the program's own file holds of the same classes.
+    read_deferred();
+    return read_file(path, name);
+}
+
+void jclue_deferfile(short path) {
+    g_deferredpath = path;
+    g_deferred = true;
+}
+
+bool jclue_filedeferred() { return g_deferred; }
+
+void jclue_cleartable() {
+    g_deferred = false;
+    table().clear();
+}
 
 bool jclue_lookup(const char *cls, const char *name, std::string *title, std::string *text) {
     const Clue *c = find(gensym(cls ? cls : ""), gensym(name ? name : ""));

@@ -303,6 +303,6 @@ extern "C" void jclue_initclass(void) {
     class_register(gensym("nobox"), c);
     g_class = c;
     short interfaces = 0;
-    if (path_sysnameinpath("interfaces", &interfaces) == 0) jclue_readfile(interfaces, "ruxclues.json");
+    if (path_sysnameinpath("interfaces", &interfaces) == 0) jclue_deferfile(interfaces);
     define_preferences();
 }

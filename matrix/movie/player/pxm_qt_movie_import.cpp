@@ -258,7 +258,7 @@ t_pxm_result movie_importjob(pxm_qt_movie *x, MovieRequest *r) {
         return PXM_ERR_GENERIC;
     }
     std::string full;
-    mv::Err err = movie_native_path(r->path, r->name, &full) ? mv::kOk : static_cast<mv::Err>(-1);
+    mv::Err err = movie_native_path(r->path, r->name, &full) ? static_cast<mv::Err>(mv::kOk) : static_cast<mv::Err>(-1);
     if (!err && !r->ref) err = qt().dataref_from_path(full, &r->ref, &r->reftype);
     if (err) {
         pxm_object_error(x, "pxm.qt.movie: can't open file %s (XQT_NewDataReferenceFromRuxPath %d)", r->name,

@@ -31,8 +31,6 @@ namespace {
 constexpr mv::Err kFileNotFound = -43;
 constexpr long kNoFile = -1;
 
-void *word(t_pxm_result r) { return reinterpret_cast<void *>(static_cast<intptr_t>(r)); }
-
 t_atom request_atom(MovieRequest *r) {
     t_atom a;
     atom_setobj(&a, reinterpret_cast<t_object *>(r));
@@ -134,7 +132,7 @@ t_pxm_result readjob(pxm_qt_movie *x, MovieRequest *r) {
         }
     } else {
         std::string full;
-        mv::Err err = movie_native_path(r->path, r->name, &full) ? mv::kOk : static_cast<mv::Err>(-1);
+        mv::Err err = movie_native_path(r->path, r->name, &full) ? static_cast<mv::Err>(mv::kOk) : static_cast<mv::Err>(-1);
         if (!err) err = qt().dataref_from_path(full, &r->ref, &r->reftype);
         if (err) {
             pxm_object_error(x, "pxm.qt.movie: error converting file path to data reference %d", static_cast<int>(err));
@@ -222,7 +220,7 @@ t_pxm_result readfile_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv)
 // Addresses -------------------------------------------------------------------------------------
 
 mv::Err url_create(MovieRequest *r) {
-    mv::Err err = r->ref ? mv::kOk : qt().dataref_from_url(r->name, &r->ref, &r->reftype);
+    mv::Err err = r->ref ? static_cast<mv::Err>(mv::kOk) : qt().dataref_from_url(r->name, &r->ref, &r->reftype);
     mv::Movie m = nullptr;
     if (err == mv::kOk) err = qt().movie_open(r->ref, r->reftype, mv::kMovieActive, &m, &r->resid);
     if (err != mv::kOk && m) qt().movie_dispose(m);
