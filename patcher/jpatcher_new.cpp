@@ -165,6 +165,7 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     x->redraws = nullptr;
     x->batchorder = 0;
     x->redrawqelem = sysqelem_new(x, jpatcher_runredraws);
+    jpatcher_redraws_new(x);
     t_atom self;
     atom_setobj(&self, x);
     x->controller = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatchercontroller"), 1, &self));

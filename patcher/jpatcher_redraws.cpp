@@ -3,6 +3,7 @@
 #include "patcher/jpatcher_redraws.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -16,8 +17,14 @@ namespace rux {
 
 namespace {
 
-// The boxes that may have a redraw pending (their state says whether they still have).
-using Pending = std::unordered_set<t_jbox *>;
+// The boxes that may have a redraw pending (their state says whether they still have). A box
+// may ask from any thread, as its state and the trigger allow: the set has its own lock, never
+// held while a box is told.
+struct Pending {
+    std::mutex lock;
+    std::unordered_set<t_jbox *> boxes;
+};
+
 
 Pending *pending_of(t_jpatcher *x) { return x ? static_cast<Pending *>(x->redraws) : nullptr; }
 
@@ -34,12 +41,16 @@ void tell(t_jbox *b) {
 void jpatcher_redraws_add(t_jpatcher *x, t_jbox *b) {
     if (!x || !b || x->freeing) return;
     Pending *p = pending_of(x);
-    if (!p) x->redraws = p = new Pending;
-    p->insert(b);
+    if (!p) return;
+    std::lock_guard<std::mutex> hold(p->lock);
+    p->boxes.insert(b);
 }
 
 void jpatcher_redraws_forget(t_jpatcher *x, t_jbox *b) {
-    if (Pending *p = pending_of(x)) p->erase(b);
+    if (Pending *p = pending_of(x)) {
+        std::lock_guard<std::mutex> hold(p->lock);
+        p->boxes.erase(b);
+    }
 }
 
 void jpatcher_redraws_run(t_jpatcher *x) {
@@ -50,7 +61,10 @@ void jpatcher_redraws_run(t_jpatcher *x) {
             ++g_visits;
             auto *b = static_cast<t_jbox *>(item);
             if (!b->redrawstate) continue;
-            if (p) p->erase(b);
+            if (p) {
+                std::lock_guard<std::mutex> hold(p->lock);
+                p->boxes.erase(b);
+            }
             tell(b);
         }
         return;
@@ -58,27 +72,37 @@ void jpatcher_redraws_run(t_jpatcher *x) {
     // The boxes of the list that asked, in list order. A box that is not in the list keeps its
     // request until it is; one whose request was taken back is forgotten.
     std::vector<std::pair<double, t_jbox *>> due;
-    due.reserve(p->size());
-    for (auto it = p->begin(); it != p->end();) {
-        t_jbox *b = *it;
-        double rank = 0;
-        if (!b->redrawstate) {
-            it = p->erase(it);
-            continue;
+    {
+        std::lock_guard<std::mutex> hold(p->lock);
+        due.reserve(p->boxes.size());
+        for (auto it = p->boxes.begin(); it != p->boxes.end();) {
+            t_jbox *b = *it;
+            double rank = 0;
+            if (!b->redrawstate) {
+                it = p->boxes.erase(it);
+                continue;
+            }
+            if (jpatcher_spatial_rank(x, b, &rank)) due.emplace_back(rank, b);
+            ++it;
         }
-        if (jpatcher_spatial_rank(x, b, &rank)) due.emplace_back(rank, b);
-        ++it;
     }
     std::sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &item : due) {
         ++g_visits;
         t_jbox *b = item.second;
         // A box freed by an earlier notification has left the set.
-        auto it = p->find(b);
-        if (it == p->end()) continue;
-        p->erase(it);
+        {
+            std::lock_guard<std::mutex> hold(p->lock);
+            auto it = p->boxes.find(b);
+            if (it == p->boxes.end()) continue;
+            p->boxes.erase(it);
+        }
         if (b->redrawstate) tell(b);
     }
+}
+
+void jpatcher_redraws_new(t_jpatcher *x) {
+    if (x && !x->redraws) x->redraws = new Pending;
 }
 
 void jpatcher_redraws_free(t_jpatcher *x) {

@@ -12,6 +12,8 @@ void jpatcher_redraws_forget(t_jpatcher *x, t_jbox *b);
 // The trigger's task: each box of the list with a pending redraw is told once, in list order,
 // "redrawcontents" or "redraw".
 void jpatcher_redraws_run(t_jpatcher *x);
+// Made with the patcher's redraw trigger (a box may ask from any thread).
+void jpatcher_redraws_new(t_jpatcher *x);
 // Drops what the patcher keeps (it is being freed).
 void jpatcher_redraws_free(t_jpatcher *x);
 // The boxes looked at by the trigger's task, since the start.
