@@ -72,6 +72,14 @@ protected:
         load(boxes);
     }
     juce::Point<int> worldOf(int x, int y) const { return canvas->patcherToWorld(x, y); }
+    // The colour the whole canvas paints at a patcher point.
+    juce::Colour pixel(int x, int y) const {
+        juce::Image image(juce::Image::ARGB, canvas->getWidth(), canvas->getHeight(), true);
+        juce::Graphics g(image);
+        canvas->paintEntireComponent(g, true);
+        const juce::Point<int> p = canvas->getLocalPoint(canvas->getWorld(), worldOf(x, y));
+        return image.getPixelAt(p.x, p.y);
+    }
 };
 
 // Children in a table of cases: overlapping fills, opaque ones that cover all or only part of
@@ -194,13 +202,6 @@ TEST_F(LayerPaint, AViewComingOrGoingIsFollowedWithoutReadingTheLayerAgain) {
     EXPECT_EQ(a.paints, 2);
     EXPECT_EQ(boxLayer()->getChildIndex().rebuilds(), rebuilds);
     // Restacked either way, still without reading the children again.
-    auto pixel = [&](int x, int y) {
-        juce::Image image(juce::Image::ARGB, canvas->getWidth(), canvas->getHeight(), true);
-        juce::Graphics g(image);
-        canvas->paintEntireComponent(g, true);
-        const juce::Point<int> p = canvas->getLocalPoint(canvas->getWorld(), worldOf(x, y));
-        return image.getPixelAt(p.x, p.y);
-    };
     EXPECT_EQ(pixel(185, 160), juce::Colours::red);
     b.toFront(false);
     EXPECT_EQ(pixel(185, 160), juce::Colours::blue);
@@ -226,13 +227,6 @@ TEST_F(LayerPaint, FollowsMovedRestackedAndRemovedChildren) {
     EXPECT_EQ(under.paints, 0);
     EXPECT_EQ(over.paints, 1);
 
-    auto pixel = [&](int x, int y) {
-        juce::Image image(juce::Image::ARGB, canvas->getWidth(), canvas->getHeight(), true);
-        juce::Graphics g(image);
-        canvas->paintEntireComponent(g, true);
-        const juce::Point<int> p = canvas->getLocalPoint(canvas->getWorld(), worldOf(x, y));
-        return image.getPixelAt(p.x, p.y);
-    };
     under.setTopLeftPosition(o.x + 140, o.y + 140);
     EXPECT_EQ(pixel(145, 145), juce::Colours::red);
     EXPECT_EQ(pixel(160, 160), juce::Colours::blue);
