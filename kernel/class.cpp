@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "rux_class.h"
+#include "rux_commonsyms.h"
 #include "rux_hashtab.h"
 #include "rux_mess.h"
 #include "rux_oldclass.h"
@@ -51,19 +52,8 @@ t_symbol *sym_sticky_method() {
     return s;
 }
 
-// Names every class registration reads, taken once.
-struct RegistrationSyms {
-    t_symbol *classname = gensym("classname");
-    t_symbol *sticky_attr = gensym("sticky_attr");
-    t_symbol *nobox = gensym("nobox");
-    t_symbol *box = gensym("box");
-    t_symbol *methods = gensym("methods");
-};
-
-const RegistrationSyms &reg_syms() {
-    static const RegistrationSyms s;
-    return s;
-}
+// Names every class registration reads, from the table of common symbols.
+const t_common_symbols_table &reg_syms() { return *common_symbols_gettable(); }
 
 // The entry slots of a method-list block, between its header and its end slot.
 t_messlist *entries_begin(t_class *c) { return c->messlist + 1; }
@@ -145,7 +135,7 @@ RUX_API t_class *class_new(const char *name, t_method mnew, t_method mfree, long
     auto *header = reinterpret_cast<t_messlist_header *>(block);
     header->cls = c;
     header->tag = CLASS_TAG_OBEX;
-    block[1].sym = reg_syms().classname;
+    block[1].sym = reg_syms().s_classname;
     block[1].fun = reinterpret_cast<t_method>(object_classname);
     block[1].types[0] = A_CANT;
     c->messlist = block;
@@ -178,7 +168,7 @@ RUX_API t_rux_err class_addattr(t_class *c, t_object *attr) {
         c->attributes = hashtab_new(0);
         if (!c->attributes) return RUX_ERR_GENERIC;
     }
-    t_hashtab *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, reg_syms().sticky_attr));
+    t_hashtab *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, reg_syms().s_sticky_attr));
     if (sticky) object_attrhash_apply(attr, sticky);
     return hashtab_storeflags(c->attributes, name, attr, 0);
 }
@@ -271,10 +261,10 @@ RUX_API t_messlist *class_typedwrapper_get(t_class *c, t_symbol *s) {
 
 RUX_API t_rux_err class_register(t_symbol *name_space, t_class *c) {
     if (!c) return RUX_ERR_INVALID_PTR;
-    const RegistrationSyms &sy = reg_syms();
-    if (!class_namespace_table(sy.nobox, true)) return RUX_ERR_GENERIC;
-    if (!name_space) name_space = sy.nobox;
-    t_symbol *box = sy.box;
+    const t_common_symbols_table &sy = reg_syms();
+    if (!class_namespace_table(sy.s_nobox, true)) return RUX_ERR_GENERIC;
+    if (!name_space) name_space = sy.s_nobox;
+    t_symbol *box = sy.s_box;
 
     if (c->attributes) {
         class_buildprototype(c);
@@ -282,7 +272,7 @@ RUX_API t_rux_err class_register(t_symbol *name_space, t_class *c) {
     }
     if (c->extra) {
         hashtab_readonly(c->extra, 1);
-        if (auto *methods = static_cast<t_hashtab *>(class_extra_lookup(c, sy.methods))) {
+        if (auto *methods = static_cast<t_hashtab *>(class_extra_lookup(c, sy.s_methods))) {
             hashtab_readonly(methods, 1);
             c->methods = methods;
         }

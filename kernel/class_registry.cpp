@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "rux_class.h"
+#include "rux_commonsyms.h"
 #include "rux_hashtab.h"
 #include "rux_mess.h"
 #include "rux_post.h"
@@ -21,15 +22,9 @@ namespace {
 
 t_hashtab *g_registry = nullptr;
 
-t_symbol *sym_nobox() {
-    static t_symbol *const s = gensym("nobox");
-    return s;
-}
+t_symbol *sym_nobox() { return common_symbols_gettable()->s_nobox; }
 
-t_symbol *sym_box() {
-    static t_symbol *const s = gensym("box");
-    return s;
-}
+t_symbol *sym_box() { return common_symbols_gettable()->s_box; }
 
 t_class *lookup_exact(t_symbol *name_space, t_symbol *name) {
     t_hashtab *table = class_namespace_table(name_space, false);

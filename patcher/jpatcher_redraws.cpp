@@ -25,7 +25,6 @@ struct Pending {
     std::unordered_set<t_jbox *> boxes;
 };
 
-
 Pending *pending_of(t_jpatcher *x) { return x ? static_cast<Pending *>(x->redraws) : nullptr; }
 
 long g_visits = 0;
