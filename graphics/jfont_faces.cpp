@@ -61,7 +61,10 @@ void set_fallback_face(const juce::String &name) {
 
 void set_default_sans_serif(const juce::String &name) {
     g_default_sans = name;
-    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName(toolkit_face(name));
+    // The face first: finding it waits for the font threads, which may still be making the
+    // toolkit's default look-and-feel.
+    const juce::String face = toolkit_face(name);
+    juce::LookAndFeel::getDefaultLookAndFeel().setDefaultSansSerifTypefaceName(face);
 }
 
 }  // namespace rux::graphics

@@ -64,6 +64,10 @@ void ui_startup() {
     if (g_started) return;
     g_started = true;
     if (display_named()) {
+        // The font threads started with the program look the default typeface up through the
+        // toolkit's desktop and look-and-feel, which are made on first use and not safe to
+        // make from two threads: they finish before the toolkit is touched here.
+        graphics::fonts_wait();
         // The program's application object starts the toolkit; only without one is it started here.
         if (!juce::MessageManager::getInstanceWithoutCreating()) {
             juce::initialiseJuce_GUI();
