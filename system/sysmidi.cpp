@@ -135,7 +135,9 @@ t_sysmidi *sysmidi_make() {
     x->ringcapacity = kSysmidiRingCapacity;
     x->ringsize = kSysmidiRingCapacity;
     x->readpos = x->writepos = 0;
-    x->ring = reinterpret_cast<unsigned char *>(sysmem_newptrclear(kSysmidiRingCapacity + kSysmidiRingSpare));
+    // Only what the writer put in the ring is ever read, so the ring is not cleared: its pages
+    // stay untouched until packets arrive instead of being written over at start.
+    x->ring = reinterpret_cast<unsigned char *>(sysmem_newptr(kSysmidiRingCapacity + kSysmidiRingSpare));
     g_sysmidi = x;
     gensym("#SM")->thing = x;
     // The first line of every settings file is addressed to "midi"; it is this object.
