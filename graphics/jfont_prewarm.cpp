@@ -40,6 +40,11 @@ void fonts_prewarm() {
         juce::Font plain(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
         installed_faces_read();
         line_height_in_ems(plain);
+        // The first document measures its box texts in the boxes' default face at once, and the
+        // toolkit loads each glyph the first time with its kerning against every character of the
+        // face (tens of microseconds a glyph): the characters most box texts are made of are loaded
+        // here, beside start-up, instead of on the main thread when the document opens.
+        make_font("Arial", false, false, 12).getStringWidthFloat("abcdefghijklmnopqrstuvwxyz0123456789 +-*/.");
     });
 }
 
