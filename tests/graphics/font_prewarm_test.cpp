@@ -23,6 +23,21 @@ TEST(FontPrewarmIsolated, FontsAskedForDuringTheReadingWaitForIt) {
     EXPECT_NEAR(rux::graphics::font_size(after), 12.0, 1e-3);
 }
 
+// The glyphs the reading thread loaded into the boxes' default face measure as the same face
+// opened afresh measures them, kerning pairs and characters it did not load included.
+TEST(FontPrewarmIsolated, GlyphsLoadedBesideStartUpMeasureAsAFreshFace) {
+    rux::graphics::fonts_prewarm();
+    rux::graphics::fonts_wait();
+    const juce::Font box = rux::graphics::make_font("Arial", false, false, 12);
+    const juce::Typeface::Ptr fresh = juce::Typeface::createSystemTypefaceFor(box);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_NE(fresh.get(), box.getTypefacePtr().get());
+    for (const char *text : {"loadbang", "print first", "+ 1", "AVATar Wo 7/8.", "metro 100", "Zq"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FLOAT_EQ(box.getTypefacePtr()->getStringWidth(text), fresh->getStringWidth(text));
+    }
+}
+
 TEST(FontPrewarmIsolated, ThreadsAskingAtOnceAllWait) {
     rux::graphics::fonts_prewarm();
     std::vector<std::thread> threads;

@@ -1,5 +1,8 @@
 // The platform layer: thread identity, stack bounds and the monotonic clock.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <future>
 #include <set>
@@ -37,6 +40,27 @@ void check_stack_of_calling_thread() {
 TEST(PlatThread, StackBoundsHoldTheCallersFrame) {
     check_stack_of_calling_thread();
     std::async(std::launch::async, check_stack_of_calling_thread).get();
+}
+
+// The main thread's bounds are found without the C library's reading of the process's map;
+// they are the C library's own to the byte, and so are another thread's.
+void expect_bounds_of_the_c_library() {
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_getattr_np(pthread_self(), &attr), 0);
+    void *addr = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(pthread_attr_getstack(&attr, &addr, &size), 0);
+    pthread_attr_destroy(&attr);
+    const char *low = nullptr, *high = nullptr;
+    ASSERT_TRUE(plat::thread_stackbounds(&low, &high));
+    EXPECT_EQ(static_cast<const void *>(low), addr);
+    EXPECT_EQ(static_cast<size_t>(high - low), size);
+}
+
+TEST(PlatThread, StackBoundsAreTheCLibrarysOnTheMainThreadAndOthers) {
+    ASSERT_EQ(syscall(SYS_gettid), getpid()) << "tests run on the main thread";
+    expect_bounds_of_the_c_library();
+    std::async(std::launch::async, expect_bounds_of_the_c_library).get();
 }
 
 TEST(PlatThread, StackLeftShrinksWithDepth) {
