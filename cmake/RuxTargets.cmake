@@ -70,7 +70,7 @@ function(rux_finish_runtime)
   endif()
   # The C++ runtime (the standard library, the unwinder) is linked into the library, its names
   # hidden like every C++ name of ours: a program linked to the runtime then loads neither
-  # libstdc++ nor libgcc_s at start, nor binds their thousands of symbol relocations (some 40
+  # libstdc++ nor libgcc_s at start, nor looks up some 1,700 symbols in them (and some 40
   # fewer pages touched before main). Plug-ins written in C++ load the system's copy as before
   # and meet the runtime through its C interface only. Sanitizer and Debug builds keep the
   # shared one, which the sanitizers expect. The vtables name the handler of a pure virtual call
