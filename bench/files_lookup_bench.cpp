@@ -76,6 +76,7 @@ void BM_PathCacheInit10000(benchmark::State &state) {
     for (auto _ : state) {
         rux::pathcache_free();
         pathcache_init();
+        benchmark::DoNotOptimize(rux::pathcache_count());  // the folders are read at first use
     }
     state.SetItemsProcessed(state.iterations() * kFiles);
 }

@@ -42,6 +42,16 @@ struct pathcache_fast {
 };
 
 pathcache_fast *g_cache = nullptr;
+// The search list's folders are read into the cache at its first use rather than at start, where
+// nothing asks it anything before the first document has opened; a folder added to or taken from
+// the list meanwhile is simply found or not found in the list then.
+bool g_fillpending = false;
+
+void fill_pending() {
+    if (!g_fillpending) return;
+    g_fillpending = false;
+    for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next) rux::pathcache_addfolder(n->pathid);
+}
 
 std::string lower(const char *text) {
     std::string s = text;
@@ -131,16 +141,22 @@ namespace rux {
 
 bool pathcache_exists() { return g_cache != nullptr; }
 
-long pathcache_count() { return g_cache ? g_cache->count : 0; }
+long pathcache_count() {
+    fill_pending();
+    return g_cache ? g_cache->count : 0;
+}
+
+bool pathcache_filled() { return g_cache && !g_fillpending; }
 
 void pathcache_free() {
+    g_fillpending = false;
     if (!g_cache) return;
     free_cache(g_cache);
     g_cache = nullptr;
 }
 
 void pathcache_addfolder(short path) {
-    if (!g_cache) return;
+    if (!g_cache || g_fillpending) return;
     t_folderiter *iter = path_openfolder(path);
     if (!iter) return;
     t_fourcc type = 0;
@@ -154,7 +170,7 @@ void pathcache_addfolder(short path) {
 }
 
 void pathcache_removefolder(short path) {
-    if (!g_cache) return;
+    if (!g_cache || g_fillpending) return;
     pathcache_fast *c = g_cache;
     for (auto it = c->base.begin(); it != c->base.end();)
         it = drop_files(c, it, [path](file_entry *e) { return e->path == path; });
@@ -162,6 +178,7 @@ void pathcache_removefolder(short path) {
 
 short pathcache_lookup(char *name, short *path, t_fourcc *type, const t_fourcc *types, short numtypes) {
     if (!g_cache || !name || !path) return -1;
+    fill_pending();
     pathcache_fast *c = g_cache;
     std::string lname = lower(name);
     t_symbol *lsym = gensym(lname.c_str());
@@ -227,7 +244,7 @@ RUX_API void pathcache_init(void) {
         rux::pathcache_free();
     }
     g_cache = new pathcache_fast;
-    for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next) rux::pathcache_addfolder(n->pathid);
+    g_fillpending = true;
 }
 
 }  // extern "C"

@@ -5,7 +5,8 @@
 #include "rux_fileformat.h"
 
 extern "C" {
-// Start-up, after the start-up folders are loaded: (re)builds the cache from the search list.
+// Start-up, after the start-up folders are loaded: (re)builds the cache from the search list,
+// whose folders are read at the cache's first use.
 RUX_API void pathcache_init(void);
 }
 
@@ -23,5 +24,7 @@ short pathcache_lookup(char *name, short *path, t_fourcc *type, const t_fourcc *
 void pathcache_free();
 // The number of files cached (tests and benchmarks).
 long pathcache_count();
+// Whether the search list's folders have been read into the cache (tests).
+bool pathcache_filled();
 
 }  // namespace rux

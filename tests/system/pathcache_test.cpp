@@ -88,6 +88,52 @@ TEST_F(PathCache, ARescannedFolderAnswersTheNameItShares) {
     EXPECT_EQ(f.path, tree_.id("two"));
 }
 
+// Start-up leaves the reading of the search list's folders to the cache's first use: a start
+// that made the cache answers its first lookups, warnings included, as one whose folders were
+// read at once, with folders added and taken away meanwhile.
+TEST_F(PathCache, AFillLeftForTheFirstUseAnswersAsOneDoneAtOnce) {
+    tree_.folder("three");
+    tree_.file("one/Same.txt", "1");
+    tree_.file("two/same.txt", "2");
+    tree_.file("two/only.ruxpat", "{}");
+    tree_.file("three/gone.txt", "3");
+    search("one");
+    search("three");
+    auto answers = [] {
+        std::vector<std::string> out;
+        for (const char *name : {"same.txt", "only.ruxpat", "only", "gone.txt"}) {
+            ruxtest::ConsoleCapture console;
+            const bool typed = std::string(name) == "only";
+            Found f = lookup(name, typed ? std::vector<t_fourcc>{kText, kJson} : std::vector<t_fourcc>{});
+            out.push_back(std::to_string(f.result) + " " + f.name + " " + std::to_string(f.path));
+            for (const std::string &line : console.lines()) out.push_back(line);
+        }
+        return out;
+    };
+    // At once: the folders are read before the list changes.
+    rux::pathcache_free();
+    pathcache_init();
+    EXPECT_GT(rux::pathcache_count(), 0);
+    ASSERT_TRUE(rux::pathcache_filled());
+    search("two");
+    path_removepath(tree_.id("three"));
+    const std::vector<std::string> at_once = answers();
+    path_build(rux::pathlist_search(), tree_.id("three"), 0);
+    path_removepath(tree_.id("two"));
+    // Left for the first use: no folder is read until then.
+    rux::pathcache_free();
+    pathcache_init();
+    EXPECT_FALSE(rux::pathcache_filled());
+    search("two");
+    path_removepath(tree_.id("three"));
+    EXPECT_FALSE(rux::pathcache_filled());
+    EXPECT_EQ(answers(), at_once);
+    EXPECT_TRUE(rux::pathcache_filled());
+    ASSERT_GE(at_once.size(), 4u);
+    EXPECT_EQ(at_once[0], "0 Same.txt " + std::to_string(tree_.id("one")));
+    EXPECT_EQ(at_once.back().rfind("-1 ", 0), 0u);  // the folder taken away is not searched
+}
+
 TEST_F(PathCache, DeletedFilesAreDroppedByTheLookupsThatMissThem) {
     tree_.file("one/gone.txt", "x");
     tree_.file("one/gone2.txt", "x");
