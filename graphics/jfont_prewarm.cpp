@@ -22,6 +22,9 @@ std::mutex g_lock;
 std::thread *g_thread = nullptr;
 std::thread *g_heights = nullptr;  // the line-height reader, which touches no toolkit font
 std::atomic<bool> g_pending{false};
+// Set when start-up waits for the thread: the glyphs not loaded by then are left for later.
+std::atomic<bool> g_enough{false};
+const char kFirstGlyphs[] = "eatoinsrlcpmdubghf kvywxjqz0123456789.+-*/";
 thread_local bool t_prewarming = false;
 
 }  // namespace
@@ -42,15 +45,19 @@ void fonts_prewarm() {
         line_height_in_ems(plain);
         // The first document measures its box texts in the boxes' default face at once, and the
         // toolkit loads each glyph the first time with its kerning against every character of the
-        // face (tens of microseconds a glyph): the characters most box texts are made of are loaded
-        // here, beside start-up, instead of on the main thread when the document opens.
-        make_font("Arial", false, false, 12).getStringWidthFloat("abcdefghijklmnopqrstuvwxyz0123456789 +-*/.");
+        // face (tens of microseconds a glyph): the characters most box texts are made of, the most
+        // used first, are loaded here beside start-up instead of on the main thread when the
+        // document opens, until start-up waits for this thread; the rest load when first measured.
+        const juce::Font box = make_font("Arial", false, false, 12);
+        for (const char *c = kFirstGlyphs; *c && !g_enough.load(std::memory_order_relaxed); ++c)
+            box.getStringWidthFloat(juce::String::charToString(static_cast<juce::juce_wchar>(*c)));
     });
 }
 
 void fonts_wait() {
     if (t_prewarming || !g_pending.load(std::memory_order_acquire)) return;
     std::lock_guard<std::mutex> guard(g_lock);
+    g_enough.store(true, std::memory_order_relaxed);
     for (std::thread **t : {&g_thread, &g_heights}) {
         if (!*t) continue;
         (*t)->join();
