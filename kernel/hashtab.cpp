@@ -8,7 +8,6 @@
 #include <atomic>
 #include <climits>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <shared_mutex>
 #include <vector>
@@ -22,7 +21,15 @@
 
 namespace rux {
 
-static_assert(alignof(HashState) <= 8, "object blocks are aligned to eight bytes");
+struct HashState {
+    HashState() { slotlock.embedded = true; }
+    std::atomic<long> entries{0};
+    std::shared_mutex visits;  // visits share it; a growth takes it whole, or leaves the table be
+    std::mutex growth;         // one growth at a time, and none while the slots are emptied
+    // The lock of every slot list of a small slot table: a key's finding, storing and removing
+    // stay atomic, and a table of a few keys makes no lock for each slot it uses.
+    t_critical_section slotlock;
+};
 
 HashVisitLock::HashVisitLock(t_hashtab *x) : state_(x ? x->state : nullptr) {
     if (state_) state_->visits.lock_shared();
@@ -309,8 +316,8 @@ void hashtab_slot_free(t_linklist *slot) {
 unsigned long hashtab_growths() { return g_growths.load(std::memory_order_relaxed); }
 
 void *hashtab_free(t_hashtab *x) {
-    if (!x->slots) {  // a table whose slot array could not be made, or freed already
-        if (x->state) x->state->~HashState();
+    if (!x->slots) {  // a table whose slot array could not be made
+        delete x->state;
         x->state = nullptr;
         return nullptr;
     }
@@ -318,7 +325,7 @@ void *hashtab_free(t_hashtab *x) {
     sysmem_freeptr(x->table);
     x->table = nullptr;
     x->slots = nullptr;
-    x->state->~HashState();
+    delete x->state;
     x->state = nullptr;
     notify(x, 0, sym_hashtab_free(), nullptr);
     return nullptr;
@@ -344,7 +351,7 @@ RUX_API t_hashtab *hashtab_new(long slotcount) {
     x->flags = 0;
     x->obexrecord = nullptr;
     x->table = nullptr;
-    x->state = new (x->statebytes) HashState;
+    x->state = new HashState;
     HashSlots *t = slots_new(slotcount);
     if (!t) {
         freeobject(x);

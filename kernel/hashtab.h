@@ -2,27 +2,13 @@
 // shared by the hash-table files.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <shared_mutex>
 
 #include "rux_hashtab.h"
-#include "kernel/critical.h"
 
 namespace rux {
 struct HashSlots;
-
-// The entry count and the locks of a table, kept in the table's record.
-struct HashState {
-    HashState() { slotlock.embedded = true; }
-    std::atomic<long> entries{0};
-    std::shared_mutex visits;  // visits share it; a growth takes it whole, or leaves the table be
-    std::mutex growth;         // one growth at a time, and none while the slots are emptied
-    // The lock of every slot list of a small slot table: a key's finding, storing and removing
-    // stay atomic, and a table of a few keys makes no lock for each slot it uses.
-    t_critical_section slotlock;
-};
+struct HashState;
 }  // namespace rux
 
 struct t_hashtab {
@@ -35,8 +21,7 @@ struct t_hashtab {
     int32_t flags;          // item flags of the values (read and set atomically)
     void *obexrecord;       // the obex record when the table is an object's obex storage
     rux::HashSlots *table;  // the current slot table (read and set atomically)
-    rux::HashState *state;  // the entry count and the locks of growth (in `statebytes`)
-    alignas(rux::HashState) unsigned char statebytes[sizeof(rux::HashState)];
+    rux::HashState *state;  // the entry count and the locks of growth
 };
 
 namespace rux {
