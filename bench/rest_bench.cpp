@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -113,8 +114,10 @@ void BM_StartToFirstLoadbang(benchmark::State &state) {
 BENCHMARK(BM_StartToFirstLoadbang)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Milliseconds from just before the spawn of `program` until its main read the clock (the
-// program writes the monotonic clock first thing), or -1.
-double ms_to_main(const char *program) {
+// program writes the monotonic clock first thing), or -1. `faults` gets the page faults the
+// program took in all (a count that, unlike the time, does not depend on what else the machine
+// does).
+double ms_to_main(const char *program, long &faults) {
     int out[2];
     if (pipe(out) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -133,8 +136,10 @@ double ms_to_main(const char *program) {
     for (ssize_t n; spawned == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
     close(out[0]);
     int status = 0;
-    if (spawned == 0) waitpid(pid, &status, 0);
+    rusage usage{};
+    if (spawned == 0) wait4(pid, &status, 0, &usage);
     if (spawned != 0 || text.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    faults = usage.ru_minflt + usage.ru_majflt;
     const long long at_main = std::atoll(text.c_str());
     const long long start = static_cast<long long>(before.tv_sec) * 1000000000LL + before.tv_nsec;
     return static_cast<double>(at_main - start) / 1e6;
@@ -143,14 +148,18 @@ double ms_to_main(const char *program) {
 // range(0): 1 for the program linked against the runtime library, 0 for the plain one.
 void BM_ForkExecToMain(benchmark::State &state) {
     const char *program = state.range(0) ? RUX_START_PROBE_RUNTIME : RUX_START_PROBE_PLAIN;
+    long faults = 0, all_faults = 0;
     for (auto _ : state) {
-        const double ms = ms_to_main(program);
+        const double ms = ms_to_main(program, faults);
         if (ms < 0) {
             state.SkipWithError("the probe program did not run");
             return;
         }
+        all_faults += faults;
         state.SetIterationTime(ms / 1000);
     }
+    // Page faults of one start of the probe (its printing and exit included, the same in both).
+    state.counters["page_faults"] = benchmark::Counter(static_cast<double>(all_faults), benchmark::Counter::kAvgIterations);
 }
 // Part of the 10 ms from start to the first loadbang: what the runtime library costs before
 // main is the difference of the two.

@@ -68,6 +68,18 @@ function(rux_finish_runtime)
     target_link_options(RuxAPI PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-fuse-ld=bfd>"
       "$<$<NOT:$<CONFIG:Debug>>:-Wl,-z,pack-relative-relocs>")
   endif()
+  # The C++ runtime (the standard library, the unwinder) is linked into the library, its names
+  # hidden like every C++ name of ours: a program linked to the runtime then loads neither
+  # libstdc++ nor libgcc_s at start, nor looks up some 1,700 symbols in them (and some 40
+  # fewer pages touched before main). Plug-ins written in C++ load the system's copy as before
+  # and meet the runtime through its C interface only. Sanitizer and Debug builds keep the
+  # shared one, which the sanitizers expect. The vtables name the handler of a pure virtual call
+  # only weakly, which would not bring it from the static library: it is asked for by name.
+  if(NOT RUX_SANITIZE)
+    target_link_options(RuxAPI PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-static-libstdc++;-static-libgcc>"
+      "$<$<NOT:$<CONFIG:Debug>>:-Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a>"
+      "$<$<NOT:$<CONFIG:Debug>>:-Wl,--undefined=__cxa_pure_virtual>")
+  endif()
   set_target_properties(RuxAPI PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
 
   add_library(rux_static STATIC)

@@ -141,6 +141,9 @@ TEST(Exports, NoCppOrToolkitSymbols) {
         ++defined;
         EXPECT_EQ(text.find("juce"), std::string::npos) << text;
         EXPECT_EQ(text.find(" _Z"), std::string::npos) << text;
+        // Where the library carries its own C++ runtime, that runtime's C names stay inside
+        // too: a plug-in's exceptions and pure virtual calls go to the C++ runtime it loads.
+        for (const char *name : {" __cxa_", " __gxx_", " _Unwind_"}) EXPECT_EQ(text.find(name), std::string::npos) << text;
     }
     EXPECT_EQ(pclose(pipe), 0);
     EXPECT_GT(defined, 40);
