@@ -72,4 +72,23 @@ void BM_ClassWithAttributes(benchmark::State &state) {
 }
 BENCHMARK(BM_ClassWithAttributes)->Arg(16)->Arg(64);
 
+// The symbol of a name registration passes again and again from the same literal text ("assist",
+// "notify", "label", ...), against one whose text is in a buffer that changes.
+void BM_SymbolOfALiteralName(benchmark::State &state) {
+    for (auto _ : state) benchmark::DoNotOptimize(gensym("reg_bench_literal_name"));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SymbolOfALiteralName);
+
+void BM_SymbolOfAChangingBuffer(benchmark::State &state) {
+    char buffer[32] = "reg_bench_buffer_name_0";
+    long i = 0;
+    for (auto _ : state) {
+        buffer[22] = static_cast<char>('0' + (i++ & 7));
+        benchmark::DoNotOptimize(gensym(buffer));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SymbolOfAChangingBuffer);
+
 }  // namespace

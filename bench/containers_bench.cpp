@@ -175,4 +175,32 @@ void BM_StdUnorderedMap_StoreDelete(benchmark::State &state) {
 }
 BENCHMARK(BM_StdUnorderedMap_StoreDelete);
 
+// A table made, given n keys and freed, as registration makes the small tables of a class (most
+// hold one to eight keys): the table, its slot array and state, and an entry and slot list a key.
+void BM_Hashtab_NewStoreFree(benchmark::State &state) {
+    const long n = state.range(0);
+    auto keys = make_keys(n);
+    for (auto _ : state) {
+        t_hashtab *x = hashtab_new(0);
+        hashtab_flags(x, ITEM_FLAG_DATA);
+        for (long i = 0; i < n; ++i) hashtab_store(x, keys[i], static_cast<t_object *>(item(i)));
+        benchmark::DoNotOptimize(x);
+        object_free(x);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_Hashtab_NewStoreFree)->Arg(1)->Arg(4)->Arg(16);
+
+void BM_StdUnorderedMap_NewStoreFree(benchmark::State &state) {
+    const long n = state.range(0);
+    auto keys = make_keys(n);
+    for (auto _ : state) {
+        std::unordered_map<t_symbol *, void *> x;
+        for (long i = 0; i < n; ++i) x[keys[i]] = item(i);
+        benchmark::DoNotOptimize(x);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_StdUnorderedMap_NewStoreFree)->Arg(1)->Arg(4)->Arg(16);
+
 }  // namespace

@@ -24,10 +24,16 @@ namespace {
 struct Record {
     t_symbol *name;
     t_symbol *type;
-    long flags;
-    uint32_t first;  // the value: `count` atoms from `first` in the attribute's atoms
-    uint32_t count;
+    int32_t flags;   // flags beyond 32 bits are not recorded: their attribute is made at once
+    uint16_t first;  // the value: `count` atoms from `first` in the attribute's atoms
+    uint16_t count;
 };
+static_assert(sizeof(Record) == 24, "three words a record");
+constexpr uint32_t kMostAtoms = UINT16_MAX;
+
+// Room for the first records and atoms: most attributes have one or two recorded attributes of
+// one atom each, and none more than a handful.
+constexpr uint32_t kFirstRoom = 2;
 
 // One attribute's records with their values, in one block: the header, `record_room` records,
 // then `atom_room` atoms. A block that fills is copied into one twice as large (only ever under
@@ -51,8 +57,8 @@ static_assert(sizeof(Pending) % alignof(t_atom) == 0 && sizeof(Record) % alignof
 // A block with room for at least that many records and atoms, holding the records and atoms of
 // `from` (freed) when given; null when memory is short (`from` is then left as it was).
 Pending *pending_with_room(Pending *from, uint32_t records, uint32_t atoms) {
-    uint32_t record_room = from ? from->record_room : 4;
-    uint32_t atom_room = from ? from->atom_room : 4;
+    uint32_t record_room = from ? from->record_room : kFirstRoom;
+    uint32_t atom_room = from ? from->atom_room : kFirstRoom;
     while (record_room < records) record_room *= 2;
     while (atom_room < atoms) atom_room *= 2;
     if (from && record_room == from->record_room && atom_room == from->atom_room) return from;
@@ -115,10 +121,12 @@ bool attr_meta_defer(t_object *owner, t_symbol *name, t_symbol *type, long flags
     if (p == kBusy) return false;
     if (!p && object_obex_get_unsettled(owner)) return false;
     const uint32_t count = ac > 0 && av ? static_cast<uint32_t>(ac) : 0;
+    if (flags != static_cast<int32_t>(flags) || count > kMostAtoms - (p ? p->atoms : 0)) return false;
     Pending *room = pending_with_room(p, (p ? p->records : 0) + 1, (p ? p->atoms : 0) + count);
     if (!room) return false;
     p = room;
-    p->record_at()[p->records++] = Record{name, type, flags, p->atoms, count};
+    p->record_at()[p->records++] =
+        Record{name, type, static_cast<int32_t>(flags), static_cast<uint16_t>(p->atoms), static_cast<uint16_t>(count)};
     if (count) std::memcpy(p->atom_at() + p->atoms, av, count * sizeof(t_atom));
     p->atoms += count;
     put(a, p);
@@ -232,5 +240,13 @@ bool attr_meta_first(t_object *x, t_symbol *name, t_atom *a) {
 }
 
 unsigned long attr_meta_made() { return g_made.load(std::memory_order_relaxed); }
+
+size_t attr_meta_record_bytes(void *x) {
+    if (!attr_meta_pending(x)) return 0;
+    std::lock_guard<std::recursive_mutex> guard(pending_lock());
+    const Pending *p = load(static_cast<t_attr *>(x));
+    if (!p || p == kBusy) return 0;
+    return sizeof(Pending) + p->record_room * sizeof(Record) + p->atom_room * sizeof(t_atom);
+}
 
 }  // namespace rux

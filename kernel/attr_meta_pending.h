@@ -5,6 +5,8 @@
 // reaches the attribute's storage (object_obex_get), so every caller sees what it saw before.
 #pragma once
 
+#include <cstddef>
+
 #include "rux_types.h"
 
 namespace rux {
@@ -39,5 +41,8 @@ bool attr_meta_first(t_object *x, t_symbol *name, t_atom *a);
 
 // How many recorded attributes have been made into objects since the program started.
 unsigned long attr_meta_made();
+
+// The bytes of the block that holds the records of x (0 when x holds none).
+size_t attr_meta_record_bytes(void *x);
 
 }  // namespace rux

@@ -3,13 +3,15 @@
 #include <atomic>
 #include <new>
 
-#include "platform/plat_mutex.h"
+namespace {
 
-struct t_critical_section {
-    plat::RecursiveMutex mutex;
-};
+thread_local long t_regions_made = 0;
+
+}  // namespace
 
 namespace rux {
+
+long critical_regions_made() { return t_regions_made; }
 
 t_critical critical_global() {
     // Never destroyed: threads may still take it while the process exits.
@@ -24,6 +26,7 @@ t_critical critical_slot(t_critical *slot) {
     if (current == RUX_CRITICAL_GLOBAL) return critical_global();
     t_critical made = new (std::nothrow) t_critical_section;
     if (!made) return critical_global();
+    ++t_regions_made;
     t_critical expected = nullptr;
     if (!atomic_slot->compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
         delete made;  // another thread filled the slot first
@@ -49,6 +52,7 @@ RUX_API void critical_new(t_critical *slot) {
     if (!slot) return;
     *slot = nullptr;
     *slot = new (std::nothrow) t_critical_section;
+    if (*slot) ++t_regions_made;
 }
 
 RUX_API void critical_enter(t_critical region) { resolve(region)->mutex.lock(); }
@@ -60,7 +64,7 @@ RUX_API short critical_tryenter(t_critical region) {
 }
 
 RUX_API void critical_free(t_critical region) {
-    if (!region || region == RUX_CRITICAL_GLOBAL) return;
+    if (!region || region == RUX_CRITICAL_GLOBAL || region->embedded) return;
     delete region;
 }
 

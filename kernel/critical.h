@@ -3,6 +3,14 @@
 #pragma once
 
 #include "rux_critical.h"
+#include "platform/plat_mutex.h"
+
+// A region. One that lives inside another record (`embedded`) goes with that record:
+// critical_free leaves it alone.
+struct t_critical_section {
+    plat::RecursiveMutex mutex;
+    bool embedded = false;
+};
 
 namespace rux {
 
@@ -12,6 +20,10 @@ t_critical critical_global();
 // Makes the region of a lock slot on first use (thread-safe) and answers it; answers the
 // global region when none can be made.
 t_critical critical_slot(t_critical *slot);
+
+// How many regions critical_new and critical_slot have made on the calling thread (tests count
+// the work of the containers with it).
+long critical_regions_made();
 
 // Enters a region for the life of the guard.
 class CriticalGuard {

@@ -15,15 +15,20 @@
 #include "rux_notify.h"
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
+#include "kernel/critical.h"
 #include "kernel/linklist.h"
 #include "kernel/walk_guard.h"
 
 namespace rux {
 
 struct HashState {
+    HashState() { slotlock.embedded = true; }
     std::atomic<long> entries{0};
     std::shared_mutex visits;  // visits share it; a growth takes it whole, or leaves the table be
     std::mutex growth;         // one growth at a time, and none while the slots are emptied
+    // The lock of every slot list of a small slot table: a key's finding, storing and removing
+    // stay atomic, and a table of a few keys makes no lock for each slot it uses.
+    t_critical_section slotlock;
 };
 
 HashVisitLock::HashVisitLock(t_hashtab *x) : state_(x ? x->state : nullptr) {
@@ -42,6 +47,9 @@ std::atomic<unsigned long> g_growths{0};
 constexpr long kLoad = 2;
 constexpr long kGrowth = 4;
 constexpr long kMostSlots = 1L << 24;
+// Slot tables up to this many slots lock all their lists with the table's one region; larger
+// ones (grown, or made large for many threads) give each list its own.
+constexpr long kSharedLockSlots = 64;
 
 HashSlots *slots_new(long count) {
     auto *t = reinterpret_cast<HashSlots *>(
@@ -55,9 +63,19 @@ HashSlots *slots_new(long count) {
 // Frees a slot table whose entries have moved on: its lists are empty or hold nodes of entries
 // that belong to the table that replaced it.
 void slots_release(void *block) {
+    // A retired small table's lists borrowed the lock of a table that may be gone by now: no
+    // reader can reach them any more, and they go with a region that lives as long as the program.
+    static t_critical_section *const retired = [] {
+        auto *r = new t_critical_section;
+        r->embedded = true;
+        return r;
+    }();
     auto *t = static_cast<HashSlots *>(block);
     for (long i = 0; i < t->count; ++i)
-        if (t->lists[i]) linklist_chuck(t->lists[i]);
+        if (t_linklist *l = t->lists[i]) {
+            if (t->count <= kSharedLockSlots) l->lock = retired;
+            linklist_chuck(l);
+        }
     sysmem_freeptr(t);
 }
 
@@ -79,7 +97,7 @@ void notify(t_hashtab *x, int32_t flags, t_symbol *message, void *data) {
 // publish it wins and the other's list is dropped.
 t_linklist *slot_for_store(t_hashtab *x, HashSlots *t, long index) {
     if (t_linklist *slot = hashtab_slot(t, index)) return slot;
-    t_linklist *made = linklist_new();
+    t_linklist *made = linklist_new_locked(t->count <= kSharedLockSlots ? &x->state->slotlock : nullptr);
     if (!made) return nullptr;
     if (__atomic_load_n(&x->readonly, __ATOMIC_RELAXED)) linklist_readonly(made, 1);
     t_linklist *expected = nullptr;

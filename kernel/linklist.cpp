@@ -309,7 +309,11 @@ using namespace rux;
 
 extern "C" {
 
-RUX_API t_linklist *linklist_new(void) {
+RUX_API t_linklist *linklist_new(void) { return rux::linklist_new_locked(nullptr); }
+
+}  // extern "C"
+
+t_linklist *rux::linklist_new_locked(t_critical region) {
     t_class *c = linklist_class();
     if (!c) return nullptr;
     auto *x = static_cast<t_linklist *>(object_alloc(c));
@@ -329,9 +333,12 @@ RUX_API t_linklist *linklist_new(void) {
     x->epoch = 0;
     positions_reset(x);
     // Without a region of its own the list works with the global one.
-    critical_new(&x->lock);
+    if (region) x->lock = region;
+    else critical_new(&x->lock);
     return x;
 }
+
+extern "C" {
 
 RUX_API void linklist_clear(t_linklist *x) {
     if (!x) return;

@@ -129,6 +129,10 @@ t_linklist_node *node_bykey(t_linklist *x, const void *key);
 // The free method of the class: clears the list (items freed by the rule), then drops its lock.
 void *linklist_free(t_linklist *x);
 
+// A new list that locks with `region` instead of a region of its own (the region must outlive
+// the list; an embedded one is not freed with it). Null region: as linklist_new.
+t_linklist *linklist_new_locked(t_critical region);
+
 // The class, made on first use; the mutex guards the making of the container classes.
 t_class *linklist_class();
 std::recursive_mutex &container_class_mutex();

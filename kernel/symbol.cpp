@@ -68,6 +68,18 @@ std::atomic<char> g_use_context{0};
 
 std::atomic<t_common_symbols_table *> g_common_table{nullptr};
 
+// The symbol last found for a text at each address, by a hash of the address: most names come
+// again from the same place (the program's literal texts), and a slot whose symbol's text equals
+// the name answers without hashing the name. Symbols are unique by text and never freed, so a
+// slot that holds another name only misses.
+constexpr size_t kRecentSlots = 1024;
+std::atomic<t_symbol *> g_recent[kRecentSlots];
+
+inline std::atomic<t_symbol *> &recent_slot(const char *name) {
+    const auto a = reinterpret_cast<uintptr_t>(name);
+    return g_recent[((a >> 3) ^ (a >> 13)) & (kRecentSlots - 1)];
+}
+
 t_critical symbol_lock() { return critical_slot(&g_symbol_lock); }
 
 inline bool names_equal(const char *stored, const char *name) {
@@ -303,11 +315,16 @@ RUX_API t_symbol *gensym(const char *name) {
         }
         return lookup_or_create(name);
     }
-    uint32_t h = symbol_hash(name);
-    if (t_symbol *s = static_lookup(name, h)) return s;
-    if (t_symbol *s = dynamic_lookup(g_index.load(std::memory_order_acquire), name, full_hash(name))) return s;
-    CriticalGuard guard(symbol_lock());
-    return lookup_or_create(name);
+    std::atomic<t_symbol *> &recent = recent_slot(name);
+    if (t_symbol *s = recent.load(std::memory_order_acquire); s && names_equal(s->name, name)) return s;
+    t_symbol *s = static_lookup(name, symbol_hash(name));
+    if (!s) s = dynamic_lookup(g_index.load(std::memory_order_acquire), name, full_hash(name));
+    if (!s) {
+        CriticalGuard guard(symbol_lock());
+        s = lookup_or_create(name);
+    }
+    if (s) recent.store(s, std::memory_order_release);
+    return s;
 }
 
 RUX_API t_common_symbols_table *common_symbols_gettable(void) {

@@ -4,6 +4,7 @@
 // once, also when several threads reach them first together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -242,3 +243,45 @@ TEST(AttrMetaRecords, ThreadsReachingTheRecordsTogetherSeeThemWhole) {
 }
 
 }  // namespace
+
+// What an attribute's records take: one block, sized for one or two records of an atom each at
+// first and doubled as they come (three words a record, two an atom, a four-word header). A value
+// of more atoms than a record can point at, or flags wider than a record keeps, is made at once.
+TEST(AttrMetaRecords, AnAttributesRecordsTakeOneSmallBlock) {
+    struct Case {
+        int records;
+        size_t bytes;
+    } const cases[] = {{1, 16 + 2 * 24 + 2 * 16}, {2, 16 + 2 * 24 + 2 * 16}, {3, 16 + 4 * 24 + 4 * 16},
+                       {4, 16 + 4 * 24 + 4 * 16}, {5, 16 + 8 * 24 + 8 * 16}, {8, 16 + 8 * 24 + 8 * 16}};
+    const char *names[] = {"label", "style", "category", "order", "default", "paint", "save", "units"};
+    for (const Case &k : cases) {
+        const std::string name = unique_name("bytes");
+        t_class *c = class_new(name.c_str(), nullptr, nullptr, sizeof(t_rec), nullptr, 0);
+        class_obexoffset_set(c, offsetof(t_rec, obex));
+        t_object *attr = attr_offset_new("value", gensym("long"), 0, nullptr, nullptr, static_cast<long>(offsetof(t_rec, values)));
+        class_addattr(c, attr);
+        for (int i = 0; i < k.records; ++i)
+            class_attr_addattr_format(c, "value", names[i], gensym("long"), 0, "l", static_cast<t_atom_long>(i));
+        EXPECT_EQ(rux::attr_meta_record_bytes(attr), k.bytes) << k.records;
+        const unsigned long made = rux::attr_meta_made();
+        EXPECT_EQ(object_attr_getlong(attr, gensym(names[k.records - 1])), k.records - 1);
+        EXPECT_EQ(rux::attr_meta_made(), made + static_cast<unsigned long>(k.records)) << "reading one makes them all, as before";
+        EXPECT_EQ(rux::attr_meta_record_bytes(attr), 0u);
+        class_free(c);
+    }
+    // Flags wider than 32 bits: the attribute attribute is made at once, and so are the records
+    // before it, in their order.
+    const std::string name = unique_name("wide");
+    t_class *c = class_new(name.c_str(), nullptr, nullptr, sizeof(t_rec), nullptr, 0);
+    class_obexoffset_set(c, offsetof(t_rec, obex));
+    t_object *attr = attr_offset_new("value", gensym("long"), 0, nullptr, nullptr, static_cast<long>(offsetof(t_rec, values)));
+    class_addattr(c, attr);
+    class_attr_addattr_format(c, "value", "label", gensym("symbol"), 0, "s", gensym("Value"));
+    EXPECT_TRUE(rux::attr_meta_pending(attr));
+    class_attr_addattr_format(c, "value", "order", gensym("long"), static_cast<long>(1L << 40), "l", 3L);
+    EXPECT_FALSE(rux::attr_meta_pending(attr));
+    std::vector<std::string> made = meta_names(attr);
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"label", "order"}));
+    class_free(c);
+}

@@ -228,3 +228,21 @@ TEST(Symbol, ManyNamesOfOnePrefixStayDistinctAndFoundWhileTheTableGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer that holds another name each time is no shortcut to the name it held before: each
+// text finds its own symbol, also a text that is the start of the one before.
+TEST(SymbolRecent, ANameBufferReusedForOtherTextsFindsEachTextsSymbol) {
+    const char *texts[] = {"recent_alpha", "recent_beta", "recent_bet", "recent_beta", "", "recent_alpha"};
+    char buffer[32];
+    for (const char *text : texts) {
+        std::strcpy(buffer, text);
+        t_symbol *s = gensym(buffer);
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->name, text);
+        EXPECT_EQ(s, gensym(std::string(text).c_str())) << text;
+    }
+}
+
+}  // namespace
