@@ -39,7 +39,10 @@ TEST_F(MovieOpen, AsyncReadNotifiesOnTheMainThreadAndNoFrameLeavesMeanwhile) {
     bool frame_during_job = false;
     while (pxm::movie_busy(m.get())) {
         output(m.get(), out.get());
-        frame_during_job = frame_during_job || pxmtest::get<uint8_t>(out.get(), {5, 5}, 1) != 0x33;
+        // A job that ends between the question and the output rightly lets the frame leave: only
+        // a frame that left while the job still runs afterwards is one too early.
+        const bool left = pxmtest::get<uint8_t>(out.get(), {5, 5}, 1) != 0x33;
+        frame_during_job = frame_during_job || (left && pxm::movie_busy(m.get()));
         systhread_sleep(1);
     }
     EXPECT_FALSE(frame_during_job);
