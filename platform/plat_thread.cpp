@@ -1,19 +1,15 @@
 #include "platform/plat_thread.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <link.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-extern "C" void *__libc_stack_end;
 
 namespace plat {
 
@@ -25,78 +21,8 @@ struct StackBounds {
     const char *high = nullptr;
 };
 
-// The kernel's query of one memory area by address (Linux 6.11 on), declared here because older
-// system headers lack it; a kernel without it refuses the request and the C library answers.
-struct MapQuery {
-    uint64_t size;
-    uint64_t query_flags;
-    uint64_t query_addr;
-    uint64_t vma_start;
-    uint64_t vma_end;
-    uint64_t vma_flags;
-    uint64_t vma_page_size;
-    uint64_t vma_offset;
-    uint64_t inode;
-    uint32_t dev_major;
-    uint32_t dev_minor;
-    uint32_t vma_name_size;
-    uint32_t build_id_size;
-    uint64_t vma_name_addr;
-    uint64_t build_id_addr;
-};
-constexpr unsigned long kMapQuery = _IOWR('f', 17, MapQuery);
-constexpr uint64_t kMapQueryCoveringOrNext = 0x10;
-
-bool map_query(int fd, uintptr_t addr, uint64_t flags, uintptr_t *start, uintptr_t *end) {
-    MapQuery q{};
-    q.size = sizeof(q);
-    q.query_flags = flags;
-    q.query_addr = addr;
-    if (ioctl(fd, kMapQuery, &q) != 0) return false;
-    *start = static_cast<uintptr_t>(q.vma_start);
-    *end = static_cast<uintptr_t>(q.vma_end);
-    return true;
-}
-
-// The main thread's stack as the C library reports it (the page above the first frame of the
-// program down to the stack limit, cut at the area below), found by asking the kernel about two
-// addresses instead of having the C library read the whole text map of the process, which costs
-// a few hundred microseconds at start in a program with many libraries. Answers false whenever it
-// cannot reach exactly the C library's answer, which then decides.
-bool main_stack_bounds(StackBounds &b) {
-    if (syscall(SYS_gettid) != getpid()) return false;
-    rlimit rl{};
-    if (getrlimit(RLIMIT_STACK, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) return false;
-    const long page_size = sysconf(_SC_PAGESIZE);
-    if (page_size <= 0) return false;
-    const uintptr_t page = static_cast<uintptr_t>(page_size);
-    const uintptr_t first = reinterpret_cast<uintptr_t>(__libc_stack_end);
-    const uintptr_t top = (first & ~(page - 1)) + page;
-    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool known = false;
-    uintptr_t from = 0, to = 0;
-    if (map_query(fd, first, 0, &from, &to) && from <= first && first < to && to >= top &&
-        rl.rlim_cur > to - top) {
-        const uintptr_t size = (static_cast<uintptr_t>(rl.rlim_cur) - (to - top)) & ~(page - 1);
-        // The C library cuts the size at the end of the area just below the stack: when the
-        // first area at or above the low end is the stack itself, nothing lies in between.
-        uintptr_t next_from = 0, next_to = 0;
-        if (size > 0 && size <= top &&
-            map_query(fd, top - size, kMapQueryCoveringOrNext, &next_from, &next_to) && next_from == from) {
-            b.known = true;
-            b.low = reinterpret_cast<const char *>(top - size);
-            b.high = reinterpret_cast<const char *>(top);
-            known = true;
-        }
-    }
-    close(fd);
-    return known;
-}
-
 StackBounds query_bounds() {
     StackBounds b;
-    if (main_stack_bounds(b)) return b;
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0) return b;
     void *addr = nullptr;
