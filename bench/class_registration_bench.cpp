@@ -31,12 +31,12 @@ const std::vector<std::string> &names(long n) {
     return all;
 }
 
-void BM_ClassWithMethods(benchmark::State &state) {
-    const long n = state.range(0);
-    const auto &sel = names(n);
+// Times making a class of `n` items filled by fill (class); freeing it is not timed.
+template <class Fill>
+void time_class(benchmark::State &state, const char *name, long n, Fill &&fill) {
     for (auto _ : state) {
-        t_class *c = class_new("reg_bench_methods", nullptr, nullptr, sizeof(t_item), nullptr, 0);
-        for (long i = 0; i < n; ++i) class_addmethod(c, reinterpret_cast<t_method>(m_any), sel[static_cast<size_t>(i)].c_str(), A_GIMME, 0);
+        t_class *c = class_new(name, nullptr, nullptr, sizeof(t_item), nullptr, 0);
+        fill(c);
         benchmark::DoNotOptimize(c);
         state.PauseTiming();
         class_free(c);
@@ -44,14 +44,21 @@ void BM_ClassWithMethods(benchmark::State &state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
+
+void BM_ClassWithMethods(benchmark::State &state) {
+    const long n = state.range(0);
+    const auto &sel = names(n);
+    time_class(state, "reg_bench_methods", n, [&](t_class *c) {
+        for (long i = 0; i < n; ++i) class_addmethod(c, reinterpret_cast<t_method>(m_any), sel[static_cast<size_t>(i)].c_str(), A_GIMME, 0);
+    });
+}
 BENCHMARK(BM_ClassWithMethods)->Arg(16)->Arg(64);
 
 void BM_ClassWithAttributes(benchmark::State &state) {
     const long n = state.range(0);
     const auto &attr = names(n);
     t_symbol *sym_long = gensym("long");
-    for (auto _ : state) {
-        t_class *c = class_new("reg_bench_attrs", nullptr, nullptr, sizeof(t_item), nullptr, 0);
+    time_class(state, "reg_bench_attrs", n, [&](t_class *c) {
         class_obexoffset_set(c, offsetof(t_item, obex));
         for (long i = 0; i < n; ++i) {
             const char *name = attr[static_cast<size_t>(i)].c_str();
@@ -63,12 +70,7 @@ void BM_ClassWithAttributes(benchmark::State &state) {
             class_attr_addattr_parse(c, name, "default", sym_long, 0, "0");
         }
         class_buildprototype(c);
-        benchmark::DoNotOptimize(c);
-        state.PauseTiming();
-        class_free(c);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * n);
+    });
 }
 BENCHMARK(BM_ClassWithAttributes)->Arg(16)->Arg(64);
 

@@ -10,6 +10,7 @@
 #include "rux_object.h"
 #include "rux_path.h"
 #include "rux_symbol.h"
+#include "kernel/deferred_read.h"
 
 namespace {
 
@@ -17,8 +18,7 @@ t_hashtab *g_tables = nullptr;
 
 // The program's file, found at start and read at the first look-up: nothing shows a label
 // before then, and a program that shows none never reads it.
-short g_deferredpath = 0;
-bool g_deferred = false;
+rux::DeferredRead g_programfile;
 
 bool is_dictionary(const t_atom &a) {
     return a.a_type == A_OBJ && a.a_w.w_obj && object_classname(a.a_w.w_obj) == gensym("dictionary");
@@ -86,9 +86,7 @@ long read_file(short path) {
 }
 
 void read_deferred() {
-    if (!g_deferred) return;
-    g_deferred = false;
-    read_file(g_deferredpath);
+    g_programfile.settle(read_file);
 }
 
 }  // namespace
@@ -101,11 +99,10 @@ long ruxelements_read(short path) {
 
 void ruxelements_defer(short path) {
     ruxelements_maketables();
-    g_deferredpath = path;
-    g_deferred = true;
+    g_programfile.defer(path);
 }
 
-bool ruxelements_deferred() { return g_deferred; }
+bool ruxelements_deferred() { return g_programfile.pending(); }
 
 long ruxelements_lookup(t_symbol *tablename, const char **text, t_symbol *id) {
     read_deferred();
@@ -121,7 +118,7 @@ long ruxelements_lookup(t_symbol *tablename, const char **text, t_symbol *id) {
 }
 
 void ruxelements_clear() {
-    g_deferred = false;
+    g_programfile.forget();
     if (g_tables) object_free(g_tables);
     g_tables = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "rux_object.h"
 #include "rux_path.h"
 #include "rux_symbol.h"
+#include "kernel/deferred_read.h"
 #include "tools/clue/jclue.h"
 #include "tools/clue/jclue_internal.h"
 
@@ -33,15 +34,12 @@ std::unordered_map<t_symbol *, ElementTable> &table() {
 // The program's clue file, found at start and read when a clue is first looked up: nothing needs
 // clues before then, and a program that shows none never reads it.
 const char kClueFile[] = "ruxclues.json";
-short g_deferredpath = 0;
-bool g_deferred = false;
+rux::DeferredRead g_programfile;
 
 long read_file(short path, const char *name);
 
 void read_deferred() {
-    if (!g_deferred) return;
-    g_deferred = false;
-    read_file(g_deferredpath, kClueFile);
+    g_programfile.settle([](short path) { read_file(path, kClueFile); });
 }
 
 ClueShown g_shown;
@@ -128,14 +126,13 @@ long jclue_readfile(short path, const char *name) {
 }
 
 void jclue_deferfile(short path) {
-    g_deferredpath = path;
-    g_deferred = true;
+    g_programfile.defer(path);
 }
 
-bool jclue_filedeferred() { return g_deferred; }
+bool jclue_filedeferred() { return g_programfile.pending(); }
 
 void jclue_cleartable() {
-    g_deferred = false;
+    g_programfile.forget();
     table().clear();
 }
 
