@@ -233,7 +233,9 @@ Err Source::open(const HandleRec &input, int threads, std::unique_ptr<Source> &o
     if (s->fmt_->duration != AV_NOPTS_VALUE && s->fmt_->duration > 0)
         s->duration_seconds_ = static_cast<double>(s->fmt_->duration) / AV_TIME_BASE;
     if (!s->read_index() && !s->scan_packets()) return kErrNoMovieFound;
-    for (unsigned i = 0; i < s->fmt_->nb_streams; ++i) {
+    // Reading packets may find streams the header did not announce: the movie's tracks are the
+    // streams known at open.
+    for (unsigned i = 0; i < s->streams_.size(); ++i) {
         const AVStream *st = s->fmt_->streams[i];
         StreamInfo &info = s->streams_[i];
         info.origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : info.first;
