@@ -28,6 +28,7 @@
 #include "platform/plat_file.h"
 #include "platform/plat_inotify.h"
 #include "platform/plat_instance.h"
+#include "platform/plat_pretouch.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_signalpipe.h"
 #include "platform/plat_x11_windows.h"
@@ -111,6 +112,7 @@ public:
         eventtimer_restart(app);
         listen();
         open_command_line_file(commandLine.toStdString());
+        plat::pretouch_stop();
         plat::folderwatch_hold(false);
         defer_low(nullptr, checkmenuwindow, nullptr, 0, nullptr);
         post("Rux Runtime %s", version_text().c_str());
@@ -174,12 +176,21 @@ private:
 
 juce::JUCEApplicationBase *make_application() { return new RuxApplication(); }
 
+// A start that handed its file to the running instance ends here, once the thread it started
+// beside start-up has ended.
+int handed_over() {
+    plat::pretouch_stop();
+    return 0;
+}
+
 }  // namespace
 
 }  // namespace rux
 
 extern "C" RUX_API int main_run(int argc, char **argv) {
     using namespace rux;
+    // Start-up's fresh pages are mapped beside it from here until the first document is open.
+    plat::pretouch_start();
     // From the first moment a quit signal is kept for the main loop (and ends a long load
     // early) rather than ending the program before its settings are written.
     plat::signalpipe_install();
@@ -194,7 +205,7 @@ extern "C" RUX_API int main_run(int argc, char **argv) {
     g_instance.folder = plat::instance_folder();
     g_instance.name = program + (settings.empty() ? std::string() : "-" + settings_key(settings));
     switch (plat::instance_claim(g_instance.folder, g_instance.name, message, &g_instance.listen_fd)) {
-        case plat::InstanceClaim::HandedOver: return 0;
+        case plat::InstanceClaim::HandedOver: return handed_over();
         case plat::InstanceClaim::Claimed: break;
         case plat::InstanceClaim::Unavailable:
             std::fprintf(stderr, "%s: running without the single-instance socket\n", program.c_str());
@@ -208,7 +219,7 @@ extern "C" RUX_API int main_run(int argc, char **argv) {
         if (plat::instance_handover(holder, message)) {
             plat::instance_release(g_instance.listen_fd, g_instance.folder, g_instance.name);
             g_instance.listen_fd = -1;
-            return 0;
+            return handed_over();
         }
         std::fprintf(stderr, "%s: another instance uses the settings in %s; this one will not write them\n",
                      program.c_str(), settings.c_str());

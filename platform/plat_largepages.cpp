@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 
 namespace plat {
@@ -18,6 +19,8 @@ std::mutex g_lock;
 char *g_next = nullptr;
 char *g_end = nullptr;
 size_t g_regions = 0;
+// The end of what has been carved, for readers that take no lock.
+std::atomic<char *> g_carved{nullptr};
 
 // The first regions stay in ordinary pages: a small program touches only part of them, and a
 // large page is zeroed whole at its first touch (milliseconds each on a virtual machine), which
@@ -57,8 +60,13 @@ void *largepage_piece(size_t size, size_t alignment) {
         piece = fits(g_next);
     }
     g_next = piece + size;
+    g_carved.store(g_next, std::memory_order_release);
     return piece;
 }
+
+char *largepage_carved() { return g_carved.load(std::memory_order_acquire); }
+
+size_t largepage_region_size() { return kRegion; }
 
 void populate_now(void *block, size_t size) {
 #if defined(MADV_POPULATE_WRITE)

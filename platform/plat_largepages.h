@@ -13,6 +13,13 @@ namespace plat {
 // never given back.
 void *largepage_piece(size_t size, size_t alignment);
 
+// The end of the pieces carved so far, inside the newest region (pieces are carved in address
+// order); null before the first.
+char *largepage_carved();
+
+// The size of a region, to which regions are aligned.
+size_t largepage_region_size();
+
 // Maps the whole pages of a fresh zero-filled block now, in one call, where the system can: a
 // table that every part of start-up reads and writes at random (a hash table's buckets) then
 // costs no page fault per page, nor two where a page is read before it is written.

@@ -1,0 +1,81 @@
+// The start-up helper maps the allocator's fresh pieces while another thread writes to them:
+// every byte written stays as written, pieces nobody wrote to yet are mapped by the helper, and
+// the helper ends when asked (or by itself) and does not start twice.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "platform/plat_largepages.h"
+#include "platform/plat_pretouch.h"
+
+namespace {
+
+constexpr size_t kPage = 4096;
+constexpr size_t kPiece = 64 * kPage;
+
+// Whether every page of [p, p + size) is mapped in.
+bool resident(const unsigned char *p, size_t size) {
+    std::vector<unsigned char> pages(size / kPage);
+    if (mincore(const_cast<unsigned char *>(p), size, pages.data()) != 0) return false;
+    for (unsigned char page : pages)
+        if (!(page & 1)) return false;
+    return true;
+}
+
+// Waits until the helper has touched at least `pages` pages, for up to the helper's own second.
+bool helper_reached(size_t pages) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (plat::pretouch_counts().piece_pages < pages) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(PretouchIsolated, PiecesWrittenMeanwhileKeepEveryByteAndUnwrittenOnesAreMapped) {
+    plat::pretouch_start();
+    // Pieces written byte by byte as they are carved, as the allocator's users write them, while
+    // the helper touches the same pages.
+    std::vector<unsigned char *> written;
+    for (int i = 0; i < 6; ++i) {
+        auto *p = static_cast<unsigned char *>(plat::largepage_piece(kPiece, kPage));
+        ASSERT_NE(p, nullptr);
+        for (size_t b = 0; b < kPiece; ++b) p[b] = static_cast<unsigned char>(b * 7 + i);
+        written.push_back(p);
+    }
+    // A piece nobody writes to: only the helper can map it.
+    auto *untouched = static_cast<unsigned char *>(plat::largepage_piece(kPiece, kPage));
+    ASSERT_NE(untouched, nullptr);
+    ASSERT_TRUE(helper_reached(kPiece / kPage)) << "the helper follows the carved pieces";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!resident(untouched, kPiece) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(resident(untouched, kPiece)) << "the helper mapped a piece nobody wrote to";
+    for (size_t b = 0; b < kPiece; ++b) ASSERT_EQ(untouched[b], 0) << "a mapped piece reads as zeros, at " << b;
+    plat::pretouch_stop();
+    for (int i = 0; i < 6; ++i)
+        for (size_t b = 0; b < kPiece; ++b)
+            ASSERT_EQ(written[i][b], static_cast<unsigned char>(b * 7 + i)) << "piece " << i << " byte " << b;
+#if defined(MADV_POPULATE_READ)
+    EXPECT_GT(plat::pretouch_counts().code_calls, 0u) << "the library's code was mapped";
+#endif
+}
+
+TEST(PretouchIsolated, StopsWhenAskedAndStartsOncePerProcess) {
+    plat::pretouch_start();
+    plat::pretouch_stop();
+    plat::pretouch_stop();  // a second stop does nothing
+    const plat::PretouchCounts before = plat::pretouch_counts();
+    plat::pretouch_start();  // once per process: no second helper
+    ASSERT_NE(plat::largepage_piece(kPiece, kPage), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(plat::pretouch_counts().piece_pages, before.piece_pages) << "no helper runs after the stop";
+    plat::pretouch_stop();
+}
+
+}  // namespace
