@@ -141,7 +141,9 @@ RUX_API void main_startup(void) {
     reset_default_path();
     if (own) xpcoll_load(own, 0, 0);
     rux::rux_setsleepinterval(2);
-    rux::graphics::fonts_wait();
+    // The program lets its first document's fonts look their faces up when first used; other
+    // callers find every face read when start-up returns.
+    if (!rux::graphics::fonts_deferrable()) rux::graphics::fonts_wait();
     if (t_object *control = rux::rux_control())
         if (object_attr_getlong(control, gensym("cluewindow_startup")))
             object_method_typed(control, gensym("showclue"), 0, nullptr, nullptr);

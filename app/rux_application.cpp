@@ -25,6 +25,7 @@
 #include "app/loader.h"
 #include "app/main.h"
 #include "app/ruxapplication.h"
+#include "graphics/jfont.h"
 #include "platform/plat_file.h"
 #include "platform/plat_inotify.h"
 #include "platform/plat_instance.h"
@@ -119,6 +120,8 @@ public:
     }
 
     void shutdown() override {
+        // The toolkit's faces may still be being read when a quit comes early.
+        graphics::fonts_wait();
         eventwindow_destroy(ruxapplication_find());
         stop_listening();
         main_quitcleanup();
@@ -176,10 +179,11 @@ private:
 
 juce::JUCEApplicationBase *make_application() { return new RuxApplication(); }
 
-// A start that handed its file to the running instance ends here, once the thread it started
-// beside start-up has ended.
+// A start that handed its file to the running instance ends here, once the threads it started
+// beside start-up have ended.
 int handed_over() {
     plat::pretouch_stop();
+    graphics::fonts_wait();
     return 0;
 }
 
@@ -189,8 +193,12 @@ int handed_over() {
 
 extern "C" RUX_API int main_run(int argc, char **argv) {
     using namespace rux;
-    // Start-up's fresh pages are mapped beside it from here until the first document is open.
+    // Start-up's fresh pages are mapped beside it from here until the first document is open,
+    // and the installed faces are read beside it from here (the first document waits for them).
     plat::pretouch_start();
+    plat::x11_prepare_toolkit_atoms();
+    graphics::fonts_allow_deferred();
+    graphics::fonts_prewarm();
     // From the first moment a quit signal is kept for the main loop (and ends a long load
     // early) rather than ending the program before its settings are written.
     plat::signalpipe_install();

@@ -1,5 +1,6 @@
 // Fonts: creation by face name or font number, sizes, measurements and the installed faces.
 #include <cmath>
+#include <mutex>
 
 #include "app/fonttable.h"
 #include "graphics/jfont.h"
@@ -28,8 +29,43 @@ juce::Font with_size(const juce::Font &font, double size) {
 
 double font_size(const juce::Font &font) { return font.getHeight() / line_height_in_ems(font); }
 
+namespace {
+
+// Guards the look-up of deferred faces and what deferred records were made with.
+std::mutex g_deferred_lock;
+
+}  // namespace
+
+const juce::Font &font_of(t_jfont *font) {
+    if (font->deferred.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> guard(g_deferred_lock);
+        if (font->deferred.load(std::memory_order_relaxed)) {
+            juce::Font made = make_font(font->family, font->italic, font->bold, font->size);
+            made.setUnderline(font->underline);
+            font->font = made;
+            font->deferred.store(false, std::memory_order_release);
+        }
+    } else {
+        // A record's toolkit font reaches the toolkit's faces only once they have been read.
+        fonts_wait();
+    }
+    return font->font;
+}
+
+// Applies a change to a deferred record's description while it is still deferred; false when
+// its font is made (the change then goes to the font).
+template <typename Change>
+bool change_deferred(t_jfont *font, Change change) {
+    if (!font->deferred.load(std::memory_order_acquire)) return false;
+    std::lock_guard<std::mutex> guard(g_deferred_lock);
+    if (!font->deferred.load(std::memory_order_relaxed)) return false;
+    change(*font);
+    return true;
+}
+
 }  // namespace rux::graphics
 
+using rux::graphics::font_of;
 using rux::graphics::make_font;
 
 extern "C" {
@@ -37,7 +73,16 @@ extern "C" {
 RUX_API t_jfont *jfont_create(const char *family, t_jgraphics_font_slant slant, t_jgraphics_font_weight weight,
                               double fontsize) {
     auto *f = new t_jfont;
-    f->font = make_font(juce::String::fromUTF8(family ? family : ""), slant != 0, weight != 0, fontsize);
+    const juce::String name = juce::String::fromUTF8(family ? family : "");
+    if (rux::graphics::fonts_deferrable()) {
+        f->family = name;
+        f->italic = slant != 0;
+        f->bold = weight != 0;
+        f->size = fontsize;
+        f->deferred.store(true, std::memory_order_release);
+        return f;
+    }
+    f->font = make_font(name, slant != 0, weight != 0, fontsize);
     return f;
 }
 
@@ -58,21 +103,25 @@ RUX_API void jfont_destroy(t_jfont *font) {
 }
 
 RUX_API void jfont_set_font_size(t_jfont *font, double size) {
-    if (font) font->font = rux::graphics::with_size(font->font, size);
+    if (!font || rux::graphics::change_deferred(font, [size](t_jfont &f) { f.size = size; })) return;
+    font->font = rux::graphics::with_size(font_of(font), size);
 }
 
 RUX_API void jfont_set_underline(t_jfont *font, char underline) {
-    if (font) font->font.setUnderline(underline != 0);
+    if (!font || rux::graphics::change_deferred(font, [underline](t_jfont &f) { f.underline = underline != 0; })) return;
+    font_of(font);
+    font->font.setUnderline(underline != 0);
 }
 
 RUX_API double jfont_get_heighttocharheightratio(t_jfont *font) {
-    return font ? rux::graphics::line_height_in_ems(font->font) : 1.0;
+    return font ? rux::graphics::line_height_in_ems(font_of(font)) : 1.0;
 }
 
 RUX_API void jfont_extents(t_jfont *font, t_jgraphics_font_extents *extents) {
     if (!font || !extents) return;
-    extents->ascent = font->font.getAscent();
-    extents->height = font->font.getHeight();
+    const juce::Font &f = font_of(font);
+    extents->ascent = f.getAscent();
+    extents->height = f.getHeight();
     extents->descent = extents->height - extents->ascent;
     extents->max_x_advance = 0;
     extents->max_y_advance = 0;
@@ -80,8 +129,9 @@ RUX_API void jfont_extents(t_jfont *font, t_jgraphics_font_extents *extents) {
 
 RUX_API void jfont_text_measure(t_jfont *font, const char *utf8, double *width, double *height) {
     if (!font) return;
-    if (height) *height = font->font.getHeight();
-    if (utf8 && width) *width = font->font.getStringWidthFloat(juce::String::fromUTF8(utf8));
+    const juce::Font &f = font_of(font);
+    if (height) *height = f.getHeight();
+    if (utf8 && width) *width = f.getStringWidthFloat(juce::String::fromUTF8(utf8));
 }
 
 RUX_API void jfont_text_measure_wrapped(t_jfont *font, const char *utf8, double wrapwidth, long includewhitespace,

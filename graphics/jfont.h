@@ -6,6 +6,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "rux_jgraphics.h"
@@ -13,6 +14,13 @@
 struct t_jfont {
     int32_t refcount = 1;
     juce::Font font;   // the toolkit's default font until one is set
+    // A font made while the installed faces are still being read, in a program that does not
+    // wait for them at the end of its start-up: its face is looked up when it is first used,
+    // from what it was made with (read through rux::graphics::font_of).
+    std::atomic<bool> deferred{false};
+    juce::String family;
+    bool italic = false, bold = false, underline = false;
+    double size = 0;
 };
 
 namespace rux::graphics {
@@ -23,6 +31,9 @@ constexpr double kFontScale = 1.0;
 // The face the toolkit is given for a face name: the faces absent on this system map to
 // metric-compatible ones; every other name passes unchanged.
 juce::String toolkit_face(const juce::String &name);
+// The toolkit font of a font record, its face looked up first where that was deferred (waiting
+// for the installed faces then). Every reader of a record's font goes through here.
+const juce::Font &font_of(t_jfont *font);
 // A toolkit font of the face, style and character size.
 juce::Font make_font(const juce::String &name, bool italic, bool bold, double size);
 // The font at another character size.
@@ -37,6 +48,14 @@ double line_height_in_ems(const juce::Font &font);
 // waits until it is done. Every function here that reaches the toolkit's fonts waits first.
 void fonts_prewarm();
 void fonts_wait();
+// Lets fonts made while the faces are still being read look their face up at first use, so
+// that start-up need not wait for the faces (set once, by the program before its start-up).
+void fonts_allow_deferred();
+// Whether a font made now may defer its face: allowed, and the faces are still being read.
+bool fonts_deferrable();
+// Counts the faces as being read until the next fonts_wait, as during start-up (for tests, in
+// programs whose start-up has already read them).
+void fonts_mark_reading();
 // Reads the toolkit's list of installed families (once; later calls do nothing).
 void installed_faces_read();
 // Reads the line heights of the installed faces from their files (once; later calls wait for

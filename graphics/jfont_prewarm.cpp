@@ -26,6 +26,7 @@ std::atomic<bool> g_pending{false};
 std::atomic<bool> g_enough{false};
 const char kFirstGlyphs[] = "eatoinsrlcpmdubghf kvywxjqz0123456789.+-*/";
 thread_local bool t_prewarming = false;
+std::atomic<bool> g_deferred_allowed{false};
 
 }  // namespace
 
@@ -52,6 +53,18 @@ void fonts_prewarm() {
         for (const char *c = kFirstGlyphs; *c && !g_enough.load(std::memory_order_relaxed); ++c)
             box.getStringWidthFloat(juce::String::charToString(static_cast<juce::juce_wchar>(*c)));
     });
+}
+
+void fonts_allow_deferred() { g_deferred_allowed.store(true, std::memory_order_release); }
+
+bool fonts_deferrable() {
+    return g_deferred_allowed.load(std::memory_order_acquire) && !t_prewarming &&
+           g_pending.load(std::memory_order_acquire);
+}
+
+void fonts_mark_reading() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_pending.store(true, std::memory_order_release);
 }
 
 void fonts_wait() {

@@ -8,13 +8,13 @@ extern "C" {
 RUX_API void jgraphics_select_font_face(t_jgraphics *g, const char *family, t_jgraphics_font_slant slant,
                                         t_jgraphics_font_weight weight) {
     // The new face keeps the size of the characters of the state's font.
-    t_jfont *f = jfont_create(family, slant, weight, rux::graphics::font_size(g->state->font.font));
-    g->state->font.font = f->font;
+    t_jfont *f = jfont_create(family, slant, weight, rux::graphics::font_size(rux::graphics::font_of(&g->state->font)));
+    g->state->font.font = rux::graphics::font_of(f);
     jfont_destroy(f);
 }
 
 RUX_API void jgraphics_select_jfont(t_jgraphics *g, t_jfont *jfont) {
-    if (jfont) g->state->font.font = jfont->font;
+    if (jfont) g->state->font.font = rux::graphics::font_of(jfont);
 }
 
 RUX_API void jgraphics_set_font_size(t_jgraphics *g, double size) { jfont_set_font_size(&g->state->font, size); }
@@ -40,7 +40,7 @@ RUX_API void jgraphics_show_text(t_jgraphics *g, const char *utf8) {
     double x = 0, y = 0;
     jgraphics_get_current_point(g, &x, &y);
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(g->state->font.font, juce::String::fromUTF8(utf8), static_cast<float>(x),
+    glyphs.addLineOfText(rux::graphics::font_of(&g->state->font), juce::String::fromUTF8(utf8), static_cast<float>(x),
                          static_cast<float>(y));
     rux::graphics::apply_source(g, 1.0);
     const t_jgraphics_state *st = g->state.get();

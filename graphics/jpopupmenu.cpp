@@ -209,7 +209,7 @@ void jpopupmenu_addheader(t_jpopupmenu *menu, const char *utf8text) {
 
 RUX_API void jpopupmenu_setfont(t_jpopupmenu *menu, t_jfont *font) {
     JPopupMenuLookAndFeel &laf = lookandfeel(menu);
-    if (font) laf.font = font->font;
+    if (font) laf.font = rux::graphics::font_of(font);
 }
 
 RUX_API int jpopupmenu_popup(t_jpopupmenu *menu, t_pt screen, int defitemid) {

@@ -41,7 +41,7 @@ RUX_API void jtextlayout_set(t_jtextlayout *textlayout, const char *utf8, t_jfon
     juce::GlyphArrangement &a = textlayout->arrangement;
     a.clear();
     if (width == 0 || height == 0 || !std::isfinite(width) || !std::isfinite(height) || !jfont || !utf8) return;
-    const juce::Font &font = jfont->font;
+    const juce::Font &font = rux::graphics::font_of(jfont);
     const juce::String text = juce::String::fromUTF8(utf8);
     const int j = static_cast<int>(justification);
     const bool vertical = (j & kVerticalBits) != 0;

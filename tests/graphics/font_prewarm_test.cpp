@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/jfont.h"
+#include "rux_jfont.h"
 
 namespace {
 
@@ -48,6 +49,61 @@ TEST(FontPrewarmIsolated, ThreadsAskingAtOnceAllWait) {
         });
     for (std::thread &t : threads) t.join();
     for (double s : sizes) EXPECT_NEAR(s, 10.0, 1e-3);
+}
+
+// A program that lets its fonts look their faces up at first use: a font made while the faces
+// are read keeps what it was made with and the changes made to it meanwhile, and answers as a
+// font made afterwards. (The test program's start-up has read the faces; they count as being
+// read again here.)
+TEST(FontPrewarmIsolated, FontsMadeDuringTheReadingLookTheirFaceUpAtFirstUse) {
+    rux::graphics::fonts_allow_deferred();
+    rux::graphics::fonts_mark_reading();
+    ASSERT_TRUE(rux::graphics::fonts_deferrable()) << "until somebody waits for the faces";
+    t_jfont *during = jfont_create("Arial", JGRAPHICS_FONT_SLANT_ITALIC, JGRAPHICS_FONT_WEIGHT_BOLD, 12);
+    ASSERT_TRUE(during->deferred.load());
+    jfont_set_font_size(during, 17);
+    jfont_set_underline(during, 1);
+    EXPECT_TRUE(during->deferred.load()) << "changes are kept with what the font was made with";
+    double width_during = 0, height_during = 0;
+    jfont_text_measure(during, "print first", &width_during, &height_during);
+    EXPECT_FALSE(during->deferred.load());
+    EXPECT_FALSE(rux::graphics::fonts_deferrable()) << "the first use waited for the faces";
+
+    t_jfont *after = jfont_create("Arial", JGRAPHICS_FONT_SLANT_ITALIC, JGRAPHICS_FONT_WEIGHT_BOLD, 17);
+    jfont_set_underline(after, 1);
+    ASSERT_FALSE(after->deferred.load());
+    double width_after = 0, height_after = 0;
+    jfont_text_measure(after, "print first", &width_after, &height_after);
+    EXPECT_EQ(during->font.getTypefaceName(), after->font.getTypefaceName());
+    EXPECT_TRUE(during->font.isBold() && during->font.isItalic() && during->font.isUnderlined());
+    EXPECT_DOUBLE_EQ(width_during, width_after);
+    EXPECT_DOUBLE_EQ(height_during, height_after);
+    EXPECT_NEAR(rux::graphics::font_size(during->font), 17.0, 1e-3);
+    jfont_destroy(during);
+    jfont_destroy(after);
+}
+
+TEST(FontPrewarmIsolated, ThreadsFirstUsingOneDeferredFontAtOnceSeeOneFace) {
+    rux::graphics::fonts_allow_deferred();
+    rux::graphics::fonts_mark_reading();
+    t_jfont *font = jfont_create("Courier", JGRAPHICS_FONT_SLANT_NORMAL, JGRAPHICS_FONT_WEIGHT_NORMAL, 10);
+    ASSERT_TRUE(font->deferred.load());
+    std::vector<std::thread> threads;
+    std::vector<double> ratios(4), ascents(4);
+    for (size_t i = 0; i < ratios.size(); ++i)
+        threads.emplace_back([&, i] {
+            ratios[i] = jfont_get_heighttocharheightratio(font);
+            t_jgraphics_font_extents e{};
+            jfont_extents(font, &e);
+            ascents[i] = e.ascent;
+        });
+    for (std::thread &t : threads) t.join();
+    for (size_t i = 1; i < ratios.size(); ++i) {
+        EXPECT_DOUBLE_EQ(ratios[i], ratios[0]);
+        EXPECT_DOUBLE_EQ(ascents[i], ascents[0]);
+    }
+    EXPECT_EQ(font->font.getTypefaceName(), juce::String("Liberation Mono"));
+    jfont_destroy(font);
 }
 
 }  // namespace
