@@ -70,8 +70,10 @@ target_include_directories(rux_toolkit
 target_compile_options(rux_toolkit PRIVATE -w)
 
 # Every program's calls of FT_New_Face, the toolkit's among them, open the font file through a
-# stream of our own (platform/plat_font_stream.cpp).
-target_sources(rux_toolkit PRIVATE ${PROJECT_SOURCE_DIR}/platform/plat_font_stream.cpp)
-target_link_options(rux_toolkit INTERFACE -Wl,--wrap=FT_New_Face)
+# stream of our own (platform/plat_font_stream.cpp), or answer a thread that only lists faces
+# from their descriptions (platform/plat_font_describe.cpp, which FT_Done_Face passes through).
+target_sources(rux_toolkit PRIVATE ${PROJECT_SOURCE_DIR}/platform/plat_font_stream.cpp
+  ${PROJECT_SOURCE_DIR}/platform/plat_font_describe.cpp)
+target_link_options(rux_toolkit INTERFACE -Wl,--wrap=FT_New_Face -Wl,--wrap=FT_Done_Face)
 # Sections per function and datum, for the runtime library's link without unreached code.
 target_compile_options(rux_toolkit PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections;-fdata-sections>")

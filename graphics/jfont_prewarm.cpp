@@ -11,6 +11,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "graphics/jfont.h"
+#include "platform/plat_font_describe.h"
 
 namespace rux::graphics {
 
@@ -36,13 +37,21 @@ void fonts_prewarm() {
     if (started) return;
     started = true;
     g_pending.store(true, std::memory_order_release);
-    g_heights = new std::thread([] { installed_line_heights_read(); });
+    // Both threads only list the faces of the font files, which their descriptions kept from
+    // the last start answer without opening the files.
+    g_heights = new std::thread([] {
+        plat::font_describe_only(true);
+        installed_line_heights_read();
+        plat::font_describe_only(false);
+    });
     g_thread = new std::thread([] {
         t_prewarming = true;
-        // The default typeface builds the toolkit's face list; the line height of its face
-        // waits for the other thread's reading of the font files, for every later font.
-        juce::Font plain(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
+        // The first use of the toolkit's face list builds it; the line height of the default
+        // face waits for the other thread's reading of the font files, for every later font.
+        plat::font_describe_only(true);
         installed_faces_read();
+        plat::font_describe_only(false);
+        juce::Font plain(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
         line_height_in_ems(plain);
         // The first document measures its box texts in the boxes' default face at once, and the
         // toolkit loads each glyph the first time with its kerning against every character of the

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <new>
 
+#include "plat_font_describe.h"
+
 namespace {
 
 // A stream over one open file; the face owns it and closes it with the face.
@@ -45,6 +47,7 @@ void close_stream(FT_Stream stream) {
 
 extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_Long index, FT_Face *face) {
     if (!path) return FT_Err_Invalid_Argument;
+    if (plat::font_describe(path, index, face)) return 0;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return FT_Err_Cannot_Open_Resource;
     struct stat st {};
@@ -66,5 +69,7 @@ extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_
     args.flags = FT_OPEN_STREAM;
     args.stream = &s->rec;
     // FreeType closes the stream itself when the opening fails, and with the face otherwise.
-    return FT_Open_Face(library, &args, index, face);
+    const FT_Error error = FT_Open_Face(library, &args, index, face);
+    if (error == 0) plat::font_learn(path, index, *face);
+    return error;
 }

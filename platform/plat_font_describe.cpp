@@ -1,0 +1,215 @@
+#include "plat_font_describe.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <new>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+
+extern "C" FT_Error __real_FT_Done_Face(FT_Face face);
+extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_Long index, FT_Face *face);
+
+namespace plat {
+
+namespace {
+
+struct Description {
+    long long size = 0, mtime = 0;
+    long num_faces = 0, flags = 0;
+    long ascender = 0, descender = 0, em = 0;
+    std::string family, style;
+};
+
+// A face handed out from a description: the record FreeType's callers read, and its names.
+struct DescribedFace {
+    FT_FaceRec rec{};
+    std::string family, style;
+};
+
+// Marks a described face: its client field (unused by FreeType's callers here) holds the face
+// and this finalizer, which nothing calls (such a face never reaches FreeType).
+void described_finalizer(void *) {}
+
+thread_local bool t_describing = false;
+thread_local bool t_learnt = false;
+
+std::mutex g_lock;
+bool g_loaded = false;
+std::unordered_map<std::string, Description> g_cache;
+
+std::string key_of(const char *path, long index) { return std::to_string(index) + '\t' + path; }
+
+std::string cache_file() {
+    const char *cache = std::getenv("XDG_CACHE_HOME");
+    std::string folder;
+    if (cache && *cache == '/') {
+        folder = cache;
+    } else {
+        const char *home = std::getenv("HOME");
+        if (!home || *home != '/') return {};
+        folder = std::string(home) + "/.cache";
+    }
+    return folder + "/ruxrt/font-faces";
+}
+
+bool plain_text(const std::string &s) { return s.find_first_of("\t\n\r") == std::string::npos; }
+
+// One face a line: size, time, face count, flags, ascender, descender, em, family, style, index
+// and path, separated by tabs. A line that does not read whole is left out.
+void load_locked() {
+    g_loaded = true;
+    const std::string file = cache_file();
+    if (file.empty()) return;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string f[11];
+        int n = 0;
+        while (n < 11 && std::getline(fields, f[n], n < 10 ? '\t' : '\n')) ++n;
+        if (n != 11 || f[10].empty() || f[10][0] != '/') continue;
+        Description d;
+        char *end = nullptr;
+        long long *numbers[] = {&d.size, &d.mtime};
+        long *longs[] = {&d.num_faces, &d.flags, &d.ascender, &d.descender, &d.em};
+        bool ok = true;
+        for (int i = 0; i < 2 && ok; ++i) {
+            errno = 0;
+            *numbers[i] = std::strtoll(f[i].c_str(), &end, 10);
+            ok = errno == 0 && end && *end == 0 && !f[i].empty();
+        }
+        for (int i = 0; i < 5 && ok; ++i) {
+            errno = 0;
+            *longs[i] = std::strtol(f[2 + i].c_str(), &end, 10);
+            ok = errno == 0 && end && *end == 0 && !f[2 + i].empty();
+        }
+        errno = 0;
+        const long index = std::strtol(f[9].c_str(), &end, 10);
+        ok = ok && errno == 0 && end && *end == 0 && !f[9].empty() && index >= 0 && d.num_faces > 0;
+        if (!ok) continue;
+        d.family = f[7];
+        d.style = f[8];
+        g_cache[key_of(f[10].c_str(), index)] = std::move(d);
+    }
+}
+
+// Written whole to a temporary file beside it, then renamed over it.
+void save_locked() {
+    const std::string file = cache_file();
+    if (file.empty()) return;
+    const std::string folder = file.substr(0, file.rfind('/'));
+    const std::string parent = folder.substr(0, folder.rfind('/'));
+    ::mkdir(parent.c_str(), 0700);
+    ::mkdir(folder.c_str(), 0700);
+    const std::string temp = file + ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        if (!out) return;
+        for (const auto &[key, d] : g_cache) {
+            const size_t tab = key.find('\t');
+            out << d.size << '\t' << d.mtime << '\t' << d.num_faces << '\t' << d.flags << '\t' << d.ascender << '\t'
+                << d.descender << '\t' << d.em << '\t' << d.family << '\t' << d.style << '\t' << key.substr(0, tab)
+                << '\t' << key.substr(tab + 1) << '\n';
+        }
+        if (!out.flush()) {
+            out.close();
+            ::unlink(temp.c_str());
+            return;
+        }
+    }
+    if (::rename(temp.c_str(), file.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+bool file_stamp(const char *path, long long *size, long long *mtime) {
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    *size = static_cast<long long>(st.st_size);
+    *mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return true;
+}
+
+FT_Face described_face(const Description &d) {
+    auto *f = new (std::nothrow) DescribedFace;
+    if (!f) return nullptr;
+    f->family = d.family;
+    f->style = d.style;
+    f->rec.family_name = f->family.empty() ? nullptr : &f->family[0];
+    f->rec.style_name = f->style.empty() ? nullptr : &f->style[0];
+    f->rec.num_faces = d.num_faces;
+    f->rec.face_flags = d.flags;
+    f->rec.ascender = static_cast<FT_Short>(d.ascender);
+    f->rec.descender = static_cast<FT_Short>(d.descender);
+    f->rec.units_per_EM = static_cast<FT_UShort>(d.em);
+    f->rec.generic.data = f;
+    f->rec.generic.finalizer = described_finalizer;
+    return &f->rec;
+}
+
+}  // namespace
+
+void font_describe_only(bool on) {
+    if (!on && t_describing && t_learnt) {
+        std::lock_guard<std::mutex> guard(g_lock);
+        save_locked();
+    }
+    t_describing = on;
+    t_learnt = false;
+}
+
+void font_descriptions_forget() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_cache.clear();
+    g_loaded = false;
+}
+
+// Answers a describing thread from the cache; otherwise opens the face, and a describing thread
+// keeps what it said. False when the caller must open the face itself.
+bool font_describe(const char *path, long index, FT_Face *face) {
+    if (!t_describing || !path || !face || index < 0) return false;
+    long long size = 0, mtime = 0;
+    if (!file_stamp(path, &size, &mtime)) return false;
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_loaded) load_locked();
+    auto it = g_cache.find(key_of(path, index));
+    if (it == g_cache.end() || it->second.size != size || it->second.mtime != mtime) return false;
+    *face = described_face(it->second);
+    return *face != nullptr;
+}
+
+void font_learn(const char *path, long index, FT_Face face) {
+    if (!t_describing || !face || !path || index < 0) return;
+    Description d;
+    if (!file_stamp(path, &d.size, &d.mtime)) return;
+    d.num_faces = face->num_faces;
+    d.flags = face->face_flags & ~static_cast<long>(FT_FACE_FLAG_EXTERNAL_STREAM);
+    d.ascender = face->ascender;
+    d.descender = face->descender;
+    d.em = face->units_per_EM;
+    d.family = face->family_name ? face->family_name : "";
+    d.style = face->style_name ? face->style_name : "";
+    if (!plain_text(d.family) || !plain_text(d.style) || !plain_text(path) || d.num_faces <= 0) return;
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_cache[key_of(path, index)] = std::move(d);
+    t_learnt = true;
+}
+
+}  // namespace plat
+
+extern "C" FT_Error __wrap_FT_Done_Face(FT_Face face) {
+    if (face && face->generic.finalizer == plat::described_finalizer) {
+        delete static_cast<plat::DescribedFace *>(face->generic.data);
+        return 0;
+    }
+    return __real_FT_Done_Face(face);
+}

@@ -1,0 +1,155 @@
+// A thread that only lists faces gets, from the second time on, a description of each face kept
+// in the user's cache folder instead of the opened face: the same names, flags, face count and
+// vertical metrics. A file changed since, a thread that does not list, and a damaged cache all
+// get the face opened as before.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/unique_name.h"
+#include "platform/plat_file.h"
+#include "platform/plat_font_describe.h"
+
+namespace {
+
+const char *const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Library {
+    FT_Library lib = nullptr;
+    Library() { EXPECT_EQ(FT_Init_FreeType(&lib), 0); }
+    ~Library() { FT_Done_FreeType(lib); }
+};
+
+// A private cache folder for the test, and the cache held in memory forgotten before and after.
+class CacheFolder {
+public:
+    CacheFolder() : folder_(plat::private_temp_folder("rux-font-cache")) {
+        const char *old = std::getenv("XDG_CACHE_HOME");
+        had_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("XDG_CACHE_HOME", folder_.c_str(), 1);
+        plat::font_descriptions_forget();
+    }
+    ~CacheFolder() {
+        plat::font_describe_only(false);
+        if (had_)
+            setenv("XDG_CACHE_HOME", old_.c_str(), 1);
+        else
+            unsetenv("XDG_CACHE_HOME");
+        plat::font_descriptions_forget();
+        plat::folder_remove_all(folder_);
+    }
+    std::string file() const { return folder_ + "/ruxrt/font-faces"; }
+    const std::string &folder() const { return folder_; }
+
+private:
+    std::string folder_, old_;
+    bool had_ = false;
+};
+
+// What a listing reads of a face.
+std::vector<std::string> listed(FT_Face face) {
+    return {face->family_name ? face->family_name : "", face->style_name ? face->style_name : "",
+            std::to_string(face->num_faces),
+            std::to_string(face->face_flags & ~static_cast<long>(FT_FACE_FLAG_EXTERNAL_STREAM)),
+            std::to_string(face->ascender), std::to_string(face->descender), std::to_string(face->units_per_EM)};
+}
+
+// Opens the face as a listing thread would, and says whether it was only described.
+std::vector<std::string> list_face(FT_Library lib, const std::string &path, bool *described) {
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_New_Face(lib, path.c_str(), 0, &face), 0) << path;
+    if (!face) return {};
+    *described = face->glyph == nullptr;  // an opened face has its glyph slot
+    std::vector<std::string> l = listed(face);
+    EXPECT_EQ(FT_Done_Face(face), 0);
+    return l;
+}
+
+TEST(FontDescribe, AListingThreadGetsTheDescriptionFromTheSecondTimeOn) {
+    CacheFolder cache;
+    Library l;
+    bool described = true;
+    plat::font_describe_only(true);
+    const std::vector<std::string> opened = list_face(l.lib, kFont, &described);
+    EXPECT_FALSE(described) << "nothing kept yet: the face is opened";
+    plat::font_describe_only(false);  // writes what was learnt
+    struct stat st {};
+    ASSERT_EQ(stat(cache.file().c_str(), &st), 0) << "the descriptions are kept";
+
+    plat::font_descriptions_forget();  // read back from the file
+    plat::font_describe_only(true);
+    EXPECT_EQ(list_face(l.lib, kFont, &described), opened);
+    EXPECT_TRUE(described);
+    plat::font_describe_only(false);
+
+    // A thread that does not list gets the face opened, described or not.
+    std::thread other([&] {
+        bool d = true;
+        EXPECT_EQ(list_face(l.lib, kFont, &d), opened);
+        EXPECT_FALSE(d);
+    });
+    other.join();
+}
+
+TEST(FontDescribe, AFileChangedSinceIsOpenedAgainAndDescribedAnew) {
+    CacheFolder cache;
+    Library l;
+    const std::string copy = cache.folder() + "/copy.ttf";
+    {
+        std::ifstream in(kFont, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    bool described = true;
+    plat::font_describe_only(true);
+    const std::vector<std::string> first = list_face(l.lib, copy, &described);
+    EXPECT_FALSE(described);
+    EXPECT_EQ(list_face(l.lib, copy, &described), first);
+    EXPECT_TRUE(described);
+    std::ofstream(copy, std::ios::binary | std::ios::app) << '\0';  // another size and time
+    EXPECT_EQ(list_face(l.lib, copy, &described), first);
+    EXPECT_FALSE(described) << "a changed file is opened again";
+    plat::font_describe_only(false);
+}
+
+TEST(FontDescribe, ADamagedCacheIsLeftOutLineByLineAndWrittenAgain) {
+    CacheFolder cache;
+    Library l;
+    ASSERT_EQ(mkdir((cache.folder() + "/ruxrt").c_str(), 0700), 0);
+    {
+        std::ofstream out(cache.file());
+        out << "garbage\n"
+            << "1\t2\t3\n"
+            << "x\t0\t1\t1\t1\t1\t1\tFam\tStyle\t0\t" << kFont << "\n"
+            << "1\t0\t1\t1\t1\t1\t1\tFam\tStyle\t0\trelative/path.ttf\n"
+            << "99999999999999999999999\t0\t1\t1\t1\t1\t1\tFam\tStyle\t0\t" << kFont << "\n"
+            << "1\t0\t0\t1\t1\t1\t1\tFam\tStyle\t0\t" << kFont << "\n"
+            << "1\t0\t1\t1\t1\t1\t1\tFam\tStyle\t-1\t" << kFont << "\n"
+            << std::string(300, '\t') << "\n";
+    }
+    bool described = true;
+    plat::font_describe_only(true);
+    const std::vector<std::string> opened = list_face(l.lib, kFont, &described);
+    EXPECT_FALSE(described) << "no damaged line describes the face";
+    EXPECT_EQ(opened[0], "DejaVu Sans");
+    plat::font_describe_only(false);
+    plat::font_descriptions_forget();
+    plat::font_describe_only(true);
+    EXPECT_EQ(list_face(l.lib, kFont, &described), opened);
+    EXPECT_TRUE(described) << "the file was written whole again";
+    plat::font_describe_only(false);
+}
+
+}  // namespace
