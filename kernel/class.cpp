@@ -183,7 +183,9 @@ RUX_API t_rux_err class_extra_storeflags(t_class *c, t_symbol *s, t_object *o, l
         c->extra = hashtab_new(7);
         if (!c->extra) return RUX_ERR_GENERIC;
     }
-    return hashtab_storeflags(c->extra, s, o, flags);
+    const t_rux_err err = hashtab_storeflags(c->extra, s, o, flags);
+    method_records_extrachanged(c, s);
+    return err;
 }
 
 RUX_API void *class_extra_lookup(t_class *c, t_symbol *s) {

@@ -89,6 +89,9 @@ struct Records {
     unsigned sticky_generation = 0;
     unsigned snapshot_generation = 0;
     std::vector<Index *> retired_indexes;
+    // The class's table of method objects once found or made (its extra value "methods"),
+    // forgotten when that value is stored anew.
+    t_hashtab *table = nullptr;
     std::atomic<bool> shared{false};  // see method_records_share
     long kept_lists = 0;               // method lists grown out of while shared (kept for good)
 };
@@ -170,10 +173,20 @@ void *clone_into(t_hashtab_entry *e, std::vector<t_object *> *out) {
     return nullptr;
 }
 
+t_symbol *sym_sticky() {
+    static t_symbol *const s = gensym("sticky_method");
+    return s;
+}
+
 // The snapshot of the sticky method attributes in force, or -1 when there are none.
 int32_t sticky_snapshot(t_class *c, Records *r) {
-    static t_symbol *const sym_sticky = gensym("sticky_method");
-    auto *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, sym_sticky));
+    // The table of sticky method attributes changes only through class_sticky and
+    // class_sticky_clear, or by being stored anew, and each of them moves the generation: a class
+    // that never had one has none, and one whose table was copied at this generation has that copy.
+    if (r->sticky_generation == 0) return -1;
+    if (!r->snapshots.empty() && r->snapshot_generation == r->sticky_generation)
+        return static_cast<int32_t>(r->snapshots.size() - 1);
+    auto *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, sym_sticky()));
     if (!sticky || hashtab_getsize(sticky) <= 0) return -1;
     if (r->snapshots.empty() || r->snapshot_generation != r->sticky_generation) {
         std::vector<t_object *> copies;
@@ -189,16 +202,19 @@ t_symbol *sym_methods() {
     return s;
 }
 
-// The class's table of method objects, made with its first method.
-t_hashtab *methods_table(t_class *c) {
+// The class's table of method objects, made with its first method. The lock is held.
+t_hashtab *methods_table(t_class *c, Records *r) {
+    if (r->table) return r->table;
     auto *table = static_cast<t_hashtab *>(class_extra_lookup(c, sym_methods()));
-    if (table) return table;
-    // Only the method objects asked for go in: a few slots do.
-    table = hashtab_new(3);
-    if (table && class_extra_store(c, sym_methods(), reinterpret_cast<t_object *>(table)) != RUX_ERR_NONE) {
-        freeobject(table);
-        table = nullptr;
+    if (!table) {
+        // Only the method objects asked for go in: a few slots do.
+        table = hashtab_new(3);
+        if (table && class_extra_store(c, sym_methods(), reinterpret_cast<t_object *>(table)) != RUX_ERR_NONE) {
+            freeobject(table);
+            table = nullptr;
+        }
     }
+    r->table = table;
     return table;
 }
 
@@ -207,7 +223,7 @@ t_hashtab *methods_table(t_class *c) {
 void method_records_add(t_class *c, const t_messlist &entry) {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     Records *r = records_make(c);
-    t_hashtab *table = methods_table(c);
+    t_hashtab *table = methods_table(c, r);
     IndexSlot *known = index_find(r, entry.sym);
     if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY))
         if (t_messlist *old = class_messlist_add(c, entry, known != nullptr)) {
@@ -253,7 +269,7 @@ t_object *method_records_object(t_class *c, t_symbol *s) {
     if (!slot) return nullptr;
     Record *rec = slot->record;
     if (rec->object) return rec->object;
-    t_hashtab *table = methods_table(c);
+    t_hashtab *table = methods_table(c, r);
     t_object *mo = table ? method_object_from(rec->entry) : nullptr;
     if (!mo) return nullptr;
     if (rec->sticky >= 0)
@@ -298,6 +314,15 @@ void method_records_share(t_class *c) {
 void method_records_stickychanged(t_class *c) {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     ++records_make(c)->sticky_generation;
+}
+
+void method_records_extrachanged(t_class *c, t_symbol *s) {
+    if (s == sym_methods()) {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        if (Records *r = records_of(c)) r->table = nullptr;
+    } else if (s == sym_sticky()) {
+        method_records_stickychanged(c);
+    }
 }
 
 void method_records_free(t_class *c) {

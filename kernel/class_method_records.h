@@ -38,6 +38,10 @@ void method_records_share(t_class *c);
 // The class's sticky method attributes changed: the next method entered takes a fresh copy.
 void method_records_stickychanged(t_class *c);
 
+// The class's extra value `s` was stored anew: its table of method objects or of sticky method
+// attributes may have changed.
+void method_records_extrachanged(t_class *c, t_symbol *s);
+
 // Frees the records with every method object made from them (class_free).
 void method_records_free(t_class *c);
 

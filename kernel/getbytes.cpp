@@ -239,11 +239,17 @@ void cache_retire(ThreadCache *tc) {
     delete tc;
 }
 
+// The thread's cache as a plain word in initial-exec storage, so that every allocation and
+// release reads it without a call; the holder below, whose destructor gives the cache back when
+// the thread ends, is reached only when the cache is made.
+__thread ThreadCache *t_cache_word __attribute__((tls_model("initial-exec"))) = nullptr;
+
 struct CacheHolder {
     ThreadCache *cache = nullptr;
     bool gone = false;  // the thread is ending: no cache any more
     ~CacheHolder() {
         gone = true;
+        t_cache_word = nullptr;
         if (cache) cache_retire(cache);
         cache = nullptr;
     }
@@ -261,10 +267,17 @@ ThreadCache *cache_make() {
     return tc;
 }
 
-inline ThreadCache *thread_cache() {
+ThreadCache *thread_cache_make() {
     CacheHolder &h = t_cache;
-    if (h.cache || h.gone) return h.cache;
-    return h.cache = cache_make();
+    if (h.gone) return nullptr;
+    if (!h.cache) h.cache = cache_make();
+    t_cache_word = h.cache;
+    return h.cache;
+}
+
+inline ThreadCache *thread_cache() {
+    if (ThreadCache *tc = t_cache_word) return tc;
+    return thread_cache_make();
 }
 
 // A block of rounded size r for a thread whose list of that size is empty: free blocks of the

@@ -170,12 +170,10 @@ bool arena_take() {
     return true;
 }
 
-// Under the symbol lock: the record for `name`, made when missing. A name whose text lives as
-// long as the program (`text_lives`) is not copied: the record points at it.
-t_symbol *lookup_or_create(const char *name, bool text_lives = false) {
-    uint32_t h = symbol_hash(name);
-    if (t_symbol *s = static_lookup(name, h)) return s;
-    const uint64_t full = full_hash(name);
+// Under the symbol lock: the record for `name`, which is not a static one, made when missing;
+// `full` is its full_hash. A name whose text lives as long as the program (`text_lives`) is not
+// copied: the record points at it.
+t_symbol *dynamic_lookup_or_create(const char *name, uint64_t full, bool text_lives = false) {
     if (t_symbol *s = dynamic_lookup(g_index.load(std::memory_order_acquire), name, full)) return s;
 
     size_t length = std::strlen(name);
@@ -201,6 +199,12 @@ t_symbol *lookup_or_create(const char *name, bool text_lives = false) {
     return &record->sym;
 }
 
+// Under the symbol lock: the record for `name`, static or made when missing.
+t_symbol *lookup_or_create(const char *name, bool text_lives = false) {
+    if (t_symbol *s = static_lookup(name, symbol_hash(name))) return s;
+    return dynamic_lookup_or_create(name, full_hash(name), text_lives);
+}
+
 // Names that begin with exactly three dashes take the context digits in place of the dashes.
 bool wants_context(const char *name) {
     return name[0] == '-' && name[1] == '-' && name[2] == '-' && name[3] != '-' &&
@@ -214,6 +218,7 @@ long static_index(const char *name) {
 }
 
 t_symbol *static_record(const char *name) {
+    if (g_static_slots) return static_lookup(name, symbol_hash(name));
     long i = static_index(name);
     return i < 0 ? nullptr : &g_static_records[i];
 }
@@ -251,8 +256,8 @@ void symbol_build() {
 
     g_static_records = new t_symbol[kStaticSymbolCount];
     for (size_t i = 0; i < kStaticSymbolCount; ++i) g_static_records[i] = t_symbol{static_symbol_name(i), nullptr};
-    symbol_initstatics();
     g_static_slots = static_symbol_slots();
+    symbol_initstatics();
     g_syms.s_a = static_lookup("a", symbol_hash("a"));
     g_syms.s_b = static_lookup("b", symbol_hash("b"));
     g_syms.s_c = static_lookup("c", symbol_hash("c"));
@@ -318,10 +323,15 @@ RUX_API t_symbol *gensym(const char *name) {
     std::atomic<t_symbol *> &recent = recent_slot(name);
     if (t_symbol *s = recent.load(std::memory_order_acquire); s && names_equal(s->name, name)) return s;
     t_symbol *s = static_lookup(name, symbol_hash(name));
-    if (!s) s = dynamic_lookup(g_index.load(std::memory_order_acquire), name, full_hash(name));
     if (!s) {
-        CriticalGuard guard(symbol_lock());
-        s = lookup_or_create(name);
+        // The static records never change: a name missing there is looked for again, under the
+        // lock, among the others only.
+        const uint64_t full = full_hash(name);
+        s = dynamic_lookup(g_index.load(std::memory_order_acquire), name, full);
+        if (!s) {
+            CriticalGuard guard(symbol_lock());
+            s = dynamic_lookup_or_create(name, full);
+        }
     }
     if (s) recent.store(s, std::memory_order_release);
     return s;

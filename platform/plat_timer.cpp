@@ -55,7 +55,12 @@ bool before(const timespec &a, const timespec &b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+// A thread names itself through the kernel's own call; naming it from the thread that started
+// it would open and write its entry in /proc.
+void name_this_thread() { pthread_setname_np(pthread_self(), "rux-timer"); }
+
 void run(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback, uintptr_t user) {
+    name_this_thread();
     t_current = timer.get();
     // The kernel may defer a sleeping thread's wake-up by its timer slack (50 us by default);
     // a 1 ms timer wants the least.
@@ -95,6 +100,7 @@ int64_t now_ns() { return static_cast<int64_t>(clock_monotonic_ns()); }
 // callback, and sleeps again; with no deadline set it sleeps until one is.
 void run_ondemand(std::shared_ptr<Timer> timer, int64_t period_ns, TimerCallback callback, uintptr_t user,
                   int64_t origin) {
+    name_this_thread();
     t_current = timer.get();
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     WakeDeadline &deadline = *timer->deadline;
@@ -144,7 +150,6 @@ uint32_t start(std::shared_ptr<Timer> timer, uint32_t period_ms, TimerCallback c
     } catch (...) {
         return 0;
     }
-    pthread_setname_np(timer->thread.native_handle(), "rux-timer");
     r.timers[id] = timer;
     return id;
 }

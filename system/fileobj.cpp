@@ -42,7 +42,23 @@ struct t_obfile {
 };
 
 t_class *g_class = nullptr;
-t_symbol *g_chars[256];
+
+// The symbol of each character that "readchars" answers, made by its first call.
+struct CharSymbols {
+    t_symbol *of[256];
+    CharSymbols() {
+        of[0] = gensym("");
+        for (int i = 1; i < 256; ++i) {
+            const char s[2] = {static_cast<char>(i), 0};
+            of[i] = gensym(s);
+        }
+    }
+};
+
+t_symbol *char_symbol(unsigned char c) {
+    static const CharSymbols table;
+    return table.of[c];
+}
 
 t_symbol *sym(const char *s) { return gensym(s); }
 
@@ -200,7 +216,7 @@ t_rux_err read_values(t_obfile *x, long ac, t_atom *av, t_atom *rv, Kind kind) {
         const char *p = data.data() + i * width;
         switch (kind) {
         case Kind::Bytes: atom_setlong(&atoms[i], static_cast<unsigned char>(*p)); break;
-        case Kind::Chars: atom_setsym(&atoms[i], g_chars[static_cast<unsigned char>(*p)]); break;
+        case Kind::Chars: atom_setsym(&atoms[i], char_symbol(static_cast<unsigned char>(*p))); break;
         case Kind::Int16: atom_setlong(&atoms[i], load<int16_t>(p, swap)); break;
         case Kind::Int32: atom_setlong(&atoms[i], load<int32_t>(p, swap)); break;
         case Kind::Float32: atom_setfloat(&atoms[i], load<float>(p, swap)); break;
@@ -438,11 +454,6 @@ void obfile_initclass() {
     class_addattr(c, attribute_new("position", longtype, 0, m(get_position), m(set_position_attr)));
     class_addattr(c, attribute_new("eof", longtype, 0, m(get_eof), m(set_eof)));
 
-    g_chars[0] = gensym("");
-    for (int i = 1; i < 256; ++i) {
-        char s[2] = {static_cast<char>(i), 0};
-        g_chars[i] = gensym(s);
-    }
     class_register(gensym("nobox"), c);
     g_class = c;
 }

@@ -314,7 +314,6 @@ const Entry kMessages[] = {
 void sketch_close_primitive(t_sketch *x) { end_primitive(x); }
 
 void sketch_gl_setup(t_class *c) {
-    gl_names_intern();
     for (const Entry &e : kMessages) class_addmethod(c, m(e.fn), e.name, A_GIMME, 0);
 }
 

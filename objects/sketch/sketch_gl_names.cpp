@@ -253,17 +253,7 @@ GlNames make_names() {
     };
 }
 
-GlNames &names() {
-    static GlNames n = make_names();
-    return n;
-}
-
-}  // namespace
-
-const GlNames &gl_names() { return names(); }
-
-void gl_names_intern() {
-    GlNames &n = names();
+void intern_all(GlNames &n) {
     for (NameTable *t : {&n.primitive, &n.shape_primitive, &n.blend, &n.capability, &n.clip_plane, &n.light, &n.face,
                          &n.cull_face, &n.material, &n.light_parameter, &n.hint_target, &n.hint_mode, &n.logic_op,
                          &n.matrix, &n.polygon_mode, &n.texgen_coord, &n.texgen_parameter, &n.texgen_mode,
@@ -271,5 +261,20 @@ void gl_names_intern() {
                          &n.light_model})
         t->intern();
 }
+
+// Made, with every name interned, by the first message that reads a table (once, whichever
+// thread comes first): a program that draws nothing never builds them.
+GlNames &names() {
+    static GlNames n = [] {
+        GlNames made = make_names();
+        intern_all(made);
+        return made;
+    }();
+    return n;
+}
+
+}  // namespace
+
+const GlNames &gl_names() { return names(); }
 
 }  // namespace rux::sketch

@@ -16,7 +16,7 @@ class NameTable {
 public:
     NameTable(std::initializer_list<std::pair<const char *, uint32_t>> names, uint32_t fallback,
               std::initializer_list<std::pair<long, uint32_t>> numbers = {}, uint32_t number_fallback = 0);
-    // Interns the names (start-up).
+    // Interns the names (once).
     void intern();
     uint32_t by_name(t_symbol *s) const;
     bool has(t_symbol *s) const;
@@ -39,8 +39,7 @@ struct GlNames {
         light_parameter, hint_target, hint_mode, logic_op, matrix, polygon_mode, texgen_coord, texgen_parameter,
         texgen_mode, texture_parameter, texture_value, texenv_mode, fog_mode, clear, light_model;
 };
+// The tables, made with every name interned on the first call.
 const GlNames &gl_names();
-// Interns every name of the tables (start-up).
-void gl_names_intern();
 
 }  // namespace rux::sketch

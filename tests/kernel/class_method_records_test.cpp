@@ -213,4 +213,35 @@ TEST(ClassMethodRecords, LookUpStaysRightWhileMethodsAreEnteredFromAnotherThread
     for (t_symbol *s : first) EXPECT_EQ(class_getmethod_object(c, s), class_getmethod_object(c, s));
 }
 
+// The class's tables of method objects and of sticky method attributes are extra values: one
+// stored there with class_extra_store, before or after the first method, is the one that the
+// methods entered from then on use.
+TEST(ClassMethodRecords, TablesStoredAsExtraValuesServeTheMethodsEnteredAfter) {
+    for (const bool after_first_method : {false, true}) {
+        SCOPED_TRACE(after_first_method ? "stored after the first method" : "stored before any method");
+        t_class *c = class_new(unique_name("extra").c_str(), nullptr, nullptr, sizeof(t_thing), nullptr, 0);
+        if (after_first_method) class_addmethod(c, reinterpret_cast<t_method>(m_one), "first", 0);
+        t_hashtab *methods = hashtab_new(3);
+        ASSERT_EQ(class_extra_store(c, gensym("methods"), reinterpret_cast<t_object *>(methods)), 0);
+        t_hashtab *sticky = hashtab_new(0);
+        hashtab_store(sticky, gensym("undocumented"), attribute_new_format("undocumented", gensym("long"), 0, "l", 1L));
+        ASSERT_EQ(class_extra_store(c, gensym("sticky_method"), reinterpret_cast<t_object *>(sticky)), 0);
+        class_addmethod(c, reinterpret_cast<t_method>(m_one), "later", 0);
+        ASSERT_EQ(class_register(gensym("nobox"), c), 0);
+
+        EXPECT_EQ(c->methods, methods);
+        t_object *mo = class_getmethod_object(c, gensym("later"));
+        ASSERT_NE(mo, nullptr);
+        t_object *filed = nullptr;
+        hashtab_lookup(methods, gensym("later"), &filed);
+        EXPECT_EQ(filed, mo) << "the method object goes into the table stored last";
+        EXPECT_EQ(object_attr_getlong(mo, gensym("undocumented")), 1);
+        if (after_first_method) {
+            t_object *first = class_getmethod_object(c, gensym("first"));
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(object_attr_get(first, gensym("undocumented")), nullptr) << "entered before the sticky table";
+        }
+    }
+}
+
 }  // namespace
