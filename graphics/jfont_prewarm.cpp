@@ -29,6 +29,14 @@ const char kFirstGlyphs[] = "eatoinsrlcpmdubghf kvywxjqz0123456789.+-*/";
 thread_local bool t_prewarming = false;
 std::atomic<bool> g_deferred_allowed{false};
 
+// Runs a reading that only lists the faces of the font files: their descriptions kept from the
+// last start answer it without opening the files.
+void listing_faces(void (*read)()) {
+    plat::font_describe_only(true);
+    read();
+    plat::font_describe_only(false);
+}
+
 }  // namespace
 
 void fonts_prewarm() {
@@ -37,20 +45,12 @@ void fonts_prewarm() {
     if (started) return;
     started = true;
     g_pending.store(true, std::memory_order_release);
-    // Both threads only list the faces of the font files, which their descriptions kept from
-    // the last start answer without opening the files.
-    g_heights = new std::thread([] {
-        plat::font_describe_only(true);
-        installed_line_heights_read();
-        plat::font_describe_only(false);
-    });
+    g_heights = new std::thread([] { listing_faces(installed_line_heights_read); });
     g_thread = new std::thread([] {
         t_prewarming = true;
         // The first use of the toolkit's face list builds it; the line height of the default
         // face waits for the other thread's reading of the font files, for every later font.
-        plat::font_describe_only(true);
-        installed_faces_read();
-        plat::font_describe_only(false);
+        listing_faces(installed_faces_read);
         juce::Font plain(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain);
         line_height_in_ems(plain);
         // The first document measures its box texts in the boxes' default face at once, and the

@@ -7,10 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -18,7 +17,6 @@
 #include <unordered_map>
 
 extern "C" FT_Error __real_FT_Done_Face(FT_Face face);
-extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_Long index, FT_Face *face);
 
 namespace plat {
 
@@ -65,6 +63,19 @@ std::string cache_file() {
 
 bool plain_text(const std::string &s) { return s.find_first_of("\t\n\r") == std::string::npos; }
 
+// A whole decimal number that fits; false for anything else.
+template <typename Number>
+bool read_number(const std::string &text, Number *out) {
+    if (text.empty()) return false;
+    char *end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != 0 || n < std::numeric_limits<Number>::min() || n > std::numeric_limits<Number>::max())
+        return false;
+    *out = static_cast<Number>(n);
+    return true;
+}
+
 // One face a line: size, time, face count, flags, ascender, descender, em, family, style, index
 // and path, separated by tabs. A line that does not read whole is left out.
 void load_locked() {
@@ -80,24 +91,11 @@ void load_locked() {
         while (n < 11 && std::getline(fields, f[n], n < 10 ? '\t' : '\n')) ++n;
         if (n != 11 || f[10].empty() || f[10][0] != '/') continue;
         Description d;
-        char *end = nullptr;
-        long long *numbers[] = {&d.size, &d.mtime};
-        long *longs[] = {&d.num_faces, &d.flags, &d.ascender, &d.descender, &d.em};
-        bool ok = true;
-        for (int i = 0; i < 2 && ok; ++i) {
-            errno = 0;
-            *numbers[i] = std::strtoll(f[i].c_str(), &end, 10);
-            ok = errno == 0 && end && *end == 0 && !f[i].empty();
-        }
-        for (int i = 0; i < 5 && ok; ++i) {
-            errno = 0;
-            *longs[i] = std::strtol(f[2 + i].c_str(), &end, 10);
-            ok = errno == 0 && end && *end == 0 && !f[2 + i].empty();
-        }
-        errno = 0;
-        const long index = std::strtol(f[9].c_str(), &end, 10);
-        ok = ok && errno == 0 && end && *end == 0 && !f[9].empty() && index >= 0 && d.num_faces > 0;
-        if (!ok) continue;
+        long index = -1;
+        const bool ok = read_number(f[0], &d.size) && read_number(f[1], &d.mtime) && read_number(f[2], &d.num_faces) &&
+                        read_number(f[3], &d.flags) && read_number(f[4], &d.ascender) &&
+                        read_number(f[5], &d.descender) && read_number(f[6], &d.em) && read_number(f[9], &index);
+        if (!ok || index < 0 || d.num_faces <= 0) continue;
         d.family = f[7];
         d.style = f[8];
         g_cache[key_of(f[10].c_str(), index)] = std::move(d);
@@ -131,12 +129,9 @@ void save_locked() {
     if (::rename(temp.c_str(), file.c_str()) != 0) ::unlink(temp.c_str());
 }
 
-bool file_stamp(const char *path, long long *size, long long *mtime) {
-    struct stat st {};
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+void stamp_of(const struct stat &st, long long *size, long long *mtime) {
     *size = static_cast<long long>(st.st_size);
     *mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    return true;
 }
 
 FT_Face described_face(const Description &d) {
@@ -177,8 +172,10 @@ void font_descriptions_forget() {
 // keeps what it said. False when the caller must open the face itself.
 bool font_describe(const char *path, long index, FT_Face *face) {
     if (!t_describing || !path || !face || index < 0) return false;
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     long long size = 0, mtime = 0;
-    if (!file_stamp(path, &size, &mtime)) return false;
+    stamp_of(st, &size, &mtime);
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_loaded) load_locked();
     auto it = g_cache.find(key_of(path, index));
@@ -187,10 +184,10 @@ bool font_describe(const char *path, long index, FT_Face *face) {
     return *face != nullptr;
 }
 
-void font_learn(const char *path, long index, FT_Face face) {
+void font_learn(const char *path, long index, FT_Face face, const struct stat &opened) {
     if (!t_describing || !face || !path || index < 0) return;
     Description d;
-    if (!file_stamp(path, &d.size, &d.mtime)) return;
+    stamp_of(opened, &d.size, &d.mtime);
     d.num_faces = face->num_faces;
     d.flags = face->face_flags & ~static_cast<long>(FT_FACE_FLAG_EXTERNAL_STREAM);
     d.ascender = face->ascender;

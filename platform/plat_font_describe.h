@@ -9,6 +9,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <sys/stat.h>
+
 namespace plat {
 
 // Turns describing on or off for the calling thread. Turning it off writes the cache when the
@@ -19,8 +21,9 @@ void font_describe_only(bool on);
 void font_descriptions_forget();
 
 // For the FT_New_Face wrapper: answers a describing thread from the cache (false when the face
-// must be opened), and keeps what an opened face said of itself for a describing thread.
+// must be opened), and keeps what an opened face said of itself for a describing thread, with
+// the status of the file it was opened from.
 bool font_describe(const char *path, long index, FT_Face *face);
-void font_learn(const char *path, long index, FT_Face face);
+void font_learn(const char *path, long index, FT_Face face, const struct stat &opened);
 
 }  // namespace plat

@@ -70,6 +70,6 @@ extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_
     args.stream = &s->rec;
     // FreeType closes the stream itself when the opening fails, and with the face otherwise.
     const FT_Error error = FT_Open_Face(library, &args, index, face);
-    if (error == 0) plat::font_learn(path, index, *face);
+    if (error == 0) plat::font_learn(path, index, *face, st);
     return error;
 }

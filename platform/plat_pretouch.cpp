@@ -118,10 +118,8 @@ private:
         const uintptr_t top = page_down(reinterpret_cast<uintptr_t>(sbrk(0)));
         if (!heap_ || top < heap_) heap_ = top;
         if (top <= heap_) return false;
-#if defined(MADV_POPULATE_WRITE)
-        madvise(reinterpret_cast<void *>(heap_), top - heap_, MADV_POPULATE_WRITE);
+        populate_now(reinterpret_cast<void *>(heap_), top - heap_);
         g_heap_calls.fetch_add(1, std::memory_order_relaxed);
-#endif
         heap_ = top;
         return true;
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rux_path.h"
+#include "platform/plat_file.h"
 
 namespace rux {
 
@@ -13,6 +14,7 @@ struct FileRecord {
     bool folder = false;
     short pathid = 0;      // the folder that holds it, as asked
     std::string fullname;  // absolute native name
+    plat::FileStat stat;   // what the one look at it found (its dates among them)
 };
 
 // Resolves `name` inside folder `path` (negative or 0); false when either does not exist.

@@ -16,12 +16,9 @@ enum class Date { Modified, Created };
 short file_date(short path, const char *name, Date which, uint32_t *date) {
     if (!date) return -1;
     *date = 0;
-    // Resolved as path_resolve does, with the one look at the file that also gives its dates.
-    std::string native;
-    if (path > 0 || !path_joinname(path, name, native)) return -1;
-    plat::FileStat st = plat::file_stat(native);
-    if (!st.exists) return -1;
-    *date = path_date_from_unix(which == Date::Modified ? st.modified : st.created);
+    FileRecord rec;
+    if (!path_resolve(path, name, rec)) return -1;
+    *date = path_date_from_unix(which == Date::Modified ? rec.stat.modified : rec.stat.created);
     return 0;
 }
 

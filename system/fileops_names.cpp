@@ -39,6 +39,7 @@ bool path_resolve(short path, const char *name, FileRecord &rec) {
     rec.folder = st.folder;
     rec.pathid = path ? path : path_getdefault();
     rec.fullname = native;
+    rec.stat = st;
     return true;
 }
 
