@@ -179,20 +179,25 @@ struct Batch {
     uint32_t count;
 };
 constexpr uint32_t kBatchesKept = 32;
-// Zero-initialised as it stands (no member initialisers): a constructor run at load time would
-// write every page of the table before anything is given out.
+// Zero-initialised as they stand (no initialisers): a constructor run at load time would write
+// every page of the tables before anything is given out. The counts lie apart from the batches:
+// a thread reads the count of every class whose list runs empty, and counts kept beside their
+// batches would spread those reads over a page for every five classes (each page's first touch
+// costs start-up a fault), where batches exist only once a thread has given a list back.
 struct BatchStack {
-    Batch items[kBatchesKept];
-    uint32_t n;
+    Batch (&items)[kBatchesKept];
+    uint32_t &n;
 };
-BatchStack g_batches[kCachedClasses];
+Batch g_batch_items[kCachedClasses][kBatchesKept];
+uint32_t g_batch_count[kCachedClasses];
+inline BatchStack batches_of(uint32_t index) { return BatchStack{g_batch_items[index], g_batch_count[index]}; }
 
-inline bool has_batch(uint32_t index) { return __atomic_load_n(&g_batches[index].n, __ATOMIC_RELAXED) != 0; }
+inline bool has_batch(uint32_t index) { return __atomic_load_n(&g_batch_count[index], __ATOMIC_RELAXED) != 0; }
 
 // Moves the class's batches into its shared free list without walking them, for takers that
 // read that list only. Pool lock held.
 void batches_to_shared(Pool &pool, uint32_t index) {
-    BatchStack &bs = g_batches[index];
+    BatchStack bs = batches_of(index);
     for (uint32_t i = 0; i < bs.n; ++i) {
         link_of(bs.items[i].tail) = shared_head(pool, index);
         set_shared_head(pool, index, bs.items[i].head);
@@ -214,7 +219,7 @@ inline void count(std::atomic<long> &counter, long bytes) {
 void cache_giveback(ThreadCache &tc, uint32_t index) {
     char *first = tc.heads[index];
     if (!first) return;
-    BatchStack &bs = g_batches[index];
+    BatchStack bs = batches_of(index);
     if (bs.n < kBatchesKept) {
         bs.items[bs.n] = Batch{first, tc.tails[index], tc.counts[index]};
         __atomic_store_n(&bs.n, bs.n + 1, __ATOMIC_RELAXED);
@@ -290,7 +295,7 @@ char *cache_refill(ThreadCache &tc, uint32_t r) {
     if (has_batch(index) || shared_head(pool, index) || r > static_cast<size_t>(tc.slice_end - tc.slice)) {
         const uint32_t batch = r <= 256 ? 64 : 16;
         CriticalGuard guard(pool_lock());
-        BatchStack &bs = g_batches[index];
+        BatchStack bs = batches_of(index);
         if (bs.n && !tc.heads[index]) {
             // A whole list given back earlier becomes the thread's list as it is.
             const Batch &b = bs.items[bs.n - 1];
@@ -358,7 +363,7 @@ char *pool_alloc(uint32_t total) {
     // Too big to pool: a heap block of its own, which pool_release hands back to the heap.
     if (r & pool.size_mask) return sysmem_heapalloc(r);
     const uint32_t index = r >> pool.shift;
-    if (index < kCachedClasses && !shared_head(pool, index) && g_batches[index].n) batches_to_shared(pool, index);
+    if (index < kCachedClasses && !shared_head(pool, index) && g_batch_count[index]) batches_to_shared(pool, index);
     if (char *block = shared_head(pool, index)) {
         RUX_UNPOISON(block, r);
         set_shared_head(pool, index, link_of(block));

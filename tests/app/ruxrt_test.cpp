@@ -84,6 +84,23 @@ TEST_F(Ruxrt, OpensTheSamplePatcherAndRunsUntilSignalled) {
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }
 
+// A first start opens the installed font files and keeps what their faces said in the cache
+// folder; a later start lists the faces from those descriptions. Either way the document opens,
+// its boxes measured, and runs.
+TEST_F(Ruxrt, StartsAlikeWithAndWithoutTheFaceDescriptionsKept) {
+    TempFolder cache;
+    for (const char *start : {"descriptions not kept yet", "descriptions kept"}) {
+        SCOPED_TRACE(start);
+        TempFolder own_config;
+        ruxtest::Program p(RUXRT_PATH, own_config.path(), runtime.path(), {RUX_EXAMPLES_DIR "/hello.ruxpat"},
+                           ruxtest::ProgramOptions{"", {{"XDG_CACHE_HOME", cache.path()}}, false});
+        EXPECT_TRUE(p.wait_for("print: 8")) << p.output();
+        EXPECT_EQ(p.stop(SIGTERM), 0) << p.output();
+        struct stat kept {};
+        EXPECT_EQ(::stat((cache.path() + "/ruxrt/font-faces").c_str(), &kept), 0) << "the descriptions are kept";
+    }
+}
+
 // The same patcher written as the older text: its lines make the boxes and cords, and its
 // loadbang runs once "#P pop" has closed it.
 TEST_F(Ruxrt, OpensTheSamplePatcherWrittenAsOlderText) {
