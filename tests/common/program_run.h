@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,30 +47,52 @@ public:
     Program(const char *program, const std::string &config, const std::string &runtime,
             const std::vector<std::string> &args, const ProgramOptions &options = {}) {
         int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            if (options.with_stderr) {
-                dup2(out[1], 2);
-            } else {
-                int null = open("/dev/null", O_WRONLY);
-                dup2(null, 2);
-            }
-            close(out[0]);
-            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            unsetenv("DISPLAY");
-            for (const auto &e : options.env) setenv(e.first.c_str(), e.second.c_str(), 1);
-            if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(127);
-            std::vector<char *> argv{const_cast<char *>(program)};
-            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program, argv.data());
-            _exit(127);
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        // Everything the child needs is made here: it is started by posix_spawn, which copies
+        // nothing of this (threaded) process and runs no code of ours between fork and exec.
+        std::vector<std::pair<std::string, std::string>> set{{"XDG_CONFIG_HOME", config},
+                                                              {"XDG_RUNTIME_DIR", runtime}};
+        set.insert(set.end(), options.env.begin(), options.env.end());
+        std::vector<std::string> env_text;
+        for (char **e = environ; *e; ++e) {
+            const std::string entry(*e);
+            const std::string key = entry.substr(0, entry.find('='));
+            bool replaced = key == "DISPLAY";
+            for (const auto &kv : set) replaced = replaced || kv.first == key;
+            if (!replaced) env_text.push_back(entry);
         }
+        for (size_t i = 0; i < set.size(); ++i) {
+            bool later = false;  // a later setting of the same name wins
+            for (size_t j = i + 1; j < set.size(); ++j) later = later || set[j].first == set[i].first;
+            if (!later) env_text.push_back(set[i].first + "=" + set[i].second);
+        }
+        std::vector<char *> envp;
+        for (std::string &entry : env_text) envp.push_back(&entry[0]);
+        envp.push_back(nullptr);
+        std::vector<char *> argv{const_cast<char *>(program)};
+        for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (options.with_stderr)
+            posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+        pid_t pid = -1;
+        const int failed = posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
-        fd_ = out[0];
+        fd_ = out[0];  // at its end at once when nothing was started
+        if (failed) {
+            // As a child that could not start its program: ended, with status 127.
+            done_ = true;
+            status_ = 127 << 8;
+            return;
+        }
+        pid_ = pid;
     }
     ~Program() {
         if (pid_ > 0 && !done_) {
