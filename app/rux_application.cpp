@@ -195,6 +195,7 @@ extern "C" RUX_API int main_run(int argc, char **argv) {
     using namespace rux;
     // Start-up's fresh pages are mapped beside it from here until the first document is open,
     // and the installed faces are read beside it from here (the first document waits for them).
+    // The toolkit's window system may start before our start-up runs: its atoms come first.
     plat::pretouch_start();
     plat::x11_prepare_toolkit_atoms();
     graphics::fonts_allow_deferred();
@@ -233,8 +234,6 @@ extern "C" RUX_API int main_run(int argc, char **argv) {
                      program.c_str(), settings.c_str());
         preferences_setheldelsewhere(true);
     }
-    // The toolkit's window system may start before our start-up runs.
-    plat::x11_prepare_toolkit_atoms();
     // The folder watcher's thread waits until the first document has loaded (changes made
     // meanwhile are kept for it): nothing handles them before the main loop runs.
     plat::folderwatch_hold(true);

@@ -49,7 +49,7 @@ public:
         int out[2];
         if (pipe2(out, O_CLOEXEC) != 0) return;
         // Everything the child needs is made here: it is started by posix_spawn, which copies
-        // nothing of this (threaded) process and runs no code of ours between fork and exec.
+        // nothing of this (threaded) process and runs no code of ours before its program.
         std::vector<std::pair<std::string, std::string>> set{{"XDG_CONFIG_HOME", config},
                                                               {"XDG_RUNTIME_DIR", runtime}};
         set.insert(set.end(), options.env.begin(), options.env.end());
