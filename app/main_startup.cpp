@@ -31,6 +31,7 @@
 #include "kernel/charset.h"
 #include "kernel/critical.h"
 #include "kernel/msgstack.h"
+#include "kernel/xmltree.h"
 #include "objects/initclasses_least.h"
 #include "rux_proxy.h"
 #include "objects/classic/operators.h"
@@ -115,7 +116,7 @@ RUX_API void main_startup(void) {
     textpreferences_read("ruxdialogpaths.txt", 0, 0);
     textpreferences_read("ruxboxcolors.txt", 0, 0);
     charset_init();
-    xmltree_init();
+    rux::xmltree_defer();
     ui_initclasses();
     rux::preferences_readfile();
     onecopy_initclass();

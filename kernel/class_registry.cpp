@@ -1,7 +1,11 @@
 // The class registry: a table from namespace symbol to that namespace's table of classes by
 // name, and finding classes by name.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
+#include <vector>
 
 #include "rux_class.h"
 #include "rux_commonsyms.h"
@@ -26,11 +30,80 @@ t_symbol *sym_nobox() { return common_symbols_gettable()->s_nobox; }
 
 t_symbol *sym_box() { return common_symbols_gettable()->s_box; }
 
-t_class *lookup_exact(t_symbol *name_space, t_symbol *name) {
+// Registrations left for the first look-up. The list has a lock of its own, held briefly; the
+// registrations run one at a time under a second, recursive lock (a registration may look
+// other classes up), so that a thread that misses a name while its registration runs elsewhere
+// waits for the class rather than missing it. `g_pending` counts the entries waiting and the
+// registrations running.
+struct Deferred {
+    t_symbol *name_space;
+    t_symbol *name;
+    void (*make)();
+};
+std::mutex g_deferred_lock;
+std::vector<Deferred> g_deferred;  // under g_deferred_lock
+size_t g_running = 0;              // under g_deferred_lock
+std::atomic<size_t> g_pending{0};
+std::recursive_mutex g_making;
+
+void count_pending() { g_pending.store(g_deferred.size() + g_running, std::memory_order_release); }
+
+bool deferred_pending() { return g_pending.load(std::memory_order_acquire) != 0; }
+
+// Runs the registrations of the entries `match` picks, each once: every entry filed for the
+// same registration is taken off first (it files them all).
+template <class Match>
+void run_deferred(Match match) {
+    std::lock_guard<std::recursive_mutex> making(g_making);
+    for (;;) {
+        void (*make)() = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(g_deferred_lock);
+            for (const Deferred &d : g_deferred)
+                if (match(d)) {
+                    make = d.make;
+                    break;
+                }
+            if (!make) return;
+            g_deferred.erase(std::remove_if(g_deferred.begin(), g_deferred.end(),
+                                            [make](const Deferred &d) { return d.make == make; }),
+                             g_deferred.end());
+            ++g_running;
+            count_pending();
+        }
+        make();
+        std::lock_guard<std::mutex> guard(g_deferred_lock);
+        --g_running;
+        count_pending();
+    }
+}
+
+// A class filed under a deferred name takes it: that name's deferred entry goes. This is also
+// how a family registered by its own callers before any look-up leaves the list.
+void drop_deferred(t_symbol *name_space, t_symbol *name) {
+    if (!deferred_pending()) return;
+    std::lock_guard<std::mutex> guard(g_deferred_lock);
+    g_deferred.erase(std::remove_if(g_deferred.begin(), g_deferred.end(),
+                                    [&](const Deferred &d) { return d.name_space == name_space && d.name == name; }),
+                     g_deferred.end());
+    count_pending();
+}
+
+t_class *lookup_filed(t_symbol *name_space, t_symbol *name) {
     t_hashtab *table = class_namespace_table(name_space, false);
     t_object *c = nullptr;
     if (table) hashtab_lookup(table, name, &c);
     return reinterpret_cast<t_class *>(c);
+}
+
+t_class *lookup_exact(t_symbol *name_space, t_symbol *name) {
+    if (!name_space) name_space = sym_nobox();
+    // Read first: none pending means every deferred registration had filed its classes.
+    const bool pending = deferred_pending();
+    if (t_class *c = lookup_filed(name_space, name)) return c;
+    if (!pending) return nullptr;
+    run_deferred([&](const Deferred &d) { return d.name_space == name_space && d.name == name; });
+    return lookup_filed(name_space, name);
 }
 
 struct CaseMatch {
@@ -44,6 +117,7 @@ void *match_ignoring_case(t_hashtab_entry *e, CaseMatch *m) {
 }
 
 t_class *lookup_ignoring_case(t_symbol *name_space, const char *name) {
+    class_make_deferred(name_space ? name_space : sym_nobox());
     t_hashtab *table = class_namespace_table(name_space, false);
     if (!table) return nullptr;
     CaseMatch m{name, nullptr};
@@ -63,6 +137,20 @@ t_class *find_or_load(t_symbol *name_space, t_symbol *name, t_class *(*lookup)(t
 }
 
 }  // namespace
+
+void class_defer(t_symbol *name_space, t_symbol *name, void (*make)()) {
+    if (!name || !make) return;
+    if (!name_space) name_space = sym_nobox();
+    if (lookup_filed(name_space, name)) return;  // registered already
+    std::lock_guard<std::mutex> guard(g_deferred_lock);
+    g_deferred.push_back(Deferred{name_space, name, make});
+    count_pending();
+}
+
+void class_make_deferred(t_symbol *name_space) {
+    if (!deferred_pending()) return;
+    run_deferred([&](const Deferred &d) { return !name_space || d.name_space == name_space; });
+}
 
 t_rux_err class_registry_init() {
     if (g_registry) return RUX_ERR_NONE;
@@ -96,6 +184,7 @@ t_rux_err class_file(t_symbol *name_space, t_class *c) {
     if (hashtab_lookup(table, c->name, &existing) == RUX_ERR_NONE) return RUX_ERR_DUPLICATE;
     method_records_share(c);
     hashtab_store(table, c->name, reinterpret_cast<t_object *>(c));
+    drop_deferred(name_space, c->name);
     if (c->flags & CLASS_FLAG_ALIAS) return RUX_ERR_NONE;
     static t_symbol *const key = gensym("namespace");
     if (auto *old = static_cast<t_symbol *>(class_extra_lookup(c, key))) {

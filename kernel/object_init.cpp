@@ -28,7 +28,7 @@ void graph_initclasses();
 void astar_initclasses();
 void obfile_initclass();
 void picture_initclass();
-void sketch_initclass();
+void sketch_defer();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -68,12 +68,13 @@ extern "C" RUX_API t_rux_err object_init(void) {
     object_reference_initclass();
     string_initclass();
     dictionary_initclass();
-    obex_tester_initclass();
+    // Classes that documents seldom use are made when first looked up.
+    class_defer(gensym("nobox"), gensym("obex_tester"), obex_tester_initclass);
     obfile_initclass();
     quickmap_initclass();
     symobject_initclass();
     picture_initclass();
-    sketch_initclass();
+    sketch_defer();
     param_initclass();
     graph_initclasses();
     astar_initclasses();

@@ -12,6 +12,8 @@ struct XmlSyms {
 };
 const XmlSyms &xml_syms();
 
+// Start-up's registration: the six classes are made when one is first used or looked up.
+void xmltree_defer();
 t_class *xmltree_document_class();
 t_class *xmltree_element_class();
 t_class *xmltree_attribute_class();

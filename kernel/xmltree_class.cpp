@@ -8,6 +8,7 @@
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/class_internal.h"
 #include "kernel/object_internal.h"
 #include "kernel/xmltree.h"
 
@@ -151,6 +152,12 @@ const XmlSyms &xml_syms() {
     static const XmlSyms syms{gensym("document"), gensym("element"), gensym("attribute"), gensym("text"),
                               gensym("comment"),  gensym("cdata"),   gensym(""),          gensym("utf-8")};
     return syms;
+}
+
+void xmltree_defer() {
+    for (const char *name : {"xmltree_document", "xmltree_element", "xmltree_attribute", "xmltree_text",
+                             "xmltree_comment", "xmltree_cdata"})
+        class_defer(gensym("nobox"), gensym(name), xmltree_init);
 }
 
 t_class *xmltree_document_class() { return ready(g_document); }

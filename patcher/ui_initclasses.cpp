@@ -18,6 +18,7 @@
 #include "graphics/jfont.h"
 #include "graphics/jgraphics_internal.h"
 #include "graphics/qd.h"
+#include "kernel/class_internal.h"
 #include "kernel/displayname.h"
 #include "kernel/json.h"
 #include "objects/preset/preset_initclasses.h"
@@ -51,9 +52,14 @@ namespace {
 static_assert(graphics::kFontScale == 1.0, "font sizes are used as given");
 
 void console_classes() { jruxwindow_initclass(); }  // "postrow", "ruxviewer", "jruxwindow"
-void bpatcher_classes() {  // "bpatcher_holder", "bpatcher"
+void bpatcher_make() {
     bpatcher_holder_initclass();
     bpatcher_initclass();
+}
+// Made when a document first looks one of them up.
+void bpatcher_classes() {
+    class_defer(gensym("nobox"), gensym("bpatcher_holder"), bpatcher_make);
+    class_defer(gensym("box"), gensym("bpatcher"), bpatcher_make);
 }
 void elementnames() { ui_initclasses_elementnames(); }
 void palette_preference() {

@@ -17,6 +17,7 @@
 #include "rux_object.h"
 #include "rux_outlet.h"
 #include "rux_symbol.h"
+#include "kernel/class_internal.h"
 #include "patcher/classattr.h"
 #include "system/fileformat.h"
 
@@ -256,9 +257,9 @@ t_class *vpreset_class() {
 }
 
 void preset_initclasses() {
-    preset_class();
-    preobj_class();
-    vpreset_class();
+    // The box class is made when a document first looks it up; the two helper classes when
+    // first used.
+    class_defer(PATCHER_SYM("box"), gensym("preset"), [] { preset_class(); });
     PATCHER_SYM(";");
     PATCHER_SYM("slot_modified");
     PATCHER_SYM("<invalid>");

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "objects/sketch/sketch.h"
+#include "kernel/class_internal.h"
 #include "rux_attr.h"
 #include "rux_oldclass.h"
 #include "rux_post.h"
@@ -206,6 +207,13 @@ void sketch_initclass() {
     g_sketch = c;
     sketch_image_initclass();
     sketch_stroke_initclasses();
+}
+
+// The four classes are made together when a document first looks one of them up.
+void sketch_defer() {
+    sketch_initsymbols();
+    for (t_symbol *name : {syms().sketch, syms().sketch_image, syms().sketch_stroke_line, syms().sketch_stroke_basic2d})
+        class_defer(syms().nobox, name, sketch_initclass);
 }
 
 }  // namespace rux
