@@ -51,7 +51,17 @@ namespace {
 // The drawing interface's font scale is the constant 1.0: nothing to set, only to rely on.
 static_assert(graphics::kFontScale == 1.0, "font sizes are used as given");
 
-void console_classes() { jruxwindow_initclass(); }  // "postrow", "ruxviewer", "jruxwindow"
+void console_classes() { jruxwindow_deferclass(); }  // "postrow", "ruxviewer", "jruxwindow"
+// The placeholders of boxes whose object is missing, and the boxes of a subpatcher's inlets and
+// outlets: made when a document first looks one of them up.
+void inoutbox_classes() {
+    class_defer(gensym("box"), gensym("inlet"), inoutbox_initclasses);
+    class_defer(gensym("box"), gensym("outlet"), inoutbox_initclasses);
+}
+void placeholder_classes() {
+    class_defer(gensym("box"), gensym("jbogus"), bogus_initclasses);
+    class_defer(gensym("box"), gensym("juibogus"), bogus_initclasses);
+}
 void bpatcher_make() {
     bpatcher_holder_initclass();
     bpatcher_initclass();
@@ -85,7 +95,7 @@ const t_ui_initstep kSteps[] = {
     {"element names", elementnames},
     {"newobj", jnewobj_initclass},
     {"textfield", textfield_initclass},
-    {"inlet and outlet", inoutbox_initclasses},
+    {"inlet and outlet", inoutbox_classes},
     {"clipboard", clipboard_initclass},
     {"console", console_classes},
     {"jweb", jweb_initclass},
@@ -99,7 +109,7 @@ const t_ui_initstep kSteps[] = {
     {"inspector", inspector_initclasses},
     {"jdrag", jdrag_initclass},
     {"watchpoints", watchpoint_initclasses},
-    {"placeholder boxes", bogus_initclasses},
+    {"placeholder boxes", placeholder_classes},
     {"jclue", jclue_initclass},
     {"docwindow", docwindow_initclass},
     {"jed", jed_initclass},

@@ -7,8 +7,12 @@
 
 extern "C" {
 // Registers "postrow", "ruxviewer" and "jruxwindow" and defines the console's preferences
-// ("ruxwindow_rect", "ruxwindow_fontname", "ruxwindow_fontsize"). Once, from ui_initclasses.
+// ("ruxwindow_rect", "ruxwindow_fontname", "ruxwindow_fontsize").
 void jruxwindow_initclass(void);
+// Start-up's part (ui_initclasses): defines the preferences now, before the preferences file is
+// read, and leaves the three classes to be registered when one is first looked up or the console
+// is first made.
+void jruxwindow_deferclass(void);
 // Makes the console and its window on first use and brings the window up; moves the lines
 // posted before into the console. Without a display the console and its list live all the same
 // (the window has no native window), so posted lines become rows there too.

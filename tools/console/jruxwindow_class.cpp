@@ -14,6 +14,7 @@
 #include "rux_sched.h"
 #include "rux_sysmem.h"
 #include "kernel/attr_defaults.h"
+#include "kernel/class_internal.h"
 #include "kernel/object_internal.h"
 #include "system/preferences.h"
 #include "system/sysqelem.h"
@@ -167,6 +168,13 @@ void jruxwindow_quit() {
 }  // namespace rux
 
 using namespace rux;
+
+extern "C" void jruxwindow_deferclass(void) {
+    jruxwindow_definepreferences();
+    class_defer(gensym("nobox"), gensym("postrow"), jruxwindow_initclass);
+    class_defer(gensym("box"), gensym("ruxviewer"), jruxwindow_initclass);
+    class_defer(gensym("nobox"), gensym("jruxwindow"), jruxwindow_initclass);
+}
 
 extern "C" void jruxwindow_initclass(void) {
     if (g_class) return;

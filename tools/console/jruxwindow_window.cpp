@@ -1,5 +1,6 @@
 // The console's window: a locked patcher holding the list box, its hiding, saving and dropped
 // files, the console font and the three preferences.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -234,6 +235,9 @@ void jruxwindow_addwindowmethods(t_class *c) {
 }
 
 void jruxwindow_definepreferences() {
+    // Start-up defines them before the class exists; the class's registration comes here again.
+    static std::atomic<bool> defined{false};
+    if (defined.exchange(true)) return;
     const long flags = PREFERENCES_FLAG_INVISIBLE;
     preferences_define("ruxwindow_rect", "atom", "Rux Window Location", "rect", "Windows", 0, as_method(pref_rect_get),
                        as_method(pref_rect_set), flags);
