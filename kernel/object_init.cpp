@@ -29,6 +29,7 @@ void astar_initclasses();
 void obfile_initclass();
 void picture_initclass();
 void sketch_defer();
+void param_deferclasses();
 
 namespace {
 std::atomic<bool> g_ready{false};
@@ -75,7 +76,7 @@ extern "C" RUX_API t_rux_err object_init(void) {
     symobject_initclass();
     picture_initclass();
     sketch_defer();
-    param_initclass();
+    param_deferclasses();
     graph_initclasses();
     astar_initclasses();
     return RUX_ERR_NONE;

@@ -1,6 +1,7 @@
 // The six classes of the XML tree: their attributes and methods, and setting up and taking down
 // nodes.
 #include <cstddef>
+#include <initializer_list>
 #include <mutex>
 
 #include "rux_attr.h"

@@ -2,6 +2,8 @@
 // states as messages, context messages and native access.
 #include <GL/gl.h>
 
+#include <initializer_list>
+
 #include "objects/sketch/sketch.h"
 #include "kernel/class_internal.h"
 #include "rux_attr.h"

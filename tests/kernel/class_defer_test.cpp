@@ -120,7 +120,10 @@ TEST(ClassDefer, BuiltInDeferredClassesMakeObjects) {
         const char *name_space;
         const char *name;
     } cases[] = {{"nobox", "xmltree_document"}, {"nobox", "xmltree_cdata"}, {"nobox", "obex_tester"},
-                 {"nobox", "sketch_image"},     {"nobox", "sketch_stroke_line"}};
+                 {"nobox", "sketch_image"},     {"nobox", "sketch_stroke_line"}, {"nobox", "param_hub"},
+                 {"box", "param_tester"},       {"box", "preset"},            {"box", "bpatcher"},
+                 {"nobox", "bpatcher_holder"},  {"box", "inlet"},             {"box", "outlet"},
+                 {"box", "juibogus"},           {"box", "ruxviewer"},         {"nobox", "jruxwindow"}};
     for (const auto &c : cases) {
         t_class *k = class_findbyname(gensym(c.name_space), gensym(c.name));
         ASSERT_NE(k, nullptr) << c.name;
