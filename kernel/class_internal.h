@@ -14,12 +14,10 @@ t_rux_err class_file(t_symbol *name_space, t_class *c);
 // Makes the registry of namespaces (object_init).
 t_rux_err class_registry_init();
 // Leaves the class `name` of `name_space` to be registered by `make` when something first looks
-// it up, files a class of that name or looks a name up ignoring case. `make` registers every
-// class filed with it (one call makes them all) and may be run before that by its own callers.
-// Start-up defers classes that a document may never use.
+// that name up (exactly or ignoring case). `make` registers every class filed with it (one call
+// makes them all) and may be run before that by its own callers; a class registered under the
+// name before the look-up takes it. Start-up defers classes that a document may never use.
 void class_defer(t_symbol *name_space, t_symbol *name, void (*make)());
-// Runs every deferred registration still waiting (those of one namespace, or all for null).
-void class_make_deferred(t_symbol *name_space);
 // A fresh record with all fields zero.
 t_class *class_record_new();
 // A copy of a record (aliases share the method list and tables of the original).

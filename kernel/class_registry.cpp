@@ -117,7 +117,9 @@ void *match_ignoring_case(t_hashtab_entry *e, CaseMatch *m) {
 }
 
 t_class *lookup_ignoring_case(t_symbol *name_space, const char *name) {
-    class_make_deferred(name_space ? name_space : sym_nobox());
+    if (!name_space) name_space = sym_nobox();
+    if (deferred_pending())
+        run_deferred([&](const Deferred &d) { return d.name_space == name_space && strcasecmp(d.name->name, name) == 0; });
     t_hashtab *table = class_namespace_table(name_space, false);
     if (!table) return nullptr;
     CaseMatch m{name, nullptr};
@@ -145,11 +147,6 @@ void class_defer(t_symbol *name_space, t_symbol *name, void (*make)()) {
     std::lock_guard<std::mutex> guard(g_deferred_lock);
     g_deferred.push_back(Deferred{name_space, name, make});
     count_pending();
-}
-
-void class_make_deferred(t_symbol *name_space) {
-    if (!deferred_pending()) return;
-    run_deferred([&](const Deferred &d) { return !name_space || d.name_space == name_space; });
 }
 
 t_rux_err class_registry_init() {

@@ -32,6 +32,12 @@ void make_named() {
     class_register(gensym("nobox"), class_new("Deferred_Named", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
 }
 
+std::atomic<int> g_other_runs{0};
+void make_other() {
+    g_other_runs.fetch_add(1);
+    class_register(gensym("nobox"), class_new("deferred_other", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
+}
+
 std::atomic<int> g_clash_runs{0};
 void make_clash() {
     g_clash_runs.fetch_add(1);
@@ -68,7 +74,7 @@ TEST(ClassDefer, EachNameFindsItsClassAndTheRegistrationRunsOnce) {
     EXPECT_EQ(class_findbyname(gensym("nobox"), gensym("deferred_pair_b")), nullptr) << "only where it was filed";
     EXPECT_EQ(g_pair_runs.load(), 1);
 
-    rux::class_make_deferred(nullptr);
+    EXPECT_EQ(class_lookupmatch(gensym("box"), gensym("DEFERRED_PAIR_B")), b);
     EXPECT_EQ(g_pair_runs.load(), 1) << "a registration that ran is not run again";
 }
 
@@ -77,7 +83,7 @@ TEST(ClassDefer, AClassRegisteredUnderADeferredNameTakesIt) {
     t_class *first = class_new("deferred_clash", nullptr, nullptr, sizeof(t_thing), nullptr, 0);
     EXPECT_EQ(class_register(gensym("nobox"), first), RUX_ERR_NONE);
     EXPECT_EQ(class_findbyname(gensym("nobox"), gensym("deferred_clash")), first);
-    rux::class_make_deferred(nullptr);
+    EXPECT_EQ(class_lookupmatch(gensym("nobox"), gensym("Deferred_Clash")), first);
     EXPECT_EQ(g_clash_runs.load(), 0) << "the deferred registration of the name went";
     EXPECT_EQ(class_findbyname(gensym("nobox"), gensym("deferred_clash")), first);
 }
@@ -88,17 +94,22 @@ TEST(ClassDefer, AFamilyRegisteredByItsOwnCallersIsNotMadeAgain) {
     rux::class_defer(gensym("nobox"), gensym("deferred_own_a"), make_own);
     rux::class_defer(gensym("nobox"), gensym("deferred_own_b"), make_own);
     make_own();
-    rux::class_make_deferred(nullptr);
+    EXPECT_NE(class_lookupmatch(gensym("nobox"), gensym("DEFERRED_OWN_A")), nullptr);
     EXPECT_EQ(g_own_runs.load(), 1);
     EXPECT_NE(class_findbyname(gensym("nobox"), gensym("deferred_own_b")), nullptr);
 }
 
-TEST(ClassDefer, ALookUpIgnoringCaseMakesTheDeferredClasses) {
+TEST(ClassDefer, ALookUpIgnoringCaseMakesOnlyTheMatchingClass) {
     rux::class_defer(gensym("nobox"), gensym("Deferred_Named"), make_named);
+    rux::class_defer(gensym("nobox"), gensym("deferred_other"), make_other);
     t_class *c = class_lookupmatch(gensym("nobox"), gensym("deferred_named"));
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->name, gensym("Deferred_Named"));
     EXPECT_EQ(g_named_runs.load(), 1);
+    EXPECT_EQ(class_lookupmatch(gensym("nobox"), gensym("deferred_nowhere")), nullptr);
+    EXPECT_EQ(g_other_runs.load(), 0) << "a name matching nothing deferred makes nothing";
+    EXPECT_NE(class_lookupmatch(gensym("nobox"), gensym("DEFERRED_OTHER")), nullptr);
+    EXPECT_EQ(g_other_runs.load(), 1);
 }
 
 TEST(ClassDefer, ThreadsAskingAtOnceAllGetTheOneClass) {
