@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,45 +20,37 @@ struct t_thing {
     long value;
 };
 
-// One registration files two classes, as the built-in families do; it counts its runs.
+// A registration counts its runs and files a plain class under each name it is given.
+void register_counted(std::atomic<int> &runs, const char *name_space, std::initializer_list<const char *> names) {
+    runs.fetch_add(1);
+    for (const char *name : names)
+        class_register(gensym(name_space), class_new(name, nullptr, nullptr, sizeof(t_thing), nullptr, 0));
+}
+
+// One registration files two classes, as the built-in families do.
 std::atomic<int> g_pair_runs{0};
 void make_pair() {
-    g_pair_runs.fetch_add(1);
-    class_register(gensym("nobox"), class_new("deferred_pair_a", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
+    register_counted(g_pair_runs, "nobox", {"deferred_pair_a"});
     class_register(gensym("box"), class_new("deferred_pair_b", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
 }
 
 std::atomic<int> g_named_runs{0};
-void make_named() {
-    g_named_runs.fetch_add(1);
-    class_register(gensym("nobox"), class_new("Deferred_Named", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
-}
+void make_named() { register_counted(g_named_runs, "nobox", {"Deferred_Named"}); }
 
 std::atomic<int> g_other_runs{0};
-void make_other() {
-    g_other_runs.fetch_add(1);
-    class_register(gensym("nobox"), class_new("deferred_other", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
-}
+void make_other() { register_counted(g_other_runs, "nobox", {"deferred_other"}); }
 
 std::atomic<int> g_clash_runs{0};
-void make_clash() {
-    g_clash_runs.fetch_add(1);
-    class_register(gensym("nobox"), class_new("deferred_clash", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
-}
+void make_clash() { register_counted(g_clash_runs, "nobox", {"deferred_clash"}); }
 
 std::atomic<int> g_own_runs{0};
-void make_own() {
-    g_own_runs.fetch_add(1);
-    class_register(gensym("nobox"), class_new("deferred_own_a", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
-    class_register(gensym("nobox"), class_new("deferred_own_b", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
-}
+void make_own() { register_counted(g_own_runs, "nobox", {"deferred_own_a", "deferred_own_b"}); }
 
 std::atomic<int> g_busy_runs{0};
 void make_busy() {
-    g_busy_runs.fetch_add(1);
     // Long enough for the other threads to ask meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    class_register(gensym("nobox"), class_new("deferred_busy", nullptr, nullptr, sizeof(t_thing), nullptr, 0));
+    register_counted(g_busy_runs, "nobox", {"deferred_busy"});
 }
 
 TEST(ClassDefer, EachNameFindsItsClassAndTheRegistrationRunsOnce) {
