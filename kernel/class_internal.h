@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <initializer_list>
 
 #include "rux_class.h"
 
@@ -18,6 +19,12 @@ t_rux_err class_registry_init();
 // makes them all) and may be run before that by its own callers; a class registered under the
 // name before the look-up takes it. Start-up defers classes that a document may never use.
 void class_defer(t_symbol *name_space, t_symbol *name, void (*make)());
+// The same for every name of a family that one registration files.
+struct DeferredName {
+    const char *name_space;
+    const char *name;
+};
+void class_defer(void (*make)(), std::initializer_list<DeferredName> names);
 // A fresh record with all fields zero.
 t_class *class_record_new();
 // A copy of a record (aliases share the method list and tables of the original).

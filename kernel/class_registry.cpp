@@ -149,6 +149,10 @@ void class_defer(t_symbol *name_space, t_symbol *name, void (*make)()) {
     count_pending();
 }
 
+void class_defer(void (*make)(), std::initializer_list<DeferredName> names) {
+    for (const DeferredName &n : names) class_defer(gensym(n.name_space), gensym(n.name), make);
+}
+
 t_rux_err class_registry_init() {
     if (g_registry) return RUX_ERR_NONE;
     g_registry = hashtab_new(0);

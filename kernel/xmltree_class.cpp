@@ -1,7 +1,6 @@
 // The six classes of the XML tree: their attributes and methods, and setting up and taking down
 // nodes.
 #include <cstddef>
-#include <initializer_list>
 #include <mutex>
 
 #include "rux_attr.h"
@@ -156,9 +155,12 @@ const XmlSyms &xml_syms() {
 }
 
 void xmltree_defer() {
-    for (const char *name : {"xmltree_document", "xmltree_element", "xmltree_attribute", "xmltree_text",
-                             "xmltree_comment", "xmltree_cdata"})
-        class_defer(gensym("nobox"), gensym(name), xmltree_init);
+    class_defer(xmltree_init, {{"nobox", "xmltree_document"},
+                               {"nobox", "xmltree_element"},
+                               {"nobox", "xmltree_attribute"},
+                               {"nobox", "xmltree_text"},
+                               {"nobox", "xmltree_comment"},
+                               {"nobox", "xmltree_cdata"}});
 }
 
 t_class *xmltree_document_class() { return ready(g_document); }

@@ -54,23 +54,14 @@ static_assert(graphics::kFontScale == 1.0, "font sizes are used as given");
 void console_classes() { jruxwindow_deferclass(); }  // "postrow", "ruxviewer", "jruxwindow"
 // The placeholders of boxes whose object is missing, and the boxes of a subpatcher's inlets and
 // outlets: made when a document first looks one of them up.
-void inoutbox_classes() {
-    class_defer(gensym("box"), gensym("inlet"), inoutbox_initclasses);
-    class_defer(gensym("box"), gensym("outlet"), inoutbox_initclasses);
-}
-void placeholder_classes() {
-    class_defer(gensym("box"), gensym("jbogus"), bogus_initclasses);
-    class_defer(gensym("box"), gensym("juibogus"), bogus_initclasses);
-}
+void inoutbox_classes() { class_defer(inoutbox_initclasses, {{"box", "inlet"}, {"box", "outlet"}}); }
+void placeholder_classes() { class_defer(bogus_initclasses, {{"box", "jbogus"}, {"box", "juibogus"}}); }
 void bpatcher_make() {
     bpatcher_holder_initclass();
     bpatcher_initclass();
 }
 // Made when a document first looks one of them up.
-void bpatcher_classes() {
-    class_defer(gensym("nobox"), gensym("bpatcher_holder"), bpatcher_make);
-    class_defer(gensym("box"), gensym("bpatcher"), bpatcher_make);
-}
+void bpatcher_classes() { class_defer(bpatcher_make, {{"nobox", "bpatcher_holder"}, {"box", "bpatcher"}}); }
 void elementnames() { ui_initclasses_elementnames(); }
 void palette_preference() {
     preferences_define("objectpalette_bgcolor", "atom", "Object Palette Background Color", "rgba", "Patching", 0,

@@ -1,7 +1,5 @@
 // "param_tester": a box that holds one number and takes part in the parameter system, so that
 // the system can be tried and tested without any other parameter-enabled class.
-#include <initializer_list>
-
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_class.h"
@@ -73,10 +71,10 @@ namespace rux {
 // Start-up's part: the four classes of the parameter system are registered together when a
 // document first looks one of them up (its first parameter box, its first parameter).
 void param_deferclasses() {
-    const ParamSyms &s = psyms();
-    for (const char *name : {"param_object", "param_hub", "param_hub_window"})
-        class_defer(s.nobox, gensym(name), param_initclass);
-    class_defer(s.box, gensym("param_tester"), param_initclass);
+    class_defer(param_initclass, {{"nobox", "param_object"},
+                                  {"nobox", "param_hub"},
+                                  {"nobox", "param_hub_window"},
+                                  {"box", "param_tester"}});
 }
 
 }  // namespace rux

@@ -2,8 +2,6 @@
 // states as messages, context messages and native access.
 #include <GL/gl.h>
 
-#include <initializer_list>
-
 #include "objects/sketch/sketch.h"
 #include "kernel/class_internal.h"
 #include "rux_attr.h"
@@ -214,8 +212,10 @@ void sketch_initclass() {
 // The four classes are made together when a document first looks one of them up.
 void sketch_defer() {
     sketch_initsymbols();
-    for (t_symbol *name : {syms().sketch, syms().sketch_image, syms().sketch_stroke_line, syms().sketch_stroke_basic2d})
-        class_defer(syms().nobox, name, sketch_initclass);
+    class_defer(sketch_initclass, {{"nobox", "sketch"},
+                                   {"nobox", "sketch_image"},
+                                   {"nobox", "sketch_stroke_line"},
+                                   {"nobox", "sketch_stroke_basic2d"}});
 }
 
 }  // namespace rux

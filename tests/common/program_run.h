@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,22 +51,15 @@ public:
         if (pipe2(out, O_CLOEXEC) != 0) return;
         // Everything the child needs is made here: it is started by posix_spawn, which copies
         // nothing of this (threaded) process and runs no code of ours before its program.
-        std::vector<std::pair<std::string, std::string>> set{{"XDG_CONFIG_HOME", config},
-                                                              {"XDG_RUNTIME_DIR", runtime}};
-        set.insert(set.end(), options.env.begin(), options.env.end());
+        std::map<std::string, std::string> set{{"XDG_CONFIG_HOME", config}, {"XDG_RUNTIME_DIR", runtime}};
+        for (const auto &kv : options.env) set[kv.first] = kv.second;  // a later setting wins
         std::vector<std::string> env_text;
         for (char **e = environ; *e; ++e) {
             const std::string entry(*e);
             const std::string key = entry.substr(0, entry.find('='));
-            bool replaced = key == "DISPLAY";
-            for (const auto &kv : set) replaced = replaced || kv.first == key;
-            if (!replaced) env_text.push_back(entry);
+            if (key != "DISPLAY" && !set.count(key)) env_text.push_back(entry);
         }
-        for (size_t i = 0; i < set.size(); ++i) {
-            bool later = false;  // a later setting of the same name wins
-            for (size_t j = i + 1; j < set.size(); ++j) later = later || set[j].first == set[i].first;
-            if (!later) env_text.push_back(set[i].first + "=" + set[i].second);
-        }
+        for (const auto &kv : set) env_text.push_back(kv.first + "=" + kv.second);
         std::vector<char *> envp;
         for (std::string &entry : env_text) envp.push_back(&entry[0]);
         envp.push_back(nullptr);

@@ -171,9 +171,7 @@ using namespace rux;
 
 extern "C" void jruxwindow_deferclass(void) {
     jruxwindow_definepreferences();
-    class_defer(gensym("nobox"), gensym("postrow"), jruxwindow_initclass);
-    class_defer(gensym("box"), gensym("ruxviewer"), jruxwindow_initclass);
-    class_defer(gensym("nobox"), gensym("jruxwindow"), jruxwindow_initclass);
+    class_defer(jruxwindow_initclass, {{"nobox", "postrow"}, {"box", "ruxviewer"}, {"nobox", "jruxwindow"}});
 }
 
 extern "C" void jruxwindow_initclass(void) {
