@@ -60,8 +60,15 @@ t_dictionary *jmenu_interface();
 void jmenu_setinterface(t_dictionary *d);
 
 // The start-up step: finds the "interfaces" folder (posting when there is none), makes the
-// registries and reads "ruxinterface.json" from it.
+// registries and leaves "ruxinterface.json" of that folder to be read later.
 void jmenu_startup();
+// The application's interface file is read when something first asks the menu layer for what it
+// holds (a look-up, a registry, a new item id, the menu bar, the accelerators, another interface
+// file), or in the first idle moment, whichever comes first: the first document does not wait
+// for menus that only a window or a key shows. The menu layer runs on the main thread only.
+void jmenu_readinterface_later(short folder);
+// Reads the waiting interface file now; nothing when none waits.
+void jmenu_readinterface_now();
 
 }  // namespace rux
 

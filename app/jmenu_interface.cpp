@@ -144,6 +144,8 @@ extern "C" {
 
 RUX_API long jmenu_interface_fromfile(const char *filename, short path) {
     if (!filename) return -1;
+    // Another file's commands and menus come after the application's, as they always have.
+    jmenu_readinterface_now();
     char name[512];
     std::snprintf(name, sizeof(name), "%s", filename);
     // The suffix names the type when it is registered; otherwise the content decides.

@@ -9,6 +9,7 @@
 #include "rux_object.h"
 #include "rux_path.h"
 #include "rux_post.h"
+#include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
 #include "system/sysmenu.h"
@@ -34,6 +35,12 @@ int32_t g_lowestfree = 1;
 t_object *g_currenttarget = nullptr;
 t_object *g_currentassoc = nullptr;
 t_dictionary *g_interface = nullptr;
+
+// The folder of the application's interface file while the file waits to be read.
+bool g_interface_waiting = false;
+short g_interface_folder = 0;
+
+void interface_read_deferred(void *, t_symbol *, short, t_atom *) { jmenu_readinterface_now(); }
 
 // Registries never own what they hold and tell nobody about their changes.
 t_hashtab *registry(long flags) {
@@ -82,15 +89,37 @@ void *command_free(t_jcommand *c) {
 
 }  // namespace
 
-t_hashtab *jmenu_commands() { return g_commands; }
-t_hashtab *jmenu_menus() { return g_menus; }
-t_hashtab *jmenu_commands_byid() { return g_commands_byid; }
-t_hashtab *jmenu_items_byid() { return g_items_byid; }
-t_hashtab *jmenu_toolbars() { return g_toolbars; }
+void jmenu_readinterface_now() {
+    if (!g_interface_waiting) return;
+    g_interface_waiting = false;
+    jmenu_interface_fromfile("ruxinterface.json", g_interface_folder);
+}
+
+t_hashtab *jmenu_commands() {
+    jmenu_readinterface_now();
+    return g_commands;
+}
+t_hashtab *jmenu_menus() {
+    jmenu_readinterface_now();
+    return g_menus;
+}
+t_hashtab *jmenu_commands_byid() {
+    jmenu_readinterface_now();
+    return g_commands_byid;
+}
+t_hashtab *jmenu_items_byid() {
+    jmenu_readinterface_now();
+    return g_items_byid;
+}
+t_hashtab *jmenu_toolbars() {
+    jmenu_readinterface_now();
+    return g_toolbars;
+}
 t_class *jmenu_commandclass() { return g_commandclass; }
 t_class *jmenu_menuclass() { return g_menuclass; }
 
 int32_t jmenu_newitemid() {
+    jmenu_readinterface_now();  // the file's items take their ids first, as they always have
     if (g_nextid <= kMostItemId) return g_nextid++;
     for (int32_t id = g_lowestfree; id <= kMostItemId; ++id) {
         t_object *o = nullptr;
@@ -145,7 +174,10 @@ t_jmenu *jmenu_asmenu(void *p) {
     return object_class_of(p) == g_menuclass ? static_cast<t_jmenu *>(p) : nullptr;
 }
 
-t_dictionary *jmenu_interface() { return g_interface; }
+t_dictionary *jmenu_interface() {
+    jmenu_readinterface_now();
+    return g_interface;
+}
 void jmenu_setinterface(t_dictionary *d) {
     if (g_interface && g_interface != d) object_free(g_interface);
     g_interface = d;
@@ -158,7 +190,13 @@ void jmenu_startup() {
         return;
     }
     jmenu_init();
-    jmenu_interface_fromfile("ruxinterface.json", folder);
+    jmenu_readinterface_later(folder);
+}
+
+void jmenu_readinterface_later(short folder) {
+    g_interface_folder = folder;
+    g_interface_waiting = true;
+    defer_low(nullptr, interface_read_deferred, nullptr, 0, nullptr);
 }
 
 }  // namespace rux
@@ -193,12 +231,14 @@ RUX_API void jmenu_init(void) {
 }
 
 RUX_API t_jcommand *jcommand_lookup(t_symbol *name) {
+    jmenu_readinterface_now();
     t_object *o = nullptr;
     if (!g_commands || !name || hashtab_lookup(g_commands, name, &o) != RUX_ERR_NONE) return nullptr;
     return reinterpret_cast<t_jcommand *>(o);
 }
 
 RUX_API t_jmenu *jmenu_lookup(t_symbol *id) {
+    jmenu_readinterface_now();
     t_object *o = nullptr;
     if (!g_menus || !id || hashtab_lookup(g_menus, id, &o) != RUX_ERR_NONE) return nullptr;
     return reinterpret_cast<t_jmenu *>(o);

@@ -61,9 +61,13 @@ long collect(t_hashtab_entry *e, std::vector<const t_jmenuitem *> *items) {
 
 namespace rux {
 
-const std::vector<Accelerator> &jmenu_accelerators() { return g_table; }
+const std::vector<Accelerator> &jmenu_accelerators() {
+    jmenu_readinterface_now();
+    return g_table;
+}
 
 uint32_t jmenu_accelerator_find(uint16_t key, uint8_t flags) {
+    jmenu_readinterface_now();
     for (const Accelerator &a : g_table)
         if (a.key == key && a.flags == flags) return a.id;
     return 0;

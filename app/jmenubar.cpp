@@ -45,7 +45,10 @@ void jmenubar_initclasses() {
         if (c) class_register(gensym("nobox"), c);
 }
 
-t_jmenubar *jmenubar_application() { return g_application; }
+t_jmenubar *jmenubar_application() {
+    jmenu_readinterface_now();
+    return g_application;
+}
 void jmenubar_setapplication(t_jmenubar *bar) { g_application = bar; }
 
 }  // namespace rux

@@ -12,6 +12,7 @@
 #include "app/rux_control.h"
 #include "kernel/kernel_test_util.h"
 #include "system/path.h"
+#include "system/sched.h"
 #include "system/sysmenu.h"
 
 namespace {
@@ -249,6 +250,31 @@ TEST(Jmenu, WithoutAnInterfacesFolderThereAreNoMenus) {
     ruxtest::ConsoleCapture console;
     rux::jmenu_startup();  // test programs have no "interfaces" folder
     EXPECT_EQ(console.lines(), (std::vector<std::string>{"no interfaces folder, you are in serious trouble!"}));
+}
+
+// The application's interface file is read when the menu layer is first asked for what it
+// holds (here a look-up), once, and the idle moment meant to read it finds nothing left to do.
+// The file's items take their ids before an item made after it.
+TEST(Jmenu, TheApplicationsInterfaceIsReadWhenFirstAskedForOnce) {
+    auto iface = [](const char *message) {
+        return std::string(R"({"interface": {"commands": [{"message": ")") + message +
+               R"(", "enummsg": "fill", "enumtarget": "late_nobody"}], "menus": [{"id": "late_menu", "commands": [")" +
+               message + R"("]}]}})";
+    };
+    ruxtest::TempTree tree;
+    tree.file("ruxinterface.json", iface("late_first"));
+    rux::jmenu_readinterface_later(tree.id());
+    tree.file("ruxinterface.json", iface("late_second"));  // what the file holds when it is read
+    EXPECT_EQ(jcommand_lookup(gensym("late_first")), nullptr);
+    EXPECT_NE(jcommand_lookup(gensym("late_second")), nullptr);
+    tree.file("ruxinterface.json", iface("late_third"));
+    rux::sched_runqueue();  // the idle moment
+    rux::jmenu_readinterface_now();
+    EXPECT_EQ(jcommand_lookup(gensym("late_third")), nullptr) << "the file is read once";
+    t_jmenu *menu = jmenu_lookup(gensym("late_menu"));
+    ASSERT_NE(menu, nullptr);
+    const int32_t file_id = rux::jmenu_items(menu)[0]->id;
+    EXPECT_LT(file_id, rux::jmenu_newitemid());
 }
 
 // A receiver whose "updatecommand" answers per command.
