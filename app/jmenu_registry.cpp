@@ -95,26 +95,21 @@ void jmenu_readinterface_now() {
     jmenu_interface_fromfile("ruxinterface.json", g_interface_folder);
 }
 
-t_hashtab *jmenu_commands() {
+namespace {
+
+// A registry as it is once the waiting interface file has been read into it.
+t_hashtab *read_into(t_hashtab *const &registry) {
     jmenu_readinterface_now();
-    return g_commands;
+    return registry;
 }
-t_hashtab *jmenu_menus() {
-    jmenu_readinterface_now();
-    return g_menus;
-}
-t_hashtab *jmenu_commands_byid() {
-    jmenu_readinterface_now();
-    return g_commands_byid;
-}
-t_hashtab *jmenu_items_byid() {
-    jmenu_readinterface_now();
-    return g_items_byid;
-}
-t_hashtab *jmenu_toolbars() {
-    jmenu_readinterface_now();
-    return g_toolbars;
-}
+
+}  // namespace
+
+t_hashtab *jmenu_commands() { return read_into(g_commands); }
+t_hashtab *jmenu_menus() { return read_into(g_menus); }
+t_hashtab *jmenu_commands_byid() { return read_into(g_commands_byid); }
+t_hashtab *jmenu_items_byid() { return read_into(g_items_byid); }
+t_hashtab *jmenu_toolbars() { return read_into(g_toolbars); }
 t_class *jmenu_commandclass() { return g_commandclass; }
 t_class *jmenu_menuclass() { return g_menuclass; }
 
