@@ -252,29 +252,39 @@ TEST(Jmenu, WithoutAnInterfacesFolderThereAreNoMenus) {
     EXPECT_EQ(console.lines(), (std::vector<std::string>{"no interfaces folder, you are in serious trouble!"}));
 }
 
+std::string late_interface(const char *message, const char *menu) {
+    return std::string(R"({"interface": {"commands": [{"message": ")") + message +
+           R"(", "enummsg": "fill", "enumtarget": "late_nobody"}], "menus": [{"id": ")" + menu +
+           R"(", "commands": [")" + message + R"("]}]}})";
+}
+
 // The application's interface file is read when the menu layer is first asked for what it
 // holds (here a look-up), once, and the idle moment meant to read it finds nothing left to do.
-// The file's items take their ids before an item made after it.
 TEST(Jmenu, TheApplicationsInterfaceIsReadWhenFirstAskedForOnce) {
-    auto iface = [](const char *message) {
-        return std::string(R"({"interface": {"commands": [{"message": ")") + message +
-               R"(", "enummsg": "fill", "enumtarget": "late_nobody"}], "menus": [{"id": "late_menu", "commands": [")" +
-               message + R"("]}]}})";
-    };
     ruxtest::TempTree tree;
-    tree.file("ruxinterface.json", iface("late_first"));
+    tree.file("ruxinterface.json", late_interface("late_first", "late_menu"));
     rux::jmenu_readinterface_later(tree.id());
-    tree.file("ruxinterface.json", iface("late_second"));  // what the file holds when it is read
+    // What the file holds when it is read.
+    tree.file("ruxinterface.json", late_interface("late_second", "late_menu"));
     EXPECT_EQ(jcommand_lookup(gensym("late_first")), nullptr);
     EXPECT_NE(jcommand_lookup(gensym("late_second")), nullptr);
-    tree.file("ruxinterface.json", iface("late_third"));
+    tree.file("ruxinterface.json", late_interface("late_third", "late_menu"));
     rux::sched_runqueue();  // the idle moment
     rux::jmenu_readinterface_now();
     EXPECT_EQ(jcommand_lookup(gensym("late_third")), nullptr) << "the file is read once";
-    t_jmenu *menu = jmenu_lookup(gensym("late_menu"));
+}
+
+// An item id asked for while the file waits comes after the ids of the file's items, as when
+// the file was read at start-up.
+TEST(Jmenu, TheWaitingInterfacesItemsTakeTheirIdsFirst) {
+    ruxtest::TempTree tree;
+    tree.file("ruxinterface.json", late_interface("late_ids", "late_ids_menu"));
+    rux::jmenu_readinterface_later(tree.id());
+    const int32_t asked = rux::jmenu_newitemid();
+    t_jmenu *menu = jmenu_lookup(gensym("late_ids_menu"));
     ASSERT_NE(menu, nullptr);
-    const int32_t file_id = rux::jmenu_items(menu)[0]->id;
-    EXPECT_LT(file_id, rux::jmenu_newitemid());
+    ASSERT_EQ(rux::jmenu_items(menu).size(), 1u);
+    EXPECT_LT(rux::jmenu_items(menu)[0]->id, asked);
 }
 
 // A receiver whose "updatecommand" answers per command.
