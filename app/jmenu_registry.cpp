@@ -226,16 +226,16 @@ RUX_API void jmenu_init(void) {
 }
 
 RUX_API t_jcommand *jcommand_lookup(t_symbol *name) {
-    jmenu_readinterface_now();
+    t_hashtab *commands = jmenu_commands();
     t_object *o = nullptr;
-    if (!g_commands || !name || hashtab_lookup(g_commands, name, &o) != RUX_ERR_NONE) return nullptr;
+    if (!commands || !name || hashtab_lookup(commands, name, &o) != RUX_ERR_NONE) return nullptr;
     return reinterpret_cast<t_jcommand *>(o);
 }
 
 RUX_API t_jmenu *jmenu_lookup(t_symbol *id) {
-    jmenu_readinterface_now();
+    t_hashtab *menus = jmenu_menus();
     t_object *o = nullptr;
-    if (!g_menus || !id || hashtab_lookup(g_menus, id, &o) != RUX_ERR_NONE) return nullptr;
+    if (!menus || !id || hashtab_lookup(menus, id, &o) != RUX_ERR_NONE) return nullptr;
     return reinterpret_cast<t_jmenu *>(o);
 }
 

@@ -52,15 +52,14 @@ namespace {
 static_assert(graphics::kFontScale == 1.0, "font sizes are used as given");
 
 void console_classes() { jruxwindow_deferclass(); }  // "postrow", "ruxviewer", "jruxwindow"
-// The placeholders of boxes whose object is missing, and the boxes of a subpatcher's inlets and
-// outlets: made when a document first looks one of them up.
-void inoutbox_classes() { class_defer(inoutbox_initclasses, {{"box", "inlet"}, {"box", "outlet"}}); }
-void placeholder_classes() { class_defer(bogus_initclasses, {{"box", "jbogus"}, {"box", "juibogus"}}); }
 void bpatcher_make() {
     bpatcher_holder_initclass();
     bpatcher_initclass();
 }
-// Made when a document first looks one of them up.
+// The boxes of a subpatcher's inlets and outlets, the placeholders of boxes whose object is
+// missing and the subpatcher boxes: made when a document first looks one of them up.
+void inoutbox_classes() { class_defer(inoutbox_initclasses, {{"box", "inlet"}, {"box", "outlet"}}); }
+void placeholder_classes() { class_defer(bogus_initclasses, {{"box", "jbogus"}, {"box", "juibogus"}}); }
 void bpatcher_classes() { class_defer(bpatcher_make, {{"nobox", "bpatcher_holder"}, {"box", "bpatcher"}}); }
 void elementnames() { ui_initclasses_elementnames(); }
 void palette_preference() {
