@@ -1,8 +1,9 @@
 // Start-up writes to a few hundred fresh pages (the small-block allocator's first chunks, the C
 // library's heap) and runs code spread over the whole runtime library; on a virtual machine the
 // first touch of a fresh page costs 10-15 us, most of it outside the guest, where a page
-// already mapped costs nothing. A helper thread maps those pages just ahead of the main thread
-// while start-up runs, and ends when start-up is over.
+// already mapped costs nothing. The runtime library maps its own data and zeroed data in one
+// call as it is loaded; a helper thread maps the rest just ahead of the main thread while
+// start-up runs, and ends when start-up is over.
 #pragma once
 
 #include <cstddef>

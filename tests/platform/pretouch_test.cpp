@@ -1,6 +1,7 @@
 // The start-up helper maps the allocator's fresh pieces while another thread writes to them:
 // every byte written stays as written, pieces nobody wrote to yet are mapped by the helper, and
-// the helper ends when asked (or by itself) and does not start twice.
+// the helper ends when asked (or by itself) and does not start twice. The zeroed data of the
+// program is mapped before main.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -35,6 +36,17 @@ bool helper_reached(size_t pages) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Zero-filled data that nothing reads or writes before the test below: only the mapping at
+// start can have put its pages in.
+alignas(4096) unsigned char g_never_touched[64 * kPage];
+
+TEST(Pretouch, TheZeroedDataIsMappedBeforeMain) {
+    EXPECT_TRUE(resident(g_never_touched, sizeof g_never_touched));
+    g_never_touched[0] = 1;  // written like any other data afterwards
+    EXPECT_EQ(g_never_touched[0], 1);
+    EXPECT_EQ(g_never_touched[sizeof g_never_touched - 1], 0);
 }
 
 TEST(PretouchIsolated, PiecesWrittenMeanwhileKeepEveryByteAndUnwrittenOnesAreMapped) {
