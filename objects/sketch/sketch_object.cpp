@@ -211,7 +211,6 @@ void sketch_initclass() {
 
 // The four classes are made together when a document first looks one of them up.
 void sketch_defer() {
-    sketch_initsymbols();
     class_defer(sketch_initclass, {{"nobox", "sketch"},
                                    {"nobox", "sketch_image"},
                                    {"nobox", "sketch_stroke_line"},
