@@ -1,16 +1,17 @@
-// The window system's and GL's libraries (X11, GL, GLU, EGL), two image decoders (JPEG, GIF;
-// PNG comes with the font library anyway) and the XML parser are opened when one of their
+// The window system's and GL's libraries (X11, GL, GLU, EGL), the image decoders (JPEG, GIF,
+// PNG), the font and compression libraries and the XML parser are opened when one of their
 // functions is first called, not when the program starts: a program without a display, a GL
 // object, a picture or an XML file never loads them, nor the dozen libraries they bring. Each
 // function the runtime calls is a hidden stub here that jumps through a slot; the slot first
 // holds a binder that opens the library, looks the function up, writes it into the slot and
 // goes on into it with the caller's arguments untouched. A function missing from the list
 // brings its library back into the runtime library's needs (the linker keeps only the libraries
-// it calls into directly), and the program's test of what a headless start loads (tests/app)
-// then fails.
-// The font library stays a need of the runtime: the font threads that start-up begins call into
-// it at once, and opening it from there holds the loader's lock while the main thread's first
-// uses of its thread-local objects wait for that lock, which cost start-up more than it saved.
+// it calls into directly), and the program's tests of what it loads (tests/app) then fail.
+// The font library (and with it PNG and the compression library) is called at once by the
+// font threads that start-up begins, so it is loaded on one of them, beside start-up, instead
+// of by the loader before main. The main thread may wait for the loader's lock meanwhile (the
+// first use of each of its thread-local objects with a destructor takes it), which costs less
+// than the loading did.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -67,14 +68,32 @@
     X(EXPAT, XML_SetCommentHandler) X(EXPAT, XML_SetDefaultHandlerExpand) \
     X(EXPAT, XML_SetDoctypeDeclHandler) X(EXPAT, XML_SetElementHandler) \
     X(EXPAT, XML_SetProcessingInstructionHandler) X(EXPAT, XML_SetUserData) \
-    X(EXPAT, XML_SetXmlDeclHandler) X(EXPAT, XML_StopParser)
+    X(EXPAT, XML_SetXmlDeclHandler) X(EXPAT, XML_StopParser) \
+    X(PNG, png_create_info_struct) X(PNG, png_create_read_struct) X(PNG, png_create_write_struct) \
+    X(PNG, png_destroy_read_struct) X(PNG, png_destroy_write_struct) X(PNG, png_get_IHDR) \
+    X(PNG, png_get_io_ptr) X(PNG, png_get_tRNS) X(PNG, png_get_valid) \
+    X(PNG, png_image_begin_read_from_memory) X(PNG, png_image_finish_read) X(PNG, png_image_free) \
+    X(PNG, png_read_end) X(PNG, png_read_image) X(PNG, png_read_info) X(PNG, png_set_IHDR) \
+    X(PNG, png_set_add_alpha) X(PNG, png_set_error_fn) X(PNG, png_set_expand) \
+    X(PNG, png_set_gray_to_rgb) X(PNG, png_set_longjmp_fn) X(PNG, png_set_packing) \
+    X(PNG, png_set_read_fn) X(PNG, png_set_sBIT) X(PNG, png_set_shift) X(PNG, png_set_strip_16) \
+    X(PNG, png_set_write_fn) X(PNG, png_sig_cmp) X(PNG, png_write_end) X(PNG, png_write_info) \
+    X(PNG, png_write_rows) \
+    X(ZLIB, crc32) X(ZLIB, deflate) X(ZLIB, deflateBound) X(ZLIB, deflateEnd) X(ZLIB, deflateInit2_) \
+    X(ZLIB, deflateParams) X(ZLIB, inflate) X(ZLIB, inflateEnd) X(ZLIB, inflateInit2_) \
+    X(FREETYPE, FT_Done_Face) X(FREETYPE, FT_Done_FreeType) X(FREETYPE, FT_Get_Char_Index) \
+    X(FREETYPE, FT_Get_First_Char) X(FREETYPE, FT_Get_Kerning) X(FREETYPE, FT_Get_Next_Char) \
+    X(FREETYPE, FT_Init_FreeType) X(FREETYPE, FT_Load_Glyph) X(FREETYPE, FT_New_Face) \
+    X(FREETYPE, FT_New_Memory_Face) X(FREETYPE, FT_Open_Face) X(FREETYPE, FT_Select_Charmap) \
+    X(FREETYPE, FT_Set_Charmap)
 
 namespace {
 
-enum Library : unsigned char { GL, GLU, EGL, X11, JPEG, GIF, EXPAT, kLibraries };
+enum Library : unsigned char { GL, GLU, EGL, X11, JPEG, GIF, EXPAT, PNG, ZLIB, FREETYPE, kLibraries };
 
-const char *const kLibraryFiles[kLibraries] = {"libGL.so.1",  "libGLU.so.1",   "libEGL.so.1",  "libX11.so.6",
-                                                "libjpeg.so.62", "libgif.so.7", "libexpat.so.1"};
+const char *const kLibraryFiles[kLibraries] = {"libGL.so.1",    "libGLU.so.1", "libEGL.so.1",    "libX11.so.6",
+                                                "libjpeg.so.62", "libgif.so.7", "libexpat.so.1",  "libpng16.so.16",
+                                                "libz.so.1",     "libfreetype.so.6"};
 
 std::atomic<void *> g_handles[kLibraries];
 

@@ -1,10 +1,16 @@
 // What the program loads without a display: the window system's, GL's, two image decoders' and
 // the XML parser's libraries (and the dozen they bring) wait for the first call into them, which
 // a headless program holding no picture and reading no XML never makes; the MIDI driver and the
-// system's sequencer library wait for the first document that needs MIDI.
+// system's sequencer library wait for the first document that needs MIDI. The font, PNG and
+// compression libraries wait for the first call too (the font threads make it beside start-up).
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <signal.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <fstream>
 #include <set>
@@ -37,6 +43,49 @@ TEST(RuxrtLibraries, AHeadlessProgramLoadsNeitherTheWindowSystemNorGlNorImageDec
                                "libjpeg", "libgif", "libexpat"})
         for (const std::string &name : names) EXPECT_NE(name.rfind(family, 0), 0u) << name << " is loaded";
     EXPECT_EQ(p.stop(SIGTERM), 0);
+}
+
+// The libraries an ELF file names as its needs (DT_NEEDED), read from the file itself.
+std::vector<std::string> needed_libraries(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    auto read_at = [&in](uint64_t offset, void *to, size_t size) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        return static_cast<bool>(in.read(static_cast<char *>(to), static_cast<std::streamsize>(size)));
+    };
+    std::vector<std::string> needed;
+    Elf64_Ehdr eh;
+    if (!read_at(0, &eh, sizeof eh)) return needed;
+    std::vector<Elf64_Phdr> ph(eh.e_phnum);
+    if (!read_at(eh.e_phoff, ph.data(), ph.size() * sizeof(Elf64_Phdr))) return needed;
+    auto file_offset = [&](uint64_t vaddr) -> uint64_t {
+        for (const Elf64_Phdr &p : ph)
+            if (p.p_type == PT_LOAD && vaddr >= p.p_vaddr && vaddr < p.p_vaddr + p.p_filesz)
+                return vaddr - p.p_vaddr + p.p_offset;
+        return UINT64_MAX;
+    };
+    for (const Elf64_Phdr &p : ph) {
+        if (p.p_type != PT_DYNAMIC) continue;
+        std::vector<Elf64_Dyn> dyn(p.p_filesz / sizeof(Elf64_Dyn));
+        if (!read_at(p.p_offset, dyn.data(), dyn.size() * sizeof(Elf64_Dyn))) return needed;
+        uint64_t strtab = UINT64_MAX;
+        for (const Elf64_Dyn &d : dyn)
+            if (d.d_tag == DT_STRTAB) strtab = file_offset(d.d_un.d_ptr);
+        for (const Elf64_Dyn &d : dyn) {
+            char name[256] = {};
+            if (d.d_tag == DT_NEEDED && strtab != UINT64_MAX && read_at(strtab + d.d_un.d_val, name, sizeof name - 1))
+                needed.emplace_back(name);
+        }
+    }
+    return needed;
+}
+
+TEST(RuxrtLibraries, TheRuntimeLibraryLoadsTheFontImageAndCompressionLibrariesOnlyWhenCalled) {
+    const std::vector<std::string> needed = needed_libraries(RUXAPI_PATH);
+    ASSERT_FALSE(needed.empty()) << RUXAPI_PATH;
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end());
+    for (const char *family : {"libfreetype", "libpng", "libz.", "libjpeg", "libgif", "libexpat", "libX11", "libGL"})
+        for (const std::string &name : needed) EXPECT_NE(name.rfind(family, 0), 0u) << name << " is loaded at start";
 }
 
 bool has_family(const std::set<std::string> &names, const char *family) {

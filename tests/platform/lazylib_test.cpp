@@ -1,6 +1,7 @@
 // Library functions bound on first call: the arguments reach the function whole (doubles in
 // vector registers, pointers in the others), later calls go straight to it, and the image
-// decoders work through them, their error jumps and callbacks included.
+// decoders and the compression library work through them, their error jumps and callbacks
+// included.
 #include <GL/glu.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 #include "graphics/image_decode.h"
 
 #include <array>
+#include <string>
 #include <thread>
 #include <vector>
 
 extern "C" void *rux_lazyslot_gluProject;
+extern "C" void *rux_lazyslot_png_create_write_struct;
+extern "C" void *rux_lazyslot_inflate;
 
 namespace {
 
@@ -64,6 +68,38 @@ TEST(LazyLibraries, ImagesGoThroughTheBoundDecoders) {
     const juce::Image pixel = rux::graphics::image_decode(gif, sizeof gif);
     ASSERT_TRUE(pixel.isValid());
     EXPECT_EQ(pixel.getPixelAt(0, 0).getRed(), 255);
+
+    juce::MemoryOutputStream png;
+    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, png));
+    const juce::Image fromPng = rux::graphics::image_decode(png.getData(), png.getDataSize());
+    ASSERT_TRUE(fromPng.isValid());
+    EXPECT_EQ(fromPng.getHeight(), 8);
+    EXPECT_EQ(fromPng.getPixelAt(15, 7), juce::Colour(200, 40, 10));
+    // A PNG cut after its header is refused, not read past its end.
+    EXPECT_FALSE(rux::graphics::image_decode(png.getData(), 60).isValid());
+    void *lib = dlopen("libpng16.so.16", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(rux_lazyslot_png_create_write_struct, dlsym(lib, "png_create_write_struct"));
+    dlclose(lib);
+}
+
+TEST(LazyLibraries, CompressedDataGoesThroughTheBoundLibrary) {
+    juce::MemoryOutputStream packed;
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "box " + std::to_string(i % 37) + "; ";
+    {
+        juce::GZIPCompressorOutputStream zip(packed, 9);
+        ASSERT_TRUE(zip.write(text.data(), text.size()));
+    }
+    EXPECT_LT(packed.getDataSize(), text.size() / 4);
+    juce::MemoryInputStream source(packed.getData(), packed.getDataSize(), false);
+    juce::GZIPDecompressorInputStream unzip(source);
+    const juce::String back = unzip.readEntireStreamAsString();
+    EXPECT_EQ(back.toStdString(), text);
+    void *lib = dlopen("libz.so.1", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(rux_lazyslot_inflate, dlsym(lib, "inflate"));
+    dlclose(lib);
 }
 
 }  // namespace
