@@ -58,11 +58,6 @@ function(rux_finish_runtime)
   # What neither an export nor a static initialiser reaches is left out (the toolkit's unused
   # classes above all): a fifth of the code and 66 KB of the tables relocated at every start.
   target_link_options(RuxAPI PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wl,--gc-sections>)
-  # The functions a start runs lie together at the front of the code (the list comes from
-  # scripts/gen-startup-order): start-up then reads a few hundred kilobytes of code instead of
-  # pages spread over megabytes, with fewer page-table walks and cache lines.
-  set(_order ${PROJECT_SOURCE_DIR}/cmake/startup_order.ld)
-  target_link_options(RuxAPI PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Wl,-T,${_order}>")
   # Every program loads this library first thing: its relative relocations (some 27,000, the
   # toolkit's tables among them) are kept in the packed form, a few kilobytes the loader reads
   # instead of some 650. lld learnt the form after the version here; the system linker has it.
@@ -85,7 +80,7 @@ function(rux_finish_runtime)
       "$<$<NOT:$<CONFIG:Debug>>:-Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a>"
       "$<$<NOT:$<CONFIG:Debug>>:-Wl,--undefined=__cxa_pure_virtual>")
   endif()
-  set_target_properties(RuxAPI PROPERTIES LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/ruxapi.map;${_order}")
+  set_target_properties(RuxAPI PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
 
   add_library(rux_static STATIC)
   target_link_libraries(rux_static PUBLIC ruxapi_objects rux_toolkit)
