@@ -9,9 +9,9 @@
 // it calls into directly), and the program's tests of what it loads (tests/app) then fail.
 // The font library (and with it PNG and the compression library) is called at once by the
 // font threads that start-up begins, so it is loaded on one of them, beside start-up, instead
-// of by the loader before main. The main thread may wait for the loader's lock meanwhile (the
-// first use of each of its thread-local objects with a destructor takes it), which costs less
-// than the loading did.
+// of by the loader before main; a program linked to the runtime that draws no text never loads
+// it. The main thread may wait for the loader's lock meanwhile (the first use of each of its
+// thread-local objects with a destructor takes it).
 #include <dlfcn.h>
 
 #include <atomic>

@@ -9,13 +9,12 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
-
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/program_run.h"
 
