@@ -156,8 +156,8 @@ bool g_started = false;
 // Start-up writes its static objects and tables all over the library's data and zeroed data
 // (the zeroed part alone is some 120 pages), and each first write to one of its pages would
 // cost a fault; mapped in one call they cost a third of that or less. This runs before the
-// library's other static initialisers. Segments larger than a program of ours has (sanitizer builds
-// carry tens of megabytes of data) are left to fault in as they are used.
+// library's other static initialisers. Segments larger than a program of ours has (sanitizer
+// builds carry tens of megabytes of data) are left to fault in as they are used.
 constexpr uintptr_t kMapAtStartAtMost = uintptr_t{4} << 20;
 
 __attribute__((constructor(101))) void map_own_data() {

@@ -20,6 +20,14 @@ extern "C" void *rux_lazyslot_inflate;
 
 namespace {
 
+// The slot of a bound function holds the library's own function: later calls go straight to it.
+void expect_bound(void *slot, const char *library, const char *name) {
+    void *lib = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(lib, nullptr) << library << " is not loaded";
+    EXPECT_EQ(slot, dlsym(lib, name)) << name;
+    dlclose(lib);
+}
+
 // The point (1, 2, 3) through a scale by 2, an identity projection and a 100 by 50 viewport
 // at (10, 20) lands at x = 10 + (2 + 1) * 50, y = 20 + (4 + 1) * 25, z = (6 + 1) / 2.
 void project(GLdouble out[3]) {
@@ -40,10 +48,7 @@ TEST(LazyLibraries, ArgumentsReachTheFunctionAndTheSlotThenHoldsIt) {
         EXPECT_DOUBLE_EQ(r[1], 145.0);
         EXPECT_DOUBLE_EQ(r[2], 3.5);
     }
-    void *glu = dlopen("libGLU.so.1", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(glu, nullptr);
-    EXPECT_EQ(rux_lazyslot_gluProject, dlsym(glu, "gluProject"));
-    dlclose(glu);
+    expect_bound(rux_lazyslot_gluProject, "libGLU.so.1", "gluProject");
 }
 
 TEST(LazyLibraries, ImagesGoThroughTheBoundDecoders) {
@@ -77,10 +82,7 @@ TEST(LazyLibraries, ImagesGoThroughTheBoundDecoders) {
     EXPECT_EQ(fromPng.getPixelAt(15, 7), juce::Colour(200, 40, 10));
     // A PNG cut after its header is refused, not read past its end.
     EXPECT_FALSE(rux::graphics::image_decode(png.getData(), 60).isValid());
-    void *lib = dlopen("libpng16.so.16", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(lib, nullptr);
-    EXPECT_EQ(rux_lazyslot_png_create_write_struct, dlsym(lib, "png_create_write_struct"));
-    dlclose(lib);
+    expect_bound(rux_lazyslot_png_create_write_struct, "libpng16.so.16", "png_create_write_struct");
 }
 
 TEST(LazyLibraries, CompressedDataGoesThroughTheBoundLibrary) {
@@ -96,10 +98,7 @@ TEST(LazyLibraries, CompressedDataGoesThroughTheBoundLibrary) {
     juce::GZIPDecompressorInputStream unzip(source);
     const juce::String back = unzip.readEntireStreamAsString();
     EXPECT_EQ(back.toStdString(), text);
-    void *lib = dlopen("libz.so.1", RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(lib, nullptr);
-    EXPECT_EQ(rux_lazyslot_inflate, dlsym(lib, "inflate"));
-    dlclose(lib);
+    expect_bound(rux_lazyslot_inflate, "libz.so.1", "inflate");
 }
 
 }  // namespace
