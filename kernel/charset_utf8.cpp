@@ -1,4 +1,5 @@
 // UTF-8 checks and stepping, and the guess of a text file's encoding.
+#include <cstdint>
 #include <cstring>
 
 #include "kernel/charset.h"
@@ -40,6 +41,16 @@ RUX_API long charset_isvalidutf8(const char *text, long len, long *ascii) {
     bool pure = true;
     auto at_end = [&](long k) { return counted ? k >= len : s[k] == 0; };
     while (!at_end(i)) {
+        // Runs of plain ASCII without a zero byte (most of a document) go eight bytes at a time.
+        if (counted) {
+            constexpr uint64_t kHigh = 0x8080808080808080ull;
+            constexpr uint64_t kOnes = 0x0101010101010101ull;
+            for (uint64_t w; i + 8 <= len; i += 8) {
+                std::memcpy(&w, s + i, sizeof w);
+                if ((w & kHigh) || ((w - kOnes) & ~w & kHigh)) break;
+            }
+            if (at_end(i)) break;
+        }
         unsigned char c = s[i];
         if (counted && c == 0 && i < len - 1) return 0;
         if (c < 0x80) {

@@ -81,6 +81,35 @@ t_rux_err fetch_object_of(t_dictionary *d, t_symbol *key, t_object **value, bool
 
 bool any_object(const t_object *) { return true; }
 
+enum class Quick { Answered, Missing, Other };
+
+// What most entries hold answered in one look-up: a plain list of numbers and symbols (the
+// block an atom array made of it would hold), or one number or symbol (the slot's own atom,
+// which stays put while the entry lives). Nothing of them needs converting. Other: anything else,
+// left to the full fetch.
+Quick quick_atoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
+    if (!d || !argc || !argv) return Quick::Other;
+    DictStore &s = d->store;
+    SpinGuard guard(s.lock);
+    const uint32_t i = store_find(s, key);
+    if (i == kNoSlot) return Quick::Missing;
+    DictSlot &x = store_slot(s, i);
+    switch (x.value.a_type) {
+    case kPlainAtoms:
+        if (plain_texts_in(x.value)) return Quick::Other;
+        *argc = plain_count(x.value);
+        *argv = plain_atoms(x.value);
+        return Quick::Answered;
+    case A_LONG:
+    case A_FLOAT:
+    case A_SYM:
+        *argc = 1;
+        *argv = &x.value;
+        return Quick::Answered;
+    default: return Quick::Other;
+    }
+}
+
 const char *dollar_text(t_atom_long n) {
     static const char *const texts[] = {"$0", "$1", "$2", "$3", "$4", "$5", "$6", "$7", "$8", "$9"};
     return n >= 0 && n <= 9 ? texts[n] : texts[0];
@@ -192,6 +221,11 @@ RUX_API t_rux_err dictionary_lookupatoms(t_dictionary *d, t_symbol *key, long *a
 }
 
 RUX_API t_rux_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
+    switch (quick_atoms(d, key, argc, argv)) {
+    case Quick::Answered: return RUX_ERR_NONE;
+    case Quick::Missing: return RUX_ERR_GENERIC;
+    case Quick::Other: break;
+    }
     // A plain text would become a string only to become its symbol below: it becomes the symbol.
     t_atom held{};
     const bool found = peek(d, key, &held) == RUX_ERR_NONE;

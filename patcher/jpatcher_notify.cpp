@@ -54,12 +54,6 @@ void deferred_namegone(void *patcher, t_symbol *name, short, t_atom *) {
     jpatcher_pvarupdate(x, name, false);
 }
 
-void deferred_boxnotify(void *box, t_symbol *name, short, t_atom *) {
-    if (!object_isalive_valid(box)) return;
-    auto *patcher = static_cast<t_jpatcher *>(static_cast<void *>(object_attr_getobj(box, PATCHER_SYM("patcher"))));
-    if (patcher && object_isalive_valid(patcher)) jpatcher_boxnotify(patcher, name, static_cast<t_object *>(box));
-}
-
 // A box header's own patcher, read from the header (the box may be gone by the time this runs).
 void deferred_jboxnotify(void *box, t_symbol *name, short, t_atom *) {
     if (!object_isalive_valid(box)) return;
@@ -91,7 +85,7 @@ void jpatcher_boxfreeing(t_jpatcher *x, t_jbox *b) {
     defer(x, deferred_namegone, b->varname, 0, nullptr);
 }
 
-void jbox_notify_deferred(t_object *box, t_symbol *name) { defer(box, deferred_boxnotify, name, 0, nullptr); }
+void jbox_notify_deferred(t_object *box, t_symbol *name) { defer(box, deferred_jboxnotify, name, 0, nullptr); }
 
 void jbox_notify_deferred_box(t_jbox *box, t_symbol *name) { defer(box, deferred_jboxnotify, name, 0, nullptr); }
 

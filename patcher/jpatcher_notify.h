@@ -12,8 +12,9 @@ void jpatcher_notifyviews(t_jpatcher *x, t_symbol *event, void *arg);
 // Every view hears "linenotify" with the event and the cord.
 void jpatcher_notifyviews_line(t_jpatcher *x, t_symbol *event, t_object *cord);
 // A box's deferred notification: the patcher's box-change handler runs on the main thread.
+// `box` is a box's header; its patcher is read from the header itself when the handler runs.
 void jbox_notify_deferred(t_object *box, t_symbol *name);
-// The same for a box header known to be one, whose patcher is read from the header itself.
+// The same, given the box.
 void jbox_notify_deferred_box(t_jbox *box, t_symbol *name);
 // A box that goes away off the main thread leaves the name table at once, and the patcher's
 // clients hear its name go in the next tick, told by the name itself: the box is gone by then.

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "rux_path.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/attr.h"
 #include "kernel/attr_meta_pending.h"
 #include "system/defaults.h"
 
@@ -27,7 +29,6 @@ namespace {
 
 bool g_changed = false;
 
-t_symbol *sym(const char *s) { return gensym(s ? s : ""); }
 
 // Asked for every saved attribute of every box: the joined names are remembered.
 t_symbol *attr_name_for(t_symbol *classname, t_symbol *attrname) {
@@ -178,10 +179,34 @@ t_dictionary *store_prototype() {
     return store ? dictionary_prototypefromclass(object_class(store)) : nullptr;
 }
 
+// Every box made asks for each of its class's defaults: the store's attribute (or its absence)
+// is remembered per class and attribute until an attribute is added to or taken from an object,
+// which is how the store gains and loses defaults.
 t_object *store_attr(t_symbol *classname, t_symbol *attrname) {
     t_object *store = rux::defaults_get();
     if (!store || !classname || !attrname) return nullptr;
-    return object_attr_get(store, attr_name_for(classname, attrname));
+    struct Found {
+        uint64_t generation;
+        t_object *store;
+        t_object *attr;
+    };
+    struct PairHash {
+        size_t operator()(const std::pair<t_symbol *, t_symbol *> &k) const {
+            return std::hash<t_symbol *>()(k.first) * 31 + std::hash<t_symbol *>()(k.second);
+        }
+    };
+    static std::mutex mutex;
+    static std::unordered_map<std::pair<t_symbol *, t_symbol *>, Found, PairHash> found;
+    const uint64_t generation = rux::attr_generation();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = found.find({classname, attrname});
+        if (it != found.end() && it->second.generation == generation && it->second.store == store) return it->second.attr;
+    }
+    t_object *attr = object_attr_get(store, attr_name_for(classname, attrname));
+    std::lock_guard<std::mutex> lock(mutex);
+    found[{classname, attrname}] = Found{generation, store, attr};
+    return attr;
 }
 
 }  // namespace
@@ -305,7 +330,9 @@ extern "C" {
 
 t_rux_err defaults_getclassattr(t_symbol *classname, t_symbol *attrname, t_atom *value) {
     if (!classname || !attrname || !value) return RUX_ERR_GENERIC;
-    if (classname == gensym("newex")) classname = gensym("newobj");
+    static t_symbol *const newex = gensym("newex");
+    static t_symbol *const newobj = gensym("newobj");
+    if (classname == newex) classname = newobj;
     t_object *attr = store_attr(classname, attrname);
     t_atom v;
     if (!attr || !value_of(attr, v)) return RUX_ERR_GENERIC;

@@ -96,6 +96,35 @@ bool fill_handle(t_handle handle, const std::string &text, bool nullterm) {
     return true;
 }
 
+enum class Direct { Done, Failed, Decode };
+
+// The usual read, straight into an empty handle: a text whose line endings stay as they are and
+// that is UTF-8 already (or is not to be converted) is copied nowhere else, which for a large
+// document saves a copy and the fresh pages it would fill. Decode: the text needs converting,
+// and `text` holds the bytes read (the handle is empty again).
+Direct read_direct(t_sysfile *f, t_ptr_size count, t_handle handle, bool nullterm, bool decode, std::string &text) {
+    if (sysmem_resizehandle(handle, count + (nullterm ? 1 : 0)) != RUX_ERR_NONE) return Direct::Failed;
+    t_ptr_size n = count;
+    const t_rux_err err = sysfile_read(f, &n, *handle);
+    if ((err && err != SYSFILE_ERR_EOF) || n > count) {
+        sysmem_resizehandle(handle, 0);
+        return Direct::Failed;
+    }
+    char *bytes = *handle;
+    if (decode && n > 0 && charset_guessencoding(bytes, static_cast<long>(n)) != gensym("utf-8")) {
+        text.assign(bytes, n);
+        sysmem_resizehandle(handle, 0);
+        return Direct::Decode;
+    }
+    if (decode && n > 2 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+        std::memmove(bytes, bytes + 3, n - 3);
+        n -= 3;
+    }
+    sysmem_resizehandle(handle, n + (nullterm ? 1 : 0));
+    if (nullterm) (*handle)[n] = 0;
+    return Direct::Done;
+}
+
 }  // namespace
 
 extern "C" {
@@ -111,13 +140,19 @@ RUX_API t_rux_err sysfile_readtextfile(t_sysfile *f, t_handle handle, t_ptr_size
 
     std::string text;
     t_rux_err result = RUX_ERR_NONE;
-    if (!read_raw(f, count, convert_lines, text)) {
+    const bool decode = !(flags & SYSFILE_TEXT_NOCONVERT);
+    Direct direct = Direct::Decode;
+    if (!convert_lines && count > 0 && sysmem_handlesize(handle) == 0)
+        direct = read_direct(f, count, handle, nullterm, decode, text);
+    else if (!read_raw(f, count, convert_lines, text))
+        direct = Direct::Failed;
+    if (direct == Direct::Failed) {
         result = RUX_ERR_GENERIC;
-    } else {
+    } else if (direct == Direct::Decode) {
         // The encoding is decided on the file's own bytes; line endings are converted in UTF-8,
         // where CR and LF are single bytes whatever the file's encoding was. A failed decoding
         // leaves the text as it was read, and the handle keeps that.
-        bool decoded_ok = (flags & SYSFILE_TEXT_NOCONVERT) || decode_to_utf8(text);
+        bool decoded_ok = !decode || decode_to_utf8(text);
         if (decoded_ok) {
             if (convert_lines) text = convert_line_endings(text, line_ending(flags));
             if (!fill_handle(handle, text, nullterm)) result = RUX_ERR_GENERIC;

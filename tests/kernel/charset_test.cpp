@@ -38,6 +38,13 @@ TEST(CharsetValidUtf8, Table) {
         {std::string("a\0b", 3), 3, 0, 1},  // a zero byte before the last
         {std::string("ab\0", 3), 3, 1, 1},  // a zero byte as the last
         {"\x80", 0, 0, 0},
+        // Counted runs of ASCII longer than a word, with what ends them at every place in a word.
+        {std::string(37, 'a'), 37, 1, 1},
+        {std::string(20, 'a') + std::string("\0", 1) + std::string(20, 'b'), 41, 0, 1},
+        {std::string(40, 'a') + std::string("\0", 1), 41, 1, 1},
+        {std::string(13, 'a') + "\xC3\xA9" + std::string(17, 'b'), 32, 1, 0},
+        {std::string(16, 'a') + "\xC3" + std::string(15, 'b'), 32, 0, 0},
+        {std::string(23, 'a') + "\xE2\x82", 25, 0, 0},
     };
     for (const Case &c : cases) {
         long ascii = -1;

@@ -130,6 +130,7 @@ TEST_F(Defaults, LookupsOfMissingDefaults) {
     t_atom a;
     EXPECT_EQ(defaults_getclassattr(gensym("prefs_test_box"), gensym("nothing"), &a), -1);
     EXPECT_EQ(defaults_getclassattr(gensym("no_such_class"), gensym("level"), &a), -1);
+    EXPECT_EQ(defaults_getclassattr(gensym("newobj"), gensym("prefs_test_width"), &a), -1) << "not a default yet";
     t_atom def;
     atom_setlong(&def, 3);
     ASSERT_NE(rux::defaults_makeattr(gensym("newobj"), gensym("prefs_test_width"), gensym(""), gensym(""), nullptr, 0,
@@ -137,6 +138,8 @@ TEST_F(Defaults, LookupsOfMissingDefaults) {
               nullptr);
     ASSERT_EQ(defaults_getclassattr(gensym("newex"), gensym("prefs_test_width"), &a), 0) << "newex is newobj";
     EXPECT_EQ(atom_getlong(&a), 3);
+    ASSERT_EQ(object_deleteattr(store(), gensym("newobj_prefs_test_width")), 0);
+    EXPECT_EQ(defaults_getclassattr(gensym("newobj"), gensym("prefs_test_width"), &a), -1) << "a default taken away";
     t_object *patcher_default = rux::defaults_makeattr(gensym("jpatcher"), gensym("prefs_test_grid"), gensym("Grid"),
                                                        gensym(""), nullptr, 0, nullptr, &def);
     ASSERT_NE(patcher_default, nullptr);

@@ -269,6 +269,20 @@ TEST(SysfileText, LineEndingsTable) {
     for (const Case &c : cases) EXPECT_EQ(read_text(c.in, c.flags), c.out) << c.in << " flags " << c.flags;
 }
 
+TEST(SysfileText, AHandleHoldingTextGetsTheFileInItsPlace) {
+    TempTree tree;
+    const std::string content = std::string(5000, 'x') + "\xC3\xA9";
+    for (long flags : {0L, static_cast<long>(SYSFILE_TEXT_NULLTERM)}) {
+        t_sysfile *f = open_native(tree.file("t.txt", content), O_RDONLY);
+        t_handle h = sysmem_newhandle(3);
+        std::memcpy(*h, "old", 3);
+        EXPECT_EQ(sysfile_readtextfile(f, h, 0, flags), 0);
+        sysfile_close(f);
+        EXPECT_EQ(handle_text(h), flags ? content + std::string("\0", 1) : content);
+        sysmem_freehandle(h);
+    }
+}
+
 TEST(SysfileText, MaxLengthLimitsAPlainRead) {
     EXPECT_EQ(read_text("abcdef", 0, 3), "abc");
     // With a line-ending conversion the whole file is read.
