@@ -61,6 +61,13 @@ const char *const kModeNames[10] = {"unknown", "done", "dictionary", "key", "str
 
 bool is_number_state(int s) { return s >= kMinusState && s <= kExpDigits; }
 
+constexpr uint32_t bit(int state) { return uint32_t{1} << state; }
+// States that take a run of bytes at once: string text and digits.
+constexpr uint32_t kRunStates = bit(kInString) | bit(kInteger) | bit(kFraction) | bit(kExpDigits);
+// States between tokens, where white space changes nothing.
+constexpr uint32_t kBetweenStates = bit(kStart) | bit(kObjectStart) | bit(kArrayStart) | bit(kAfterValue) |
+                                    bit(kColonExpected) | bit(kValueExpected) | bit(kKeyExpected);
+
 struct Tables {
     int8_t cls[256];
     int8_t next[kStates][kClasses];
@@ -663,7 +670,7 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
     long i = 0;
     for (; i < length; ++i) {
         // Runs of ordinary string bytes and of digits go into the token at once.
-        if (x->state == kInString || x->state == kInteger || x->state == kFraction || x->state == kExpDigits) {
+        if (kRunStates & bit(x->state)) {
             const bool in_string = x->state == kInString;
             long j = i;
             if (in_string) j = plain_run_end(s, i, length, tab);
@@ -678,9 +685,7 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
             }
         }
         // White space between tokens, where it changes no state: skipped in a run.
-        const int st = x->state;
-        if (st == kStart || st == kObjectStart || st == kArrayStart || st == kAfterValue || st == kColonExpected ||
-            st == kValueExpected || st == kKeyExpected) {
+        if (kBetweenStates & bit(x->state)) {
             for (; i < length; ++i) {
                 const unsigned char w = s[i];
                 if (w == ' ' || w == '\t') {
@@ -701,14 +706,16 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
         unsigned char c = s[i];
         ++x->column;
         if (c == 0) break;
-        int cls = class_of(s, i);
+        const int cls = c != 0xA0 ? tab.cls[c] : class_of(s, i);
         if (cls == kNone) continue;
-        if (c == '\r') {
-            ++x->line;
-            x->column = 1;
-        } else if (c == '\n') {
-            x->column = 1;
-            if (i == 0 || s[i - 1] != '\r') ++x->line;
+        if (cls == kWhite) {
+            if (c == '\r') {
+                ++x->line;
+                x->column = 1;
+            } else if (c == '\n') {
+                x->column = 1;
+                if (i == 0 || s[i - 1] != '\r') ++x->line;
+            }
         }
         int cur = x->state;
         int next = tab.next[cur][cls];
