@@ -29,7 +29,6 @@ namespace {
 
 bool g_changed = false;
 
-
 // Asked for every saved attribute of every box: the joined names are remembered.
 t_symbol *attr_name_for(t_symbol *classname, t_symbol *attrname) {
     static std::mutex mutex;
