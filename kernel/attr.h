@@ -11,7 +11,9 @@ namespace rux {
 
 // Moves on whenever an attribute is added to or taken from a class or an object (an attribute's
 // own attributes included), a value kept inside an attribute is set, or a class goes: what a
-// caller read from attributes earlier still holds while the number is the same.
+// caller read from attributes earlier still holds while the number is the same. Adding and taking
+// move it both before and after the change, so that what another thread read while the change
+// was under way is never kept under the final number.
 uint64_t attr_generation();
 void attr_changed();
 

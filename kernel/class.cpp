@@ -170,7 +170,9 @@ RUX_API t_rux_err class_addattr(t_class *c, t_object *attr) {
     }
     t_hashtab *sticky = static_cast<t_hashtab *>(class_extra_lookup(c, reg_syms().s_sticky_attr));
     if (sticky) object_attrhash_apply(attr, sticky);
-    return hashtab_storeflags(c->attributes, name, attr, 0);
+    const t_rux_err err = hashtab_storeflags(c->attributes, name, attr, 0);
+    rux::attr_changed();
+    return err;
 }
 
 RUX_API t_rux_err class_extra_store(t_class *c, t_symbol *s, t_object *o) { return class_extra_storeflags(c, s, o, 0); }

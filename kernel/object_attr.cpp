@@ -64,7 +64,9 @@ t_rux_err remove_from_table(void *x, t_symbol *key, t_symbol *name, bool free_it
     if (!object_obex_get(x)) return RUX_ERR_GENERIC;
     t_hashtab *table = instance_table(x, key);
     if (!table) return RUX_ERR_GENERIC;
-    return free_it ? hashtab_delete(table, name) : hashtab_chuckkey(table, name);
+    const t_rux_err err = free_it ? hashtab_delete(table, name) : hashtab_chuckkey(table, name);
+    attr_changed();
+    return err;
 }
 
 // The attribute named `name` of x, looking into an object box's inner object when x has none.
@@ -138,7 +140,9 @@ RUX_API t_rux_err object_addattr(void *x, t_object *attr) {
             return RUX_ERR_GENERIC;
         }
     }
-    return hashtab_store(table, name, attr);
+    const t_rux_err err = hashtab_store(table, name, attr);
+    attr_changed();
+    return err;
 }
 
 RUX_API t_rux_err object_deleteattr(void *x, t_symbol *attrname) {

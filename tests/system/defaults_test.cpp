@@ -3,7 +3,9 @@
 // "defaultdefaults" brings the built-in values back. Patcher defaults are inherited.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "rux.h"
@@ -145,6 +147,32 @@ TEST_F(Defaults, LookupsOfMissingDefaults) {
     ASSERT_NE(patcher_default, nullptr);
     EXPECT_EQ(object_attr_getsym(patcher_default, gensym("category")), gensym("Patcher"));
     EXPECT_EQ(object_attr_getlong(patcher_default, gensym("category_first")), 1);
+}
+
+// A box made on another thread while a default comes and goes must not keep what it found in the
+// middle of the change: once the default is back, everybody finds it.
+TEST_F(Defaults, ADefaultAddedWhileAnotherThreadLooksIsFoundAfterwards) {
+    t_atom def;
+    atom_setlong(&def, 4);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        t_atom a;
+        while (!done.load()) defaults_getclassattr(gensym("newobj"), gensym("prefs_test_racing"), &a);
+    });
+    // Taken out without being freed: the reader may still be reading one.
+    std::vector<t_object *> taken;
+    for (int i = 0; i < 300; ++i) {
+        t_object *attr = rux::defaults_makeattr(gensym("newobj"), gensym("prefs_test_racing"), gensym(""), gensym(""),
+                                                nullptr, 0, nullptr, &def);
+        ASSERT_NE(attr, nullptr);
+        taken.push_back(attr);
+        t_atom a;
+        EXPECT_EQ(defaults_getclassattr(gensym("newobj"), gensym("prefs_test_racing"), &a), 0) << "round " << i;
+        ASSERT_EQ(object_chuckattr(store(), gensym("newobj_prefs_test_racing")), 0);
+    }
+    done.store(true);
+    reader.join();
+    for (t_object *attr : taken) object_free(attr);
 }
 
 TEST(PatcherDefaults, InheritedFromParentsAndAllPatchers) {
