@@ -85,15 +85,17 @@ enum class Quick { Answered, Missing, Other };
 
 // What most entries hold answered in one look-up: a plain list of numbers and symbols (the
 // block an atom array made of it would hold), or one number or symbol (the slot's own atom,
-// which stays put while the entry lives). Nothing of them needs converting. Other: anything else,
-// left to the full fetch.
-Quick quick_atoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
-    if (!d || !argc || !argv) return Quick::Other;
+// which stays put while the entry lives). Nothing of them needs converting. Missing also for a
+// call without a dictionary or a place for the answer. Other: anything else, left to the full
+// fetch, with the entry's atom as it was seen in `held`.
+Quick quick_atoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv, t_atom *held) {
+    if (!d || !argc || !argv) return Quick::Missing;
     DictStore &s = d->store;
     SpinGuard guard(s.lock);
     const uint32_t i = store_find(s, key);
     if (i == kNoSlot) return Quick::Missing;
     DictSlot &x = store_slot(s, i);
+    *held = x.value;
     switch (x.value.a_type) {
     case kPlainAtoms:
         if (plain_texts_in(x.value)) return Quick::Other;
@@ -221,19 +223,18 @@ RUX_API t_rux_err dictionary_lookupatoms(t_dictionary *d, t_symbol *key, long *a
 }
 
 RUX_API t_rux_err dictionary_getatoms(t_dictionary *d, t_symbol *key, long *argc, t_atom **argv) {
-    switch (quick_atoms(d, key, argc, argv)) {
+    t_atom held{};
+    switch (quick_atoms(d, key, argc, argv, &held)) {
     case Quick::Answered: return RUX_ERR_NONE;
     case Quick::Missing: return RUX_ERR_GENERIC;
     case Quick::Other: break;
     }
     // A plain text would become a string only to become its symbol below: it becomes the symbol.
-    t_atom held{};
-    const bool found = peek(d, key, &held) == RUX_ERR_NONE;
-    if (found && held.a_type == kPlainText) fetch(d, key, &held);
+    if (held.a_type == kPlainText) fetch(d, key, &held);
     // So would the texts of a plain list.
     long n = 0;
     t_atom *list = nullptr;
-    if (found && held.a_type == kPlainAtoms && plain_texts_in(held) && dictionary_plainlist(d, key, &n, &list))
+    if (held.a_type == kPlainAtoms && plain_texts_in(held) && dictionary_plainlist(d, key, &n, &list))
         dictionary_convert_strings(d, key, n, list);
     t_rux_err err = dictionary_lookupatoms(d, key, argc, argv);
     if (err != RUX_ERR_NONE) return err;

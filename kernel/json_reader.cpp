@@ -182,9 +182,9 @@ const Tables &tables() {
 }
 
 // A byte 0xA0 is text inside a UTF-8 character and white space elsewhere.
-int8_t class_of(const unsigned char *text, long i) {
+int8_t class_of(const Tables &tab, const unsigned char *text, long i) {
     unsigned char c = text[i];
-    if (c != 0xA0) return tables().cls[c];
+    if (c != 0xA0) return tab.cls[c];
     auto lead = [](unsigned char b, unsigned char min) { return b >= min && b <= 0xF7; };
     auto cont = [](unsigned char b) { return b >= 0x80 && b <= 0xBF; };
     if (i >= 1 && lead(text[i - 1], 0xC0)) return kOther;
@@ -706,7 +706,7 @@ t_rux_err parse(t_jsonreader *x, const char *text, long length, t_atom *out) {
         unsigned char c = s[i];
         ++x->column;
         if (c == 0) break;
-        const int cls = c != 0xA0 ? tab.cls[c] : class_of(s, i);
+        const int cls = class_of(tab, s, i);
         if (cls == kNone) continue;
         if (cls == kWhite) {
             if (c == '\r') {

@@ -87,7 +87,7 @@ void jpatcher_boxfreeing(t_jpatcher *x, t_jbox *b) {
 
 void jbox_notify_deferred(t_object *box, t_symbol *name) { defer(box, deferred_jboxnotify, name, 0, nullptr); }
 
-void jbox_notify_deferred_box(t_jbox *box, t_symbol *name) { defer(box, deferred_jboxnotify, name, 0, nullptr); }
+void jbox_notify_deferred_box(t_jbox *box, t_symbol *name) { jbox_notify_deferred(&box->header, name); }
 
 void jpatcher_boxnotify(t_jpatcher *x, t_symbol *name, t_object *box) {
     static t_symbol *const varname_set = PATCHER_SYM("varname_set");

@@ -3,7 +3,6 @@
 // attached to the store.
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -29,14 +28,42 @@ namespace {
 
 bool g_changed = false;
 
-// Asked for every saved attribute of every box: the joined names are remembered.
+// What is known of a class attribute's default, asked for every saved attribute of every box and
+// for every default of every box made: the joined name of its attribute in the store, and that
+// attribute (or its absence) as last found, with the store and the attribute generation then.
+struct Joined {
+    t_symbol *name = nullptr;
+    uint64_t generation = 0;  // never a generation: the attribute is not looked up yet
+    t_object *store = nullptr;
+    t_object *attr = nullptr;
+};
+
+struct JoinedTable {
+    struct PairHash {
+        size_t operator()(const std::pair<t_symbol *, t_symbol *> &k) const {
+            return std::hash<t_symbol *>()(k.first) * 31 + std::hash<t_symbol *>()(k.second);
+        }
+    };
+    std::mutex mutex;
+    std::unordered_map<std::pair<t_symbol *, t_symbol *>, Joined, PairHash> entries;
+
+    // The entry, its joined name made the first time. Mutex held.
+    Joined &of(t_symbol *classname, t_symbol *attrname) {
+        Joined &j = entries[{classname, attrname}];
+        if (!j.name) j.name = gensym((std::string(classname->name) + "_" + attrname->name).c_str());
+        return j;
+    }
+};
+
+JoinedTable &joined() {
+    static JoinedTable table;
+    return table;
+}
+
 t_symbol *attr_name_for(t_symbol *classname, t_symbol *attrname) {
-    static std::mutex mutex;
-    static std::map<std::pair<t_symbol *, t_symbol *>, t_symbol *> names;
-    std::lock_guard<std::mutex> lock(mutex);
-    t_symbol *&name = names[{classname, attrname}];
-    if (!name) name = gensym((std::string(classname->name) + "_" + attrname->name).c_str());
-    return name;
+    JoinedTable &t = joined();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    return t.of(classname, attrname).name;
 }
 
 // The atoms of a value: an object is asked for its atoms (copied), a plain atom is itself.
@@ -178,33 +205,26 @@ t_dictionary *store_prototype() {
     return store ? dictionary_prototypefromclass(object_class(store)) : nullptr;
 }
 
-// Every box made asks for each of its class's defaults: the store's attribute (or its absence)
-// is remembered per class and attribute until an attribute is added to or taken from an object,
-// which is how the store gains and loses defaults.
+// The store's attribute (or its absence) is found again only when an attribute has been added to
+// or taken from an object since, which is how the store gains and loses defaults.
 t_object *store_attr(t_symbol *classname, t_symbol *attrname) {
     t_object *store = rux::defaults_get();
     if (!store || !classname || !attrname) return nullptr;
-    struct Found {
-        uint64_t generation;
-        t_object *store;
-        t_object *attr;
-    };
-    struct PairHash {
-        size_t operator()(const std::pair<t_symbol *, t_symbol *> &k) const {
-            return std::hash<t_symbol *>()(k.first) * 31 + std::hash<t_symbol *>()(k.second);
-        }
-    };
-    static std::mutex mutex;
-    static std::unordered_map<std::pair<t_symbol *, t_symbol *>, Found, PairHash> found;
     const uint64_t generation = rux::attr_generation();
+    JoinedTable &t = joined();
+    t_symbol *name;
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        auto it = found.find({classname, attrname});
-        if (it != found.end() && it->second.generation == generation && it->second.store == store) return it->second.attr;
+        std::lock_guard<std::mutex> lock(t.mutex);
+        const Joined &j = t.of(classname, attrname);
+        if (j.generation == generation && j.store == store) return j.attr;
+        name = j.name;
     }
-    t_object *attr = object_attr_get(store, attr_name_for(classname, attrname));
-    std::lock_guard<std::mutex> lock(mutex);
-    found[{classname, attrname}] = Found{generation, store, attr};
+    t_object *attr = object_attr_get(store, name);
+    std::lock_guard<std::mutex> lock(t.mutex);
+    Joined &j = t.of(classname, attrname);
+    j.generation = generation;
+    j.store = store;
+    j.attr = attr;
     return attr;
 }
 

@@ -39,7 +39,7 @@ std::string convert_line_endings(const std::string &in, const char *eol) {
     return out;
 }
 
-bool has_utf8_mark(const std::string &s) { return s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0; }
+bool has_utf8_mark(const char *s, size_t n) { return n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0; }
 
 // Reads up to `count` bytes (or, with `all`, until the file gives no more) from the position.
 bool read_raw(t_sysfile *f, t_ptr_size count, bool all, std::string &out) {
@@ -67,7 +67,7 @@ bool decode_to_utf8(std::string &text) {
     if (text.empty()) return true;
     t_symbol *encoding = charset_guessencoding(text.data(), static_cast<long>(text.size()));
     if (encoding == gensym("utf-8")) {
-        if (text.size() > 2 && has_utf8_mark(text)) text.erase(0, 3);
+        if (has_utf8_mark(text.data(), text.size())) text.erase(0, 3);
         return true;
     }
     void *conv = object_new(gensym("nobox"), gensym("charset_converter"), encoding, gensym("utf-8"));
@@ -80,7 +80,7 @@ bool decode_to_utf8(std::string &text) {
     if (err != 0 || !out) return false;
     text.assign(out, static_cast<size_t>(outlen));
     sysmem_freeptr(out);
-    if (has_utf8_mark(text)) text.erase(0, 3);
+    if (has_utf8_mark(text.data(), text.size())) text.erase(0, 3);
     return true;
 }
 
@@ -116,7 +116,7 @@ Direct read_direct(t_sysfile *f, t_ptr_size count, t_handle handle, bool nullter
         sysmem_resizehandle(handle, 0);
         return Direct::Decode;
     }
-    if (decode && n > 2 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0) {
+    if (decode && has_utf8_mark(bytes, n)) {
         std::memmove(bytes, bytes + 3, n - 3);
         n -= 3;
     }

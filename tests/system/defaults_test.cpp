@@ -152,6 +152,12 @@ TEST_F(Defaults, LookupsOfMissingDefaults) {
 // A box made on another thread while a default comes and goes must not keep what it found in the
 // middle of the change: once the default is back, everybody finds it.
 TEST_F(Defaults, ADefaultAddedWhileAnotherThreadLooksIsFoundAfterwards) {
+    // After start-up the store's table is read without locks, for a store changed on the main
+    // thread alone; here it changes under the reader, so it is read with them.
+    t_object *table = nullptr;
+    ASSERT_EQ(object_obex_lookup(store(), gensym("attributes"), &table), 0);
+    ASSERT_NE(table, nullptr);
+    hashtab_readonly(reinterpret_cast<t_hashtab *>(table), 0);
     t_atom def;
     atom_setlong(&def, 4);
     std::atomic<bool> done{false};
