@@ -47,8 +47,8 @@ function(rux_finish_runtime)
   target_include_directories(RuxAPI PUBLIC ${PROJECT_SOURCE_DIR}/include)
   target_link_options(RuxAPI PRIVATE -Wl,--no-undefined -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
   # Only the libraries it calls into are recorded (sanitizer builds drop the compiler's default
-  # of this): the window system's, GL's and the image decoders' are opened on first call
-  # (platform/plat_lazylib.cpp).
+  # of this): the window system's, GL's, the image decoders' and the compression libraries' are
+  # opened on first call (platform/plat_lazylib.cpp).
   target_link_options(RuxAPI PRIVATE -Wl,--as-needed)
   # The runtime's own calls to the functions it exports bind inside the library when it is
   # linked, not through the loader at their first call: some 800 fewer lazily bound entries,

@@ -10,7 +10,13 @@ find_package(JPEG REQUIRED)
 find_package(GIF REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 pkg_check_modules(RUX_GTK REQUIRED IMPORTED_TARGET gtk+-x11-3.0 webkit2gtk-4.0)
-pkg_check_modules(RUX_X11 REQUIRED IMPORTED_TARGET x11 xext xrandr xinerama xcursor freetype2 fontconfig)
+pkg_check_modules(RUX_X11 REQUIRED IMPORTED_TARGET x11 xext xrandr xinerama xcursor fontconfig)
+# FreeType is linked into the runtime: the font threads call it at once at every start, and
+# opening it (with the libraries it needs) held the loader's lock that the main thread's first
+# thread-local objects wait for. Its PNG, compression and Brotli calls go through the lazily
+# bound stubs (platform/plat_lazylib.cpp), so those libraries load only for fonts that need them.
+pkg_check_modules(RUX_FREETYPE REQUIRED freetype2)
+find_library(RUX_FREETYPE_ARCHIVE NAMES libfreetype.a REQUIRED)
 
 # The toolkit opens GTK and WebKit itself, when a web view is first made: their headers are
 # needed, their libraries are not linked, or every program (each test process too) would load
@@ -41,6 +47,7 @@ target_link_libraries(rux_toolkit
     juce::juce_opengl
   PUBLIC
     rux_gtk_headers
+    ${RUX_FREETYPE_ARCHIVE}
     PkgConfig::RUX_X11
     ZLIB::ZLIB PNG::PNG JPEG::JPEG GIF::GIF
     OpenGL::GL OpenGL::EGL
@@ -62,6 +69,7 @@ target_compile_definitions(rux_toolkit
   INTERFACE
     $<TARGET_PROPERTY:rux_toolkit,COMPILE_DEFINITIONS>)
 
+target_include_directories(rux_toolkit SYSTEM PUBLIC ${RUX_FREETYPE_INCLUDE_DIRS})
 target_include_directories(rux_toolkit
   INTERFACE
     $<TARGET_PROPERTY:rux_toolkit,INCLUDE_DIRECTORIES>)
@@ -75,5 +83,7 @@ target_compile_options(rux_toolkit PRIVATE -w)
 target_sources(rux_toolkit PRIVATE ${PROJECT_SOURCE_DIR}/platform/plat_font_stream.cpp
   ${PROJECT_SOURCE_DIR}/platform/plat_font_describe.cpp)
 target_link_options(rux_toolkit INTERFACE -Wl,--wrap=FT_New_Face -Wl,--wrap=FT_Done_Face)
+# FreeType's own names stay inside whatever links it.
+target_link_options(rux_toolkit INTERFACE -Wl,--exclude-libs,libfreetype.a)
 # Sections per function and datum, for the runtime library's link without unreached code.
 target_compile_options(rux_toolkit PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-ffunction-sections;-fdata-sections>")

@@ -1,17 +1,15 @@
 // The window system's and GL's libraries (X11, GL, GLU, EGL), the image decoders (JPEG, GIF,
-// PNG), the font and compression libraries and the XML parser are opened when one of their
-// functions is first called, not when the program starts: a program without a display, a GL
-// object, a picture or an XML file never loads them, nor the dozen libraries they bring. Each
-// function the runtime calls is a hidden stub here that jumps through a slot; the slot first
-// holds a binder that opens the library, looks the function up, writes it into the slot and
-// goes on into it with the caller's arguments untouched. A function missing from the list
-// brings its library back into the runtime library's needs (the linker keeps only the libraries
-// it calls into directly), and the program's tests of what it loads (tests/app) then fail.
-// The font library (and with it PNG and the compression library) is called at once by the
-// font threads that start-up begins, so it is loaded on one of them, beside start-up, instead
-// of by the loader before main; a program linked to the runtime that draws no text never loads
-// it. The main thread may wait for the loader's lock meanwhile (the first use of each of its
-// thread-local objects with a destructor takes it).
+// PNG), the compression libraries and the XML parser are opened when one of their functions is
+// first called, not when the program starts: a program without a display, a GL object, a
+// picture or an XML file never loads them, nor the dozen libraries they bring. Each function
+// the runtime calls is a hidden stub here that jumps through a slot; the slot first holds a
+// binder that opens the library, looks the function up, writes it into the slot and goes on
+// into it with the caller's arguments untouched. A function missing from the list brings its
+// library back into the runtime library's needs (the linker keeps only the libraries it calls
+// into directly), and the program's tests of what it loads (tests/app) then fail.
+// The font library is linked into the runtime instead (the font threads call it at every
+// start); its calls into PNG, zlib and Brotli, for colour bitmap glyphs and compressed font
+// files, come through here as well.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -78,22 +76,21 @@
     X(PNG, png_set_gray_to_rgb) X(PNG, png_set_longjmp_fn) X(PNG, png_set_packing) \
     X(PNG, png_set_read_fn) X(PNG, png_set_sBIT) X(PNG, png_set_shift) X(PNG, png_set_strip_16) \
     X(PNG, png_set_write_fn) X(PNG, png_sig_cmp) X(PNG, png_write_end) X(PNG, png_write_info) \
-    X(PNG, png_write_rows) \
+    X(PNG, png_write_rows) X(PNG, png_error) X(PNG, png_get_error_ptr) X(PNG, png_read_update_info) \
+    X(PNG, png_set_expand_gray_1_2_4_to_8) X(PNG, png_set_filler) X(PNG, png_set_interlace_handling) \
+    X(PNG, png_set_palette_to_rgb) X(PNG, png_set_read_user_transform_fn) X(PNG, png_set_tRNS_to_alpha) \
     X(ZLIB, crc32) X(ZLIB, deflate) X(ZLIB, deflateBound) X(ZLIB, deflateEnd) X(ZLIB, deflateInit2_) \
     X(ZLIB, deflateParams) X(ZLIB, inflate) X(ZLIB, inflateEnd) X(ZLIB, inflateInit2_) \
-    X(FREETYPE, FT_Done_Face) X(FREETYPE, FT_Done_FreeType) X(FREETYPE, FT_Get_Char_Index) \
-    X(FREETYPE, FT_Get_First_Char) X(FREETYPE, FT_Get_Kerning) X(FREETYPE, FT_Get_Next_Char) \
-    X(FREETYPE, FT_Init_FreeType) X(FREETYPE, FT_Load_Glyph) X(FREETYPE, FT_New_Face) \
-    X(FREETYPE, FT_New_Memory_Face) X(FREETYPE, FT_Open_Face) X(FREETYPE, FT_Select_Charmap) \
-    X(FREETYPE, FT_Set_Charmap)
+    X(ZLIB, inflateReset) \
+    X(BROTLI, BrotliDecoderDecompress)
 
 namespace {
 
-enum Library : unsigned char { GL, GLU, EGL, X11, JPEG, GIF, EXPAT, PNG, ZLIB, FREETYPE, kLibraries };
+enum Library : unsigned char { GL, GLU, EGL, X11, JPEG, GIF, EXPAT, PNG, ZLIB, BROTLI, kLibraries };
 
 const char *const kLibraryFiles[kLibraries] = {"libGL.so.1",    "libGLU.so.1", "libEGL.so.1",    "libX11.so.6",
                                                 "libjpeg.so.62", "libgif.so.7", "libexpat.so.1",  "libpng16.so.16",
-                                                "libz.so.1",     "libfreetype.so.6"};
+                                                "libz.so.1",     "libbrotlidec.so.1"};
 
 std::atomic<void *> g_handles[kLibraries];
 
