@@ -8,6 +8,7 @@
 
 #include "rux_post.h"
 #include "kernel/getbytes_pool.h"
+#include "platform/plat_heapfollow.h"
 
 namespace rux {
 
@@ -20,6 +21,9 @@ char *heapalloc(size_t size, bool clear) {
     auto *raw = static_cast<char *>(clear ? std::calloc(1, size + sizeof(t_memblock_header))
                                           : std::malloc(size + sizeof(t_memblock_header)));
     if (!raw) return nullptr;
+    // A document being read makes blocks here by the hundred thousand: the heap's new pages are
+    // mapped as it grows rather than faulted in one by one as they are written.
+    plat::heap_follow();
     auto *hdr = reinterpret_cast<t_memblock_header *>(raw);
     hdr->size = static_cast<uint32_t>(size);
     hdr->kind = kMemKindLarge;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/plat_heapfollow.h"
 #include "platform/plat_largepages.h"
 
 namespace plat {
@@ -130,20 +131,13 @@ private:
         return true;
     }
 
-    // The C library's heap may shrink at any moment, so its new pages are only mapped, by the
-    // system, which refuses a range no longer there instead of faulting.
     bool follow_heap() {
-        const uintptr_t top = page_down(reinterpret_cast<uintptr_t>(sbrk(0)));
-        if (!heap_ || top < heap_) heap_ = top;
-        if (top <= heap_) return false;
-        populate_now(reinterpret_cast<void *>(heap_), top - heap_);
+        if (!heap_follow()) return false;
         g_heap_calls.fetch_add(1, std::memory_order_relaxed);
-        heap_ = top;
         return true;
     }
 
     uintptr_t touched_ = 0;
-    uintptr_t heap_ = 0;
 };
 
 std::mutex g_lock;

@@ -7,6 +7,7 @@
 #include "rux_symbol.h"
 #include "rux_sysfile.h"
 #include "kernel/charset.h"
+#include "platform/plat_largepages.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ enum class Direct { Done, Failed, Decode };
 // and `text` holds the bytes read (the handle is empty again).
 Direct read_direct(t_sysfile *f, t_ptr_size count, t_handle handle, bool nullterm, bool decode, std::string &text) {
     if (sysmem_resizehandle(handle, count + (nullterm ? 1 : 0)) != RUX_ERR_NONE) return Direct::Failed;
+    // The read writes every page of the fresh buffer: mapped in one call, not faulted in one by
+    // one as the system copies the file into it.
+    plat::populate_now(*handle, count);
     t_ptr_size n = count;
     const t_rux_err err = sysfile_read(f, &n, *handle);
     if ((err && err != SYSFILE_ERR_EOF) || n > count) {

@@ -1,7 +1,7 @@
 // The start-up helper maps the allocator's fresh pieces while another thread writes to them:
 // every byte written stays as written, pieces nobody wrote to yet are mapped by the helper, and
 // the helper ends when asked (or by itself) and does not start twice. The zeroed data of the
-// program is mapped before main.
+// program is mapped before main, and the C library's heap is mapped as it grows.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/plat_heapfollow.h"
 #include "platform/plat_largepages.h"
 #include "platform/plat_pretouch.h"
 
@@ -88,6 +89,48 @@ TEST(PretouchIsolated, StopsWhenAskedAndStartsOncePerProcess) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(plat::pretouch_counts().piece_pages, before.piece_pages) << "no helper runs after the stop";
     plat::pretouch_stop();
+}
+
+// Grows the heap's break by `pages` pages as the C library would, follows it, and answers
+// whether the new whole pages were mapped before anything touched them.
+struct Step {
+    bool followed = false;
+    bool mapped = false;
+};
+
+Step grow_and_follow(size_t pages, std::vector<unsigned char> &state) {
+    Step step;
+    void *old = sbrk(static_cast<intptr_t>(pages * kPage));
+    if (old == reinterpret_cast<void *>(-1)) return step;
+    step.followed = plat::heap_follow();
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(old) + kPage - 1) & ~uintptr_t{kPage - 1};
+    const size_t whole = pages - 1;
+    state.assign(whole, 0);
+    step.mapped = mincore(reinterpret_cast<void *>(from), whole * kPage, state.data()) == 0;
+    for (unsigned char page : state) step.mapped = step.mapped && (page & 1);
+    return step;
+}
+
+TEST(PretouchIsolated, TheHeapsNewPagesAreMappedAsItGrowsAndNotAfterItShrinks) {
+    plat::pretouch_stop();  // the helper follows the heap too
+    std::vector<unsigned char> state;
+    state.reserve(64);
+    plat::heap_follow();  // up to date with the heap as it stands
+    // Nothing below allocates between growing the break and giving the pages back.
+    const Step first = grow_and_follow(16, state);
+    const bool unchanged = plat::heap_follow();
+    sbrk(-static_cast<intptr_t>(16 * kPage));
+    const bool shrunk = plat::heap_follow();
+    const Step again = grow_and_follow(16, state);
+    sbrk(-static_cast<intptr_t>(16 * kPage));
+    plat::heap_follow();
+
+    EXPECT_TRUE(first.followed);
+    EXPECT_TRUE(first.mapped);
+    EXPECT_FALSE(unchanged);
+    EXPECT_FALSE(shrunk);
+    EXPECT_TRUE(again.followed);
+    EXPECT_TRUE(again.mapped);
 }
 
 }  // namespace
