@@ -3,7 +3,6 @@
 #include <link.h>
 #include <sys/mman.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -131,6 +130,7 @@ private:
         return true;
     }
 
+    // Maps the C library's heap as it grows; false when it has not grown since the last turn.
     bool follow_heap() {
         if (!heap_follow()) return false;
         g_heap_calls.fetch_add(1, std::memory_order_relaxed);
