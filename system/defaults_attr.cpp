@@ -212,16 +212,17 @@ t_object *store_attr(t_symbol *classname, t_symbol *attrname) {
     if (!store || !classname || !attrname) return nullptr;
     const uint64_t generation = rux::attr_generation();
     JoinedTable &t = joined();
+    Joined *entry;  // entries stay where they are: none is ever taken out
     t_symbol *name;
     {
         std::lock_guard<std::mutex> lock(t.mutex);
-        const Joined &j = t.of(classname, attrname);
-        if (j.generation == generation && j.store == store) return j.attr;
-        name = j.name;
+        entry = &t.of(classname, attrname);
+        if (entry->generation == generation && entry->store == store) return entry->attr;
+        name = entry->name;
     }
     t_object *attr = object_attr_get(store, name);
     std::lock_guard<std::mutex> lock(t.mutex);
-    Joined &j = t.of(classname, attrname);
+    Joined &j = *entry;
     j.generation = generation;
     j.store = store;
     j.attr = attr;

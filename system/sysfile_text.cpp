@@ -62,11 +62,11 @@ bool read_raw(t_sysfile *f, t_ptr_size count, bool all, std::string &out) {
     }
 }
 
-// Turns the text into UTF-8 from the encoding it most likely has; false, with the text as it
-// was, when it cannot.
-bool decode_to_utf8(std::string &text) {
+// Turns the text into UTF-8 from the encoding it most likely has (`encoding`, when the caller
+// has guessed it already); false, with the text as it was, when it cannot.
+bool decode_to_utf8(std::string &text, t_symbol *encoding = nullptr) {
     if (text.empty()) return true;
-    t_symbol *encoding = charset_guessencoding(text.data(), static_cast<long>(text.size()));
+    if (!encoding) encoding = charset_guessencoding(text.data(), static_cast<long>(text.size()));
     if (encoding == gensym("utf-8")) {
         if (has_utf8_mark(text.data(), text.size())) text.erase(0, 3);
         return true;
@@ -102,8 +102,9 @@ enum class Direct { Done, Failed, Decode };
 // The usual read, straight into an empty handle: a text whose line endings stay as they are and
 // that is UTF-8 already (or is not to be converted) is copied nowhere else, which for a large
 // document saves a copy and the fresh pages it would fill. Decode: the text needs converting,
-// and `text` holds the bytes read (the handle is empty again).
-Direct read_direct(t_sysfile *f, t_ptr_size count, t_handle handle, bool nullterm, bool decode, std::string &text) {
+// `text` holds the bytes read (the handle is empty again) and `encoding` the encoding guessed.
+Direct read_direct(t_sysfile *f, t_ptr_size count, t_handle handle, bool nullterm, bool decode, std::string &text,
+                   t_symbol **encoding) {
     if (sysmem_resizehandle(handle, count + (nullterm ? 1 : 0)) != RUX_ERR_NONE) return Direct::Failed;
     // The read writes every page of the fresh buffer: mapped in one call, not faulted in one by
     // one as the system copies the file into it.
@@ -115,7 +116,7 @@ Direct read_direct(t_sysfile *f, t_ptr_size count, t_handle handle, bool nullter
         return Direct::Failed;
     }
     char *bytes = *handle;
-    if (decode && n > 0 && charset_guessencoding(bytes, static_cast<long>(n)) != gensym("utf-8")) {
+    if (decode && n > 0 && (*encoding = charset_guessencoding(bytes, static_cast<long>(n))) != gensym("utf-8")) {
         text.assign(bytes, n);
         sysmem_resizehandle(handle, 0);
         return Direct::Decode;
@@ -146,8 +147,9 @@ RUX_API t_rux_err sysfile_readtextfile(t_sysfile *f, t_handle handle, t_ptr_size
     t_rux_err result = RUX_ERR_NONE;
     const bool decode = !(flags & SYSFILE_TEXT_NOCONVERT);
     Direct direct = Direct::Decode;
+    t_symbol *encoding = nullptr;
     if (!convert_lines && count > 0 && sysmem_handlesize(handle) == 0)
-        direct = read_direct(f, count, handle, nullterm, decode, text);
+        direct = read_direct(f, count, handle, nullterm, decode, text, &encoding);
     else if (!read_raw(f, count, convert_lines, text))
         direct = Direct::Failed;
     if (direct == Direct::Failed) {
@@ -156,7 +158,7 @@ RUX_API t_rux_err sysfile_readtextfile(t_sysfile *f, t_handle handle, t_ptr_size
         // The encoding is decided on the file's own bytes; line endings are converted in UTF-8,
         // where CR and LF are single bytes whatever the file's encoding was. A failed decoding
         // leaves the text as it was read, and the handle keeps that.
-        bool decoded_ok = !decode || decode_to_utf8(text);
+        bool decoded_ok = !decode || decode_to_utf8(text, encoding);
         if (decoded_ok) {
             if (convert_lines) text = convert_line_endings(text, line_ending(flags));
             if (!fill_handle(handle, text, nullterm)) result = RUX_ERR_GENERIC;

@@ -20,13 +20,18 @@ namespace {
 constexpr size_t kPage = 4096;
 constexpr size_t kPiece = 64 * kPage;
 
-// Whether every page of [p, p + size) is mapped in.
-bool resident(const unsigned char *p, size_t size) {
-    std::vector<unsigned char> pages(size / kPage);
+// Whether every page of [p, p + size) is mapped in, with the page states read into `pages`.
+bool resident(const unsigned char *p, size_t size, std::vector<unsigned char> &pages) {
+    pages.assign(size / kPage, 0);
     if (mincore(const_cast<unsigned char *>(p), size, pages.data()) != 0) return false;
     for (unsigned char page : pages)
         if (!(page & 1)) return false;
     return true;
+}
+
+bool resident(const unsigned char *p, size_t size) {
+    std::vector<unsigned char> pages;
+    return resident(p, size, pages);
 }
 
 // Waits until the helper has touched at least `pages` pages, for up to the helper's own second.
@@ -104,10 +109,7 @@ Step grow_and_follow(size_t pages, std::vector<unsigned char> &state) {
     if (old == reinterpret_cast<void *>(-1)) return step;
     step.followed = plat::heap_follow();
     const uintptr_t from = (reinterpret_cast<uintptr_t>(old) + kPage - 1) & ~uintptr_t{kPage - 1};
-    const size_t whole = pages - 1;
-    state.assign(whole, 0);
-    step.mapped = mincore(reinterpret_cast<void *>(from), whole * kPage, state.data()) == 0;
-    for (unsigned char page : state) step.mapped = step.mapped && (page & 1);
+    step.mapped = resident(reinterpret_cast<const unsigned char *>(from), (pages - 1) * kPage, state);
     return step;
 }
 
