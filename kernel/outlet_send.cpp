@@ -50,13 +50,17 @@ class Walk {
 public:
     Walk(t_outlet *x, long depth) : x_(x), owner_(x->owner), type_(x->type), depth_(depth) {}
 
-    // Steps 2 and 3 of a send: tracing, stack check. False when the send is cut off.
+    // Tracing and the stack check. False when the send is cut off: also while a chain the stack
+    // check stopped is unwinding, so that a loop that fans out does not start again from each
+    // level it unwinds through.
     bool begin(t_symbol *s, long ac, t_atom *av) {
+        if (__builtin_expect(t_sends.cut, 0)) return false;
         if (__builtin_expect(msgstack_on(), 0) && !trace_begin(s, ac, av)) return false;
         return check_and_enter();
     }
     // The same for a send of one number, whose atom is made only when the send is traced.
     bool begin_number(t_symbol *s, short type, double v) {
+        if (__builtin_expect(t_sends.cut, 0)) return false;
         if (__builtin_expect(msgstack_on(), 0) && !trace_begin_number(s, type, v)) return false;
         return check_and_enter();
     }
@@ -83,19 +87,19 @@ public:
     // Whether this send has a message-stack node. The sends copy it into a local before their
     // walk, so that the receivers' calls do not make them read it again.
     bool traced() const { return traced_; }
-    // Step 4.4, before a receiver is called: false when the event is being abandoned.
+    // Before a receiver is called: false when the event is being abandoned.
     static bool before(t_dll *d) {
         msg_stack_beforecall(d);
         return !msgstack_flag(msgstack_abandon);
     }
-    // Step 4.6, after it returned.
+    // After it returned.
     static void after() {
         if (msgstack_timing.load(std::memory_order_relaxed) > 1 && !msgstack_flag(msgstack_abandon))
             msg_stack_aftercall();
     }
 
     ~Walk() {
-        if (traced_) msg_stack_endsend();  // step 5
+        if (traced_) msg_stack_endsend();
         if (slot_ && walk_leave(*slot_)) walk_settled();
         if (t_sends.depth > 0) --t_sends.depth;
     }
@@ -139,6 +143,13 @@ private:
 inline t_dll *next_live(t_dll *d) {
     while (d && (d->flags & kDllRemoved)) d = d->next;
     return d;
+}
+
+// The connection a walk calls after d: none once the stack check has cut the thread's chain,
+// which unwinds without calling the connections its levels had still to call.
+inline t_dll *next_to_call(t_dll *d) {
+    if (__builtin_expect(t_sends.cut, 0)) return nullptr;
+    return next_live(d->next);
 }
 
 void report_missing(void *receiver, t_symbol *s) {
@@ -223,7 +234,7 @@ __attribute__((noinline)) void *send_fixed_full(t_outlet *x, long depth, typenam
     t_symbol *s = Kind::selector();
     if (!Kind::begin(w, s, v)) return nullptr;
     const bool traced = w.traced();
-    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+    for (t_dll *d = next_live(w.first()); d; d = next_to_call(d)) {
         t_method m = fixed_method(w, d, s);
         if (!m) {
             report_missing(d->data1, s);
@@ -252,7 +263,7 @@ __attribute__((noinline)) void deliver_monitored(t_dll *d, typename Kind::Value 
 // Calls every live connection of the outlet with the value.
 template <typename Kind>
 inline __attribute__((always_inline)) void deliver_all(t_outlet *x, typename Kind::Value v) {
-    for (t_dll *d = next_live(x->connections); d; d = next_live(d->next)) {
+    for (t_dll *d = next_live(x->connections); d; d = next_to_call(d)) {
         if (__builtin_expect((d->flags & kDllMonitored) || !d->data2, 0))
             deliver_monitored<Kind>(d, v);
         else
@@ -272,7 +283,7 @@ __attribute__((noinline)) void *send_fixed_outermost(t_outlet *x, typename Kind:
     return reinterpret_cast<void *>(1);
 }
 
-// A send of bang, int or float. The common case - no tracing, no stack check due, the message
+// A send of bang, int or float. The common case - no tracing, no stack check due or cut chain, the message
 // is the outlet's own type, the thread's walk slot made - walks the connections here with the
 // least state held across the receivers' calls (a deep chain of sends nests one such frame per
 // level); everything else goes to the whole send, which does the same steps with every check.
@@ -281,7 +292,8 @@ inline __attribute__((always_inline)) void *send_fixed(t_outlet *x, typename Kin
     if (!x) return nullptr;
     const long depth = ++t_sends.depth;
     if (__builtin_expect(
-            msgstack_on() || !t_sends.slot || stack_check_due(depth) || x->type != Kind::selector(), 0))
+            msgstack_on() || !t_sends.slot || t_sends.cut || stack_check_due(depth) || x->type != Kind::selector(),
+            0))
         return send_fixed_full<Kind>(x, depth, v);
     // A send nested in another walk of this thread is covered by that walk, which ends after
     // it: only the outermost send counts itself, so that a chain of sends does not touch the
@@ -297,7 +309,7 @@ inline __attribute__((always_inline)) void *send_fixed(t_outlet *x, typename Kin
 // it (with or without its "anything" method), which reports a missing one itself.
 void walk_typed(Walk &w, t_symbol *s, short ac, t_atom *av, long noanything) {
     const bool traced = w.traced();
-    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+    for (t_dll *d = next_live(w.first()); d; d = next_to_call(d)) {
         auto *receiver = static_cast<t_object *>(d->data1);
         if (!object_valid(receiver) || !s) {
             report_missing(receiver, s);
@@ -333,7 +345,7 @@ RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     t_symbol *list = g_syms.s_list;
     if (!w.begin(s ? s : list, ac, av)) return nullptr;
     const bool traced = w.traced();
-    for (t_dll *d = next_live(w.first()); d; d = next_live(d->next)) {
+    for (t_dll *d = next_live(w.first()); d; d = next_to_call(d)) {
         monitor(d, list, ac, av);
         if (traced && !Walk::before(d)) break;
         stdlist(static_cast<t_object *>(d->data1), list, ac, av);

@@ -52,7 +52,9 @@ ThreadStack *stack_new(long capacity) {
     return s;
 }
 
-// Step 1 of a delivery. The stack grows past its eight entries instead of refusing.
+// A delivery through the proxy: the store holds the proxy's inlet number and the calling thread
+// is pushed on the proxy's stack while the method runs. The stack grows past its eight entries
+// instead of refusing.
 struct Delivery {
     t_proxy *x;
     long saved = 0;
@@ -80,7 +82,7 @@ struct Delivery {
         }
     }
 
-    // Step 3: the thread leaves the stack (its topmost entry) and the store gets its word back.
+    // The thread leaves the stack (its topmost entry) and the store gets its word back.
     ~Delivery() {
         std::lock_guard<std::mutex> lock(g_lock);
         if (pushed && x->stack) proxy_popthread(x->stack);

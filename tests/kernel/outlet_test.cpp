@@ -2,6 +2,7 @@
 // stack check, and receivers that change the graph while a send is under way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -242,6 +243,7 @@ struct t_looper {
     t_object ob;
     t_outlet *out;
     long deepest;
+    long calls;
 };
 
 t_class *looper_class() {
@@ -249,6 +251,7 @@ t_class *looper_class() {
         t_class *k = class_new("outlet_test_looper", nullptr, nullptr, sizeof(t_looper), nullptr, 0);
         class_addmethod(k, reinterpret_cast<t_method>(+[](t_looper *x, long n) -> void * {
                             x->deepest = n;
+                            ++x->calls;
                             outlet_int(x->out, n + 1);
                             return nullptr;
                         }),
@@ -285,6 +288,44 @@ TEST_F(Outlets, ALoopOnASmallThreadStackIsStoppedByTheStackCheck) {
         rux::sched_runqueue();
         rux::schedctl_resume();
     }
+}
+
+TEST_F(Outlets, ALoopThatFansOutSendsNothingMoreOnceTheStackCheckCutsIt) {
+    // Two loopers each connected to itself and to the other: every level of the chain has a
+    // second connection still to call when the cut chain unwinds through it. Those calls must
+    // not start the loop again from there, or the stack grows a little further at every cut
+    // until it runs out.
+    rux::ouchstring_clearhistory();
+    auto *a = static_cast<t_looper *>(object_alloc(looper_class()));
+    auto *b = static_cast<t_looper *>(object_alloc(looper_class()));
+    a->out = intout(a);
+    b->out = intout(b);
+    for (auto [from, to] : {std::pair{a, a}, {a, b}, {b, b}, {b, a}}) ASSERT_EQ(outlet_add(from->out, to), 0);
+    t_systhread th = 0;
+    ASSERT_EQ(systhread_create(
+                  [](void *arg) -> void * {
+                      outlet_int(static_cast<t_looper *>(arg)->out, 0);
+                      return nullptr;
+                  },
+                  a, 256u * 1024u, 0, 0, &th),
+              0);
+    ASSERT_EQ(systhread_join(th, nullptr), 0);
+    const long deepest = std::max(a->deepest, b->deepest);
+    EXPECT_GT(deepest, 28) << "the loop was cut at the first check";
+    // One call per level on the way down and none on the way back up.
+    EXPECT_EQ(a->calls + b->calls, deepest + 1);
+    const auto lines = console.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "this object was involved in a stack overflow"), 1);
+    rux::sched_runqueue();
+    rux::schedctl_resume();
+    // The cut ended with the chain: the next send on this thread is delivered.
+    for (auto [from, to] : {std::pair{a, a}, {b, b}, {b, a}}) outlet_rm(from->out, to);
+    b->calls = 0;
+    outlet_int(a->out, 7);
+    EXPECT_EQ(b->calls, 1);
+    EXPECT_EQ(b->deepest, 7);
+    freeobject(a);
+    freeobject(b);
 }
 
 TEST_F(Outlets, ReceiversMayChangeTheGraphDuringASend) {
