@@ -6,6 +6,7 @@
 
 #include "app/ouchstring.h"
 #include "graphics/jfont.h"
+#include "platform/plat_text.h"
 
 namespace rux {
 
@@ -29,15 +30,15 @@ public:
             addAndMakeVisible(label);
         }
         message_.setComponentID("message");
-        message_.setText(juce::String::fromUTF8(record.message.c_str()), juce::dontSendNotification);
+        message_.setText(plat::juce_text(record.message.c_str()), juce::dontSendNotification);
         message_.setBounds(rect(layout.message));
         detail_.setComponentID("detail");
-        detail_.setText(juce::String::fromUTF8(record.detail.c_str()), juce::dontSendNotification);
+        detail_.setText(plat::juce_text(record.detail.c_str()), juce::dontSendNotification);
         detail_.setBounds(rect(layout.detail));
         for (int i = 0; i < 3; ++i) {
             juce::TextButton &b = buttons_[i];
             b.setComponentID("button" + juce::String(i + 1));
-            b.setButtonText(juce::String::fromUTF8(record.buttons[i].c_str()));
+            b.setButtonText(plat::juce_text(record.buttons[i].c_str()));
             b.setBounds(rect(layout.buttons[i]));
             b.onClick = [this, i] {
                 if (auto *window = findParentComponentOfClass<juce::DialogWindow>()) window->exitModalState(i + 1);

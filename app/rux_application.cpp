@@ -32,6 +32,7 @@
 #include "platform/plat_pretouch.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_signalpipe.h"
+#include "platform/plat_text.h"
 #include "platform/plat_x11_windows.h"
 #include "system/preferences.h"
 #include "tools/console/jruxwindow.h"
@@ -159,7 +160,7 @@ private:
         juce::LinuxEventLoop::unregisterFdCallback(fd);
         ::close(fd);
         if (state == plat::InstanceReader::State::Done && g_application)
-            g_application->anotherInstanceStarted(juce::String::fromUTF8(message.c_str()));
+            g_application->anotherInstanceStarted(plat::juce_text(message.c_str()));
     }
 
     static void stop_listening() {

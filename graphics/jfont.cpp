@@ -9,6 +9,7 @@
 #include "rux_jtextlayout.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "platform/plat_text.h"
 
 namespace rux::graphics {
 
@@ -73,7 +74,7 @@ extern "C" {
 RUX_API t_jfont *jfont_create(const char *family, t_jgraphics_font_slant slant, t_jgraphics_font_weight weight,
                               double fontsize) {
     auto *f = new t_jfont;
-    const juce::String name = juce::String::fromUTF8(family ? family : "");
+    const juce::String name = plat::juce_text(family ? family : "");
     if (rux::graphics::fonts_deferrable()) {
         f->family = name;
         f->italic = slant != 0;
@@ -131,7 +132,7 @@ RUX_API void jfont_text_measure(t_jfont *font, const char *utf8, double *width, 
     if (!font) return;
     const juce::Font &f = font_of(font);
     if (height) *height = f.getHeight();
-    if (utf8 && width) *width = f.getStringWidthFloat(juce::String::fromUTF8(utf8));
+    if (utf8 && width) *width = f.getStringWidthFloat(plat::juce_text(utf8));
 }
 
 RUX_API void jfont_text_measure_wrapped(t_jfont *font, const char *utf8, double wrapwidth, long includewhitespace,

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "graphics/jfont.h"
+#include "platform/plat_text.h"
 
 namespace rux::graphics {
 
@@ -35,7 +36,7 @@ struct KnownFace {
 // The folders the toolkit reads its fonts from.
 juce::StringArray font_folders() {
     juce::StringArray folders;
-    folders.addTokens(juce::String::fromUTF8(std::getenv("JUCE_FONT_PATH") ? std::getenv("JUCE_FONT_PATH") : ""), ";,", "");
+    folders.addTokens(plat::juce_text(std::getenv("JUCE_FONT_PATH") ? std::getenv("JUCE_FONT_PATH") : ""), ";,", "");
     folders.removeEmptyStrings(true);
     if (folders.isEmpty()) {
         for (const char *conf : {"/etc/fonts/fonts.conf", "/usr/share/fonts/fonts.conf", "/usr/local/etc/fonts/fonts.conf",
@@ -84,8 +85,8 @@ void scan_file(FT_Library lib, const juce::File &file, std::vector<KnownFace> &f
         if (index == 0) count = static_cast<int>(face->num_faces);
         if (FT_IS_SCALABLE(face)) {
             KnownFace k;
-            k.family = juce::String::fromUTF8(face->family_name ? face->family_name : "");
-            k.style = juce::String::fromUTF8(face->style_name ? face->style_name : "");
+            k.family = plat::juce_text(face->family_name ? face->family_name : "");
+            k.style = plat::juce_text(face->style_name ? face->style_name : "");
             k.file = path;
             k.index = index;
             k.sans = sans_family(k.family);

@@ -12,6 +12,7 @@
 #include "graphics/surface_table.h"
 #include "rux_path.h"
 #include "rux_qtimage.h"
+#include "platform/plat_text.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ RUX_API t_jsurface *jgraphics_image_surface_create_from_file(const char *filenam
     if (path_topathname(path, name, full) != 0) {
         error("jgraphics_image_surface_create_from_file: can't get pathname");
     } else {
-        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(full));
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(plat::juce_text(full));
         juce::Image decoded = rux::graphics::image_decode_file(file);
         if (decoded.isValid())
             s = jsurface_new_for_image(as_argb(decoded));

@@ -2,6 +2,7 @@
 // point through the user and device transforms.
 #include "graphics/jgraphics_internal.h"
 #include "rux_jfont.h"
+#include "platform/plat_text.h"
 
 extern "C" {
 
@@ -40,7 +41,7 @@ RUX_API void jgraphics_show_text(t_jgraphics *g, const char *utf8) {
     double x = 0, y = 0;
     jgraphics_get_current_point(g, &x, &y);
     juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText(rux::graphics::font_of(&g->state->font), juce::String::fromUTF8(utf8), static_cast<float>(x),
+    glyphs.addLineOfText(rux::graphics::font_of(&g->state->font), plat::juce_text(utf8), static_cast<float>(x),
                          static_cast<float>(y));
     rux::graphics::apply_source(g, 1.0);
     const t_jgraphics_state *st = g->state.get();

@@ -5,6 +5,7 @@
 #include "graphics/jfont.h"
 #include "graphics/jgraphics_internal.h"
 #include "graphics/jview_services.h"
+#include "platform/plat_text.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ RUX_API void jpopupmenu_additem(t_jpopupmenu *menu, int itemid, const char *utf8
                                 int checked, int disabled, t_jsurface *icon) {
     juce::PopupMenu::Item item;
     item.itemID = itemid;
-    item.text = juce::String::fromUTF8(utf8text ? utf8text : "");
+    item.text = plat::juce_text(utf8text ? utf8text : "");
     item.isEnabled = disabled == 0;
     item.isTicked = checked != 0;
     if (textcolor) item.colour = jrgba_to_colour(textcolor);
@@ -183,7 +184,7 @@ RUX_API void jpopupmenu_addsubmenu(t_jpopupmenu *menu, const char *utf8name, t_j
     if (!submenu) return;
     // An empty sub-menu is never active.
     const bool active = disabled == 0 && submenu->menu.getNumItems() > 0;
-    menu->menu.addSubMenu(juce::String::fromUTF8(utf8name ? utf8name : ""), submenu->menu, active);
+    menu->menu.addSubMenu(plat::juce_text(utf8name ? utf8name : ""), submenu->menu, active);
     if (submenu->lookandfeel) menu->submenu_lookandfeels.push_back(submenu->lookandfeel);
     for (const auto &kept : submenu->submenu_lookandfeels) menu->submenu_lookandfeels.push_back(kept);
 }
@@ -204,7 +205,7 @@ void jpopupmenu_setheadercolor(t_jpopupmenu *menu, t_jrgba color) {
 }
 
 void jpopupmenu_addheader(t_jpopupmenu *menu, const char *utf8text) {
-    if (menu) menu->menu.addSectionHeader(juce::String::fromUTF8(utf8text ? utf8text : ""));
+    if (menu) menu->menu.addSectionHeader(plat::juce_text(utf8text ? utf8text : ""));
 }
 
 RUX_API void jpopupmenu_setfont(t_jpopupmenu *menu, t_jfont *font) {

@@ -5,6 +5,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"
+#include "platform/plat_text.h"
 
 struct t_jtextlayout {
     juce::GlyphArrangement arrangement;
@@ -42,7 +43,7 @@ RUX_API void jtextlayout_set(t_jtextlayout *textlayout, const char *utf8, t_jfon
     a.clear();
     if (width == 0 || height == 0 || !std::isfinite(width) || !std::isfinite(height) || !jfont || !utf8) return;
     const juce::Font &font = rux::graphics::font_of(jfont);
-    const juce::String text = juce::String::fromUTF8(utf8);
+    const juce::String text = plat::juce_text(utf8);
     const int j = static_cast<int>(justification);
     const bool vertical = (j & kVerticalBits) != 0;
     const float left = static_cast<float>(jgraphics_round(x));

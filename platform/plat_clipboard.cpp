@@ -1,4 +1,5 @@
 #include "platform/plat_clipboard.h"
+#include "platform/plat_text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +22,7 @@ class SystemClipboardBackend : public ClipboardBackend {
 public:
     bool setText(const std::string &utf8) override {
         if (!toolkit_has_display()) return local.setText(utf8);
-        juce::SystemClipboard::copyTextToClipboard(juce::String::fromUTF8(utf8.data(), static_cast<int>(utf8.size())));
+        juce::SystemClipboard::copyTextToClipboard(plat::juce_text(utf8.data(), static_cast<int>(utf8.size())));
         return true;
     }
     bool getText(std::string *utf8) override {

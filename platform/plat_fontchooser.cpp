@@ -1,4 +1,5 @@
 #include "platform/plat_fontchooser.h"
+#include "platform/plat_text.h"
 
 #include <cstdlib>
 #include <functional>
@@ -128,7 +129,7 @@ public:
     void show(const FontChooserState &s) {
         state = s;
         ChooserContent *c = content();
-        const juce::String name = juce::String::fromUTF8(s.name.c_str());
+        const juce::String name = plat::juce_text(s.name.c_str());
         c->boxes[kName]->show(name, s.nameKnown);
         juce::StringArray styles = s.nameKnown ? juce::Font::findAllTypefaceStyles(name) : juce::StringArray();
         c->boxes[kStyle]->setItems(styles);

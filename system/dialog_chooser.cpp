@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/plat_text.h"
 #include "system/dialog.h"
 
 namespace {
@@ -32,16 +33,16 @@ namespace rux {
 ChooserResult dialog_runchooser(const ChooserRequest &request, std::string &chosen) {
     chosen.clear();
     if (!can_show()) return ChooserResult::Failed;
-    juce::String title = juce::String::fromUTF8(request.title.empty() ? default_title(request.kind)
+    juce::String title = plat::juce_text(request.title.empty() ? default_title(request.kind)
                                                                       : request.title.c_str());
     juce::File start;
-    if (!request.folder.empty()) start = juce::File(juce::String::fromUTF8(request.folder.c_str()));
+    if (!request.folder.empty()) start = juce::File(plat::juce_text(request.folder.c_str()));
     if (!request.proposed.empty()) {
-        juce::String leaf = juce::String::fromUTF8(request.proposed.c_str());
+        juce::String leaf = plat::juce_text(request.proposed.c_str());
         start = start.getFullPathName().isEmpty() ? juce::File::getCurrentWorkingDirectory().getChildFile(leaf)
                                                   : start.getChildFile(leaf);
     }
-    juce::String pattern = juce::String::fromUTF8(request.pattern.empty() ? "*.*" : request.pattern.c_str());
+    juce::String pattern = plat::juce_text(request.pattern.empty() ? "*.*" : request.pattern.c_str());
     // The toolkit's chooser takes its patterns separated by semicolons, as the filter text has them.
     juce::FileChooser chooser(title, start, pattern, false);
     bool ok = false;

@@ -14,6 +14,7 @@
 #include "graphics/jfont.h"
 #include "graphics/jgraphics_nativetext.h"
 #include "kernel/binbuf.h"
+#include "platform/plat_text.h"
 #include "system/preferences.h"
 #include "system/sched.h"
 
@@ -89,7 +90,7 @@ t_rux_err set_fallbackfont(t_object *, t_object *, long ac, t_atom *av) {
     g_fallback_fontname = sym_or_empty(av);
     refresh_windows_later();
     // The toolkit draws characters the chosen face lacks in this face (its stand-in here).
-    if (!g_settingdefaults) rux::graphics::set_fallback_face(juce::String::fromUTF8(g_fallback_fontname->name));
+    if (!g_settingdefaults) rux::graphics::set_fallback_face(plat::juce_text(g_fallback_fontname->name));
     return RUX_ERR_NONE;
 }
 

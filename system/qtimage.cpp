@@ -12,6 +12,7 @@
 #include "rux_textprefs.h"
 #include "rux_sysmem.h"
 #include "graphics/image_decode.h"
+#include "platform/plat_text.h"
 #include "system/post.h"
 
 namespace {
@@ -95,7 +96,7 @@ Placement place(const juce::Image &picture, const t_qti_extra *extra, const t_qt
 long import_file(const std::string &full, t_qti_gworld **world, const t_qti_extra *extra, int32_t format) {
     int order[4];
     if (!byte_order(format, order)) return kParamErr;
-    juce::File file(juce::String::fromUTF8(full.c_str()));
+    juce::File file(plat::juce_text(full.c_str()));
     if (!file.existsAsFile()) return kFileNotFound;
     juce::Image picture = rux::graphics::image_decode_file(file);
     if (!picture.isValid()) return kNoPicture;

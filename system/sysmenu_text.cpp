@@ -1,4 +1,5 @@
 #include "system/sysmenu_text.h"
+#include "platform/plat_text.h"
 
 #include <climits>
 
@@ -8,7 +9,7 @@ namespace rux {
 
 bool sysmenu_toutf16(const char *text, std::u16string *out) {
     if (!text || !juce::CharPointer_UTF8::isValidString(text, INT_MAX)) return false;
-    juce::String s = juce::String::fromUTF8(text);
+    juce::String s = plat::juce_text(text);
     auto units = s.toUTF16();
     *out = std::u16string(reinterpret_cast<const char16_t *>(units.getAddress()));
     return true;

@@ -4,6 +4,7 @@
 #include "rux_sysmem.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
+#include "platform/plat_text.h"
 
 using namespace rux;
 
@@ -27,7 +28,7 @@ juce::String cell_atomstext(long count, const t_atom *atoms) {
     long size = 0;
     char *text = nullptr;
     if (atom_gettext(count, atoms, &size, &text, 0) != RUX_ERR_NONE || !text) return {};
-    juce::String s = juce::String::fromUTF8(text);
+    juce::String s = plat::juce_text(text);
     sysmem_freeptr(text);
     return s;
 }

@@ -13,6 +13,7 @@
 #include "graphics/dataview/jdataview.h"
 #include "graphics/jgraphics_internal.h"
 #include "kernel/displayname.h"
+#include "platform/plat_text.h"
 
 using namespace rux;
 
@@ -64,7 +65,7 @@ juce::TextEditor *BoxyLabel::createEditorComponent() {
         void *id = owner.getView().rowId(owner.getRow());
         if (x && x->client && name && id && jdataview_clienthas(x, DV_SYM("getcellfilterval"))) {
             auto *allowed = static_cast<t_symbol *>(object_method(x->client, DV_SYM("getcellfilterval"), name, id));
-            editor->setInputRestrictions(0, allowed ? juce::String::fromUTF8(allowed->name) : juce::String());
+            editor->setInputRestrictions(0, allowed ? plat::juce_text(allowed->name) : juce::String());
         }
     }
     return editor;
@@ -104,7 +105,7 @@ LabelCustomComponent::LabelCustomComponent(DataViewComponent &view, int row, int
         const char *word = (options & 0x10) ? "choose" : (options & 0x20) ? "view" : "edit";
         const char *text = word;
         ruxelements_lookup(gensym("dataview"), &text, gensym(word));
-        sideButton = std::make_unique<BoxyTextButton>(juce::String::fromUTF8(text ? text : word));
+        sideButton = std::make_unique<BoxyTextButton>(plat::juce_text(text ? text : word));
         sideButton->setWantsKeyboardFocus(false);
         sideButton->addListener(this);
         addAndMakeVisible(*sideButton);
@@ -168,7 +169,7 @@ void LabelCustomComponent::updateValue() {
     std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
     view.getCellText(row, columnId, buffer.data(), size);
     buffer.back() = 0;
-    label.setText(juce::String::fromUTF8(buffer.data()), juce::dontSendNotification);
+    label.setText(plat::juce_text(buffer.data()), juce::dontSendNotification);
 }
 
 void LabelCustomComponent::paint(juce::Graphics &g) {
@@ -340,7 +341,7 @@ void LabelCustomComponent::buttonClicked(juce::Button *) {
         char description[512];
         view.getCellDescription(row, columnId, description);
         juce::String text = label.getText();
-        const bool done = cell_runeditor(juce::String::fromUTF8(description), text);
+        const bool done = cell_runeditor(plat::juce_text(description), text);
         // The control may be gone after the modal run: nothing of it is touched then.
         if (!alive || !done) return;
         label.setText(text, juce::dontSendNotification);

@@ -10,6 +10,7 @@
 #include "graphics/dataview/cell_runners.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
+#include "platform/plat_text.h"
 #include "tools/fontpanel/fontpanel.h"
 
 using namespace rux;
@@ -20,7 +21,7 @@ constexpr long kMenuRoom = 256;
 
 std::vector<t_symbol *> sorted(std::vector<t_symbol *> names) {
     std::sort(names.begin(), names.end(), [](t_symbol *a, t_symbol *b) {
-        return juce::String::fromUTF8(a->name).compareIgnoreCase(juce::String::fromUTF8(b->name)) < 0;
+        return plat::juce_text(a->name).compareIgnoreCase(plat::juce_text(b->name)) < 0;
     });
     return names;
 }
@@ -98,7 +99,7 @@ void MenuCustomComponent::fontMenu(juce::PopupMenu &menu, t_symbol *current, std
         for (t_symbol *f : recent) {
             if (next >= 1000) break;
             ids[static_cast<size_t>(next)] = f;
-            menu.addItem(next++, juce::String::fromUTF8(f->name), true, f == current);
+            menu.addItem(next++, plat::juce_text(f->name), true, f == current);
         }
     }
     const std::vector<t_symbol *> favourites = sorted(fontpanel_favoritefonts());
@@ -109,13 +110,13 @@ void MenuCustomComponent::fontMenu(juce::PopupMenu &menu, t_symbol *current, std
         for (t_symbol *f : favourites) {
             if (fid >= 2000) break;
             ids[static_cast<size_t>(fid)] = f;
-            menu.addItem(fid++, juce::String::fromUTF8(f->name));
+            menu.addItem(fid++, plat::juce_text(f->name));
         }
     }
     const bool favourite = std::find(favourites.begin(), favourites.end(), current) != favourites.end();
     if (current->name[0] && !favourite) {
         if (!favourites.empty()) menu.addSeparator();
-        menu.addItem(2000, "Add \"" + juce::String::fromUTF8(current->name) + "\" to Favorites");
+        menu.addItem(2000, "Add \"" + plat::juce_text(current->name) + "\" to Favorites");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "rux_locatefile.h"
 #include "rux_path.h"
 #include "graphics/colour_selector.h"
+#include "platform/plat_text.h"
 #include "view/windows/modal_editor_window.h"
 
 namespace rux {
@@ -38,7 +39,7 @@ bool builtin_file(bool folder, const t_fourcc *types, long count, juce::String &
         short path = 0;
         if (getfolder(&path) != 0) return false;
         if (path_topathname(path, "", full) != 0) return false;
-        chosen = juce::String::fromUTF8(full);
+        chosen = plat::juce_text(full);
         return true;
     }
     char name[MAX_FILENAME_CHARS] = "";
@@ -53,11 +54,11 @@ bool builtin_file(bool folder, const t_fourcc *types, long count, juce::String &
     short foundpath = 0;
     t_fourcc foundtype = 0;
     if (locatefile_extended(found, &foundpath, &foundtype, nullptr, 0) == 0 && foundpath == path) {
-        chosen = juce::String::fromUTF8(name);
+        chosen = plat::juce_text(name);
         return true;
     }
     if (path_topathname(path, name, full) != 0) return false;
-    chosen = juce::String::fromUTF8(full);
+    chosen = plat::juce_text(full);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "rux_symbol.h"
 #include "graphics/dataview/datatable_component.h"
 #include "graphics/jfont.h"
+#include "platform/plat_text.h"
 
 using namespace rux;
 
@@ -231,7 +232,7 @@ void readd_column(juce::TableHeaderComponent &header, const t_jcolumn *c, int fl
     if (sorted)
         flags |= forwards ? juce::TableHeaderComponent::sortedForwards : juce::TableHeaderComponent::sortedBackwards;
     const int maxwidth = c->maxwidth < c->minwidth ? c->minwidth : c->maxwidth;
-    header.addColumn(juce::String::fromUTF8(c->label ? c->label->name : ""), c->id, juce::jmax(1, width), c->minwidth,
+    header.addColumn(plat::juce_text(c->label ? c->label->name : ""), c->id, juce::jmax(1, width), c->minwidth,
                      maxwidth, flags, index);
 }
 
@@ -262,7 +263,7 @@ void DataViewComponent::addColumn(t_jcolumn *c) {
         if (before > 0) insert = header.getIndexOfColumnId(static_cast<int>(before), false);
     }
     const int maxwidth = c->maxwidth < c->minwidth ? c->minwidth : c->maxwidth;
-    header.addColumn(juce::String::fromUTF8(c->label ? c->label->name : ""), c->id, juce::jmax(1, (int)c->width),
+    header.addColumn(plat::juce_text(c->label ? c->label->name : ""), c->id, juce::jmax(1, (int)c->width),
                      c->minwidth, maxwidth, property_flags(c), insert);
 }
 
@@ -271,7 +272,7 @@ void DataViewComponent::removeColumn(t_jcolumn *c) {
 }
 
 void DataViewComponent::renameColumn(t_jcolumn *c, t_symbol *label) {
-    if (table && c) table->getHeader().setColumnName(c->id, juce::String::fromUTF8(label ? label->name : ""));
+    if (table && c) table->getHeader().setColumnName(c->id, plat::juce_text(label ? label->name : ""));
 }
 
 void DataViewComponent::setColumnVisible(t_jcolumn *c, bool visible) {

@@ -5,6 +5,7 @@
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
 #include "graphics/dataview/datatable_component.h"
+#include "platform/plat_text.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/zoomable_component.h"
@@ -160,7 +161,7 @@ void DataViewComponent::cellClicked(int row, int columnId, const juce::MouseEven
                 if (std::string(text) == "-")
                     menu.addSeparator();
                 else
-                    menu.addItem(static_cast<int>(i + 1), juce::String::fromUTF8(text), !enabled || enabled[i] != 0);
+                    menu.addItem(static_cast<int>(i + 1), plat::juce_text(text), !enabled || enabled[i] != 0);
             }
             const int chosen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() ? menu.show() : 0;
             if (chosen > 0 && c->cellmenuresultmsg)
@@ -197,7 +198,7 @@ int DataViewComponent::getColumnAutoSizeWidth(int columnId) {
         char text[2048];
         for (int row = getNumRows() - 1; row >= 0; --row)
             if (getCellText(row, columnId, text, sizeof(text)) == 0)
-                widest = juce::jmax(widest, font.getStringWidth(juce::String::fromUTF8(text)));
+                widest = juce::jmax(widest, font.getStringWidth(plat::juce_text(text)));
         width = widest + 8;
     } else if (c && c->width != 0) {
         width = c->width;

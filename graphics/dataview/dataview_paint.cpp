@@ -8,6 +8,7 @@
 #include "rux_sysmem.h"
 #include "graphics/dataview/datatable_component.h"
 #include "graphics/jgraphics_internal.h"
+#include "platform/plat_text.h"
 #include "view/canvas/zoomable_component.h"
 
 using namespace rux;
@@ -140,7 +141,7 @@ void DataViewComponent::paintCell(juce::Graphics &g, int row, int columnId, int 
             if (style != 0) f.setStyleFlags(static_cast<int>(style));
             g.setFont(f);
             g.setColour(colour_of(colour));
-            g.drawText(juce::String::fromUTF8(text), static_cast<int>(indent + 4), 0, width - 4, height,
+            g.drawText(plat::juce_text(text), static_cast<int>(indent + 4), 0, width - 4, height,
                        juce::Justification::centredLeft, true);
         }
     }

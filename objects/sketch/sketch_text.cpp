@@ -10,6 +10,7 @@
 #include "graphics/external_data_image.h"
 #include "graphics/jfont.h"
 #include "objects/sketch/sketch_shapes.h"
+#include "platform/plat_text.h"
 
 namespace rux::sketch {
 
@@ -21,7 +22,7 @@ struct Extent {
 
 juce::Font text_font(const t_sketch *x) {
     const double size = std::trunc(static_cast<double>(x->fontsize) * (sketch_fsaa(x) ? 2 : 1));
-    const juce::String face = juce::String::fromUTF8(x->font && x->font->name ? x->font->name : "");
+    const juce::String face = plat::juce_text(x->font && x->font->name ? x->font->name : "");
     return rux::graphics::make_font(face, false, false, size > 0 && size < 1e6 ? size : 0);
 }
 
@@ -29,7 +30,7 @@ juce::Font text_font(const t_sketch *x) {
 bool decode(t_symbol *s, juce::String *out) {
     const char *bytes = s && s->name ? s->name : "";
     if (!juce::CharPointer_UTF8::isValidString(bytes, std::numeric_limits<int>::max())) return false;
-    *out = juce::String::fromUTF8(bytes);
+    *out = plat::juce_text(bytes);
     return true;
 }
 

@@ -125,6 +125,14 @@ TEST(TextLayout, CharacterQueries) {
     EXPECT_EQ(jtextlayout_getchar(nullptr, 0, &c), -1);
 }
 
+TEST(TextLayout, TextThatIsNotUtf8IsLaidOutWithReplacementCharacters) {
+    // Box texts come from documents as they are; bytes that are not UTF-8 must not reach the
+    // toolkit's string as UTF-8.
+    Layout l;
+    l.set("1\xff\xff\xff\xff\xe2\x82", 0, 0, 200, 40, 0, 0);
+    EXPECT_EQ(l.text(), U"1\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD");
+}
+
 TEST(TextLayout, EmptyBoxesLayNothingOut) {
     Layout l;
     for (const auto &size : {std::pair<double, double>{0, 20}, {50, 0}}) {

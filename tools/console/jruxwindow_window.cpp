@@ -25,6 +25,7 @@
 #include "kernel/utf8_cut.h"
 #include "kernel/attr_defaults.h"
 #include "patcher/classattr.h"
+#include "platform/plat_text.h"
 #include "system/preferences.h"
 #include "system/strings_zero.h"
 #include "tools/console/jruxwindow.h"
@@ -48,7 +49,7 @@ t_symbol *fontname() { return g_fontname ? g_fontname : (g_fontname = gensym("Ar
 
 double fontheight() {
     const double size = g_fontsize * jgraphics_getfontscale();
-    return static_cast<double>(graphics::make_font(juce::String::fromUTF8(fontname()->name), false, false, size).getHeight());
+    return static_cast<double>(graphics::make_font(plat::juce_text(fontname()->name), false, false, size).getHeight());
 }
 
 long rowheight() { return static_cast<long>(static_cast<long>(fontheight()) * 1.33); }

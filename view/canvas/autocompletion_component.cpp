@@ -6,6 +6,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "graphics/jview_services.h"
+#include "platform/plat_text.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/box_edit_fit.h"
 #include "view/canvas/textfield_component.h"
@@ -16,7 +17,7 @@ void clearClue() { jclue_show("", -1, ""); }
 
 juce::String systemFontName() {
     t_symbol *name = preferences_getsym("system_fontname");
-    return name && name->name[0] ? juce::String(name->name) : juce::Font::getDefaultSansSerifFontName();
+    return name && name->name[0] ? plat::juce_text(name->name) : juce::Font::getDefaultSansSerifFontName();
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ void AutoCompletionComponent::freeNames() {
 
 juce::String AutoCompletionComponent::getName(int row) const {
     if (row < 0 || row >= count || !names || !names[row]) return {};
-    return juce::String::fromUTF8(names[row]->name);
+    return plat::juce_text(names[row]->name);
 }
 
 int AutoCompletionComponent::getRowHeight() const { return static_cast<int>(font.getHeight() + 3.0); }

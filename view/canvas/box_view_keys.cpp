@@ -10,6 +10,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "graphics/jkeyboard.h"
+#include "platform/plat_text.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_file_atoms.h"
@@ -165,7 +166,7 @@ void BoxComponent::invalidateLayers() {
 
 juce::String BoxComponent::getTooltip() {
     if (!isViewLocked() || boxFlag(box, "hint_disabled") || !box->hint) return {};
-    return juce::String::fromUTF8(box->hint);
+    return plat::juce_text(box->hint);
 }
 
 int BoxComponent::getTooltipDelay() {

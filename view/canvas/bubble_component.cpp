@@ -10,6 +10,7 @@
 
 #include "rux_preferences.h"
 #include "rux_symbol.h"
+#include "platform/plat_text.h"
 #include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_component.h"
 
@@ -259,7 +260,7 @@ void MyBubbleComponent::paint(juce::Graphics &g) {
 MyBubbleMessageComponent::MyBubbleMessageComponent(PatcherComponent *owner)
     : MyBubbleComponent(owner), textColour(colour_of(canvas_assistance_textcolor())) {
     t_symbol *face = preferences_getsym("system_fontname");
-    font = juce::Font(face && *face->name ? juce::String::fromUTF8(face->name) : juce::Font::getDefaultSansSerifFontName(),
+    font = juce::Font(face && *face->name ? plat::juce_text(face->name) : juce::Font::getDefaultSansSerifFontName(),
                       13.0f, juce::Font::bold);
     live_message_bubbles().insert(this);
     if (!BubbleReaper::instance()) BubbleReaper::instance() = new BubbleReaper();
@@ -281,7 +282,7 @@ void MyBubbleMessageComponent::setMessage(const std::string &text) {
     juce::AttributedString s;
     s.setJustification(juce::Justification::centredLeft);
     s.setWordWrap(juce::AttributedString::byWord);
-    s.append(juce::String::fromUTF8(text.c_str()), font, textColour);
+    s.append(plat::juce_text(text.c_str()), font, textColour);
     layout.createLayoutWithBalancedLineLengths(s, 250.0f);
     repaint();
 }

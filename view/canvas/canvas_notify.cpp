@@ -8,6 +8,7 @@
 #include "rux_jbox.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
+#include "platform/plat_text.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/kept_image_cache.h"
 #include "view/canvas/box_drawing.h"
@@ -186,7 +187,7 @@ bool PatcherComponent::boxNotify(t_symbol *event, t_object *box) {
             if (b->object && zgetfn(b->object, gensym("getcaptioninfo"))) {
                 object_method(b->object, gensym("getcaptioninfo"), text, reinterpret_cast<void *>(128L), &x, &y, &w, &h);
                 text[sizeof text - 1] = 0;
-                BoxComponent::showCaptionFor(v, juce::String::fromUTF8(text), static_cast<int>(x), static_cast<int>(y),
+                BoxComponent::showCaptionFor(v, plat::juce_text(text), static_cast<int>(x), static_cast<int>(y),
                                              static_cast<int>(w), static_cast<int>(h));
             }
             break;

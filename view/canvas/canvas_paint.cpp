@@ -7,6 +7,7 @@
 
 #include "graphics/jfont.h"
 #include "patcher/jpatcher.h"
+#include "platform/plat_text.h"
 #include "rux_attr.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
@@ -142,7 +143,7 @@ void PatcherContentComponent::paint(juce::Graphics &g) {
 
     if (owner->getPatcher() && object_attr_getlong(owner->getPatcher(), gensym("count")) == 0) {
         const char *face = jfont_get_defaultface();
-        g.setFont(juce::Font(face && *face ? juce::String(face) : juce::Font::getDefaultSansSerifFontName(), 30.0f,
+        g.setFont(juce::Font(face && *face ? plat::juce_text(face) : juce::Font::getDefaultSansSerifFontName(), 30.0f,
                              juce::Font::bold));
         g.setColour(background.contrasting(0.3f));
         g.drawFittedText("Double-click to make a new object", juce::Rectangle<int>(10, 10, width - 20, height - 20),

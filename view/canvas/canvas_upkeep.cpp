@@ -15,6 +15,7 @@
 #include "rux_notify.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
+#include "platform/plat_text.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/canvas_overlays.h"
 #include "view/canvas/canvas_preferences.h"
@@ -262,7 +263,7 @@ void PatcherComponent::insertBoxText(t_object *box, const char *text) {
     if (rux::msgstack_flag(rux::msgstack_hold)) return;
     auto *b = dynamic_cast<BoxComponent *>(findBoxView(box));
     if (!b || !b->beginEditing(nullptr)) return;
-    if (text && *text) b->replaceText(juce::String::fromUTF8(text));
+    if (text && *text) b->replaceText(plat::juce_text(text));
 }
 
 SelectableComponent *PatcherComponent::focusedBoxView() const {

@@ -7,6 +7,7 @@
 #include "rux_jbox.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
+#include "platform/plat_text.h"
 #include "tools/clue/jclue.h"
 #include "view/jdrag.h"
 
@@ -32,16 +33,16 @@ juce::String jdrag_cluetitle(t_object *jdrag, t_object *target) {
         t_object *object = reinterpret_cast<t_jbox *>(target)->object;
         if (object) cls = object_classname(object)->name;
     }
-    return juce::String("Drag ") + juce::String::fromUTF8(role ? role->name : "") + " to " +
-           juce::String::fromUTF8(cls.c_str());
+    return juce::String("Drag ") + plat::juce_text(role ? role->name : "") + " to " +
+           plat::juce_text(cls.c_str());
 }
 
 juce::String jdrag_cluetext(t_object *jdrag) {
     const std::vector<t_dropaction *> actions = jdrag_actions(jdrag);
     if (actions.empty()) return {};
     const std::string name = jdrag_getitemstring(jdrag, 0, 0, 0);
-    if (!alt_held() || actions.size() == 1) return juce::String::fromUTF8(jdrag_describe(actions[0], name).c_str());
-    if (actions.size() == 2) return juce::String::fromUTF8(jdrag_describe(actions[1], name).c_str());
+    if (!alt_held() || actions.size() == 1) return plat::juce_text(jdrag_describe(actions[0], name).c_str());
+    if (actions.size() == 2) return plat::juce_text(jdrag_describe(actions[1], name).c_str());
     return "Multiple actions possible, menu will appear when item dropped";
 }
 

@@ -19,6 +19,7 @@
 #include "patcher/jbox_completion.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_boxes.h"
+#include "platform/plat_text.h"
 #include "view/canvas/box_commit.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/box_owner.h"
@@ -199,7 +200,7 @@ void TextfieldComponent::createEditor() {
     applyEditorFont();
     const char *text =
         static_cast<const char *>(object_method(textfield, sym("getptr_forview"), owner->getView()));
-    const juce::String now = juce::String::fromUTF8(text ? text : "");
+    const juce::String now = plat::juce_text(text ? text : "");
     if (now != editor->getText()) editor->setText(now, false);
 }
 
@@ -208,7 +209,7 @@ void TextfieldComponent::createEditor() {
 void TextfieldComponent::applyEditorFont() {
     if (!editor) return;
     t_jbox *box = owner->getBox();
-    const juce::String name = box->fontname && box->fontname->name[0] ? juce::String::fromUTF8(box->fontname->name)
+    const juce::String name = box->fontname && box->fontname->name[0] ? plat::juce_text(box->fontname->name)
                                                                         : juce::String("Courier");
     const bool bold = box->fontface == 1 || box->fontface == 3;
     const bool italic = box->fontface == 2 || box->fontface == 3;

@@ -3,12 +3,13 @@
 
 #include "rux_preferences.h"
 #include "rux_symbol.h"
+#include "platform/plat_text.h"
 
 namespace {
 
 juce::Font caption_font() {
     t_symbol *name = preferences_getsym("system_fontname");
-    juce::String face = name && name->name[0] ? juce::String::fromUTF8(name->name) : juce::String("Arial");
+    juce::String face = name && name->name[0] ? plat::juce_text(name->name) : juce::String("Arial");
     return juce::Font(face, 14.0f, juce::Font::bold);
 }
 

@@ -1,6 +1,7 @@
 #include "view/toolkit/rux_text_editor.h"
 
 #include "platform/plat_clipboard.h"
+#include "platform/plat_text.h"
 
 void RuxTextEditor::addListener(Listener *listener) {
     juce::TextEditor::addListener(listener);
@@ -56,7 +57,7 @@ bool RuxTextEditor::pasteFromClipboard() {
     if (isReadOnly()) return true;
     std::string text;
     plat::clipboard_gettext(&text);
-    const juce::String clip = juce::String::fromUTF8(text.data(), static_cast<int>(text.size())).replace("\r\n", "\n");
+    const juce::String clip = plat::juce_text(text.data(), static_cast<int>(text.size())).replace("\r\n", "\n");
     if (clip.isEmpty()) return true;
     insertTextAtCaret(clip);
     post(pasteMessageId);

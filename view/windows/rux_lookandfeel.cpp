@@ -2,12 +2,13 @@
 
 #include "rux_preferences.h"
 #include "graphics/jfont.h"
+#include "platform/plat_text.h"
 
 namespace {
 
 juce::String system_face() {
     t_symbol *s = preferences_getsym("system_fontname");
-    return s && s->name[0] ? juce::String::fromUTF8(s->name) : juce::String("Arial");
+    return s && s->name[0] ? plat::juce_text(s->name) : juce::String("Arial");
 }
 
 juce::TextLayout tip_layout(const juce::String &text, juce::Colour colour) {

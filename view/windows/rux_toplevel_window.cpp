@@ -8,6 +8,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "platform/plat_text.h"
 #include "platform/plat_x11_windows.h"
 #include "view/toolkit/repaint_pump.h"
 #include "view/ui_startup.h"
@@ -146,7 +147,7 @@ void RuxTopLevelWindow::updateTitle() {
     t_symbol *title = assoc ? object_attr_getsym(assoc, gensym("title")) : nullptr;
     std::string name = title ? title->name : "";
     if (dirtyShown) name += "*";
-    setName(juce::String::fromUTF8(name.c_str()));
+    setName(plat::juce_text(name.c_str()));
 }
 
 void RuxTopLevelWindow::updateDirty() {

@@ -1,0 +1,23 @@
+// Text handed to the toolkit. The toolkit's strings trust bytes given as UTF-8 to be well formed:
+// a stray or cut sequence makes them write past the block they sized for it. Box texts, symbols,
+// file and font names reach here from documents and plug-ins, so every conversion goes through
+// these calls, which hand well-formed text over as it is and put U+FFFD in place of each byte
+// that does not begin a well-formed sequence.
+#pragma once
+
+#include <cstddef>
+
+#include <juce_core/juce_core.h>
+
+namespace plat {
+
+// Up to the first zero byte; null gives the empty string.
+juce::String juce_text(const char *utf8);
+// Exactly size bytes.
+juce::String juce_text(const char *utf8, size_t size);
+
+// The length of the well-formed UTF-8 sequence that starts at p (at most left bytes), or 0 when
+// none starts there: overlong forms, surrogates and values past U+10FFFF are not well formed.
+size_t utf8_sequence_length(const unsigned char *p, size_t left);
+
+}  // namespace plat
