@@ -9,15 +9,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include "platform/plat_utf8.h"
+
 namespace plat {
 
 // Up to the first zero byte; null gives the empty string.
 juce::String juce_text(const char *utf8);
 // Exactly size bytes.
 juce::String juce_text(const char *utf8, size_t size);
-
-// The length of the well-formed UTF-8 sequence that starts at p (at most left bytes), or 0 when
-// none starts there: overlong forms, surrogates and values past U+10FFFF are not well formed.
-size_t utf8_sequence_length(const unsigned char *p, size_t left);
 
 }  // namespace plat

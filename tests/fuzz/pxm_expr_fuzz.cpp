@@ -3,7 +3,8 @@
 // registered under a name, without fault.
 //
 // The noise functors visit 2^n lattice corners for n coordinates, so the harness keeps calls to
-// at most nine arguments; a longer call is a slow input, not a fault.
+// at most nine arguments; a longer call is a slow input, not a fault. Arguments are separated by
+// more than commas, so the parsed trees are what is counted.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "fuzz_util.h"
+#include "matrix/ops/expr/pxm_expr.h"
 #include "pxm_atom.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
@@ -21,6 +23,22 @@ namespace {
 
 void *g_expr = nullptr;
 void *g_matrix = nullptr;
+
+// Whether any node of the tree takes more arguments than a functor call may have here.
+bool too_many_arguments(const pxm::ExprNode *node) {
+    if (!node) return false;
+    if (node->children.size() > 9) return true;
+    for (const auto &child : node->children)
+        if (too_many_arguments(child.get())) return true;
+    return false;
+}
+
+bool slow_input(void *expr) {
+    const auto *x = static_cast<const t_pxm_expr *>(expr);
+    for (int32_t i = 0; i < x->expr_count && i < pxm::kExprMax; ++i)
+        if (too_many_arguments(x->trees[i])) return true;
+    return false;
+}
 
 void set_long(void *x, const char *attr, t_atom_long v) {
     t_atom a;
@@ -62,8 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     t_atom expr;
     atom_setsym(&expr, gensym(text.c_str()));
     object_attr_setvalueof(g_expr, gensym("expr"), 1, &expr);
-    pxm_object_method(g_expr, gensym("matrix_calc"), g_matrix, g_matrix);
-    pxm_object_method(g_expr, gensym("matrix_calc"), g_matrix, g_matrix);
+    if (!slow_input(g_expr)) {
+        pxm_object_method(g_expr, gensym("matrix_calc"), g_matrix, g_matrix);
+        pxm_object_method(g_expr, gensym("matrix_calc"), g_matrix, g_matrix);
+    }
     rux::console_pending_clear();
     return 0;
 }

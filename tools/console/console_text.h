@@ -10,8 +10,4 @@ namespace rux {
 // (nothing for a size of 0). Answers the bytes written.
 size_t utf8_showable(const char *text, size_t length, char *buffer, size_t size);
 
-// The length of the valid UTF-8 sequence at the start of the text (1 to 4), or 0 when the
-// first byte starts none.
-size_t utf8_sequence(const unsigned char *text, size_t length);
-
 }  // namespace rux

@@ -29,7 +29,6 @@ namespace pxm {
 namespace {
 
 constexpr mv::Err kFileNotFound = -43;
-constexpr long kNoFile = -1;
 
 t_atom request_atom(MovieRequest *r) {
     t_atom a;
