@@ -10,6 +10,8 @@
 #include "rux.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"
+#include "graphics/jfont.h"
+#include "graphics/jfont_typeface.h"
 #include "view/canvas/zoomable_component.h"
 
 namespace {
@@ -53,6 +55,25 @@ void BM_FontTextMeasure(benchmark::State &state) {
     jfont_destroy(font);
 }
 BENCHMARK(BM_FontTextMeasure);
+
+// The first measurement of the 95 printable ASCII characters in a face nothing has measured
+// yet: each glyph is loaded then. Beside it the toolkit's own typeface of the same face, which
+// looks each new glyph's kerning up against every character of the face. Items are glyphs.
+template <bool Ours> void BM_FirstGlyphLoads(benchmark::State &state) {
+    rux::graphics::fonts_prewarm();
+    rux::graphics::fonts_wait();
+    const juce::Font font(rux::graphics::toolkit_face("Arial"), 12.0f, juce::Font::plain);
+    juce::String all;
+    for (juce::juce_wchar c = 32; c < 127; ++c) all += juce::String::charToString(c);
+    for (auto _ : state) {
+        const juce::Typeface::Ptr typeface =
+            Ours ? rux::graphics::kerned_typeface_for(font) : juce::Font::getDefaultTypefaceForFont(font);
+        benchmark::DoNotOptimize(typeface->getStringWidth(all));
+    }
+    state.SetItemsProcessed(state.iterations() * 95);
+}
+BENCHMARK(BM_FirstGlyphLoads<true>)->Name("BM_FirstGlyphLoads/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstGlyphLoads<false>)->Name("BM_FirstGlyphLoads/toolkit")->Unit(benchmark::kMillisecond);
 
 class Box : public ZoomableComponent {
 public:

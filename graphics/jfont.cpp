@@ -4,6 +4,7 @@
 
 #include "app/fonttable.h"
 #include "graphics/jfont.h"
+#include "graphics/jfont_typeface.h"
 #include "graphics/jgraphics_nativetext.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"
@@ -16,7 +17,9 @@ namespace rux::graphics {
 juce::Font make_font(const juce::String &name, bool italic, bool bold, double size) {
     // toolkit_face waits for the faces being read before anything reaches the toolkit's fonts.
     const int style = (bold ? juce::Font::bold : 0) | (italic ? juce::Font::italic : 0);
-    return with_size(juce::Font(toolkit_face(name), 12.0f, style), size);
+    const juce::String face = toolkit_face(name);
+    typefaces_install();
+    return with_size(juce::Font(face, 12.0f, style), size);
 }
 
 juce::Font with_size(const juce::Font &font, double size) {

@@ -11,6 +11,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include "graphics/jfont.h"
+#include "graphics/jfont_typeface.h"
 #include "platform/plat_font_describe.h"
 
 namespace rux::graphics {
@@ -44,6 +45,7 @@ void fonts_prewarm() {
     static bool started = false;
     if (started) return;
     started = true;
+    typefaces_install();
     g_pending.store(true, std::memory_order_release);
     g_heights = new std::thread([] { listing_faces(installed_line_heights_read); });
     g_thread = new std::thread([] {

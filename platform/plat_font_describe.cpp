@@ -16,6 +16,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "plat_font_watch.h"
+
 extern "C" FT_Error __real_FT_Done_Face(FT_Face face);
 
 namespace plat {
@@ -208,5 +210,6 @@ extern "C" FT_Error __wrap_FT_Done_Face(FT_Face face) {
         delete static_cast<plat::DescribedFace *>(face->generic.data);
         return 0;
     }
+    plat::font_watch_closed(face);
     return __real_FT_Done_Face(face);
 }

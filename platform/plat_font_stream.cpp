@@ -15,6 +15,7 @@
 #include <new>
 
 #include "plat_font_describe.h"
+#include "plat_font_watch.h"
 
 namespace {
 
@@ -43,7 +44,38 @@ void close_stream(FT_Stream stream) {
     delete s;
 }
 
+thread_local bool t_watching = false;
+thread_local FT_Face t_watched = nullptr;
+
 }  // namespace
+
+namespace plat {
+
+FontOpenWatch::FontOpenWatch() : outer_(!t_watching) {
+    if (outer_) {
+        t_watching = true;
+        t_watched = nullptr;
+    }
+}
+
+FontOpenWatch::~FontOpenWatch() {
+    if (outer_) {
+        t_watching = false;
+        t_watched = nullptr;
+    }
+}
+
+FT_Face FontOpenWatch::face() const { return t_watched; }
+
+void font_watch_opened(FT_Face face) {
+    if (t_watching) t_watched = face;
+}
+
+void font_watch_closed(FT_Face face) {
+    if (t_watching && face == t_watched) t_watched = nullptr;
+}
+
+}  // namespace plat
 
 extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_Long index, FT_Face *face) {
     if (!path) return FT_Err_Invalid_Argument;
@@ -70,6 +102,9 @@ extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_
     args.stream = &s->rec;
     // FreeType closes the stream itself when the opening fails, and with the face otherwise.
     const FT_Error error = FT_Open_Face(library, &args, index, face);
-    if (error == 0) plat::font_learn(path, index, *face, st);
+    if (error == 0) {
+        plat::font_learn(path, index, *face, st);
+        plat::font_watch_opened(*face);
+    }
     return error;
 }

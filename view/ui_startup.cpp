@@ -7,6 +7,7 @@
 #include "rux_preferences.h"
 #include "rux_quittask.h"
 #include "graphics/jfont.h"
+#include "graphics/jfont_typeface.h"
 #include "tools/console/jruxwindow.h"
 #include "view/toolkit/repaint_pump.h"
 #include "view/toolkit/window_state_cache.h"
@@ -17,6 +18,15 @@
 namespace rux {
 
 namespace {
+
+// Every look-and-feel sends the toolkit's typeface requests to the default one, which makes our
+// typefaces of the faces it chooses.
+class DefaultLookAndFeel final : public juce::LookAndFeel_V1 {
+public:
+    juce::Typeface::Ptr getTypefaceForFont(const juce::Font &font) override {
+        return graphics::kerned_typeface_from([this, &font] { return LookAndFeel_V1::getTypefaceForFont(font); });
+    }
+};
 
 // The look-and-feels live as long as the toolkit: components may hold them to the last.
 RuxLookAndFeel *g_lookandfeel = nullptr;
@@ -81,11 +91,13 @@ void ui_startup() {
             g_lookandfeel->setDefaultSansSerifTypefaceName(face);
         }
         if (!g_default) {
-            g_default = new juce::LookAndFeel_V1;
+            g_default = new DefaultLookAndFeel;
             // The toolkit keeps the default face per look-and-feel: the new default gets it too.
             g_default->setDefaultSansSerifTypefaceName(face);
         }
         juce::LookAndFeel::setDefaultLookAndFeel(g_default);
+        // Making the look-and-feels took the toolkit's typeface hook back.
+        graphics::typefaces_install();
         if (!g_tooltip) g_tooltip = new TrackingTooltipWindow(g_lookandfeel);
         toolkit::repaintpump_start();
         toolkit::windowstate_start();
