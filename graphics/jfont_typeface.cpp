@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -178,6 +179,10 @@ juce::Typeface::Ptr kerned_typeface_for(const juce::Font &font) {
 }
 
 void typefaces_install() {
+    // Fonts are made on more than one thread; the toolkit's own writers of the hook are its
+    // look-and-feels, made on the main thread.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
     const juce::GetTypefaceForFont now = juce::juce_getTypefaceForFont;
     if (now == kerned_typeface_for) return;
     g_toolkit_hook.store(now, std::memory_order_release);
