@@ -95,9 +95,8 @@ protected:
     bool loadGlyphIfPossible(juce::juce_wchar c) override {
         tried(c);
         const FT_UInt glyph = FT_Get_Char_Index(face_, static_cast<FT_ULong>(c));
-        if (FT_Load_Glyph(face_, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING) != 0 ||
-            face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-            return false;
+        const FT_Int32 flags = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_IGNORE_TRANSFORM | FT_LOAD_NO_HINTING;
+        if (FT_Load_Glyph(face_, glyph, flags) != 0 || face_->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return false;
         const float scale = 1.0f / height_;
         juce::Path shape;
         if (!outline_path(face_->glyph->outline, scale, shape)) return false;

@@ -64,7 +64,8 @@ TEST(FontTypeface, KerningIsTheToolkitsWhateverOrderCharactersAreMetIn) {
         {
             // The face has kerning to compare: a kerned pair is narrower than its two letters.
             const Pair p(font);
-            ASSERT_LT(p.toolkits->getStringWidth("AV"), p.toolkits->getStringWidth("A") + p.toolkits->getStringWidth("V"));
+            const float apart = p.toolkits->getStringWidth("A") + p.toolkits->getStringWidth("V");
+            ASSERT_LT(p.toolkits->getStringWidth("AV"), apart);
         }
         {
             // Whole texts, one after another.
@@ -97,8 +98,8 @@ TEST(FontTypeface, TextDrawsTheSamePixels) {
         float y = 2.3f;
         for (float size : {9.0f, 11.0f, 12.0f, 13.5f, 16.0f, 23.0f}) {
             g.setFont(juce::Font(typeface).withHeight(size));
-            g.drawSingleLineText(juce::String::fromUTF8("File Options OQSG AVATAR To \xc3\xa9\xe2\x82\xac 7/8 {[q]} @&%"),
-                                 2, static_cast<int>(y + size));
+            const char *text = "File Options OQSG AVATAR To \xc3\xa9\xe2\x82\xac 7/8 {[q]} @&%";
+            g.drawSingleLineText(juce::String::fromUTF8(text), 2, static_cast<int>(y + size));
             y += size + 3.1f;
         }
         return image;
