@@ -15,7 +15,8 @@ namespace rux::graphics {
 
 // Puts our typefaces in place of the toolkit's for every font whose typeface is made from now
 // on. Each look-and-feel the toolkit makes takes the toolkit's hook back; installing again after
-// that is cheap and keeps the look-and-feel's choice of face (fonts_prewarm and make_font call it).
+// that is cheap and keeps the look-and-feel's choice of face (called when the font threads
+// start, after the window's look-and-feels are made, after each typeface and in make_font).
 void typefaces_install();
 
 // The typeface the toolkit would give the font, read through ours when it is read from a face

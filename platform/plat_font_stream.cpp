@@ -47,6 +47,10 @@ void close_stream(FT_Stream stream) {
 thread_local bool t_watching = false;
 thread_local FT_Face t_watched = nullptr;
 
+void watch_opened(FT_Face face) {
+    if (t_watching) t_watched = face;
+}
+
 }  // namespace
 
 namespace plat {
@@ -66,10 +70,6 @@ FontOpenWatch::~FontOpenWatch() {
 }
 
 FT_Face FontOpenWatch::face() const { return t_watched; }
-
-void font_watch_opened(FT_Face face) {
-    if (t_watching) t_watched = face;
-}
 
 void font_watch_closed(FT_Face face) {
     if (t_watching && face == t_watched) t_watched = nullptr;
@@ -104,7 +104,7 @@ extern "C" FT_Error __wrap_FT_New_Face(FT_Library library, const char *path, FT_
     const FT_Error error = FT_Open_Face(library, &args, index, face);
     if (error == 0) {
         plat::font_learn(path, index, *face, st);
-        plat::font_watch_opened(*face);
+        watch_opened(*face);
     }
     return error;
 }

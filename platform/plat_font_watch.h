@@ -23,8 +23,7 @@ private:
     bool outer_;
 };
 
-// For the FT_New_Face and FT_Done_Face wrappers.
-void font_watch_opened(FT_Face face);
+// For the FT_Done_Face wrapper.
 void font_watch_closed(FT_Face face);
 
 }  // namespace plat

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/plat_utf8.h"
+
 namespace plat {
 
 size_t utf8_sequence_length(const unsigned char *p, size_t left) {
@@ -33,28 +35,17 @@ size_t utf8_sequence_length(const unsigned char *p, size_t left) {
 juce::String juce_text(const char *utf8, size_t size) {
     if (!utf8 || size == 0) return {};
     const auto *p = reinterpret_cast<const unsigned char *>(utf8);
-    size_t at = 0;
-    while (at < size) {
-        if (p[at] < 0x80 && p[at] != 0) {
-            ++at;
-            continue;
-        }
-        const size_t n = p[at] == 0 ? 0 : utf8_sequence_length(p + at, size - at);
-        if (n == 0) break;
-        at += n;
-    }
+    // A zero byte ends the text, as it would for the toolkit.
+    size_t at = 0, n = 0;
+    while (at < size && p[at] != 0 && (n = utf8_sequence_length(p + at, size - at)) != 0) at += n;
     if (at == size) return juce::String::fromUTF8(utf8, static_cast<int>(size));
-    // Rebuilt with the bad bytes replaced; a zero byte ends the text, as it would for the toolkit.
+    // Rebuilt from the first bad byte on, each bad byte replaced.
     std::string fixed(utf8, at);
     while (at < size && p[at] != 0) {
-        const size_t n = utf8_sequence_length(p + at, size - at);
-        if (n == 0) {
-            fixed += "\xEF\xBF\xBD";
-            ++at;
-        } else {
-            fixed.append(utf8 + at, n);
-            at += n;
-        }
+        n = utf8_sequence_length(p + at, size - at);
+        if (n == 0) fixed += "\xEF\xBF\xBD";
+        else fixed.append(utf8 + at, n);
+        at += n == 0 ? 1 : n;
     }
     return juce::String::fromUTF8(fixed.data(), static_cast<int>(fixed.size()));
 }

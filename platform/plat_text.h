@@ -9,8 +9,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include "platform/plat_utf8.h"
-
 namespace plat {
 
 // Up to the first zero byte; null gives the empty string.

@@ -3,9 +3,7 @@
 // registered under a name, without fault.
 //
 // The noise functors visit 2^n lattice corners for n coordinates, so the harness keeps calls to
-// at most nine arguments; a longer call is a slow input, not a fault. Arguments are separated by
-// more than commas, so the parsed trees are what is counted.
-#include <algorithm>
+// at most nine arguments, counted in the parsed trees; a longer call is a slow input, not a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,7 +65,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
     const std::string text(reinterpret_cast<const char *>(data), size);
-    if (std::count(text.begin(), text.end(), ',') > 8) return 0;
     t_atom half;
     atom_setfloat(&half, 0.5);
     pxm_object_method(g_matrix, gensym("setall"), gensym("setall"), 1L, &half);
