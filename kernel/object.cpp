@@ -133,7 +133,8 @@ RUX_API void *object_new_typed(t_symbol *name_space, t_symbol *classname, long a
 RUX_API void *object_new_fromatoms(t_symbol *classname, t_symbol *name_space, long ac, t_atom *av, long flags) {
     ac = atoms_count(ac, av);
     t_class *c = class_findbyname(name_space, classname);
-    if (!c || !c->ctor) return nullptr;
+    // A class made only by the runtime itself (one instance, made in place) has no maker.
+    if (!c || !c->ctor || !c->ctor->fun) return nullptr;
     t_messlist *ctor = c->ctor;
     if (ctor->types[0] == A_CANT)
         if (t_messlist *wrapper = class_typedwrapper_get(c, gensym("new"))) ctor = wrapper;

@@ -136,7 +136,7 @@ RUX_API t_messlist *typedmess_findmethod(t_object *x, t_symbol *s, long noanythi
 }
 
 RUX_API void *typedmess_callmethod(t_object *x, t_messlist *mp, t_symbol *s, long ac, t_atom *av) {
-    if (!mp) return nullptr;
+    if (!mp || !mp->fun) return nullptr;
     ac = atoms_count(ac, av);
     Collected c;
     const char *classname = object_classname(x)->name;

@@ -143,6 +143,24 @@ TEST_F(Document, AnUnknownClassBecomesAPlaceholderWhereItWasPlaced) {
     EXPECT_TRUE(console.contains("foo: no such object"));
 }
 
+// A class the runtime makes its one instance of itself has no maker: a document naming it gets
+// a placeholder, as for a class that does not exist.
+TEST_F(Document, AClassWithoutAMakerBecomesAPlaceholder) {
+    t_class *c = class_new("doc_nomaker", nullptr, nullptr, sizeof(t_object), nullptr, 0);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(class_register(gensym("box"), c), RUX_ERR_NONE);
+    EXPECT_EQ(object_new_typed(gensym("box"), gensym("doc_nomaker"), 0, nullptr), nullptr);
+    ruxtest::ConsoleCapture console;
+    t_jpatcher *p = build(patcher_json("{\"box\":{\"ruxclass\":\"doc_nomaker\",\"id\":\"obj-1\","
+                                       "\"patching_rect\":[50,60,40,20]}}"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(linklist_getsize(p->boxes), 1);
+    t_jbox *b = box(p, "obj-1");
+    ASSERT_NE(b, nullptr);
+    EXPECT_DOUBLE_EQ(b->patching_rect.x, 50);
+    EXPECT_TRUE(console.contains("doc_nomaker: no such object"));
+}
+
 // ---- inlet and outlet geometry -----------------------------------------------------------
 
 TEST_F(Document, InletRectanglesFollowTheBoxWidthAndCount) {
