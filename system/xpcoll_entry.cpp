@@ -1,5 +1,7 @@
 // Entries of open collectives: lookup by name and opening as file handles.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "rux_object.h"
 #include "rux_path.h"
@@ -24,12 +26,20 @@ t_xpcentry *visible_entry(t_xpcoll *x, t_symbol *lname) {
     return nullptr;
 }
 
+// The decryptors this thread is making: one whose own code must first be decrypted by itself
+// (a collective's external that names itself, or a ring of them) can never be made.
+thread_local std::vector<t_symbol *> t_making;
+
 // Hands the entry's handle to the decryptor named by the entry and replaces the handle by a
 // memory file over the content it gives back.
 short decrypt(t_xpcentry *e, t_sysfile **file) {
     t_xpcoll *x = e->owner;
     t_handle content = nullptr;
-    if (t_object *decryptor = static_cast<t_object *>(object_new(gensym("nobox"), e->decryptor))) {
+    const bool circular = std::find(t_making.begin(), t_making.end(), e->decryptor) != t_making.end();
+    t_making.push_back(e->decryptor);
+    t_object *decryptor = circular ? nullptr : static_cast<t_object *>(object_new(gensym("nobox"), e->decryptor));
+    t_making.pop_back();
+    if (decryptor) {
         content = static_cast<t_handle>(object_method(decryptor, gensym("decrypt"), *file));
         object_free(decryptor);
     }

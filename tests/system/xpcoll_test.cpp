@@ -400,4 +400,19 @@ TEST_F(Collectives, EntriesNamingADecryptorAreReadThroughIt) {
     EXPECT_EQ(x->refcount, 1);
 }
 
+// An external of the collective that must be decrypted by itself can never be made: reading an
+// entry that names it ends with the entry unread, not in endless recursion.
+TEST_F(Collectives, ADecryptorThatNeedsItselfIsNotMade) {
+    // The loader remembers a failed name until the next idle tick: a name of this run's own.
+    const std::string name = ruxtest::unique_name("zqring");
+    t_xpcoll *x = open(ruxtest::collective({{name + ".vqe", "iLaF", "x", 0, ruxtest::text_field("dcpt", name)},
+                                            {"locked.txt", "TEXT", "x", 0, ruxtest::text_field("dcpt", name)}}));
+    ASSERT_NE(x, nullptr);
+    ruxtest::ConsoleCapture console;
+    EXPECT_EQ(read_entry("locked.txt", x->path), "<none>");
+    EXPECT_TRUE(console.contains("Unable to open entry " + name + ".vqe"));
+    EXPECT_TRUE(console.contains("Unable to open entry locked.txt"));
+    EXPECT_EQ(x->refcount, 1);
+}
+
 }  // namespace
