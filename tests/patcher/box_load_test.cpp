@@ -221,7 +221,10 @@ TEST(BoxLoad, KernelObjectsAndBlocksPerLoadedBoxDoNotGrowWithTheDocument) {
     EXPECT_LE(large.blocks, 20.0);
     EXPECT_LE(large.objects, small.objects + 0.05);
     EXPECT_LE(large.blocks, small.blocks + 0.5);
-    EXPECT_LE(large.left, small.left) << "what a document leaves behind grows with its boxes";
+    // The count is the whole process's: work that earlier tests left running may make an object
+    // while it is taken (one more, in one run of ten, after some orders of the shuffled tests).
+    // What grows with the boxes would leave nineteen hundred more.
+    EXPECT_LE(large.left, small.left + 2) << "what a document leaves behind grows with its boxes";
 }
 
 }  // namespace
