@@ -58,6 +58,19 @@ bool holds_own_patcher(t_jbox *b, void *inner) {
         if (p == inner) return true;
     return false;
 }
+
+// A box that lies in a patcher already (or the box being made): a legacy "newobj" line takes the
+// object an earlier "#N" line made, and when another box was made in between, that box is the
+// newest object; holding it too, this box would free it a second time.
+bool placed_box(t_jbox *b, void *inner) {
+    if (!inner) return false;
+    if (inner == b) return true;
+    t_class *c = object_class(inner);
+    if (!c || !(c->flags & CLASS_FLAG_UIOBJECT)) return false;
+    auto *other = static_cast<t_jbox *>(inner);
+    auto *p = reinterpret_cast<t_jpatcher *>(other->patcher);
+    return p && p->boxes && linklist_objptr2index(p->boxes, other) >= 0;
+}
 void set_newest(void *x) {
     if (newest_slot()) *newest_slot() = x;
 }
@@ -257,7 +270,7 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv) {
         // A box never holds the patcher it lies in, nor one around it: that patcher would free
         // itself through the box. (Text that names a patcher already made, such as an older
         // "#N vpatcher" line inside a box while a paste hands over its patcher, gives a bogus box.)
-        if (holds_own_patcher(b, newest())) set_newest(nullptr);
+        if (holds_own_patcher(b, newest()) || placed_box(b, newest())) set_newest(nullptr);
         if (!newest()) {
             typedmess(objmaker(), PATCHER_SYM("jbogus"), 0, nullptr);
             b->bogus = 1;

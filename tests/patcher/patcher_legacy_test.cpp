@@ -8,6 +8,8 @@
 #include "rux_binbuf.h"
 #include "rux_jpatcher.h"
 #include "rux_loader.h"
+#include "rux_mess.h"
+#include "rux_object.h"
 #include "app/fonttable.h"
 #include "common/patcher_probe.h"
 #include "patcher/jbox_internal.h"
@@ -172,3 +174,33 @@ TEST(LegacyText, AVpatcherInsideABoxNeverTakesThePastedIntoPatcher) {
 }
 
 }  // namespace
+
+// A legacy "newobj" line wraps the object an earlier "#N" line made. When a box was made in
+// between, or the object made last is gone, the line gets a placeholder: a box holding another
+// box (or a freed one) would free it a second time with the patcher.
+TEST(LegacyText, ANewobjLineNeverTakesABoxAsItsObject) {
+    ruxtest::probe_class();
+    t_jpatcher *p = empty_patcher();
+    ASSERT_NE(p, nullptr);
+    typedmess(&p->ob, gensym("newobj"), 0, nullptr);
+    typedmess(&p->ob, gensym("newobj"), 0, nullptr);
+    t_atom line[6];
+    atom_setlong(line, 10);
+    atom_setlong(line + 1, 10);
+    atom_setlong(line + 2, 50);
+    atom_setlong(line + 3, 196617);
+    atom_setsym(line + 4, gensym("lprobe"));
+    atom_setsym(line + 5, gensym("gone"));
+    auto *made = static_cast<t_jbox *>(typedmess(&p->ob, gensym("newex"), 6, line));
+    ASSERT_NE(made, nullptr);
+    freeobject(made);
+    typedmess(&p->ob, gensym("newobj"), 0, nullptr);
+    ASSERT_EQ(linklist_getsize(p->boxes), 3);
+    for (long i = 0; i < 3; ++i) {
+        t_jbox *b = box_at(p, i);
+        ASSERT_NE(b->object, nullptr) << "box " << i;
+        EXPECT_EQ(linklist_objptr2index(p->boxes, b->object), -1) << "box " << i << " holds a box of the patcher";
+        EXPECT_EQ(b->bogus, 1) << "box " << i;
+    }
+    freeobject(p);
+}
