@@ -1,0 +1,153 @@
+// Fuzz target: a built-in object made from the first line of the input as an object box makes it
+// from its text ("route 1 2 foo"), then sent the messages of the other lines, each into the inlet
+// its first number names ("1 set 7"; a line without one goes to the left inlet), its outlets
+// heard by a sink that takes anything. The object is freed and the queue run after each input.
+// Nothing may crash, and what an object left queued must not outlive it.
+//
+// Only the classes below are made: objects that reach files, windows or the MIDI drivers are left
+// out, and so are the messages that read, write or open anything, so that an input can neither
+// change the machine's files nor wait on a dialog or a device.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "rux.h"
+#include "system/sched.h"
+
+namespace {
+
+const std::set<std::string> &allowed_classes() {
+    static const std::set<std::string> names = {
+        "loadbang", "closebang", "freebang", "active", "print", "i", "int", "f", "float", "pack", "unpack",
+        "swap", "fswap", "trigger", "t", "list", "change", "+", "-", "*", "/", ">", ">=", "<", "<=", "==",
+        "!=", "&", "|", "&&", "||", "%", "<<", ">>", "gate", "random", "switch", "send", "s", "receive",
+        "r", "value", "v", "abs", "bangbang", "b", "select", "sel", "expr", "midiformat", "midiparse",
+        "accum", "seq", "follow", "stripnote", "sustain", "bag", "setclock", "if", "opened", "grab",
+        "messfilt", "route", "error", "pvar", "key", "keyup"};
+    return names;
+}
+
+// Selectors that would read or write a file, open a window or a dialog.
+bool selector_allowed(const char *selector) {
+    std::string s(selector);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const char *const kBlocked[] = {"read", "write", "save", "open", "load", "import", "export",
+                                           "dialog", "edit", "vis", "wclose", "front"};
+    for (const char *b : kBlocked)
+        if (s.find(b) != std::string::npos) return false;
+    return true;
+}
+
+struct t_sink {
+    t_object ob;
+};
+
+void *sink_any(t_sink *, t_symbol *, long, t_atom *) { return nullptr; }
+void *sink_bang(t_sink *) { return nullptr; }
+void *sink_int(t_sink *, long) { return nullptr; }
+void *sink_float(t_sink *, double) { return nullptr; }
+
+t_class *sink_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("object_message_fuzz_sink", nullptr, nullptr, sizeof(t_sink), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(sink_bang), "bang", 0);
+        class_addmethod(k, reinterpret_cast<t_method>(sink_int), "int", A_LONG, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(sink_float), "float", A_FLOAT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(sink_any), "list", A_GIMME, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(sink_any), "anything", A_GIMME, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// The atoms of one line, read as an object box or a message box reads its text.
+std::vector<t_atom> atoms_of(const std::string &line) {
+    std::vector<t_atom> atoms;
+    t_binbuf *b = binbuf_new();
+    std::string copy(line);
+    char *p = copy.data();
+    binbuf_text(b, &p, static_cast<long>(copy.size()));
+    long t = 0, v = 0;
+    t_atom a;
+    while (binbuf_getatom(b, &t, &v, &a) == 0)
+        if (a.a_type != A_SEMI && a.a_type != A_COMMA) atoms.push_back(a);
+    freeobject(b);
+    return atoms;
+}
+
+// Sends one line's message as a message box would: a leading number makes an int, a float or
+// a list, a leading symbol is the selector.
+void send_line(t_object *x, const std::vector<t_atom> &line, long inlets) {
+    std::vector<t_atom> atoms = line;
+    long inlet = 0;
+    if (atoms.size() > 1 && atoms[0].a_type == A_LONG) {
+        inlet = atoms[0].a_w.w_long;
+        atoms.erase(atoms.begin());
+    }
+    if (inlet < 0 || inlet >= std::max(inlets, 1L)) return;
+    auto *target = static_cast<t_object *>(inlet == 0 ? static_cast<void *>(x) : inlet_nth(x, inlet));
+    if (!target || atoms.empty()) return;
+    if (atoms[0].a_type == A_SYM) {
+        t_symbol *selector = atoms[0].a_w.w_sym;
+        if (!selector || !selector_allowed(selector->name)) return;
+        typedmess(target, selector, static_cast<long>(atoms.size() - 1), atoms.data() + 1);
+        return;
+    }
+    if (atoms.size() == 1 && atoms[0].a_type == A_LONG) {
+        typedmess(target, gensym("int"), 1, atoms.data());
+    } else if (atoms.size() == 1 && atoms[0].a_type == A_FLOAT) {
+        typedmess(target, gensym("float"), 1, atoms.data());
+    } else {
+        typedmess(target, gensym("list"), static_cast<long>(atoms.size()), atoms.data());
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    ruxfuzz::start();
+    sink_class();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 4096) return 0;
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= text.size() && lines.size() < 64;) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    std::vector<t_atom> box = atoms_of(lines[0]);
+    if (box.empty() || box[0].a_type != A_SYM || !box[0].a_w.w_sym) return 0;
+    if (!allowed_classes().count(box[0].a_w.w_sym->name)) return 0;
+    t_symbol *name = box[0].a_w.w_sym;
+    box.erase(box.begin());
+    auto *x = static_cast<t_object *>(
+        newinstance(name, static_cast<short>(box.size()), box.empty() ? nullptr : box.data()));
+    if (!x) {
+        rux::console_pending_clear();
+        return 0;
+    }
+    std::vector<t_object *> sinks;
+    for (long n = 0; n < outlet_count(x); ++n) {
+        auto *sink = static_cast<t_object *>(object_alloc(sink_class()));
+        if (t_outlet *o = outlet_nth(x, n)) outlet_add(o, sink);
+        sinks.push_back(sink);
+    }
+    const long inlets = inlet_count(x);
+    for (size_t i = 1; i < lines.size(); ++i) send_line(x, atoms_of(lines[i]), inlets);
+    freeobject(x);
+    for (t_object *sink : sinks) freeobject(sink);
+    rux::sched_runqueue();
+    rux::console_pending_clear();
+    return 0;
+}

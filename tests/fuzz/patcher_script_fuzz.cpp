@@ -1,0 +1,90 @@
+// Fuzz target: a small patcher sent the messages of the input's lines, as a "thispatcher" box or
+// a plug-in sends them to its patcher ("script newdefault x 10 10 + 1", "script connect a 0 b 1",
+// "script send c bang", "script delete b", ...): boxes are made, named, connected, sent messages
+// and deleted in any order. Nothing may crash, and the patcher must free whole afterwards.
+//
+// A line any of whose words would read, write or open a file, a window or a dialog, or end the
+// patcher, is left out: scripting can send any message to any box it makes, and an input must
+// neither change the machine's files nor wait on a dialog.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "rux.h"
+#include "rux_loader.h"
+#include "system/sched.h"
+
+namespace {
+
+// Boxes named a to e: a loadbang, an adder, a message box, a print and a thispatcher.
+const char kPatcher[] =
+    R"({"patcher":{"fileversion":1,"rect":[100,100,400,300],"boxes":[)"
+    R"({"box":{"ruxclass":"newobj","text":"loadbang","id":"obj-1","varname":"a","numinlets":1,"numoutlets":1,"patching_rect":[10,10,60,22]}},)"
+    R"({"box":{"ruxclass":"newobj","text":"+ 1","id":"obj-2","varname":"b","numinlets":2,"numoutlets":1,"patching_rect":[10,50,60,22]}},)"
+    R"({"box":{"ruxclass":"message","text":"3 4, $1","id":"obj-3","varname":"c","numinlets":2,"numoutlets":1,"patching_rect":[100,10,60,22]}},)"
+    R"({"box":{"ruxclass":"newobj","text":"print p","id":"obj-4","varname":"d","numinlets":1,"numoutlets":0,"patching_rect":[10,90,60,22]}},)"
+    R"({"box":{"ruxclass":"newobj","text":"thispatcher","id":"obj-5","varname":"e","numinlets":1,"numoutlets":2,"patching_rect":[100,90,60,22]}}],)"
+    R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}},)"
+    R"({"patchline":{"source":["obj-2",0],"destination":["obj-4",0]}},)"
+    R"({"patchline":{"source":["obj-3",0],"destination":["obj-2",1]}}]}})";
+
+bool word_allowed(const char *word) {
+    std::string s(word);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const char *const kBlocked[] = {"read", "write", "save", "open", "load", "import", "export", "dialog",
+                                           "edit", "vis", "front", "close", "dispose", "quit", "free"};
+    for (const char *b : kBlocked)
+        if (s.find(b) != std::string::npos) return false;
+    return true;
+}
+
+std::vector<t_atom> atoms_of(const std::string &line) {
+    std::vector<t_atom> atoms;
+    t_binbuf *b = binbuf_new();
+    std::string copy(line);
+    char *p = copy.data();
+    binbuf_text(b, &p, static_cast<long>(copy.size()));
+    long t = 0, v = 0;
+    t_atom a;
+    while (binbuf_getatom(b, &t, &v, &a) == 0)
+        if (a.a_type != A_SEMI && a.a_type != A_COMMA) atoms.push_back(a);
+    freeobject(b);
+    return atoms;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    ruxfuzz::start();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 4096) return 0;
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    std::vector<std::vector<t_atom>> messages;
+    for (size_t at = 0; at < text.size() && messages.size() < 64;) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::vector<t_atom> atoms = atoms_of(text.substr(at, end - at));
+        at = end + 1;
+        if (atoms.empty() || atoms[0].a_type != A_SYM || !atoms[0].a_w.w_sym) continue;
+        const bool allowed = std::all_of(atoms.begin(), atoms.end(), [](const t_atom &a) {
+            return a.a_type != A_SYM || !a.a_w.w_sym || word_allowed(a.a_w.w_sym->name);
+        });
+        if (allowed) messages.push_back(std::move(atoms));
+    }
+    if (messages.empty()) return 0;
+    const long before = rux::jpatcher_count();
+    auto *patcher = static_cast<t_object *>(lowload_jpatcher_frombuffer(kPatcher, sizeof(kPatcher) - 1));
+    if (!patcher) std::abort();
+    for (std::vector<t_atom> &m : messages)
+        typedmess(patcher, m[0].a_w.w_sym, static_cast<long>(m.size() - 1), m.data() + 1);
+    ruxfuzz::free_loaded(patcher, before);
+    rux::sched_runqueue();
+    rux::console_pending_clear();
+    return 0;
+}
