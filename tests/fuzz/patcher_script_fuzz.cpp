@@ -1,7 +1,10 @@
 // Fuzz target: a small patcher sent the messages of the input's lines, as a "thispatcher" box or
 // a plug-in sends them to its patcher ("script newdefault x 10 10 + 1", "script connect a 0 b 1",
 // "script send c bang", "script delete b", ...): boxes are made, named, connected, sent messages
-// and deleted in any order. Nothing may crash, and the patcher must free whole afterwards.
+// and deleted in any order. A line beginning with "ctl" goes to the patcher's controller instead,
+// as the editing tools send it ("ctl moveboxes patching_rect 5 5 a b", "ctl removeobjects a",
+// "ctl undo", "ctl redo", "ctl begintransaction", "ctl endtransaction"), so that edits and their
+// undoing mix with scripting. Nothing may crash, and the patcher must free whole afterwards.
 //
 // A line any of whose words would read, write or open a file, a window or a dialog, or end the
 // patcher, is left out: scripting can send any message to any box it makes, and an input must
@@ -15,22 +18,23 @@
 
 #include "fuzz_util.h"
 #include "rux.h"
+#include "rux_jpatcher.h"
 #include "rux_loader.h"
 #include "system/sched.h"
 
 namespace {
 
-// Boxes named a to e: a loadbang, an adder, a message box, a print and a thispatcher.
+// Boxes named (and with the ids) a to e: a loadbang, an adder, a message box, a print and a thispatcher.
 const char kPatcher[] =
     R"({"patcher":{"fileversion":1,"rect":[100,100,400,300],"boxes":[)"
-    R"({"box":{"ruxclass":"newobj","text":"loadbang","id":"obj-1","varname":"a","numinlets":1,"numoutlets":1,"patching_rect":[10,10,60,22]}},)"
-    R"({"box":{"ruxclass":"newobj","text":"+ 1","id":"obj-2","varname":"b","numinlets":2,"numoutlets":1,"patching_rect":[10,50,60,22]}},)"
-    R"({"box":{"ruxclass":"message","text":"3 4, $1","id":"obj-3","varname":"c","numinlets":2,"numoutlets":1,"patching_rect":[100,10,60,22]}},)"
-    R"({"box":{"ruxclass":"newobj","text":"print p","id":"obj-4","varname":"d","numinlets":1,"numoutlets":0,"patching_rect":[10,90,60,22]}},)"
-    R"({"box":{"ruxclass":"newobj","text":"thispatcher","id":"obj-5","varname":"e","numinlets":1,"numoutlets":2,"patching_rect":[100,90,60,22]}}],)"
-    R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}},)"
-    R"({"patchline":{"source":["obj-2",0],"destination":["obj-4",0]}},)"
-    R"({"patchline":{"source":["obj-3",0],"destination":["obj-2",1]}}]}})";
+    R"({"box":{"ruxclass":"newobj","text":"loadbang","id":"a","varname":"a","numinlets":1,"numoutlets":1,"patching_rect":[10,10,60,22]}},)"
+    R"({"box":{"ruxclass":"newobj","text":"+ 1","id":"b","varname":"b","numinlets":2,"numoutlets":1,"patching_rect":[10,50,60,22]}},)"
+    R"({"box":{"ruxclass":"message","text":"3 4, $1","id":"c","varname":"c","numinlets":2,"numoutlets":1,"patching_rect":[100,10,60,22]}},)"
+    R"({"box":{"ruxclass":"newobj","text":"print p","id":"d","varname":"d","numinlets":1,"numoutlets":0,"patching_rect":[10,90,60,22]}},)"
+    R"({"box":{"ruxclass":"newobj","text":"thispatcher","id":"e","varname":"e","numinlets":1,"numoutlets":2,"patching_rect":[100,90,60,22]}}],)"
+    R"("lines":[{"patchline":{"source":["a",0],"destination":["b",0]}},)"
+    R"({"patchline":{"source":["b",0],"destination":["d",0]}},)"
+    R"({"patchline":{"source":["c",0],"destination":["b",1]}}]}})";
 
 bool word_allowed(const char *word) {
     std::string s(word);
@@ -54,6 +58,18 @@ std::vector<t_atom> atoms_of(const std::string &line) {
         if (a.a_type != A_SEMI && a.a_type != A_COMMA) atoms.push_back(a);
     freeobject(b);
     return atoms;
+}
+
+// The controller's transactions and its undo and redo are called, not sent; its edits are messages.
+void send_controller(t_object *controller, t_symbol *s, long ac, t_atom *av) {
+    if (s == gensym("undo") || s == gensym("redo") || s == gensym("endtransaction") ||
+        s == gensym("canceltransaction")) {
+        object_method(controller, s);
+    } else if (s == gensym("begintransaction")) {
+        object_method(controller, s, ac > 0 && av[0].a_type == A_SYM ? av[0].a_w.w_sym->name : "fuzz");
+    } else {
+        typedmess(controller, s, ac, av);
+    }
 }
 
 }  // namespace
@@ -81,8 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const long before = rux::jpatcher_count();
     auto *patcher = static_cast<t_object *>(lowload_jpatcher_frombuffer(kPatcher, sizeof(kPatcher) - 1));
     if (!patcher) std::abort();
-    for (std::vector<t_atom> &m : messages)
-        typedmess(patcher, m[0].a_w.w_sym, static_cast<long>(m.size() - 1), m.data() + 1);
+    t_object *controller = jpatcher_get_controller(patcher);
+    for (std::vector<t_atom> &m : messages) {
+        if (m[0].a_w.w_sym != gensym("ctl")) {
+            typedmess(patcher, m[0].a_w.w_sym, static_cast<long>(m.size() - 1), m.data() + 1);
+        } else if (controller && m.size() > 1 && m[1].a_type == A_SYM && m[1].a_w.w_sym) {
+            send_controller(controller, m[1].a_w.w_sym, static_cast<long>(m.size() - 2), m.data() + 2);
+        }
+    }
     ruxfuzz::free_loaded(patcher, before);
     rux::sched_runqueue();
     rux::console_pending_clear();
