@@ -2,12 +2,15 @@
 // targets that read files, a private folder known to the path table.
 #pragma once
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "rux.h"
 #include "app/main.h"
@@ -87,6 +90,35 @@ inline bool write_file(const char *leaf, const uint8_t *data, size_t size) {
     if (!f) return false;
     bool ok = std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && ok;
+}
+
+// The atoms of one line of text, read as an object box or a message box reads its text; commas
+// and semicolons are left out.
+inline std::vector<t_atom> atoms_of(const std::string &line) {
+    std::vector<t_atom> atoms;
+    t_binbuf *b = binbuf_new();
+    std::string copy(line);
+    char *p = copy.data();
+    binbuf_text(b, &p, static_cast<long>(copy.size()));
+    long t = 0, v = 0;
+    t_atom a;
+    while (binbuf_getatom(b, &t, &v, &a) == 0)
+        if (a.a_type != A_SEMI && a.a_type != A_COMMA) atoms.push_back(a);
+    freeobject(b);
+    return atoms;
+}
+
+// Whether a word of a made-up message might read, write or open a file, a window or a dialog, or
+// end a patcher: targets that send such messages leave them out, so that an input can neither
+// change the machine's files nor wait on a dialog.
+inline bool reaches_outside(const char *word) {
+    std::string s(word);
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const char *const kOutside[] = {"read", "write", "save",  "open",  "load",    "import", "export", "dialog",
+                                           "edit", "vis",   "front", "close", "dispose", "quit",   "free"};
+    for (const char *o : kOutside)
+        if (s.find(o) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace ruxfuzz

@@ -8,10 +8,8 @@
 // out, and so are the messages that read, write or open anything, so that an input can neither
 // change the machine's files nor wait on a dialog or a device.
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,16 +31,6 @@ const std::set<std::string> &allowed_classes() {
     return names;
 }
 
-// Selectors that would read or write a file, open a window or a dialog.
-bool selector_allowed(const char *selector) {
-    std::string s(selector);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static const char *const kBlocked[] = {"read", "write", "save", "open", "load", "import", "export",
-                                           "dialog", "edit", "vis", "wclose", "front"};
-    for (const char *b : kBlocked)
-        if (s.find(b) != std::string::npos) return false;
-    return true;
-}
 
 struct t_sink {
     t_object ob;
@@ -67,20 +55,6 @@ t_class *sink_class() {
     return c;
 }
 
-// The atoms of one line, read as an object box or a message box reads its text.
-std::vector<t_atom> atoms_of(const std::string &line) {
-    std::vector<t_atom> atoms;
-    t_binbuf *b = binbuf_new();
-    std::string copy(line);
-    char *p = copy.data();
-    binbuf_text(b, &p, static_cast<long>(copy.size()));
-    long t = 0, v = 0;
-    t_atom a;
-    while (binbuf_getatom(b, &t, &v, &a) == 0)
-        if (a.a_type != A_SEMI && a.a_type != A_COMMA) atoms.push_back(a);
-    freeobject(b);
-    return atoms;
-}
 
 // Sends one line's message as a message box would: a leading number makes an int, a float or
 // a list, a leading symbol is the selector.
@@ -96,7 +70,7 @@ void send_line(t_object *x, const std::vector<t_atom> &line, long inlets) {
     if (!target || atoms.empty()) return;
     if (atoms[0].a_type == A_SYM) {
         t_symbol *selector = atoms[0].a_w.w_sym;
-        if (!selector || !selector_allowed(selector->name)) return;
+        if (!selector || ruxfuzz::reaches_outside(selector->name)) return;
         typedmess(target, selector, static_cast<long>(atoms.size() - 1), atoms.data() + 1);
         return;
     }
@@ -126,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
-    std::vector<t_atom> box = atoms_of(lines[0]);
+    std::vector<t_atom> box = ruxfuzz::atoms_of(lines[0]);
     if (box.empty() || box[0].a_type != A_SYM || !box[0].a_w.w_sym) return 0;
     if (!allowed_classes().count(box[0].a_w.w_sym->name)) return 0;
     t_symbol *name = box[0].a_w.w_sym;
@@ -144,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         sinks.push_back(sink);
     }
     const long inlets = inlet_count(x);
-    for (size_t i = 1; i < lines.size(); ++i) send_line(x, atoms_of(lines[i]), inlets);
+    for (size_t i = 1; i < lines.size(); ++i) send_line(x, ruxfuzz::atoms_of(lines[i]), inlets);
     freeobject(x);
     for (t_object *sink : sinks) freeobject(sink);
     rux::sched_runqueue();

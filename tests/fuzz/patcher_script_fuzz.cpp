@@ -10,7 +10,6 @@
 // patcher, is left out: scripting can send any message to any box it makes, and an input must
 // neither change the machine's files nor wait on a dialog.
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,29 +35,7 @@ const char kPatcher[] =
     R"({"patchline":{"source":["b",0],"destination":["d",0]}},)"
     R"({"patchline":{"source":["c",0],"destination":["b",1]}}]}})";
 
-bool word_allowed(const char *word) {
-    std::string s(word);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static const char *const kBlocked[] = {"read", "write", "save", "open", "load", "import", "export", "dialog",
-                                           "edit", "vis", "front", "close", "dispose", "quit", "free"};
-    for (const char *b : kBlocked)
-        if (s.find(b) != std::string::npos) return false;
-    return true;
-}
 
-std::vector<t_atom> atoms_of(const std::string &line) {
-    std::vector<t_atom> atoms;
-    t_binbuf *b = binbuf_new();
-    std::string copy(line);
-    char *p = copy.data();
-    binbuf_text(b, &p, static_cast<long>(copy.size()));
-    long t = 0, v = 0;
-    t_atom a;
-    while (binbuf_getatom(b, &t, &v, &a) == 0)
-        if (a.a_type != A_SEMI && a.a_type != A_COMMA) atoms.push_back(a);
-    freeobject(b);
-    return atoms;
-}
 
 // The controller's transactions and its undo and redo are called, not sent; its edits are messages.
 void send_controller(t_object *controller, t_symbol *s, long ac, t_atom *av) {
@@ -85,11 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<std::vector<t_atom>> messages;
     for (size_t at = 0; at < text.size() && messages.size() < 64;) {
         const size_t end = std::min(text.find('\n', at), text.size());
-        std::vector<t_atom> atoms = atoms_of(text.substr(at, end - at));
+        std::vector<t_atom> atoms = ruxfuzz::atoms_of(text.substr(at, end - at));
         at = end + 1;
         if (atoms.empty() || atoms[0].a_type != A_SYM || !atoms[0].a_w.w_sym) continue;
         const bool allowed = std::all_of(atoms.begin(), atoms.end(), [](const t_atom &a) {
-            return a.a_type != A_SYM || !a.a_w.w_sym || word_allowed(a.a_w.w_sym->name);
+            return a.a_type != A_SYM || !a.a_w.w_sym || !ruxfuzz::reaches_outside(a.a_w.w_sym->name);
         });
         if (allowed) messages.push_back(std::move(atoms));
     }
