@@ -8,6 +8,7 @@
 #include "rux_oldclass.h"
 #include "rux_post.h"
 #include "rux_sysmem.h"
+#include "app/objmaker.h"
 #include "kernel/obex.h"
 #include "kernel/object_internal.h"
 #include "kernel/outlet.h"
@@ -47,6 +48,8 @@ RUX_API void freeobject(void *x) {
     critical_exit(nullptr);
     if (!c->tiny) object_free_inlets_outlets(o);
     o->magic = 0;
+    // What the object maker made last is no longer there to be taken by a box.
+    if (g_rux_newest == o) g_rux_newest = nullptr;
     objects_live_erase(o);
     sysmem_freeptr(o);
 }

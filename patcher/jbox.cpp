@@ -560,9 +560,6 @@ RUX_API void jbox_free(t_jbox *b) {
     sysmem_freeptr(b->hint);
     b->hint = nullptr;
     if (PATCHER_SYM("g_rux_newest_box")->thing == b) PATCHER_SYM("g_rux_newest_box")->thing = nullptr;
-    // A box the object maker made last is no longer the newest object once it is gone.
-    if (auto **newest = static_cast<void **>(PATCHER_SYM("g_rux_newest")->thing); newest && *newest == b)
-        *newest = nullptr;
     count(-1, -static_cast<long>(sysmem_ptrsize(b)));
 }
 

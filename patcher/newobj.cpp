@@ -22,6 +22,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatchline.h"
 #include "rux_jpatcher.h"
 #include "patcher/newobj_internal.h"
 #include "rux_patcher.h"
@@ -59,18 +60,27 @@ bool holds_own_patcher(t_jbox *b, void *inner) {
     return false;
 }
 
-// A box that lies in a patcher already (or the box being made): a legacy "newobj" line takes the
-// object an earlier "#N" line made, and when another box was made in between, that box is the
-// newest object; holding it too, this box would free it a second time.
-bool placed_box(t_jbox *b, void *inner) {
+// What a legacy "newobj" line must not take as its object although the object maker made it last:
+// the line wraps the object an earlier "#N" line made, and when something else was made in between
+// (another box, a cord, a box's object), a second holder would free it a second time.
+bool held_elsewhere(t_jbox *b, void *inner) {
     if (!inner) return false;
     if (inner == b) return true;
     t_class *c = object_class(inner);
-    if (!c || !(c->flags & CLASS_FLAG_UIOBJECT)) return false;
-    auto *other = static_cast<t_jbox *>(inner);
-    auto *p = reinterpret_cast<t_jpatcher *>(other->patcher);
-    return p && p->boxes && linklist_objptr2index(p->boxes, other) >= 0;
+    if (!c) return true;
+    if (c->flags & CLASS_FLAG_UIOBJECT) {
+        auto *other = static_cast<t_jbox *>(inner);
+        auto *p = reinterpret_cast<t_jpatcher *>(other->patcher);
+        if (p && p->boxes && linklist_objptr2index(p->boxes, other) >= 0) return true;
+    }
+    if (c->name == PATCHER_SYM("jpatchline")) {
+        t_jpatcher *p = static_cast<t_jpatchline *>(inner)->patcher;
+        if (p && p->lines && linklist_objptr2index(p->lines, inner) >= 0) return true;
+    }
+    t_object *holder = nullptr;
+    return object_obex_lookup(inner, PATCHER_SYM("#B"), &holder) == RUX_ERR_NONE && holder && holder != &b->header;
 }
+
 void set_newest(void *x) {
     if (newest_slot()) *newest_slot() = x;
 }
@@ -270,7 +280,7 @@ void *jnewobj_new(t_symbol *, long argc, t_atom *argv) {
         // A box never holds the patcher it lies in, nor one around it: that patcher would free
         // itself through the box. (Text that names a patcher already made, such as an older
         // "#N vpatcher" line inside a box while a paste hands over its patcher, gives a bogus box.)
-        if (holds_own_patcher(b, newest()) || placed_box(b, newest())) set_newest(nullptr);
+        if (holds_own_patcher(b, newest()) || (donewobj && held_elsewhere(b, newest()))) set_newest(nullptr);
         if (!newest()) {
             typedmess(objmaker(), PATCHER_SYM("jbogus"), 0, nullptr);
             b->bogus = 1;

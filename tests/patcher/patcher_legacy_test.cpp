@@ -175,18 +175,23 @@ TEST(LegacyText, AVpatcherInsideABoxNeverTakesThePastedIntoPatcher) {
 
 }  // namespace
 
-// A legacy "newobj" line wraps the object an earlier "#N" line made. When a box was made in
-// between, or the object made last is gone, the line gets a placeholder: a box holding another
-// box (or a freed one) would free it a second time with the patcher.
-TEST(LegacyText, ANewobjLineNeverTakesABoxAsItsObject) {
+// A legacy "newobj" line wraps the object an earlier "#N" line made. When something else was made
+// in between (a box, a cord, a box's object, a patcher's own objects remade by an undo), or the
+// object made last is gone, the line gets a placeholder: a second holder of another box, of a cord
+// or of a freed object would free it a second time with the patcher.
+TEST(LegacyText, ANewobjLineNeverTakesWhatThePatcherHolds) {
     ruxtest::probe_class();
-    t_jpatcher *p = empty_patcher();
+    const std::string json = ruxtest::patcher_json(
+        ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 10, 60),
+        ruxtest::line_json("a", 0, "b", 0));
+    auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
     ASSERT_NE(p, nullptr);
-    typedmess(&p->ob, gensym("newobj"), 0, nullptr);
-    typedmess(&p->ob, gensym("newobj"), 0, nullptr);
+    auto newobj = [&] { typedmess(&p->ob, gensym("newobj"), 0, nullptr); };
+    newobj();
+    newobj();  // the box just made is the object maker's newest
     t_atom line[6];
     atom_setlong(line, 10);
-    atom_setlong(line + 1, 10);
+    atom_setlong(line + 1, 100);
     atom_setlong(line + 2, 50);
     atom_setlong(line + 3, 196617);
     atom_setsym(line + 4, gensym("lprobe"));
@@ -194,13 +199,26 @@ TEST(LegacyText, ANewobjLineNeverTakesABoxAsItsObject) {
     auto *made = static_cast<t_jbox *>(typedmess(&p->ob, gensym("newex"), 6, line));
     ASSERT_NE(made, nullptr);
     freeobject(made);
-    typedmess(&p->ob, gensym("newobj"), 0, nullptr);
-    ASSERT_EQ(linklist_getsize(p->boxes), 3);
-    for (long i = 0; i < 3; ++i) {
+    newobj();  // the newest was freed
+    // Retyping box b and undoing it remakes b and its cord: the cord is made last.
+    t_object *controller = jpatcher_get_controller(&p->ob);
+    ASSERT_NE(controller, nullptr);
+    t_atom enter[2];
+    atom_setsym(enter, gensym("b"));
+    atom_setlong(enter + 1, 0);
+    typedmess(controller, gensym("entertext"), 2, enter);
+    object_method(controller, gensym("undo"));
+    newobj();
+    ASSERT_EQ(linklist_getsize(p->boxes), 6);
+    ASSERT_EQ(linklist_getsize(p->lines), 1);
+    long placeholders = 0;
+    for (long i = 0; i < 6; ++i) {
         t_jbox *b = box_at(p, i);
         ASSERT_NE(b->object, nullptr) << "box " << i;
         EXPECT_EQ(linklist_objptr2index(p->boxes, b->object), -1) << "box " << i << " holds a box of the patcher";
-        EXPECT_EQ(b->bogus, 1) << "box " << i;
+        EXPECT_EQ(linklist_objptr2index(p->lines, b->object), -1) << "box " << i << " holds a cord of the patcher";
+        placeholders += b->bogus;
     }
+    EXPECT_EQ(placeholders, 4);
     freeobject(p);
 }
