@@ -121,4 +121,10 @@ inline bool reaches_outside(const char *word) {
     return false;
 }
 
+// Whether an atom names something the runtime has bound to a symbol (the control object "rux", the
+// object maker "#N", reserved variables): a made-up "send" to such a name would drive the program
+// itself (its search path, its sleep interval, closing every window) rather than the objects under
+// test.
+inline bool names_bound_thing(const t_atom &a) { return a.a_type == A_SYM && a.a_w.w_sym && a.a_w.w_sym->thing; }
+
 }  // namespace ruxfuzz

@@ -5,8 +5,9 @@
 // Nothing may crash, and what an object left queued must not outlive it.
 //
 // Only the classes below are made: objects that reach files, windows or the MIDI drivers are left
-// out, and so are the messages that read, write or open anything, so that an input can neither
-// change the machine's files nor wait on a dialog or a device.
+// out, and so are the messages that read, write or open anything and the words that name what the
+// runtime bound to a symbol, so that an input can neither change the machine's files, nor wait on
+// a dialog or a device, nor drive the program itself.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +60,7 @@ t_class *sink_class() {
 // Sends one line's message as a message box would: a leading number makes an int, a float or
 // a list, a leading symbol is the selector.
 void send_line(t_object *x, const std::vector<t_atom> &line, long inlets) {
+    if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
     std::vector<t_atom> atoms = line;
     long inlet = 0;
     if (atoms.size() > 1 && atoms[0].a_type == A_LONG) {
@@ -103,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<t_atom> box = ruxfuzz::atoms_of(lines[0]);
     if (box.empty() || box[0].a_type != A_SYM || !box[0].a_w.w_sym) return 0;
     if (!allowed_classes().count(box[0].a_w.w_sym->name)) return 0;
+    if (std::any_of(box.begin() + 1, box.end(), ruxfuzz::names_bound_thing)) return 0;
     t_symbol *name = box[0].a_w.w_sym;
     box.erase(box.begin());
     auto *x = static_cast<t_object *>(

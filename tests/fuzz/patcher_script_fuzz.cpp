@@ -7,8 +7,9 @@
 // undoing mix with scripting. Nothing may crash, and the patcher must free whole afterwards.
 //
 // A line any of whose words would read, write or open a file, a window or a dialog, or end the
-// patcher, is left out: scripting can send any message to any box it makes, and an input must
-// neither change the machine's files nor wait on a dialog.
+// patcher, or names something the runtime bound to a symbol, is left out: scripting can send any
+// message to any box it makes, and an input must neither change the machine's files, nor wait on a
+// dialog, nor drive the program itself.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         at = end + 1;
         if (atoms.empty() || atoms[0].a_type != A_SYM || !atoms[0].a_w.w_sym) continue;
         const bool allowed = std::all_of(atoms.begin(), atoms.end(), [](const t_atom &a) {
+            if (ruxfuzz::names_bound_thing(a)) return false;
             return a.a_type != A_SYM || !a.a_w.w_sym || !ruxfuzz::reaches_outside(a.a_w.w_sym->name);
         });
         if (allowed) messages.push_back(std::move(atoms));
