@@ -62,10 +62,10 @@ bool holds_own_patcher(t_jbox *b, void *inner) {
 
 // What a legacy "newobj" line must not take as its object although the object maker made it last:
 // the line wraps the object an earlier "#N" line made, and when something else was made in between
-// (another box, a cord, a box's object), a second holder would free it a second time.
+// (another box, a cord, a box's object), a second holder would free it a second time. (The box
+// being made is never the newest: the maker records a box when its constructor has returned.)
 bool held_elsewhere(t_jbox *b, void *inner) {
     if (!inner) return false;
-    if (inner == b) return true;
     t_class *c = object_class(inner);
     if (!c) return true;
     if (c->flags & CLASS_FLAG_UIOBJECT) {

@@ -35,10 +35,12 @@ thread_local std::vector<t_symbol *> t_making;
 short decrypt(t_xpcentry *e, t_sysfile **file) {
     t_xpcoll *x = e->owner;
     t_handle content = nullptr;
-    const bool circular = std::find(t_making.begin(), t_making.end(), e->decryptor) != t_making.end();
-    t_making.push_back(e->decryptor);
-    t_object *decryptor = circular ? nullptr : static_cast<t_object *>(object_new(gensym("nobox"), e->decryptor));
-    t_making.pop_back();
+    t_object *decryptor = nullptr;
+    if (std::find(t_making.begin(), t_making.end(), e->decryptor) == t_making.end()) {
+        t_making.push_back(e->decryptor);
+        decryptor = static_cast<t_object *>(object_new(gensym("nobox"), e->decryptor));
+        t_making.pop_back();
+    }
     if (decryptor) {
         content = static_cast<t_handle>(object_method(decryptor, gensym("decrypt"), *file));
         object_free(decryptor);

@@ -17,6 +17,7 @@
 #include "patcher/jpatcher.h"
 #include "platform/plat_file.h"
 #include "system/path.h"
+#include "tests/common/test_atoms.h"
 #include "tools/console.h"
 
 namespace ruxfuzz {
@@ -95,16 +96,9 @@ inline bool write_file(const char *leaf, const uint8_t *data, size_t size) {
 // The atoms of one line of text, read as an object box or a message box reads its text; commas
 // and semicolons are left out.
 inline std::vector<t_atom> atoms_of(const std::string &line) {
-    std::vector<t_atom> atoms;
-    t_binbuf *b = binbuf_new();
-    std::string copy(line);
-    char *p = copy.data();
-    binbuf_text(b, &p, static_cast<long>(copy.size()));
-    long t = 0, v = 0;
-    t_atom a;
-    while (binbuf_getatom(b, &t, &v, &a) == 0)
-        if (a.a_type != A_SEMI && a.a_type != A_COMMA) atoms.push_back(a);
-    freeobject(b);
+    std::vector<t_atom> atoms = ruxtest::text_atoms(line);
+    atoms.erase(std::remove_if(atoms.begin(), atoms.end(), [](const t_atom &a) { return a.a_type == A_COMMA; }),
+                atoms.end());
     return atoms;
 }
 

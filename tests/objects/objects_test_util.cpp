@@ -125,19 +125,7 @@ void send(void *object, long n, const char *selector, std::vector<t_atom> args) 
     typedmess(target, gensym(selector), static_cast<long>(args.size()), args.empty() ? nullptr : args.data());
 }
 
-std::vector<t_atom> atoms_of(const char *text) {
-    std::vector<t_atom> atoms;
-    t_binbuf *b = binbuf_new();
-    std::string copy(text);
-    char *p = copy.data();
-    binbuf_text(b, &p, static_cast<long>(copy.size()));
-    long t = 0, v = 0;
-    t_atom a;
-    while (binbuf_getatom(b, &t, &v, &a) == 0)
-        if (a.a_type != A_SEMI) atoms.push_back(a);
-    freeobject(b);
-    return atoms;
-}
+std::vector<t_atom> atoms_of(const char *text) { return ruxtest::text_atoms(text); }
 
 t_object *make_text(const char *text) {
     std::vector<t_atom> atoms = atoms_of(text);
