@@ -169,6 +169,23 @@ bool instance_handover(const std::string &socket, const std::string &message) {
     return sent;
 }
 
+namespace {
+
+// Whether the file holds exactly `text`.
+bool file_holds(int fd, const std::string &text) {
+    std::string held(text.size() + 1, '\0');
+    size_t done = 0;
+    while (done < held.size()) {
+        ssize_t n = ::pread(fd, &held[done], held.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done == text.size() && held.compare(0, done, text) == 0;
+}
+
+}  // namespace
+
 SettingsClaim settings_claim(const std::string &folder, const std::string &name, const std::string &socket,
                              std::string *holder, int *lock_fd) {
     if (lock_fd) *lock_fd = -1;
@@ -186,7 +203,14 @@ SettingsClaim settings_claim(const std::string &folder, const std::string &name,
     while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
     if (locked == 0) {
-        // Ours: the file names our socket for later starts.
+        // Ours: the file names our socket for later starts. It names it already when the last
+        // instance of these settings ran from the same folders, as a rule: then nothing is
+        // written (truncating and rewriting it cost a disk update at every start).
+        if (file_holds(fd, socket)) {
+            if (lock_fd) *lock_fd = fd;
+            else ::close(fd);
+            return SettingsClaim::Held;
+        }
         bool written = ::ftruncate(fd, 0) == 0;
         size_t done = 0;
         while (written && done < socket.size()) {

@@ -2,12 +2,14 @@
 // left by a dead instance is taken over; other users and oversized messages are refused.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/plat_file.h"
@@ -119,6 +121,55 @@ TEST_F(Instance, PeersOfOtherUsersAreRefused) {
     ASSERT_EQ(WEXITSTATUS(status), 0);
     usleep(20000);
     EXPECT_EQ(plat::instance_accept(fd), -1);
+}
+
+// The settings' lock file names its holder's socket: a start whose file already names its
+// socket leaves the file as it is; one with another socket, or a longer name left behind,
+// rewrites it whole; while it is held, another claim hears who holds it.
+TEST_F(Instance, TheSettingsLockFileIsRewrittenOnlyWhenItsSocketChanged) {
+    const std::string file = folder + "/app.instance";
+    auto text_of = [&] {
+        std::string text;
+        if (FILE *f = std::fopen(file.c_str(), "rb")) {
+            char buffer[256];
+            text.assign(buffer, std::fread(buffer, 1, sizeof buffer, f));
+            std::fclose(f);
+        }
+        return text;
+    };
+    // Dates the file back, so that any write to it shows in its modification time.
+    auto age = [&] {
+        const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+    };
+    auto modified = [&] {
+        struct stat st {};
+        EXPECT_EQ(stat(file.c_str(), &st), 0);
+        return st.st_mtim.tv_sec != 946684800;
+    };
+    struct Case {
+        const char *socket;
+        bool rewritten;
+    };
+    const Case cases[] = {{"/run/a.sock", true}, {"/run/a.sock", false}, {"/run/b.sock", true}, {"/run/b", true},
+                          {"/run/b", false},      {"", true},             {"", false}};
+    std::string holder;
+    for (const Case &c : cases) {
+        int lock = -1;
+        ASSERT_EQ(plat::settings_claim(folder, "app", c.socket, &holder, &lock), plat::SettingsClaim::Held) << c.socket;
+        EXPECT_EQ(text_of(), c.socket);
+        EXPECT_EQ(modified(), c.rewritten) << "claim with \"" << c.socket << "\"";
+        // (A holder that names no socket is waited for a while, as one about to write it.)
+        if (*c.socket) {
+            int other = -1;
+            EXPECT_EQ(plat::settings_claim(folder, "app", "/run/other.sock", &holder, &other),
+                      plat::SettingsClaim::Busy);
+            EXPECT_EQ(holder, c.socket);
+            EXPECT_EQ(other, -1);
+        }
+        close(lock);
+        age();
+    }
 }
 
 TEST(InstanceFolder, IsPrivateToTheUser) {
