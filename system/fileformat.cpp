@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "rux_atom.h"
 #include "rux_linklist.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
@@ -136,8 +137,7 @@ void fileformat_msg_fileformat(long argc, t_atom *argv) {
     t_symbol *description = nullptr;
     t_symbol *kind = empty_symbol();
     if (argc > 2) {
-        if (argv[2].a_type == A_LONG) nosub = argv[2].a_w.w_long;
-        else if (argv[2].a_type == A_FLOAT) nosub = static_cast<long>(argv[2].a_w.w_float);
+        if (argv[2].a_type == A_LONG || argv[2].a_type == A_FLOAT) nosub = static_cast<long>(atom_getlong(&argv[2]));
     }
     if (argc > 3 && argv[3].a_type == A_SYM) description = argv[3].a_w.w_sym;
     if (argc > 4 && argv[4].a_type == A_SYM) kind = argv[4].a_w.w_sym;

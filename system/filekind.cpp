@@ -137,10 +137,9 @@ void set_parent(t_filekind *kind, t_filekind *parent) {
     if (parent && parent->children) parent->children->push_back(kind);
 }
 
+// A number as a long; a float beyond the range saturates as atom_getlong has it.
 long atom_as_long(const t_atom &a) {
-    if (a.a_type == A_LONG) return a.a_w.w_long;
-    if (a.a_type == A_FLOAT) return static_cast<long>(a.a_w.w_float);
-    return 0;
+    return a.a_type == A_LONG || a.a_type == A_FLOAT ? static_cast<long>(atom_getlong(&a)) : 0;
 }
 
 bool is_key(const t_atom &a) { return a.a_type == A_SYM && a.a_w.w_sym->name[0] == '@'; }

@@ -102,10 +102,9 @@ template <typename F> t_pxm_result set_shape(void *box, void *attr, Link which, 
     return PXM_ERR_NONE;
 }
 
+// A number as a long; a float beyond the range saturates as atom_getlong has it.
 long atom_as_long(const t_atom *a) {
-    if (a->a_type == A_LONG) return a->a_w.w_long;
-    if (a->a_type == A_FLOAT) return static_cast<long>(a->a_w.w_float);
-    return 0;
+    return a->a_type == A_LONG || a->a_type == A_FLOAT ? static_cast<long>(atom_getlong(a)) : 0;
 }
 
 t_pxm_result get_char_attr(void *box, t_symbol *name, long *ac, t_atom **av) {

@@ -171,6 +171,19 @@ TEST(FileFormat, FormatsListingAndFileformatMessage) {
     EXPECT_EQ(f->nosub, 1);
     EXPECT_STREQ(f->description->name, "Test file");
     EXPECT_NE(rux::filekind_find(gensym("zqkind")), nullptr);
+    // A float "nosub" counts as its whole part; one beyond any long counts as set.
+    const struct {
+        double nosub;
+        bool set;
+    } floats[] = {{0.5, false}, {1.5, true}, {1e30, true}, {-1e30, true}};
+    for (const auto &c : floats) {
+        const std::string another = ruxtest::unique_name(".zf");
+        atom_setsym(args, gensym(another.c_str()));
+        atom_setfloat(args + 2, c.nosub);
+        rux::fileformat_msg_fileformat(3, args);
+        ASSERT_EQ(rux::fileformat_registrations().back()->suffix->name, another);
+        EXPECT_EQ(rux::fileformat_registrations().back()->nosub != 0, c.set) << c.nosub;
+    }
 }
 
 // Sniffing: files in a folder, looked at by content.

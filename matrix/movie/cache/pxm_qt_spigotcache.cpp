@@ -17,6 +17,7 @@
 #include "matrix/core/pxm_settings.h"
 #include "matrix/movie/cache/pxm_qt_spigotcache.h"
 #include "platform/plat_file.h"
+#include "rux_atom.h"
 #include "rux_path.h"
 #include "rux_post.h"
 
@@ -78,7 +79,7 @@ std::string base_by_setting(bool *none) {
     *none = false;
     const t_atom a = spigot_cache_get();
     if (a.a_type == A_LONG || a.a_type == A_FLOAT) {
-        const long location = a.a_type == A_LONG ? static_cast<long>(a.a_w.w_long) : static_cast<long>(a.a_w.w_float);
+        const long location = static_cast<long>(atom_getlong(&a));
         if (location <= 0) {
             *none = true;
             return std::string();

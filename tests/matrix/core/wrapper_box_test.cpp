@@ -511,6 +511,17 @@ TEST_F(Box, ShapeAttributesActOnOneIoOrOnEveryLinkedIo) {
     send(box, "out2_planecount", {L(1)});
     EXPECT_EQ(io_info(box, false, 2).planecount, 1);
     EXPECT_EQ(io_info(box, false, 1).planecount, 4);
+    // Floats count as their whole part, and one beyond any long as the nearest long would.
+    const struct {
+        double value;
+        int32_t planes;
+    } floats[] = {{2.7, 2}, {1e30, 32}, {-1e30, 1}};
+    for (const auto &c : floats) {
+        send(box, "out2_planecount", {ruxtest::F(c.value)});
+        EXPECT_EQ(io_info(box, false, 2).planecount, c.planes) << c.value;
+    }
+    send(box, "out2_dim", {ruxtest::F(3.5), ruxtest::F(-1e30)});
+    EXPECT_EQ(shape(io_info(box, false, 2)), "float32 1 3x1");
 }
 
 // ---- delivery ----
