@@ -93,6 +93,18 @@ inline bool write_file(const char *leaf, const uint8_t *data, size_t size) {
     return std::fclose(f) == 0 && ok;
 }
 
+// The input's lines (at most `most`; there is always one, maybe empty).
+inline std::vector<std::string> lines_of(const uint8_t *data, size_t size, size_t most = 64) {
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= text.size() && lines.size() < most;) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 // The atoms of one line of text, read as an object box or a message box reads its text; commas
 // and semicolons are left out.
 inline std::vector<t_atom> atoms_of(const std::string &line) {

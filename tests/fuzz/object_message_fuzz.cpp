@@ -95,13 +95,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
-    const std::string text(reinterpret_cast<const char *>(data), size);
-    std::vector<std::string> lines;
-    for (size_t at = 0; at <= text.size() && lines.size() < 64;) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
+    const std::vector<std::string> lines = ruxfuzz::lines_of(data, size);
     std::vector<t_atom> box = ruxfuzz::atoms_of(lines[0]);
     if (box.empty() || box[0].a_type != A_SYM || !box[0].a_w.w_sym) return 0;
     if (!allowed_classes().count(box[0].a_w.w_sym->name)) return 0;

@@ -82,6 +82,8 @@ void *testop_matrix_calc(t_testop *, void *inputs, void *outputs) {
         const t_symbol *chr = gensym("char");
         if (a.info.type != chr || b.info.type != chr || o.info.type != chr)
             return reinterpret_cast<void *>(static_cast<intptr_t>(PXM_ERR_MISMATCH_TYPE));
+        // A matrix whose data could not be made has none.
+        if (!a.data || !b.data || !o.data) return reinterpret_cast<void *>(static_cast<intptr_t>(PXM_ERR_INVALID_PTR));
         const long height = o.info.dimcount < 2 ? 1 : o.info.dim[1];
         for (long y = 0; y < height; ++y)
             for (long x = 0; x < o.info.dim[0]; ++x)

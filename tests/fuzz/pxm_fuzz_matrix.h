@@ -1,0 +1,73 @@
+// What the matrix fuzz targets share: the matrices they start from, reshaping one from a line
+// "m <matrix> type planes d0 d1 ..." within a size limit, and filling its numbers from a seed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "pxm_matrix.h"
+#include "pxm_object.h"
+#include "rux.h"
+
+namespace ruxfuzz {
+
+// A matrix is kept under this size, so that an input is not an allocation of gigabytes.
+constexpr uint64_t kMostMatrixBytes = uint64_t{1} << 20;
+
+// A number atom as a long (floats saturate); 0 for anything else.
+inline long number_of(const t_atom &a) {
+    return a.a_type == A_LONG || a.a_type == A_FLOAT ? static_cast<long>(atom_getlong(&a)) : 0;
+}
+
+// Cells of these types hold numbers; the others hold pointers, where a made-up value is the
+// caller's fault, not the library's.
+inline bool numeric(const t_symbol *type) {
+    return type == gensym("char") || type == gensym("long") || type == gensym("float32") || type == gensym("float64");
+}
+
+// A 4 x 3 char matrix of 4 planes.
+inline pxm_matrix_info start_info() {
+    pxm_matrix_info info;
+    pxm_matrix_info_default(&info);
+    info.type = gensym("char");
+    info.planecount = 4;
+    info.dimcount = 2;
+    info.dim[0] = 4;
+    info.dim[1] = 3;
+    return info;
+}
+
+// "m <matrix> type planes d0 d1 ...": the matrix takes the description, unless it could be larger
+// than the limit.
+inline void reshape(void *matrix, const std::vector<t_atom> &line) {
+    if (line.size() < 4 || line[2].a_type != A_SYM) return;
+    pxm_matrix_info info = start_info();
+    info.type = line[2].a_w.w_sym;
+    info.planecount = static_cast<int32_t>(number_of(line[3]));
+    info.dimcount = static_cast<int32_t>(line.size() - 4);
+    if (info.dimcount > PXM_MATRIX_MAX_DIMCOUNT) return;
+    uint64_t bytes = 8 * static_cast<uint64_t>(info.planecount < 1 ? 1 : info.planecount > 32 ? 32 : info.planecount);
+    for (int32_t d = 0; d < info.dimcount; ++d) {
+        const long n = number_of(line[static_cast<size_t>(d) + 4]);
+        info.dim[d] = static_cast<int32_t>(n);
+        bytes *= static_cast<uint64_t>(n < 1 ? 1 : n > 1 << 20 ? 1 << 20 : n);
+        if (bytes > kMostMatrixBytes) return;
+    }
+    pxm_object_method(matrix, gensym("setinfo"), &info);
+}
+
+// Fills a matrix of numbers with bytes drawn from the seed.
+inline void fill(void *matrix, uint32_t seed) {
+    auto *m = static_cast<pxm_matrix *>(matrix);
+    const long was = static_cast<long>(reinterpret_cast<intptr_t>(pxm_object_method(m, gensym("lock"), 1L)));
+    if (numeric(m->info.type) && m->data && m->info.size > 0) {
+        for (int32_t i = 0; i < m->info.size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            m->data[i] = static_cast<char>(seed >> 24);
+        }
+    }
+    pxm_object_method(m, gensym("lock"), was);
+}
+
+}  // namespace ruxfuzz
