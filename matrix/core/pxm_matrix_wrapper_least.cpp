@@ -27,10 +27,9 @@ template <typename F> t_method as_method(F f) { return reinterpret_cast<t_method
 
 bool has_word(t_symbol *s) { return s && s->name && s->name[0]; }
 
+// A number as a long (a float beyond the range saturates); 0 for anything else.
 long number(const t_atom *a) {
-    if (atom_gettype(a) == A_LONG) return static_cast<long>(atom_getlong(a));
-    if (atom_gettype(a) == A_FLOAT) return static_cast<long>(atom_getfloat(a));
-    return 0;
+    return atom_gettype(a) == A_LONG || atom_gettype(a) == A_FLOAT ? static_cast<long>(atom_getlong(a)) : 0;
 }
 
 // Registers the matrix (a new one of the description when there is none) under the name; what

@@ -241,6 +241,25 @@ TEST(JwindDisplay, ExecAppliesTheQueuedFlagsWithOneRecreation) {
     EXPECT_EQ(object_attr_getlong(s.container, gensym("hasminimize")), 1);
 }
 
+// The "size" attribute takes whole pixels; a float beyond any window's reach takes the largest
+// size the windows take.
+TEST(JwindDisplay, TheSizeAttributeTakesWholePixelsWithinTheWindowsReach) {
+    Shown s;
+    ASSERT_NE(s.window(), nullptr);
+    const struct {
+        double width, height;
+        int want_width, want_height;
+    } cases[] = {{300.7, 200.2, 300, 200}, {1e30, 150, 32768, 150}};
+    for (const auto &c : cases) {
+        t_atom av[2];
+        atom_setfloat(av, c.width);
+        atom_setfloat(av + 1, c.height);
+        ASSERT_EQ(object_attr_setvalueof(s.container, gensym("size"), 2, av), RUX_ERR_NONE);
+        EXPECT_EQ(s.window()->getWidth(), c.want_width) << c.width;
+        EXPECT_EQ(s.window()->getHeight(), c.want_height) << c.height;
+    }
+}
+
 TEST(JwindDisplay, ConstrainGivesTheWindowItsLimits) {
     Shown s;
     t_atom av[3];

@@ -3,6 +3,7 @@
 // jwind_queue.cpp and jwind_close.cpp.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "rux_atom.h"
@@ -28,6 +29,8 @@ namespace rux {
 namespace {
 
 t_class *g_class = nullptr;
+// The largest side the windows take (their resize limits).
+constexpr t_atom_long kMostPixels = 32768;
 
 t_symbol *name_of(t_object *attr) { return static_cast<t_symbol *>(object_method(attr, gensym("getname"))); }
 
@@ -177,7 +180,9 @@ t_rux_err get_size(t_jwind *x, t_object *, long *ac, t_atom **av) {
 }
 t_rux_err set_size(t_jwind *x, t_object *, long ac, t_atom *av) {
     if (!x->window || ac < 2 || !av) return RUX_ERR_GENERIC;
-    x->window->setSize(static_cast<int>(atom_getfloat(av)), static_cast<int>(atom_getfloat(av + 1)));
+    // Whole pixels, within what a window of the window system can measure.
+    auto pixels = [](const t_atom *a) { return static_cast<int>(std::clamp<t_atom_long>(atom_getlong(a), 0, kMostPixels)); };
+    x->window->setSize(pixels(av), pixels(av + 1));
     return RUX_ERR_NONE;
 }
 

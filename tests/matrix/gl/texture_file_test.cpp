@@ -23,6 +23,7 @@
 #include "pxm_object.h"
 #include "rux_atomarray.h"
 #include "rux_attr.h"
+#include "rux_notify.h"
 #include "rux_class.h"
 #include "rux_object.h"
 
@@ -277,6 +278,28 @@ TEST_F(TextureFile, TheWrapperSharesItsMatrixByName) {
     EXPECT_NE(fresh, gensym("gl3_wrapped"));
     object_free(c);
     object_free(a);
+}
+
+// Float shape arguments count as their whole part; one beyond any long as the nearest long.
+TEST_F(TextureFile, TheWrapperTakesFloatShapeArgumentsAsWholeNumbers) {
+    const struct {
+        double planes, width;
+        int32_t want_planes, want_width;
+    } cases[] = {{2.9, 7.5, 2, 7}, {1e30, 3, 32, 3}};
+    for (const auto &c : cases) {
+        std::vector<t_atom> args(4);
+        atom_setsym(&args[0], symbol_unique());
+        atom_setfloat(&args[1], c.planes);
+        atom_setsym(&args[2], gensym("char"));
+        atom_setfloat(&args[3], c.width);
+        void *w = object_new_typed(gensym("pixmo"), gensym("pxm_matrix_wrapper"), 4, args.data());
+        ASSERT_NE(w, nullptr);
+        auto *m = static_cast<pxm_matrix *>(pxm_object_method(w, gensym("getmatrix")));
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->info.planecount, c.want_planes) << c.planes;
+        EXPECT_EQ(m->info.dim[0], c.want_width) << c.width;
+        object_free(w);
+    }
 }
 
 class FboClass : public pxmtest::Library {
