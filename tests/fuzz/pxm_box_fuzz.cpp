@@ -65,8 +65,9 @@ pxm_matrix *matrix_named(const t_atom &a, void *const *matrices) {
 bool too_large(const std::vector<t_atom> &atoms) {
     uint64_t cells = 32 * 8;
     for (const t_atom &a : atoms) {
-        if (a.a_type != A_LONG && a.a_type != A_FLOAT) continue;
-        const long n = number_of(a);
+        // A symbol that begins with digits counts as their number where the box reads a shape.
+        if (a.a_type != A_LONG && a.a_type != A_FLOAT && a.a_type != A_SYM) continue;
+        const t_atom_long n = atom_getlong(&a);
         cells *= static_cast<uint64_t>(n < 1 ? 1 : n > 1 << 20 ? 1 << 20 : n);
         if (cells > ruxfuzz::kMostMatrixBytes / 8) return true;
     }
