@@ -83,6 +83,12 @@ void s_text(t_sketch *x, t_symbol *, long ac, t_atom *av) {
         const float left = static_cast<float>(centred ? draw_x - e.width / 2.0 : draw_x);
         juce::GlyphArrangement glyphs;
         glyphs.addLineOfText(font, text, left, baseline);
+        // Only the glyphs that reach into the picture are drawn: the renderer places a glyph in
+        // whole pixels and cannot place one far outside (a pen projected to billions of pixels,
+        // or to no number at all), where it would not show anyway.
+        const juce::Rectangle<float> picture(0.0f, 0.0f, static_cast<float>(g.width), static_cast<float>(g.height));
+        for (int i = glyphs.getNumGlyphs(); --i >= 0;)
+            if (!glyphs.getGlyph(i).getBounds().intersects(picture)) glyphs.removeRangeOfGlyphs(i, 1);
         glyphs.draw(gr);
         sketch_bitmap_written(x);
     }

@@ -80,6 +80,25 @@ TEST(SketchText, TextTakesGlsColourAndIsKeptUnderLaterDrawing) {
     EXPECT_EQ(pixel_of(n, 58, 2), (Pixel{0, 255, 0, 255}));
 }
 
+// Text whose pen lies far outside the picture (here some 10^8 pixels away) draws nothing and
+// moves the pen as ever; text that reaches into the picture from outside still shows its part.
+TEST(SketchText, TextFarOutsideThePictureDrawsNothing) {
+    Obj s = make_sketch({L(60), L(30)});
+    object_method(s.get(), gensym("nofsaa"), 1L);
+    send(s, "fontsize", {F(24)});
+    send(s, "glcolor", {F(0), F(0), F(1)});
+    for (int i = 0; i < 3; ++i) send(s, "glscale", {F(512), F(512), F(1)});
+    send(s, "moveto", {F(0.5), F(0.5), F(0)});
+    const float before = sk(s)->pen[0];
+    send(s, "text", {S("far away")});
+    EXPECT_GT(sk(s)->pen[0], before) << "left-aligned text still moves the pen";
+    EXPECT_EQ(inked_columns(native(s)).first, -1) << "nothing drawn";
+    send(s, "glloadidentity");
+    send(s, "moveto", {F(-2.3), F(-0.5), F(0)});
+    send(s, "text", {S("WWWW")});
+    EXPECT_EQ(inked_columns(native(s)).first, 0) << "the part inside the picture shows";
+}
+
 TEST(SketchText, GettextinfoMeasuresDecodedTextAsTextDrawsIt) {
     // Each of these characters takes two or three bytes: measured as bytes they came out wider
     // than they draw.
