@@ -74,6 +74,19 @@ private:
 // The socket this process bound, so that release removes only its own name.
 ino_t g_bound_inode = 0;
 
+// Whether the file holds exactly `text`.
+bool file_holds(int fd, const std::string &text) {
+    std::string held(text.size() + 1, '\0');
+    size_t done = 0;
+    while (done < held.size()) {
+        ssize_t n = ::pread(fd, &held[done], held.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done == text.size() && held.compare(0, done, text) == 0;
+}
+
 }  // namespace
 
 std::string instance_folder() {
@@ -168,23 +181,6 @@ bool instance_handover(const std::string &socket, const std::string &message) {
     ::close(fd);
     return sent;
 }
-
-namespace {
-
-// Whether the file holds exactly `text`.
-bool file_holds(int fd, const std::string &text) {
-    std::string held(text.size() + 1, '\0');
-    size_t done = 0;
-    while (done < held.size()) {
-        ssize_t n = ::pread(fd, &held[done], held.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return done == text.size() && held.compare(0, done, text) == 0;
-}
-
-}  // namespace
 
 SettingsClaim settings_claim(const std::string &folder, const std::string &name, const std::string &socket,
                              std::string *holder, int *lock_fd) {

@@ -59,12 +59,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
-    const std::string text(reinterpret_cast<const char *>(data), size);
     std::vector<std::vector<t_atom>> messages;
-    for (size_t at = 0; at < text.size() && messages.size() < 64;) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        std::vector<t_atom> atoms = ruxfuzz::atoms_of(text.substr(at, end - at));
-        at = end + 1;
+    for (const std::string &line : ruxfuzz::lines_of(data, size, size + 1)) {
+        if (messages.size() == 64) break;
+        std::vector<t_atom> atoms = ruxfuzz::atoms_of(line);
         if (atoms.empty() || atoms[0].a_type != A_SYM || !atoms[0].a_w.w_sym) continue;
         const bool allowed = std::all_of(atoms.begin(), atoms.end(), [](const t_atom &a) {
             if (ruxfuzz::names_bound_thing(a)) return false;
