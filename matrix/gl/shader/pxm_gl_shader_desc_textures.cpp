@@ -106,6 +106,12 @@ t_pxm_result made_texture(t_pxm_gl_shader *x, t_pxm_xml_element *e, long unit, t
 void named_texture(t_pxm_gl_shader *x, t_pxm_xml_element *e, long unit) {
     t_symbol *name = desc_sym(e, "name");
     void *found = shader_has_name(name) ? pxm_object_findregistered(name) : nullptr;
+    // The texture an earlier element made for this unit, named here again, stays as it is
+    // (clearing the slot would free the very texture found).
+    if (found && found == x->textures[unit]) {
+        ++x->texturecount;
+        return;
+    }
     clear_slot(x, unit);
     if (!found || pxm_object_classname(found) != shader_syms().pxm_gl_texture) {
         error("pxm.gl.shader: couldn't get texture object!");

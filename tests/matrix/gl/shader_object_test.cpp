@@ -123,6 +123,22 @@ TEST_F(ShaderObject, TexturesOnOneUnitReplaceEachOtherAndMadeOnesAreFreed) {
     pxm_object_free(other);
 }
 
+TEST_F(ShaderObject, ATextureMadeForAUnitAndNamedThereAgainStaysTheShaders) {
+    write_shader_file("gl4b_renamed.xml", shader_with(R"(
+  <texture file="gl4b_no_such_picture.png" name="gl4b_tex_twice"/>
+  <texture name="gl4b_tex_twice"/>)"));
+    posts_of([&] { EXPECT_EQ(read(x_, "gl4b_renamed.xml"), 0); });
+    ASSERT_TRUE(registered("gl4b_tex_twice"));
+    EXPECT_EQ(x_->textures[0], pxm_object_findregistered(gensym("gl4b_tex_twice")));
+    EXPECT_EQ(x_->textureowned[0], 1);
+    EXPECT_EQ(x_->texturecount, 2);
+    // Reading again replaces it, and disposing frees it.
+    posts_of([&] { EXPECT_EQ(read(x_, "gl4b_renamed.xml"), 0); });
+    EXPECT_EQ(x_->textures[0], pxm_object_findregistered(gensym("gl4b_tex_twice")));
+    EXPECT_EQ(send(x_, "dispose"), 0);
+    EXPECT_FALSE(registered("gl4b_tex_twice"));
+}
+
 TEST_F(ShaderObject, AShaderWhoseDestinationIsGoneStillFreesItsTextures) {
     write_shader_file("gl4b_orphan.xml", shader_with(R"(<texture file="gl4b_no_such_picture.png" name="gl4b_tex_kept"/>)"));
     t_pxm_gl_shader *s = new_shader();
