@@ -194,7 +194,10 @@ void pxm_gl_texture_enable_filter_mode(t_pxm_gl_texture *x) {
     }
     if (x->anisotropy >= 0 && s && s->valid && s->anisotropic) {
         const int32_t a = x->anisotropy;
-        const int32_t level = a >= 16 ? 16 : a >= 8 ? 8 : a >= 4 ? 4 : a >= 2 ? 2 : a;
+        int32_t level = a >= 16 ? 16 : a >= 8 ? 8 : a >= 4 ? 4 : a >= 2 ? 2 : a;
+        // A 1-D texture has no second axis for anisotropic filtering to work along, and the
+        // software GL driver crashes drawing one whose anisotropy is above 1.
+        if (static_cast<GLenum>(x->gltarget) == GL_TEXTURE_1D && level > 1) level = 1;
         if (level > 0) glTexParameterf(x->gltarget, kMaxAnisotropy, static_cast<GLfloat>(level));
         pxm_gl_report_error("pxm.gl.texture: setting texture anisotropy mode.");
     }

@@ -133,6 +133,36 @@ TEST_F(TextureParams, FiltersMipmapsAndAnisotropy) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+TEST_F(TextureParams, AOneDimensionalTextureTakesNoAnisotropyAboveOneAndDraws) {
+    bind(GL_TEXTURE_1D);
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    glTexImage1D(GL_TEXTURE_1D, 0, GL_RGBA, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    for (auto [given, set] : {std::pair{12, 1}, {2, 1}, {1, 1}}) {
+        x_.anisotropy = given;
+        pxm::gl::pxm_gl_texture_enable_filter_mode(&x_);
+        GLfloat a = 0;
+        glGetTexParameterfv(GL_TEXTURE_1D, 0x84FE, &a);
+        EXPECT_EQ(a, static_cast<GLfloat>(set)) << given;
+    }
+    // Drawing with it works (an anisotropy above 1 crashed the software driver here).
+    x_.anisotropy = 16;
+    pxm::gl::pxm_gl_texture_enable_filter_mode(&x_);
+    glEnable(GL_TEXTURE_1D);
+    glBegin(GL_QUADS);
+    glTexCoord1f(0);
+    glVertex2f(-1, -1);
+    glTexCoord1f(1);
+    glVertex2f(1, -1);
+    glTexCoord1f(1);
+    glVertex2f(1, 1);
+    glTexCoord1f(0);
+    glVertex2f(-1, 1);
+    glEnd();
+    glFinish();
+    glDisable(GL_TEXTURE_1D);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(TextureParams, ApplyModeAndCombineState) {
     bind(GL_TEXTURE_2D);
     x_.apply = gensym("decal");
