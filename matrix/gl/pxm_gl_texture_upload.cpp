@@ -44,6 +44,14 @@ struct Layout {
     bool reorder;  // four planes put in the order the GL format reads
 };
 
+constexpr struct {
+    const char *word;
+    Layout layout;
+} kModes[] = {{"alpha", {1, PXM_GL_ALPHA, false}},         {"depth", {1, PXM_GL_DEPTH, false}},
+              {"intensity", {1, PXM_GL_INTENSITY, false}}, {"luminance", {1, PXM_GL_LUMINANCE, false}},
+              {"lumalpha", {2, PXM_GL_LUMINANCE_ALPHA, false}}, {"rgb", {3, PXM_GL_RGB, false}},
+              {"argb", {4, PXM_GL_RGBA, true}},            {"uyvy", {3, PXM_GL_UYVY, false}}};
+
 // Planes and format flag by colour mode; false for a word that changes nothing. `planes` is the
 // source's plane count (colour mode auto).
 bool layout_of(t_symbol *colormode, int32_t planes, Layout *out) {
@@ -55,15 +63,18 @@ bool layout_of(t_symbol *colormode, int32_t planes, Layout *out) {
         *out = kAuto[std::clamp(planes, 1, 4) - 1];
         return true;
     }
-    static const struct {
-        const char *word;
-        Layout layout;
-    } kModes[] = {{"alpha", {1, PXM_GL_ALPHA, false}},         {"depth", {1, PXM_GL_DEPTH, false}},
-                  {"intensity", {1, PXM_GL_INTENSITY, false}}, {"luminance", {1, PXM_GL_LUMINANCE, false}},
-                  {"lumalpha", {2, PXM_GL_LUMINANCE_ALPHA, false}}, {"rgb", {3, PXM_GL_RGB, false}},
-                  {"argb", {4, PXM_GL_RGBA, true}},            {"uyvy", {3, PXM_GL_UYVY, false}}};
     for (const auto &m : kModes)
         if (is(colormode, m.word)) {
+            *out = m.layout;
+            return true;
+        }
+    return false;
+}
+
+// The layout of a format flag; false for none.
+bool layout_of_flag(int32_t flag, Layout *out) {
+    for (const auto &m : kModes)
+        if (m.layout.flag == flag) {
             *out = m.layout;
             return true;
         }
@@ -227,7 +238,11 @@ long pxm_gl_texture_matrix_format(t_pxm_matrix_conv_info *conv, pxm_matrix_info 
     }
 
     Layout layout;
-    if (!layout_of(x->colormode, info->planecount, &layout)) return PXM_ERR_NONE;
+    // A colour mode word outside the list keeps the layout in effect, planes included: the GL
+    // reads as many planes as the kept format flag says, and a cache with fewer would be read
+    // past its end.
+    if (!layout_of(x->colormode, info->planecount, &layout) && !layout_of_flag(x->format_flags, &layout))
+        return PXM_ERR_NONE;
     identity(conv);
     if (layout.reorder && !regular) four_plane_map(x, info->type, conv->planemap);
     for (int32_t i = 0; i < layout.planes; ++i) conv->planemap[i] %= source_planes;

@@ -167,6 +167,29 @@ TEST_F(TextureUpload, AWholeMatrixFillsTheCacheInTheOrderTheFormatReads) {
     EXPECT_TRUE(same_cells(read_back("char", 4).get(), m)) << "read back as sent";
 }
 
+TEST_F(TextureUpload, AnUnknownColourModeKeepsTheLayoutInEffectWithItsPlanes) {
+    named("gl3_four", "char", 4, 8, 4);
+    ASSERT_EQ(send("pxm_matrix", gensym("gl3_four")), 0);
+    ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
+    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    ASSERT_EQ(x_->glformat, GL_BGRA);
+    // One plane sent under a word that names no layout: the cache keeps the four planes the
+    // GL reads (with fewer, the upload read past the cache's end).
+    pxm_attr_setsym(x_, gensym("colormode"), gensym("gl3_no_such_mode"));
+    pxm_matrix *one = named("gl3_one", "char", 1, 55, 3);
+    ASSERT_EQ(send("pxm_matrix", gensym("gl3_one")), 0);
+    ASSERT_NE(x_->cache, nullptr);
+    EXPECT_EQ(x_->cache->info.planecount, 4);
+    EXPECT_EQ(x_->cache->info.dim[0], 55);
+    ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
+    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    EXPECT_EQ(x_->glformat, GL_BGRA);
+    EXPECT_EQ(x_->width, 55);
+    Matrix out = read_back("char", 4);
+    ASSERT_EQ(out->info.dim[0], 55);
+    for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(get<uint8_t>(out.get(), {10, 2}, p), get<uint8_t>(one, {10, 2}, 0)) << p;
+}
+
 TEST_F(TextureUpload, WithoutRectanglesTheSizeIsRoundedUpToPowersOfTwo) {
     named("gl3_small", "char", 4, 320, 240);
     pxm_attr_setlong(x_, gensym("rectangle"), 0);
