@@ -44,6 +44,65 @@ bool half_type(t_symbol *type) { return type == gensym("half") || type == gensym
 
 int32_t extent(const pxm_matrix_info &info, int d) { return d < info.dimcount ? info.dim[d] : 1; }
 
+// Bytes the GL reads for one texel in the texture's upload format and data type.
+int64_t texel_bytes(const t_pxm_gl_texture *x) {
+    int64_t components = 4;
+    switch (static_cast<GLenum>(x->glformat)) {
+    case GL_ALPHA:
+    case GL_LUMINANCE:
+    case GL_INTENSITY:
+    case GL_DEPTH_COMPONENT:
+    case GL_RED: components = 1; break;
+    case GL_LUMINANCE_ALPHA: components = 2; break;
+    case GL_RGB:
+    case GL_BGR: components = 3; break;
+    default: break;
+    }
+    return components * std::max<int64_t>(x->gldatasize, 1);
+}
+
+// The bytes that lie at `data`: the half-precision copy, the borrowed matrix, or the matrix
+// described by `info`.
+int64_t bytes_at(const t_pxm_gl_texture *x, const pxm_matrix_info &info, const char *data) {
+    if (data && data == reinterpret_cast<const char *>(x->conversion_buffer)) return x->conversion_size;
+    if (x->borrow && data == x->borrowed_data) return x->borrowed_size;
+    return info.size;
+}
+
+// Whether the GL's read of a w x h x d region with the texture's unpack settings stays within
+// `bytes`: an upload never reads past the data it is given, whatever the matrix and the
+// attributes made of the texture's format and region.
+bool read_fits(const t_pxm_gl_texture *x, int64_t w, int64_t h, int64_t d, int64_t bytes) {
+    w = std::max<int64_t>(w, 0);
+    h = std::max<int64_t>(h, 1);
+    d = std::max<int64_t>(d, 1);
+    if (w == 0) return true;
+    const int64_t texel = texel_bytes(x);
+    const int64_t align = std::max<int64_t>(x->unpack_alignment, 1);
+    const int64_t row = ((x->unpack_rowlength > 0 ? x->unpack_rowlength : w) * texel + align - 1) / align * align;
+    return row * (h * d - 1) + w * texel <= bytes;
+}
+
+void refuse_upload() { error("pxm.gl.texture: the matrix data does not cover the texture region; nothing uploaded"); }
+
+// The region a sub-image upload writes: offset and size in each of three dimensions.
+void subimage_region(t_pxm_gl_texture *x, int32_t off[3], int32_t size[3]) {
+    off[0] = off[1] = off[2] = 0;
+    size[0] = x->width;
+    size[1] = x->height;
+    size[2] = x->depth;
+    if (!x->subtex) return;
+    const int32_t ext[3] = {x->width, std::max(x->height, 1), std::max(x->depth, 1)};
+    for (int i = 0; i < 3; ++i) {
+        off[i] = std::clamp(x->dstdimstart[i], 0, std::max(ext[i] - 1, 0));
+        size[i] = std::clamp(x->dstdimend[i] - x->dstdimstart[i] + 1, 1, std::max(ext[i] - off[i], 1));
+        // A matrix of fewer dimensions than the region fills only what it has (a row of a 1-D
+        // matrix in a 2-D texture).
+        if (x->subtex_cache) size[i] = std::min(size[i], std::max(extent(x->subtex_cache->info, i), 1));
+        x->offset[i] = off[i];
+    }
+}
+
 // Converts a float32 region into a fresh buffer of w x h x d cells (the part the data covers;
 // the rest stays 0). Null when the buffer cannot be had.
 long convert_to_half(t_pxm_gl_texture *x, const pxm_matrix_info *info, char *data, int32_t w, int32_t h, int32_t d) {
@@ -218,6 +277,11 @@ long pxm_gl_texture_create(t_pxm_gl_texture *x, t_pxm_matrix *m) {
     pxm_gl_texture_enable_filter_mode(x);
     if (x->capturing == 0) {
         set_unpack(x);
+        // Storage is made even when the data falls short; only the read is left out.
+        if (upload && m && !read_fits(x, x->width, x->height, x->depth, bytes_at(x, m->info, upload))) {
+            refuse_upload();
+            upload = nullptr;
+        }
         pxm_gl_texture_submit(x, upload);
         if (verbose() && x->mode == gensym("dynamic")) post("creating the dynamic cache");
     }
@@ -269,16 +333,8 @@ long pxm_gl_texture_submit_subimage(t_pxm_gl_texture *x, const void *data) {
     const auto format = static_cast<GLenum>(x->glformat);
     const auto type = static_cast<GLenum>(x->gldatatype);
     if (s && s->valid && (s->glmajor > 1 || s->glminor > 3)) {
-        int32_t off[3] = {0, 0, 0};
-        int32_t size[3] = {x->width, x->height, x->depth};
-        if (x->subtex) {
-            const int32_t ext[3] = {x->width, std::max(x->height, 1), std::max(x->depth, 1)};
-            for (int i = 0; i < 3; ++i) {
-                off[i] = std::clamp(x->dstdimstart[i], 0, std::max(ext[i] - 1, 0));
-                size[i] = std::clamp(x->dstdimend[i] - x->dstdimstart[i] + 1, 1, std::max(ext[i] - off[i], 1));
-                x->offset[i] = off[i];
-            }
-        }
+        int32_t off[3], size[3];
+        subimage_region(x, off, size);
         switch (t) {
         case GL_TEXTURE_1D: glTexSubImage1D(t, 0, off[0], size[0], format, type, data); break;
         case GL_TEXTURE_2D:
@@ -312,6 +368,18 @@ long pxm_gl_texture_upload_dirty(t_pxm_gl_texture *x) {
         err = pxm_gl_texture_prepare_data(x, &x->cache->info, x->borrow ? x->borrowed_data : x->cache->data, &upload);
     }
     if (err) return err;
+    if (upload) {
+        const bool sub = x->subtex && x->subtex_cache;
+        const pxm_matrix_info &info = sub ? x->subtex_cache->info : x->cache->info;
+        int32_t off[3], size[3];
+        subimage_region(x, off, size);
+        if (!read_fits(x, size[0], size[1], size[2], bytes_at(x, info, upload))) {
+            // The new data is dropped; the texture keeps what it holds and binds as it is.
+            refuse_upload();
+            x->dirty = 0;
+            return PXM_ERR_NONE;
+        }
+    }
     set_unpack(x);
     pxm_gl_report_error("pxm.gl.texture: error setting unpack alignment!");
     if (x->capturing == 0 && !x->readback) err = first(err, pxm_gl_texture_submit_subimage(x, upload));

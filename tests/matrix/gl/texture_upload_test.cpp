@@ -336,6 +336,43 @@ TEST_F(TextureUpload, ARegionGoesToItsPlaceInTheTexture) {
     }
 }
 
+TEST_F(TextureUpload, ARegionTakesOnlyWhatTheMatrixHoldsAndAnotherLayoutIsRefused) {
+    named("gl3_base", "char", 4, 16, 16);
+    send("pxm_matrix", gensym("gl3_base"));
+    ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
+    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    // A 1-D matrix of 8 cells for a region of 8 x 10: one row is written, no more is read.
+    Matrix row = pxmtest::make_matrix("char", 4, {8});
+    for (int32_t i = 0; i < 8; ++i)
+        for (int32_t p = 0; p < 4; ++p) *reinterpret_cast<uint8_t *>(pxmtest::cell_at(row.get(), {i}, p)) = 200;
+    pxm_object_method(row.get(), _pxm_sym_register, gensym("gl3_row"));
+    matrices_.push_back(std::move(row));
+    const t_atom_long start[3] = {2, 3, 0}, end[3] = {9, 12, 0};
+    pxm_attr_setlong_array(x_, gensym("dstdimstart"), 3, start);
+    pxm_attr_setlong_array(x_, gensym("dstdimend"), 3, end);
+    EXPECT_EQ(send("subtex_matrix", gensym("gl3_row")), 0);
+    ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
+    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    Matrix out = read_back("char", 4);
+    for (int32_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(get<uint8_t>(out.get(), {2, 3}, p), 200) << p;
+        EXPECT_EQ(get<uint8_t>(out.get(), {9, 3}, p), 200) << p;
+        EXPECT_EQ(get<uint8_t>(out.get(), {2, 4}, p), get<uint8_t>(matrices_[0].get(), {2, 4}, p)) << p;
+    }
+    // One plane where the texture reads four: refused, the texture keeps what it had and binds.
+    named("gl3_grey", "char", 1, 8, 10);
+    EXPECT_EQ(send("subtex_matrix", gensym("gl3_grey")), 0);
+    std::vector<std::string> posts =
+        pxmtest::posts_of([&] { EXPECT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0); });
+    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    EXPECT_NE(std::find(posts.begin(), posts.end(),
+                        "pxm.gl.texture: the matrix data does not cover the texture region; nothing uploaded"),
+              posts.end())
+        << ::testing::PrintToString(posts);
+    out = read_back("char", 4);
+    for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(get<uint8_t>(out.get(), {2, 3}, p), 200) << p;
+}
+
 TEST_F(TextureUpload, ADynamicTextureReadsAMatrixOfUnchangedShapeFromItsMemory) {
     pxm_matrix *m = named("gl3_dyn", "char", 4, 64, 48);
     pxm_attr_setsym(x_, gensym("mode"), gensym("dynamic"));

@@ -1,0 +1,130 @@
+// Fuzz target: shader descriptions and the messages of a shader. The input's lines up to a line
+// "%%" are a description file, which a new shader of an offscreen destination reads; each later
+// line is a message to the shader:
+//   param name values / program_param ...   the parameters, as a patcher sets them
+//   getparamlist / getparamval name ...      the typed answers
+//   compile / dispose / flush_cache / dump   the programs' life
+//   glsl, glslvp, glslfp, arb..., cg... NAME programs by file name (the description's file is "f.jxs")
+//   shader / file / prefer / compiler / verbose values   the attributes
+//   draw                                     binds the shader, draws a quad and unbinds
+// Without "%%" the whole input is the description, and the shader lists its parameters and draws.
+// Whatever the text, reading, setting, compiling and drawing must neither crash nor leak, and the
+// shader frees clean.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "pxm_fuzz_gl.h"
+#include "matrix/gl/shader/pxm_gl_shader_cache.h"
+#include "pxm_attr.h"
+#include "pxm_library.h"
+#include "pxm_object.h"
+#include "rux.h"
+#include "rux_atomarray.h"
+#include "system/pathcache.h"
+
+namespace {
+
+constexpr const char *kDest = "fuzz_shader_dest";
+constexpr const char *kFile = "f.jxs";
+
+bool is_attribute(const std::string &w) {
+    return w == "shader" || w == "file" || w == "prefer" || w == "compiler" || w == "verbose";
+}
+
+bool is_typed(const std::string &w) {
+    return w == "getparamlist" || w == "getparamtype" || w == "getparamval" || w == "getparamdefault";
+}
+
+const std::set<std::string> &plain_messages() {
+    static const std::set<std::string> names{"param", "program_param", "compile", "dispose", "flush_cache", "dump",
+                                             "arb",   "arbvp",         "arbfp",   "glsl",    "glslvp",      "glslfp",
+                                             "cg",    "cgvp",          "cgfp"};
+    return names;
+}
+
+// The description as the file the shader reads; the folder's cached listing learns it anew.
+bool write_description(const std::string &text) {
+    if (!ruxfuzz::write_file(kFile, reinterpret_cast<const uint8_t *>(text.data()), text.size())) return false;
+    rux::pathcache_removefolder(ruxfuzz::folder().path);
+    rux::pathcache_addfolder(ruxfuzz::folder().path);
+    return true;
+}
+
+void draw(void *x) {
+    t_atom ob;
+    atom_setobj(&ob, ruxfuzz::gl_scene(kDest).ob);
+    t_symbol *bind = gensym("bind"), *unbind = gensym("unbind");
+    ruxfuzz::draw_between(
+        ruxfuzz::gl_scene(kDest), [&] { pxm_object_method(x, bind, bind, 1L, &ob); },
+        [&] { pxm_object_method(x, unbind, unbind, 1L, &ob); });
+}
+
+void typed(void *x, t_symbol *s, long ac, t_atom *av) {
+    t_atom rv;
+    rv.a_type = A_NOTHING;
+    object_method_typed(x, s, ac, av, &rv);
+    if (rv.a_type == A_OBJ && rv.a_w.w_obj) object_free(rv.a_w.w_obj);
+}
+
+void run_line(void *x, const std::vector<t_atom> &line) {
+    if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
+    if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
+    t_symbol *s = line[0].a_w.w_sym;
+    const std::string word = s->name;
+    const long ac = static_cast<long>(line.size() - 1);
+    t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
+    if (word == "draw") draw(x);
+    else if (is_attribute(word)) object_attr_setvalueof(x, s, ac, av);
+    else if (is_typed(word)) typed(x, s, ac, av);
+    else if (plain_messages().count(word)) pxm_object_method(x, s, s, ac, av);
+}
+
+}  // namespace
+
+// The software GL driver's GLSL linker reads a string it freed itself when a geometry program
+// writes fragment outputs (a plain C program making the same GL calls shows it too). Reports of
+// reads the sanitizer catches inside the driver's string and memory calls are left out, so that
+// the target goes on exploring the shader's own code; a bad pointer of ours that only the driver
+// reads would be left out with them, while the shader's own reads and writes are still checked.
+extern "C" const char *__asan_default_suppressions() { return "interceptor_via_lib:swrast_dri.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    ruxfuzz::gl_scene(kDest);
+    if (ruxfuzz::folder().name.empty()) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 8192) return 0;
+    const std::vector<std::string> lines = ruxfuzz::lines_of(data, size, 512);
+    const auto split = std::find(lines.begin(), lines.end(), std::string("%%"));
+    std::string description;
+    for (auto it = lines.begin(); it != split; ++it) description += *it + "\n";
+    if (!write_description(description)) return 0;
+
+    ruxfuzz::GlScene &scene = ruxfuzz::gl_scene(kDest);
+    pxm::gl::pxm_gl_shader_flush_cache();
+    void *x = pxm_object_new(gensym("pxm_gl_shader"), gensym(kDest));
+    if (!x) std::abort();
+    pxm_object_method(x, gensym("render_ptr"), scene.dest);
+    t_atom file;
+    atom_setsym(&file, gensym(kFile));
+    t_symbol *read = gensym("read");
+    pxm_object_method(x, read, read, 1L, &file);
+    if (split == lines.end()) {
+        typed(x, gensym("getparamlist"), 0, nullptr);
+        draw(x);
+    } else {
+        for (auto it = split + 1; it != lines.end(); ++it) run_line(x, ruxfuzz::atoms_of(*it));
+    }
+    scene.dest->context->make_current();
+    pxm_object_free(x);
+    pxm::gl::pxm_gl_shader_flush_cache();
+    rux::console_pending_clear();
+    return 0;
+}

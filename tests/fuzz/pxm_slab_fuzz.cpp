@@ -1,0 +1,182 @@
+// Fuzz target: a slab (a shader drawn over a grid into its output texture) of an offscreen
+// destination, fed matrices and a texture. When the input has a line "%%", the lines before it
+// are a shader description, the file "s.jxs" of a folder on the search path ("file s.jxs" loads
+// it); each other line is one of
+//   m K type planes d0 d1 ...   matrix K (0 to 2, registered as "fuzz_slab_m0" ...) takes that
+//                               description; "fill K seed" fills its numbers
+//   in K                        matrix K goes to the active input ("pxm_matrix" with its name)
+//   tex                         the texture "fuzz_slab_tex" goes to the active input
+//   texset name values          an attribute of that texture
+//   draw                        the slab draws into its output
+//   sendinput / sendoutput / sendshader message args, param ..., getparamlist ...,
+//   dump, dispose               the slab's own messages
+//   name values                 the slab's attribute of that name ("dim", "inputs", "activeinput",
+//                               "shape", "subdiv", "colormode", "texrect", "edges" ...)
+// Nothing may crash or read or write outside a matrix, a texture or the slab's geometry.
+//
+// Matrices stay under a size limit (pxm_fuzz_matrix.h); sizes ("dim" of the slab and of the
+// texture) stay within 512 and grids ("subdiv") within 64 a side, so that an input is neither an
+// allocation of gigabytes nor minutes of drawing.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_util.h"
+#include "pxm_fuzz_gl.h"
+#include "pxm_fuzz_matrix.h"
+#include "pxm_attr.h"
+#include "pxm_library.h"
+#include "pxm_matrix.h"
+#include "pxm_object.h"
+#include "rux.h"
+#include "system/pathcache.h"
+
+namespace {
+
+using ruxfuzz::number_of;
+
+constexpr const char *kDest = "fuzz_slab_dest";
+constexpr const char *kTexture = "fuzz_slab_tex";
+constexpr int kMatrices = 3;
+
+void *g_matrix[kMatrices] = {};
+
+t_symbol *name_of(int k) { return gensym(("fuzz_slab_m" + std::to_string(k)).c_str()); }
+
+int index_of(const std::vector<t_atom> &line) {
+    if (line.size() < 2 || line[1].a_type != A_LONG) return -1;
+    const long k = number_of(line[1]);
+    return k >= 0 && k < kMatrices ? static_cast<int>(k) : -1;
+}
+
+void send(void *x, t_symbol *s, long ac, t_atom *av) { pxm_object_method(x, s, s, ac, av); }
+
+void send_name(void *x, const char *message, t_symbol *name) {
+    t_atom a;
+    atom_setsym(&a, name);
+    send(x, gensym(message), 1, &a);
+}
+
+// Numbers that size an allocation or a grid are kept within `most`.
+bool within(const std::vector<t_atom> &line, size_t from, long most) {
+    return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(from), line.end(), [most](const t_atom &a) {
+        const long n = number_of(a);
+        return n <= most && n >= -most;
+    });
+}
+
+// Whether the word at `at` may be sent (or set) with the numbers after it.
+bool may_send(const std::vector<t_atom> &line, size_t at) {
+    if (line.size() <= at || line[at].a_type != A_SYM) return false;
+    const std::string word = line[at].a_w.w_sym->name;
+    if (ruxfuzz::reaches_outside(word.c_str())) return false;
+    if (word == "dim") return within(line, at + 1, 512);
+    if (word == "subdiv") return within(line, at + 1, 64);
+    return true;
+}
+
+void set_attribute(void *x, const std::vector<t_atom> &line, size_t at) {
+    if (!may_send(line, at)) return;
+    object_attr_setvalueof(x, line[at].a_w.w_sym, static_cast<long>(line.size() - at - 1),
+                           const_cast<t_atom *>(line.data() + at + 1));
+}
+
+bool is_one_of(const std::string &word, std::initializer_list<const char *> words) {
+    return std::any_of(words.begin(), words.end(), [&](const char *w) { return word == w; });
+}
+
+void run_line(void *x, void *texture, const std::vector<t_atom> &line) {
+    if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
+    if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
+    t_symbol *s = line[0].a_w.w_sym;
+    const std::string word = s->name;
+    const long ac = static_cast<long>(line.size() - 1);
+    t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
+    const int k = index_of(line);
+    if (word == "m" && k >= 0) {
+        ruxfuzz::reshape(g_matrix[k], line);
+    } else if (word == "fill" && k >= 0 && line.size() > 2) {
+        ruxfuzz::fill(g_matrix[k], static_cast<uint32_t>(number_of(line[2])));
+    } else if (word == "in" && k >= 0) {
+        send_name(x, "pxm_matrix", name_of(k));
+    } else if (word == "tex") {
+        send_name(x, "pxm_gl_texture", gensym(kTexture));
+    } else if (word == "texset") {
+        set_attribute(texture, line, 1);
+    } else if (word == "draw") {
+        pxm_object_method(x, gensym("render_ptr"), ruxfuzz::gl_scene(kDest).dest);
+        pxm_object_method(x, gensym("draw"));
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    } else if (is_one_of(word, {"sendinput", "sendoutput", "sendshader"})) {
+        // The forwarded message is checked as if it were sent directly ("sendinput" may name an
+        // input first).
+        const size_t at = word == "sendinput" && line.size() > 1 && line[1].a_type != A_SYM ? 2 : 1;
+        if (may_send(line, at)) send(x, s, ac, av);
+    } else if (is_one_of(word, {"param", "dump", "dispose"})) {
+        send(x, s, ac, av);
+    } else if (is_one_of(word, {"getparamlist", "getparamtype", "getparamval", "getparamdefault"})) {
+        t_atom rv;
+        rv.a_type = A_NOTHING;
+        object_method_typed(x, s, ac, av, &rv);
+        if (rv.a_type == A_OBJ && rv.a_w.w_obj) object_free(rv.a_w.w_obj);
+    } else {
+        set_attribute(x, line, 0);
+    }
+}
+
+bool write_description(const std::string &text) {
+    if (!ruxfuzz::write_file("s.jxs", reinterpret_cast<const uint8_t *>(text.data()), text.size())) return false;
+    rux::pathcache_removefolder(ruxfuzz::folder().path);
+    rux::pathcache_addfolder(ruxfuzz::folder().path);
+    return true;
+}
+
+}  // namespace
+
+// As in the shader target: the software GL driver's own reads of what it freed are left out.
+extern "C" const char *__asan_default_suppressions() { return "interceptor_via_lib:swrast_dri.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    ruxfuzz::gl_scene(kDest);
+    if (ruxfuzz::folder().name.empty()) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > 8192) return 0;
+    const std::vector<std::string> lines = ruxfuzz::lines_of(data, size, 256);
+    auto first = lines.begin();
+    if (const auto split = std::find(lines.begin(), lines.end(), std::string("%%")); split != lines.end()) {
+        std::string description;
+        for (auto it = lines.begin(); it != split; ++it) description += *it + "\n";
+        if (!write_description(description)) return 0;
+        first = split + 1;
+    }
+    ruxfuzz::GlScene &scene = ruxfuzz::gl_scene(kDest);
+    const pxm_matrix_info info = ruxfuzz::start_info();
+    for (int k = 0; k < kMatrices; ++k) {
+        void *m = pxm_object_new(gensym("pxm_matrix"), &info);
+        if (!m) std::abort();
+        g_matrix[k] = pxm_object_method(m, gensym("register"), name_of(k));
+        if (g_matrix[k] != m) std::abort();
+        ruxfuzz::fill(m, static_cast<uint32_t>(k + 1));
+    }
+    void *texture = pxm_object_new(gensym("pxm_gl_texture"), gensym(kDest));
+    void *x = pxm_object_new(gensym("pxm_gl_slab"), gensym(kDest));
+    if (!texture || !x) std::abort();
+    pxm_attr_setsym(texture, gensym("name"), gensym(kTexture));
+    for (auto it = first; it != lines.end(); ++it) run_line(x, texture, ruxfuzz::atoms_of(*it));
+    scene.dest->context->make_current();
+    pxm_object_free(x);
+    pxm_object_free(texture);
+    for (void *&m : g_matrix) {
+        pxm_object_free(m);
+        m = nullptr;
+    }
+    rux::console_pending_clear();
+    return 0;
+}
