@@ -5,12 +5,20 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "fuzz_util.h"
+#include "matrix/gl/shader/pxm_gl_shader_object.h"
+#include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_library.h"
 #include "rux.h"
+#include "system/pathcache.h"
 #include "tests/matrix/gl/ob3d_fixture.h"
 
 namespace ruxfuzz {
@@ -54,6 +62,35 @@ inline void draw_between(GlScene &scene, const std::function<void()> &bind, cons
     glFinish();
     while (glGetError() != GL_NO_ERROR) {
     }
+}
+
+// Whether linking the shader would meet a fault of the software GL driver itself: its GLSL
+// linker reads memory it has freed when a geometry program writes fragment outputs (a plain C
+// program making the same GL calls shows it). The targets do not draw with such a shader.
+inline bool meets_driver_fault(const void *shader) {
+    const auto *s = static_cast<const t_pxm_gl_shader *>(shader);
+    if (!s) return false;
+    for (const t_pxm_gl_shader_program *p : s->programs) {
+        if (!p || p->sourcelength < 0 || !p->source || !*p->source) continue;
+        if (pxm::gl::pxm_gl_shader_program_slot(p->type) != PXM_GL_SHADER_GEOMETRY) continue;
+        if (std::string_view(*p->source, static_cast<size_t>(p->sourcelength)).find("gl_Frag") !=
+            std::string_view::npos)
+            return true;
+    }
+    return false;
+}
+
+using Lines = std::vector<std::string>;
+
+// The lines [first, last) of an input written as the file `leaf` of the private folder (which is
+// on the search path), and the folder's listing learnt anew: false when the file cannot be written.
+inline bool write_description(const char *leaf, Lines::const_iterator first, Lines::const_iterator last) {
+    std::string text;
+    for (auto it = first; it != last; ++it) text += *it + "\n";
+    if (!write_file(leaf, reinterpret_cast<const uint8_t *>(text.data()), text.size())) return false;
+    rux::pathcache_removefolder(folder().path);
+    rux::pathcache_addfolder(folder().path);
+    return true;
 }
 
 }  // namespace ruxfuzz

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "pxm_matrix.h"
@@ -69,5 +71,53 @@ inline void fill(void *matrix, uint32_t seed) {
     }
     pxm_object_method(m, gensym("lock"), was);
 }
+
+// Three matrices registered under "<prefix>0" to "<prefix>2" for one input, made as
+// `start_info()` describes and filled, and freed with the input.
+class NamedMatrices {
+public:
+    static constexpr int kCount = 3;
+    explicit NamedMatrices(const char *prefix) : prefix_(prefix) {
+        const pxm_matrix_info info = start_info();
+        for (int k = 0; k < kCount; ++k) {
+            void *m = pxm_object_new(gensym("pxm_matrix"), &info);
+            if (!m || pxm_object_method(m, gensym("register"), name_of(k)) != m) std::abort();
+            fill(m, static_cast<uint32_t>(k + 1));
+            matrix_[k] = m;
+        }
+    }
+    ~NamedMatrices() {
+        for (void *m : matrix_) pxm_object_free(m);
+    }
+    NamedMatrices(const NamedMatrices &) = delete;
+    NamedMatrices &operator=(const NamedMatrices &) = delete;
+
+    t_symbol *name_of(int k) const { return gensym((prefix_ + std::to_string(k)).c_str()); }
+    void *at(int k) const { return matrix_[k]; }
+    // The matrix a line's second word numbers (0 to 2); -1 for none.
+    static int index_of(const std::vector<t_atom> &line) {
+        if (line.size() < 2 || line[1].a_type != A_LONG) return -1;
+        const long k = number_of(line[1]);
+        return k >= 0 && k < kCount ? static_cast<int>(k) : -1;
+    }
+    // "m K ..." reshapes and "fill K seed" fills matrix K: true when the line was one of them.
+    bool run(const std::vector<t_atom> &line) const {
+        const int k = index_of(line);
+        if (k < 0 || line[0].a_type != A_SYM) return false;
+        if (line[0].a_w.w_sym == gensym("m")) {
+            reshape(matrix_[k], line);
+            return true;
+        }
+        if (line[0].a_w.w_sym == gensym("fill") && line.size() > 2) {
+            fill(matrix_[k], static_cast<uint32_t>(number_of(line[2])));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::string prefix_;
+    void *matrix_[kCount] = {};
+};
 
 }  // namespace ruxfuzz

@@ -25,7 +25,6 @@
 #include "pxm_object.h"
 #include "rux.h"
 #include "rux_atomarray.h"
-#include "system/pathcache.h"
 
 namespace {
 
@@ -47,15 +46,8 @@ const std::set<std::string> &plain_messages() {
     return names;
 }
 
-// The description as the file the shader reads; the folder's cached listing learns it anew.
-bool write_description(const std::string &text) {
-    if (!ruxfuzz::write_file(kFile, reinterpret_cast<const uint8_t *>(text.data()), text.size())) return false;
-    rux::pathcache_removefolder(ruxfuzz::folder().path);
-    rux::pathcache_addfolder(ruxfuzz::folder().path);
-    return true;
-}
-
 void draw(void *x) {
+    if (ruxfuzz::meets_driver_fault(x)) return;
     t_atom ob;
     atom_setobj(&ob, ruxfuzz::gl_scene(kDest).ob);
     t_symbol *bind = gensym("bind"), *unbind = gensym("unbind");
@@ -86,13 +78,6 @@ void run_line(void *x, const std::vector<t_atom> &line) {
 
 }  // namespace
 
-// The software GL driver's GLSL linker reads a string it freed itself when a geometry program
-// writes fragment outputs (a plain C program making the same GL calls shows it too). Reports of
-// reads the sanitizer catches inside the driver's string and memory calls are left out, so that
-// the target goes on exploring the shader's own code; a bad pointer of ours that only the driver
-// reads would be left out with them, while the shader's own reads and writes are still checked.
-extern "C" const char *__asan_default_suppressions() { return "interceptor_via_lib:swrast_dri.so\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ruxfuzz::gl_scene(kDest);
     if (ruxfuzz::folder().name.empty()) std::abort();
@@ -103,10 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 8192) return 0;
     const std::vector<std::string> lines = ruxfuzz::lines_of(data, size, 512);
     const auto split = std::find(lines.begin(), lines.end(), std::string("%%"));
-    std::string description;
-    for (auto it = lines.begin(); it != split; ++it) description += *it + "\n";
-    if (!write_description(description)) return 0;
-
+    if (!ruxfuzz::write_description(kFile, lines.begin(), split)) return 0;
     ruxfuzz::GlScene &scene = ruxfuzz::gl_scene(kDest);
     pxm::gl::pxm_gl_shader_flush_cache();
     void *x = pxm_object_new(gensym("pxm_gl_shader"), gensym(kDest));

@@ -32,7 +32,7 @@
 #include "pxm_matrix.h"
 #include "pxm_object.h"
 #include "rux.h"
-#include "system/pathcache.h"
+#include "matrix/gl/slab/pxm_gl_slab.h"
 
 namespace {
 
@@ -40,18 +40,6 @@ using ruxfuzz::number_of;
 
 constexpr const char *kDest = "fuzz_slab_dest";
 constexpr const char *kTexture = "fuzz_slab_tex";
-constexpr int kMatrices = 3;
-
-void *g_matrix[kMatrices] = {};
-
-t_symbol *name_of(int k) { return gensym(("fuzz_slab_m" + std::to_string(k)).c_str()); }
-
-int index_of(const std::vector<t_atom> &line) {
-    if (line.size() < 2 || line[1].a_type != A_LONG) return -1;
-    const long k = number_of(line[1]);
-    return k >= 0 && k < kMatrices ? static_cast<int>(k) : -1;
-}
-
 void send(void *x, t_symbol *s, long ac, t_atom *av) { pxm_object_method(x, s, s, ac, av); }
 
 void send_name(void *x, const char *message, t_symbol *name) {
@@ -88,25 +76,24 @@ bool is_one_of(const std::string &word, std::initializer_list<const char *> word
     return std::any_of(words.begin(), words.end(), [&](const char *w) { return word == w; });
 }
 
-void run_line(void *x, void *texture, const std::vector<t_atom> &line) {
+void run_line(void *x, void *texture, const ruxfuzz::NamedMatrices &matrices, const std::vector<t_atom> &line) {
     if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
     if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
     t_symbol *s = line[0].a_w.w_sym;
     const std::string word = s->name;
     const long ac = static_cast<long>(line.size() - 1);
     t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
-    const int k = index_of(line);
-    if (word == "m" && k >= 0) {
-        ruxfuzz::reshape(g_matrix[k], line);
-    } else if (word == "fill" && k >= 0 && line.size() > 2) {
-        ruxfuzz::fill(g_matrix[k], static_cast<uint32_t>(number_of(line[2])));
+    const int k = ruxfuzz::NamedMatrices::index_of(line);
+    if (matrices.run(line)) {
+        return;
     } else if (word == "in" && k >= 0) {
-        send_name(x, "pxm_matrix", name_of(k));
+        send_name(x, "pxm_matrix", matrices.name_of(k));
     } else if (word == "tex") {
         send_name(x, "pxm_gl_texture", gensym(kTexture));
     } else if (word == "texset") {
         set_attribute(texture, line, 1);
     } else if (word == "draw") {
+        if (ruxfuzz::meets_driver_fault(static_cast<t_pxm_gl_slab *>(x)->shader)) return;
         pxm_object_method(x, gensym("render_ptr"), ruxfuzz::gl_scene(kDest).dest);
         pxm_object_method(x, gensym("draw"));
         while (glGetError() != GL_NO_ERROR) {
@@ -128,17 +115,7 @@ void run_line(void *x, void *texture, const std::vector<t_atom> &line) {
     }
 }
 
-bool write_description(const std::string &text) {
-    if (!ruxfuzz::write_file("s.jxs", reinterpret_cast<const uint8_t *>(text.data()), text.size())) return false;
-    rux::pathcache_removefolder(ruxfuzz::folder().path);
-    rux::pathcache_addfolder(ruxfuzz::folder().path);
-    return true;
-}
-
 }  // namespace
-
-// As in the shader target: the software GL driver's own reads of what it freed are left out.
-extern "C" const char *__asan_default_suppressions() { return "interceptor_via_lib:swrast_dri.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ruxfuzz::gl_scene(kDest);
@@ -151,32 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<std::string> lines = ruxfuzz::lines_of(data, size, 256);
     auto first = lines.begin();
     if (const auto split = std::find(lines.begin(), lines.end(), std::string("%%")); split != lines.end()) {
-        std::string description;
-        for (auto it = lines.begin(); it != split; ++it) description += *it + "\n";
-        if (!write_description(description)) return 0;
+        if (!ruxfuzz::write_description("s.jxs", lines.begin(), split)) return 0;
         first = split + 1;
     }
     ruxfuzz::GlScene &scene = ruxfuzz::gl_scene(kDest);
-    const pxm_matrix_info info = ruxfuzz::start_info();
-    for (int k = 0; k < kMatrices; ++k) {
-        void *m = pxm_object_new(gensym("pxm_matrix"), &info);
-        if (!m) std::abort();
-        g_matrix[k] = pxm_object_method(m, gensym("register"), name_of(k));
-        if (g_matrix[k] != m) std::abort();
-        ruxfuzz::fill(m, static_cast<uint32_t>(k + 1));
-    }
+    const ruxfuzz::NamedMatrices matrices("fuzz_slab_m");
     void *texture = pxm_object_new(gensym("pxm_gl_texture"), gensym(kDest));
     void *x = pxm_object_new(gensym("pxm_gl_slab"), gensym(kDest));
     if (!texture || !x) std::abort();
     pxm_attr_setsym(texture, gensym("name"), gensym(kTexture));
-    for (auto it = first; it != lines.end(); ++it) run_line(x, texture, ruxfuzz::atoms_of(*it));
+    for (auto it = first; it != lines.end(); ++it) run_line(x, texture, matrices, ruxfuzz::atoms_of(*it));
     scene.dest->context->make_current();
     pxm_object_free(x);
     pxm_object_free(texture);
-    for (void *&m : g_matrix) {
-        pxm_object_free(m);
-        m = nullptr;
-    }
     rux::console_pending_clear();
     return 0;
 }

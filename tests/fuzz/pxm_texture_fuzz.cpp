@@ -35,48 +35,35 @@ namespace {
 using ruxfuzz::number_of;
 
 constexpr const char *kDest = "fuzz_texture_dest";
-constexpr int kMatrices = 3;
 constexpr long kMostSide = 512;
-
-void *g_matrix[kMatrices] = {};
-
-t_symbol *name_of(int k) { return gensym(("fuzz_tex_m" + std::to_string(k)).c_str()); }
-
-int index_of(const std::vector<t_atom> &line) {
-    if (line.size() < 2 || line[1].a_type != A_LONG) return -1;
-    const long k = number_of(line[1]);
-    return k >= 0 && k < kMatrices ? static_cast<int>(k) : -1;
-}
 
 void send(void *x, const char *message, long ac, t_atom *av) {
     t_symbol *s = gensym(message);
     pxm_object_method(x, s, s, ac, av);
 }
 
-void send_name(void *x, const char *message, int k) {
+void send_name(void *x, const char *message, t_symbol *name) {
     t_atom a;
-    atom_setsym(&a, name_of(k));
+    atom_setsym(&a, name);
     send(x, message, 1, &a);
 }
 
-void run_line(void *x, const std::vector<t_atom> &line) {
+void run_line(void *x, const ruxfuzz::NamedMatrices &matrices, const std::vector<t_atom> &line) {
     if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
     if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
     const std::string word = line[0].a_w.w_sym->name;
     const long ac = static_cast<long>(line.size() - 1);
     t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
-    const int k = index_of(line);
-    if (word == "m" && k >= 0) {
-        ruxfuzz::reshape(g_matrix[k], line);
-    } else if (word == "fill" && k >= 0 && line.size() > 2) {
-        ruxfuzz::fill(g_matrix[k], static_cast<uint32_t>(number_of(line[2])));
+    const int k = ruxfuzz::NamedMatrices::index_of(line);
+    if (matrices.run(line)) {
+        return;
     } else if (word == "up" && k >= 0) {
-        send_name(x, "pxm_matrix", k);
+        send_name(x, "pxm_matrix", matrices.name_of(k));
     } else if (word == "sub" && k >= 0) {
-        send_name(x, "subtex_matrix", k);
+        send_name(x, "subtex_matrix", matrices.name_of(k));
     } else if (word == "to" && k >= 0) {
         t_atom m;
-        atom_setobj(&m, g_matrix[k]);
+        atom_setobj(&m, matrices.at(k));
         send(x, "tomatrix", 1, &m);
     } else if (word == "draw") {
         ruxfuzz::draw_between(
@@ -103,23 +90,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
     ruxfuzz::GlScene &scene = ruxfuzz::gl_scene(kDest);
-    const pxm_matrix_info info = ruxfuzz::start_info();
-    for (int k = 0; k < kMatrices; ++k) {
-        void *m = pxm_object_new(gensym("pxm_matrix"), &info);
-        if (!m) std::abort();
-        g_matrix[k] = pxm_object_method(m, gensym("register"), name_of(k));
-        if (g_matrix[k] != m) std::abort();
-        ruxfuzz::fill(m, static_cast<uint32_t>(k + 1));
-    }
+    const ruxfuzz::NamedMatrices matrices("fuzz_tex_m");
     void *x = pxm_object_new(gensym("pxm_gl_texture"), gensym(kDest));
     if (!x) std::abort();
-    for (const std::string &line : ruxfuzz::lines_of(data, size)) run_line(x, ruxfuzz::atoms_of(line));
+    for (const std::string &line : ruxfuzz::lines_of(data, size)) run_line(x, matrices, ruxfuzz::atoms_of(line));
     scene.dest->context->make_current();
     pxm_object_free(x);
-    for (void *&m : g_matrix) {
-        pxm_object_free(m);
-        m = nullptr;
-    }
     rux::console_pending_clear();
     return 0;
 }
