@@ -65,16 +65,20 @@ inline void draw_between(GlScene &scene, const std::function<void()> &bind, cons
 }
 
 // Whether linking the shader would meet a fault of the software GL driver itself: its GLSL
-// linker reads memory it has freed when a geometry program writes fragment outputs (a plain C
-// program making the same GL calls shows it). The targets do not draw with such a shader.
+// linker reads memory it has freed when a stage uses another stage's built-ins (a geometry
+// program writing fragment outputs, a fragment program setting gl_Position from ftransform();
+// a plain C program making the same GL calls shows it). The targets do not draw with such a
+// shader.
 inline bool meets_driver_fault(const void *shader) {
     const auto *s = static_cast<const t_pxm_gl_shader *>(shader);
     if (!s) return false;
     for (const t_pxm_gl_shader_program *p : s->programs) {
         if (!p || p->sourcelength < 0 || !p->source || !*p->source) continue;
-        if (pxm::gl::pxm_gl_shader_program_slot(p->type) != PXM_GL_SHADER_GEOMETRY) continue;
-        if (std::string_view(*p->source, static_cast<size_t>(p->sourcelength)).find("gl_Frag") !=
-            std::string_view::npos)
+        const std::string_view text(*p->source, static_cast<size_t>(p->sourcelength));
+        const auto has = [&text](const char *word) { return text.find(word) != std::string_view::npos; };
+        if (pxm::gl::pxm_gl_shader_program_slot(p->type) == PXM_GL_SHADER_FRAGMENT
+                ? has("gl_Position") || has("ftransform")
+                : has("gl_Frag"))
             return true;
     }
     return false;
