@@ -114,6 +114,14 @@ inline std::vector<t_atom> atoms_of(const std::string &line) {
     return atoms;
 }
 
+// Sends a message that answers in a result atom, and frees an object answered.
+inline void send_typed(void *x, t_symbol *s, long ac, t_atom *av) {
+    t_atom rv;
+    rv.a_type = A_NOTHING;
+    object_method_typed(x, s, ac, av, &rv);
+    if (rv.a_type == A_OBJ && rv.a_w.w_obj) object_free(rv.a_w.w_obj);
+}
+
 // Whether a word of a made-up message might read, write or open a file, a window or a dialog, or
 // end a patcher: targets that send such messages leave them out, so that an input can neither
 // change the machine's files nor wait on a dialog.

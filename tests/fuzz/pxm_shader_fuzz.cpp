@@ -56,13 +56,6 @@ void draw(void *x) {
         [&] { pxm_object_method(x, unbind, unbind, 1L, &ob); });
 }
 
-void typed(void *x, t_symbol *s, long ac, t_atom *av) {
-    t_atom rv;
-    rv.a_type = A_NOTHING;
-    object_method_typed(x, s, ac, av, &rv);
-    if (rv.a_type == A_OBJ && rv.a_w.w_obj) object_free(rv.a_w.w_obj);
-}
-
 void run_line(void *x, const std::vector<t_atom> &line) {
     if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
     if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
@@ -72,7 +65,7 @@ void run_line(void *x, const std::vector<t_atom> &line) {
     t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
     if (word == "draw") draw(x);
     else if (is_attribute(word)) object_attr_setvalueof(x, s, ac, av);
-    else if (is_typed(word)) typed(x, s, ac, av);
+    else if (is_typed(word)) ruxfuzz::send_typed(x, s, ac, av);
     else if (plain_messages().count(word)) pxm_object_method(x, s, s, ac, av);
 }
 
@@ -99,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     t_symbol *read = gensym("read");
     pxm_object_method(x, read, read, 1L, &file);
     if (split == lines.end()) {
-        typed(x, gensym("getparamlist"), 0, nullptr);
+        ruxfuzz::send_typed(x, gensym("getparamlist"), 0, nullptr);
         draw(x);
     } else {
         for (auto it = split + 1; it != lines.end(); ++it) run_line(x, ruxfuzz::atoms_of(*it));

@@ -106,10 +106,7 @@ void run_line(void *x, void *texture, const ruxfuzz::NamedMatrices &matrices, co
     } else if (is_one_of(word, {"param", "dump", "dispose"})) {
         send(x, s, ac, av);
     } else if (is_one_of(word, {"getparamlist", "getparamtype", "getparamval", "getparamdefault"})) {
-        t_atom rv;
-        rv.a_type = A_NOTHING;
-        object_method_typed(x, s, ac, av, &rv);
-        if (rv.a_type == A_OBJ && rv.a_w.w_obj) object_free(rv.a_w.w_obj);
+        ruxfuzz::send_typed(x, s, ac, av);
     } else {
         set_attribute(x, line, 0);
     }
