@@ -1,6 +1,7 @@
 // What the GL fuzz targets share: one offscreen destination with a drawing object, made once
-// (a context costs far more than a run), and a draw of the middle quad between a bind and an
-// unbind of the object under test.
+// (a context costs far more than a run), a draw of the middle quad between a bind and an unbind
+// of the object under test, the shaders they do not draw with, and a shader description written
+// where the search path finds it.
 #pragma once
 
 #include <GL/gl.h>
