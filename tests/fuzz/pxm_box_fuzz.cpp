@@ -2,7 +2,7 @@
 // outputs), as a patcher drives it. The first line is the box's creation arguments; three
 // matrices are registered under the names "ma", "mb" and "mc" (4 x 3 char matrices of 4 planes
 // at first). Each further line is one of
-//   m NAME type planes d0 d1 ...   that matrix takes the description
+//   m NAME type planes d0 d1 ...   that matrix (named, or numbered 0 to 2) takes the description
 //   fill NAME seed                 its numbers are filled from the seed
 //   1 selector args                a message into the box's right inlet
 //   selector args                  a message into the box ("pxm_matrix ma", "bang",
@@ -31,10 +31,6 @@
 
 namespace {
 
-using ruxfuzz::number_of;
-
-const char *const kNames[] = {"ma", "mb", "mc"};
-
 struct t_sink {
     t_object ob;
 };
@@ -49,14 +45,6 @@ t_class *sink_class() {
         return k;
     }();
     return c;
-}
-
-// The matrix registered under the atom's name by this harness, if it is one of them.
-pxm_matrix *matrix_named(const t_atom &a, void *const *matrices) {
-    if (a.a_type != A_SYM || !a.a_w.w_sym) return nullptr;
-    for (size_t i = 0; i < 3; ++i)
-        if (a.a_w.w_sym == gensym(kNames[i])) return static_cast<pxm_matrix *>(matrices[i]);
-    return nullptr;
 }
 
 // A box's attribute settings may change the shape of its own matrices, whose size the harness
@@ -74,7 +62,7 @@ bool too_large(const std::vector<t_atom> &atoms) {
     return false;
 }
 
-void send(void *box, const std::vector<t_atom> &line, void *const *matrices) {
+void send(void *box, const std::vector<t_atom> &line, const ruxfuzz::NamedMatrices &matrices) {
     if (line.empty() || std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
     std::vector<t_atom> atoms = line;
     void *target = box;
@@ -85,12 +73,8 @@ void send(void *box, const std::vector<t_atom> &line, void *const *matrices) {
     }
     if (!target || atoms[0].a_type != A_SYM || !atoms[0].a_w.w_sym) return;
     const std::string word = atoms[0].a_w.w_sym->name;
-    if (word == "m" && atoms.size() > 1) {
-        if (pxm_matrix *m = matrix_named(atoms[1], matrices)) ruxfuzz::reshape(m, atoms);
-        return;
-    }
-    if (word == "fill" && atoms.size() > 2) {
-        if (pxm_matrix *m = matrix_named(atoms[1], matrices)) ruxfuzz::fill(m, static_cast<uint32_t>(number_of(atoms[2])));
+    if (word == "m" || word == "fill") {
+        matrices.run(atoms);
         return;
     }
     if (ruxfuzz::reaches_outside(word.c_str()) || too_large(atoms)) return;
@@ -115,27 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::vector<std::string> lines = ruxfuzz::lines_of(data, size);
     std::vector<t_atom> args = ruxfuzz::atoms_of(lines[0]);
     if (std::any_of(args.begin(), args.end(), ruxfuzz::names_bound_thing) || too_large(args)) return 0;
-    void *matrices[3] = {};
-    const pxm_matrix_info info = ruxfuzz::start_info();
-    for (size_t i = 0; i < 3; ++i) {
-        void *m = pxm_object_new(gensym("pxm_matrix"), &info);
-        if (!m) std::abort();
-        matrices[i] = pxm_object_register(m, gensym(kNames[i]));
-        ruxfuzz::fill(matrices[i], static_cast<uint32_t>(i + 1));
-    }
-    void *box = pxmtest::testbox_new(0, static_cast<short>(args.size()), args.empty() ? nullptr : args.data());
-    std::vector<t_object *> sinks;
-    if (box) {
-        for (long n = 0; n < outlet_count(static_cast<t_object *>(box)); ++n) {
-            auto *sink = static_cast<t_object *>(object_alloc(sink_class()));
-            if (t_outlet *o = outlet_nth(static_cast<t_object *>(box), n)) outlet_add(o, sink);
-            sinks.push_back(sink);
+    {
+        // The matrices are freed before the queue runs.
+        const ruxfuzz::NamedMatrices matrices({"ma", "mb", "mc"});
+        void *box = pxmtest::testbox_new(0, static_cast<short>(args.size()), args.empty() ? nullptr : args.data());
+        std::vector<t_object *> sinks;
+        if (box) {
+            for (long n = 0; n < outlet_count(static_cast<t_object *>(box)); ++n) {
+                auto *sink = static_cast<t_object *>(object_alloc(sink_class()));
+                if (t_outlet *o = outlet_nth(static_cast<t_object *>(box), n)) outlet_add(o, sink);
+                sinks.push_back(sink);
+            }
+            for (size_t i = 1; i < lines.size(); ++i) send(box, ruxfuzz::atoms_of(lines[i]), matrices);
+            pxmtest::testbox_free(box);
         }
-        for (size_t i = 1; i < lines.size(); ++i) send(box, ruxfuzz::atoms_of(lines[i]), matrices);
-        pxmtest::testbox_free(box);
+        for (t_object *sink : sinks) freeobject(sink);
     }
-    for (t_object *sink : sinks) freeobject(sink);
-    for (void *m : matrices) pxm_object_free(m);
     rux::sched_runqueue();
     rux::console_pending_clear();
     return 0;

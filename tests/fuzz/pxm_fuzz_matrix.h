@@ -2,10 +2,10 @@
 // "m <matrix> type planes d0 d1 ..." within a size limit, and filling its numbers from a seed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "pxm_matrix.h"
@@ -72,16 +72,18 @@ inline void fill(void *matrix, uint32_t seed) {
     pxm_object_method(m, gensym("lock"), was);
 }
 
-// Three matrices registered under "<prefix>0" to "<prefix>2" for one input, made as
-// `start_info()` describes and filled, and freed with the input.
+// Three matrices for one input, registered under the names given, made as `start_info()`
+// describes and filled, and freed with the input. A line names one by its number (0 to 2) or by
+// its name.
 class NamedMatrices {
 public:
     static constexpr int kCount = 3;
-    explicit NamedMatrices(const char *prefix) : prefix_(prefix) {
+    explicit NamedMatrices(const std::array<const char *, kCount> &names) {
         const pxm_matrix_info info = start_info();
         for (int k = 0; k < kCount; ++k) {
+            name_[k] = gensym(names[k]);
             void *m = pxm_object_new(gensym("pxm_matrix"), &info);
-            if (!m || pxm_object_method(m, gensym("register"), name_of(k)) != m) std::abort();
+            if (!m || pxm_object_register(m, name_[k]) != m) std::abort();
             fill(m, static_cast<uint32_t>(k + 1));
             matrix_[k] = m;
         }
@@ -92,14 +94,17 @@ public:
     NamedMatrices(const NamedMatrices &) = delete;
     NamedMatrices &operator=(const NamedMatrices &) = delete;
 
-    t_symbol *name_of(int k) const { return gensym((prefix_ + std::to_string(k)).c_str()); }
+    t_symbol *name_of(int k) const { return name_[k]; }
     void *at(int k) const { return matrix_[k]; }
-    // The matrix a line's second word numbers (0 to 2); -1 for none.
-    static int index_of(const std::vector<t_atom> &line) {
-        if (line.size() < 2 || line[1].a_type != A_LONG) return -1;
-        const long k = number_of(line[1]);
-        return k >= 0 && k < kCount ? static_cast<int>(k) : -1;
+    // The matrix an atom names; -1 for none.
+    int index_of(const t_atom &a) const {
+        if (a.a_type == A_LONG) return a.a_w.w_long >= 0 && a.a_w.w_long < kCount ? static_cast<int>(a.a_w.w_long) : -1;
+        for (int k = 0; k < kCount; ++k)
+            if (a.a_type == A_SYM && a.a_w.w_sym == name_[k]) return k;
+        return -1;
     }
+    // The matrix a line's second word names; -1 for none.
+    int index_of(const std::vector<t_atom> &line) const { return line.size() < 2 ? -1 : index_of(line[1]); }
     // "m K ..." reshapes and "fill K seed" fills matrix K: true when the line was one of them.
     bool run(const std::vector<t_atom> &line) const {
         const int k = index_of(line);
@@ -116,7 +121,7 @@ public:
     }
 
 private:
-    std::string prefix_;
+    t_symbol *name_[kCount] = {};
     void *matrix_[kCount] = {};
 };
 

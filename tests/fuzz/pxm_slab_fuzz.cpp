@@ -83,7 +83,7 @@ void run_line(void *x, void *texture, const ruxfuzz::NamedMatrices &matrices, co
     const std::string word = s->name;
     const long ac = static_cast<long>(line.size() - 1);
     t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
-    const int k = ruxfuzz::NamedMatrices::index_of(line);
+    const int k = matrices.index_of(line);
     if (matrices.run(line)) {
         return;
     } else if (word == "in" && k >= 0) {
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         first = split + 1;
     }
     ruxfuzz::GlScene &scene = ruxfuzz::gl_scene(kDest);
-    const ruxfuzz::NamedMatrices matrices("fuzz_slab_m");
+    const ruxfuzz::NamedMatrices matrices({"fuzz_slab_m0", "fuzz_slab_m1", "fuzz_slab_m2"});
     void *texture = pxm_object_new(gensym("pxm_gl_texture"), gensym(kDest));
     void *x = pxm_object_new(gensym("pxm_gl_slab"), gensym(kDest));
     if (!texture || !x) std::abort();

@@ -54,7 +54,7 @@ void run_line(void *x, const ruxfuzz::NamedMatrices &matrices, const std::vector
     const std::string word = line[0].a_w.w_sym->name;
     const long ac = static_cast<long>(line.size() - 1);
     t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
-    const int k = ruxfuzz::NamedMatrices::index_of(line);
+    const int k = matrices.index_of(line);
     if (matrices.run(line)) {
         return;
     } else if (word == "up" && k >= 0) {
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
     ruxfuzz::GlScene &scene = ruxfuzz::gl_scene(kDest);
-    const ruxfuzz::NamedMatrices matrices("fuzz_tex_m");
+    const ruxfuzz::NamedMatrices matrices({"fuzz_tex_m0", "fuzz_tex_m1", "fuzz_tex_m2"});
     void *x = pxm_object_new(gensym("pxm_gl_texture"), gensym(kDest));
     if (!x) std::abort();
     for (const std::string &line : ruxfuzz::lines_of(data, size)) run_line(x, matrices, ruxfuzz::atoms_of(line));
