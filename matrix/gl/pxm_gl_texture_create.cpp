@@ -95,7 +95,7 @@ void subimage_region(t_pxm_gl_texture *x, int32_t off[3], int32_t size[3]) {
     const int32_t ext[3] = {x->width, std::max(x->height, 1), std::max(x->depth, 1)};
     for (int i = 0; i < 3; ++i) {
         off[i] = std::clamp(x->dstdimstart[i], 0, std::max(ext[i] - 1, 0));
-        size[i] = std::clamp(x->dstdimend[i] - x->dstdimstart[i] + 1, 1, std::max(ext[i] - off[i], 1));
+        size[i] = std::clamp(pxm_gl_texture_dstspan(x, i) + 1, 1, std::max(ext[i] - off[i], 1));
         // A matrix of fewer dimensions than the region fills only what it has (a row of a 1-D
         // matrix in a 2-D texture).
         if (x->subtex_cache) size[i] = std::min(size[i], std::max(extent(x->subtex_cache->info, i), 1));

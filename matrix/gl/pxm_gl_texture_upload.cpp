@@ -482,7 +482,7 @@ long pxm_gl_texture_subtex_matrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
         conv.srcdimstart[d] = x->srcdimstart[d];
         conv.srcdimend[d] = x->srcdimend[d];
         conv.dstdimstart[d] = 0;
-        conv.dstdimend[d] = x->dstdimend[d] - x->dstdimstart[d];
+        conv.dstdimend[d] = pxm_gl_texture_dstspan(x, d);
     }
     const long was = lock(matrix, 1);
     pxm_matrix_info info = static_cast<t_pxm_matrix *>(matrix)->info;
@@ -497,7 +497,7 @@ long pxm_gl_texture_subtex_matrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
     sub.dimcount = target == GL_TEXTURE_1D ? 1 : (target == GL_TEXTURE_3D ? 3 : 2);
     const int32_t given = std::min(static_cast<t_pxm_matrix *>(matrix)->info.dimcount, 3);
     for (int d = 0; d < 3; ++d)
-        sub.dim[d] = d < given ? std::max(x->dstdimend[d] - x->dstdimstart[d] + 1, 0) : 1;
+        sub.dim[d] = d < given ? std::max(pxm_gl_texture_dstspan(x, d) + 1, 0) : 1;
     sub.flags = PXM_MATRIX_DATA_PACK_TIGHT;
     pxm_object_method(x->subtex_cache, _pxm_sym_setinfo_ex, &sub);
     x->unpack_alignment = 1;

@@ -2,6 +2,7 @@
 // (whole or a region), from files, and with the default image.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "matrix/gl/pxm_gl_texture_internal.h"
@@ -9,6 +10,13 @@
 #include "rux_atom.h"
 
 namespace pxm::gl {
+
+// dstdimend - dstdimstart of dimension d, worked out without overflow and kept below the top of
+// the 32-bit range (so that one more still fits).
+inline int32_t pxm_gl_texture_dstspan(const t_pxm_gl_texture *x, int d) {
+    const int64_t span = static_cast<int64_t>(x->dstdimend[d]) - x->dstdimstart[d];
+    return static_cast<int32_t>(std::clamp<int64_t>(span, INT32_MIN, INT32_MAX - 1));
+}
 
 // n rounded up to a power of two; 0 stays 0 and 1 stays 1.
 int32_t pxm_gl_texture_pow2(int32_t n);

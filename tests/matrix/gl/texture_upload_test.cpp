@@ -371,6 +371,13 @@ TEST_F(TextureUpload, ARegionTakesOnlyWhatTheMatrixHoldsAndAnotherLayoutIsRefuse
         << ::testing::PrintToString(posts);
     out = read_back("char", 4);
     for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(get<uint8_t>(out.get(), {2, 3}, p), 200) << p;
+    // Region ends at the ends of the 32-bit range are worked out without overflow.
+    const t_atom_long lowest[3] = {INT32_MIN, INT32_MIN, 0}, highest[3] = {INT32_MAX, INT32_MAX, 0};
+    pxm_attr_setlong_array(x_, gensym("dstdimstart"), 3, lowest);
+    pxm_attr_setlong_array(x_, gensym("dstdimend"), 3, highest);
+    EXPECT_EQ(send("subtex_matrix", gensym("gl3_row")), 0);
+    pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr);
+    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
 }
 
 TEST_F(TextureUpload, ADynamicTextureReadsAMatrixOfUnchangedShapeFromItsMemory) {
