@@ -3,11 +3,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -79,7 +81,8 @@ bool read_number(const std::string &text, Number *out) {
 }
 
 // One face a line: size, time, face count, flags, ascender, descender, em, family, style, index
-// and path, separated by tabs. A line that does not read whole is left out.
+// and path, separated by tabs. A line that does not read whole, or whose metrics no face could
+// have, is left out.
 void load_locked() {
     g_loaded = true;
     const std::string file = cache_file();
@@ -94,20 +97,33 @@ void load_locked() {
         if (n != 11 || f[10].empty() || f[10][0] != '/') continue;
         Description d;
         long index = -1;
+        FT_Short ascender = 0, descender = 0;
+        FT_UShort em = 0;
         const bool ok = read_number(f[0], &d.size) && read_number(f[1], &d.mtime) && read_number(f[2], &d.num_faces) &&
-                        read_number(f[3], &d.flags) && read_number(f[4], &d.ascender) &&
-                        read_number(f[5], &d.descender) && read_number(f[6], &d.em) && read_number(f[9], &index);
+                        read_number(f[3], &d.flags) && read_number(f[4], &ascender) &&
+                        read_number(f[5], &descender) && read_number(f[6], &em) && read_number(f[9], &index);
         if (!ok || index < 0 || d.num_faces <= 0) continue;
+        d.ascender = ascender;
+        d.descender = descender;
+        d.em = em;
         d.family = f[7];
         d.style = f[8];
         g_cache[key_of(f[10].c_str(), index)] = std::move(d);
     }
 }
 
-// Written whole to a temporary file beside it, then renamed over it.
+// Written whole to a temporary file beside it, then renamed over it. Faces of files that are gone
+// are left out, so that fonts installed for a while (or by a test) do not stay for ever.
 void save_locked() {
     const std::string file = cache_file();
     if (file.empty()) return;
+    for (auto it = g_cache.begin(); it != g_cache.end();) {
+        struct stat st {};
+        if (::stat(it->first.c_str() + it->first.find('\t') + 1, &st) != 0)
+            it = g_cache.erase(it);
+        else
+            ++it;
+    }
     const std::string folder = file.substr(0, file.rfind('/'));
     const std::string parent = folder.substr(0, folder.rfind('/'));
     ::mkdir(parent.c_str(), 0700);
@@ -134,6 +150,20 @@ void save_locked() {
 void stamp_of(const struct stat &st, long long *size, long long *mtime) {
     *size = static_cast<long long>(st.st_size);
     *mtime = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+}
+
+// How many faces the file says it holds: a collection's count from its header, else 1; 0 when it
+// cannot be read.
+long faces_in_file(const char *path) {
+    unsigned char header[12];
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    const ssize_t n = ::read(fd, header, sizeof header);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof header)) return 0;
+    if (std::memcmp(header, "ttcf", 4) != 0) return 1;
+    return static_cast<long>((static_cast<unsigned long>(header[8]) << 24) | (header[9] << 16) | (header[10] << 8) |
+                             header[11]);
 }
 
 FT_Face described_face(const Description &d) {
@@ -182,6 +212,9 @@ bool font_describe(const char *path, long index, FT_Face *face) {
     if (!g_loaded) load_locked();
     auto it = g_cache.find(key_of(path, index));
     if (it == g_cache.end() || it->second.size != size || it->second.mtime != mtime) return false;
+    // The listing tries every face the first one counts: a count the file itself does not give
+    // (a damaged cache) would have it open faces for ever.
+    if (it->second.num_faces != 1 && it->second.num_faces != faces_in_file(path)) return false;
     *face = described_face(it->second);
     return *face != nullptr;
 }

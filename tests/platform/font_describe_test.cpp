@@ -153,3 +153,73 @@ TEST(FontDescribe, ADamagedCacheIsLeftOutLineByLineAndWrittenAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file's size and time as the cache keeps them.
+std::string stamp(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return std::to_string(st.st_size) + "\t" +
+           std::to_string(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+}
+
+// Whether face 0 of the file is described from a cache holding only the line given.
+bool described_from(const CacheFolder &cache, const std::string &path, const std::string &line) {
+    mkdir((cache.folder() + "/ruxrt").c_str(), 0700);
+    std::ofstream(cache.file(), std::ios::trunc) << stamp(path) << "\t" << line << "\t0\t" << path << "\n";
+    plat::font_descriptions_forget();
+    plat::font_describe_only(true);
+    FT_Face face = nullptr;
+    const bool described = plat::font_describe(path.c_str(), 0, &face);
+    if (face) FT_Done_Face(face);
+    plat::font_describe_only(false);
+    return described;
+}
+
+TEST(FontDescribe, ADescriptionNoFaceOfTheFileCouldHaveIsNotBelieved) {
+    CacheFolder cache;
+    // A collection's header: its tag, version and face count (3); nothing else is read.
+    const std::string collection = cache.folder() + "/three.ttc";
+    {
+        std::ofstream out(collection, std::ios::binary);
+        const unsigned char header[12] = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 3};
+        out.write(reinterpret_cast<const char *>(header), sizeof header);
+    }
+    struct Case {
+        std::string path, line;
+        bool described;
+    } cases[] = {
+        {kFont, "1\t2649\t1901\t-483\t2048\tDejaVu Sans\tBook", true},
+        // A listing opens as many faces as the first one counts: two thousand million of a
+        // one-face file would keep it opening faces for hours.
+        {kFont, "2000000000\t2649\t1901\t-483\t2048\tDejaVu Sans\tBook", false},
+        {kFont, "2\t2649\t1901\t-483\t2048\tDejaVu Sans\tBook", false},
+        {collection, "3\t2649\t1901\t-483\t2048\tThree\tRegular", true},
+        {collection, "4\t2649\t1901\t-483\t2048\tThree\tRegular", false},
+        // Metrics outside what a face record holds.
+        {kFont, "1\t2649\t40000\t-483\t2048\tDejaVu Sans\tBook", false},
+        {kFont, "1\t2649\t1901\t-40000\t2048\tDejaVu Sans\tBook", false},
+        {kFont, "1\t2649\t1901\t-483\t70000\tDejaVu Sans\tBook", false},
+        {kFont, "1\t2649\t1901\t-483\t-1\tDejaVu Sans\tBook", false},
+    };
+    for (const Case &c : cases) EXPECT_EQ(described_from(cache, c.path, c.line), c.described) << c.path << ": " << c.line;
+}
+
+TEST(FontDescribe, FacesOfFilesThatAreGoneAreNotWrittenAgain) {
+    CacheFolder cache;
+    Library l;
+    const std::string gone = cache.folder() + "/gone.ttf";
+    ASSERT_EQ(mkdir((cache.folder() + "/ruxrt").c_str(), 0700), 0);
+    std::ofstream(cache.file()) << "1\t0\t1\t1\t1\t1\t1\tGone\tRegular\t0\t" << gone << "\n";
+    bool described = true;
+    plat::font_describe_only(true);
+    list_face(l.lib, kFont, &described);  // something new is learnt, so the cache is written
+    plat::font_describe_only(false);
+    std::ifstream in(cache.file());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(kFont), std::string::npos) << text;
+    EXPECT_EQ(text.find(gone), std::string::npos) << text;
+}
+
+}  // namespace
