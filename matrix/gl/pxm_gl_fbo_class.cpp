@@ -37,8 +37,16 @@ t_symbol *first_symbol(long ac, const t_atom *av) {
     return ac > 0 && av && atom_gettype(av) == A_SYM ? atom_getsym(av) : _pxm_sym_nothing;
 }
 
+// The texture stops capturing into this framebuffer: it is forgotten here, and its readback,
+// which draws through this framebuffer, goes (the texture makes its own at its next capture).
+void let_go(t_pxm_gl_texture *tex) {
+    pxm_gl_fbo_forget_texture(&tex->ob);
+    pxm_gl_texture_release_readback(tex);
+}
+
 // Attaches the texture registered under `name` at `point` by letting it capture into this
-// framebuffer; the name is kept in `stored` on success and cleared on failure.
+// framebuffer; the name is kept in `stored` on success and cleared on failure. A texture that
+// this object attached at the point before lets go of it.
 long attach_by_name(t_pxm_gl_fbo *x, t_symbol *name, int32_t point, t_symbol **stored) {
     void *found = pxm_object_findregistered(name);
     if (!found || pxm_object_classname(found) != gensym("pxm_gl_texture")) {
@@ -46,10 +54,15 @@ long attach_by_name(t_pxm_gl_fbo *x, t_symbol *name, int32_t point, t_symbol **s
         return PXM_ERR_NONE;
     }
     auto *tex = static_cast<t_pxm_gl_texture *>(found);
+    t_object *&held = x->textures[slot(point)];
+    if (held && held != &tex->ob) let_go(reinterpret_cast<t_pxm_gl_texture *>(held));
+    // A texture attached elsewhere (another object, or another point of this one) leaves there.
+    if (tex->capture_fbo && (tex->capture_fbo != &x->ob || tex->capture_point != point)) let_go(tex);
     const int32_t adapt = tex->adapt;
     tex->adapt = 0;
     tex->capture_fbo = &x->ob;
     tex->capture_point = point;
+    held = &tex->ob;
     *stored = name;
     long err = x->framebuffer ? 0L : pxm_gl_fbo_generate(x);
     if (!err) {
@@ -67,8 +80,7 @@ long attach_by_name(t_pxm_gl_fbo *x, t_symbol *name, int32_t point, t_symbol **s
     }
     if (err) {
         *stored = _pxm_sym_nothing;
-        tex->capture_fbo = nullptr;
-        tex->capture_point = 0;
+        let_go(tex);
     }
     tex->adapt = adapt;
     return err;
@@ -125,8 +137,22 @@ t_pxm_gl_fbo *pxm_gl_fbo_new(t_symbol *dest_name) {
     return x;
 }
 
+void pxm_gl_fbo_forget_texture(t_object *texture) {
+    auto *tex = reinterpret_cast<t_pxm_gl_texture *>(texture);
+    if (!tex || !tex->capture_fbo) return;
+    auto *fbo = reinterpret_cast<t_pxm_gl_fbo *>(tex->capture_fbo);
+    for (t_object *&held : fbo->textures)
+        if (held == texture) held = nullptr;
+    tex->capture_fbo = nullptr;
+    tex->capture_point = 0;
+}
+
 void pxm_gl_fbo_free(t_pxm_gl_fbo *x) {
     if (!x) return;
+    // The textures attached by name point here: they let go first, while the framebuffer their
+    // readbacks detach from is still whole.
+    for (t_object *held : x->textures)
+        if (held) let_go(reinterpret_cast<t_pxm_gl_texture *>(held));
     // GL names are given back only in a context that has framebuffer objects; elsewhere the
     // records alone are freed.
     const t_pxm_gl_support *s = pxm_gl_get_support();

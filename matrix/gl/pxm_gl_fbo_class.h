@@ -13,6 +13,11 @@ t_class *pxm_gl_fbo_init();
 void pxm_gl_readback_init();
 
 t_pxm_gl_fbo *pxm_gl_fbo_new(t_symbol *dest_name);
+// Lets go of the textures it attached by name (they capture through their own framebuffer
+// again), then gives its GL objects back.
 void pxm_gl_fbo_free(t_pxm_gl_fbo *x);
+// The texture leaves the framebuffer object that attached it, if any: the object forgets it and
+// the texture's capture framebuffer is cleared. Its readback is left to the caller.
+void pxm_gl_fbo_forget_texture(t_object *texture);
 
 }  // namespace pxm::gl

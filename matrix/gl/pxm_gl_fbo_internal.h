@@ -50,6 +50,10 @@ struct t_pxm_gl_fbo {
     t_symbol *color_attachment[16];
     // Binds in progress: only the outermost saves the previous binding and restores it.
     int32_t bind_depth;
+    // The texture objects that the class attached by name ("color_attachment", "depthtex"), by
+    // point: each points back here (its capture framebuffer), so the two let go of each other
+    // whichever is freed first.
+    t_object *textures[pxm::gl::kFboPoints];
 };
 
 namespace pxm::gl {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "matrix/gl/pxm_gl_fbo_class.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
 #include "matrix/gl/pxm_gl_texture_capture.h"
@@ -233,6 +234,8 @@ void pxm_gl_texture_free(t_pxm_gl_texture *x) {
     pxm_gl_texture_detach(x);
     pxm_gl_texture_release_gl(x);
     pxm_gl_texture_release_readback(x);
+    // A framebuffer object that attached the texture must not keep pointing at it.
+    pxm_gl_fbo_forget_texture(&x->ob);
     delete[] x->conversion_buffer;
     x->conversion_buffer = nullptr;
     // The matrices are whole objects: freeing only their data would leave the objects behind.

@@ -236,6 +236,50 @@ TEST_F(Capture, AContextWithoutFramebuffersRefusesWithTheReasons) {
     EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
 }
 
+// A framebuffer object freed before the texture it attached by name must not stay the texture's
+// capture framebuffer: the texture captures through a framebuffer of its own again.
+TEST_F(Capture, ATextureOutlivesTheFramebufferObjectThatAttachedIt) {
+    void *fbo = pxm_object_new(gensym("pxm_gl_fbo"), gensym("gl4_cap_dest"));
+    ASSERT_NE(fbo, nullptr);
+    pxm_attr_setsym(fbo, gensym("color_attachment"), gensym("gl4_cap_tex"));
+    ASSERT_EQ(tex_->capture_fbo, fbo);
+    draw();
+    ASSERT_NE(readback(), nullptr);
+    EXPECT_EQ(readback()->fbo, static_cast<t_pxm_gl_fbo *>(fbo));
+    expect_halves(64, 48);
+    pxm_object_free(fbo);
+    EXPECT_EQ(tex_->capture_fbo, nullptr);
+    EXPECT_EQ(tex_->readback, nullptr);
+    const std::vector<std::string> posts = gltest::posts_of([&] { draw(); });
+    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+    ASSERT_NE(readback(), nullptr);
+    EXPECT_EQ(readback()->owns_fbo, 1);
+    expect_halves(64, 48);
+    EXPECT_EQ(integer(GL_FRAMEBUFFER_BINDING_EXT), 0);
+}
+
+// Attaching another texture at the point takes the first one out: it no longer points at the
+// framebuffer object, which may be freed before it.
+TEST_F(Capture, ATextureReplacedAtItsPointLetsGoOfTheFramebufferObject) {
+    void *fbo = pxm_object_new(gensym("pxm_gl_fbo"), gensym("gl4_cap_dest"));
+    ASSERT_NE(fbo, nullptr);
+    auto *other = pxm::gl::pxm_gl_texture_new(gensym("gl4_cap_dest"));
+    ASSERT_NE(other, nullptr);
+    pxm_attr_setsym(other, gensym("name"), gensym("gl4_cap_other"));
+    pxm_attr_setsym(fbo, gensym("color_attachment"), gensym("gl4_cap_tex"));
+    draw();
+    ASSERT_EQ(tex_->capture_fbo, fbo);
+    pxm_attr_setsym(fbo, gensym("color_attachment"), gensym("gl4_cap_other"));
+    EXPECT_EQ(other->capture_fbo, fbo);
+    EXPECT_EQ(tex_->capture_fbo, nullptr);
+    EXPECT_EQ(tex_->readback, nullptr) << "its readback drew through the framebuffer object";
+    pxm_object_free(fbo);
+    EXPECT_EQ(other->capture_fbo, nullptr);
+    draw();
+    expect_halves(64, 48);
+    pxm_object_free(other);
+}
+
 TEST_F(Capture, TheDepthBufferFollowsCaptureDepthbits) {
     draw();
     const int32_t bits = dest_->context->record.support->depthbits;
