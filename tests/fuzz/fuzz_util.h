@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,11 @@ inline void send_typed(void *x, t_symbol *s, long ac, t_atom *av) {
     rv.a_type = A_NOTHING;
     object_method_typed(x, s, ac, av, &rv);
     if (rv.a_type == A_OBJ && rv.a_w.w_obj) object_free(rv.a_w.w_obj);
+}
+
+// Whether the word is one of the words.
+inline bool is_one_of(const std::string &word, std::initializer_list<const char *> words) {
+    return std::any_of(words.begin(), words.end(), [&](const char *w) { return word == w; });
 }
 
 // Whether a word of a made-up message might read, write or open a file, a window or a dialog, or

@@ -22,6 +22,16 @@ inline long number_of(const t_atom &a) {
     return a.a_type == A_LONG || a.a_type == A_FLOAT ? static_cast<long>(atom_getlong(&a)) : 0;
 }
 
+// Whether every number of a line from the atom `from` on lies within -most ... most (numbers that
+// size an allocation or a grid are kept so).
+inline bool within(const std::vector<t_atom> &line, size_t from, long most) {
+    for (size_t i = from; i < line.size(); ++i) {
+        const long n = number_of(line[i]);
+        if (n > most || n < -most) return false;
+    }
+    return true;
+}
+
 // Cells of these types hold numbers; the others hold pointers, where a made-up value is the
 // caller's fault, not the library's.
 inline bool numeric(const t_symbol *type) {

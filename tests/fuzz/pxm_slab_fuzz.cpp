@@ -36,7 +36,9 @@
 
 namespace {
 
+using ruxfuzz::is_one_of;
 using ruxfuzz::number_of;
+using ruxfuzz::within;
 
 constexpr const char *kDest = "fuzz_slab_dest";
 constexpr const char *kTexture = "fuzz_slab_tex";
@@ -46,14 +48,6 @@ void send_name(void *x, const char *message, t_symbol *name) {
     t_atom a;
     atom_setsym(&a, name);
     send(x, gensym(message), 1, &a);
-}
-
-// Numbers that size an allocation or a grid are kept within `most`.
-bool within(const std::vector<t_atom> &line, size_t from, long most) {
-    return std::all_of(line.begin() + static_cast<std::ptrdiff_t>(from), line.end(), [most](const t_atom &a) {
-        const long n = number_of(a);
-        return n <= most && n >= -most;
-    });
 }
 
 // Whether the word at `at` may be sent (or set) with the numbers after it.
@@ -70,10 +64,6 @@ void set_attribute(void *x, const std::vector<t_atom> &line, size_t at) {
     if (!may_send(line, at)) return;
     object_attr_setvalueof(x, line[at].a_w.w_sym, static_cast<long>(line.size() - at - 1),
                            const_cast<t_atom *>(line.data() + at + 1));
-}
-
-bool is_one_of(const std::string &word, std::initializer_list<const char *> words) {
-    return std::any_of(words.begin(), words.end(), [&](const char *w) { return word == w; });
 }
 
 void run_line(void *x, void *texture, const ruxfuzz::NamedMatrices &matrices, const std::vector<t_atom> &line) {

@@ -71,11 +71,7 @@ void run_line(void *x, const ruxfuzz::NamedMatrices &matrices, const std::vector
     } else if (word == "bind" || word == "unbind") {
         send(x, word.c_str(), ac, av);
     } else if (!ruxfuzz::reaches_outside(word.c_str())) {
-        if (word == "dim" && std::any_of(line.begin() + 1, line.end(), [](const t_atom &a) {
-                const long n = number_of(a);
-                return n > kMostSide || n < -kMostSide;
-            }))
-            return;
+        if (word == "dim" && !ruxfuzz::within(line, 1, kMostSide)) return;
         object_attr_setvalueof(x, line[0].a_w.w_sym, ac, av);
     }
 }
