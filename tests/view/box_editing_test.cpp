@@ -149,6 +149,29 @@ TEST_F(BoxEditing, AViewDestroyedWhileEditingCommitsItsText) {
     }
 }
 
+// Locking the view ends the editing; a commit that remakes the box takes the edited view with it,
+// and the lock change goes on with the views that stand.
+TEST_F(BoxEditing, LockingWhileEditingCommitsEvenWhenTheBoxIsRemade) {
+    for (bool remake : {false, true}) {
+        answers().remakeOnEnter = remake;
+        heard().clear();
+        lock(false);
+        BoxComponent *v = make();
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->beginEditing(nullptr));
+        type(v, "x");
+        lock(true);
+        settle();
+        EXPECT_EQ(count("enter"), 1) << remake;
+        EXPECT_EQ(pc->getEditBox(), nullptr) << remake;
+        const Heard *made = last("remade");
+        ASSERT_EQ(made != nullptr, remake);
+        BoxComponent *now = pc->boxViewFor<BoxComponent>(remake ? made->view : &box->header);
+        ASSERT_NE(now, nullptr) << remake;
+        EXPECT_FALSE(now->isEditing());
+    }
+}
+
 // Return in an unlocked view ends the editing; when the commit remakes the box, the box that
 // stands for it is selected.
 TEST_F(BoxEditing, ReturnSelectsTheBoxThatReplacedTheEditedOne) {

@@ -135,7 +135,12 @@ void BoxComponent::lockChanged(bool locked) {
             zgetfn(&box->header, sym("patcherview_notify_locked"))))
         fn(&box->header, getView());
     giveContainedItsClicks(locked);
-    if (locked && isEditing()) endEditing();
+    if (locked && isEditing()) {
+        // The commit may remake the box, and this view goes with the old one.
+        juce::Component::SafePointer<BoxComponent> alive(this);
+        endEditing();
+        if (!alive) return;
+    }
     if (textfieldComponent) textfieldComponent->updateClickHandling();
 }
 
