@@ -13,6 +13,7 @@
 #include "rux.h"
 #include "rux_preferences.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatchercontroller.h"
 #include "patcher/jundo.h"
 #include "view/canvas/box_component.h"
@@ -223,6 +224,40 @@ TEST_F(CanvasEditing, AShiftedCordWithSegmentsOffIsSegmentedAndAltDropsItsLastPo
     EXPECT_EQ(pc->gesture.draggedCord, nullptr);
     EXPECT_EQ(cordCount(), 1);
     preferences_setchar("segpatchcords", savedSeg);
+}
+
+// The cord being drawn is the patcher's too: when its box goes meanwhile, whether the cord is
+// straight or segmented, the drawing ends and the pointer reaches no freed cord.
+TEST_F(CanvasEditing, ACordBeingDrawnEndsWhenItsBoxGoes) {
+    for (bool shift : {false, true}) {
+        SCOPED_TRACE(shift ? "segmented" : "straight");
+        if (shift) {
+            // The boxes of the fixture again, in a new patcher.
+            freeobject(patcher);
+            load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("b", "lprobe b", 100, 100),
+                 ruxtest::line_json("a", 0, "b", 0));
+            pc = canvas;
+            setView("gridsnap", 0);
+        }
+        t_rect io{};
+        jbox_getiorect(box("a"), view, 0, 1, &io, nullptr);
+        const juce::ModifierKeys mods = shift ? juce::ModifierKeys::shiftModifier : juce::ModifierKeys();
+        const juce::Point<float> down =
+            at(box("a")->patching_rect.x + io.x + io.width / 2, box("a")->patching_rect.y + io.y + io.height / 2);
+        pc->boxMouseDown(viewOf("a"), event(down, mods));
+        ASSERT_NE(pc->gesture.draggedCord, nullptr);
+        pc->boxMouseDrag(viewOf("a"), event(at(150, 150), mods, down));
+        rux::jpatcher_deleteobj(patcher, box("a"));
+        EXPECT_EQ(pc->gesture.draggedCord, nullptr);
+        juce::Component *content = pc->getContent();
+        content->mouseMove(event(at(160, 160)));
+        content->mouseDown(event(at(170, 170)));
+        content->mouseDrag(event(at(180, 180), {}, at(170, 170)));
+        content->mouseUp(event(at(180, 180), {}, at(170, 170)));
+        EXPECT_EQ(pc->gesture.draggedCord, nullptr);
+        EXPECT_EQ(pc->gesture.transactionOpen, 0);
+        EXPECT_EQ(cordCount(), 0) << "the cord from a to b went with a";
+    }
 }
 
 TEST_F(CanvasEditing, ALetterEditsTheOneSelectedBoxOrRunsItsKeyCommand) {

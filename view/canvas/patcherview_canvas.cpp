@@ -81,12 +81,19 @@ void patcherview_canvas_linenotify(PatcherComponent *pc, t_symbol *event, t_obje
     static t_symbol *const newobject = gensym("newobject");
     static t_symbol *const freed = gensym("free");
     if (!pc || !event || !cord) return;
-    if (event == newobject)
+    if (event == newobject) {
         pc->addCordView(cord);
-    else if (event == freed)
+    } else if (event == freed) {
+        // The cord being drawn belongs to the patcher too, which frees it with its box: the drawing
+        // ends without freeing it a second time.
+        if (pc->gesture.draggedCord == cord) {
+            pc->gesture.draggedCord = nullptr;
+            pc->endCord();
+        }
         pc->removeCordView(cord);
-    else
+    } else {
         pc->cordNotify(event, cord);
+    }
 }
 
 void *patcherview_canvas_tinge(t_object *view, long ac, t_atom *av, bool scroll, bool animate, bool keep) {
