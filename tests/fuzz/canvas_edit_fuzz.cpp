@@ -9,7 +9,8 @@
 //   t TEXT                  typed, one key a character, to the text being edited or the canvas
 //   k KEY [MODS]            ret esc tab bs del left right up down home end, or one character
 //   x COMMAND               cut copy paste pasteat clr dup selectall align undo redo lock unlock
-//                           pres nopres end
+//                           pres nopres end, and addpres rempres hide show ignore respond for
+//                           the selected boxes
 //   z PERCENT   zoom        w DX DY   wheel at the last point       v X Y   scroll to
 //   s W H       the canvas resized
 //   n KIND X Y [TEXT]       a box added through the model (obj, msg, comment)
@@ -376,6 +377,30 @@ private:
         object_method_typed(view, sym(name), 0, nullptr, &rv);
     }
 
+    // The selected boxes as object atoms.
+    std::vector<t_atom> selectedAtoms() {
+        std::vector<t_atom> av;
+        SelectedComponentSet &set = pc->getSelectedBoxes();
+        for (int i = 0; i < set.getNumSelected(); ++i) {
+            t_atom a;
+            atom_setobj(&a, set.getSelectedItem(i)->getModelObject());
+            av.push_back(a);
+        }
+        return av;
+    }
+
+    // The controller's message of a menu command that sets a flag of the selected boxes.
+    static const char *flagCommand(const std::string &c) {
+        static const struct {
+            const char *command, *message;
+        } flags[] = {{"addpres", "addtopresentation"}, {"rempres", "removefrompresentation"},
+                     {"hide", "hide"},                 {"show", "show"},
+                     {"ignore", "ignoreclick"},        {"respond", "respondtoclick"}};
+        for (const auto &f : flags)
+            if (c == f.command) return f.message;
+        return nullptr;
+    }
+
     void command(const std::string &c) {
         t_object *controller = object_attr_getobj(&patcher->ob, sym("controller"));
         if (c == "cut" || c == "copy" || c == "paste" || c == "clr" || c == "dup") {
@@ -387,15 +412,14 @@ private:
                 for (SelectableComponent *v : std::vector<SelectableComponent *>(pc->getBoxViews()))
                     pc->getSelectedBoxes().addToSelection(v);
         } else if (c == "align" && controller) {
-            std::vector<t_atom> av(1);
-            atom_setsym(av.data(), sym(pc->isPresentation() ? "presentation_rect" : "patching_rect"));
-            SelectedComponentSet &set = pc->getSelectedBoxes();
-            for (int i = 0; i < set.getNumSelected(); ++i) {
-                t_atom a;
-                atom_setobj(&a, set.getSelectedItem(i)->getModelObject());
-                av.push_back(a);
-            }
+            std::vector<t_atom> av = selectedAtoms();
+            t_atom attr;
+            atom_setsym(&attr, sym(pc->isPresentation() ? "presentation_rect" : "patching_rect"));
+            av.insert(av.begin(), attr);
             object_method_typed(controller, sym("alignboxes"), static_cast<long>(av.size()), av.data(), nullptr);
+        } else if (const char *flag = flagCommand(c); flag && controller) {
+            std::vector<t_atom> av = selectedAtoms();
+            if (!av.empty()) object_method_typed(controller, sym(flag), static_cast<long>(av.size()), av.data(), nullptr);
         } else if ((c == "undo" || c == "redo") && controller) {
             object_method(controller, sym(c.c_str()));
         } else if (c == "lock" || c == "unlock") {
