@@ -307,8 +307,9 @@ private:
     void hover(juce::Point<float> p) {
         lastPoint = p;
         if (pressed) return;
-        juce::Component *c = under(p);
-        if (c != hovered.getComponent()) {
+        // Leaving a view may take overlays with it, the one under the pointer among them.
+        juce::Component::SafePointer<juce::Component> c = under(p);
+        if (c != hovered) {
             if (hovered) hovered->mouseExit(event(hovered, p, {}));
             hovered = c;
             if (c) c->mouseEnter(event(c, p, {}));
