@@ -147,4 +147,24 @@ inline bool reaches_outside(const char *word) {
 // test.
 inline bool names_bound_thing(const t_atom &a) { return a.a_type == A_SYM && a.a_w.w_sym && a.a_w.w_sym->thing; }
 
+// A line of input read as a message: its first word and the atoms after it.
+struct Message {
+    t_symbol *s = nullptr;
+    std::string word;
+    long ac = 0;
+    t_atom *av = nullptr;
+};
+
+// Reads the line as a message; false when it does not start with a word or names something bound
+// to a symbol (such lines are left out).
+inline bool message_of(const std::vector<t_atom> &line, Message *m) {
+    if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return false;
+    if (std::any_of(line.begin(), line.end(), names_bound_thing)) return false;
+    m->s = line[0].a_w.w_sym;
+    m->word = m->s->name;
+    m->ac = static_cast<long>(line.size() - 1);
+    m->av = m->ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
+    return true;
+}
+
 }  // namespace ruxfuzz

@@ -274,76 +274,72 @@ void render(Input &in) {
 }
 
 void run_line(Input &in, const ruxfuzz::NamedMatrices &matrices, const std::vector<t_atom> &line) {
-    if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
-    if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
-    t_symbol *s = line[0].a_w.w_sym;
-    const std::string word = s->name;
-    const long ac = static_cast<long>(line.size() - 1);
-    t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
+    ruxfuzz::Message m;
+    if (!ruxfuzz::message_of(line, &m)) return;
     const int k = matrices.index_of(line);
     const int who = who_of(line);
     void *x = library_object(in, in.current);
     gltest::TestOb *ob = test_ob(in, in.current);
     const bool texture = in.current == kTx0 || in.current == kTx1;
     if (matrices.run(line)) return;
-    if (word == "use" && who >= 0) {
+    if (m.word == "use" && who >= 0) {
         in.current = static_cast<Who>(who);
         make(in, in.current);
-    } else if (word == "new" && who >= 0) {
+    } else if (m.word == "new" && who >= 0) {
         make(in, static_cast<Who>(who));
-    } else if (word == "free" && who >= 0) {
+    } else if (m.word == "free" && who >= 0) {
         unmake(in, static_cast<Who>(who));
-    } else if (word == "render") {
+    } else if (m.word == "render") {
         render(in);
-    } else if (word == "readback" && ac > 0 && line[1].a_type == A_SYM) {
+    } else if (m.word == "readback" && m.ac > 0 && line[1].a_type == A_SYM) {
         pxm::settings().glreadback.store(line[1].a_w.w_sym);
-    } else if (word == "attribpush" && ac > 0) {
+    } else if (m.word == "attribpush" && m.ac > 0) {
         pxm::settings().glattribpush.store(number_of(line[1]) != 0);
     } else if (!x) {
         return;
-    } else if (word == "does" && ob && ac > 0 && line[1].a_type == A_SYM) {
+    } else if (m.word == "does" && ob && m.ac > 0 && line[1].a_type == A_SYM) {
         static const std::array<const char *, 7> kDrawings = {"quad",    "chunk", "coords", "capture",
                                                                "project", "nest",  "nothing"};
         for (size_t d = 0; d < kDrawings.size(); ++d)
             if (line[1].a_w.w_sym == sym(kDrawings[d]))
                 static_cast<Part *>(ob->data)->drawing = static_cast<Drawing>(d);
-    } else if (word == "up" && texture && k >= 0) {
+    } else if (m.word == "up" && texture && k >= 0) {
         t_atom a;
         atom_setsym(&a, matrices.name_of(k));
         pxm_object_method(x, sym("pxm_matrix"), sym("pxm_matrix"), 1L, &a);
-    } else if (word == "to" && texture && k >= 0) {
+    } else if (m.word == "to" && texture && k >= 0) {
         t_atom a;
         atom_setobj(&a, matrices.at(k));
         pxm_object_method(x, sym("tomatrix"), sym("tomatrix"), 1L, &a);
-    } else if (word == "get" && ac > 0 && line[1].a_type == A_SYM) {
+    } else if (m.word == "get" && m.ac > 0 && line[1].a_type == A_SYM) {
         long n = 0;
         t_atom *got = nullptr;
         object_attr_getvalueof(x, line[1].a_w.w_sym, &n, &got);
         if (got) sysmem_freeptr(got);
-    } else if (is_one_of(word, {"dest_changed", "dest_closing", "force_create", "rebuild_geometry"})) {
-        pxm_object_method(x, s);
-    } else if (word == "setup_capture" && texture) {
-        const long mode = ac ? number_of(line[1]) : 0;
-        pxm_object_method(x, s, reinterpret_cast<void *>(static_cast<intptr_t>(mode)));
-    } else if (word == "ui") {
+    } else if (is_one_of(m.word, {"dest_changed", "dest_closing", "force_create", "rebuild_geometry"})) {
+        pxm_object_method(x, m.s);
+    } else if (m.word == "setup_capture" && texture) {
+        const long mode = m.ac ? number_of(line[1]) : 0;
+        pxm_object_method(x, m.s, reinterpret_cast<void *>(static_cast<intptr_t>(mode)));
+    } else if (m.word == "ui") {
         auto arg = [&](size_t i) {
             return reinterpret_cast<void *>(static_cast<intptr_t>(i < line.size() ? number_of(line[i]) : 0));
         };
         pxm_object_method(x, sym("do_ob3d_ui"), arg(1), arg(2));
-    } else if (word == "project") {
+    } else if (m.word == "project") {
         std::array<float, 3> p{};
         for (size_t i = 0; i < 3 && i + 1 < line.size(); ++i) p[i] = static_cast<float>(atom_getfloat(&line[i + 1]));
         project(x, p);
-    } else if (ruxfuzz::reaches_outside(word.c_str()) || word == "file" || !bounded(word, line)) {
+    } else if (ruxfuzz::reaches_outside(m.word.c_str()) || m.word == "file" || !bounded(m.word, line)) {
         return;
     } else if (in.current == kBox) {
         // Through the box, as a patcher sends it: "bang" draws, attributes are set through the
         // wrapper, "get..." answers out of the dumpout.
-        typedmess(static_cast<t_object *>(in.objects[kBox]), s, ac, av);
-    } else if (pxm_object_attr_get(x, s)) {
-        object_attr_setvalueof(x, s, ac, av);
+        typedmess(static_cast<t_object *>(in.objects[kBox]), m.s, m.ac, m.av);
+    } else if (pxm_object_attr_get(x, m.s)) {
+        object_attr_setvalueof(x, m.s, m.ac, m.av);
     } else {
-        ruxfuzz::send_typed(x, s, ac, av);
+        ruxfuzz::send_typed(x, m.s, m.ac, m.av);
     }
 }
 

@@ -57,16 +57,12 @@ void draw(void *x) {
 }
 
 void run_line(void *x, const std::vector<t_atom> &line) {
-    if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
-    if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
-    t_symbol *s = line[0].a_w.w_sym;
-    const std::string word = s->name;
-    const long ac = static_cast<long>(line.size() - 1);
-    t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
-    if (word == "draw") draw(x);
-    else if (is_attribute(word)) object_attr_setvalueof(x, s, ac, av);
-    else if (is_typed(word)) ruxfuzz::send_typed(x, s, ac, av);
-    else if (plain_messages().count(word)) pxm_object_method(x, s, s, ac, av);
+    ruxfuzz::Message m;
+    if (!ruxfuzz::message_of(line, &m)) return;
+    if (m.word == "draw") draw(x);
+    else if (is_attribute(m.word)) object_attr_setvalueof(x, m.s, m.ac, m.av);
+    else if (is_typed(m.word)) ruxfuzz::send_typed(x, m.s, m.ac, m.av);
+    else if (plain_messages().count(m.word)) pxm_object_method(x, m.s, m.s, m.ac, m.av);
 }
 
 }  // namespace

@@ -67,36 +67,32 @@ void set_attribute(void *x, const std::vector<t_atom> &line, size_t at) {
 }
 
 void run_line(void *x, void *texture, const ruxfuzz::NamedMatrices &matrices, const std::vector<t_atom> &line) {
-    if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
-    if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
-    t_symbol *s = line[0].a_w.w_sym;
-    const std::string word = s->name;
-    const long ac = static_cast<long>(line.size() - 1);
-    t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
+    ruxfuzz::Message m;
+    if (!ruxfuzz::message_of(line, &m)) return;
     const int k = matrices.index_of(line);
     if (matrices.run(line)) {
         return;
-    } else if (word == "in" && k >= 0) {
+    } else if (m.word == "in" && k >= 0) {
         send_name(x, "pxm_matrix", matrices.name_of(k));
-    } else if (word == "tex") {
+    } else if (m.word == "tex") {
         send_name(x, "pxm_gl_texture", gensym(kTexture));
-    } else if (word == "texset") {
+    } else if (m.word == "texset") {
         set_attribute(texture, line, 1);
-    } else if (word == "draw") {
+    } else if (m.word == "draw") {
         if (ruxfuzz::meets_driver_fault(static_cast<t_pxm_gl_slab *>(x)->shader)) return;
         pxm_object_method(x, gensym("render_ptr"), ruxfuzz::gl_scene(kDest).dest);
         pxm_object_method(x, gensym("draw"));
         while (glGetError() != GL_NO_ERROR) {
         }
-    } else if (is_one_of(word, {"sendinput", "sendoutput", "sendshader"})) {
+    } else if (is_one_of(m.word, {"sendinput", "sendoutput", "sendshader"})) {
         // The forwarded message is checked as if it were sent directly ("sendinput" may name an
         // input first).
-        const size_t at = word == "sendinput" && line.size() > 1 && line[1].a_type != A_SYM ? 2 : 1;
-        if (may_send(line, at)) send(x, s, ac, av);
-    } else if (is_one_of(word, {"param", "dump", "dispose"})) {
-        send(x, s, ac, av);
-    } else if (is_one_of(word, {"getparamlist", "getparamtype", "getparamval", "getparamdefault"})) {
-        ruxfuzz::send_typed(x, s, ac, av);
+        const size_t at = m.word == "sendinput" && line.size() > 1 && line[1].a_type != A_SYM ? 2 : 1;
+        if (may_send(line, at)) send(x, m.s, m.ac, m.av);
+    } else if (is_one_of(m.word, {"param", "dump", "dispose"})) {
+        send(x, m.s, m.ac, m.av);
+    } else if (is_one_of(m.word, {"getparamlist", "getparamtype", "getparamval", "getparamdefault"})) {
+        ruxfuzz::send_typed(x, m.s, m.ac, m.av);
     } else {
         set_attribute(x, line, 0);
     }

@@ -49,30 +49,27 @@ void send_name(void *x, const char *message, t_symbol *name) {
 }
 
 void run_line(void *x, const ruxfuzz::NamedMatrices &matrices, const std::vector<t_atom> &line) {
-    if (line.empty() || line[0].a_type != A_SYM || !line[0].a_w.w_sym) return;
-    if (std::any_of(line.begin(), line.end(), ruxfuzz::names_bound_thing)) return;
-    const std::string word = line[0].a_w.w_sym->name;
-    const long ac = static_cast<long>(line.size() - 1);
-    t_atom *av = ac ? const_cast<t_atom *>(line.data() + 1) : nullptr;
+    ruxfuzz::Message m;
+    if (!ruxfuzz::message_of(line, &m)) return;
     const int k = matrices.index_of(line);
     if (matrices.run(line)) {
         return;
-    } else if (word == "up" && k >= 0) {
+    } else if (m.word == "up" && k >= 0) {
         send_name(x, "pxm_matrix", matrices.name_of(k));
-    } else if (word == "sub" && k >= 0) {
+    } else if (m.word == "sub" && k >= 0) {
         send_name(x, "subtex_matrix", matrices.name_of(k));
-    } else if (word == "to" && k >= 0) {
+    } else if (m.word == "to" && k >= 0) {
         t_atom m;
         atom_setobj(&m, matrices.at(k));
         send(x, "tomatrix", 1, &m);
-    } else if (word == "draw") {
+    } else if (m.word == "draw") {
         ruxfuzz::draw_between(
-            ruxfuzz::gl_scene(kDest), [&] { send(x, "bind", ac, av); }, [&] { send(x, "unbind", ac, av); });
-    } else if (word == "bind" || word == "unbind") {
-        send(x, word.c_str(), ac, av);
-    } else if (!ruxfuzz::reaches_outside(word.c_str())) {
-        if (word == "dim" && !ruxfuzz::within(line, 1, kMostSide)) return;
-        object_attr_setvalueof(x, line[0].a_w.w_sym, ac, av);
+            ruxfuzz::gl_scene(kDest), [&] { send(x, "bind", m.ac, m.av); }, [&] { send(x, "unbind", m.ac, m.av); });
+    } else if (m.word == "bind" || m.word == "unbind") {
+        send(x, m.word.c_str(), m.ac, m.av);
+    } else if (!ruxfuzz::reaches_outside(m.word.c_str())) {
+        if (m.word == "dim" && !ruxfuzz::within(line, 1, kMostSide)) return;
+        object_attr_setvalueof(x, line[0].a_w.w_sym, m.ac, m.av);
     }
 }
 
