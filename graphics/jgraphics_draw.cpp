@@ -22,16 +22,6 @@ juce::PathStrokeType stroke_type(const t_jgraphics_state *st, float thickness) {
     return juce::PathStrokeType(thickness, join, cap);
 }
 
-// Fills a path through a transform. The toolkit rasterises a path over its whole clip region,
-// so the clip is narrowed to the path first: small shapes on a large surface stay cheap.
-void fill_device_path(juce::Graphics &gfx, const juce::Path &path, const juce::AffineTransform &t) {
-    if (path.isEmpty()) return;
-    const juce::Rectangle<int> area = path.getBoundsTransformed(t).getSmallestIntegerContainer().expanded(1);
-    gfx.saveState();
-    if (gfx.reduceClipRegion(area)) gfx.fillPath(path, t);
-    gfx.restoreState();
-}
-
 void use_fill_rule(t_jgraphics *g) { g->path.setUsingNonZeroWinding(g->state->fill_rule == JGRAPHICS_FILL_RULE_WINDING); }
 
 void stroke_solid(t_jgraphics *g) {
@@ -44,7 +34,7 @@ void stroke_solid(t_jgraphics *g) {
     juce::Path outline;
     stroke_type(st, thickness)
         .createStrokedPath(outline, g->path, st->device, gfx.getInternalContext().getPhysicalPixelScaleFactor());
-    fill_device_path(gfx, outline, juce::AffineTransform());
+    rux::graphics::fill_path(gfx, outline, juce::AffineTransform());
 }
 
 // Whether the toolkit's dashing walk ends for these lengths along this path: some length must be
@@ -83,7 +73,7 @@ RUX_API void jgraphics_fill_preserve(t_jgraphics *g) {
     use_fill_rule(g);
     apply_source(g, 1.0);
     juce::Path scratch;
-    fill_device_path(jgraphics_target(g), rux::graphics::path_fill_form(g->path, scratch), g->state->device);
+    rux::graphics::fill_path(jgraphics_target(g), rux::graphics::path_fill_form(g->path, scratch), g->state->device);
 }
 
 RUX_API void jgraphics_fill(t_jgraphics *g) {
@@ -107,7 +97,7 @@ RUX_API void jgraphics_stroke_preserve(t_jgraphics *g) {
         juce::Path outline;
         stroke_type(st, thickness).createDashedStroke(outline, g->path, lengths, count);
         apply_source(g, 1.0);
-        fill_device_path(jgraphics_target(g), outline, st->device);
+        rux::graphics::fill_path(jgraphics_target(g), outline, st->device);
     } else {
         stroke_solid(g);
     }

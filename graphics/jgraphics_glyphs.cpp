@@ -9,15 +9,13 @@ namespace rux::graphics {
 
 namespace {
 
-// Device coordinates the rasteriser holds with room to spare.
-constexpr float kCoordinateLimit = 4.0e6f;
 // Antialiasing and hinting may touch a pixel or two beyond a glyph's cell.
 constexpr float kClipMargin = 4.0f;
 
 bool within_limits(const juce::Rectangle<float> &r) {
     return std::isfinite(r.getX()) && std::isfinite(r.getY()) && std::isfinite(r.getRight()) &&
-           std::isfinite(r.getBottom()) && r.getX() > -kCoordinateLimit && r.getY() > -kCoordinateLimit &&
-           r.getRight() < kCoordinateLimit && r.getBottom() < kCoordinateLimit;
+           std::isfinite(r.getBottom()) && r.getX() > -kDeviceCoordinateLimit && r.getY() > -kDeviceCoordinateLimit &&
+           r.getRight() < kDeviceCoordinateLimit && r.getBottom() < kDeviceCoordinateLimit;
 }
 
 // Whether a glyph, through the transform, may touch the clip and lies where it can be drawn.

@@ -130,6 +130,16 @@ void apply_source(t_jgraphics *g, double opacity);
 // coordinates: text placed billions of units away draws nothing instead of overflowing.
 void draw_glyphs(juce::Graphics &g, const juce::GlyphArrangement &glyphs, const juce::AffineTransform &t);
 
+// Device coordinates the toolkit's fixed-point rasteriser (a pixel is 256 units in a 32-bit
+// integer) holds with room to spare.
+constexpr float kDeviceCoordinateLimit = 4.0e6f;
+
+// Fills a path through a transform. The toolkit rasterises a path over its whole clip region,
+// so the clip is narrowed to the path first: small shapes on a large surface stay cheap. A path
+// with a point at infinity or not a number has no area to fill; one the rasteriser cannot hold
+// is filled as a polygon made fit for it (see jgraphics_raster_path.cpp).
+void fill_path(juce::Graphics &gfx, const juce::Path &path, const juce::AffineTransform &t);
+
 // The length of (0.70710677, 0.70710677) through the transform, less the mapped origin.
 float scale_factor(const juce::AffineTransform &t);
 
