@@ -1,7 +1,9 @@
 // Paths made fit for the toolkit's rasteriser. It flattens a path into edges and steps along
-// each in 1/256 pixel, in ints: a point beyond a few million pixels overflows there. A path
-// within that is filled as it is; one beyond it is flattened here as the rasteriser flattens it
-// and cut to the area that can be seen.
+// each in 1/256 pixel, in ints: a point beyond a few million pixels overflows there, and so does
+// the slope of an edge that rises less than a step over its run (its run divided by its rise).
+// A path free of both is filled as it is; one that has either is flattened here as the rasteriser
+// flattens it, cut to the area that can be seen where it reaches beyond the rasteriser, and each
+// such nearly level edge is made a step at its middle, which keeps the area under it.
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -12,6 +14,8 @@ namespace rux::graphics {
 
 namespace {
 
+// Slopes the rasteriser's step computation holds with room to spare.
+constexpr double kMostSlope = 1 << 30;
 // The cut is this far outside the visible area, so that no visible pixel sees its edges.
 constexpr float kCutMargin = 4;
 
@@ -21,15 +25,24 @@ bool beyond(float x, float y) {
     return !(std::fabs(x) < kDeviceCoordinateLimit && std::fabs(y) < kDeviceCoordinateLimit);
 }
 
+// Whether the rasteriser would step along this edge with a slope it cannot hold: it steps only
+// edges whose ends fall on different 1/256 rows, and divides as here.
+bool too_level(float x1, float y1, float x2, float y2) {
+    if (juce::roundToInt(y1 * 256.0f) == juce::roundToInt(y2 * 256.0f)) return false;
+    const double slope = (x2 - x1) / (y2 - y1);
+    return !(std::fabs(slope) < kMostSlope);
+}
+
 // The path flattened through the transform as the rasteriser flattens it, one polygon a
-// sub-path; whether any edge is beyond the coordinates is noted.
-std::vector<Polygon> flatten(const juce::Path &path, const juce::AffineTransform &t, bool &far) {
+// sub-path; whether any edge is beyond the coordinates or too level is noted.
+std::vector<Polygon> flatten(const juce::Path &path, const juce::AffineTransform &t, bool &far, bool &level) {
     std::vector<Polygon> polygons;
     juce::PathFlatteningIterator it(path, t);
     while (it.next()) {
         if (it.subPathIndex == 0 || polygons.empty()) polygons.push_back({{it.x1, it.y1}});
         polygons.back().push_back({it.x2, it.y2});
         far = far || beyond(it.x1, it.y1) || beyond(it.x2, it.y2);
+        level = level || too_level(it.x1, it.y1, it.x2, it.y2);
     }
     return polygons;
 }
@@ -67,11 +80,23 @@ Polygon cut(const Polygon &poly, const juce::Rectangle<double> &r) {
     return cut_side(p, [&](juce::Point<double> q) { return q.y <= r.getBottom(); }, at_y(r.getBottom()));
 }
 
+// Adds the polygon to the path, each too level edge as a level run to its middle, a vertical
+// step and a level run to its end.
 void add_polygon(juce::Path &out, const Polygon &poly) {
     if (poly.size() < 2) return;
     auto f = [](double v) { return static_cast<float>(v); };
     out.startNewSubPath(f(poly[0].x), f(poly[0].y));
-    for (size_t i = 1; i < poly.size(); ++i) out.lineTo(f(poly[i].x), f(poly[i].y));
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const juce::Point<float> a(f(poly[i].x), f(poly[i].y));
+        const juce::Point<double> &next = poly[(i + 1) % poly.size()];
+        const juce::Point<float> b(f(next.x), f(next.y));
+        if (too_level(a.x, a.y, b.x, b.y)) {
+            const float middle = f((double{a.x} + b.x) / 2);
+            out.lineTo(middle, a.y);
+            out.lineTo(middle, b.y);
+        }
+        out.lineTo(b);
+    }
     out.closeSubPath();
 }
 
@@ -81,18 +106,19 @@ bool finite(const juce::Rectangle<float> &r) {
 }
 
 // What the rasteriser is to fill for a path through a transform: the path as it is; the polygon
-// made from it in device coordinates, cut to the visible area; or nothing.
+// made from it in device coordinates, cut to the visible area where it reaches beyond the
+// rasteriser's coordinates and with its nearly level edges made steps; or nothing.
 enum class RasterPath { kAsItIs, kMade, kNothing };
 
 RasterPath raster_path(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &visible,
                        juce::Path &made) {
-    bool far = false;
-    const std::vector<Polygon> polygons = flatten(path, t, far);
-    if (!far) return RasterPath::kAsItIs;
+    bool far = false, level = false;
+    const std::vector<Polygon> polygons = flatten(path, t, far, level);
+    if (!far && !level) return RasterPath::kAsItIs;
     made.clear();
     made.setUsingNonZeroWinding(path.isUsingNonZeroWinding());
     const juce::Rectangle<double> area = visible.expanded(kCutMargin).toDouble();
-    for (const Polygon &poly : polygons) add_polygon(made, cut(poly, area));
+    for (const Polygon &poly : polygons) add_polygon(made, far ? cut(poly, area) : poly);
     return made.isEmpty() ? RasterPath::kNothing : RasterPath::kMade;
 }
 

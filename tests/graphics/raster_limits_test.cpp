@@ -114,6 +114,34 @@ TEST(RasterLimits, HugeScalesAndFarControlPointsDraw) {
     jgraphics_fill(curved.g);
 }
 
+// An edge whose ends lie on neighbouring 1/256 rows of the rasteriser, less than a millionth of
+// a pixel apart, fills as the level edge a hair away does.
+TEST(RasterLimits, NearlyLevelEdgesFillAsLevelOnes) {
+    const float row = 1.5f / 256;  // a half-way point: just below it rounds down, at it up
+    const float below = std::nextafter(row, 0.0f);
+    const struct {
+        double x0, y0, x1, y1;  // the nearly level top edge, from left to right
+    } cases[] = {
+        {0, below, 10, row},
+        {2, row, 38, below},
+        {-5e6, below, 5e6, row},
+        {0, 20 + below, 40, 20 + row},
+    };
+    for (const auto &k : cases) {
+        Canvas nearly(kWidth, kHeight), level(kWidth, kHeight);
+        for (Canvas *c : {&nearly, &level}) {
+            const bool exact = c == &level;
+            jgraphics_move_to(c->g, k.x0, exact ? k.y1 : k.y0);
+            jgraphics_line_to(c->g, k.x1, k.y1);
+            jgraphics_line_to(c->g, k.x1, k.y1 + 8);
+            jgraphics_line_to(c->g, k.x0, k.y1 + 8);
+            jgraphics_fill(c->g);
+        }
+        EXPECT_GT(coverage(nearly).full, 0) << k.x0 << " " << k.y0;
+        EXPECT_LE(largest_difference(nearly, level), 2) << k.x0 << " " << k.y0;
+    }
+}
+
 // Shapes the rasteriser takes as they are draw exactly as the toolkit draws them.
 TEST(RasterLimits, OrdinaryPathsFillAsTheToolkitFillsThem) {
     Canvas ours(kWidth, kHeight), toolkit(kWidth, kHeight);
