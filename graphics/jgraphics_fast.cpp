@@ -48,7 +48,10 @@ RUX_API void jgraphics_line_draw_fast(t_jgraphics *g, double x1, double y1, doub
                                       double linewidth) {
     const Corners ends = map_corners(g, x1, y1, x2, y2);
     const Corners w = map_corners(g, x1, y1, x1 + linewidth, y1 + linewidth);
-    with_source_colour(g).drawLine(ends.x1, ends.y1, ends.x2, ends.y2, w.x2 - w.x1);
+    // The line as the toolkit's drawLine makes it, filled where the rasteriser can hold it.
+    juce::Path line;
+    line.addLineSegment({ends.x1, ends.y1, ends.x2, ends.y2}, w.x2 - w.x1);
+    rux::graphics::fill_path(with_source_colour(g), line, juce::AffineTransform());
 }
 
 }  // extern "C"

@@ -80,6 +80,10 @@ TEST(RasterLimits, PathsBeyondTheRasteriserDrawWhatIsOnThePicture) {
              jgraphics_stroke(g);
          },
          3e9, 100},
+        {"a fast line three billion pixels long three wide",
+         [](t_jgraphics *g, double far) { jgraphics_line_draw_fast(g, 5, 15, far, 15, 3); }, 3e9, 100},
+        {"a fast line to infinity", [](t_jgraphics *g, double far) { jgraphics_line_draw_fast(g, 5, 5, far, 5, 3); },
+         kInf, 0},
         {"the half below a diagonal from far above to far below",
          [](t_jgraphics *g, double far) {
              jgraphics_move_to(g, -far, -far);
