@@ -84,6 +84,14 @@ TEST(RasterLimits, PathsBeyondTheRasteriserDrawWhatIsOnThePicture) {
          [](t_jgraphics *g, double far) { jgraphics_line_draw_fast(g, 5, 15, far, 15, 3); }, 3e9, 100},
         {"a fast line to infinity", [](t_jgraphics *g, double far) { jgraphics_line_draw_fast(g, 5, 5, far, 5, 3); },
          kInf, 0},
+        {"a fast rectangle a billion pixels tall",
+         [](t_jgraphics *g, double far) { jgraphics_rectangle_fill_fast(g, 5, 5, 20, far); }, 1e9, 100},
+        {"a fast rectangle from a billion pixels left", [](t_jgraphics *g, double far) { jgraphics_rectangle_fill_fast(g, -far, 5, far + 20, 10); },
+         1e9, 100},
+        {"a fast frame a billion pixels tall",
+         [](t_jgraphics *g, double far) { jgraphics_rectangle_draw_fast(g, 5, 5, 20, far, 3); }, 1e9, 100},
+        {"a fast frame with a border a billion thick",
+         [](t_jgraphics *g, double far) { jgraphics_rectangle_draw_fast(g, 5, 5, 20, 20, far); }, 1e9, 100},
         {"the half below a diagonal from far above to far below",
          [](t_jgraphics *g, double far) {
              jgraphics_move_to(g, -far, -far);
