@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/fonttable.h"
+#include "graphics/enum_number.h"
 #include "graphics/jfont.h"
 #include "graphics/jfont_typeface.h"
 #include "graphics/jgraphics_nativetext.h"
@@ -77,16 +78,17 @@ extern "C" {
 RUX_API t_jfont *jfont_create(const char *family, t_jgraphics_font_slant slant, t_jgraphics_font_weight weight,
                               double fontsize) {
     auto *f = new t_jfont;
+    const bool italic = rux::graphics::enum_number(slant) != 0, bold = rux::graphics::enum_number(weight) != 0;
     const juce::String name = plat::juce_text(family ? family : "");
     if (rux::graphics::fonts_deferrable()) {
         f->family = name;
-        f->italic = slant != 0;
-        f->bold = weight != 0;
+        f->italic = italic;
+        f->bold = bold;
         f->size = fontsize;
         f->deferred.store(true, std::memory_order_release);
         return f;
     }
-    f->font = make_font(name, slant != 0, weight != 0, fontsize);
+    f->font = make_font(name, italic, bold, fontsize);
     return f;
 }
 

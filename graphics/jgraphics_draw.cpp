@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "rux_sysmem.h"
+#include "graphics/enum_number.h"
 #include "graphics/jgraphics_internal.h"
 
 namespace {
@@ -116,20 +117,24 @@ RUX_API void jgraphics_paint_with_alpha(t_jgraphics *g, double alpha) {
 
 RUX_API void jgraphics_paint(t_jgraphics *g) { jgraphics_paint_with_alpha(g, 1.0); }
 
-RUX_API void jgraphics_set_fill_rule(t_jgraphics *g, t_jgraphics_fill_rule fill_rule) { g->state->fill_rule = fill_rule; }
+RUX_API void jgraphics_set_fill_rule(t_jgraphics *g, t_jgraphics_fill_rule fill_rule) {
+    g->state->fill_rule = rux::graphics::enum_number(fill_rule);
+}
 
 RUX_API t_jgraphics_fill_rule jgraphics_get_fill_rule(t_jgraphics *g) {
     return static_cast<t_jgraphics_fill_rule>(g->state->fill_rule);
 }
 
-RUX_API void jgraphics_set_line_cap(t_jgraphics *g, t_jgraphics_line_cap line_cap) { g->state->line_cap = line_cap; }
+RUX_API void jgraphics_set_line_cap(t_jgraphics *g, t_jgraphics_line_cap line_cap) {
+    g->state->line_cap = rux::graphics::enum_number(line_cap);
+}
 
 RUX_API t_jgraphics_line_cap jgraphics_get_line_cap(t_jgraphics *g) {
     return static_cast<t_jgraphics_line_cap>(g->state->line_cap);
 }
 
 RUX_API void jgraphics_set_line_join(t_jgraphics *g, t_jgraphics_line_join line_join) {
-    g->state->line_join = line_join;
+    g->state->line_join = rux::graphics::enum_number(line_join);
 }
 
 RUX_API t_jgraphics_line_join jgraphics_get_line_join(t_jgraphics *g) {

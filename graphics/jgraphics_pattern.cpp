@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/enum_number.h"
 #include "graphics/jgraphics_pattern.h"
 
 namespace {
@@ -169,7 +170,9 @@ RUX_API void jgraphics_pattern_destroy(t_jpattern *pattern) { rux::graphics::pat
 
 RUX_API t_jgraphics_pattern_type jgraphics_pattern_get_type(t_jpattern *pattern) { return pattern->type(); }
 
-RUX_API void jgraphics_pattern_set_extend(t_jpattern *pattern, t_jgraphics_extend extend) { pattern->extend = extend; }
+RUX_API void jgraphics_pattern_set_extend(t_jpattern *pattern, t_jgraphics_extend extend) {
+    pattern->extend = rux::graphics::enum_number(extend);
+}
 
 RUX_API t_jgraphics_extend jgraphics_pattern_get_extend(t_jpattern *pattern) {
     return static_cast<t_jgraphics_extend>(pattern->extend);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "rux_sysmem.h"
+#include "graphics/enum_number.h"
 #include "graphics/external_data_image.h"
 #include "graphics/jgraphics_internal.h"
 #include "graphics/surface_table.h"
@@ -75,7 +76,8 @@ void jsurface_ensure_graphics(t_jsurface *s) {
 
 extern "C" {
 
-RUX_API t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, int32_t width, int32_t height) {
+RUX_API t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format_code, int32_t width, int32_t height) {
+    const int32_t format = rux::graphics::enum_number(format_code);
     if (!valid_format(format)) return nullptr;
     if (width <= 0) width = 1;
     if (height <= 0) height = 1;
@@ -85,9 +87,10 @@ RUX_API t_jsurface *jgraphics_image_surface_create(t_jgraphics_format format, in
     return jsurface_new_for_image(image);
 }
 
-RUX_API t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgraphics_format format,
+RUX_API t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, t_jgraphics_format format_code,
                                                             int32_t width, int32_t height, int32_t stride,
                                                             t_jsurface_freefun freefun, void *freearg) {
+    const int32_t format = rux::graphics::enum_number(format_code);
     if (!data || !valid_format(format) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return nullptr;
     juce::ImagePixelData::Ptr pixels =

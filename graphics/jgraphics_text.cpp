@@ -1,5 +1,6 @@
 // Text in a context: the state's font, measuring, and one line of text drawn at the current
 // point through the user and device transforms.
+#include "graphics/enum_number.h"
 #include "graphics/jgraphics_internal.h"
 #include "rux_jfont.h"
 #include "platform/plat_text.h"
@@ -9,7 +10,10 @@ extern "C" {
 RUX_API void jgraphics_select_font_face(t_jgraphics *g, const char *family, t_jgraphics_font_slant slant,
                                         t_jgraphics_font_weight weight) {
     // The new face keeps the size of the characters of the state's font.
-    t_jfont *f = jfont_create(family, slant, weight, rux::graphics::font_size(rux::graphics::font_of(&g->state->font)));
+    const bool italic = rux::graphics::enum_number(slant) != 0, bold = rux::graphics::enum_number(weight) != 0;
+    t_jfont *f = jfont_create(family, italic ? JGRAPHICS_FONT_SLANT_ITALIC : JGRAPHICS_FONT_SLANT_NORMAL,
+                              bold ? JGRAPHICS_FONT_WEIGHT_BOLD : JGRAPHICS_FONT_WEIGHT_NORMAL,
+                              rux::graphics::font_size(rux::graphics::font_of(&g->state->font)));
     g->state->font.font = rux::graphics::font_of(f);
     jfont_destroy(f);
 }

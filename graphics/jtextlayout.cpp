@@ -2,6 +2,7 @@
 // with its own colour; measured, drawn through any context and queried by character.
 #include <cmath>
 
+#include "graphics/enum_number.h"
 #include "graphics/jgraphics_internal.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"
@@ -44,17 +45,18 @@ RUX_API void jtextlayout_set(t_jtextlayout *textlayout, const char *utf8, t_jfon
     if (width == 0 || height == 0 || !std::isfinite(width) || !std::isfinite(height) || !jfont || !utf8) return;
     const juce::Font &font = rux::graphics::font_of(jfont);
     const juce::String text = plat::juce_text(utf8);
-    const int j = static_cast<int>(justification);
+    const int j = rux::graphics::enum_number(justification);
     const bool vertical = (j & kVerticalBits) != 0;
     const float left = static_cast<float>(jgraphics_round(x));
     const float top = static_cast<float>(jgraphics_round(y));
     const float baseline = vertical ? 0.0f : static_cast<float>(jgraphics_round(font.getAscent() + y));
-    const bool oneline = (flags & JGRAPHICS_TEXTLAYOUT_NOWRAP) != 0;
+    const int32_t flag_bits = rux::graphics::enum_number(flags);
+    const bool oneline = (flag_bits & JGRAPHICS_TEXTLAYOUT_NOWRAP) != 0;
     if (!oneline) {
         a.addJustifiedText(font, text, left, baseline, static_cast<float>(width), juce::Justification(j));
     } else {
         a.addCurtailedLineOfText(font, text, left, baseline, static_cast<float>(width),
-                                 (flags & JGRAPHICS_TEXTLAYOUT_USEELLIPSIS) == JGRAPHICS_TEXTLAYOUT_USEELLIPSIS);
+                                 (flag_bits & JGRAPHICS_TEXTLAYOUT_USEELLIPSIS) == JGRAPHICS_TEXTLAYOUT_USEELLIPSIS);
     }
     if (vertical || (oneline && j != 0 && j != JGRAPHICS_TEXT_JUSTIFICATION_LEFT))
         a.justifyGlyphs(0, a.getNumGlyphs(), left, top, static_cast<float>(width), static_cast<float>(height),
