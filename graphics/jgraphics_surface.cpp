@@ -1,5 +1,6 @@
 // Image surfaces: creation, reference counting, pixel access, scrolling and drawing through a
 // context.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -41,6 +42,50 @@ unsigned char *lock(t_jsurface *s, int32_t x, int32_t y, int32_t w, int32_t h, i
     if (linestride) *linestride = bitmap.lineStride;
     if (pixelstride) *pixelstride = bitmap.pixelStride;
     return bitmap.data;
+}
+
+// Rectangles in 64 bits: a caller's position plus a size or a shift may leave the int range.
+struct Area {
+    int64_t x, y, w, h;
+};
+
+// Edges beyond this lie far outside any image.
+constexpr int64_t kHeld = int64_t{1} << 30;
+
+// The toolkit's rectangle of an area whose edges are held within +-kHeld: the toolkit's own
+// arithmetic on it stays within an int. Empty for an empty area.
+juce::Rectangle<int> held(const Area &a) {
+    if (a.w <= 0 || a.h <= 0) return {};
+    auto hold = [](int64_t v) { return static_cast<int>(std::clamp(v, -kHeld, kHeld)); };
+    return juce::Rectangle<int>::leftTopRightBottom(hold(a.x), hold(a.y), hold(a.x + a.w), hold(a.y + a.h));
+}
+
+// A section of an image moved from (sx, sy) to (dx, dy), cut to the image as the toolkit's
+// moveImageSection cuts it, worked out in 64 bits. False when nothing of it is in the image.
+bool cut_move(const juce::Image &image, int64_t &dx, int64_t &dy, int64_t &sx, int64_t &sy, int64_t &w, int64_t &h) {
+    if (dx < 0) {
+        w += dx;
+        sx -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        h += dy;
+        sy -= dy;
+        dy = 0;
+    }
+    if (sx < 0) {
+        w += sx;
+        dx -= sx;
+        sx = 0;
+    }
+    if (sy < 0) {
+        h += sy;
+        dy -= sy;
+        sy = 0;
+    }
+    w = std::min(w, image.getWidth() - std::max(sx, dx));
+    h = std::min(h, image.getHeight() - std::max(sy, dy));
+    return w > 0 && h > 0;
 }
 
 void surface_free(t_jsurface *s) {
@@ -174,18 +219,21 @@ RUX_API void jgraphics_image_surface_scroll(t_jsurface *s, int32_t x, int32_t y,
                                             int32_t dx, int32_t dy, t_jpath **path) {
     if (!has_image(s)) return;
     if (path) {
-        juce::RectangleList<int> uncovered(juce::Rectangle<int>(x, y, width, height));
-        uncovered.subtract(juce::Rectangle<int>(x + dx, y + dy, width, height));
+        juce::RectangleList<int> uncovered(held({x, y, width, height}));
+        uncovered.subtract(held({int64_t{x} + dx, int64_t{y} + dy, width, height}));
         auto *p = new t_jpath;
         p->path = uncovered.toPath();
         *path = p;
     }
-    s->image.moveImageSection(x + dx, y + dy, x, y, width, height);
+    int64_t tx = int64_t{x} + dx, ty = int64_t{y} + dy, sx = x, sy = y, w = width, h = height;
+    if (cut_move(s->image, tx, ty, sx, sy, w, h))
+        s->image.moveImageSection(static_cast<int>(tx), static_cast<int>(ty), static_cast<int>(sx),
+                                  static_cast<int>(sy), static_cast<int>(w), static_cast<int>(h));
 }
 
 RUX_API void jgraphics_image_surface_clear(t_jsurface *s, int32_t x, int32_t y, int32_t width, int32_t height) {
     if (!has_image(s)) return;
-    s->image.clear(juce::Rectangle<int>(x, y, width, height));
+    s->image.clear(held({x, y, width, height}).getIntersection(s->image.getBounds()));
 }
 
 RUX_API void jgraphics_image_surface_draw(t_jgraphics *g, t_jsurface *s, t_rect srcRect, t_rect destRect) {

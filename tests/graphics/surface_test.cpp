@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "graphics/graphics_test_util.h"
@@ -195,6 +197,49 @@ TEST(Surface, ScrollMovesPixelsAndReturnsTheUncoveredBand) {
     EXPECT_EQ(c.argb(2, 4), 0xffff0000u);
     jgraphics_image_surface_scroll(c.surface, 0, 0, 10, 10, 1, 0, nullptr);
     EXPECT_EQ(c.argb(3, 4), 0xffff0000u);
+}
+
+// Positions, sizes and shifts at the ends of the int range move and clear what the same call cut
+// to the image would, and the uncovered area stays a finite path.
+TEST(Surface, ScrollAndClearAtTheEndsOfTheIntRangeWorkOnTheImage) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    const struct {
+        bool clear;
+        int32_t x, y, w, h, dx, dy;  // the call at the ends of the range
+        int32_t cx, cy, cw, ch, cdx, cdy;  // the same call cut to the 10 x 10 image (w 0: no change)
+    } cases[] = {
+        {false, 0, 0, kMax, kMax, 2, 1, 0, 0, 10, 10, 2, 1},
+        {false, -5, 0, kMax, 10, 3, 0, -5, 0, 15, 10, 3, 0},
+        {false, kMax, 0, 5, 5, kMin, 0, 0, 0, 0, 0, 0, 0},
+        {false, 2, 2, 4, 4, kMax, kMax, 0, 0, 0, 0, 0, 0},
+        {false, kMin, kMin, kMax, kMax, kMax, kMax, 0, 0, 0, 0, 0, 0},
+        {false, 0, 0, 10, 10, kMin, kMin, 0, 0, 0, 0, 0, 0},
+        {true, kMax - 1, 0, kMax, kMax, 0, 0, 0, 0, 0, 0, 0, 0},
+        {true, -5, -5, kMax, 8, 0, 0, 0, 0, 10, 3, 0, 0},
+        {true, kMin, kMin, kMax, kMax, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const auto &k : cases) {
+        Canvas ends(10, 10), cut(10, 10);
+        for (Canvas *c : {&ends, &cut})
+            for (int y = 0; y < 10; ++y)
+                for (int x = 0; x < 10; ++x)
+                    jgraphics_image_surface_set_pixel(c->surface, x, y, t_jrgba{x / 9.0, y / 9.0, 0.5, 1});
+        t_jpath *uncovered = nullptr;
+        if (k.clear) {
+            jgraphics_image_surface_clear(ends.surface, k.x, k.y, k.w, k.h);
+            if (k.cw) jgraphics_image_surface_clear(cut.surface, k.cx, k.cy, k.cw, k.ch);
+        } else {
+            jgraphics_image_surface_scroll(ends.surface, k.x, k.y, k.w, k.h, k.dx, k.dy, &uncovered);
+            if (k.cw) jgraphics_image_surface_scroll(cut.surface, k.cx, k.cy, k.cw, k.ch, k.cdx, k.cdy, nullptr);
+            ASSERT_NE(uncovered, nullptr);
+            const juce::Rectangle<float> b = uncovered->path.getBounds();
+            EXPECT_TRUE(std::isfinite(b.getX()) && std::isfinite(b.getRight())) << k.x << " " << k.dx;
+            jgraphics_path_destroy(uncovered);
+        }
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(ends.argb(x, y), cut.argb(x, y)) << k.clear << " " << k.x << " " << k.dx << " at " << x << " " << y;
+    }
 }
 
 TEST(Surface, ClearMakesTransparentBlack) {
