@@ -265,8 +265,13 @@ RUX_API void jgraphics_write_image_surface_to_filedata(t_jsurface *surf, long fm
     juce::MemoryOutputStream stream;
     if (has_image(surf)) {
         if (fmt == JGRAPHICS_FILEFORMAT_PNG) {
+            // The toolkit's PNG writer reads every image with alpha as 32-bit pixels: an alpha-only
+            // image is written as the ARGB image it converts to.
+            const juce::Image &image = surf->image;
             juce::PNGImageFormat png;
-            png.writeImageToStream(surf->image, stream);
+            png.writeImageToStream(image.getFormat() == juce::Image::SingleChannel ? image.convertedToFormat(juce::Image::ARGB)
+                                                                                 : image,
+                                   stream);
         } else if (fmt == JGRAPHICS_FILEFORMAT_JPEG) {
             juce::JPEGImageFormat jpeg;
             jpeg.writeImageToStream(surf->image, stream);

@@ -294,6 +294,26 @@ TEST(Surface, EncodesPngAndJpegAndNothingElse) {
     sysmem_freeptr(data);
 }
 
+// An alpha-only image is written as its ARGB form: the alpha of each pixel comes back.
+TEST(Surface, AlphaOnlySurfacesEncodeAsPng) {
+    t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_A8, 5, 3);
+    ASSERT_NE(s, nullptr);
+    jgraphics_image_surface_set_pixel(s, 4, 2, t_jrgba{0, 0, 0, 1});
+    jgraphics_image_surface_set_pixel(s, 1, 0, t_jrgba{0, 0, 0, 0.6});
+    void *data = nullptr;
+    long size = 0;
+    jgraphics_write_image_surface_to_filedata(s, JGRAPHICS_FILEFORMAT_PNG, &data, &size);
+    ASSERT_GT(size, 8);
+    t_jsurface *back = jgraphics_image_surface_create_from_filedata(data, static_cast<unsigned long>(size));
+    ASSERT_NE(back, nullptr);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(back->image.getPixelAt(x, y).getAlpha(), s->image.getPixelAt(x, y).getAlpha()) << x << " " << y;
+    jgraphics_surface_destroy(back);
+    sysmem_freeptr(data);
+    jgraphics_surface_destroy(s);
+}
+
 TEST(Surface, FileDataThatIsNoPictureGivesNull) {
     const char junk[] = "not a picture";
     EXPECT_EQ(jgraphics_image_surface_create_from_filedata(junk, sizeof(junk)), nullptr);
