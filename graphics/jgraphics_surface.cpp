@@ -258,7 +258,14 @@ void jgraphics_image_surface_draw_at_origin(t_jgraphics *g, t_jsurface *s) {
     st->user.followedBy(st->device).transformPoint(x, y);
     juce::Graphics &gfx = jgraphics_target(g);
     gfx.setColour(st->source_colour);
-    gfx.drawImageAt(s->image, jgraphics_round(x), jgraphics_round(y), false);
+    // An image placed wholly off the clip shows nothing; one placed that far is beyond the
+    // toolkit's fixed-point placement of images.
+    const int32_t left = jgraphics_round(x), top = jgraphics_round(y);
+    const juce::Rectangle<int> clip = gfx.getClipBounds();
+    if (int64_t{left} >= clip.getRight() || int64_t{top} >= clip.getBottom() ||
+        int64_t{left} + s->image.getWidth() <= clip.getX() || int64_t{top} + s->image.getHeight() <= clip.getY())
+        return;
+    gfx.drawImageAt(s->image, left, top, false);
 }
 
 RUX_API void jgraphics_write_image_surface_to_filedata(t_jsurface *surf, long fmt, void **data, long *size) {

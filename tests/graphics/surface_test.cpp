@@ -314,6 +314,19 @@ TEST(Surface, AlphaOnlySurfacesEncodeAsPng) {
     jgraphics_surface_destroy(s);
 }
 
+// An image placed at the user origin draws there; placed a billion pixels away it draws nothing.
+TEST(Surface, DrawAtOriginFarOffDrawsNothing) {
+    t_jsurface *image = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 2, 2);
+    jgraphics_image_surface_set_pixel(image, 0, 0, t_jrgba{1, 0, 0, 1});
+    for (double shift : {2.0, 1e9, -1e9, 3e38}) {
+        Canvas c(6, 6);
+        jgraphics_translate(c.g, shift, shift);
+        jgraphics_image_surface_draw_at_origin(c.g, image);
+        EXPECT_EQ(c.argb(2, 2), shift == 2.0 ? 0xffff0000u : 0u) << shift;
+    }
+    jgraphics_surface_destroy(image);
+}
+
 TEST(Surface, FileDataThatIsNoPictureGivesNull) {
     const char junk[] = "not a picture";
     EXPECT_EQ(jgraphics_image_surface_create_from_filedata(junk, sizeof(junk)), nullptr);
