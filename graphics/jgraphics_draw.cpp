@@ -63,7 +63,10 @@ namespace rux::graphics {
 void apply_source(t_jgraphics *g, double opacity) {
     t_jgraphics_state *st = g->state.get();
     if (st->source)
-        jgraphics_target(g).setFillType(st->source->make_brush(st->pattern.followedBy(st->device), opacity));
+    if (st->source) {
+        juce::Graphics &gfx = jgraphics_target(g);
+        gfx.setFillType(st->source->make_brush(st->pattern.followedBy(st->device), opacity, gfx.getClipBounds().toFloat()));
+    }
 }
 
 }  // namespace rux::graphics

@@ -69,8 +69,9 @@ struct t_jpattern {
     virtual ~t_jpattern() = default;
     virtual t_jgraphics_pattern_type type() const = 0;
     // A brush for the transform from pattern-transform space to device pixels, carrying exactly
-    // the opacity asked for.
-    virtual const juce::FillType &make_brush(const juce::AffineTransform &transform, double opacity) = 0;
+    // the opacity asked for, to fill the visible device area.
+    virtual const juce::FillType &make_brush(const juce::AffineTransform &transform, double opacity,
+                                             const juce::Rectangle<float> &visible) = 0;
 
     t_jpattern(const t_jpattern &) = delete;
     t_jpattern &operator=(const t_jpattern &) = delete;

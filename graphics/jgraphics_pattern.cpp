@@ -10,6 +10,9 @@ namespace {
 
 // A transformed tile larger than this on a side is not made: the allocation would fail.
 constexpr float kMaxTileSide = 8192;
+// Device lengths of gradients that the toolkit's colour table sizing holds (three entries a
+// pixel in an int) with room to spare.
+constexpr double kMostGradientLength = 1 << 24;
 
 }  // namespace
 
@@ -17,7 +20,8 @@ t_jpattern_solid::t_jpattern_solid(const t_jrgba &c) : t_jpattern(JGRAPHICS_EXTE
 
 t_jgraphics_pattern_type t_jpattern_solid::type() const { return JGRAPHICS_PATTERN_TYPE_SOLID; }
 
-const juce::FillType &t_jpattern_solid::make_brush(const juce::AffineTransform &, double opacity) {
+const juce::FillType &t_jpattern_solid::make_brush(const juce::AffineTransform &, double opacity,
+                                                   const juce::Rectangle<float> &) {
     if (!brush) {
         clamped = jrgba_to_colour(&colour);
         brush = std::make_unique<juce::FillType>(clamped);
@@ -51,8 +55,18 @@ t_jgraphics_pattern_type t_jpattern_gradient::type() const {
     return gradient.isRadial ? JGRAPHICS_PATTERN_TYPE_RADIAL : JGRAPHICS_PATTERN_TYPE_LINEAR;
 }
 
+juce::Colour t_jpattern_gradient::colour_at(juce::Point<float> at, juce::Point<float> start,
+                                            juce::Point<float> end) const {
+    const double dx = double{end.x} - start.x, dy = double{end.y} - start.y;
+    const double ax = double{at.x} - start.x, ay = double{at.y} - start.y;
+    const double position = gradient.isRadial ? std::hypot(ax, ay) / std::hypot(dx, dy)
+                                              : (ax * dx + ay * dy) / (dx * dx + dy * dy);
+    return gradient.getColourAtPosition(std::isfinite(position) ? juce::jlimit(0.0, 1.0, position) : 0.0);
+}
+
 // Every request makes a new brush: the transform differs from one fill to the next.
-const juce::FillType &t_jpattern_gradient::make_brush(const juce::AffineTransform &t, double opacity) {
+const juce::FillType &t_jpattern_gradient::make_brush(const juce::AffineTransform &t, double opacity,
+                                                      const juce::Rectangle<float> &visible) {
     const float alpha = static_cast<float>(opacity);
     // The toolkit needs two stops to interpolate: with none a gradient paints nothing, with one
     // it paints that colour.
@@ -61,9 +75,18 @@ const juce::FillType &t_jpattern_gradient::make_brush(const juce::AffineTransfor
     } else if (stops.size() == 1) {
         brush = std::make_unique<juce::FillType>(stops.front().colour.withMultipliedAlpha(alpha));
     } else {
-        brush = std::make_unique<juce::FillType>(gradient);
-        brush->transform = matrix.inverted().followedBy(t);
-        brush->setOpacity(alpha);
+        const juce::AffineTransform to_device = matrix.inverted().followedBy(t);
+        const juce::Point<float> start = gradient.point1.transformedBy(to_device);
+        const juce::Point<float> end = gradient.point2.transformedBy(to_device);
+        if (std::hypot(double{end.x} - start.x, double{end.y} - start.y) < kMostGradientLength) {
+            brush = std::make_unique<juce::FillType>(gradient);
+            brush->transform = to_device;
+            brush->setOpacity(alpha);
+        } else {
+            // Longer than the toolkit sizes its colour table for (in an int), or not a length:
+            // over any picture such a gradient shows one colour, the one at the visible centre.
+            brush = std::make_unique<juce::FillType>(colour_at(visible.getCentre(), start, end).withMultipliedAlpha(alpha));
+        }
     }
     return *brush;
 }
@@ -79,7 +102,8 @@ t_jpattern_image::~t_jpattern_image() {
 t_jgraphics_pattern_type t_jpattern_image::type() const { return JGRAPHICS_PATTERN_TYPE_SURFACE; }
 
 // The first request makes the brush; later ones reuse it whatever transform they bring.
-const juce::FillType &t_jpattern_image::make_brush(const juce::AffineTransform &t, double opacity) {
+const juce::FillType &t_jpattern_image::make_brush(const juce::AffineTransform &t, double opacity,
+                                                   const juce::Rectangle<float> &) {
     if (!brush) brush = std::make_unique<juce::FillType>(build(t));
     brush->setOpacity(static_cast<float>(opacity));
     return *brush;

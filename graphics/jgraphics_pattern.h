@@ -11,7 +11,8 @@ struct t_jpattern_solid final : t_jpattern {
 
     explicit t_jpattern_solid(const t_jrgba &c);
     t_jgraphics_pattern_type type() const override;
-    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity) override;
+    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity,
+                                     const juce::Rectangle<float> &visible) override;
 };
 
 struct t_jpattern_gradient final : t_jpattern {
@@ -28,8 +29,11 @@ struct t_jpattern_gradient final : t_jpattern {
 
     t_jpattern_gradient(float x1, float y1, float x2, float y2, bool radial);
     void add_stop(double offset, juce::Colour colour);
+    // The colour the gradient shows at a device point for its end points in device space.
+    juce::Colour colour_at(juce::Point<float> at, juce::Point<float> start, juce::Point<float> end) const;
     t_jgraphics_pattern_type type() const override;
-    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity) override;
+    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity,
+                                     const juce::Rectangle<float> &visible) override;
 };
 
 struct t_jpattern_image final : t_jpattern {
@@ -43,7 +47,8 @@ struct t_jpattern_image final : t_jpattern {
     explicit t_jpattern_image(t_jsurface *s);
     ~t_jpattern_image() override;
     t_jgraphics_pattern_type type() const override;
-    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity) override;
+    const juce::FillType &make_brush(const juce::AffineTransform &t, double opacity,
+                                     const juce::Rectangle<float> &visible) override;
 
 private:
     juce::FillType build(const juce::AffineTransform &t);

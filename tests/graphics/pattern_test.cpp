@@ -159,6 +159,35 @@ TEST(Gradient, RadialCentreBeforeTheFirstStopIsFlat) {
     EXPECT_LT((c.argb(99, 50) >> 16) & 0xff, 10u) << "blue at the rim";
 }
 
+// Gradients longer than the toolkit sizes its colour table for, or with an end point that is no
+// number, paint one colour: the one at the picture's centre (the first stop's for no number).
+TEST(Gradient, AstronomicallyLongGradientsPaintTheColourAtThePicture) {
+    const double kNaN = std::nan("");
+    const struct {
+        bool radial;
+        double x0, y0, x1, y1;
+        uint32_t colour;  // red to blue
+    } cases[] = {
+        {false, 0, 0, 1e30, 0, 0xffff0000u},
+        {false, 1e30, 5, -1e30, 5, 0xff7f007fu},
+        {false, -1e30, 0, 0, 0, 0xff0000ffu},
+        {true, 5, 5, 1e30, 5, 0xffff0000u},
+        {false, kNaN, 0, 10, 0, 0xffff0000u},
+    };
+    for (const auto &k : cases) {
+        Canvas c(10, 10);
+        t_jpattern *p = k.radial ? jgraphics_pattern_create_radial(k.x0, k.y0, 0, k.x1, k.y1, 0)
+                                 : jgraphics_pattern_create_linear(k.x0, k.y0, k.x1, k.y1);
+        jgraphics_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1);
+        jgraphics_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
+        jgraphics_set_source(c.g, p);
+        jgraphics_paint(c.g);
+        jgraphics_pattern_destroy(p);
+        EXPECT_EQ(c.argb(0, 0), k.colour) << k.x0 << " " << k.x1;
+        EXPECT_EQ(c.argb(9, 9), k.colour) << k.x0 << " " << k.x1;
+    }
+}
+
 TEST(Pattern, StopsOnOtherPatternsAreIgnoredAndMatricesRoundTrip) {
     t_jpattern *solid = jgraphics_pattern_create_rgba(1, 1, 1, 1);
     jgraphics_pattern_add_color_stop_rgba(solid, 0, 1, 0, 0, 1);
