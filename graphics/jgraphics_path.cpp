@@ -10,6 +10,30 @@ juce::Point<float> to_canvas(t_jgraphics *g, double x, double y) {
     return {px, py};
 }
 
+// Whether the path ends with a move; if so, the path without it and the point it moves to.
+bool without_last_move(const juce::Path &path, juce::Path &body, juce::Point<float> &moved_to) {
+    using It = juce::Path::Iterator;
+    It it(path);
+    bool pending = false;  // a move not yet copied, the last element so far
+    body.clear();
+    body.setUsingNonZeroWinding(path.isUsingNonZeroWinding());
+    while (it.next()) {
+        if (pending) body.startNewSubPath(moved_to);
+        pending = false;
+        switch (it.elementType) {
+            case It::startNewSubPath:
+                pending = true;
+                moved_to = {it.x1, it.y1};
+                break;
+            case It::lineTo: body.lineTo(it.x1, it.y1); break;
+            case It::quadraticTo: body.quadraticTo(it.x1, it.y1, it.x2, it.y2); break;
+            case It::cubicTo: body.cubicTo(it.x1, it.y1, it.x2, it.y2, it.x3, it.y3); break;
+            case It::closePath: body.closeSubPath(); break;
+        }
+    }
+    return pending;
+}
+
 }  // namespace
 
 namespace rux::graphics {
@@ -106,7 +130,13 @@ RUX_API void jgraphics_close_path(t_jgraphics *g) {
 
 RUX_API void jgraphics_path_roundcorners(t_jgraphics *g, double cornerRadius) {
     if (cornerRadius <= 0.01) return;
-    g->path = g->path.createPathWithRoundedCorners(static_cast<float>(cornerRadius));
+    // The toolkit's rounding reads one element past a path that ends with a move (a lone current
+    // point): the move is taken off, the rest rounded, and the move put back.
+    juce::Path body;
+    juce::Point<float> lone;
+    const bool ends_with_move = without_last_move(g->path, body, lone);
+    g->path = (ends_with_move ? body : g->path).createPathWithRoundedCorners(static_cast<float>(cornerRadius));
+    if (ends_with_move) g->path.startNewSubPath(lone);
     g->path_closed = rux::graphics::path_ends_closed(g->path);
 }
 

@@ -361,6 +361,41 @@ TEST(Path, RoundCornersLeavesSmallRadiiAlone) {
     EXPECT_FALSE(c.g->path.contains(0.2f, 0.2f));
 }
 
+// A path that ends with a lone move rounds the rest and keeps the move as its current point.
+TEST(Path, RoundCornersOfAPathEndingWithAMove) {
+    Canvas c(20, 20), plain(20, 20);
+    for (Canvas *k : {&c, &plain}) {
+        jgraphics_rectangle(k->g, 2, 2, 12, 12);
+        jgraphics_path_roundcorners(k->g, 4);
+    }
+    jgraphics_new_path(c.g);
+    jgraphics_rectangle(c.g, 2, 2, 12, 12);
+    jgraphics_move_to(c.g, 17, 18);
+    jgraphics_path_roundcorners(c.g, 4);
+    double x = 0, y = 0;
+    jgraphics_get_current_point(c.g, &x, &y);
+    EXPECT_EQ(x, 17);
+    EXPECT_EQ(y, 18);
+    jgraphics_fill(c.g);
+    jgraphics_fill(plain.g);
+    for (int py = 0; py < 20; ++py)
+        for (int px = 0; px < 20; ++px) ASSERT_EQ(c.argb(px, py), plain.argb(px, py)) << px << " " << py;
+    EXPECT_EQ(c.alpha(2, 2), 0) << "the corner is rounded";
+    EXPECT_EQ(c.alpha(8, 8), 255);
+    // A path whose trailing move fills its storage exactly (16 numbers, as the toolkit grows it).
+    Canvas k(4, 4);
+    jgraphics_move_to(k.g, 0, 0);
+    jgraphics_line_to(k.g, 3, 0);
+    jgraphics_close_path(k.g);
+    jgraphics_move_to(k.g, 0, 1);
+    jgraphics_line_to(k.g, 3, 3);
+    jgraphics_move_to(k.g, 2, 3);
+    jgraphics_path_roundcorners(k.g, 1);
+    jgraphics_get_current_point(k.g, &x, &y);
+    EXPECT_EQ(x, 2);
+    EXPECT_EQ(y, 3);
+}
+
 TEST(Stroke, WidthOneUnderDeviceScaleTwoIsTwoPixels) {
     t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 64, 32);
     t_jgraphics *g = jgraphics_create_scaled(s, 2);
