@@ -34,8 +34,10 @@ bool too_level(float x1, float y1, float x2, float y2) {
 }
 
 // The path flattened through the transform as the rasteriser flattens it, one polygon a
-// sub-path; whether any edge is beyond the coordinates or too level is noted.
-std::vector<Polygon> flatten(const juce::Path &path, const juce::AffineTransform &t, bool &far, bool &level) {
+// sub-path; whether any edge is beyond the coordinates or too level, or has an end that is no
+// finite number, is noted.
+std::vector<Polygon> flatten(const juce::Path &path, const juce::AffineTransform &t, bool &far, bool &level,
+                             bool &unbounded) {
     std::vector<Polygon> polygons;
     juce::PathFlatteningIterator it(path, t);
     while (it.next()) {
@@ -43,6 +45,8 @@ std::vector<Polygon> flatten(const juce::Path &path, const juce::AffineTransform
         polygons.back().push_back({it.x2, it.y2});
         far = far || beyond(it.x1, it.y1) || beyond(it.x2, it.y2);
         level = level || too_level(it.x1, it.y1, it.x2, it.y2);
+        unbounded = unbounded || !std::isfinite(it.x1) || !std::isfinite(it.y1) || !std::isfinite(it.x2) ||
+                    !std::isfinite(it.y2);
     }
     return polygons;
 }
@@ -107,13 +111,16 @@ bool finite(const juce::Rectangle<float> &r) {
 
 // What the rasteriser is to fill for a path through a transform: the path as it is; the polygon
 // made from it in device coordinates, cut to the visible area where it reaches beyond the
-// rasteriser's coordinates and with its nearly level edges made steps; or nothing.
+// rasteriser's coordinates and with its nearly level edges made steps; or nothing (a path with a
+// point at infinity or not a number has no area, even where its bounds, which pass over such a
+// point, are finite).
 enum class RasterPath { kAsItIs, kMade, kNothing };
 
 RasterPath raster_path(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &visible,
                        juce::Path &made) {
-    bool far = false, level = false;
-    const std::vector<Polygon> polygons = flatten(path, t, far, level);
+    bool far = false, level = false, unbounded = false;
+    const std::vector<Polygon> polygons = flatten(path, t, far, level, unbounded);
+    if (unbounded) return RasterPath::kNothing;
     if (!far && !level) return RasterPath::kAsItIs;
     made.clear();
     made.setUsingNonZeroWinding(path.isUsingNonZeroWinding());

@@ -59,6 +59,15 @@ TEST(RasterLimits, PathsBeyondTheRasteriserDrawWhatIsOnThePicture) {
              jgraphics_fill(g);
          },
          kNaN, 0},
+        {"a point that is no number between finite ones",
+         [](t_jgraphics *g, double far) {
+             jgraphics_move_to(g, 5, 5);
+             jgraphics_line_to(g, far, 20);
+             jgraphics_line_to(g, 30, 25);
+             jgraphics_line_to(g, 5, 25);
+             jgraphics_fill(g);
+         },
+         kNaN, 0},
         {"a stroke to infinity",
          [](t_jgraphics *g, double far) {
              jgraphics_move_to(g, 5, 5);
