@@ -60,29 +60,22 @@ juce::Rectangle<int> held(const Area &a) {
     return juce::Rectangle<int>::leftTopRightBottom(hold(a.x), hold(a.y), hold(a.x + a.w), hold(a.y + a.h));
 }
 
+// Brings a start below 0 up to 0, moving the other start of the same axis and shortening the
+// size with it.
+void start_at_zero(int64_t &start, int64_t &other, int64_t &size) {
+    if (start >= 0) return;
+    size += start;
+    other -= start;
+    start = 0;
+}
+
 // A section of an image moved from (sx, sy) to (dx, dy), cut to the image as the toolkit's
 // moveImageSection cuts it, worked out in 64 bits. False when nothing of it is in the image.
 bool cut_move(const juce::Image &image, int64_t &dx, int64_t &dy, int64_t &sx, int64_t &sy, int64_t &w, int64_t &h) {
-    if (dx < 0) {
-        w += dx;
-        sx -= dx;
-        dx = 0;
-    }
-    if (dy < 0) {
-        h += dy;
-        sy -= dy;
-        dy = 0;
-    }
-    if (sx < 0) {
-        w += sx;
-        dx -= sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        h += sy;
-        dy -= sy;
-        sy = 0;
-    }
+    start_at_zero(dx, sx, w);
+    start_at_zero(dy, sy, h);
+    start_at_zero(sx, dx, w);
+    start_at_zero(sy, dy, h);
     w = std::min(w, image.getWidth() - std::max(sx, dx));
     h = std::min(h, image.getHeight() - std::max(sy, dy));
     return w > 0 && h > 0;
