@@ -105,13 +105,21 @@ t_jgraphics_pattern_type t_jpattern_image::type() const { return JGRAPHICS_PATTE
 const juce::FillType &t_jpattern_image::make_brush(const juce::AffineTransform &t, double opacity,
                                                    const juce::Rectangle<float> &) {
     if (!brush) brush = std::make_unique<juce::FillType>(build(t));
-    brush->setOpacity(static_cast<float>(opacity));
+    // A colour brush is the transparent one of tiles that cover nothing: an opacity would make it
+    // opaque black.
+    if (!brush->isColour()) brush->setOpacity(static_cast<float>(opacity));
     return *brush;
 }
 
 juce::FillType t_jpattern_image::build(const juce::AffineTransform &t) {
     if (!source.isValid()) return juce::FillType(juce::Colours::transparentBlack);
     const juce::AffineTransform m = matrix.inverted().followedBy(t);
+    // Tiles through a transform with a number that is no finite number, or one that flattens
+    // them to a line, cover nothing; the toolkit would invert the transform into such numbers.
+    const float det = m.getDeterminant();
+    if (!std::isfinite(m.mat00) || !std::isfinite(m.mat01) || !std::isfinite(m.mat02) || !std::isfinite(m.mat10) ||
+        !std::isfinite(m.mat11) || !std::isfinite(m.mat12) || !std::isfinite(det) || det == 0)
+        return juce::FillType(juce::Colours::transparentBlack);
     if (m.isIdentity())
         return juce::FillType(source, juce::AffineTransform::translation(static_cast<float>(anchor_x),
                                                                           static_cast<float>(anchor_y)));

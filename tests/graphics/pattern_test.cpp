@@ -188,6 +188,31 @@ TEST(Gradient, AstronomicallyLongGradientsPaintTheColourAtThePicture) {
     }
 }
 
+// Tiles under a user transform that is no number, or that flattens them to a line, cover
+// nothing.
+TEST(ImagePattern, TilesThroughUnusableTransformsPaintNothing) {
+    t_jsurface *tile = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 4, 4);
+    jgraphics_image_surface_set_pixel(tile, 1, 1, t_jrgba{1, 0, 0, 1});
+    const double kNaN = std::nan("");
+    const struct {
+        double sx, sy;
+    } cases[] = {{kNaN, 1}, {1, kNaN}, {0, 1}, {1, 0}, {HUGE_VAL, 1}};
+    for (const auto &k : cases) {
+        Canvas c(16, 16);
+        jgraphics_scale(c.g, k.sx, k.sy);
+        jgraphics_set_source_surface(c.g, tile);
+        t_jpattern *p = jgraphics_pattern_reference(c.g->state->source);
+        jgraphics_pattern_set_extend(p, JGRAPHICS_EXTEND_REPEAT);
+        jgraphics_pattern_destroy(p);
+        jgraphics_paint(c.g);
+        long painted = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) painted += c.alpha(x, y) > 0;
+        EXPECT_EQ(painted, 0) << k.sx << " " << k.sy;
+    }
+    jgraphics_surface_destroy(tile);
+}
+
 TEST(Pattern, StopsOnOtherPatternsAreIgnoredAndMatricesRoundTrip) {
     t_jpattern *solid = jgraphics_pattern_create_rgba(1, 1, 1, 1);
     jgraphics_pattern_add_color_stop_rgba(solid, 0, 1, 0, 0, 1);
