@@ -9,17 +9,10 @@ ExternalDataImage::ExternalDataImage(juce::Image::PixelFormat format, int width,
                                      int lineStride, t_jsurface_freefun freefun, void *freearg)
     : juce::ImagePixelData(format, width, height),
       data_(data),
-      lineStride_(lineStride < 0 ? -lineStride : lineStride),
+      lineStride_(lineStride),
       pixelStride_(pixelStrideFor(format)),
       freefun_(freefun),
-      freearg_(freearg) {
-    if (lineStride >= 0) return;
-    own_.malloc(static_cast<size_t>(height) * static_cast<size_t>(lineStride_));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(own_.get() + static_cast<size_t>(y) * static_cast<size_t>(lineStride_),
-                    data - static_cast<ptrdiff_t>(y) * lineStride_, static_cast<size_t>(lineStride_));
-    data_ = own_.get();
-}
+      freearg_(freearg) {}
 
 ExternalDataImage::~ExternalDataImage() {
     if (freefun_) freefun_(freearg_);

@@ -8,9 +8,7 @@
 namespace rux::graphics {
 
 // Toolkit pixel data over caller memory: never frees the memory itself, but calls the free
-// function (when one was given) when it is destroyed. The toolkit steps from row to row with
-// unsigned arithmetic, so rows that run up through memory (a negative line stride) cannot be
-// shared: such pixels are copied at creation into rows of the data's own, top row first.
+// function (when one was given) when it is destroyed.
 class ExternalDataImage : public juce::ImagePixelData {
 public:
     ExternalDataImage(juce::Image::PixelFormat format, int width, int height, unsigned char *data, int lineStride,
@@ -27,7 +25,6 @@ public:
     static int pixelStrideFor(juce::Image::PixelFormat format);
 
 private:
-    juce::HeapBlock<unsigned char> own_;
     unsigned char *data_;
     const int lineStride_;
     const int pixelStride_;

@@ -129,8 +129,7 @@ RUX_API t_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data,
                                                             int32_t width, int32_t height, int32_t stride,
                                                             t_jsurface_freefun freefun, void *freearg) {
     const int32_t format = rux::graphics::enum_number(format_code);
-    if (!data || !valid_format(format) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        stride == std::numeric_limits<int32_t>::min())
+    if (!data || !valid_format(format) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return nullptr;
     juce::ImagePixelData::Ptr pixels =
         new rux::graphics::ExternalDataImage(toolkit_format(format), width, height, data, stride, freefun, freearg);

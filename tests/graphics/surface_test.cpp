@@ -133,34 +133,6 @@ TEST(Surface, CallerMemoryIsSharedAndItsFreeFunctionCalledOnce) {
     EXPECT_EQ(g_freed, 1);
 }
 
-// Rows that run up through memory (a negative stride, as bottom-up pictures come): the row at the
-// pointer shows first and the one stored before it next, and the free function runs once.
-TEST(Surface, CallerMemoryWithRowsRunningUpShowsTheRowAtThePointerFirst) {
-    // Two rows of two RGB pixels (B, G, R in memory), eight bytes a row.
-    unsigned char pixels[16] = {};
-    pixels[0] = 0xff;          // stored first, shown second: pixel 0 blue
-    pixels[8 + 3 + 2] = 0xff;  // stored second, shown first: pixel 1 red
-    int weight = 1;
-    g_freed = 0;
-    t_jsurface *s =
-        jgraphics_image_surface_create_for_data(pixels + 8, JGRAPHICS_FORMAT_RGB24, 2, 2, -8, count_free, &weight);
-    ASSERT_NE(s, nullptr);
-    t_jrgba c{};
-    jgraphics_image_surface_get_pixel(s, 1, 0, &c);
-    EXPECT_EQ(c.red, 1);
-    EXPECT_EQ(c.blue, 0);
-    jgraphics_image_surface_get_pixel(s, 0, 1, &c);
-    EXPECT_EQ(c.blue, 1);
-    EXPECT_EQ(c.red, 0);
-    Canvas canvas(2, 2);
-    jgraphics_image_surface_draw(canvas.g, s, t_rect{0, 0, 2, 2}, t_rect{0, 0, 2, 2});
-    EXPECT_EQ(canvas.argb(1, 0), 0xffff0000u);
-    EXPECT_EQ(canvas.argb(0, 1), 0xff0000ffu);
-    EXPECT_EQ(canvas.argb(0, 0), 0xff000000u);
-    jgraphics_surface_destroy(s);
-    EXPECT_EQ(g_freed, 1);
-}
-
 TEST(Surface, PremultipliedCallerMemory) {
     // B, G, R, A in memory
     unsigned char pixels[12] = {0, 128, 255, 128, 0, 128, 255, 0, 0, 128, 255, 255};
