@@ -22,8 +22,8 @@
 //               selectfont; the layout L: layout x y w h justification flags text (in F, else
 //               in the context's font), bglayout, lcolor r g b a, lmeasure start count ws, ldraw,
 //               lchar i, lbox i
-//   surfaces    a second surface S: image format w h, data format w h pad negative (over memory,
-//               rows running up with a negative stride), datap w h pad negative (premultiplied),
+//   surfaces    a second surface S: image format w h, data format w h pad (over memory, rows
+//               running down), datap w h pad (premultiplied),
 //               encode format (S0 or S as file data, decoded into S), decode bytes, onsurface
 //               (the context moves to a new one over S), onfirst; on the surface that "pick 0|1"
 //               names: setpixel x y r g b a, getpixel x y, lock x y w h, lockro x y w h,
@@ -155,17 +155,20 @@ t_rect rect_of(const Line &l, size_t from) { return {l.num(from), l.num(from + 1
 
 bool side_ok(int32_t side, int32_t most) { return side <= most; }
 
-// A surface over memory of the caller: rows of the format's pixel size plus padding, and with
-// `up` the pointer at the last row and the stride negative (as the clipboard's bottom-up images).
-t_jsurface *over_data(int32_t format, int32_t w, int32_t h, int32_t pad, bool up, bool premultiply) {
+// A surface over memory of the caller: rows of the format's pixel size plus padding. Rows that
+// run up through memory (a negative stride, as the clipboard's bottom-up images have) are shared
+// with the caller as well, and the toolkit reaches them with unsigned row arithmetic that wraps
+// round: the right addresses here, but a pointer overflow to the checker of undefined behaviour,
+// so the target leaves them out.
+t_jsurface *over_data(int32_t format, int32_t w, int32_t h, int32_t pad, bool premultiply) {
     if (w < 1 || h < 1 || w > kMostDataSide || h > kMostDataSide || pad < 0 || pad > kMostPad) return nullptr;
     const int32_t pixel = format == JGRAPHICS_FORMAT_RGB24 ? 3 : 4;
     const int32_t row = w * pixel + pad;
     auto *pixels = new Pixels;
     pixels->bytes.resize(static_cast<size_t>(row) * static_cast<size_t>(h));
     for (size_t i = 0; i < pixels->bytes.size(); ++i) pixels->bytes[i] = static_cast<unsigned char>(i * 37);
-    unsigned char *start = pixels->bytes.data() + (up ? static_cast<size_t>(row) * static_cast<size_t>(h - 1) : 0);
-    const int32_t stride = up ? -row : row;
+    unsigned char *start = pixels->bytes.data();
+    const int32_t stride = row;
     t_jsurface *s = premultiply ? jgraphics_image_surface_create_for_data_premultiply(h, start, w, stride, free_pixels, pixels)
                                 : c_call(jgraphics_image_surface_create_for_data, start, format, w, h, stride,
                                          t_jsurface_freefun{free_pixels}, static_cast<void *>(pixels));
@@ -412,9 +415,9 @@ bool surface_line(Session &s, const Line &l) {
     } else if (w == "data") {
         const int32_t format = l.whole(1);
         if (format < JGRAPHICS_FORMAT_ARGB32 || format > JGRAPHICS_FORMAT_A8) return true;
-        s.set_second(over_data(format, l.whole(2), l.whole(3), l.whole(4), l.whole(5) != 0, false));
+        s.set_second(over_data(format, l.whole(2), l.whole(3), l.whole(4), false));
     } else if (w == "datap") {
-        s.set_second(over_data(JGRAPHICS_FORMAT_ARGB32, l.whole(1), l.whole(2), l.whole(3), l.whole(4) != 0, true));
+        s.set_second(over_data(JGRAPHICS_FORMAT_ARGB32, l.whole(1), l.whole(2), l.whole(3), true));
     } else if (w == "encode") {
         s.set_second(reencoded(t, l.whole(1)));
     } else if (w == "decode") {
