@@ -33,20 +33,26 @@ bool too_level(float x1, float y1, float x2, float y2) {
     return !(std::fabs(slope) < kMostSlope);
 }
 
-// The path flattened through the transform as the rasteriser flattens it, one polygon a
-// sub-path; whether any edge is beyond the coordinates or too level, or has an end that is no
-// finite number, is noted.
-std::vector<Polygon> flatten(const juce::Path &path, const juce::AffineTransform &t, bool &far, bool &level,
-                             bool &unbounded) {
+// What the rasteriser would meet flattening the path through the transform: an edge beyond the
+// coordinates, one too level, or an end that is no finite number. Most paths meet none, and are
+// filled as they are without being kept here.
+void scan(const juce::Path &path, const juce::AffineTransform &t, bool &far, bool &level, bool &unbounded) {
+    juce::PathFlatteningIterator it(path, t);
+    while (it.next()) {
+        far = far || beyond(it.x1, it.y1) || beyond(it.x2, it.y2);
+        level = level || too_level(it.x1, it.y1, it.x2, it.y2);
+        unbounded = unbounded || !std::isfinite(it.x1) || !std::isfinite(it.y1) || !std::isfinite(it.x2) ||
+                    !std::isfinite(it.y2);
+    }
+}
+
+// The path flattened through the transform as the rasteriser flattens it, one polygon a sub-path.
+std::vector<Polygon> flatten(const juce::Path &path, const juce::AffineTransform &t) {
     std::vector<Polygon> polygons;
     juce::PathFlatteningIterator it(path, t);
     while (it.next()) {
         if (it.subPathIndex == 0 || polygons.empty()) polygons.push_back({{it.x1, it.y1}});
         polygons.back().push_back({it.x2, it.y2});
-        far = far || beyond(it.x1, it.y1) || beyond(it.x2, it.y2);
-        level = level || too_level(it.x1, it.y1, it.x2, it.y2);
-        unbounded = unbounded || !std::isfinite(it.x1) || !std::isfinite(it.y1) || !std::isfinite(it.x2) ||
-                    !std::isfinite(it.y2);
     }
     return polygons;
 }
@@ -119,9 +125,10 @@ enum class RasterPath { kAsItIs, kMade, kNothing };
 RasterPath raster_path(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &visible,
                        juce::Path &made) {
     bool far = false, level = false, unbounded = false;
-    const std::vector<Polygon> polygons = flatten(path, t, far, level, unbounded);
+    scan(path, t, far, level, unbounded);
     if (unbounded) return RasterPath::kNothing;
     if (!far && !level) return RasterPath::kAsItIs;
+    const std::vector<Polygon> polygons = flatten(path, t);
     made.clear();
     made.setUsingNonZeroWinding(path.isUsingNonZeroWinding());
     const juce::Rectangle<double> area = visible.expanded(kCutMargin).toDouble();
