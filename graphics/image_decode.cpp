@@ -8,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -132,43 +133,79 @@ int gif_read(GifFileType *gif, GifByteType *out, int wanted) {
     return static_cast<int>(n);
 }
 
-// The first frame, placed on the logical screen (clipped to it), transparent elsewhere.
+// Reads the lines of a frame into `raster` (width x height), de-interlacing as it goes.
+bool gif_read_frame(GifFileType *gif, const GifImageDesc &desc, std::vector<GifPixelType> &raster) {
+    const size_t width = static_cast<size_t>(desc.Width);
+    raster.assign(width * static_cast<size_t>(desc.Height), 0);
+    auto read_row = [&](int y) { return DGifGetLine(gif, raster.data() + y * width, desc.Width) == GIF_OK; };
+    if (desc.Interlace) {
+        static const int first[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = first[pass]; y < desc.Height; y += step[pass])
+                if (!read_row(y)) return false;
+    } else {
+        for (int y = 0; y < desc.Height; ++y)
+            if (!read_row(y)) return false;
+    }
+    return true;
+}
+
+// The first frame, placed on the logical screen (clipped to it), transparent elsewhere. The file is
+// read record by record up to that frame, and the frame's size is checked before its lines are
+// read, so that a small file cannot ask for a frame of billions of pixels, nor for the decoding of
+// frames that are never shown.
 juce::Image decode_gif(const unsigned char *bytes, size_t size) {
     GifSource src{bytes, size, 0};
     int error = 0;
     GifFileType *gif = DGifOpen(&src, gif_read, &error);
     if (!gif) return {};
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
     juce::Image picture;
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0) {
-        const SavedImage &frame = gif->SavedImages[0];
-        const GifImageDesc &desc = frame.ImageDesc;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) != GIF_OK) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType *block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) != GIF_OK) break;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4)
+                DGifExtensionToGCB(block[0], block + 1, &control);
+            bool read = true;
+            while (block && read) read = DGifGetExtensionNext(gif, &block) == GIF_OK;
+            if (!read) break;
+            continue;
+        }
+        if (type != IMAGE_DESC_RECORD_TYPE) break;  // the end, or a record no GIF has
+        if (DGifGetImageDesc(gif) != GIF_OK) break;
+        const GifImageDesc desc = gif->Image;
         const ColorMapObject *colours = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        int width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
-        int height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
-        GraphicsControlBlock control{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, 0, &control);
-        if (colours && frame.RasterBits && size_allowed(width, height)) {
-            picture = juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
-            juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < desc.Height; ++y) {
-                const int row = desc.Top + y;
-                if (row < 0 || row >= height) continue;
-                uint8_t *line = data.getLinePointer(row);
-                for (int x = 0; x < desc.Width; ++x) {
-                    const int column = desc.Left + x;
-                    if (column < 0 || column >= width) continue;
-                    const int index = frame.RasterBits[static_cast<size_t>(y) * desc.Width + x];
-                    if (index == control.TransparentColor || index >= colours->ColorCount) continue;
-                    const GifColorType &c = colours->Colors[index];
-                    uint8_t *p = line + column * 4;
-                    p[0] = c.Blue;
-                    p[1] = c.Green;
-                    p[2] = c.Red;
-                    p[3] = 255;
-                }
+        const int width = gif->SWidth > 0 ? gif->SWidth : desc.Width;
+        const int height = gif->SHeight > 0 ? gif->SHeight : desc.Height;
+        std::vector<GifPixelType> raster;
+        if (!colours || !size_allowed(width, height) || !size_allowed(desc.Width, desc.Height) ||
+            !gif_read_frame(gif, desc, raster))
+            break;
+        picture = juce::Image(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Image::BitmapData data(picture, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < desc.Height; ++y) {
+            const int row = desc.Top + y;
+            if (row < 0 || row >= height) continue;
+            uint8_t *line = data.getLinePointer(row);
+            for (int x = 0; x < desc.Width; ++x) {
+                const int column = desc.Left + x;
+                if (column < 0 || column >= width) continue;
+                const int index = raster[static_cast<size_t>(y) * desc.Width + x];
+                if (index == control.TransparentColor || index >= colours->ColorCount) continue;
+                const GifColorType &c = colours->Colors[index];
+                uint8_t *p = line + column * 4;
+                p[0] = c.Blue;
+                p[1] = c.Green;
+                p[2] = c.Red;
+                p[3] = 255;
             }
         }
+        break;
     }
     DGifCloseFile(gif, &error);
     return picture;

@@ -25,7 +25,9 @@
     X(JPEG, jpeg_resync_to_restart) X(JPEG, jpeg_set_defaults) X(JPEG, jpeg_set_quality) \
     X(JPEG, jpeg_start_compress) X(JPEG, jpeg_start_decompress) X(JPEG, jpeg_std_error) \
     X(JPEG, jpeg_write_scanlines) \
-    X(GIF, DGifCloseFile) X(GIF, DGifOpen) X(GIF, DGifSavedExtensionToGCB) X(GIF, DGifSlurp) \
+    X(GIF, DGifCloseFile) X(GIF, DGifExtensionToGCB) X(GIF, DGifGetExtension) \
+    X(GIF, DGifGetExtensionNext) X(GIF, DGifGetImageDesc) X(GIF, DGifGetLine) \
+    X(GIF, DGifGetRecordType) X(GIF, DGifOpen) \
     X(GL, glBegin) X(GL, glBindBuffer) X(GL, glBindTexture) X(GL, glBlendFunc) X(GL, glClear) \
     X(GL, glClearColor) X(GL, glClearDepth) X(GL, glClipPlane) X(GL, glColor3fv) X(GL, glColor4f) \
     X(GL, glColor4fv) X(GL, glColorMask) X(GL, glColorMaterial) X(GL, glColorPointer) \

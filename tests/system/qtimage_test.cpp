@@ -5,7 +5,9 @@
 #include <gif_lib.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "kernel/kernel_test_util.h"
 #include "path_test_util.h"
@@ -238,6 +240,81 @@ TEST_F(QtImage, GifFramesAreClippedToTheScreen) {
         for (int y = 0; y < 2; ++y)
             for (int x = 0; x < 2; ++x) EXPECT_EQ(world.at(x, y)[3], c.painted[y][x] ? 255 : 0) << x << "," << y;
     }
+}
+
+// A GIF of a width x height screen with sixteen colours (colour i is red i * 16, green 255 - i * 16)
+// and the given frames; a frame's pixel (x, y) has the colour its function gives. An interlaced
+// frame is written in the order of its four passes, as a GIF stores it.
+struct GifFrame {
+    int left, top, width, height;
+    bool interlace;
+    int (*colour)(int x, int y);
+};
+
+std::string gif_of(int width, int height, std::initializer_list<GifFrame> frames) {
+    std::string bytes;
+    auto write = [](GifFileType *g, const GifByteType *data, int n) {
+        static_cast<std::string *>(g->UserData)->append(reinterpret_cast<const char *>(data), static_cast<size_t>(n));
+        return n;
+    };
+    int error = 0;
+    GifFileType *g = EGifOpen(&bytes, write, &error);
+    GifColorType colours[16];
+    for (int i = 0; i < 16; ++i) colours[i] = {static_cast<GifByteType>(i * 16), static_cast<GifByteType>(255 - i * 16), 0};
+    ColorMapObject *map = GifMakeMapObject(16, colours);
+    EXPECT_EQ(EGifPutScreenDesc(g, width, height, 4, 0, map), GIF_OK);
+    for (const GifFrame &f : frames) {
+        EXPECT_EQ(EGifPutImageDesc(g, f.left, f.top, f.width, f.height, f.interlace, nullptr), GIF_OK);
+        std::vector<int> order;
+        if (f.interlace) {
+            const int first[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
+            for (int pass = 0; pass < 4; ++pass)
+                for (int y = first[pass]; y < f.height; y += step[pass]) order.push_back(y);
+        } else {
+            for (int y = 0; y < f.height; ++y) order.push_back(y);
+        }
+        std::vector<GifPixelType> row(static_cast<size_t>(f.width));
+        for (int y : order) {
+            for (int x = 0; x < f.width; ++x) row[static_cast<size_t>(x)] = static_cast<GifPixelType>(f.colour(x, y));
+            EXPECT_EQ(EGifPutLine(g, row.data(), f.width), GIF_OK);
+        }
+    }
+    EXPECT_EQ(EGifCloseFile(g, &error), GIF_OK);
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+TEST_F(QtImage, InterlacedGifFramesComeOutInRowOrder) {
+    TempTree tree;
+    tree.file("i.gif", gif_of(3, 11, {{0, 0, 3, 11, true, [](int, int y) { return y; }}}));
+    World world;
+    ASSERT_EQ(qtimage_open("i.gif", tree.id(), &world.w, nullptr), 0);
+    ASSERT_EQ(world.height(), 11);
+    for (int y = 0; y < 11; ++y) EXPECT_EQ(world.at(1, y)[1], y * 16) << "red of row " << y;  // ARGB
+}
+
+// Only the first frame is shown, so only it is read: a file damaged in a later frame still shows
+// it, and a frame too large to decode is refused before any of its lines is read.
+TEST_F(QtImage, GifsAreReadUpToTheirFirstFrame) {
+    TempTree tree;
+    const std::string two = gif_of(2, 2, {{0, 0, 2, 2, false, [](int, int) { return 3; }},
+                                          {0, 0, 2, 2, false, [](int, int) { return 5; }}});
+    tree.file("cut.gif", two.substr(0, two.size() - 6));
+    World world;
+    ASSERT_EQ(qtimage_open("cut.gif", tree.id(), &world.w, nullptr), 0);
+    ASSERT_EQ(world.width(), 2);
+    EXPECT_EQ(world.at(1, 1)[1], 3 * 16);
+
+    // The frame's descriptor (after the 6-byte header, the 7-byte screen and the 48-byte colour
+    // table, behind its ',') says 40000 x 40000, far beyond what is decoded; its data is 4 pixels.
+    std::string huge = gif_of(2, 2, {{0, 0, 2, 2, false, [](int, int) { return 1; }}});
+    ASSERT_EQ(huge[61], ',');
+    huge[66] = huge[68] = static_cast<char>(40000 & 0xff);
+    huge[67] = huge[69] = static_cast<char>(40000 >> 8);
+    tree.file("huge.gif", huge);
+    World none;
+    EXPECT_NE(qtimage_open("huge.gif", tree.id(), &none.w, nullptr), 0);
+    EXPECT_EQ(none.w, nullptr);
 }
 
 TEST_F(QtImage, OptionsRecordAndItsAccessors) {
