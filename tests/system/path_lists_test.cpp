@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -325,6 +326,31 @@ TEST(PathPrefs, NamedSearchPathTable) {
     EXPECT_EQ(sym, gensym("/help/here"));
     EXPECT_EQ(path_getprefstring(0, 0, &sym), 0);
     EXPECT_EQ(sym, gensym("rux-startup:/"));
+}
+
+// An index from a message or a settings file may be any number: one beyond what a table of
+// folders can hold is refused with an error instead of growing the table to it.
+TEST(PathPrefs, AnIndexBeyondTheLastPossibleEntryIsRefused) {
+    rux::path_prefentries_reset();
+    ruxtest::ConsoleCapture console;
+    for (long index : {LONG_MAX, 2000000000L, 32768L}) {
+        console.clear();
+        EXPECT_EQ(path_setprefstring(1, index, gensym("/far/away"), 0, nullptr, 0), -1) << index;
+        EXPECT_EQ(rux::path_prefentries_count(), 16) << index;
+        EXPECT_FALSE(console.lines().empty()) << index << ": the refusal is reported";
+    }
+    t_symbol *sym = nullptr;
+    ASSERT_EQ(path_setprefstring(1, 32767, gensym("/last"), 0, nullptr, 0), 0);
+    EXPECT_EQ(rux::path_prefentries_count(), 32767);
+    EXPECT_EQ(path_getprefstring(1, 32767, &sym), 0);
+    EXPECT_EQ(sym, gensym("/last"));
+    // With every entry in use, "the first free entry" finds none rather than growing past it.
+    for (long i = 1; i < 32767; ++i) ASSERT_EQ(path_setprefstring(1, i, gensym("/full"), 0, nullptr, 0), 0) << i;
+    console.clear();
+    EXPECT_EQ(path_setprefstring(1, -1, gensym("/one/more"), 0, nullptr, 0), -1);
+    EXPECT_EQ(rux::path_prefentries_count(), 32767);
+    EXPECT_FALSE(console.lines().empty());
+    rux::path_prefentries_reset();
 }
 
 TEST(PathMessages, SetSearchPathAndTheListing) {
