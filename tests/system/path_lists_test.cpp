@@ -384,6 +384,44 @@ TEST(PathMessages, SetSearchPathAndTheListing) {
     EXPECT_TRUE(console.contains("-- current default paths:"));
 }
 
+// "sendapppath" answers the program's folder, as a selector, to the object bound to a name. A
+// name may be bound to something that is no object, or to an object freed since: neither is
+// touched.
+struct t_pathhearer {
+    t_object ob;
+    std::vector<std::string> *heard;
+};
+
+void *pathhearer_anything(t_pathhearer *x, t_symbol *s, long, t_atom *) {
+    x->heard->push_back(s->name);
+    return nullptr;
+}
+
+TEST(PathMessages, SendAppPathReachesOnlyALiveObject) {
+    static t_class *c = [] {
+        t_class *k = class_new("path_test_hearer", nullptr, nullptr, sizeof(t_pathhearer), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(pathhearer_anything), "anything", A_GIMME, 0);
+        return k;
+    }();
+    std::vector<std::string> heard;
+    t_symbol *name = gensym("path_test_apppath_receiver");
+    auto *live = static_cast<t_pathhearer *>(object_alloc(c));
+    live->heard = &heard;
+    name->thing = live;
+    rux::path_msg_sendapppath(name);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].back(), '/');
+
+    static long not_an_object[1] = {0};
+    name->thing = not_an_object;
+    rux::path_msg_sendapppath(name);
+    name->thing = live;
+    object_free(live);  // the name still leads to it
+    rux::path_msg_sendapppath(name);
+    EXPECT_EQ(heard.size(), 1u);
+    name->thing = nullptr;
+}
+
 TEST(PathMessages, PathTest) {
     ruxtest::DefaultPathGuard guard;
     TempTree tree;
