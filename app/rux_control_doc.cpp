@@ -28,6 +28,20 @@ t_hashtab *make_table() {
     return t;
 }
 
+// The tables hold plain blocks: a context's blocks are freed, then its table.
+void free_block(t_hashtab_entry *entry, void *) {
+    if (entry->value) sysmem_freeptr(reinterpret_cast<char *>(entry->value));
+    entry->value = nullptr;
+}
+
+void free_context(t_hashtab_entry *entry, void *) {
+    auto *inner = reinterpret_cast<t_hashtab *>(entry->value);
+    if (!inner) return;
+    hashtab_funall(inner, reinterpret_cast<t_method>(free_block), nullptr);
+    object_free(inner);
+    entry->value = nullptr;
+}
+
 }  // namespace
 
 // The separator of nested parameter names.
@@ -69,6 +83,13 @@ void *lookupcommand(t_object *, t_symbol *, long ac, t_atom *av, t_atom *rv) {
         return nullptr;
     atom_setobj(rv, block);
     return nullptr;
+}
+
+void forgetcommands() {
+    if (!g_commands) return;
+    hashtab_funall(g_commands, reinterpret_cast<t_method>(free_context), nullptr);
+    object_free(g_commands);
+    g_commands = nullptr;
 }
 
 }  // namespace ctl

@@ -82,6 +82,8 @@ void *getpattr_separator(t_object *x);
 void *definecommand(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "lookupcommand" (name, context): the stored block as an object atom, else the empty symbol.
 void *lookupcommand(t_object *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
+// Forgets every key command (tests): back to the state before the first "definecommand".
+void forgetcommands();
 
 // ---- editing and interface settings (rux_control_edit.cpp) ----
 void *setoption(t_object *x, t_symbol *s, long ac, t_atom *av);

@@ -5,6 +5,7 @@
 #include "rux_mess.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
+#include "kernel/object_internal.h"
 #include "system/path.h"
 
 namespace {
@@ -42,7 +43,9 @@ void path_msg_sethelppath(t_symbol *folder) {
 }
 
 void path_msg_sendapppath(t_symbol *receiver) {
-    if (!receiver || !receiver->thing) return;
+    // A symbol's thing may be anything bound to it, or an object freed since: only a live object
+    // is sent the path.
+    if (!receiver || !object_isalive_valid(receiver->thing)) return;
     std::string full, slash;
     if (!pathtable_fullname(path_getapppath(), full) || !path_conform(full, slash, PATH_STYLE_OWN, PATH_TYPE_ASIS))
         return;

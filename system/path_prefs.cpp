@@ -17,6 +17,9 @@ struct Entry {
 
 const long kInitialEntries = 16;
 const long kGrowEntries = 10;
+// Each entry names a folder, and no more folders than path ids can be known: a larger index
+// (a message's or a settings file's) would only make the table grow past what memory holds.
+const long kMostEntries = 32767;
 
 std::vector<Entry> g_entries;
 t_symbol *g_startup = nullptr;
@@ -82,6 +85,10 @@ RUX_API short path_setprefstring(long kind, long index, t_symbol *path, long rec
     }
     // Index 0 names no entry.
     if (index == 0) return -1;
+    if (index > kMostEntries) {
+        error("search path: entry %ld is beyond the last possible one (%ld)", index, kMostEntries);
+        return -1;
+    }
     ensure_entries(index > kInitialEntries ? index : kInitialEntries);
     long count = static_cast<long>(g_entries.size());
     if (index < 0) {
@@ -92,6 +99,10 @@ RUX_API short path_setprefstring(long kind, long index, t_symbol *path, long rec
                 break;
             }
         if (!index) {
+            if (count + kGrowEntries > kMostEntries) {
+                error("search path: no free entry among the %ld", count);
+                return -1;
+            }
             ensure_entries(count + kGrowEntries);
             index = count + kGrowEntries;
         }

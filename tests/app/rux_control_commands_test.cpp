@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rux.h"
+#include "app/rux_control_methods.h"
 
 namespace {
 
@@ -64,6 +65,24 @@ TEST(RuxControlCommands, RedefiningReplacesAndShortMessagesStoreNothing) {
     atom_setlong(&rv, 5);
     object_method_typed(rux_object(), gensym("lookupcommand"), 1, &one, &rv);
     EXPECT_EQ(atom_getsym(&rv), gensym(""));
+}
+
+TEST(RuxControlCommands, ForgettingLeavesNoCommandAndDefiningStartsAgain) {
+    t_atom av[3];
+    atom_setsym(av, gensym("cmdtest_f"));
+    atom_setsym(av + 1, gensym("cmdtest_fctx"));
+    atom_setsym(av + 2, gensym("sel"));
+    object_method_typed(rux_object(), gensym("definecommand"), 3, av, nullptr);
+    t_atom rv = lookup("cmdtest_f", "cmdtest_fctx");
+    ASSERT_EQ(atom_gettype(&rv), A_OBJ);
+    rux::ctl::forgetcommands();
+    rv = lookup("cmdtest_f", "cmdtest_fctx");
+    EXPECT_EQ(atom_gettype(&rv), A_SYM);
+    EXPECT_EQ(atom_getsym(&rv), gensym(""));
+    rux::ctl::forgetcommands();  // nothing left to forget
+    object_method_typed(rux_object(), gensym("definecommand"), 3, av, nullptr);
+    rv = lookup("cmdtest_f", "cmdtest_fctx");
+    EXPECT_EQ(atom_gettype(&rv), A_OBJ);
 }
 
 }  // namespace

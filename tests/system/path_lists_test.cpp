@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -327,6 +328,31 @@ TEST(PathPrefs, NamedSearchPathTable) {
     EXPECT_EQ(sym, gensym("rux-startup:/"));
 }
 
+// An index from a message or a settings file may be any number: one beyond what a table of
+// folders can hold is refused with an error instead of growing the table to it.
+TEST(PathPrefs, AnIndexBeyondTheLastPossibleEntryIsRefused) {
+    rux::path_prefentries_reset();
+    ruxtest::ConsoleCapture console;
+    for (long index : {LONG_MAX, 2000000000L, 32768L}) {
+        console.clear();
+        EXPECT_EQ(path_setprefstring(1, index, gensym("/far/away"), 0, nullptr, 0), -1) << index;
+        EXPECT_EQ(rux::path_prefentries_count(), 16) << index;
+        EXPECT_FALSE(console.lines().empty()) << index << ": the refusal is reported";
+    }
+    t_symbol *sym = nullptr;
+    ASSERT_EQ(path_setprefstring(1, 32767, gensym("/last"), 0, nullptr, 0), 0);
+    EXPECT_EQ(rux::path_prefentries_count(), 32767);
+    EXPECT_EQ(path_getprefstring(1, 32767, &sym), 0);
+    EXPECT_EQ(sym, gensym("/last"));
+    // With every entry in use, "the first free entry" finds none rather than growing past it.
+    for (long i = 1; i < 32767; ++i) ASSERT_EQ(path_setprefstring(1, i, gensym("/full"), 0, nullptr, 0), 0) << i;
+    console.clear();
+    EXPECT_EQ(path_setprefstring(1, -1, gensym("/one/more"), 0, nullptr, 0), -1);
+    EXPECT_EQ(rux::path_prefentries_count(), 32767);
+    EXPECT_FALSE(console.lines().empty());
+    rux::path_prefentries_reset();
+}
+
 TEST(PathMessages, SetSearchPathAndTheListing) {
     TempTree tree;
     tree.folder("lib/sub");
@@ -356,6 +382,44 @@ TEST(PathMessages, SetSearchPathAndTheListing) {
     EXPECT_TRUE(console.contains("-- search paths:"));
     EXPECT_TRUE(console.contains(" " + tree.at("lib/sub")));
     EXPECT_TRUE(console.contains("-- current default paths:"));
+}
+
+// "sendapppath" answers the program's folder, as a selector, to the object bound to a name. A
+// name may be bound to something that is no object, or to an object freed since: neither is
+// touched.
+struct t_pathhearer {
+    t_object ob;
+    std::vector<std::string> *heard;
+};
+
+void *pathhearer_anything(t_pathhearer *x, t_symbol *s, long, t_atom *) {
+    x->heard->push_back(s->name);
+    return nullptr;
+}
+
+TEST(PathMessages, SendAppPathReachesOnlyALiveObject) {
+    static t_class *c = [] {
+        t_class *k = class_new("path_test_hearer", nullptr, nullptr, sizeof(t_pathhearer), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(pathhearer_anything), "anything", A_GIMME, 0);
+        return k;
+    }();
+    std::vector<std::string> heard;
+    t_symbol *name = gensym("path_test_apppath_receiver");
+    auto *live = static_cast<t_pathhearer *>(object_alloc(c));
+    live->heard = &heard;
+    name->thing = live;
+    rux::path_msg_sendapppath(name);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].back(), '/');
+
+    static long not_an_object[1] = {0};
+    name->thing = not_an_object;
+    rux::path_msg_sendapppath(name);
+    name->thing = live;
+    object_free(live);  // the name still leads to it
+    rux::path_msg_sendapppath(name);
+    EXPECT_EQ(heard.size(), 1u);
+    name->thing = nullptr;
 }
 
 TEST(PathMessages, PathTest) {
