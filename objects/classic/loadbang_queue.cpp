@@ -3,6 +3,7 @@
 #include "objects/classic/loadbang_queue.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "rux_loadbang.h"
@@ -17,6 +18,9 @@ namespace rux {
 namespace {
 
 t_object *g_head = nullptr;  // the object queued last
+// The objects in the list from g_head: an object queued again would link to itself, and every
+// walk of the list would then go round for ever.
+std::unordered_set<t_object *> g_waiting;
 bool g_dequeuing = false;
 // The objects that running dequeues have still to serve (one list per nested run).
 std::vector<std::vector<t_object *> *> g_running;
@@ -33,7 +37,10 @@ void set_next(t_object *x, t_object *next) { object_method(x, gensym("setnextloa
 
 bool loadbang_dequeuing() { return g_dequeuing; }
 
-void loadbang_clearqueue() { g_head = nullptr; }
+void loadbang_clearqueue() {
+    g_head = nullptr;
+    g_waiting.clear();
+}
 
 long loadbang_queuesize() {
     long n = 0;
@@ -48,7 +55,9 @@ using namespace rux;
 extern "C" {
 
 RUX_API void loadbang_queueobject(t_object *x) {
-    if (!x) return;
+    // One waiting is one loadbang: a patcher whose construction a paste closes again (the older
+    // text's "#P pop" into the patcher it is pasted into) keeps its place.
+    if (!x || !g_waiting.insert(x).second) return;
     set_next(x, g_head);
     g_head = x;
 }
@@ -59,6 +68,7 @@ RUX_API void loadbang_dequeue(void) {
     std::vector<t_object *> order;
     for (t_object *x = g_head; x; x = next_of(x)) order.push_back(x);
     g_head = nullptr;
+    g_waiting.clear();
     std::reverse(order.begin(), order.end());
     for (t_object *x : order) set_next(x, nullptr);
     bool was = g_dequeuing;
@@ -74,12 +84,14 @@ RUX_API void loadbang_dequeue(void) {
     }
     g_running.pop_back();
     g_head = nullptr;
+    g_waiting.clear();
     g_dequeuing = was;
 }
 
 RUX_API void loadbang_removeobject(t_object *x) {
     if (!x) return;
     for (std::vector<t_object *> *list : g_running) std::replace(list->begin(), list->end(), x, static_cast<t_object *>(nullptr));
+    if (!g_waiting.erase(x)) return;
     if (g_head == x) {
         g_head = next_of(x);
         set_next(x, nullptr);

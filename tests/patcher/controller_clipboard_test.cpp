@@ -23,6 +23,7 @@
 #include "common/unique_name.h"
 #include "kernel/attr_defaults.h"
 #include "kernel/displayname.h"
+#include "objects/classic/loadbang_queue.h"
 #include "patcher/clipboard.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatchercontroller.h"
@@ -345,6 +346,33 @@ TEST_F(ControllerClipboard, OlderTextPastesIntoThePatcher) {
     ASSERT_EQ(reinterpret_cast<intptr_t>(object_method(p->controller, gensym("undo"))), 0);
     EXPECT_EQ(boxes(p), 4);
     EXPECT_EQ(cords(p), 2);
+}
+
+// A whole patcher of the older text ends with "#P pop", which closes the construction of the
+// patcher it is pasted into and so puts that patcher in the loadbang queue. Pasted twice, the
+// patcher must not be linked to itself there: every later walk of the queue (a patcher freed
+// while the queue holds one) would go round for ever.
+TEST_F(ControllerClipboard, AWholeOlderPatcherPastedTwiceWaitsForItsLoadbangOnce) {
+    t_jpatcher *p = four();
+    ASSERT_NE(p, nullptr);
+    board.setText("rux v2;\r#N vpatcher 10 10 300 300;\r#P newex 40 30 50 196617 lprobe lg3;\r#P pop;\r");
+    ASSERT_EQ(jpatchercontroller_paste(controller(p)), 0);
+    ASSERT_EQ(jpatchercontroller_paste(controller(p)), 0);
+    std::vector<t_object *> seen;
+    bool loops = false;
+    for (t_object *o = &p->ob; o && !loops;) {
+        loops = std::find(seen.begin(), seen.end(), o) != seen.end();
+        seen.push_back(o);
+        t_object *next = nullptr;
+        object_method(o, gensym("getnextloadbang"), &next);
+        o = next;
+    }
+    if (loops) rux::loadbang_clearqueue();  // so that the patchers can still be freed
+    EXPECT_FALSE(loops) << "the patcher is linked to itself in the loadbang queue";
+    // Text whose patcher is never finished frees that patcher again: its removal walks the queue.
+    board.setText("#P pop;\r#N vpatcher 10 10 300 300;\r");
+    jpatchercontroller_paste(controller(p));
+    EXPECT_EQ(rux::loadbang_queuesize(), 1) << "the patcher, once";
 }
 
 TEST_F(ControllerClipboard, NothingToPasteMakesNoUndoStep) {
