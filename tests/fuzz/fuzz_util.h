@@ -23,7 +23,14 @@
 
 namespace ruxfuzz {
 
+// The runtime reads its settings and writes its caches in a private folder (removed when the
+// program ends), never in the user's.
 inline void start() {
+    static const std::string settings = plat::private_temp_folder("rux-fuzz-settings");
+    if (settings.empty()) std::abort();
+    setenv("XDG_CONFIG_HOME", (settings + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (settings + "/cache").c_str(), 1);
+    std::atexit([] { plat::folder_remove_all(settings); });
     main_startup();
     rux::console_setecho(false);
 }

@@ -34,7 +34,6 @@
 #include "app/rux_control_methods.h"
 #include "app/sched_control.h"
 #include "kernel/object_internal.h"
-#include "platform/plat_file.h"
 #include "system/dialog.h"
 #include "system/locatefile.h"
 #include "system/path.h"
@@ -338,16 +337,6 @@ void warm_up() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // Settings and caches go to private folders, never to the user's.
-    static const std::string config = plat::private_temp_folder("rux-fuzz-config");
-    static const std::string cache = plat::private_temp_folder("rux-fuzz-cache");
-    if (config.empty() || cache.empty()) std::abort();
-    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
-    std::atexit([] {
-        plat::folder_remove_all(config);
-        plat::folder_remove_all(cache);
-    });
     ruxfuzz::start();
     if (!rux_object()) std::abort();
     if (!pathentries_empty()) {

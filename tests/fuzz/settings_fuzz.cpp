@@ -164,8 +164,6 @@ Snapshot g_defaults;
 
 // ---- files
 
-std::string g_startfolder;  // the settings folders while the runtime starts
-
 bool write_at(const std::string &full, const std::string &text) {
     FILE *f = std::fopen(full.c_str(), "wb");
     if (!f) return false;
@@ -415,12 +413,6 @@ void paste(const std::string &text, Paste how) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    // The runtime's start reads the preferences and writes a font cache: both into a folder of
-    // the target's own, never the user's.
-    g_startfolder = plat::private_temp_folder("rux-settings-fuzz-start");
-    if (g_startfolder.empty()) std::abort();
-    setenv("XDG_CONFIG_HOME", (g_startfolder + "/config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (g_startfolder + "/cache").c_str(), 1);
     unsetenv("DISPLAY");
     ruxfuzz::start();
     const std::string mine = ruxfuzz::folder().name;
@@ -430,7 +422,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         if (!make_folder(mine + sub)) std::abort();
     setenv("XDG_CONFIG_HOME", (mine + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (mine + "/cache").c_str(), 1);
-    plat::folder_remove_all(g_startfolder);
 
     // The prototypes of one class, indexed once: the inputs replace the files' contents.
     write_at(mine + "/protos/+/fuzz.ruxproto", "{}");
