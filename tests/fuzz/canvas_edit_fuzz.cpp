@@ -491,13 +491,6 @@ void run_once(const std::vector<std::string> &lines) {
 }
 
 // The objects registered by name in the namespaces that boxes, views and their parts use.
-long registered() {
-    long n = 0;
-    for (const char *space : {"box", "nobox"})
-        if (t_hashtab *t = reg_object_namespace_lookup(gensym(space))) n += static_cast<long>(hashtab_getsize(t));
-    return n;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -521,16 +514,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
     const std::vector<std::string> lines = ruxfuzz::lines_of(data, size, 64);
-    const long patchers = rux::jpatcher_count();
-    const long names = registered();
+    const ruxfuzz::Leftovers leftovers;
     run_once(lines);
-    if (rux::jpatcher_count() != patchers) {
-        std::fprintf(stderr, "%ld patchers left behind\n", rux::jpatcher_count() - patchers);
-        std::abort();
-    }
-    if (registered() != names) {
-        std::fprintf(stderr, "%ld registered objects left behind\n", registered() - names);
-        std::abort();
-    }
+    leftovers.check();
     return 0;
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "rux.h"
+#include "rux_hashtab.h"
+#include "rux_notify.h"
 #include "app/main.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_file.h"
@@ -91,6 +93,35 @@ inline void free_loaded(void *loaded, long patchers_before) {
     }
     rux::console_pending_clear();
 }
+
+// The objects registered by name in the box and no-box namespaces.
+inline long registered_objects() {
+    long n = 0;
+    for (const char *space : {"box", "nobox"})
+        if (t_hashtab *t = reg_object_namespace_lookup(gensym(space))) n += hashtab_getsize(t);
+    return n;
+}
+
+// What an input may not leave behind, counted before it: `check` aborts when a patcher or a
+// registered object outlived the input.
+class Leftovers {
+public:
+    Leftovers() : patchers_(rux::jpatcher_count()), names_(registered_objects()) {}
+    void check() const {
+        if (rux::jpatcher_count() != patchers_) {
+            std::fprintf(stderr, "%ld patchers left behind\n", rux::jpatcher_count() - patchers_);
+            std::abort();
+        }
+        if (registered_objects() != names_) {
+            std::fprintf(stderr, "%ld registered objects left behind\n", registered_objects() - names_);
+            std::abort();
+        }
+    }
+
+private:
+    long patchers_;
+    long names_;
+};
 
 // Writes the bytes as the file `leaf` of the private folder: false when it cannot.
 inline bool write_file(const char *leaf, const uint8_t *data, size_t size) {

@@ -278,13 +278,6 @@ bool pathentries_empty() {
 }
 
 // The objects registered by name in the namespaces the runtime uses.
-long registered() {
-    long n = 0;
-    for (const char *space : {"box", "nobox"})
-        if (t_hashtab *t = reg_object_namespace_lookup(gensym(space))) n += static_cast<long>(hashtab_getsize(t));
-    return n;
-}
-
 void send_line(const std::vector<t_atom> &line) {
     std::vector<t_atom> atoms = line;
     bool as_box = false;
@@ -359,8 +352,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
     const State before = State::now();
-    const long patchers = rux::jpatcher_count();
-    const long names = registered();
+    const ruxfuzz::Leftovers leftovers;
     // Counting the live objects walks the registry: the count after an input is the next one's
     // count before.
     static long objects = rux::objects_live_count();
@@ -368,14 +360,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     before.restore();
     rux::sched_runqueue();
     rux::console_pending_clear();
-    if (rux::jpatcher_count() != patchers) {
-        std::fprintf(stderr, "%ld patchers left behind\n", rux::jpatcher_count() - patchers);
-        std::abort();
-    }
-    if (registered() != names) {
-        std::fprintf(stderr, "%ld registered objects left behind\n", registered() - names);
-        std::abort();
-    }
+    leftovers.check();
     if (const long now = rux::objects_live_count(); now != objects) {
         std::fprintf(stderr, "%ld objects left behind\n", now - objects);
         std::abort();

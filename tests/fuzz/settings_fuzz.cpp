@@ -194,13 +194,6 @@ rux::t_jpatcher *small_patcher() {
     return p;
 }
 
-long registered() {
-    long n = 0;
-    for (const char *space : {"box", "nobox"})
-        if (t_hashtab *t = reg_object_namespace_lookup(gensym(space))) n += static_cast<long>(hashtab_getsize(t));
-    return n;
-}
-
 // ---- the filter of text that makes objects
 
 bool word_char(unsigned char c) { return c > ' ' && !std::strchr("\"{}[],:;", c); }
@@ -449,8 +442,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (eol == std::string::npos) return 0;
     const std::string reader = input.substr(0, eol);
     const std::string text = input.substr(eol + 1);
-    const long patchers = rux::jpatcher_count();
-    const long names = registered();
+    const ruxfuzz::Leftovers leftovers;
     if (reader == "prefs") read_preferences(text);
     else if (reader == "defaults") read_defaults(text);
     else if (reader == "skin") read_skin(text);
@@ -461,12 +453,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     else if (reader == "pasteat") paste(text, Paste::at);
     else if (reader == "pastereplace") paste(text, Paste::replace);
     else return 0;
-    ruxfuzz::free_loaded(nullptr, patchers);
+    rux::console_pending_clear();
+    leftovers.check();
     g_preferences.check("preferences");
     g_defaults.check("defaults");
-    if (registered() != names) {
-        std::fprintf(stderr, "%ld registered objects left behind\n", registered() - names);
-        std::abort();
-    }
     return 0;
 }

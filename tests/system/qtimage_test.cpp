@@ -197,51 +197,6 @@ TEST_F(QtImage, DamagedPicturesAreRefusedOrReadWhole) {
     }
 }
 
-// A GIF of a 2 x 2 screen with two colours (0 black, 1 white) and one frame of 2 x 2 pixels of
-// colour 1 at (left, top), which may lie partly or wholly off the screen.
-std::string gif_with_frame(int left, int top) {
-    std::string bytes;
-    auto write = [](GifFileType *g, const GifByteType *data, int n) {
-        static_cast<std::string *>(g->UserData)->append(reinterpret_cast<const char *>(data), static_cast<size_t>(n));
-        return n;
-    };
-    int error = 0;
-    GifFileType *g = EGifOpen(&bytes, write, &error);
-    GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
-    ColorMapObject *map = GifMakeMapObject(2, colours);
-    EXPECT_EQ(EGifPutScreenDesc(g, 2, 2, 1, 0, map), GIF_OK);
-    EXPECT_EQ(EGifPutImageDesc(g, left, top, 2, 2, false, nullptr), GIF_OK);
-    GifPixelType row[2] = {1, 1};
-    for (int y = 0; y < 2; ++y) EXPECT_EQ(EGifPutLine(g, row, 2), GIF_OK);
-    EXPECT_EQ(EGifCloseFile(g, &error), GIF_OK);
-    GifFreeMapObject(map);
-    return bytes;
-}
-
-TEST_F(QtImage, GifFramesAreClippedToTheScreen) {
-    TempTree tree;
-    const struct {
-        int left, top;
-        bool painted[2][2];  // [y][x]
-    } cases[] = {
-        {0, 0, {{true, true}, {true, true}}},
-        {1, 1, {{false, false}, {false, true}}},
-        {5, 0, {{false, false}, {false, false}}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << "," << c.top);
-        tree.file("f.gif", gif_with_frame(c.left, c.top));
-        World world;
-        Extra extra;
-        qti_extra_pixelformat_set(extra.x, QTI_PIXELFORMAT_RGBA);  // keeps transparency
-        ASSERT_EQ(qtimage_open("f.gif", tree.id(), &world.w, extra.x), 0);
-        ASSERT_EQ(world.width(), 2);
-        ASSERT_EQ(world.height(), 2);
-        for (int y = 0; y < 2; ++y)
-            for (int x = 0; x < 2; ++x) EXPECT_EQ(world.at(x, y)[3], c.painted[y][x] ? 255 : 0) << x << "," << y;
-    }
-}
-
 // A GIF of a width x height screen with sixteen colours (colour i is red i * 16, green 255 - i * 16)
 // and the given frames; a frame's pixel (x, y) has the colour its function gives. An interlaced
 // frame is written in the order of its four passes, as a GIF stores it.
@@ -282,6 +237,30 @@ std::string gif_of(int width, int height, std::initializer_list<GifFrame> frames
     EXPECT_EQ(EGifCloseFile(g, &error), GIF_OK);
     GifFreeMapObject(map);
     return bytes;
+}
+
+TEST_F(QtImage, GifFramesAreClippedToTheScreen) {
+    TempTree tree;
+    const struct {
+        int left, top;
+        bool painted[2][2];  // [y][x]
+    } cases[] = {
+        {0, 0, {{true, true}, {true, true}}},
+        {1, 1, {{false, false}, {false, true}}},
+        {5, 0, {{false, false}, {false, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << "," << c.top);
+        tree.file("f.gif", gif_of(2, 2, {{c.left, c.top, 2, 2, false, [](int, int) { return 1; }}}));
+        World world;
+        Extra extra;
+        qti_extra_pixelformat_set(extra.x, QTI_PIXELFORMAT_RGBA);  // keeps transparency
+        ASSERT_EQ(qtimage_open("f.gif", tree.id(), &world.w, extra.x), 0);
+        ASSERT_EQ(world.width(), 2);
+        ASSERT_EQ(world.height(), 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) EXPECT_EQ(world.at(x, y)[3], c.painted[y][x] ? 255 : 0) << x << "," << y;
+    }
 }
 
 TEST_F(QtImage, InterlacedGifFramesComeOutInRowOrder) {
