@@ -28,7 +28,7 @@ void *checkpreempt(t_object *, t_symbol *receiver) {
 }
 
 void *interval(t_object *, double ms) {
-    if (ms < 1 || ms > 20) return nullptr;
+    if (!(ms >= 1 && ms <= 20)) return nullptr;
     schedctl_interval(ms < kSchedIntervalMinimum ? kSchedIntervalMinimum : ms);
     rux_setoptionsdirty(true);
     return nullptr;

@@ -1,6 +1,8 @@
 // The control object's scheduler messages, overdrive and the stack-overflow alert.
 #include "app/sched_control.h"
 
+#include <cmath>
+
 #include "rux_jmenu.h"
 #include "rux_ouchstring.h"
 #include "rux_post.h"
@@ -21,7 +23,9 @@ t_object *g_overflow_object = nullptr;
 
 void schedctl_resume() { sched_setstopped(false); }
 bool schedctl_stopped() { return sched_stopped(); }
-void schedctl_set(double time) { sched_setschedulertime(time); }
+void schedctl_set(double time) {
+    if (std::isfinite(time)) sched_setschedulertime(time);
+}
 void schedctl_takedump() { sched_printclocks(); }
 
 void schedctl_setslop(double ms) {
@@ -44,8 +48,10 @@ void schedctl_interval(double ms) {
 }
 double schedctl_getinterval() { return sched_interval(); }
 
+// Only a rate above 0 gives a period; a rate so small that its period is endless is refused by
+// the setter of the period.
 void schedctl_refreshrate(double hz) {
-    if (hz != 0) sysqelem_setrefreshperiod(1000.0 / hz);
+    if (hz > 0) sysqelem_setrefreshperiod(1000.0 / hz);
 }
 double schedctl_getrefreshrate() {
     double period = sysqelem_refreshperiod();

@@ -2,6 +2,7 @@
 #include "system/sysqelem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 
 #include "rux_class.h"
@@ -104,7 +105,11 @@ double sysqelem_nextrun() {
 }
 
 double sysqelem_refreshperiod() { return g_refreshperiod; }
-void sysqelem_setrefreshperiod(double ms) { g_refreshperiod = ms; }
+// A period that is no number or endless would stop the sysqelems for good (no run is ever due),
+// and a negative one means nothing: such a value leaves the period as it was.
+void sysqelem_setrefreshperiod(double ms) {
+    if (std::isfinite(ms) && ms >= 0) g_refreshperiod = ms;
+}
 void sysqelem_resettime() {
     g_lastrun = 0;
 }

@@ -2,6 +2,8 @@
 // that the settings files send it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -278,6 +280,43 @@ TEST(RuxControl, SchedulerSettingsAreSetAndAnsweredToANamedReceiver) {
     gensym("rux_test_deafname")->thing = nullptr;
     freeobject(x);
     freeobject(y);
+}
+
+// A refresh rate, scheduler time or interval that is no number, or gives an endless or negative
+// period, is ignored like any other value out of bounds: an endless refresh period would never let
+// the low-priority queue run again.
+TEST(RuxControl, SchedulerValuesThatAreNoNumberOrEndlessAreIgnored) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double period = rux::sysqelem_refreshperiod();
+    for (double hz : {nan, -30.0, -inf, 1e-320}) {
+        send("refreshrate", {afloat(hz)});
+        EXPECT_EQ(rux::sysqelem_refreshperiod(), period) << "refreshrate " << hz;
+    }
+    for (double ms : {nan, inf, -1.0}) {
+        rux::sysqelem_setrefreshperiod(ms);
+        EXPECT_EQ(rux::sysqelem_refreshperiod(), period) << "refresh period " << ms;
+    }
+    send("refreshrate", {afloat(60)});
+    EXPECT_NEAR(rux::sysqelem_refreshperiod(), 1000.0 / 60, 1e-9) << "a finite rate is still taken";
+    send("refreshrate", {afloat(1000.0 / period)});
+
+    // While the timer runs the scheduler's time follows it; stopped, the time set is the time.
+    const bool running = rux::systimer_running();
+    rux::systimer_stop();
+    send("set", {afloat(1234.5)});
+    EXPECT_EQ(rux::sched_schedulertime(), 1234.5);
+    for (double t : {nan, inf, -inf}) {
+        send("set", {afloat(t)});
+        EXPECT_EQ(rux::sched_schedulertime(), 1234.5) << "set " << t;
+    }
+    if (running) rux::systimer_start();
+
+    const bool dirty = rux::rux_optionsdirty();
+    rux::rux_setoptionsdirty(false);
+    send("interval", {afloat(nan)});
+    EXPECT_FALSE(rux::rux_optionsdirty()) << "an interval that is no number changes no option";
+    rux::rux_setoptionsdirty(dirty);
 }
 
 TEST(RuxControl, SearchPathMessagesMakeFoldersFindable) {
