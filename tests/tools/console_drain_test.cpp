@@ -168,6 +168,26 @@ TEST_F(Console, LongTextsAreCutToARowsLengthOnWholeCharacters) {
     EXPECT_EQ(text(-1).size(), 2049u);
 }
 
+// A row that later posts extend (flags 6) stops at a row's length too, cut on a whole character,
+// however often it is extended: it is not copied ever larger.
+TEST_F(Console, ARowExtendedAgainAndAgainStopsAtARowsLength) {
+    object_poststring(nullptr, 0, 7, "start");
+    const std::string chunk = std::string(99, 'x') + "\xc3\xa9";  // ends in a two-byte character
+    for (int i = 0; i < 300; ++i) object_poststring(nullptr, 0, 6, chunk.c_str());
+    rux::jruxwindow_drain();
+    ASSERT_EQ(rowcount(), 1);
+    const std::string row = text(0);
+    EXPECT_LE(row.size(), 2049u);
+    EXPECT_GT(row.size(), 2049u - chunk.size() - 1) << "filled up to the end";
+    EXPECT_EQ(row.compare(0, 6 + chunk.size(), "start " + chunk), 0);
+    EXPECT_NE(static_cast<unsigned char>(row.back()), 0xc3) << "no character cut in two";
+    // Full, it stays the open row and stays as it is.
+    object_poststring(nullptr, 0, 6, "more");
+    rux::jruxwindow_drain();
+    EXPECT_EQ(rowcount(), 1);
+    EXPECT_TRUE(text(0) == row) << "changed to " << text(0).size() << " bytes";
+}
+
 TEST_F(Console, OfThreePostsTenMillisecondsApartOnlyTheFirstTwoScheduleADrain) {
     rux::SchedHarness harness;
     rux::sched_setlogicaltime(1e6);
