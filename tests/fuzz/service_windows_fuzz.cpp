@@ -400,6 +400,8 @@ bool is_leaf(const std::string &name) {
     return !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
+void remember_row(bool first);
+
 void do_console(const std::vector<t_atom> &atoms, const std::string &line) {
     if (atoms.size() < 2 || atoms[1].a_type != A_SYM) return;
     const std::string what = atoms[1].a_w.w_sym->name;
@@ -425,6 +427,8 @@ void do_console(const std::vector<t_atom> &atoms, const std::string &line) {
     }
     for (const char *c : kCommands)
         if (what == c) {
+            // The first row a removal takes is kept to be asked about once freed ("row gone").
+            if (what == "clr" || what == "cut" || what == "ruxclearall") remember_row(what == "ruxclearall");
             t_atom rv;
             atom_setlong(&rv, 0);
             object_method_typed(x, atoms[1].a_w.w_sym, static_cast<long>(atoms.size() - 2),
@@ -481,6 +485,17 @@ void do_select(const std::vector<t_atom> &atoms) {
 
 // The rows freed last (by "clr", "cut", "ruxclearall"), kept as pointers to ask about.
 void *g_goneRow = nullptr;
+
+void remember_row(bool first) {
+    t_object *dv = dataview();
+    if (first || !dv) {
+        if (void *row = rux::ruxviewer_row(rux::ruxviewer_get(), 0)) g_goneRow = row;
+        return;
+    }
+    void **rows = rux::jdataview_getselectedrows(dv);
+    if (rows && rows[0]) g_goneRow = rows[0];
+    sysmem_freeptr(rows);
+}
 
 void *row_of(const t_atom &a) {
     rux::t_ruxviewer *v = rux::ruxviewer_get();
