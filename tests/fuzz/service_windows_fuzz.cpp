@@ -82,7 +82,8 @@ namespace {
 
 // The most steps an input may take ("repeat" counts each time): enough to overflow the ring.
 constexpr long kMostSteps = 30000;
-constexpr long kMostBytes = 1 << 17;
+// The longest text "postlong" makes: four times what a row holds, and cheap to repeat.
+constexpr long kMostBytes = 1 << 13;
 
 // The preferences of the console and the clue window, and the start-up option they touch.
 const char *const kPreferences[] = {"ruxwindow_rect",     "ruxwindow_fontname",  "ruxwindow_fontsize",
