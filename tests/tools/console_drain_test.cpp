@@ -252,6 +252,50 @@ TEST(ConsolePending, LinesPostedBeforeTheConsoleAppearWhenItIsShownNamedThen) {
     object_free(unnamed);
 }
 
+// An object whose "postname" posts a line of its own, as itself.
+struct t_talker {
+    t_object ob;
+};
+
+t_class *talker_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("consoletest_talker", nullptr, nullptr, sizeof(t_talker), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_talker *x, t_symbol **out) -> void * {
+                            object_post(&x->ob, "asked for my name");
+                            if (out) *out = gensym("talker");
+                            return nullptr;
+                        }),
+                        "postname", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// Its waiting lines move into the console when it is shown: the lines it posts while asked for
+// its name then follow them with the empty name, and showing ends.
+TEST(ConsolePending, APosterThatPostsAsItselfWhenAskedItsNameDoesNotKeepTheConsoleFromShowing) {
+    rux::jruxwindow_release();
+    rux::console_pending_clear();
+    auto *talker = static_cast<t_object *>(object_alloc(talker_class()));
+    object_poststring(talker, 0, 7, "one");
+    object_poststring(talker, 0, 7, "two");
+    jruxwindow_show();
+    rux::jruxwindow_drain();
+    rux::t_ruxviewer *viewer = rux::ruxviewer_get();
+    ASSERT_NE(viewer, nullptr);
+    std::vector<std::string> rows, names;
+    for (long i = 0; i < rux::ruxviewer_rowcount(viewer); ++i) {
+        rows.push_back(rux::ruxviewer_row(viewer, i)->text);
+        names.push_back(rux::ruxviewer_row(viewer, i)->postname->name);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"one", "two", "asked for my name", "asked for my name"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"talker", "talker", "", ""}));
+    EXPECT_TRUE(rux::console_pending().empty());
+    rux::jruxwindow_release();
+    object_free(talker);
+}
+
 TEST_F(Console, APatcherPostsAsPatcher) {
     t_atom rect[4];
     for (int i = 0; i < 4; ++i) atom_setlong(rect + i, 100);
