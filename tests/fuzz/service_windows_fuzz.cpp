@@ -1027,14 +1027,20 @@ long unique_number() { return std::strtol(symbol_unique()->name + 4, nullptr, 10
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
+    const std::vector<std::string> lines = ruxfuzz::lines_of(data, size, 64);
     const ruxfuzz::Leftovers leftovers;
-    const long objects = rux::objects_live_count();
+    long objects = rux::objects_live_count();
     const long unique = unique_number();
-    run_input(ruxfuzz::lines_of(data, size, 64));
+    run_input(lines);
     leftovers.check();
     // A new name registered leaves the slot list its hash made in the registry's table (kept for
     // the names to come): the live objects are counted only when the input made no name.
     if (unique_number() != unique + 1) return 0;
+    if (rux::objects_live_count() == objects) return 0;
+    // What is made once and kept (a cache, a table's slot) is not made again: only what the input
+    // leaves each time it runs is left behind.
+    objects = rux::objects_live_count();
+    run_input(lines);
     if (const long now = rux::objects_live_count(); now != objects) {
         std::fprintf(stderr, "%ld objects left behind\n", now - objects);
         std::abort();
