@@ -418,7 +418,9 @@ t_jbox *jpatcher_boxfromatom(t_jpatcher *x, const t_atom *a) {
         t_object *o = jpatcher_resolveboxref(x, a->a_w.w_obj);
         if (!o || is_class(o, "jpatchline")) return nullptr;
         if (t_jbox *b = jbox_ofobject(o)) return b;
-        return reinterpret_cast<t_jbox *>(o);
+        // Any other object is taken as a box only when it is one of this patcher's: an object
+        // in no box (or a box of another patcher) is not read as a box record.
+        return linklist_objptr2index(x->boxes, o) >= 0 ? reinterpret_cast<t_jbox *>(o) : nullptr;
     }
     return nullptr;
 }

@@ -19,7 +19,8 @@ bool jpatcher_box_istemp(t_jpatcher *x, t_jbox *b);
 long jpatcher_markcords(t_jpatcher *x, long ac, t_atom *av);
 long jpatcher_clearcordmarks(t_jpatcher *x);
 
-// A symbol names a box by id; an object is a box, its inner object, or a reference dictionary.
+// A symbol names a box by id; an object is one of the patcher's boxes, the inner object of a box,
+// or a reference dictionary. Any other object is no box (null).
 t_jbox *jpatcher_boxfromatom(t_jpatcher *x, const t_atom *a);
 // A reference dictionary to its box, inner object or cord (null when gone); other objects as
 // they are.

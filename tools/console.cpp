@@ -81,12 +81,19 @@ long console_attach(t_jruxwindow *x) {
     // the lines were posted.
     std::lock_guard<std::recursive_mutex> hold(g_pending_lock);
     long moved = 0;
-    while (!g_pending.empty()) {
-        PendingPost p = std::move(g_pending.front());
-        g_pending.pop_front();
+    std::deque<PendingPost> taken;
+    taken.swap(g_pending);
+    for (const PendingPost &p : taken) {
         jruxwindow_putpost(x, p.object, object_getpostname(p.object), p.kind, p.flags, p.text.c_str());
         ++moved;
     }
+    // Lines posted while a poster was asked for its name follow, with the empty name that such
+    // posts always get: asking their posters again could post again without end.
+    for (const PendingPost &p : g_pending) {
+        jruxwindow_putpost(x, p.object, gensym(""), p.kind, p.flags, p.text.c_str());
+        ++moved;
+    }
+    g_pending.clear();
     g_console.store(x, std::memory_order_release);
     return moved;
 }

@@ -290,6 +290,31 @@ TEST_F(Editing, NestedMarkingUsesAFreshBitAndKeepsTheOuterMarks) {
     EXPECT_TRUE(console.contains("jpatcher_box_marktemp: not inside jpatcher_box_pushtemp!"));
 }
 
+// An object is read as a box only when it is one: a box of the patcher, the inner object of a
+// box, or a reference to one; an object in no box (here a list) is none.
+TEST_F(Editing, AnObjectInNoBoxIsNoBox) {
+    t_jpatcher *p = build(newobj_json("a", "lprobe a"));
+    ASSERT_NE(p, nullptr);
+    t_jbox *a = box(p, "a");
+    t_linklist *list = linklist_new();
+    const struct {
+        void *object;
+        t_jbox *box;
+    } cases[] = {{&a->header, a}, {a->object, a}, {list, nullptr}};
+    for (const auto &c : cases) {
+        t_atom atom = obj(c.object);
+        EXPECT_EQ(rux::jpatcher_boxfromatom(p, &atom), c.box) << object_classname(c.object)->name;
+    }
+    // A view asked to highlight such an object beside a box passes over it.
+    object_method(p, gensym("vis"));
+    t_object *view = object_attr_getobj(p, gensym("firstview"));
+    ASSERT_NE(view, nullptr);
+    t_atom mixed[2] = {obj(list), obj(a->object)};
+    object_method(view, gensym("tinge"), reinterpret_cast<void *>(2), mixed, reinterpret_cast<void *>(1),
+                  reinterpret_cast<void *>(1), nullptr);
+    object_free(list);
+}
+
 TEST_F(Editing, ReferencesResolveWhileTheirBoxesLive) {
     t_jpatcher *p = build(newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b", 10, 100),
                           line_json("a", 0, "b", 1));

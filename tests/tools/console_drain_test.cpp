@@ -168,6 +168,26 @@ TEST_F(Console, LongTextsAreCutToARowsLengthOnWholeCharacters) {
     EXPECT_EQ(text(-1).size(), 2049u);
 }
 
+// A row that later posts extend (flags 6) stops at a row's length too, cut on a whole character,
+// however often it is extended: it is not copied ever larger.
+TEST_F(Console, ARowExtendedAgainAndAgainStopsAtARowsLength) {
+    object_poststring(nullptr, 0, 7, "start");
+    const std::string chunk = std::string(99, 'x') + "\xc3\xa9";  // ends in a two-byte character
+    for (int i = 0; i < 300; ++i) object_poststring(nullptr, 0, 6, chunk.c_str());
+    rux::jruxwindow_drain();
+    ASSERT_EQ(rowcount(), 1);
+    const std::string row = text(0);
+    EXPECT_LE(row.size(), 2049u);
+    EXPECT_GT(row.size(), 2049u - chunk.size() - 1) << "filled up to the end";
+    EXPECT_EQ(row.compare(0, 6 + chunk.size(), "start " + chunk), 0);
+    EXPECT_NE(static_cast<unsigned char>(row.back()), 0xc3) << "no character cut in two";
+    // Full, it stays the open row and stays as it is.
+    object_poststring(nullptr, 0, 6, "more");
+    rux::jruxwindow_drain();
+    EXPECT_EQ(rowcount(), 1);
+    EXPECT_TRUE(text(0) == row) << "changed to " << text(0).size() << " bytes";
+}
+
 TEST_F(Console, OfThreePostsTenMillisecondsApartOnlyTheFirstTwoScheduleADrain) {
     rux::SchedHarness harness;
     rux::sched_setlogicaltime(1e6);
@@ -230,6 +250,50 @@ TEST(ConsolePending, LinesPostedBeforeTheConsoleAppearWhenItIsShownNamedThen) {
     rux::jruxwindow_release();
     object_free(poster);
     object_free(unnamed);
+}
+
+// An object whose "postname" posts a line of its own, as itself.
+struct t_talker {
+    t_object ob;
+};
+
+t_class *talker_class() {
+    static t_class *c = [] {
+        t_class *k = class_new("consoletest_talker", nullptr, nullptr, sizeof(t_talker), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(+[](t_talker *x, t_symbol **out) -> void * {
+                            object_post(&x->ob, "asked for my name");
+                            if (out) *out = gensym("talker");
+                            return nullptr;
+                        }),
+                        "postname", A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// Its waiting lines move into the console when it is shown: the lines it posts while asked for
+// its name then follow them with the empty name, and showing ends.
+TEST(ConsolePending, APosterThatPostsAsItselfWhenAskedItsNameDoesNotKeepTheConsoleFromShowing) {
+    rux::jruxwindow_release();
+    rux::console_pending_clear();
+    auto *talker = static_cast<t_object *>(object_alloc(talker_class()));
+    object_poststring(talker, 0, 7, "one");
+    object_poststring(talker, 0, 7, "two");
+    jruxwindow_show();
+    rux::jruxwindow_drain();
+    rux::t_ruxviewer *viewer = rux::ruxviewer_get();
+    ASSERT_NE(viewer, nullptr);
+    std::vector<std::string> rows, names;
+    for (long i = 0; i < rux::ruxviewer_rowcount(viewer); ++i) {
+        rows.push_back(rux::ruxviewer_row(viewer, i)->text);
+        names.push_back(rux::ruxviewer_row(viewer, i)->postname->name);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"one", "two", "asked for my name", "asked for my name"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"talker", "talker", "", ""}));
+    EXPECT_TRUE(rux::console_pending().empty());
+    rux::jruxwindow_release();
+    object_free(talker);
 }
 
 TEST_F(Console, APatcherPostsAsPatcher) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -207,6 +208,32 @@ TEST_F(Console, ThePreferencesKeepTheirValuesAndIgnoreShortRectangles) {
     preferences_setsym("ruxwindow_fontname", gensym("Courier New"));
     EXPECT_STREQ(rux::jruxwindow_fontname()->name, "Courier New");
     preferences_setsym("ruxwindow_fontname", name);
+}
+
+// The font panel sets any size as a float: the size preference, a long, reads a size beyond a
+// long's range as the largest long.
+TEST_F(Console, AFontSizeBeyondALongReadsAsTheLargestLong) {
+    t_object *console = rux::jruxwindow_get();
+    const double size = rux::jruxwindow_fontsize();
+    struct Case {
+        double set;
+        t_atom_long read;
+    };
+    // Sizes that a 32-bit float holds exactly (the attribute passes through one).
+    const Case cases[] = {{1e30, std::numeric_limits<t_atom_long>::max()},
+                          {3e9, std::numeric_limits<t_atom_long>::max()},
+                          {2147483648.0, std::numeric_limits<t_atom_long>::max()},
+                          {1073741824.0, 1073741824},
+                          {13.5, 13}};
+    for (const Case &c : cases) {
+        object_attr_setfloat(console, gensym("fontsize"), c.set);
+        object_method(console, gensym("fontinfochanged"));
+        EXPECT_FLOAT_EQ(rux::jruxwindow_fontsize(), c.set);
+        EXPECT_EQ(preferences_getlong("ruxwindow_fontsize"), c.read) << c.set;
+    }
+    object_attr_setfloat(console, gensym("fontsize"), size);
+    object_method(console, gensym("fontinfochanged"));
+    EXPECT_FLOAT_EQ(rux::jruxwindow_fontsize(), size);
 }
 
 // The font panel changes the console's font attributes and tells it; the list follows.

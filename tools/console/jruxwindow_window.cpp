@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "rux_atom.h"
@@ -89,8 +90,12 @@ t_rux_err pref_fontname_set(t_object *, t_object *, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 
+// The size truncated to a long; a size beyond a long's range (the font panel sets any float)
+// reads as the largest long.
 t_rux_err pref_fontsize_get(t_object *, t_object *, long *ac, t_atom **av) {
-    return attr_give_long(ac, av, static_cast<t_atom_long>(g_fontsize));
+    constexpr double most = static_cast<double>(std::numeric_limits<t_atom_long>::max());
+    return attr_give_long(ac, av, g_fontsize >= most ? std::numeric_limits<t_atom_long>::max()
+                                                     : static_cast<t_atom_long>(g_fontsize));
 }
 
 t_rux_err pref_fontsize_set(t_object *, t_object *, long ac, t_atom *av) {

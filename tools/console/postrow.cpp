@@ -5,6 +5,7 @@
 #include "rux_sysmem.h"
 #include "kernel/attr_defaults.h"
 #include "kernel/object_internal.h"
+#include "kernel/utf8_cut.h"
 #include "tools/console.h"
 #include "tools/console/jruxwindow_internal.h"
 #include "tools/console/postrow.h"
@@ -61,7 +62,11 @@ t_postrow *postrow_new(t_object *viewer, t_object *object, t_symbol *postname, c
 void postrow_appendtext(t_postrow *x, const char *text) {
     if (!x || !text) return;
     const size_t old = x->text ? std::strlen(x->text) : 0;
-    const size_t add = std::strlen(text);
+    // A row holds at most a line's bytes, as a posted line does: a row extended again and again
+    // stops growing there (cut on a whole character) instead of being copied ever larger.
+    if (old + 1 >= kLineChars) return;
+    const size_t add = utf8_cutlength(text, std::strlen(text), kLineChars - old - 1);
+    if (add == 0) return;
     auto *joined = static_cast<char *>(sysmem_newptr(static_cast<t_ptr_size>(old + 1 + add + 1)));
     if (!joined) return;
     if (old) std::memcpy(joined, x->text, old);

@@ -23,7 +23,7 @@ struct t_postrow {
 void postrow_initclass();
 // A row with a copy of the text.
 t_postrow *postrow_new(t_object *viewer, t_object *object, t_symbol *postname, const char *text, long kind);
-// The row's text becomes the old text, one space and the new text.
+// The row's text becomes the old text, one space and the new text, cut to a row's 2,049 bytes.
 void postrow_appendtext(t_postrow *x, const char *text);
 // Whether the row's poster is still a live object.
 bool postrow_objectalive(const t_postrow *x);
