@@ -105,10 +105,10 @@ double sysqelem_nextrun() {
 }
 
 double sysqelem_refreshperiod() { return g_refreshperiod; }
-// A period that is no number or endless would stop the sysqelems for good (no run is ever due),
-// and a negative one means nothing: such a value leaves the period as it was.
+// A period that is no number or endless would stop the sysqelems for good (no run is ever due):
+// such a value leaves the period as it was. One of 0 or less lets every turn run them.
 void sysqelem_setrefreshperiod(double ms) {
-    if (std::isfinite(ms) && ms >= 0) g_refreshperiod = ms;
+    if (std::isfinite(ms)) g_refreshperiod = ms;
 }
 void sysqelem_resettime() {
     g_lastrun = 0;

@@ -293,7 +293,7 @@ TEST(RuxControl, SchedulerValuesThatAreNoNumberOrEndlessAreIgnored) {
         send("refreshrate", {afloat(hz)});
         EXPECT_EQ(rux::sysqelem_refreshperiod(), period) << "refreshrate " << hz;
     }
-    for (double ms : {nan, inf, -1.0}) {
+    for (double ms : {nan, inf, -inf}) {
         rux::sysqelem_setrefreshperiod(ms);
         EXPECT_EQ(rux::sysqelem_refreshperiod(), period) << "refresh period " << ms;
     }
