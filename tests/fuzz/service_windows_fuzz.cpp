@@ -1025,6 +1025,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 // says nothing of the counter.
 long unique_number() { return std::strtol(symbol_unique()->name + 4, nullptr, 10); }
 
+// Whether new names are still made: once names are reused (the number is not above the highest
+// seen), the numbers no longer tell whether an input made a name.
+bool names_fresh(long number) {
+    static long highest = -1;
+    const bool fresh = number > highest;
+    highest = std::max(highest, number);
+    return fresh;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
     const std::vector<std::string> lines = ruxfuzz::lines_of(data, size, 64);
@@ -1035,7 +1044,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     leftovers.check();
     // A new name registered leaves the slot list its hash made in the registry's table (kept for
     // the names to come): the live objects are counted only when the input made no name.
-    if (unique_number() != unique + 1) return 0;
+    const long after = unique_number();
+    if (!names_fresh(unique) || !names_fresh(after) || after != unique + 1) return 0;
     if (rux::objects_live_count() == objects) return 0;
     // What is made once and kept (a cache, a table's slot) is not made again: only what the input
     // leaves each time it runs is left behind.
