@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/main_idletick.h"
 #include "common/stdout_capture.h"
@@ -223,6 +225,17 @@ TEST_F(Console, TheDrainTakesAtMostTenThousandEntriesARun) {
     EXPECT_EQ(text(-10000), "again 0");
 }
 
+// The texts and post names of the console's rows, in order.
+std::pair<std::vector<std::string>, std::vector<std::string>> shown_rows() {
+    rux::t_ruxviewer *viewer = rux::ruxviewer_get();
+    std::vector<std::string> rows, names;
+    for (long i = 0; viewer && i < rux::ruxviewer_rowcount(viewer); ++i) {
+        rows.push_back(rux::ruxviewer_row(viewer, i)->text);
+        names.push_back(rux::ruxviewer_row(viewer, i)->postname->name);
+    }
+    return {rows, names};
+}
+
 // Lines posted before the console appear in order when it is shown, named as their posters are
 // named then.
 TEST(ConsolePending, LinesPostedBeforeTheConsoleAppearWhenItIsShownNamedThen) {
@@ -236,13 +249,8 @@ TEST(ConsolePending, LinesPostedBeforeTheConsoleAppearWhenItIsShownNamedThen) {
     poster->name = "then";
     jruxwindow_show();
     rux::jruxwindow_drain();
-    rux::t_ruxviewer *viewer = rux::ruxviewer_get();
-    ASSERT_NE(viewer, nullptr);
-    std::vector<std::string> rows, names;
-    for (long i = 0; i < rux::ruxviewer_rowcount(viewer); ++i) {
-        rows.push_back(rux::ruxviewer_row(viewer, i)->text);
-        names.push_back(rux::ruxviewer_row(viewer, i)->postname->name);
-    }
+    ASSERT_NE(rux::ruxviewer_get(), nullptr);
+    const auto [rows, names] = shown_rows();
     EXPECT_EQ(rows, (std::vector<std::string>{"one", "two", "three"}));
     EXPECT_EQ(names, (std::vector<std::string>{"then", "", "consoletest_poster"}))
         << "an empty post name shows the class name";
@@ -282,13 +290,8 @@ TEST(ConsolePending, APosterThatPostsAsItselfWhenAskedItsNameDoesNotKeepTheConso
     object_poststring(talker, 0, 7, "two");
     jruxwindow_show();
     rux::jruxwindow_drain();
-    rux::t_ruxviewer *viewer = rux::ruxviewer_get();
-    ASSERT_NE(viewer, nullptr);
-    std::vector<std::string> rows, names;
-    for (long i = 0; i < rux::ruxviewer_rowcount(viewer); ++i) {
-        rows.push_back(rux::ruxviewer_row(viewer, i)->text);
-        names.push_back(rux::ruxviewer_row(viewer, i)->postname->name);
-    }
+    ASSERT_NE(rux::ruxviewer_get(), nullptr);
+    const auto [rows, names] = shown_rows();
     EXPECT_EQ(rows, (std::vector<std::string>{"one", "two", "asked for my name", "asked for my name"}));
     EXPECT_EQ(names, (std::vector<std::string>{"talker", "talker", "", ""}));
     EXPECT_TRUE(rux::console_pending().empty());
