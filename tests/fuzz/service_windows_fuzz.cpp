@@ -1021,18 +1021,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 // The number of the newest unique name, read from a name made for it (three random digits and
-// then the counter follow the "u"). Names given back are reused once 10,000 wait: such a name
-// says nothing of the counter.
+// then the counter follow the "u").
 long unique_number() { return std::strtol(symbol_unique()->name + 4, nullptr, 10); }
 
-// Whether new names are still made: once names are reused (the number is not above the highest
-// seen), the numbers no longer tell whether an input made a name.
-bool names_fresh(long number) {
-    static long highest = -1;
-    const bool fresh = number > highest;
-    highest = std::max(highest, number);
-    return fresh;
-}
+// Names given back are reused once more than 10,000 wait; such a reused name does not move the
+// counter. While no more than that many names were ever made, none can have been reused, and an
+// input made a name exactly when the counter moved.
+constexpr long kNamesBeforeReuse = 10000;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
@@ -1045,7 +1040,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A new name registered leaves the slot list its hash made in the registry's table (kept for
     // the names to come): the live objects are counted only when the input made no name.
     const long after = unique_number();
-    if (!names_fresh(unique) || !names_fresh(after) || after != unique + 1) return 0;
+    if (after > kNamesBeforeReuse || after != unique + 1) return 0;
     if (rux::objects_live_count() == objects) return 0;
     // What is made once and kept (a cache, a table's slot) is not made again: only what the input
     // leaves each time it runs is left behind.
