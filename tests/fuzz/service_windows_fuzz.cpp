@@ -34,8 +34,8 @@
 // After each input what is process-wide goes back: the console is drained, emptied and shown,
 // its line under construction and drain clock reset; the preferences above, the font panel
 // (targets, attached object, font lists) and the control object's font attributes; the clue
-// window; the clipboard (the process's own here). Nothing may crash, and no patcher, registered
-// object or live object may be left over.
+// window; the clipboard (the process's own here). Nothing may crash, and no patcher or registered
+// object may be left over.
 //
 // Left out: the console's "dropfiles" (opens documents from any path), "windsave" and
 // "windsaveas" (save dialogs, which block and write where the user says); the font panel's
@@ -1020,35 +1020,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-// The number of the newest unique name, read from a name made for it (three random digits and
-// then the counter follow the "u").
-long unique_number() { return std::strtol(symbol_unique()->name + 4, nullptr, 10); }
-
-// Names given back are reused once more than 10,000 wait; such a reused name does not move the
-// counter. While no more than that many names were ever made, none can have been reused, and an
-// input made a name exactly when the counter moved.
-constexpr long kNamesBeforeReuse = 10000;
-
+// Left behind is counted in patchers and registered objects. The live objects are not counted:
+// the registry's tables keep a slot list for each name and address they have seen, so their
+// number rises with inputs that leak nothing, and a long run cannot tell those from leftovers.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
     const std::vector<std::string> lines = ruxfuzz::lines_of(data, size, 64);
     const ruxfuzz::Leftovers leftovers;
-    long objects = rux::objects_live_count();
-    const long unique = unique_number();
     run_input(lines);
     leftovers.check();
-    // A new name registered leaves the slot list its hash made in the registry's table (kept for
-    // the names to come): the live objects are counted only when the input made no name.
-    const long after = unique_number();
-    if (after > kNamesBeforeReuse || after != unique + 1) return 0;
-    if (rux::objects_live_count() == objects) return 0;
-    // What is made once and kept (a cache, a table's slot) is not made again: only what the input
-    // leaves each time it runs is left behind.
-    objects = rux::objects_live_count();
-    run_input(lines);
-    if (const long now = rux::objects_live_count(); now != objects) {
-        std::fprintf(stderr, "%ld objects left behind\n", now - objects);
-        std::abort();
-    }
     return 0;
 }
