@@ -420,7 +420,9 @@ t_jbox *jpatcher_boxfromatom(t_jpatcher *x, const t_atom *a) {
         if (t_jbox *b = jbox_ofobject(o)) return b;
         // Any other object is taken as a box only when it is one of this patcher's: an object
         // in no box (or a box of another patcher) is not read as a box record.
-        return linklist_objptr2index(x->boxes, o) >= 0 ? reinterpret_cast<t_jbox *>(o) : nullptr;
+        if (!x->boxes) return nullptr;
+        ListLock lock(x->boxes);
+        return node_first_of(x->boxes, o) ? reinterpret_cast<t_jbox *>(o) : nullptr;
     }
     return nullptr;
 }
