@@ -88,24 +88,9 @@ t_symbol *sym(const char *s) { return gensym(s); }
 
 int clamp(long v, int lo, int hi) { return static_cast<int>(std::max<long>(lo, std::min<long>(hi, v))); }
 
-// The words of a line after its first.
-std::vector<std::string> words_of(const std::string &line) {
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < line.size() && out.size() < 16) {
-        while (at < line.size() && line[at] == ' ') ++at;
-        const size_t end = std::min(line.find(' ', at), line.size());
-        if (end > at) out.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
-
 long number(const std::vector<std::string> &w, size_t i, long otherwise = 0) {
     if (i >= w.size()) return otherwise;
-    char *end = nullptr;
-    const long v = std::strtol(w[i].c_str(), &end, 10);
-    return end == w[i].c_str() ? otherwise : std::max(-100000L, std::min(100000L, v));
+    return std::max(-100000L, std::min(100000L, ruxfuzz::number_of(w[i], otherwise)));
 }
 
 // Characters that may be typed: no letter of "d e o q v w x" (every word that reaches outside, and
@@ -160,7 +145,7 @@ public:
     // Runs one line; false when the input should stop (too many boxes).
     bool run(const std::string &line) {
         if (line.empty()) return true;
-        const std::vector<std::string> w = words_of(line.substr(1));
+        const std::vector<std::string> w = ruxfuzz::words_of(line.substr(1), 16).words;
         switch (line[0]) {
             case 'p': press(w, 0, kAfterPoint); break;
             case 'd': dragTo(point(w, 0)); break;

@@ -144,6 +144,35 @@ inline std::vector<std::string> lines_of(const uint8_t *data, size_t size, size_
     return lines;
 }
 
+// A line taken apart at its spaces: its first words (at most `most`) and the text after them, as
+// it stands.
+struct Words {
+    std::vector<std::string> words;
+    std::string rest;
+};
+
+inline Words words_of(const std::string &line, size_t most) {
+    Words w;
+    size_t at = 0;
+    while (w.words.size() < most) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        if (at >= line.size()) break;
+        const size_t end = std::min(line.find(' ', at), line.size());
+        w.words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    if (at < line.size() && line[at] == ' ') ++at;
+    if (at < line.size()) w.rest = line.substr(at);
+    return w;
+}
+
+// The whole number a text starts with, or `otherwise` when it starts with none.
+inline long number_of(const std::string &text, long otherwise = 0) {
+    char *end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    return end == text.c_str() ? otherwise : v;
+}
+
 // The atoms of one line of text, read as an object box or a message box reads its text; commas
 // and semicolons are left out.
 inline std::vector<t_atom> atoms_of(const std::string &line) {

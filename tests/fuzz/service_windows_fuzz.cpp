@@ -94,34 +94,7 @@ const char *const kCommands[] = {"cut", "copy", "clr", "selectall", "sortbytime"
 
 t_object *control() { return rux::rux_control(); }
 
-// ---- words of a raw line ----
-
-// The first `n` words of the line and the raw rest after them.
-struct Words {
-    std::vector<std::string> words;
-    std::string rest;
-};
-
-Words split(const std::string &line, size_t n) {
-    Words w;
-    size_t at = 0;
-    while (w.words.size() < n) {
-        while (at < line.size() && line[at] == ' ') ++at;
-        if (at >= line.size()) break;
-        const size_t end = std::min(line.find(' ', at), line.size());
-        w.words.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    if (at < line.size() && line[at] == ' ') ++at;
-    if (at < line.size()) w.rest = line.substr(at);
-    return w;
-}
-
-long number(const std::string &s, long fallback = 0) {
-    char *end = nullptr;
-    const long v = std::strtol(s.c_str(), &end, 10);
-    return end == s.c_str() ? fallback : v;
-}
+using ruxfuzz::Words;  // a line's first words and the raw rest after them
 
 // ---- objects an input makes ----
 
@@ -370,19 +343,19 @@ std::string repeated(const std::string &text, long length) {
 }
 
 void do_post(const std::string &line, bool sized) {
-    Words w = split(line, sized ? 5 : 4);
+    Words w = ruxfuzz::words_of(line, sized ? 5 : 4);
     if (w.words.size() < (sized ? 5u : 4u)) return;
-    const long kind = number(w.words[1]);
-    const long flags = number(w.words[2]);
+    const long kind = ruxfuzz::number_of(w.words[1]);
+    const long flags = ruxfuzz::number_of(w.words[2]);
     t_object *who = target(w.words[3]);
-    const std::string text = sized ? repeated(w.rest, number(w.words[4])) : w.rest;
+    const std::string text = sized ? repeated(w.rest, ruxfuzz::number_of(w.words[4])) : w.rest;
     object_poststring(who, kind, flags, text.c_str());
 }
 
 void do_poster(const std::string &line) {
-    Words w = split(line, 3);
+    Words w = ruxfuzz::words_of(line, 3);
     if (w.words.size() < 2) return;
-    const long i = number(w.words[1], -1);
+    const long i = ruxfuzz::number_of(w.words[1], -1);
     if (i < 0 || i > 3) return;
     t_poster *p = g_scene->poster_record(static_cast<int>(i));
     if (w.words.size() == 3 && w.words[2] == "asks" && w.rest.empty()) {
@@ -441,7 +414,7 @@ void do_console(const std::vector<t_atom> &atoms, const std::string &line) {
         object_method(x, gensym("updatecommand"), atoms[2].a_w.w_sym, &first, &second);
     } else if (what == "saveto") {
         // Only into the private folder, under a leaf name taken raw from the line.
-        Words w = split(line, 2);
+        Words w = ruxfuzz::words_of(line, 2);
         if (is_leaf(w.rest) && ruxfuzz::folder().path)
             object_method(x, gensym("saveto"), const_cast<char *>(w.rest.c_str()),
                           reinterpret_cast<void *>(static_cast<intptr_t>(ruxfuzz::folder().path)));
@@ -582,8 +555,8 @@ void do_clue(const std::vector<t_atom> &atoms, const std::string &line) {
     } else if (what == "showelement") {
         jclue_showelement(text(2), text(3));
     } else if (what == "show") {
-        Words w = split(line, 3);
-        if (w.words.size() == 3) jclue_show(w.rest.c_str(), number(w.words[2]), w.rest.c_str());
+        Words w = ruxfuzz::words_of(line, 3);
+        if (w.words.size() == 3) jclue_show(w.rest.c_str(), ruxfuzz::number_of(w.words[2]), w.rest.c_str());
     } else if (what == "window") {
         if (s.clues.size() < 4)
             if (auto *clue = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jclue")))) s.addclue(clue);
@@ -607,7 +580,7 @@ void do_clue(const std::vector<t_atom> &atoms, const std::string &line) {
     } else if (what == "look") {
         if (t_object *clue = s.clue()) object_method(clue, gensym("updatelookandfeel"));
     } else if (what == "read") {
-        Words w = split(line, 2);
+        Words w = ruxfuzz::words_of(line, 2);
         if (ruxfuzz::write_file("clues.json", reinterpret_cast<const uint8_t *>(w.rest.data()), w.rest.size()))
             rux::jclue_readfile(ruxfuzz::folder().path, "clues.json");
     }
@@ -647,18 +620,18 @@ void do_font(const std::vector<t_atom> &atoms, const std::string &line) {
         object_attr_setvalueof(ctl, gensym("fontpanelfontcolor"), static_cast<long>(atoms.size() - 2),
                                atoms.size() > 2 ? const_cast<t_atom *>(atoms.data() + 2) : nullptr);
     } else if (what == "favorite" || what == "recent") {
-        Words w = split(line, 2);
+        Words w = ruxfuzz::words_of(line, 2);
         t_symbol *name = gensym(w.rest.c_str());
         (what == "favorite" ? fontpanel_addfavoritefont : fontpanel_addrecentfont)(name);
     } else if (what == "target" && atoms.size() > 5) {
         t_symbol *name = atoms[2].a_type == A_SYM ? atoms[2].a_w.w_sym : nullptr;
         fontpanel_settargetfont(name, atom_getlong(&atoms[3]), atom_getfloat(&atoms[4]), target(word(5)));
     } else if (what == "choose" && atoms.size() > 2) {
-        Words w = split(line, 3);
+        Words w = ruxfuzz::words_of(line, 3);
         plat::FontChooserClient *chooser = rux::fontpanel_chooserclient();
         if (word(2) == "name") chooser->fontChooserName(w.rest);
         if (word(2) == "size") chooser->fontChooserSize(w.rest);
-        if (word(2) == "face") chooser->fontChooserFace(static_cast<int>(number(w.rest)));
+        if (word(2) == "face") chooser->fontChooserFace(static_cast<int>(ruxfuzz::number_of(w.rest)));
     } else if (what == "active") {
         t_atom a;
         atom_setobj(&a, target(word(2)));
@@ -705,11 +678,11 @@ void do_jed(const std::vector<t_atom> &atoms, const std::string &line) {
             if (t_object *e = jed_new(owner, 1)) s.editors.push_back(e);
         }
     } else if (what == "clip") {
-        Words w = split(line, 2);
+        Words w = ruxfuzz::words_of(line, 2);
         board().setText(w.rest);
     } else if (what == "clipz") {
         // The text as a compressed patcher block, as a copy from a patcher leaves it.
-        Words w = split(line, 2);
+        Words w = ruxfuzz::words_of(line, 2);
         t_handle h = sysmem_newhandle(0);
         if (h && patchertext_compress(w.rest.c_str(), static_cast<long>(w.rest.size()), h) == 0) {
             const long n = sysmem_handlesize(h);
@@ -718,7 +691,7 @@ void do_jed(const std::vector<t_atom> &atoms, const std::string &line) {
         if (h) sysmem_freehandle(h);
     } else if (what == "openfile") {
         // Only says on the console that text windows cannot open yet: no file is read.
-        Words w = split(line, 2);
+        Words w = ruxfuzz::words_of(line, 2);
         jed_openfile(w.rest.c_str(), ruxfuzz::folder().path);
     } else if (what == "openbinbuf") {
         t_binbuf *b = binbuf_new();
@@ -730,7 +703,7 @@ void do_jed(const std::vector<t_atom> &atoms, const std::string &line) {
         object_attr_setvalueof(ed, gensym("title"), 1, const_cast<t_atom *>(&atoms[2]));
         object_attr_getsym(ed, gensym("title"));
     } else if (what == "insert") {
-        Words w = split(line, 3);
+        Words w = ruxfuzz::words_of(line, 3);
         t_symbol *encoding = w.words.size() > 2 ? gensym(w.words[2].c_str()) : nullptr;
         object_method(ed, gensym("inserttext"), const_cast<char *>(w.rest.c_str()), encoding);
         object_method(ed, gensym("inserttext"), nullptr, encoding);
@@ -778,8 +751,8 @@ bool run_line(const std::string &line, long *steps);
 // "repeat N LINE": the line N times, within the input's steps. Only posts repeat more than 64
 // times (enough to overflow the ring): other lines are read afresh each time, which is slow.
 void do_repeat(const std::string &line, long *steps) {
-    Words w = split(line, 2);
-    long n = w.words.size() == 2 ? number(w.words[1]) : 0;
+    Words w = ruxfuzz::words_of(line, 2);
+    long n = w.words.size() == 2 ? ruxfuzz::number_of(w.words[1]) : 0;
     if (w.rest.compare(0, 6, "repeat") == 0) return;
     if (w.rest.compare(0, 5, "post ") != 0 && w.rest.compare(0, 9, "postlong ") != 0) n = std::min(n, 64L);
     for (long i = 0; i < n && *steps < kMostSteps; ++i)
@@ -788,7 +761,7 @@ void do_repeat(const std::string &line, long *steps) {
 
 bool run_line(const std::string &line, long *steps) {
     if (++*steps > kMostSteps) return false;
-    const Words head = split(line, 1);
+    const Words head = ruxfuzz::words_of(line, 1);
     if (head.words.empty()) return true;
     const std::string &what = head.words[0];
     if (what == "post" || what == "postlong") {
