@@ -1,7 +1,6 @@
 // Linked lists: making and freeing lists, and the node primitives every operation is built on.
 #include "kernel/linklist.h"
 
-#include <atomic>
 #include <cstdlib>
 
 #include "rux_oldclass.h"
@@ -11,7 +10,8 @@ namespace rux {
 
 namespace {
 
-std::atomic<long> g_walk_steps{0};
+// Per thread, so that what one thread counts is not mixed with lists other threads walk.
+thread_local long t_walk_steps = 0;
 
 void drop_index(t_linklist *x) {
     list_index_free(x->index);
@@ -27,7 +27,8 @@ void node_items_swapped(t_linklist *x, t_linklist_node *a, t_linklist_node *b) {
     if (!list_index_add(x->index, a->item, a) || !list_index_add(x->index, b->item, b)) drop_index(x);
 }
 
-long linklist_walk_steps() { return g_walk_steps.load(std::memory_order_relaxed); }
+long linklist_walk_steps() { return t_walk_steps; }
+void linklist_count_walk(long steps) { t_walk_steps += steps; }
 
 void node_item_changed(t_linklist *x, t_linklist_node *node, void *olditem) {
     if (!x->index) return;
@@ -60,7 +61,7 @@ inline long known_index(const t_linklist *x, const t_linklist_node *node) {
 }
 
 t_linklist_node *walk(t_linklist_node *n, long steps) {
-    g_walk_steps.fetch_add(std::labs(steps), std::memory_order_relaxed);
+    t_walk_steps += std::labs(steps);
     for (; n && steps > 0; --steps) n = n->next;
     for (; n && steps < 0; ++steps) n = n->prev;
     return n;
@@ -110,7 +111,7 @@ t_linklist_node *node_first_of(t_linklist *x, void *item) {
     t_linklist_node *n = x->head;
     for (; n; n = n->next, ++steps)
         if (n->item == item) break;
-    g_walk_steps.fetch_add(steps, std::memory_order_relaxed);
+    t_walk_steps += steps;
     if (n && e && e->count == 1) e->node = n;
     return n;
 }
@@ -142,11 +143,11 @@ long node_index(t_linklist *x, t_linklist_node *node) {
         x->last_numbered = n;
         x->numbered = static_cast<int32_t>(i + 1);
         if (n == node) {
-            g_walk_steps.fetch_add(steps, std::memory_order_relaxed);
+            t_walk_steps += steps;
             return i;
         }
     }
-    g_walk_steps.fetch_add(steps, std::memory_order_relaxed);
+    t_walk_steps += steps;
     return -1;
 }
 

@@ -103,9 +103,11 @@ void node_free(t_linklist_node *node);
 t_linklist_node *node_at(t_linklist *x, long index);
 t_linklist_node *node_of(t_linklist *x, void *item);   // tests the cache, then the index
 t_linklist_node *node_first_of(t_linklist *x, void *item);  // the first node holding it
-// Nodes stepped over by searches that walk a list (a test hook: finding an item's node in a
-// long list steps over none).
+// Nodes the calling thread stepped over by searches that walk a list, by numbering its nodes and
+// by copying a whole list into an array (a test hook: finding an item's node in a long list
+// steps over none, and an edit of one item copies no list).
 long linklist_walk_steps();
+void linklist_count_walk(long steps);
 // The node of an item now holds another item (swap, substitute): keeps the index true.
 void node_item_changed(t_linklist *x, t_linklist_node *node, void *olditem);
 void node_items_swapped(t_linklist *x, t_linklist_node *a, t_linklist_node *b);
@@ -122,6 +124,12 @@ void free_item(int32_t list_flags, int32_t node_flags, void *item);
 // callback holds it, leaves the freeing to that visit (the outermost one holding it) and answers
 // true; otherwise answers false and the caller frees it.
 bool defer_free_to_visit(t_linklist *x, void *item, int32_t list_flags, int32_t node_flags);
+
+// Takes the item's first node out of the list, as linklist_chuckobject does, without working out
+// its index (which, deep in a list changed in its middle, means numbering the nodes up to it).
+bool linklist_chuckitem(t_linklist *x, void *item);
+// Whether the item is in the list, found through the list's index of items without reading it.
+bool linklist_hasitem(t_linklist *x, void *item);
 
 // The first node whose item's first word after the object header equals `key`.
 t_linklist_node *node_bykey(t_linklist *x, const void *key);

@@ -27,6 +27,7 @@ RUX_API long linklist_makearray(t_linklist *x, void **array, long limit) {
     if (!x->head) return -1;
     long copied = 0;
     for (t_linklist_node *n = x->head; n && copied < limit; n = n->next) array[copied++] = n->item;
+    linklist_count_walk(copied);
     return copied;
 }
 

@@ -28,6 +28,25 @@ long remove_index(t_linklist *x, long index, bool free_it) {
 
 }  // namespace
 
+bool rux::linklist_chuckitem(t_linklist *x, void *item) {
+    if (!x || !item) return false;
+    t_linklist_node *found = nullptr;
+    {
+        ListLock lock(x);
+        found = node_first_of(x, item);
+        if (!found) return false;
+        unlink_node(x, found);
+    }
+    node_free(found);
+    return true;
+}
+
+bool rux::linklist_hasitem(t_linklist *x, void *item) {
+    if (!x || !item) return false;
+    ListLock lock(x);
+    return node_first_of(x, item) != nullptr;
+}
+
 extern "C" {
 
 RUX_API long linklist_deleteindex(t_linklist *x, long index) { return remove_index(x, index, true); }
