@@ -32,6 +32,7 @@
 #include "rux_atomarray.h"
 #include "rux_inlet.h"
 #include "kernel/registry.h"
+#include "kernel/linklist.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jbox_sizing.h"
@@ -210,7 +211,7 @@ void insert_in_patcher(t_jbox *b, t_jpatcher *p, t_symbol *orderbefore, long ord
             where = t_spatial_place::other;
         }
     } else if (orderfront) {
-        linklist_chuckobject(p->boxes, b);
+        linklist_chuckitem(p->boxes, b);
         linklist_append(p->boxes, b);
         where = t_spatial_place::tail;
     }
@@ -346,11 +347,8 @@ void jbox_sendtoback(t_jbox *b) {
         jbox_notify_deferred(&b->header, PATCHER_SYM("zorder"));
         return;
     }
-    if (!p || !p->boxes || linklist_objptr2index(p->boxes, b) < 0) return;
-    linklist_chuckobject(p->boxes, b);
-    long bg = 0;
-    for (t_jbox *other : jpatcher_items<t_jbox>(p->boxes))
-        if (other->background) ++bg;
+    if (!p || !p->boxes || !linklist_chuckitem(p->boxes, b)) return;
+    const long bg = jbox_backgroundcount(p->boxes);
     linklist_insertindex(p->boxes, b, b->background ? 0 : bg);
     jpatcher_spatial_boxadded(p, b, b->background || bg == 0 ? t_spatial_place::head : t_spatial_place::other);
     jbox_notify_deferred(&b->header, PATCHER_SYM("zorder"));
@@ -537,7 +535,7 @@ RUX_API void jbox_free(t_jbox *b) {
     t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
     jpatcher_boxfreeing(p, b);
     jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
-    if (p && !p->freeing && p->boxes) linklist_chuckobject(p->boxes, b);
+    if (p && !p->freeing && p->boxes) linklist_chuckitem(p->boxes, b);
     jpatcher_spatial_boxremoved(p, b);
     jpatcher_redraws_forget(p, b);
     if (p) jpatcher_removeboxid(p, b->id, b);

@@ -24,6 +24,8 @@ void jbox_fontchanged(t_jbox *b);
 void jbox_setvarname(t_jbox *b, t_symbol *name);
 // Moves the box to the back of its layer.
 void jbox_sendtoback(t_jbox *b);
+// The background boxes of a box list, counted without copying the list.
+long jbox_backgroundcount(t_linklist *boxes);
 // The inlet and outlet lists of the box follow its object's, and their cached positions are
 // made again.
 void jbox_refreshio(t_jbox *b);

@@ -27,14 +27,11 @@ t_linklist *list_of(t_jbox *b) {
     return p ? p->boxes : nullptr;
 }
 
-long bgcount(t_linklist *l) {
-    long n = 0;
-    for (t_jbox *b : jpatcher_items<t_jbox>(l))
-        if (b->background) ++n;
-    return n;
-}
+long bgcount(t_linklist *l) { return jbox_backgroundcount(l); }
 
 long index_in(t_linklist *l, t_jbox *b) { return l ? linklist_objptr2index(l, b) : -1; }
+
+bool listed(t_linklist *l, t_jbox *b) { return linklist_hasitem(l, b); }
 
 void zorder(t_jbox *b) { jbox_notify_deferred(&b->header, PATCHER_SYM("zorder")); }
 
@@ -43,8 +40,7 @@ long limit(t_linklist *l, t_jbox *b) { return b->background ? bgcount(l) : linkl
 
 void *m_bringtofront(t_jbox *b) {
     t_linklist *l = list_of(b);
-    if (index_in(l, b) < 0) return answer(-1);
-    linklist_chuckobject(l, b);
+    if (!l || !linklist_chuckitem(l, b)) return answer(-1);
     if (b->background)
         linklist_insertindex(l, b, bgcount(l));
     else
@@ -55,16 +51,24 @@ void *m_bringtofront(t_jbox *b) {
 }
 
 void *m_sendtoback(t_jbox *b) {
-    if (index_in(list_of(b), b) < 0) return answer(-1);
+    if (!listed(list_of(b), b)) return answer(-1);
     jbox_sendtoback(b);
     return answer(0);
 }
 
 void *m_bringforward(t_jbox *b) {
     t_linklist *l = list_of(b);
-    const long i = index_in(l, b);
-    if (i < 0) return answer(-1);
-    if (i < limit(l, b) - 1) linklist_swap(l, i, i + 1);
+    if (!b->background) {
+        // Any box in front of this one is in its layer: the box changes places with the next.
+        if (!listed(l, b)) return answer(-1);
+        void *next = nullptr;
+        linklist_next(l, b, &next);
+        if (next) linklist_moveafterobjptr(l, b, next);
+    } else {
+        const long i = index_in(l, b);
+        if (i < 0) return answer(-1);
+        if (i < limit(l, b) - 1) linklist_swap(l, i, i + 1);
+    }
     jpatcher_spatial_reordered(patcher_of_box(b));
     zorder(b);
     return answer(0);
@@ -95,10 +99,11 @@ void *m_canmovebackward(t_jbox *b) {
 // Moves the box next to the other one: right after it (towards the front) or right before it.
 void *place_by(t_jbox *b, t_jbox *other, bool after) {
     t_linklist *l = list_of(b);
-    if (other == b || index_in(l, b) < 0 || index_in(l, other) < 0) return answer(-1);
-    linklist_chuckobject(l, b);
-    const long j = linklist_objptr2index(l, other);
-    linklist_insertindex(l, b, after ? j + 1 : j);
+    if (other == b || !listed(l, b) || !listed(l, other)) return answer(-1);
+    if (after)
+        linklist_moveafterobjptr(l, b, other);
+    else
+        linklist_movebeforeobjptr(l, b, other);
     jpatcher_spatial_reordered(patcher_of_box(b));
     zorder(b);
     return answer(0);
@@ -197,6 +202,15 @@ private:
 };
 
 }  // namespace
+
+long jbox_backgroundcount(t_linklist *boxes) {
+    if (!boxes) return 0;
+    ListLock lock(boxes);
+    long n = 0;
+    for (t_linklist_node *node = boxes->head; node; node = node->next)
+        if (static_cast<t_jbox *>(node->item)->background) ++n;
+    return n;
+}
 
 bool jbox_restack(t_jpatcher *p, const std::vector<t_jbox *> &moving, bool front) {
     if (!p || !p->boxes) return false;

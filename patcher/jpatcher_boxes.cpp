@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "rux_atom.h"
@@ -187,12 +188,37 @@ void set_layer_all(t_jpatcher *x, const std::vector<t_jbox *> &front_to_back, lo
     jpatcher_spatial_reordered(x);
 }
 
+// Sends the message (or sets the layer) to each marked box of the few named, once, in list order
+// (from the front end when asked), taking its mark off: the same as a walk of the whole list.
+void restack_few(t_jpatcher *x, long ac, t_atom *av, t_symbol *message, bool from_front_end, long background) {
+    std::vector<t_jbox *> named;
+    for (long i = 0; i < ac && av; ++i) {
+        t_jbox *b = jpatcher_boxfromatom(x, av + i);
+        if (!b || !jpatcher_box_istemp(x, b) || !jpatcher_islisted(x, b)) continue;
+        b->marks &= ~x->temporarymark;
+        named.push_back(b);
+    }
+    jpatcher_inlistorder(x->boxes, named);
+    if (!from_front_end) std::reverse(named.begin(), named.end());
+    for (t_jbox *b : named) {
+        if (message)
+            object_method(b, message);
+        else
+            object_attr_setlong(b, PATCHER_SYM("background"), background);
+    }
+}
+
 // Restacking: the named boxes are marked, then the list is walked from the end the message
 // moves boxes away from, so that the boxes keep their order among themselves.
 void restack(t_jpatcher *x, long ac, t_atom *av, t_symbol *message, bool from_front_end, long background) {
     jpatcher_box_pushtemp(x);
     jpatcher_box_cleartemp(x);
     jpatcher_box_marktemp(av, ac, x);
+    if (ac <= 16) {
+        restack_few(x, ac, av, message, from_front_end, background);
+        jpatcher_box_poptemp(x);
+        return;
+    }
     std::vector<t_jbox *> order = boxes_of(x);
     if (!from_front_end) std::reverse(order.begin(), order.end());
     const bool front = message == PATCHER_SYM("bringtofront");
@@ -317,10 +343,9 @@ long m_replace(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
         std::vector<t_atom> cords = cord_entries_of(x, b);
         const t_rect old = b->patching_rect, oldp = b->presentation_rect;
         const bool shown = b->presentation != 0;
-        const long at = linklist_objptr2index(x->boxes, b);
-        t_jbox *next = at >= 0 && at + 1 < linklist_getsize(x->boxes)
-                           ? static_cast<t_jbox *>(linklist_getindex(x->boxes, at + 1))
-                           : nullptr;
+        void *following = nullptr;
+        linklist_next(x->boxes, b, &following);
+        auto *next = static_cast<t_jbox *>(following);
         dictionary_deleteentry(tmpl, PATCHER_SYM("id"));
         dictionary_appendsym(tmpl, PATCHER_SYM("id"), b->id);
         if (keep) {
@@ -374,8 +399,19 @@ void jpatcher_box_pushtemp(t_jpatcher *x) {
 void jpatcher_box_poptemp(t_jpatcher *x) {
     x->temporarymark = static_cast<int32_t>(static_cast<uint32_t>(x->temporarymark) >> 1);
 }
+// Clearing a mark visits only the boxes that were given one: every box of the list whose mark
+// word is not 0 is among them, since marking is the only way a mark is set.
 void jpatcher_box_cleartemp(t_jpatcher *x) {
-    for (t_jbox *b : boxes_of(x)) b->marks &= ~x->temporarymark;
+    auto *marked = static_cast<std::vector<t_jbox *> *>(x ? x->tempmarked : nullptr);
+    if (!marked) return;
+    size_t kept = 0;
+    for (t_jbox *b : *marked) {
+        // A box freed or taken out since it was marked is passed over unread.
+        if (!jpatcher_islisted(x, b)) continue;
+        b->marks &= ~x->temporarymark;
+        if (b->marks) (*marked)[kept++] = b;
+    }
+    marked->resize(kept);
 }
 bool jpatcher_box_istemp(t_jpatcher *x, t_jbox *b) { return x->temporarymark && (b->marks & x->temporarymark); }
 
@@ -385,9 +421,44 @@ void jpatcher_box_marktemp(t_atom *av, long ac, t_jpatcher *x) {
         error("jpatcher_box_marktemp: not inside jpatcher_box_pushtemp!");
         return;
     }
-    for (long i = 0; i < ac && av; ++i)
-        if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) b->marks |= x->temporarymark;
+    for (long i = 0; i < ac && av; ++i) {
+        t_jbox *b = jpatcher_boxfromatom(x, av + i);
+        if (!b) continue;
+        if (!b->marks) {
+            if (!x->tempmarked) x->tempmarked = new std::vector<t_jbox *>();
+            static_cast<std::vector<t_jbox *> *>(x->tempmarked)->push_back(b);
+        }
+        b->marks |= x->temporarymark;
+    }
 }
+
+void jpatcher_inlistorder(t_linklist *list, std::vector<t_jbox *> &boxes) {
+    if (boxes.size() < 2) return;
+    std::vector<std::pair<long, t_jbox *>> at;
+    at.reserve(boxes.size());
+    for (t_jbox *b : boxes) at.emplace_back(linklist_objptr2index(list, b), b);
+    std::sort(at.begin(), at.end());
+    for (size_t i = 0; i < at.size(); ++i) boxes[i] = at[i].second;
+}
+
+std::vector<t_jbox *> jpatcher_box_marked(t_jpatcher *x) {
+    std::vector<t_jbox *> found;
+    const auto *marked = static_cast<std::vector<t_jbox *> *>(x ? x->tempmarked : nullptr);
+    if (!marked || !x->temporarymark) return found;
+    for (t_jbox *b : *marked)
+        if (jpatcher_islisted(x, b) && jpatcher_box_istemp(x, b)) found.push_back(b);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    jpatcher_inlistorder(x->boxes, found);
+    return found;
+}
+
+void jpatcher_box_freetemp(t_jpatcher *x) {
+    delete static_cast<std::vector<t_jbox *> *>(x->tempmarked);
+    x->tempmarked = nullptr;
+}
+
+bool jpatcher_islisted(t_jpatcher *x, void *box) { return x && linklist_hasitem(x->boxes, box); }
 
 long jpatcher_markcords(t_jpatcher *x, long ac, t_atom *av) {
     long n = 0;
@@ -420,9 +491,7 @@ t_jbox *jpatcher_boxfromatom(t_jpatcher *x, const t_atom *a) {
         if (t_jbox *b = jbox_ofobject(o)) return b;
         // Any other object is taken as a box only when it is one of this patcher's: an object
         // in no box (or a box of another patcher) is not read as a box record.
-        if (!x->boxes) return nullptr;
-        ListLock lock(x->boxes);
-        return node_first_of(x->boxes, o) ? reinterpret_cast<t_jbox *>(o) : nullptr;
+        return jpatcher_islisted(x, o) ? reinterpret_cast<t_jbox *>(o) : nullptr;
     }
     return nullptr;
 }

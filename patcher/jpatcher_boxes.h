@@ -2,6 +2,8 @@
 // removing, moving and restacking boxes, the cords among a set of boxes, and grid snapping.
 #pragma once
 
+#include <vector>
+
 #include "rux_atom.h"
 #include "rux_dictionary.h"
 #include "patcher/jpatcher.h"
@@ -15,6 +17,15 @@ void jpatcher_box_poptemp(t_jpatcher *x);
 void jpatcher_box_cleartemp(t_jpatcher *x);
 void jpatcher_box_marktemp(t_atom *av, long ac, t_jpatcher *x);
 bool jpatcher_box_istemp(t_jpatcher *x, t_jbox *b);
+// Puts boxes of the list in list order (their places are known or numbered once, not searched).
+void jpatcher_inlistorder(t_linklist *list, std::vector<t_jbox *> &boxes);
+// The boxes of the list that carry the current mark, in list order (found among the boxes that
+// were marked, not by a walk of the list).
+std::vector<t_jbox *> jpatcher_box_marked(t_jpatcher *x);
+// Forgets which boxes were marked (the patcher is being freed).
+void jpatcher_box_freetemp(t_jpatcher *x);
+// Whether the object is an item of the patcher's box list, found without reading the object.
+bool jpatcher_islisted(t_jpatcher *x, void *box);
 // Sets the selection flag of the cords named; clears every cord's flag (counts those set).
 long jpatcher_markcords(t_jpatcher *x, long ac, t_atom *av);
 long jpatcher_clearcordmarks(t_jpatcher *x);

@@ -47,11 +47,11 @@ void write_entries(t_dictionary *d, const char *array, const char *key, const st
 }
 
 // From the last box of the list towards the first: the file keeps the list order when read back.
+// Only the marked boxes: found among the boxes that were marked, not by a walk of the list.
 void write_boxes(t_jpatcher *x, t_dictionary *d, bool marked_only) {
     std::vector<t_object *> boxes;
-    const std::vector<t_jbox *> all = jpatcher_items<t_jbox>(x->boxes);
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (!marked_only || jpatcher_box_istemp(x, *it)) boxes.push_back(&(*it)->header);
+    const std::vector<t_jbox *> all = marked_only ? jpatcher_box_marked(x) : jpatcher_items<t_jbox>(x->boxes);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) boxes.push_back(&(*it)->header);
     write_entries(d, "boxes", "box", boxes, x);
 }
 

@@ -13,28 +13,27 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "patcher/classattr.h"
+#include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatchercontroller_internal.h"
 
 namespace rux {
 
 namespace {
 
-// Pairs (box id, id of the box in front of it or the empty symbol) for the boxes named.
+// Pairs (box id, id of the box in front of it or the empty symbol) for the boxes named: each
+// box's neighbour is read from its own place in the list.
 std::vector<t_atom> order_pairs(t_jpatchercontroller *x, long ac, const t_atom *av, long step) {
     std::vector<t_atom> pairs;
-    const std::vector<t_jbox *> order = jpatcher_items<t_jbox>(x->patcher->boxes);
-    std::unordered_map<t_jbox *, size_t> index;
-    index.reserve(order.size());
-    for (size_t i = 0; i < order.size(); ++i) index.emplace(order[i], i);
+    t_linklist *list = x->patcher->boxes;
     pairs.reserve(static_cast<size_t>(ac > 0 && step > 0 ? 2 * ((ac + step - 1) / step) : 0));
     for (long i = 0; i < ac && av; i += step) {
         t_jbox *b = controller_box(x, av + i);
-        const auto found = b ? index.find(b) : index.end();
-        if (found == index.end()) continue;
-        const size_t at = found->second;
+        if (!b || !jpatcher_islisted(x->patcher, b)) continue;
+        void *next = nullptr;
+        linklist_next(list, b, &next);
         t_atom a[2];
         atom_setsym(a, b->id);
-        atom_setsym(a + 1, at + 1 < order.size() ? order[at + 1]->id : gensym(""));
+        atom_setsym(a + 1, next ? static_cast<t_jbox *>(next)->id : gensym(""));
         pairs.push_back(a[0]);
         pairs.push_back(a[1]);
     }

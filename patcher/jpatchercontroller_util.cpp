@@ -1,4 +1,5 @@
 // Helpers shared by the controller's operations.
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 
@@ -124,11 +125,16 @@ bool controller_recordrecreation(t_jpatchercontroller *x, t_jundo_commandgroup *
     // Front to back, each with the key of its place, so that each finds the box it goes behind.
     std::vector<t_atom> args(1);
     atom_setlong(&args[0], 17);
-    const std::unordered_set<t_jbox *> wanted(boxes.begin(), boxes.end());
-    const std::vector<t_jbox *> order = jpatcher_items<t_jbox>(p->boxes);
-    for (size_t i = order.size(); i-- > 0;) {
-        if (!wanted.count(order[i])) continue;
-        if (t_dictionary *entry = controller_boxentry_before(order[i], i + 1 < order.size() ? order[i + 1] : nullptr)) {
+    std::vector<t_jbox *> order;
+    for (t_jbox *b : boxes)
+        if (jpatcher_islisted(p, b)) order.push_back(b);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    jpatcher_inlistorder(p->boxes, order);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        void *next = nullptr;
+        linklist_next(p->boxes, *it, &next);
+        if (t_dictionary *entry = controller_boxentry_before(*it, static_cast<t_jbox *>(next))) {
             t_atom a;
             atom_setobj(&a, entry);
             args.push_back(a);

@@ -1,6 +1,7 @@
 // The patch cord's life: making it from its saved entry or from its two ends, connecting it in
 // the kernel, and freeing it. Geometry and painting are in jpatchline_geometry.cpp, the
 // class's attributes and messages in jpatchline_class.cpp.
+#include "kernel/linklist.h"
 #include "patcher/jpatchline.h"
 
 #include <cstring>
@@ -146,7 +147,7 @@ void jpatchline_free(t_jpatchline *x) {
     disconnect(x);
     if (x->patcher && object_isalive_valid(x->patcher)) {
         jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("free"), &x->ob);
-        if (!x->patcher->freeing && x->patcher->lines) linklist_chuckobject(x->patcher->lines, x);
+        if (!x->patcher->freeing && x->patcher->lines) linklist_chuckitem(x->patcher->lines, x);
         jpatcher_cordindex_remove(x->patcher, x);
         jpatcher_spatial_cordremoved(x->patcher, x);
         if (x->patcher->lastcord == &x->ob) x->patcher->lastcord = nullptr;

@@ -13,6 +13,7 @@
 #include "rux_object.h"
 #include "rux_patcherview.h"
 #include "kernel/astar.h"
+#include "kernel/linklist.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_spatial.h"
@@ -97,10 +98,7 @@ t_rux_err set_color(t_jpatchline *x, t_object *, long ac, t_atom *av) {
 }
 t_rux_err get_nextline(t_jpatchline *x, t_object *, long *ac, t_atom **av) {
     void *next = nullptr;
-    if (x->patcher && x->patcher->lines) {
-        const long i = linklist_objptr2index(x->patcher->lines, x);
-        if (i >= 0) next = linklist_getindex(x->patcher->lines, i + 1);
-    }
+    if (x->patcher && x->patcher->lines) linklist_next(x->patcher->lines, x, &next);
     return attr_give_obj(ac, av, next);
 }
 t_rux_err set_defpaintmethod(t_jpatchline *x, t_object *, long ac, t_atom *av) {

@@ -1,4 +1,5 @@
 // The object box's creation and freeing.
+#include "kernel/linklist.h"
 #include "patcher/newobj.h"
 
 #include <cstring>
@@ -71,11 +72,11 @@ bool held_elsewhere(t_jbox *b, void *inner) {
     if (c->flags & CLASS_FLAG_UIOBJECT) {
         auto *other = static_cast<t_jbox *>(inner);
         auto *p = reinterpret_cast<t_jpatcher *>(other->patcher);
-        if (p && p->boxes && linklist_objptr2index(p->boxes, other) >= 0) return true;
+        if (p && linklist_hasitem(p->boxes, other)) return true;
     }
     if (c->name == PATCHER_SYM("jpatchline")) {
         t_jpatcher *p = static_cast<t_jpatchline *>(inner)->patcher;
-        if (p && p->lines && linklist_objptr2index(p->lines, inner) >= 0) return true;
+        if (p && linklist_hasitem(p->lines, inner)) return true;
     }
     t_object *holder = nullptr;
     return object_obex_lookup(inner, PATCHER_SYM("#B"), &holder) == RUX_ERR_NONE && holder && holder != &b->header;

@@ -3,6 +3,7 @@
 #include "patcher_test_util.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "common/test_atoms.h"
 #include "kernel/displayname.h"
 #include "kernel/kernel_test_util.h"
+#include "kernel/linklist.h"
 #include "kernel/msgstack.h"
 #include "patcher/clipboard.h"
 #include "patcher/jbox_internal.h"
@@ -550,6 +552,51 @@ TEST_F(Controller, NewCordsAreUndoneAndRedone) {
     EXPECT_EQ(linklist_getsize(p->lines), 2);
     ASSERT_EQ(send(p, "redo"), 0);
     EXPECT_NE(rux::jpatcher_findline(p, box(p, "a"), 0, box(p, "c"), 0), nullptr);
+}
+
+// An edit of one box of a large patcher touches that box and its cords, not the whole box list:
+// the list is neither copied nor searched, so the nodes passed over are as many with 2,000 boxes
+// as with 40.
+TEST_F(Controller, AnEditOfOneBoxDoesNotWalkTheBoxList) {
+    auto patcher_of = [this](int n) {
+        std::string boxes, lines;
+        for (int i = 0; i < n; ++i) {
+            const std::string id = "b" + std::to_string(i);
+            boxes += (i ? "," : "") + newobj_json(id, "lprobe " + id, 10 + (i % 40) * 60, 10 + (i / 40) * 40);
+            if (i) lines += (i > 1 ? "," : "") + line_json("b" + std::to_string(i - 1), 0, id, 0);
+        }
+        return build(boxes, lines);
+    };
+    const struct {
+        const char *edit;
+        std::function<void(t_jpatcher *)> run;
+    } edits[] = {
+        {"bring to front", [](t_jpatcher *p) { call(p, "bringtofront", {sym("b20")}); }},
+        {"bring forward", [](t_jpatcher *p) { call(p, "bringforward", {sym("b20")}); }},
+        {"duplicate, undo", [](t_jpatcher *p) { call(p, "duplicate", {sym("b20")}); send(p, "undo"); }},
+        {"copy, paste, undo",
+         [](t_jpatcher *p) {
+             call(p, "copy", {sym("b20")});
+             call(p, "paste");
+             send(p, "undo");
+         }},
+        {"remove, undo", [](t_jpatcher *p) { call(p, "removeobjects", {sym("b20")}); send(p, "undo"); }},
+        {"hide, show", [](t_jpatcher *p) { call(p, "hide", {sym("b20")}); call(p, "show", {sym("b20")}); }},
+        {"move, undo", [](t_jpatcher *p) { move(p, 5, 5, {"b20"}); send(p, "undo"); }},
+    };
+    for (const auto &e : edits) {
+        auto steps = [&](int n) {
+            t_jpatcher *p = patcher_of(n);
+            const long boxes = linklist_getsize(p->boxes), cords = linklist_getsize(p->lines);
+            const long before = rux::linklist_walk_steps();
+            e.run(p);
+            const long walked = rux::linklist_walk_steps() - before;
+            EXPECT_EQ(linklist_getsize(p->boxes), boxes) << e.edit;
+            EXPECT_EQ(linklist_getsize(p->lines), cords) << e.edit;
+            return walked;
+        };
+        EXPECT_EQ(steps(2000), steps(40)) << e.edit;
+    }
 }
 
 TEST_F(Controller, RestackingIsUndoneToTheOldOrder) {

@@ -462,6 +462,59 @@ TEST_F(Editing, RestackingManyBoxesEndsAsBoxByBox) {
     }
 }
 
+// A few named boxes, in any order and some named twice, end where the whole-list walk puts them:
+// each box once, in list order from the end the message moves boxes away from, for every
+// restacking message and for the background layer.
+TEST_F(Editing, RestackingAFewBoxesEndsAsBoxByBox) {
+    const int n = 12;
+    std::string json;
+    for (int i = 0; i < n; ++i) json += (i ? "," : "") + newobj_json("b" + std::to_string(i), "lprobe b" + std::to_string(i));
+    auto ids = [](t_jpatcher *p) {
+        std::string out;
+        for (t_jbox *b : rux::jpatcher_items<t_jbox>(p->boxes))
+            out += std::string(b->id->name) + (b->background ? "* " : " ");
+        return out;
+    };
+    const struct {
+        const char *message;
+        bool from_front_end;
+        int background;  // -1: a restacking message; else what "includebg" / "excludebg" set
+    } messages[] = {{"bringtofront", true, -1}, {"sendtoback", false, -1}, {"bringforward", true, -1},
+                    {"sendbackward", false, -1}, {"includebg", false, 1},     {"excludebg", false, 0}};
+    unsigned seed = 11;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int round = 0; round < 60; ++round) {
+        const auto &m = messages[round % 6];
+        t_jpatcher *few = build(json);
+        t_jpatcher *single = build(json);
+        ASSERT_TRUE(few && single);
+        const unsigned background = next();
+        for (int i = 0; i < n; ++i) {
+            const std::string id = "b" + std::to_string(i);
+            box(few, id.c_str())->background = box(single, id.c_str())->background = (background >> i) & 1;
+        }
+        // One to six names, drawn with repeats, in the order drawn.
+        std::vector<t_atom> named;
+        unsigned chosen = 0;
+        for (unsigned k = 0, count = 1 + next() % 6; k < count; ++k) {
+            const unsigned i = next() % n;
+            chosen |= 1u << i;
+            named.push_back(sym(("b" + std::to_string(i)).c_str()));
+        }
+        std::vector<t_jbox *> visit = rux::jpatcher_items<t_jbox>(single->boxes);
+        if (!m.from_front_end) std::reverse(visit.begin(), visit.end());
+        for (t_jbox *b : visit) {
+            if (!((chosen >> std::stoi(b->id->name + 1)) & 1)) continue;
+            if (m.background < 0)
+                object_method(b, gensym(m.message));
+            else
+                object_attr_setlong(b, gensym("background"), m.background);
+        }
+        EXPECT_EQ(send(few, m.message, named), 0);
+        EXPECT_EQ(ids(few), ids(single)) << m.message << " round " << round;
+    }
+}
+
 TEST_F(Editing, SendBackwardAtTheBackAnswersMinusOneAndTellsNobody) {
     t_jpatcher *p = three();
     ASSERT_NE(p, nullptr);
