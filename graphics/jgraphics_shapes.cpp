@@ -99,6 +99,20 @@ void add_chords(juce::Path &p, double xc, double yc, double rx, double ry, doubl
     p.lineTo(point(a2));
 }
 
+// Whether every point of the ellipse centred on (xc, yc), in single precision and mapped through
+// the transform, is a finite number: the corners of its bounding box are the farthest points from
+// zero. An ellipse too large for that would be a path of points at infinity, which nothing can
+// fill, stroke or hit, so it is not added at all, as an ellipse of infinite radius is not.
+bool representable(double xc, double yc, double rx, double ry, const juce::AffineTransform &t) {
+    for (const double x : {xc - rx, xc + rx})
+        for (const double y : {yc - ry, yc + ry}) {
+            float px = static_cast<float>(x), py = static_cast<float>(y);
+            t.transformPoint(px, py);
+            if (!std::isfinite(px) || !std::isfinite(py)) return false;
+        }
+    return true;
+}
+
 // The step for an ellipse of these radii in user space drawn through the context's transforms.
 double ellipse_step(const t_jgraphics *g, double rx, double ry, double span) {
     const t_jgraphics_state *st = g->state.get();
@@ -111,7 +125,7 @@ void add_arc(t_jgraphics *g, double xc, double yc, double rx, double ry, double 
     if (!std::isfinite(xc) || !std::isfinite(yc) || !std::isfinite(rx) || !std::isfinite(ry) ||
         !std::isfinite(a1) || !std::isfinite(a2))
         return;
-    if (!(rx > 0 && ry > 0)) return;
+    if (!(rx > 0 && ry > 0) || !representable(xc, yc, rx, ry, g->state->user)) return;
     normalise(a1, a2, negative);
     a1 += kHalfPi;
     a2 += kHalfPi;
@@ -207,7 +221,7 @@ RUX_API void jgraphics_ellipse(t_jgraphics *g, double x, double y, double width,
 RUX_API void jgraphics_oval(t_jgraphics *g, double x, double y, double width, double height) {
     const double rx = width / 2, ry = height / 2;
     if (!(rx > 0 && ry > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) ||
-        !std::isfinite(height))
+        !std::isfinite(height) || !representable(x + rx, y + ry, rx, ry, g->state->user))
         return;
     juce::Path p;
     add_chords(p, x + rx, y + ry, rx, ry, 0, kTwoPi, ellipse_step(g, rx, ry, kTwoPi), juce::AffineTransform(), false);

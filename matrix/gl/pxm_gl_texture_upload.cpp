@@ -461,6 +461,13 @@ long pxm_gl_texture_matrix_message(t_pxm_gl_texture *x, long ac, t_atom *av) {
     return err;
 }
 
+int32_t pxm_gl_texture_dstroom(const t_pxm_gl_texture *x, int d) {
+    const int32_t now[3] = {x->width, x->height, x->depth};
+    const int32_t extent = std::max({now[d], pxm_gl_texture_pow2(x->dim[d]), 1});
+    const int32_t start = std::clamp(x->dstdimstart[d], 0, extent - 1);
+    return extent - start;
+}
+
 long pxm_gl_texture_subtex_matrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
     if (!x) return PXM_ERR_INVALID_PTR;
     t_symbol *name = ac > 0 && av && atom_gettype(av) == A_SYM ? atom_getsym(av) : _pxm_sym_nothing;
@@ -478,11 +485,15 @@ long pxm_gl_texture_subtex_matrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
     t_pxm_matrix_conv_info conv{};
     identity(&conv);
     conv.flags = PXM_MATRIX_CONVERT_DSTDIM | (x->usesrcdim ? PXM_MATRIX_CONVERT_SRCDIM : 0);
+    // The region is cut at the texture's edge, as a matrix copy cuts a region at the matrix's:
+    // the source is stretched over the part that lands on the texture.
+    int32_t span[3];
     for (int d = 0; d < 3; ++d) {
+        span[d] = std::min(pxm_gl_texture_dstspan(x, d), pxm_gl_texture_dstroom(x, d) - 1);
         conv.srcdimstart[d] = x->srcdimstart[d];
         conv.srcdimend[d] = x->srcdimend[d];
         conv.dstdimstart[d] = 0;
-        conv.dstdimend[d] = pxm_gl_texture_dstspan(x, d);
+        conv.dstdimend[d] = span[d];
     }
     const long was = lock(matrix, 1);
     pxm_matrix_info info = static_cast<t_pxm_matrix *>(matrix)->info;
@@ -497,7 +508,7 @@ long pxm_gl_texture_subtex_matrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
     sub.dimcount = target == GL_TEXTURE_1D ? 1 : (target == GL_TEXTURE_3D ? 3 : 2);
     const int32_t given = std::min(static_cast<t_pxm_matrix *>(matrix)->info.dimcount, 3);
     for (int d = 0; d < 3; ++d)
-        sub.dim[d] = d < given ? std::max(pxm_gl_texture_dstspan(x, d) + 1, 0) : 1;
+        sub.dim[d] = d < given ? std::max(span[d] + 1, 0) : 1;
     sub.flags = PXM_MATRIX_DATA_PACK_TIGHT;
     pxm_object_method(x->subtex_cache, _pxm_sym_setinfo_ex, &sub);
     x->unpack_alignment = 1;

@@ -18,6 +18,12 @@ inline int32_t pxm_gl_texture_dstspan(const t_pxm_gl_texture *x, int d) {
     return static_cast<int32_t>(std::clamp<int64_t>(span, INT32_MIN, INT32_MAX - 1));
 }
 
+// The most cells of dimension d that a sub-image region starting at dstdimstart puts on the
+// texture: from the start (clamped into the texture) to the texture's edge, for the texture as it
+// is or as its next creation makes it from "dim" (which may round it up to a power of two). The
+// upload keeps no more than this of a region, so no more is worth converting.
+int32_t pxm_gl_texture_dstroom(const t_pxm_gl_texture *x, int d);
+
 // n rounded up to a power of two; 0 stays 0 and 1 stays 1.
 int32_t pxm_gl_texture_pow2(int32_t n);
 

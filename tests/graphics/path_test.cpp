@@ -103,6 +103,48 @@ TEST(Arc, UnusableAnglesEnd) {
     EXPECT_GE(b.getX(), 0.99f);
 }
 
+// Arcs and ovals whose points single precision cannot hold (in user space or once through the
+// user transform) would be paths of points at infinity, thousands of them: they add nothing, and
+// the next shape still joins the path where it was.
+TEST(Arc, BeyondSinglePrecisionAddsNothing) {
+    const struct {
+        const char *what;
+        double scale;
+        void (*add)(t_jgraphics *g);
+    } cases[] = {
+        {"arc of radius 4.4e67", 1, [](t_jgraphics *g) { jgraphics_arc(g, 32, 32, 4.4e67, 0, 3.14); }},
+        {"negative arc of radius 1e39", 1, [](t_jgraphics *g) { jgraphics_arc_negative(g, 32, 32, 1e39, 0, -1); }},
+        {"oval arc 1e39 high", 1, [](t_jgraphics *g) { jgraphics_ovalarc(g, 32, 32, 10, 1e39, 0, kPi); }},
+        {"arc of radius 1e30 scaled by 1e10", 1e10, [](t_jgraphics *g) { jgraphics_arc(g, 0, 0, 1e30, 0, 1); }},
+        {"oval 1e39 wide", 1, [](t_jgraphics *g) { jgraphics_oval(g, 0, 0, 1e39, 10); }},
+    };
+    for (const auto &k : cases) {
+        Canvas c(4, 4);
+        jgraphics_scale(c.g, k.scale, k.scale);
+        jgraphics_move_to(c.g, 1, 1);
+        jgraphics_line_to(c.g, 2, 1);
+        k.add(c.g);
+        EXPECT_EQ(elements(c.g->path).size(), 2u) << k.what;
+        jgraphics_arc(c.g, 2, 2, 1, 0, kPi / 2);
+        const auto joined = elements(c.g->path);
+        ASSERT_GE(joined.size(), 4u) << k.what;
+        EXPECT_EQ(joined[2].type, juce::Path::Iterator::lineTo) << k.what;
+        EXPECT_NEAR(joined[2].x, 3 * k.scale, 1e-3 * k.scale) << k.what << ": joined from the line's end";
+        EXPECT_TRUE(c.g->path.getBounds().isFinite()) << k.what;
+    }
+}
+
+// The largest arcs single precision holds are still added, in finite points.
+TEST(Arc, HugeButRepresentableArcsAreAdded) {
+    Canvas c(4, 4);
+    jgraphics_arc(c.g, 0, 0, 1e37, 0, kPi);
+    const auto points = elements(c.g->path);
+    EXPECT_GT(points.size(), 2u);
+    const auto b = c.g->path.getBounds();
+    EXPECT_TRUE(b.isFinite());
+    EXPECT_NEAR(b.getRight() / 1e37, 1, 1e-3);
+}
+
 // The pie idiom: a lone current point is where the arc is joined from.
 TEST(Arc, FromTheCentreMakesAPie) {
     Canvas c(100, 100);

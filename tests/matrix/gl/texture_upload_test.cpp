@@ -380,6 +380,36 @@ TEST_F(TextureUpload, ARegionTakesOnlyWhatTheMatrixHoldsAndAnotherLayoutIsRefuse
     pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
 }
 
+// A region that reaches far past the texture is cut at its edge: the cache holds only what lands
+// on the texture, and the source region is stretched over that part.
+TEST_F(TextureUpload, ARegionPastTheTextureIsCutAtItsEdge) {
+    named("gl3_small", "char", 4, 16, 16);
+    send("pxm_matrix", gensym("gl3_small"));
+    ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
+    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    pxm_matrix *part = named("gl3_source", "char", 4, 4, 3);
+    const t_atom_long start[3] = {2, 1, 0}, end[3] = {44444446, 3, 0};
+    const t_atom_long from[3] = {1, 1, 0}, to[3] = {3, 2, 0};
+    pxm_attr_setlong_array(x_, gensym("dstdimstart"), 3, start);
+    pxm_attr_setlong_array(x_, gensym("dstdimend"), 3, end);
+    pxm_attr_setlong_array(x_, gensym("srcdimstart"), 3, from);
+    pxm_attr_setlong_array(x_, gensym("srcdimend"), 3, to);
+    pxm_attr_setlong(x_, gensym("usesrcdim"), 1);
+    EXPECT_EQ(send("subtex_matrix", gensym("gl3_source")), 0);
+    EXPECT_EQ(x_->subtex_cache->info.dim[0], 14) << "from column 2 to the texture's edge";
+    EXPECT_EQ(x_->subtex_cache->info.dim[1], 3);
+    ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
+    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    EXPECT_EQ(longs("offset"), (std::vector<t_atom_long>{2, 1, 0}));
+    Matrix out = read_back("char", 4);
+    for (int32_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(get<uint8_t>(out.get(), {2, 1}, p), get<uint8_t>(part, {1, 1}, p)) << p;
+        EXPECT_EQ(get<uint8_t>(out.get(), {15, 3}, p), get<uint8_t>(part, {3, 2}, p)) << p;
+        EXPECT_EQ(get<uint8_t>(out.get(), {1, 1}, p), get<uint8_t>(matrices_[0].get(), {1, 1}, p)) << p;
+        EXPECT_EQ(get<uint8_t>(out.get(), {2, 4}, p), get<uint8_t>(matrices_[0].get(), {2, 4}, p)) << p;
+    }
+}
+
 TEST_F(TextureUpload, ADynamicTextureReadsAMatrixOfUnchangedShapeFromItsMemory) {
     pxm_matrix *m = named("gl3_dyn", "char", 4, 64, 48);
     pxm_attr_setsym(x_, gensym("mode"), gensym("dynamic"));
