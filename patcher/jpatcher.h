@@ -121,7 +121,6 @@ struct t_jpatcher {
     void *cordindex;  // the cords touching each box (jpatcher_cordindex.h)
     void *spatial;    // the boxes by place, made on the first hit test (jpatcher_spatial.h)
     void *redraws;    // the boxes that asked for a redraw (jpatcher_redraws.h)
-    void *tempmarked; // the boxes given a temporary mark (jpatcher_boxes.h)
     char batchorder;  // set while many boxes change layer at once: the list is reordered once after
 };
 

@@ -46,26 +46,25 @@ long answer(t_atom *rv, long result) {
     return result;
 }
 
-// The cords with both ends (or at least one end) among the marked boxes, in cord-list order.
-long cords_by_marks(long *count, t_atom **out, t_jpatcher *x, long ac, t_atom *av, bool both) {
+// The cords with both ends (or at least one end) among the named boxes, in cord-list order. Only
+// cords filed under one of the named boxes can qualify, so only those are looked at.
+long cords_among(long *count, t_atom **out, t_jpatcher *x, long ac, t_atom *av, bool both) {
     if (!count || !out) return -1;
     *count = 0;
     *out = nullptr;
     if (!x) return -1;
-    jpatcher_box_pushtemp(x);
-    jpatcher_box_cleartemp(x);
-    jpatcher_box_marktemp(av, ac, x);
-    // Only cords filed under one of the named boxes can qualify.
     std::vector<t_jbox *> named;
     for (long i = 0; i < ac && av; ++i)
         if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) named.push_back(b);
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    auto among = [&named](t_jbox *b) { return b && std::binary_search(named.begin(), named.end(), b); };
     std::vector<t_jpatchline *> found;
     for (t_jpatchline *c : jpatcher_cordsofboxes(x, named)) {
-        const bool a = c->box1 && jpatcher_box_istemp(x, c->box1);
-        const bool b = c->box2 && jpatcher_box_istemp(x, c->box2);
+        const bool a = among(c->box1);
+        const bool b = among(c->box2);
         if (both ? (a && b) : (a || b)) found.push_back(c);
     }
-    jpatcher_box_poptemp(x);
     if (found.empty()) return 0;
     *out = reinterpret_cast<t_atom *>(sysmem_newptr(static_cast<t_ptr_size>(found.size() * sizeof(t_atom))));
     if (!*out) return -1;
@@ -188,17 +187,10 @@ void set_layer_all(t_jpatcher *x, const std::vector<t_jbox *> &front_to_back, lo
     jpatcher_spatial_reordered(x);
 }
 
-// Sends the message (or sets the layer) to each marked box of the few named, once, in list order
-// (from the front end when asked), taking its mark off: the same as a walk of the whole list.
+// Sends the message (or sets the layer) to each of the few boxes named, once, in list order (from
+// the front end when asked): what marking them and walking the whole list does.
 void restack_few(t_jpatcher *x, long ac, t_atom *av, t_symbol *message, bool from_front_end, long background) {
-    std::vector<t_jbox *> named;
-    for (long i = 0; i < ac && av; ++i) {
-        t_jbox *b = jpatcher_boxfromatom(x, av + i);
-        if (!b || !jpatcher_box_istemp(x, b) || !jpatcher_islisted(x, b)) continue;
-        b->marks &= ~x->temporarymark;
-        named.push_back(b);
-    }
-    jpatcher_inlistorder(x->boxes, named);
+    std::vector<t_jbox *> named = jpatcher_namedboxes(x, ac, av);
     if (!from_front_end) std::reverse(named.begin(), named.end());
     for (t_jbox *b : named) {
         if (message)
@@ -211,14 +203,13 @@ void restack_few(t_jpatcher *x, long ac, t_atom *av, t_symbol *message, bool fro
 // Restacking: the named boxes are marked, then the list is walked from the end the message
 // moves boxes away from, so that the boxes keep their order among themselves.
 void restack(t_jpatcher *x, long ac, t_atom *av, t_symbol *message, bool from_front_end, long background) {
+    if (ac <= 16) {
+        restack_few(x, ac, av, message, from_front_end, background);
+        return;
+    }
     jpatcher_box_pushtemp(x);
     jpatcher_box_cleartemp(x);
     jpatcher_box_marktemp(av, ac, x);
-    if (ac <= 16) {
-        restack_few(x, ac, av, message, from_front_end, background);
-        jpatcher_box_poptemp(x);
-        return;
-    }
     std::vector<t_jbox *> order = boxes_of(x);
     if (!from_front_end) std::reverse(order.begin(), order.end());
     const bool front = message == PATCHER_SYM("bringtofront");
@@ -399,19 +390,15 @@ void jpatcher_box_pushtemp(t_jpatcher *x) {
 void jpatcher_box_poptemp(t_jpatcher *x) {
     x->temporarymark = static_cast<int32_t>(static_cast<uint32_t>(x->temporarymark) >> 1);
 }
-// Clearing a mark visits only the boxes that were given one: every box of the list whose mark
-// word is not 0 is among them, since marking is the only way a mark is set.
 void jpatcher_box_cleartemp(t_jpatcher *x) {
-    auto *marked = static_cast<std::vector<t_jbox *> *>(x ? x->tempmarked : nullptr);
-    if (!marked) return;
-    size_t kept = 0;
-    for (t_jbox *b : *marked) {
-        // A box freed or taken out since it was marked is passed over unread.
-        if (!jpatcher_islisted(x, b)) continue;
-        b->marks &= ~x->temporarymark;
-        if (b->marks) (*marked)[kept++] = b;
-    }
-    marked->resize(kept);
+    if (!x || !x->boxes) return;
+    // Every box of the list, read in place: copying the list first would cost a block as large
+    // as the patcher at every clearing.
+    ListLock lock(x->boxes);
+    long steps = 0;
+    for (t_linklist_node *n = x->boxes->head; n; n = n->next, ++steps)
+        static_cast<t_jbox *>(n->item)->marks &= ~x->temporarymark;
+    linklist_count_walk(steps);
 }
 bool jpatcher_box_istemp(t_jpatcher *x, t_jbox *b) { return x->temporarymark && (b->marks & x->temporarymark); }
 
@@ -421,15 +408,8 @@ void jpatcher_box_marktemp(t_atom *av, long ac, t_jpatcher *x) {
         error("jpatcher_box_marktemp: not inside jpatcher_box_pushtemp!");
         return;
     }
-    for (long i = 0; i < ac && av; ++i) {
-        t_jbox *b = jpatcher_boxfromatom(x, av + i);
-        if (!b) continue;
-        if (!b->marks) {
-            if (!x->tempmarked) x->tempmarked = new std::vector<t_jbox *>();
-            static_cast<std::vector<t_jbox *> *>(x->tempmarked)->push_back(b);
-        }
-        b->marks |= x->temporarymark;
-    }
+    for (long i = 0; i < ac && av; ++i)
+        if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) b->marks |= x->temporarymark;
 }
 
 void jpatcher_inlistorder(t_linklist *list, std::vector<t_jbox *> &boxes) {
@@ -441,21 +421,16 @@ void jpatcher_inlistorder(t_linklist *list, std::vector<t_jbox *> &boxes) {
     for (size_t i = 0; i < at.size(); ++i) boxes[i] = at[i].second;
 }
 
-std::vector<t_jbox *> jpatcher_box_marked(t_jpatcher *x) {
-    std::vector<t_jbox *> found;
-    const auto *marked = static_cast<std::vector<t_jbox *> *>(x ? x->tempmarked : nullptr);
-    if (!marked || !x->temporarymark) return found;
-    for (t_jbox *b : *marked)
-        if (jpatcher_islisted(x, b) && jpatcher_box_istemp(x, b)) found.push_back(b);
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    jpatcher_inlistorder(x->boxes, found);
-    return found;
-}
-
-void jpatcher_box_freetemp(t_jpatcher *x) {
-    delete static_cast<std::vector<t_jbox *> *>(x->tempmarked);
-    x->tempmarked = nullptr;
+std::vector<t_jbox *> jpatcher_namedboxes(t_jpatcher *x, long ac, t_atom *av) {
+    std::vector<t_jbox *> named;
+    for (long i = 0; i < ac && av; ++i)
+        if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) named.push_back(b);
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    named.erase(std::remove_if(named.begin(), named.end(), [x](t_jbox *b) { return !jpatcher_islisted(x, b); }),
+                named.end());
+    jpatcher_inlistorder(x->boxes, named);
+    return named;
 }
 
 bool jpatcher_islisted(t_jpatcher *x, void *box) { return x && linklist_hasitem(x->boxes, box); }
@@ -562,11 +537,11 @@ void jpatcher_deleteobj(t_jpatcher *x, t_jbox *b) {
 }
 
 long jpatcher_getlinesbetween(long *count, t_atom **out, t_jpatcher *x, long ac, t_atom *av) {
-    return cords_by_marks(count, out, x, ac, av, true);
+    return cords_among(count, out, x, ac, av, true);
 }
 
 long jpatcher_getlinestouching(long *count, t_atom **out, t_jpatcher *x, long ac, t_atom *av) {
-    return cords_by_marks(count, out, x, ac, av, false);
+    return cords_among(count, out, x, ac, av, false);
 }
 
 long jpatcher_getcreatedboxes(t_jpatcher *x, long *count, t_atom **out) {

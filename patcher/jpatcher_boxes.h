@@ -19,11 +19,9 @@ void jpatcher_box_marktemp(t_atom *av, long ac, t_jpatcher *x);
 bool jpatcher_box_istemp(t_jpatcher *x, t_jbox *b);
 // Puts boxes of the list in list order (their places are known or numbered once, not searched).
 void jpatcher_inlistorder(t_linklist *list, std::vector<t_jbox *> &boxes);
-// The boxes of the list that carry the current mark, in list order (found among the boxes that
-// were marked, not by a walk of the list).
-std::vector<t_jbox *> jpatcher_box_marked(t_jpatcher *x);
-// Forgets which boxes were marked (the patcher is being freed).
-void jpatcher_box_freetemp(t_jpatcher *x);
+// The boxes of the patcher that the atoms name, each once, in list order: what marking them and
+// walking the list for the marked ones finds, without the walk.
+std::vector<t_jbox *> jpatcher_namedboxes(t_jpatcher *x, long ac, t_atom *av);
 // Whether the object is an item of the patcher's box list, found without reading the object.
 bool jpatcher_islisted(t_jpatcher *x, void *box);
 // Sets the selection flag of the cords named; clears every cord's flag (counts those set).

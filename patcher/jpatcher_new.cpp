@@ -28,7 +28,6 @@
 #include "kernel/walk_guard.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_cordindex.h"
-#include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_redraws.h"
 #include "patcher/jpatcher_spatial.h"
 #include "patcher/jpatcher_notify.h"
@@ -164,7 +163,6 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     jpatcher_cordindex_new(x);
     x->spatial = nullptr;
     x->redraws = nullptr;
-    x->tempmarked = nullptr;
     x->batchorder = 0;
     x->redrawqelem = sysqelem_new(x, jpatcher_runredraws);
     jpatcher_redraws_new(x);
@@ -316,7 +314,6 @@ void jpatcher_free(t_jpatcher *x) {
     delete static_cast<std::unordered_map<t_symbol *, t_jbox *> *>(x->boxids);
     x->boxids = nullptr;
     jpatcher_cordindex_free(x);
-    jpatcher_box_freetemp(x);
     if (t_object *defaults = defaults_get()) object_detach_byptr(x, defaults);
     count(-1, -block_size(x));
 }

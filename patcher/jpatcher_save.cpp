@@ -47,10 +47,8 @@ void write_entries(t_dictionary *d, const char *array, const char *key, const st
 }
 
 // From the last box of the list towards the first: the file keeps the list order when read back.
-// Only the marked boxes: found among the boxes that were marked, not by a walk of the list.
-void write_boxes(t_jpatcher *x, t_dictionary *d, bool marked_only) {
+void write_boxes(t_jpatcher *x, t_dictionary *d, const std::vector<t_jbox *> &all) {
     std::vector<t_object *> boxes;
-    const std::vector<t_jbox *> all = marked_only ? jpatcher_box_marked(x) : jpatcher_items<t_jbox>(x->boxes);
     for (auto it = all.rbegin(); it != all.rend(); ++it) boxes.push_back(&(*it)->header);
     write_entries(d, "boxes", "box", boxes, x);
 }
@@ -102,7 +100,7 @@ long jpatcher_appendtodictionary(t_jpatcher *x, t_dictionary *d) {
     if (visible && x->box && g_topofsave != x && object_classname(x->box) != gensym("bpatcher"))
         dictionary_appendlong(p, gensym("visible"), 1);
     if (!x->savingdefault) {
-        write_boxes(x, p, false);
+        write_boxes(x, p, jpatcher_items<t_jbox>(x->boxes));
         write_lines(x, p, false);
     }
     t_object *definer = nullptr;
@@ -161,11 +159,8 @@ t_atomarray *jpatcher_cordentries(t_jpatcher *x, long ac, t_atom *av) {
 
 long jpatcher_writeselection(t_jpatcher *x, t_dictionary *d, long ac, t_atom *av) {
     if (!x || !d) return -1;
-    jpatcher_box_pushtemp(x);
-    jpatcher_box_cleartemp(x);
-    jpatcher_box_marktemp(av, ac, x);
-    write_boxes(x, d, true);
-    jpatcher_box_poptemp(x);
+    // The boxes named, in list order: what marking them and writing the marked boxes writes.
+    write_boxes(x, d, jpatcher_namedboxes(x, ac, av));
     return 0;
 }
 
