@@ -53,6 +53,20 @@ protected:
         if (p) made.push_back(p);
         return p;
     }
+    // Probes b0 .. b(n-1), as the boxes of a patcher's text.
+    static std::string probes(int n) {
+        std::string json;
+        for (int i = 0; i < n; ++i)
+            json += (i ? "," : "") + newobj_json("b" + std::to_string(i), "lprobe b" + std::to_string(i));
+        return json;
+    }
+    // The box ids in list order, a box of the background starred.
+    static std::string stacking(t_jpatcher *p) {
+        std::string out;
+        for (t_jbox *b : rux::jpatcher_items<t_jbox>(p->boxes))
+            out += std::string(b->id->name) + (b->background ? "* " : " ");
+        return out;
+    }
     // Three probes a, b, c side by side.
     t_jpatcher *three() {
         return build(newobj_json("a", "lprobe a", 10, 10) + "," + newobj_json("b", "lprobe b", 100, 10) + "," +
@@ -428,13 +442,7 @@ TEST_F(Editing, BringToFrontKeepsABackgroundBoxBehindTheOthers) {
 // message in turn puts them, also when background boxes stand among the others.
 TEST_F(Editing, RestackingManyBoxesEndsAsBoxByBox) {
     const int n = 24;
-    std::string json;
-    for (int i = 0; i < n; ++i) json += (i ? "," : "") + newobj_json("b" + std::to_string(i), "lprobe b" + std::to_string(i));
-    auto ids = [](t_jpatcher *p) {
-        std::string out;
-        for (t_jbox *b : rux::jpatcher_items<t_jbox>(p->boxes)) out += std::string(b->id->name) + " ";
-        return out;
-    };
+    const std::string json = probes(n);
     unsigned seed = 7;
     auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
     for (int round = 0; round < 24; ++round) {
@@ -458,7 +466,7 @@ TEST_F(Editing, RestackingManyBoxesEndsAsBoxByBox) {
         for (t_jbox *b : visit)
             if ((chosen >> std::stoi(b->id->name + 1)) & 1) object_method(b, gensym(message));
         EXPECT_EQ(send(bulk, message, named), 0);
-        EXPECT_EQ(ids(bulk), ids(single)) << message << " background " << (background & 0xffffff) << " chosen " << (chosen & 0xffffff);
+        EXPECT_EQ(stacking(bulk), stacking(single)) << message << " background " << (background & 0xffffff) << " chosen " << (chosen & 0xffffff);
     }
 }
 
@@ -467,14 +475,7 @@ TEST_F(Editing, RestackingManyBoxesEndsAsBoxByBox) {
 // restacking message and for the background layer.
 TEST_F(Editing, RestackingAFewBoxesEndsAsBoxByBox) {
     const int n = 12;
-    std::string json;
-    for (int i = 0; i < n; ++i) json += (i ? "," : "") + newobj_json("b" + std::to_string(i), "lprobe b" + std::to_string(i));
-    auto ids = [](t_jpatcher *p) {
-        std::string out;
-        for (t_jbox *b : rux::jpatcher_items<t_jbox>(p->boxes))
-            out += std::string(b->id->name) + (b->background ? "* " : " ");
-        return out;
-    };
+    const std::string json = probes(n);
     const struct {
         const char *message;
         bool from_front_end;
@@ -511,7 +512,7 @@ TEST_F(Editing, RestackingAFewBoxesEndsAsBoxByBox) {
                 object_attr_setlong(b, gensym("background"), m.background);
         }
         EXPECT_EQ(send(few, m.message, named), 0);
-        EXPECT_EQ(ids(few), ids(single)) << m.message << " round " << round;
+        EXPECT_EQ(stacking(few), stacking(single)) << m.message << " round " << round;
     }
 }
 
