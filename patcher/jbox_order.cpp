@@ -59,7 +59,7 @@ void *m_sendtoback(t_jbox *b) {
 void *m_bringforward(t_jbox *b) {
     t_linklist *l = list_of(b);
     if (!b->background) {
-        // Any box in front of this one is in its layer: the box changes places with the next.
+        // A box outside the background may pass any box: it changes places with the next one.
         if (!listed(l, b)) return answer(-1);
         void *next = nullptr;
         linklist_next(l, b, &next);

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "rux_attr.h"
 #include "rux_dictionary.h"
 #include "rux_jpatchercontroller.h"
+#include "rux_linklist.h"
 #include "rux_prototypes.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"

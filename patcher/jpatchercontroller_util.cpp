@@ -1,7 +1,6 @@
 // Helpers shared by the controller's operations.
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 
 #include "rux_attr.h"
 #include "rux_dictionary.h"
