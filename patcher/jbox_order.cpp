@@ -27,22 +27,18 @@ t_linklist *list_of(t_jbox *b) {
     return p ? p->boxes : nullptr;
 }
 
-long bgcount(t_linklist *l) { return jbox_backgroundcount(l); }
-
 long index_in(t_linklist *l, t_jbox *b) { return l ? linklist_objptr2index(l, b) : -1; }
-
-bool listed(t_linklist *l, t_jbox *b) { return linklist_hasitem(l, b); }
 
 void zorder(t_jbox *b) { jbox_notify_deferred(&b->header, PATCHER_SYM("zorder")); }
 
 // The box's layer ends before this index: the background boxes, or all boxes.
-long limit(t_linklist *l, t_jbox *b) { return b->background ? bgcount(l) : linklist_getsize(l); }
+long limit(t_linklist *l, t_jbox *b) { return b->background ? jbox_backgroundcount(l) : linklist_getsize(l); }
 
 void *m_bringtofront(t_jbox *b) {
     t_linklist *l = list_of(b);
     if (!l || !linklist_chuckitem(l, b)) return answer(-1);
     if (b->background)
-        linklist_insertindex(l, b, bgcount(l));
+        linklist_insertindex(l, b, jbox_backgroundcount(l));
     else
         linklist_append(l, b);
     jpatcher_spatial_boxadded(patcher_of_box(b), b, b->background ? t_spatial_place::other : t_spatial_place::tail);
@@ -51,7 +47,7 @@ void *m_bringtofront(t_jbox *b) {
 }
 
 void *m_sendtoback(t_jbox *b) {
-    if (!listed(list_of(b), b)) return answer(-1);
+    if (!linklist_hasitem(list_of(b), b)) return answer(-1);
     jbox_sendtoback(b);
     return answer(0);
 }
@@ -60,7 +56,7 @@ void *m_bringforward(t_jbox *b) {
     t_linklist *l = list_of(b);
     if (!b->background) {
         // A box outside the background may pass any box: it changes places with the next one.
-        if (!listed(l, b)) return answer(-1);
+        if (!linklist_hasitem(l, b)) return answer(-1);
         void *next = nullptr;
         linklist_next(l, b, &next);
         if (next) linklist_moveafterobjptr(l, b, next);
@@ -78,7 +74,7 @@ void *m_sendbackward(t_jbox *b) {
     t_linklist *l = list_of(b);
     const long i = index_in(l, b);
     if (i <= 0) return answer(-1);
-    if (b->background || bgcount(l) < i) linklist_swap(l, i, i - 1);
+    if (b->background || jbox_backgroundcount(l) < i) linklist_swap(l, i, i - 1);
     jpatcher_spatial_reordered(patcher_of_box(b));
     zorder(b);
     return answer(0);
@@ -93,13 +89,13 @@ void *m_canmoveforward(t_jbox *b) {
 void *m_canmovebackward(t_jbox *b) {
     t_linklist *l = list_of(b);
     const long i = index_in(l, b);
-    return answer(i > 0 && (b->background || bgcount(l) < i) ? 1 : 0);
+    return answer(i > 0 && (b->background || jbox_backgroundcount(l) < i) ? 1 : 0);
 }
 
 // Moves the box next to the other one: right after it (towards the front) or right before it.
 void *place_by(t_jbox *b, t_jbox *other, bool after) {
     t_linklist *l = list_of(b);
-    if (other == b || !listed(l, b) || !listed(l, other)) return answer(-1);
+    if (other == b || !linklist_hasitem(l, b) || !linklist_hasitem(l, other)) return answer(-1);
     if (after)
         linklist_moveafterobjptr(l, b, other);
     else

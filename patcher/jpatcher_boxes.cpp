@@ -412,11 +412,15 @@ void jpatcher_box_marktemp(t_atom *av, long ac, t_jpatcher *x) {
         if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) b->marks |= x->temporarymark;
 }
 
-void jpatcher_inlistorder(t_linklist *list, std::vector<t_jbox *> &boxes) {
+void jpatcher_inlistorder(t_jpatcher *x, std::vector<t_jbox *> &boxes) {
+    std::sort(boxes.begin(), boxes.end());
+    boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [x](t_jbox *b) { return !jpatcher_islisted(x, b); }),
+                boxes.end());
     if (boxes.size() < 2) return;
     std::vector<std::pair<long, t_jbox *>> at;
     at.reserve(boxes.size());
-    for (t_jbox *b : boxes) at.emplace_back(linklist_objptr2index(list, b), b);
+    for (t_jbox *b : boxes) at.emplace_back(linklist_objptr2index(x->boxes, b), b);
     std::sort(at.begin(), at.end());
     for (size_t i = 0; i < at.size(); ++i) boxes[i] = at[i].second;
 }
@@ -425,11 +429,7 @@ std::vector<t_jbox *> jpatcher_namedboxes(t_jpatcher *x, long ac, t_atom *av) {
     std::vector<t_jbox *> named;
     for (long i = 0; i < ac && av; ++i)
         if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) named.push_back(b);
-    std::sort(named.begin(), named.end());
-    named.erase(std::unique(named.begin(), named.end()), named.end());
-    named.erase(std::remove_if(named.begin(), named.end(), [x](t_jbox *b) { return !jpatcher_islisted(x, b); }),
-                named.end());
-    jpatcher_inlistorder(x->boxes, named);
+    jpatcher_inlistorder(x, named);
     return named;
 }
 

@@ -17,8 +17,9 @@ void jpatcher_box_poptemp(t_jpatcher *x);
 void jpatcher_box_cleartemp(t_jpatcher *x);
 void jpatcher_box_marktemp(t_atom *av, long ac, t_jpatcher *x);
 bool jpatcher_box_istemp(t_jpatcher *x, t_jbox *b);
-// Puts boxes of the list in list order (their places are known or numbered once, not searched).
-void jpatcher_inlistorder(t_linklist *list, std::vector<t_jbox *> &boxes);
+// Keeps the boxes that are in the patcher's list, each once, in list order (their places are
+// known or numbered once, not searched).
+void jpatcher_inlistorder(t_jpatcher *x, std::vector<t_jbox *> &boxes);
 // The boxes of the patcher that the atoms name, each once, in list order: what marking them and
 // walking the list for the marked ones finds, without the walk.
 std::vector<t_jbox *> jpatcher_namedboxes(t_jpatcher *x, long ac, t_atom *av);

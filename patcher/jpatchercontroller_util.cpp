@@ -1,5 +1,4 @@
 // Helpers shared by the controller's operations.
-#include <algorithm>
 #include <cstdint>
 
 #include "rux_attr.h"
@@ -124,12 +123,8 @@ bool controller_recordrecreation(t_jpatchercontroller *x, t_jundo_commandgroup *
     // Front to back, each with the key of its place, so that each finds the box it goes behind.
     std::vector<t_atom> args(1);
     atom_setlong(&args[0], 17);
-    std::vector<t_jbox *> order;
-    for (t_jbox *b : boxes)
-        if (jpatcher_islisted(p, b)) order.push_back(b);
-    std::sort(order.begin(), order.end());
-    order.erase(std::unique(order.begin(), order.end()), order.end());
-    jpatcher_inlistorder(p->boxes, order);
+    std::vector<t_jbox *> order = boxes;
+    jpatcher_inlistorder(p, order);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         void *next = nullptr;
         linklist_next(p->boxes, *it, &next);
