@@ -86,8 +86,23 @@ SelectableComponent *PatcherComponent::cordViewAt(juce::Point<int> worldPoint, l
     };
     for (int i = 0; i < selectedCords.getNumSelected(); ++i)
         if (hit(selectedCords.getSelectedItem(i))) return selectedCords.getSelectedItem(i);
-    for (SelectableComponent *v : cordViews)
-        if (hit(v)) return v;
+    // Only a view whose rectangle meets the probe around the point can be hit: the cord layer's
+    // index finds them (a pixel of margin covers the rounding through the layer), and they are
+    // tried in the order of cordViews.
+    const juce::Point<int> p = cords->getLocalPoint(world, worldPoint);
+    const int probe = std::max(1, static_cast<int>(zoomState->zoom * 3.0));
+    const int margin = probe / 2 + 2;
+    std::vector<int> &found = cordScratch;
+    cords->getChildIndex().childrenMeeting(*cords, {p.x - margin, p.y - margin, 2 * margin + 1, 2 * margin + 1}, found);
+    std::vector<std::pair<uint64_t, SelectableComponent *>> candidates;
+    for (int position : found) {
+        auto *v = dynamic_cast<SelectableComponent *>(cords->getChildIndex().child(position));
+        auto number = v ? cordNumbers.find(v) : cordNumbers.end();
+        if (number != cordNumbers.end()) candidates.emplace_back(number->second, v);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const auto &candidate : candidates)
+        if (hit(candidate.second)) return candidate.second;
     return nullptr;
 }
 

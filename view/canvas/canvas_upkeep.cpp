@@ -123,13 +123,18 @@ void PatcherComponent::placeBoxView(t_object *box) {
     if (!staysHidden) v->setVisible(true);
 }
 
+void PatcherComponent::listCordView(SelectableComponent *v) {
+    cordViews.push_back(v);
+    cordNumbers[v] = nextCordNumber++;
+}
+
 SelectableComponent *PatcherComponent::addCordView(t_object *cord) {
     if (SelectableComponent *v = findCordView(cord)) return v;
     if (!is_cord_of(patcher, cord)) return nullptr;
     SelectableComponent *v = patchercomponent_cordview_maker()(this, cord);
     if (!v) return nullptr;
     cordTable[cord] = v;
-    cordViews.push_back(v);
+    listCordView(v);
     layers[kLayerCords]->addAndMakeVisible(v);
     v->updateZoomedBounds();
     showCordView(cord);
@@ -227,6 +232,7 @@ bool PatcherComponent::removeCordView(t_object *cord) {
     selectedCords.deselect(v);
     cordTable.erase(cord);
     cordViews.erase(std::remove(cordViews.begin(), cordViews.end(), v), cordViews.end());
+    cordNumbers.erase(v);
     forgetPlacement(v);
     delete v;
     setCanvasUpdate();

@@ -7,7 +7,66 @@ namespace {
 // Where a child that was taken out was filed: the search for another address steps over it.
 const juce::Component *const kGone = reinterpret_cast<const juce::Component *>(uintptr_t{1});
 
+// Cells of 256 pixels square: a box view meets one to four of them. A child over more than 16
+// cells is wide; an area over more than 64 is read from the flat array instead.
+constexpr int kCellShift = 8;
+constexpr int64_t kMostCellsOfAChild = 16;
+constexpr int64_t kMostCellsOfAnArea = 64;
+
+struct CellSpan {
+    int x0, y0, x1, y1;
+    int64_t count() const { return (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1); }
+};
+
+CellSpan cells_of(juce::Rectangle<int> r) {
+    // The last pixel's cell; the sum is taken wide, as a rectangle may end past the int range.
+    auto last = [](int start, int size) { return static_cast<int>((int64_t{start} + size - 1) >> kCellShift); };
+    return {r.getX() >> kCellShift, r.getY() >> kCellShift, last(r.getX(), r.getWidth()), last(r.getY(), r.getHeight())};
+}
+
+uint64_t cell_key(int x, int y) { return uint64_t{static_cast<uint32_t>(x)} << 32 | static_cast<uint32_t>(y); }
+
+void take_out(std::vector<uint32_t> &v, uint32_t number) {
+    auto it = std::find(v.begin(), v.end(), number);
+    if (it == v.end()) return;
+    *it = v.back();
+    v.pop_back();
+}
+
 }  // namespace
+
+void LayerChildrenIndex::file(uint32_t number, juce::Rectangle<int> r) {
+    filed[number] = r;
+    filedWide[number] = 0;
+    if (r.isEmpty()) return;
+    const CellSpan s = cells_of(r);
+    if (s.count() > kMostCellsOfAChild) {
+        filedWide[number] = 1;
+        wide.push_back(number);
+        return;
+    }
+    for (int y = s.y0; y <= s.y1; ++y)
+        for (int x = s.x0; x <= s.x1; ++x) cells[cell_key(x, y)].push_back(number);
+}
+
+void LayerChildrenIndex::unfile(uint32_t number) {
+    const juce::Rectangle<int> r = filed[number];
+    filed[number] = {};
+    if (r.isEmpty()) return;
+    if (filedWide[number]) {
+        filedWide[number] = 0;
+        take_out(wide, number);
+        return;
+    }
+    const CellSpan s = cells_of(r);
+    for (int y = s.y0; y <= s.y1; ++y)
+        for (int x = s.x0; x <= s.x1; ++x) {
+            auto cell = cells.find(cell_key(x, y));
+            if (cell == cells.end()) continue;
+            take_out(cell->second, number);
+            if (cell->second.empty()) cells.erase(cell);
+        }
+}
 
 void LayerChildrenIndex::store(size_t position, const juce::Component &c) {
     const bool t = c.isTransformed();
@@ -18,7 +77,13 @@ void LayerChildrenIndex::store(size_t position, const juce::Component &c) {
         else
             --transformedCount;
     }
-    bounds[position] = c.getBoundsInParent();
+    const juce::Rectangle<int> r = c.getBoundsInParent();
+    bounds[position] = r;
+    const uint32_t number = numbers[position];
+    if (filed[number] != r) {
+        unfile(number);
+        file(number, r);
+    }
 }
 
 size_t LayerChildrenIndex::slotOf(const juce::Component *c) const {
@@ -37,6 +102,10 @@ void LayerChildrenIndex::rebuild(const juce::Component &parent) {
     numbers.resize(count);
     positionOf.resize(count);
     freeNumbers.clear();
+    cells.clear();
+    wide.clear();
+    filed.assign(count, {});
+    filedWide.assign(count, 0);
     transformedCount = 0;
     // Room for as many children again before the table is half full.
     size_t capacity = 16;
@@ -80,6 +149,8 @@ bool LayerChildrenIndex::added(const juce::Component &parent) {
         freeNumbers.pop_back();
     } else {
         positionOf.push_back(0);
+        filed.emplace_back();
+        filedWide.push_back(0);
     }
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), c);
     bounds.insert(bounds.begin() + static_cast<std::ptrdiff_t>(at), juce::Rectangle<int>());
@@ -116,6 +187,7 @@ bool LayerChildrenIndex::removed(const juce::Component &parent) {
             Slot &slot = slots[slotOf(order[position])];
             if (slot.child == order[position]) slot.child = kGone;
             if (transformed[position]) --transformedCount;
+            unfile(numbers[position]);
             freeNumbers.push_back(numbers[position]);
             continue;
         }
@@ -186,7 +258,9 @@ void LayerChildrenIndex::childrenMeeting(const juce::Component &parent, juce::Re
     out.clear();
     if (!stale && order.size() != static_cast<size_t>(parent.getNumChildComponents()) && !removed(parent)) stale = true;
     if (stale) rebuild(parent);
+    if (transformedCount == 0 && childrenMeetingInCells(area, out)) return;
     const size_t n = bounds.size();
+    readCount += n;
     if (transformedCount == 0) {
         for (size_t i = 0; i < n; ++i)
             if (area.intersects(bounds[i])) out.push_back(static_cast<int>(i));
@@ -194,4 +268,26 @@ void LayerChildrenIndex::childrenMeeting(const juce::Component &parent, juce::Re
         for (size_t i = 0; i < n; ++i)
             if (transformed[i] || area.intersects(bounds[i])) out.push_back(static_cast<int>(i));
     }
+}
+
+bool LayerChildrenIndex::childrenMeetingInCells(juce::Rectangle<int> area, std::vector<int> &out) {
+    if (area.isEmpty()) return true;
+    const CellSpan s = cells_of(area);
+    if (s.count() > kMostCellsOfAnArea) return false;
+    auto take = [&](uint32_t number) {
+        ++readCount;
+        const uint32_t position = positionOf[number];
+        if (area.intersects(bounds[position])) out.push_back(static_cast<int>(position));
+    };
+    for (int y = s.y0; y <= s.y1; ++y)
+        for (int x = s.x0; x <= s.x1; ++x) {
+            auto cell = cells.find(cell_key(x, y));
+            if (cell == cells.end()) continue;
+            for (uint32_t number : cell->second) take(number);
+        }
+    for (uint32_t number : wide) take(number);
+    // A child over several of the cells was found in each.
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return true;
 }

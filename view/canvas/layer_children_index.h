@@ -1,12 +1,15 @@
 // The children of one canvas layer in their stacking order with their rectangles, kept beside
-// the toolkit's own list so that a paint finds the views meeting its clip by reading a flat
-// array of rectangles instead of visiting every view of the patcher.
+// the toolkit's own list so that a paint finds the views meeting its clip, and a move of the
+// mouse the views under it, without visiting every view of the patcher: a small area is looked
+// up in a grid of cells that list the children over them, a large one read from a flat array of
+// rectangles.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class LayerChildrenIndex {
@@ -29,6 +32,8 @@ public:
     size_t rebuilds() const { return rebuildCount; }
     // How many times the children changed: a walk over found positions stops when this moves.
     size_t changes() const { return changeCount; }
+    // How many children's rectangles the look-ups have compared with their areas.
+    size_t rectanglesRead() const { return readCount; }
 
 private:
     void rebuild(const juce::Component &parent);
@@ -37,6 +42,13 @@ private:
     bool removed(const juce::Component &parent);
     bool moved(const juce::Component &parent);
     void renumber(size_t from);
+    // The grid: a child is filed, by its number, in every cell its rectangle meets, or among
+    // the wide children when that is more than a few cells; an empty rectangle nowhere.
+    void file(uint32_t number, juce::Rectangle<int> r);
+    void unfile(uint32_t number);
+    // The positions of the children meeting the area through the grid, or false when the area
+    // spans too many cells for that to be the quicker way.
+    bool childrenMeetingInCells(juce::Rectangle<int> area, std::vector<int> &out);
 
     // In stacking order: the child, its rectangle in the parent (transform included), whether it
     // is transformed, and its number (which stays while it is a child).
@@ -55,11 +67,18 @@ private:
         uint32_t number;
     };
     std::vector<Slot> slots;
+    // By cell (its column and row in the high and low half): the numbers of the children filed
+    // there. By number: the rectangle the child is filed under, and whether it is a wide one.
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    std::vector<uint32_t> wide;
+    std::vector<juce::Rectangle<int>> filed;
+    std::vector<char> filedWide;
     size_t slotMask = 0;
     size_t slotsUsed = 0;  // children and markers
     size_t slotOf(const juce::Component *c) const;
     size_t transformedCount = 0;
     size_t rebuildCount = 0;
     size_t changeCount = 0;
+    size_t readCount = 0;
     bool stale = true;
 };

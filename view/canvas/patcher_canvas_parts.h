@@ -109,12 +109,16 @@ public:
     // canvas not on the screen); one that goes there is told by nothing but the count.
     void childrenChanged() override;
     void childBoundsChanged(juce::Component *child) override;
+    // As the toolkit answers for a component that takes no clicks itself: whether a child that
+    // is shown takes the point.
+    bool hitTest(int x, int y) override;
     // The layer and its children as the toolkit paints them, the children visited being only
     // those that meet the clip.
     void paintLayer(juce::Graphics &g, bool ignoreAlphaLevel);
     // The children visited by the last paint of the layer.
     size_t getLastPaintVisits() const { return lastPaintVisits; }
     const LayerChildrenIndex &getChildIndex() const { return childIndex; }
+    LayerChildrenIndex &getChildIndex() { return childIndex; }
 
     PatcherComponent *owner;
     int index;
@@ -132,6 +136,7 @@ private:
     LayerChildrenIndex childIndex;
     size_t lastPaintVisits = 0;
     std::vector<int> paintScratch;
+    std::vector<int> hitScratch;
     std::vector<char> paintCovers;
 };
 

@@ -111,6 +111,7 @@ PatcherComponent::~PatcherComponent() {
     cordTable.clear();
     boxViews.clear();
     cordViews.clear();
+    cordNumbers.clear();
     boxScaling = nullptr;
     paletteTarget = nullptr;
     sizingOverlay = nullptr;
@@ -146,12 +147,12 @@ void PatcherComponent::addBoxView(t_object *box, SelectableComponent *boxView, i
     boxView->updateZoomedBounds();
 }
 
-void PatcherComponent::addCordView(t_object *cord, SelectableComponent *cordView, int layer) {
+void PatcherComponent::addCordView(t_object *cord, SelectableComponent *cordView) {
     if (!cord || !cordView) return;
     removeCordView(cord);
     cordTable[cord] = cordView;
-    cordViews.push_back(cordView);
-    if (auto *l = getLayer(layer)) l->addAndMakeVisible(cordView);
+    listCordView(cordView);
+    layers[kLayerCords]->addAndMakeVisible(cordView);
     cordView->updateZoomedBounds();
 }
 

@@ -140,9 +140,10 @@ public:
     PatcherLayerComponent *getLayer(int index) const;
 
     // The views of boxes and cords. A view added here is owned by the canvas: it joins its
-    // table, the creation-order array and the given layer, placed at its canvas rectangle.
+    // table, the creation-order array and its layer (a box view the given one, a cord view the
+    // cord layer), placed at its canvas rectangle.
     void addBoxView(t_object *box, SelectableComponent *boxView, int layer = kLayerBoxes);
-    void addCordView(t_object *cord, SelectableComponent *cordView, int layer = kLayerCords);
+    void addCordView(t_object *cord, SelectableComponent *cordView);
     // A new view for a box of the patcher, made by the installed maker: the selections are
     // cleared, the view is placed in its layer and stacking order and follows the box's
     // "canhilite", "ignoreclick", "hidden" and "presentation"; the box's object hears
@@ -476,6 +477,13 @@ private:
     std::unordered_map<t_object *, SelectableComponent *> cordTable;
     std::vector<SelectableComponent *> boxViews;
     std::vector<SelectableComponent *> cordViews;
+    // Each cord view's place in cordViews, as a number that grows with each view added: the
+    // cord hit test takes the first of the views found under the pointer in that order.
+    std::unordered_map<const SelectableComponent *, uint64_t> cordNumbers;
+    uint64_t nextCordNumber = 0;
+    std::vector<int> cordScratch;
+    // Joins the cord view to cordViews and numbers it.
+    void listCordView(SelectableComponent *v);
     SelectedComponentSet selectedBoxes{this};
     SelectedComponentSet selectedCords{this};
     SelectableComponent *editBox = nullptr;
