@@ -121,7 +121,7 @@ void PatcherComponent::moveBy(double dx, double dy) {
     bool haveFirst = false;
     rux::jpatcher_begindrag(p);
     {
-        QuietPlacement quiet(*this);
+        QuietPlacement quiet(*this, g.tracked.size());
         const std::vector<SelectableComponent *> views = g.tracked;
         for (SelectableComponent *v : views) {
             t_jbox *b = canvasedit::box(v);
@@ -232,7 +232,7 @@ void PatcherComponent::resizeBy(double dx, double dy) {
     t_symbol *attr = rectAttr();
     rux::jpatcher_begindrag(p);
     {
-        QuietPlacement quiet(*this);
+        QuietPlacement quiet(*this, g.tracked.size());
         const std::vector<SelectableComponent *> views = g.tracked;
         for (SelectableComponent *v : views) {
             t_jbox *b = canvasedit::box(v);

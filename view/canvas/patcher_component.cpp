@@ -320,9 +320,13 @@ void PatcherComponent::placeViewOnce(SelectableComponent *v, bool repaintToo) {
     }
 }
 
-PatcherComponent::QuietPlacement::QuietPlacement(PatcherComponent &pc) {
+PatcherComponent::QuietPlacement::QuietPlacement(PatcherComponent &pc, size_t boxes) {
     juce::Component *w = pc.world;
     if (!w || !w->isVisible()) return;
+    // A moved box places its view and about two cords; one round trip to the window system
+    // costs about as much as visiting a thousand views.
+    const size_t views = pc.boxViews.size() + pc.cordViews.size();
+    if (boxes < views / 3000) return;
     if (w->hasKeyboardFocus(true)) {
         // A plain box view holding the focus (a pressed box) gets it back unnoticed; an editor or
         // a view whose object hears its focus keeps the slow path.
