@@ -137,12 +137,12 @@ bool LayerChildrenIndex::added(const juce::Component &parent) {
     if (n != order.size() + 1) return false;
     // The table stays at most half full, markers included.
     if (2 * (slotsUsed + 1) > slots.size()) return false;
-    size_t at = 0;
-    while (at < order.size() && parent.getChildComponent(static_cast<int>(at)) == order[at]) ++at;
-    juce::Component *c = parent.getChildComponent(static_cast<int>(at));
+    // The toolkit's list compared as an array: a component is added at every hover of a box.
+    juce::Component *const *now = parent.getChildren().begin();
+    const size_t at = static_cast<size_t>(std::mismatch(order.begin(), order.end(), now).first - order.begin());
+    juce::Component *c = now[at];
     if (!c || slots[slotOf(c)].child == c) return false;
-    for (size_t i = at; i < order.size(); ++i)
-        if (parent.getChildComponent(static_cast<int>(i + 1)) != order[i]) return false;
+    if (!std::equal(order.begin() + static_cast<std::ptrdiff_t>(at), order.end(), now + at + 1)) return false;
     uint32_t number = static_cast<uint32_t>(positionOf.size());
     if (!freeNumbers.empty()) {
         number = freeNumbers.back();
@@ -171,9 +171,10 @@ bool LayerChildrenIndex::removed(const juce::Component &parent) {
     if (n >= order.size()) return false;
     std::vector<size_t> &gone = goneScratch;
     gone.clear();
+    juce::Component *const *now = parent.getChildren().begin();
     size_t i = 0;
     for (size_t position = 0; position < order.size(); ++position) {
-        if (i < n && parent.getChildComponent(static_cast<int>(i)) == order[position])
+        if (i < n && now[i] == order[position])
             ++i;
         else
             gone.push_back(position);
@@ -210,7 +211,8 @@ bool LayerChildrenIndex::removed(const juce::Component &parent) {
 bool LayerChildrenIndex::moved(const juce::Component &parent) {
     const size_t n = order.size();
     if (static_cast<size_t>(parent.getNumChildComponents()) != n) return false;
-    auto at = [&parent](size_t i) { return parent.getChildComponent(static_cast<int>(i)); };
+    juce::Component *const *now = parent.getChildren().begin();
+    auto at = [now](size_t i) { return now[i]; };
     size_t first = 0;
     while (first < n && at(first) == order[first]) ++first;
     if (first == n) return true;  // nothing moved
