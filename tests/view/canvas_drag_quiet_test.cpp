@@ -1,6 +1,7 @@
 // A drag step places the moved views with the canvas's world hidden, so that no move asks the
 // window system anything, unless hiding it would cost more than it saves: a few boxes dragged
-// among thousands of views keep the world shown (hiding it visits every view).
+// among thousands of views keep the world shown (hiding it visits every view), also when their
+// last placement waits for the end of the tick.
 #include "canvas_test_util.h"
 
 #include <string>
@@ -39,8 +40,8 @@ protected:
         object_attr_setlong(view, gensym("gridsnap"), 0);
     }
     BoxComponent *viewOfBox(int i) const { return dynamic_cast<BoxComponent *>(viewOf(("n" + std::to_string(i)).c_str())); }
-    // Press on box i's middle, two drag steps, release 30 units right and 15 down; answers the
-    // world's visibility changes meanwhile.
+    // Press on box i's middle, two drag steps, release 30 units right and 15 down, and the end
+    // of the tick; answers the world's visibility changes meanwhile.
     int dragBox(int i) {
         BoxComponent *v = viewOfBox(i);
         EXPECT_NE(v, nullptr);
@@ -59,6 +60,8 @@ protected:
         v->mouseDrag(at(x0 + 15, y0 + 7));
         v->mouseDrag(at(x0 + 30, y0 + 15));
         v->mouseUp(at(x0 + 30, y0 + 15));
+        // The views whose last placement waited for the end of the tick.
+        canvas->placeWaitingViews();
         canvas->getWorld()->removeComponentListener(&count);
         EXPECT_TRUE(canvas->getWorld()->isVisible());
         return count.changes;

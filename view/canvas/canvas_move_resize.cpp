@@ -121,7 +121,8 @@ void PatcherComponent::moveBy(double dx, double dy) {
     bool haveFirst = false;
     rux::jpatcher_begindrag(p);
     {
-        QuietPlacement quiet(*this, g.tracked.size());
+        // A box placed places its view and about two cords.
+        QuietPlacement quiet(*this, 3 * g.tracked.size());
         const std::vector<SelectableComponent *> views = g.tracked;
         for (SelectableComponent *v : views) {
             t_jbox *b = canvasedit::box(v);
@@ -232,7 +233,8 @@ void PatcherComponent::resizeBy(double dx, double dy) {
     t_symbol *attr = rectAttr();
     rux::jpatcher_begindrag(p);
     {
-        QuietPlacement quiet(*this, g.tracked.size());
+        // A box placed places its view and about two cords.
+        QuietPlacement quiet(*this, 3 * g.tracked.size());
         const std::vector<SelectableComponent *> views = g.tracked;
         for (SelectableComponent *v : views) {
             t_jbox *b = canvasedit::box(v);

@@ -320,13 +320,11 @@ void PatcherComponent::placeViewOnce(SelectableComponent *v, bool repaintToo) {
     }
 }
 
-PatcherComponent::QuietPlacement::QuietPlacement(PatcherComponent &pc, size_t boxes) {
+PatcherComponent::QuietPlacement::QuietPlacement(PatcherComponent &pc, size_t placing) {
     juce::Component *w = pc.world;
     if (!w || !w->isVisible()) return;
-    // A moved box places its view and about two cords; one round trip to the window system
-    // costs about as much as visiting a thousand views.
-    const size_t views = pc.boxViews.size() + pc.cordViews.size();
-    if (boxes < views / 3000) return;
+    // One round trip to the window system costs about as much as visiting a thousand views.
+    if (placing < (pc.boxViews.size() + pc.cordViews.size()) / 1000) return;
     if (w->hasKeyboardFocus(true)) {
         // A plain box view holding the focus (a pressed box) gets it back unnoticed; an editor or
         // a view whose object hears its focus keeps the slow path.
@@ -357,7 +355,7 @@ void PatcherComponent::placeWaitingViews() {
         v->waitingAt = -1;
     }
     waitingPlacement.clear();
-    QuietPlacement quiet(*this);
+    QuietPlacement quiet(*this, waiting.size());
     for (const auto &entry : waiting) {
         entry.first->updateZoomedBounds();
         if (entry.second) entry.first->repaint();

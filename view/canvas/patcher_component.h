@@ -263,11 +263,11 @@ public:
     // While one lives, moving views asks nothing of the display: the toolkit asks the window
     // system whether the window is minimised at each move of a showing component (a round trip
     // each), so the world is hidden meanwhile and repainted whole when shown again. Hiding it
-    // makes the toolkit visit every view of the patcher, so a move of a few boxes (as `boxes`
-    // tells) among many more views keeps the world shown and pays its round trips instead.
+    // makes the toolkit visit every view of the patcher, so placing a few views (as `placing`
+    // tells) among many more keeps the world shown and pays its round trips instead.
     class QuietPlacement {
     public:
-        explicit QuietPlacement(PatcherComponent &pc, size_t boxes = SIZE_MAX);
+        explicit QuietPlacement(PatcherComponent &pc, size_t placing = SIZE_MAX);
         ~QuietPlacement();
         QuietPlacement(const QuietPlacement &) = delete;
         QuietPlacement &operator=(const QuietPlacement &) = delete;
