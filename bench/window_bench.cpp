@@ -3,7 +3,8 @@
 // 1280 x 1024 over a world of 1,920 x 1,500. "vis" to the first painted frame; one scroll step
 // with the cord layer cached and without; a zoom change; 10,000 "patching_rect" changes in one
 // tick and the update they give; a frame of patchers of 1,000 to 50,000 boxes showing the same
-// area (and the larger against the smaller, painted in turn); a box made and freed in a shown
+// area (and the larger against the smaller, painted in turn, as are pointer moves over the
+// canvas and a drag of one box); a box made and freed in a shown
 // patcher; "vis" of 20,000 and 50,000 boxes with the heap their views take. Anchor: the toolkit
 // repainting 1,000 plain child components of the boxes' sizes in a window of the same size.
 // Without a display the benchmarks skip.
@@ -289,6 +290,92 @@ void BM_FrameGrowthAgainst1000Boxes(benchmark::State &st) {
     st.counters["boxes"] = count;
 }
 BENCHMARK(BM_FrameGrowthAgainst1000Boxes)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// Mouse events at patcher points of a scene's window, as its peer delivers them.
+struct Pointer {
+    explicit Pointer(Scene &s) : s(s) {}
+    void at(double x, double y, juce::ModifierKeys mods) {
+        PatcherComponent *canvas = s.canvas();
+        juce::Component *window = s.window();
+        time += 20;
+        const auto p = window->getLocalPoint(canvas->getWorld(), canvas->patcherToWorld(x, y)).toFloat();
+        window->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, p, mods,
+                                            juce::MouseInputSource::defaultPressure, 0.0f, time);
+    }
+    Scene &s;
+    juce::int64 time = juce::Time::currentTimeMillis() + 5000;
+};
+
+// The best time of `work` on a 1,000-box scene and on a larger one, run in turn so that both see
+// the same load on the machine, printed with their ratio beside the goal. The two windows stand
+// side by side, so that the pointer finds each one on top.
+template <typename Work>
+void growth_against_1000_boxes(benchmark::State &st, Work work) {
+    if (!have_display()) return st.SkipWithError("no display");
+    scene();  // keeps the toolkit up between the patchers made here
+    const int count = static_cast<int>(st.range(0));
+    Scene small(kBoxes), large(count);
+    int left = 0;
+    for (Scene *s : {&small, &large}) {
+        s->showSettled();
+        if (!s->canvas() || !s->window() || !s->window()->getPeer()) return st.SkipWithError("no canvas");
+        if (object_attr_getlong(s->view(), gensym("locked"))) object_attr_setlong(s->view(), gensym("locked"), 0);
+        s->window()->setBounds(left, 0, 640, 1024);
+        left += 640;
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    for (Scene *s : {&small, &large}) {
+        // The pointer must reach the canvas in both windows, or the figures mean nothing.
+        Pointer(*s).at(100, 30, {});
+        juce::Component *under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+        if (!under || !s->canvas()->isParentOf(under)) return st.SkipWithError("the pointer does not reach the canvas");
+    }
+    Pointer pointers[2] = {Pointer(small), Pointer(large)};
+    double best[2] = {1e30, 1e30};
+    for (auto _ : st) {
+        for (int k = 0; k < 2; ++k) {
+            const auto start = std::chrono::steady_clock::now();
+            work(pointers[k]);
+            best[k] = std::min(best[k], std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    st.counters["best_ms_1000"] = best[0];
+    st.counters["best_ms_large"] = best[1];
+    st.counters["ratio"] = best[1] / best[0];
+    st.counters["goal_ratio"] = 1.10;
+    st.counters["boxes"] = count;
+}
+
+// The pointer moved over 48 points of the visible area, over boxes, cords and the empty canvas
+// between them, each move found by the toolkit and hovered by the canvas: a move must cost the
+// same however many boxes lie out of sight.
+void BM_PointerMovesGrowthAgainst1000Boxes(benchmark::State &st) {
+    growth_against_1000_boxes(st, [](Pointer &p) {
+        for (int i = 0; i < 48; ++i) p.at(7 + (i % 8) * 61, 5 + (i / 8) * 47, {});
+    });
+}
+BENCHMARK(BM_PointerMovesGrowthAgainst1000Boxes)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// One box dragged by the mouse, a step of 4 pixels and back, each with the tick that brings the
+// move to the views: the step must cost the same however many boxes lie out of sight.
+void BM_DragStepOfOneBoxGrowthAgainst1000Boxes(benchmark::State &st) {
+    growth_against_1000_boxes(st, [&st](Pointer &p) {
+        // Box 81 (row 2, column 1), pressed right of its middle, clear of its cords.
+        const t_rect &r = reinterpret_cast<t_jbox *>(p.s.boxes[2 * kColumns + 1])->patching_rect;
+        const double x = r.x + 28, y = r.y + 10, x0 = r.x;
+        p.at(x, y, {});
+        p.at(x, y, juce::ModifierKeys::leftButtonModifier);
+        for (int step = 1; step <= 4; ++step) {
+            p.at(x + (step % 2) * 4, y, juce::ModifierKeys::leftButtonModifier);
+            main_idletick();
+            // The gesture must really move the box, or the figure means nothing.
+            if (step == 1 && r.x == x0) st.SkipWithError("the drag does not move the box");
+        }
+        p.at(x, y, {});
+        main_idletick();
+    });
+}
+BENCHMARK(BM_DragStepOfOneBoxGrowthAgainst1000Boxes)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // A box made in the visible area of a shown patcher, brought to the window by the tick and
 // painted, then freed and painted again: what adding a box costs must not grow with the boxes
