@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kernel/containers/cell_lists.h"
 #include "patcher/jpatcher_cordindex.h"
 #include "patcher/jpatcher_extent.h"
 #include "patcher/jpatchline_internal.h"
@@ -28,8 +29,7 @@ constexpr double kFarthest = 1e9;
 // Rings of cells looked at around the point before the nearest search looks at every cell.
 constexpr int kRings = 3;
 
-struct Cells {
-    int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive; empty when x1 < x0
+struct Cells : CellSpan {
     bool aside = false;
 };
 
@@ -38,10 +38,6 @@ struct Entry {
     double rank = 0;
     t_extent_box counted;  // what the box counts for in the extent
 };
-
-uint64_t key(int32_t cx, int32_t cy) {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
-}
 
 int32_t cell_of(double v) { return static_cast<int32_t>(std::floor(v / kCell)); }
 
@@ -72,7 +68,7 @@ bool holds(const t_rect &r, t_pt pt) {
 const t_rect &rect_in(const t_jbox *b, int layer) { return layer ? b->presentation_rect : b->patching_rect; }
 
 struct Layer {
-    std::unordered_map<uint64_t, std::vector<t_jbox *>> grid;
+    CellLists<t_jbox *> grid;
     std::vector<t_jbox *> aside;
     int32_t minx = std::numeric_limits<int32_t>::max(), miny = std::numeric_limits<int32_t>::max();
     int32_t maxx = std::numeric_limits<int32_t>::min(), maxy = std::numeric_limits<int32_t>::min();
@@ -82,31 +78,18 @@ struct Layer {
             aside.push_back(b);
             return;
         }
-        for (int32_t x = c.x0; x <= c.x1; ++x)
-            for (int32_t y = c.y0; y <= c.y1; ++y) grid[key(x, y)].push_back(b);
+        grid.add(b, c);
         minx = std::min(minx, c.x0);
         miny = std::min(miny, c.y0);
         maxx = std::max(maxx, c.x1);
         maxy = std::max(maxy, c.y1);
     }
-    static void drop(std::vector<t_jbox *> &v, t_jbox *b) {
-        auto it = std::find(v.begin(), v.end(), b);
-        if (it == v.end()) return;
-        *it = v.back();
-        v.pop_back();
-    }
     void remove(t_jbox *b, const Cells &c) {
         if (c.aside) {
-            drop(aside, b);
+            take_out(aside, b);
             return;
         }
-        for (int32_t x = c.x0; x <= c.x1; ++x)
-            for (int32_t y = c.y0; y <= c.y1; ++y) {
-                auto it = grid.find(key(x, y));
-                if (it == grid.end()) continue;
-                drop(it->second, b);
-                if (it->second.empty()) grid.erase(it);
-            }
+        grid.remove(b, c);
     }
 };
 
@@ -230,9 +213,8 @@ public:
         };
         for (t_jbox *b : layer_.aside) look(b);
         if (finite()) {
-            auto it = layer_.grid.find(key(cell_of(pt_.x), cell_of(pt_.y)));
-            if (it != layer_.grid.end())
-                for (t_jbox *b : it->second) look(b);
+            if (const std::vector<t_jbox *> *boxes = layer_.grid.at(cell_of(pt_.x), cell_of(pt_.y)))
+                for (t_jbox *b : *boxes) look(b);
         }
         return best.box;
     }
@@ -254,9 +236,8 @@ public:
             }
         }
         // Far from every box: every cell that may hold a nearer one.
-        for (const auto &cell : layer_.grid) {
-            const int32_t x = static_cast<int32_t>(static_cast<uint32_t>(cell.first >> 32));
-            const int32_t y = static_cast<int32_t>(static_cast<uint32_t>(cell.first));
+        for (const auto &cell : layer_.grid.all()) {
+            const int32_t x = CellLists<t_jbox *>::column(cell.first), y = CellLists<t_jbox *>::row(cell.first);
             const t_rect r = {x * kCell, y * kCell, kCell, kCell};
             if (distance2(r, pt_) > best_.distance) continue;
             for (t_jbox *b : cell.second) consider(b);
@@ -285,9 +266,8 @@ private:
         }
     }
     void cell(int32_t x, int32_t y) {
-        auto it = layer_.grid.find(key(x, y));
-        if (it == layer_.grid.end()) return;
-        for (t_jbox *b : it->second) consider(b);
+        if (const std::vector<t_jbox *> *boxes = layer_.grid.at(x, y))
+            for (t_jbox *b : *boxes) consider(b);
     }
     void ring(int32_t cx, int32_t cy, int k) {
         if (k == 0) return cell(cx, cy);

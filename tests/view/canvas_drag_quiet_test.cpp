@@ -67,6 +67,17 @@ protected:
         return count.changes;
     }
     juce::Point<int> viewAt(int i) const { return viewOfBox(i)->getPosition(); }
+    // Drags box i as dragBox does and checks that the box and its view moved by the drag.
+    int dragAndCheck(int i) {
+        const t_rect before = box(("n" + std::to_string(i)).c_str())->patching_rect;
+        const juce::Point<int> shown = viewAt(i);
+        const int changes = dragBox(i);
+        const t_rect after = box(("n" + std::to_string(i)).c_str())->patching_rect;
+        EXPECT_DOUBLE_EQ(after.x, before.x + 30) << i;
+        EXPECT_DOUBLE_EQ(after.y, before.y + 15) << i;
+        expectMoved(i, shown);
+        return changes;
+    }
     // The view of box i moved with its box, once the views that wait for the end of the tick
     // are placed.
     void expectMoved(int i, juce::Point<int> before) {
@@ -78,12 +89,7 @@ protected:
 TEST_F(DragQuiet, AFewBoxesAmongThousandsOfViewsMoveWithTheWorldShown) {
     // 20 boxes: the world is hidden while each step places the view.
     loadRows(20);
-    const t_rect before = box("n3")->patching_rect;
-    const juce::Point<int> shown = viewAt(3);
-    EXPECT_GT(dragBox(3), 0);
-    EXPECT_DOUBLE_EQ(box("n3")->patching_rect.x, before.x + 30);
-    EXPECT_DOUBLE_EQ(box("n3")->patching_rect.y, before.y + 15);
-    expectMoved(3, shown);
+    EXPECT_GT(dragAndCheck(3), 0);
 
     // 3,100 boxes and some 3,000 cords: one box moves with the world shown, and its view and
     // cords follow it.
@@ -91,12 +97,7 @@ TEST_F(DragQuiet, AFewBoxesAmongThousandsOfViewsMoveWithTheWorldShown) {
     patcher = nullptr;
     view = nullptr;
     loadRows(3100);
-    const t_rect far = box("n1234")->patching_rect;
-    const juce::Point<int> farShown = viewAt(1234);
-    EXPECT_EQ(dragBox(1234), 0);
-    EXPECT_DOUBLE_EQ(box("n1234")->patching_rect.x, far.x + 30);
-    EXPECT_DOUBLE_EQ(box("n1234")->patching_rect.y, far.y + 15);
-    expectMoved(1234, farShown);
+    EXPECT_EQ(dragAndCheck(1234), 0);
     // The cord into the box follows it.
     t_object *into = nullptr;
     for (long i = 0; i < linklist_getsize(patcher->lines) && !into; ++i)

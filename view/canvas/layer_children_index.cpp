@@ -13,24 +13,13 @@ constexpr int kCellShift = 8;
 constexpr int64_t kMostCellsOfAChild = 16;
 constexpr int64_t kMostCellsOfAnArea = 64;
 
-struct CellSpan {
-    int x0, y0, x1, y1;
-    int64_t count() const { return (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1); }
-};
+using rux::CellSpan;
 
+// The cells of a rectangle that is not empty.
 CellSpan cells_of(juce::Rectangle<int> r) {
     // The last pixel's cell; the sum is taken wide, as a rectangle may end past the int range.
     auto last = [](int start, int size) { return static_cast<int>((int64_t{start} + size - 1) >> kCellShift); };
     return {r.getX() >> kCellShift, r.getY() >> kCellShift, last(r.getX(), r.getWidth()), last(r.getY(), r.getHeight())};
-}
-
-uint64_t cell_key(int x, int y) { return uint64_t{static_cast<uint32_t>(x)} << 32 | static_cast<uint32_t>(y); }
-
-void take_out(std::vector<uint32_t> &v, uint32_t number) {
-    auto it = std::find(v.begin(), v.end(), number);
-    if (it == v.end()) return;
-    *it = v.back();
-    v.pop_back();
 }
 
 }  // namespace
@@ -45,8 +34,7 @@ void LayerChildrenIndex::file(uint32_t number, juce::Rectangle<int> r) {
         wide.push_back(number);
         return;
     }
-    for (int y = s.y0; y <= s.y1; ++y)
-        for (int x = s.x0; x <= s.x1; ++x) cells[cell_key(x, y)].push_back(number);
+    cells.add(number, s);
 }
 
 void LayerChildrenIndex::unfile(uint32_t number) {
@@ -55,17 +43,10 @@ void LayerChildrenIndex::unfile(uint32_t number) {
     if (r.isEmpty()) return;
     if (filedWide[number]) {
         filedWide[number] = 0;
-        take_out(wide, number);
+        rux::take_out(wide, number);
         return;
     }
-    const CellSpan s = cells_of(r);
-    for (int y = s.y0; y <= s.y1; ++y)
-        for (int x = s.x0; x <= s.x1; ++x) {
-            auto cell = cells.find(cell_key(x, y));
-            if (cell == cells.end()) continue;
-            take_out(cell->second, number);
-            if (cell->second.empty()) cells.erase(cell);
-        }
+    cells.remove(number, cells_of(r));
 }
 
 void LayerChildrenIndex::store(size_t position, const juce::Component &c) {
@@ -282,11 +263,9 @@ bool LayerChildrenIndex::childrenMeetingInCells(juce::Rectangle<int> area, std::
         if (area.intersects(bounds[position])) out.push_back(static_cast<int>(position));
     };
     for (int y = s.y0; y <= s.y1; ++y)
-        for (int x = s.x0; x <= s.x1; ++x) {
-            auto cell = cells.find(cell_key(x, y));
-            if (cell == cells.end()) continue;
-            for (uint32_t number : cell->second) take(number);
-        }
+        for (int x = s.x0; x <= s.x1; ++x)
+            if (const std::vector<uint32_t> *numbers = cells.at(x, y))
+                for (uint32_t number : *numbers) take(number);
     for (uint32_t number : wide) take(number);
     // A child over several of the cells was found in each.
     std::sort(out.begin(), out.end());

@@ -9,8 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
+
+#include "kernel/containers/cell_lists.h"
 
 class LayerChildrenIndex {
 public:
@@ -67,9 +68,9 @@ private:
         uint32_t number;
     };
     std::vector<Slot> slots;
-    // By cell (its column and row in the high and low half): the numbers of the children filed
-    // there. By number: the rectangle the child is filed under, and whether it is a wide one.
-    std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    // By cell: the numbers of the children filed there. By number: the rectangle the child is
+    // filed under, and whether it is a wide one.
+    rux::CellLists<uint32_t> cells;
     std::vector<uint32_t> wide;
     std::vector<juce::Rectangle<int>> filed;
     std::vector<char> filedWide;
