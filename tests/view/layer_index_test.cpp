@@ -17,7 +17,7 @@ namespace {
 using canvastest::CanvasFixture;
 
 // A child that takes the clicks it is told to, and only inside a circle when it is round.
-class Piece : public juce::Component {
+class Block : public juce::Component {
 public:
     bool hitTest(int x, int y) override {
         if (!round) return juce::Component::hitTest(x, y);
@@ -63,47 +63,47 @@ TEST_F(LayerIndex, FindsWhatAWalkOfEveryChildFinds) {
     const juce::Point<int> o = canvas->patcherToWorld(0, 0);
     std::mt19937 random(20261216);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    std::vector<std::unique_ptr<Piece>> pieces;
-    auto place = [&](Piece &p) {
+    std::vector<std::unique_ptr<Block>> blocks;
+    auto place = [&](Block &p) {
         const int kind = pick(0, 9);
         const int w = kind == 0 ? 0 : kind == 1 ? pick(2000, 6000) : pick(1, 300);
         const int h = kind == 2 ? 0 : kind == 3 ? pick(2000, 6000) : pick(1, 200);
         p.setBounds(o.x + pick(-1500, 1500), o.y + pick(-1500, 1500), w, h);
     };
-    auto anyPiece = [&]() -> Piece & { return *pieces[static_cast<size_t>(pick(0, static_cast<int>(pieces.size()) - 1))]; };
-    Piece *turned = nullptr;
+    auto anyBlock = [&]() -> Block & { return *blocks[static_cast<size_t>(pick(0, static_cast<int>(blocks.size()) - 1))]; };
+    Block *turned = nullptr;
     size_t checks = 0, nonEmpty = 0, hits = 0, throughCells = 0;
     for (int step = 0; step < 1500; ++step) {
-        const int op = pieces.size() < 20 ? 0 : pick(0, 9);
+        const int op = blocks.size() < 20 ? 0 : pick(0, 9);
         if (op <= 1) {
-            pieces.push_back(std::make_unique<Piece>());
-            Piece &p = *pieces.back();
+            blocks.push_back(std::make_unique<Block>());
+            Block &p = *blocks.back();
             place(p);
             p.round = pick(0, 3) == 0;
             p.setInterceptsMouseClicks(pick(0, 4) != 0, false);
             boxes->addChildComponent(p, pick(-1, boxes->getNumChildComponents()));
             p.setVisible(pick(0, 5) != 0);
         } else if (op == 2) {
-            const size_t i = static_cast<size_t>(pick(0, static_cast<int>(pieces.size()) - 1));
-            if (pieces[i].get() == turned) turned = nullptr;
-            boxes->removeChildComponent(pieces[i].get());
-            pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(i));
+            const size_t i = static_cast<size_t>(pick(0, static_cast<int>(blocks.size()) - 1));
+            if (blocks[i].get() == turned) turned = nullptr;
+            boxes->removeChildComponent(blocks[i].get());
+            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (op <= 4) {
-            place(anyPiece());
+            place(anyBlock());
         } else if (op == 5) {
-            Piece &p = anyPiece();
+            Block &p = anyBlock();
             p.setTopLeftPosition(p.getX() + pick(-300, 300), p.getY() + pick(-300, 300));
         } else if (op == 6) {
             switch (pick(0, 2)) {
-                case 0: anyPiece().toFront(false); break;
-                case 1: anyPiece().toBack(); break;
+                case 0: anyBlock().toFront(false); break;
+                case 1: anyBlock().toBack(); break;
                 default: {
-                    Piece &a = anyPiece(), &b = anyPiece();
+                    Block &a = anyBlock(), &b = anyBlock();
                     if (&a != &b) a.toBehind(&b);
                 }
             }
         } else if (op == 7) {
-            Piece &p = anyPiece();
+            Block &p = anyBlock();
             p.setVisible(!p.isVisible());
         } else if (op == 8) {
             // At most one transformed child at a time, and mostly none: with one, the look-ups
@@ -112,11 +112,11 @@ TEST_F(LayerIndex, FindsWhatAWalkOfEveryChildFinds) {
                 turned->setTransform({});
                 turned = nullptr;
             } else if (pick(0, 3) == 0) {
-                turned = &anyPiece();
+                turned = &anyBlock();
                 turned->setTransform(juce::AffineTransform::translation(5, 7).rotated(0.2f, turned->getX(), turned->getY()));
             }
         } else {
-            anyPiece().setSize(pick(0, 400), pick(0, 300));
+            anyBlock().setSize(pick(0, 400), pick(0, 300));
         }
         for (int q = 0; q < 4; ++q) {
             const bool large = q == 3;
@@ -141,7 +141,7 @@ TEST_F(LayerIndex, FindsWhatAWalkOfEveryChildFinds) {
     EXPECT_GT(nonEmpty, checks / 3);
     EXPECT_GT(throughCells, checks / 2);
     EXPECT_GT(hits, 500u);
-    for (auto &p : pieces) boxes->removeChildComponent(p.get());
+    for (auto &p : blocks) boxes->removeChildComponent(p.get());
 }
 
 // Cords crossing each other: the cord found under each point is the one the walk finds, also
