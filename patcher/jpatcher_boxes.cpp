@@ -46,6 +46,14 @@ long answer(t_atom *rv, long result) {
     return result;
 }
 
+// The boxes the atoms name, in the atoms' order, repeats kept.
+std::vector<t_jbox *> boxes_named(t_jpatcher *x, long ac, t_atom *av) {
+    std::vector<t_jbox *> named;
+    for (long i = 0; i < ac && av; ++i)
+        if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) named.push_back(b);
+    return named;
+}
+
 // The cords with both ends (or at least one end) among the named boxes, in cord-list order. Only
 // cords filed under one of the named boxes can qualify, so only those are looked at.
 long cords_among(long *count, t_atom **out, t_jpatcher *x, long ac, t_atom *av, bool both) {
@@ -53,9 +61,7 @@ long cords_among(long *count, t_atom **out, t_jpatcher *x, long ac, t_atom *av, 
     *count = 0;
     *out = nullptr;
     if (!x) return -1;
-    std::vector<t_jbox *> named;
-    for (long i = 0; i < ac && av; ++i)
-        if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) named.push_back(b);
+    std::vector<t_jbox *> named = boxes_named(x, ac, av);
     std::sort(named.begin(), named.end());
     named.erase(std::unique(named.begin(), named.end()), named.end());
     auto among = [&named](t_jbox *b) { return b && std::binary_search(named.begin(), named.end(), b); };
@@ -98,9 +104,7 @@ long shift_boxes(t_jpatcher *x, long ac, t_atom *av, bool size) {
     const double d1 = atom_getfloat(av + 1);
     const double d2 = atom_getfloat(av + 2);
     const bool patching = attr == PATCHER_SYM("patching_rect");
-    std::vector<t_jbox *> moving;
-    for (long i = 3; i < ac; ++i)
-        if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) moving.push_back(b);
+    const std::vector<t_jbox *> moving = boxes_named(x, ac - 3, av + 3);
     const std::unordered_set<t_jbox *> moving_set(moving.begin(), moving.end());
     auto among = [&](t_jbox *b) { return moving_set.count(b) > 0; };
     long result = 0;
@@ -426,9 +430,7 @@ void jpatcher_inlistorder(t_jpatcher *x, std::vector<t_jbox *> &boxes) {
 }
 
 std::vector<t_jbox *> jpatcher_namedboxes(t_jpatcher *x, long ac, t_atom *av) {
-    std::vector<t_jbox *> named;
-    for (long i = 0; i < ac && av; ++i)
-        if (t_jbox *b = jpatcher_boxfromatom(x, av + i)) named.push_back(b);
+    std::vector<t_jbox *> named = boxes_named(x, ac, av);
     jpatcher_inlistorder(x, named);
     return named;
 }

@@ -12,7 +12,6 @@
 #include "rux_string.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "kernel/linklist.h"
 #include "patcher/classattr.h"
 #include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatchercontroller_internal.h"
@@ -230,7 +229,7 @@ long jpatchercontroller_removeobjects(t_jpatchercontroller *x, t_symbol *, long 
 
 long jpatchercontroller_savebox(t_jpatchercontroller *x, t_object *box) {
     t_jbox *b = x ? jbox_ofobject(box) : nullptr;
-    if (!b && x && x->patcher && box && linklist_hasitem(x->patcher->boxes, box))
+    if (!b && x && x->patcher && box && jpatcher_islisted(x->patcher, box))
         b = reinterpret_cast<t_jbox *>(box);
     if (!b) return -1;
     if (x->savedbox) object_free(x->savedbox);

@@ -1,7 +1,6 @@
 // The patch cord's life: making it from its saved entry or from its two ends, connecting it in
 // the kernel, and freeing it. Geometry and painting are in jpatchline_geometry.cpp, the
 // class's attributes and messages in jpatchline_class.cpp.
-#include "kernel/linklist.h"
 #include "patcher/jpatchline.h"
 
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/dictionary.h"
+#include "kernel/linklist.h"
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"

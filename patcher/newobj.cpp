@@ -1,5 +1,4 @@
 // The object box's creation and freeing.
-#include "kernel/linklist.h"
 #include "patcher/newobj.h"
 
 #include <cstring>
@@ -19,9 +18,11 @@
 #include "app/objmaker.h"
 #include "kernel/attr_meta.h"
 #include "kernel/dictionary.h"
+#include "kernel/linklist.h"
 #include "kernel/object_internal.h"
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
+#include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchline.h"
 #include "rux_jpatcher.h"
@@ -72,7 +73,7 @@ bool held_elsewhere(t_jbox *b, void *inner) {
     if (c->flags & CLASS_FLAG_UIOBJECT) {
         auto *other = static_cast<t_jbox *>(inner);
         auto *p = reinterpret_cast<t_jpatcher *>(other->patcher);
-        if (p && linklist_hasitem(p->boxes, other)) return true;
+        if (jpatcher_islisted(p, other)) return true;
     }
     if (c->name == PATCHER_SYM("jpatchline")) {
         t_jpatcher *p = static_cast<t_jpatchline *>(inner)->patcher;

@@ -94,7 +94,8 @@ SelectableComponent *PatcherComponent::cordViewAt(juce::Point<int> worldPoint, l
     const int margin = probe / 2 + 2;
     std::vector<int> &found = cordScratch;
     cords->getChildIndex().childrenMeeting(*cords, {p.x - margin, p.y - margin, 2 * margin + 1, 2 * margin + 1}, found);
-    std::vector<std::pair<uint64_t, SelectableComponent *>> candidates;
+    auto &candidates = cordCandidates;
+    candidates.clear();
     for (int position : found) {
         auto *v = dynamic_cast<SelectableComponent *>(cords->getChildIndex().child(position));
         auto number = v ? cordNumbers.find(v) : cordNumbers.end();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "rux_atom.h"
@@ -484,6 +485,7 @@ private:
     std::unordered_map<const SelectableComponent *, uint64_t> cordNumbers;
     uint64_t nextCordNumber = 0;
     std::vector<int> cordScratch;
+    std::vector<std::pair<uint64_t, SelectableComponent *>> cordCandidates;
     // Joins the cord view to cordViews and numbers it.
     void listCordView(SelectableComponent *v);
     SelectedComponentSet selectedBoxes{this};

@@ -7,6 +7,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,36 @@ protected:
         atom_setobj(&a, out.get());
         EXPECT_EQ(result_of("tomatrix", &a), 0);
         return out;
+    }
+    // A char matrix of four planes uploaded as the texture's whole image, and the texture bound
+    // once so that it is made.
+    void upload_whole(const char *name, int32_t width, int32_t height) {
+        named(name, "char", 4, width, height);
+        send("pxm_matrix", gensym(name));
+        ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
+        pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    }
+    void set3(const char *attr, std::array<t_atom_long, 3> v) { pxm_attr_setlong_array(x_, gensym(attr), 3, v.data()); }
+    // A cell of the texture and the cell of the source it must hold.
+    struct Cell {
+        int32_t x, y;
+    };
+    struct Corner {
+        Cell texture, source;
+    };
+    // The texture read back (char, 4 planes) after a sub-image upload: the region's first and last
+    // cells hold the source's cells given, stretched over it, and two cells outside the region
+    // still hold the first uploaded matrix's, in every plane.
+    void expect_region(Corner first, Corner last, pxm_matrix *source, Cell outsideA, Cell outsideB) {
+        Matrix out = read_back("char", 4);
+        pxm_matrix *whole = matrices_[0].get();
+        for (int32_t p = 0; p < 4; ++p) {
+            for (const Corner &c : {first, last})
+                EXPECT_EQ(get<uint8_t>(out.get(), {c.texture.x, c.texture.y}, p), get<uint8_t>(source, {c.source.x, c.source.y}, p))
+                    << c.texture.x << "," << c.texture.y << " plane " << p;
+            for (const Cell &c : {outsideA, outsideB})
+                EXPECT_EQ(get<uint8_t>(out.get(), {c.x, c.y}, p), get<uint8_t>(whole, {c.x, c.y}, p)) << c.x << "," << c.y << " plane " << p;
+        }
     }
     std::vector<t_atom_long> longs(const char *attr) {
         t_atom_long v[3] = {};
@@ -311,14 +342,10 @@ TEST_F(TextureUpload, UyvyCellsBecomeTwoPixelsEach) {
 }
 
 TEST_F(TextureUpload, ARegionGoesToItsPlaceInTheTexture) {
-    named("gl3_whole", "char", 4, 64, 64);
-    send("pxm_matrix", gensym("gl3_whole"));
-    ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
-    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    upload_whole("gl3_whole", 64, 64);
     pxm_matrix *part = named("gl3_part", "char", 4, 30, 30);
-    const t_atom_long start[3] = {10, 10, 0}, end[3] = {19, 19, 0};
-    pxm_attr_setlong_array(x_, gensym("dstdimstart"), 3, start);
-    pxm_attr_setlong_array(x_, gensym("dstdimend"), 3, end);
+    set3("dstdimstart", {10, 10, 0});
+    set3("dstdimend", {19, 19, 0});
     EXPECT_EQ(send("subtex_matrix", gensym("gl3_part")), 0);
     EXPECT_EQ(x_->subtex_cache->info.dim[0], 10);
     EXPECT_EQ(x_->subtex_cache->info.dim[1], 10);
@@ -326,14 +353,8 @@ TEST_F(TextureUpload, ARegionGoesToItsPlaceInTheTexture) {
     ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
     pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
     EXPECT_EQ(longs("offset"), (std::vector<t_atom_long>{10, 10, 0}));
-    Matrix out = read_back("char", 4);
     // The region holds the part stretched into 10 x 10; outside it the whole matrix stays.
-    for (int32_t p = 0; p < 4; ++p) {
-        EXPECT_EQ(get<uint8_t>(out.get(), {10, 10}, p), get<uint8_t>(part, {0, 0}, p)) << p;
-        EXPECT_EQ(get<uint8_t>(out.get(), {19, 19}, p), get<uint8_t>(part, {27, 27}, p)) << p;
-        EXPECT_EQ(get<uint8_t>(out.get(), {9, 9}, p), get<uint8_t>(matrices_[0].get(), {9, 9}, p)) << p;
-        EXPECT_EQ(get<uint8_t>(out.get(), {20, 20}, p), get<uint8_t>(matrices_[0].get(), {20, 20}, p)) << p;
-    }
+    expect_region({{10, 10}, {0, 0}}, {{19, 19}, {27, 27}}, part, {9, 9}, {20, 20});
 }
 
 TEST_F(TextureUpload, ARegionTakesOnlyWhatTheMatrixHoldsAndAnotherLayoutIsRefused) {
@@ -383,17 +404,12 @@ TEST_F(TextureUpload, ARegionTakesOnlyWhatTheMatrixHoldsAndAnotherLayoutIsRefuse
 // A region that reaches far past the texture is cut at its edge: the cache holds only what lands
 // on the texture, and the source region is stretched over that part.
 TEST_F(TextureUpload, ARegionPastTheTextureIsCutAtItsEdge) {
-    named("gl3_small", "char", 4, 16, 16);
-    send("pxm_matrix", gensym("gl3_small"));
-    ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
-    pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
+    upload_whole("gl3_small", 16, 16);
     pxm_matrix *part = named("gl3_source", "char", 4, 4, 3);
-    const t_atom_long start[3] = {2, 1, 0}, end[3] = {44444446, 3, 0};
-    const t_atom_long from[3] = {1, 1, 0}, to[3] = {3, 2, 0};
-    pxm_attr_setlong_array(x_, gensym("dstdimstart"), 3, start);
-    pxm_attr_setlong_array(x_, gensym("dstdimend"), 3, end);
-    pxm_attr_setlong_array(x_, gensym("srcdimstart"), 3, from);
-    pxm_attr_setlong_array(x_, gensym("srcdimend"), 3, to);
+    set3("dstdimstart", {2, 1, 0});
+    set3("dstdimend", {44444446, 3, 0});
+    set3("srcdimstart", {1, 1, 0});
+    set3("srcdimend", {3, 2, 0});
     pxm_attr_setlong(x_, gensym("usesrcdim"), 1);
     EXPECT_EQ(send("subtex_matrix", gensym("gl3_source")), 0);
     EXPECT_EQ(x_->subtex_cache->info.dim[0], 14) << "from column 2 to the texture's edge";
@@ -401,13 +417,7 @@ TEST_F(TextureUpload, ARegionPastTheTextureIsCutAtItsEdge) {
     ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(x_, 0, nullptr), 0);
     pxm::gl::pxm_gl_texture_unbind(x_, 0, nullptr);
     EXPECT_EQ(longs("offset"), (std::vector<t_atom_long>{2, 1, 0}));
-    Matrix out = read_back("char", 4);
-    for (int32_t p = 0; p < 4; ++p) {
-        EXPECT_EQ(get<uint8_t>(out.get(), {2, 1}, p), get<uint8_t>(part, {1, 1}, p)) << p;
-        EXPECT_EQ(get<uint8_t>(out.get(), {15, 3}, p), get<uint8_t>(part, {3, 2}, p)) << p;
-        EXPECT_EQ(get<uint8_t>(out.get(), {1, 1}, p), get<uint8_t>(matrices_[0].get(), {1, 1}, p)) << p;
-        EXPECT_EQ(get<uint8_t>(out.get(), {2, 4}, p), get<uint8_t>(matrices_[0].get(), {2, 4}, p)) << p;
-    }
+    expect_region({{2, 1}, {1, 1}}, {{15, 3}, {3, 2}}, part, {1, 1}, {2, 4});
 }
 
 TEST_F(TextureUpload, ADynamicTextureReadsAMatrixOfUnchangedShapeFromItsMemory) {
