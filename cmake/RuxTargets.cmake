@@ -67,6 +67,12 @@ function(rux_finish_runtime)
   if(RUX_BFD_PACKS_RELOCS)
     target_link_options(RuxAPI PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-fuse-ld=bfd>"
       "$<$<NOT:$<CONFIG:Debug>>:-Wl,-z,pack-relative-relocs>")
+    # The functions start-up runs lie together, in the order they first run, ahead of the rest
+    # of the code (scripts/gen-startup-order writes the list): start-up then runs code from
+    # about 400 pages instead of about 590. Each function has a section of its own only outside
+    # Debug builds, which this leaves alone.
+    target_link_options(RuxAPI PRIVATE
+      "$<$<NOT:$<CONFIG:Debug>>:-Wl,-T,${PROJECT_SOURCE_DIR}/cmake/ruxapi_startup_order.ld>")
   endif()
   # The C++ runtime (the standard library, the unwinder) is linked into the library, its names
   # hidden like every C++ name of ours: a program linked to the runtime then loads neither
@@ -80,7 +86,8 @@ function(rux_finish_runtime)
       "$<$<NOT:$<CONFIG:Debug>>:-Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a>"
       "$<$<NOT:$<CONFIG:Debug>>:-Wl,--undefined=__cxa_pure_virtual>")
   endif()
-  set_target_properties(RuxAPI PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/ruxapi.map)
+  set_target_properties(RuxAPI PROPERTIES LINK_DEPENDS
+    "${PROJECT_SOURCE_DIR}/cmake/ruxapi.map;${PROJECT_SOURCE_DIR}/cmake/ruxapi_startup_order.ld")
 
   add_library(rux_static STATIC)
   target_link_libraries(rux_static PUBLIC ruxapi_objects rux_toolkit)
