@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/eventwindow.h"
 #include "app/ouchstring.h"
 #include "graphics/jfont.h"
 #include "platform/plat_text.h"
@@ -114,6 +115,7 @@ int alert_dialog_run(const AlertRecord &record, const AlertLayout &layout, void 
     }
     window.setVisible(true);
     window.toFront(true);
+    eventtimer_startdeferred();
     return window.runModalLoop();
 }
 

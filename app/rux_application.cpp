@@ -111,9 +111,10 @@ public:
         ruxapplication_initclass();
         t_ruxapplication *app = ruxapplication_get();
         ruxapplication_setquitfunction([] { juce::JUCEApplicationBase::quit(); });
-        eventtimer_restart(app);
+        eventtimer_defer(app);
         listen();
         open_command_line_file(commandLine.toStdString());
+        eventtimer_startdeferred();
         plat::pretouch_stop();
         plat::folderwatch_hold(false);
         defer_low(nullptr, checkmenuwindow, nullptr, 0, nullptr);

@@ -23,6 +23,7 @@ bool g_quitting = false;
 
 // "run": a nested message loop that lasts until "quit" takes its level away.
 void *app_run(t_ruxapplication *x) {
+    eventtimer_startdeferred();
     const int32_t mine = ++x->runcount;
     while (x->runcount == mine && eventwindow_dispatchone()) {
     }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/eventwindow.h"
 #include "platform/plat_text.h"
 #include "system/dialog.h"
 
@@ -45,6 +46,7 @@ ChooserResult dialog_runchooser(const ChooserRequest &request, std::string &chos
     juce::String pattern = plat::juce_text(request.pattern.empty() ? "*.*" : request.pattern.c_str());
     // The toolkit's chooser takes its patterns separated by semicolons, as the filter text has them.
     juce::FileChooser chooser(title, start, pattern, false);
+    eventtimer_startdeferred();
     bool ok = false;
     switch (request.kind) {
     case ChooserKind::Open: ok = chooser.browseForFileToOpen(); break;

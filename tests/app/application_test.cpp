@@ -270,6 +270,50 @@ TEST_F(Toolkit, AClockSetAtRestBringsATickAtItsTime) {
     freeobject(c);
 }
 
+// The first document opens before the event timer runs: a deferred timer starts once, when
+// start-up or a nested loop asks; a restart or the window's end meanwhile ends the wait; work
+// set while it waits is ticked once it runs.
+TEST_F(Toolkit, ADeferredTimerStartsOnceWhenAskedAndWorkSetMeanwhileIsTicked) {
+    rux::eventwindow_destroy(app);
+    rux::eventtimer_defer(app);
+    EXPECT_EQ(app->timerid, 0u);
+    g_runs = 0;
+    t_qelem *q = qelem_new(nullptr, count_run);
+    qelem_set(q);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    EXPECT_EQ(g_runs, 0) << "no tick before the timer runs";
+    rux::eventtimer_startdeferred();
+    const uint32_t started = app->timerid;
+    EXPECT_NE(started, 0u);
+    rux::eventtimer_startdeferred();
+    EXPECT_EQ(app->timerid, started) << "started a second time";
+    for (int i = 0; i < 50 && g_runs == 0; ++i) juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_EQ(g_runs, 1);
+    qelem_free(q);
+
+    rux::eventwindow_destroy(app);
+    rux::eventtimer_defer(app);
+    object_attr_setlong(control(), gensym("eventinterval"), 3);
+    const uint32_t restarted = app->timerid;
+    EXPECT_NE(restarted, 0u);
+    rux::eventtimer_startdeferred();
+    EXPECT_EQ(app->timerid, restarted) << "a restart meanwhile ends the wait";
+
+    rux::eventwindow_destroy(app);
+    rux::eventtimer_defer(app);
+    rux::eventwindow_destroy(app);
+    rux::eventtimer_startdeferred();
+    EXPECT_EQ(app->timerid, 0u) << "the window's end ends the wait";
+}
+
+TEST_F(Toolkit, ANestedRunStartsADeferredTimer) {
+    rux::eventwindow_destroy(app);
+    rux::eventtimer_defer(app);
+    juce::MessageManager::callAsync([] { end_run(nullptr, nullptr, 0, nullptr); });
+    object_method(app, gensym("run"));
+    EXPECT_NE(app->timerid, 0u);
+}
+
 // ---- small entries
 
 TEST(Program, SerialStartsAtOneAndCountsTicks) {

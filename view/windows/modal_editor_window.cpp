@@ -1,6 +1,8 @@
 // The modal text editor window.
 #include "view/windows/modal_editor_window.h"
 
+#include "app/eventwindow.h"
+
 struct ModalEditorWindow::Content : juce::Component {
     juce::TextEditor editor;
     juce::TextButton ok{"OK"}, cancel{"Cancel"};
@@ -47,6 +49,7 @@ bool ModalEditorWindow::run(const juce::String &title, juce::String &text) {
     ModalEditorWindow w(title, text);
     w.centreWithSize(w.getWidth(), w.getHeight());
     w.setVisible(true);
+    rux::eventtimer_startdeferred();
     const int result = w.runModalLoop();
     if (result != 1) return false;
     text = w.getText();
