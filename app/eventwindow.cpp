@@ -36,8 +36,11 @@ std::atomic<uintptr_t> g_generation{0};
 std::atomic<double> g_lastend{0};
 std::atomic<double> g_lastpost{0};
 std::atomic<uint64_t> g_wakes{0};
-// The application whose event timer waits for `eventtimer_startdeferred`.
-t_ruxapplication *g_deferred = nullptr;
+// The application whose event timer waits for `eventtimer_startdeferred`. A restart may come
+// from any thread that sets "eventinterval".
+std::atomic<t_ruxapplication *> g_deferred{nullptr};
+
+void deferred_clear(t_ruxapplication *app) { g_deferred.compare_exchange_strong(app, nullptr); }
 
 // A deadline `ms` from now on the monotonic clock.
 int64_t from_now(double ms) { return static_cast<int64_t>(plat::clock_monotonic_ns()) + static_cast<int64_t>(ms * 1.0e6); }
@@ -97,7 +100,7 @@ void eventtimer_stop(t_ruxapplication *app) {
 
 void eventtimer_restart(t_ruxapplication *app) {
     if (!app) return;
-    if (g_deferred == app) g_deferred = nullptr;
+    deferred_clear(app);
     if (!app->eventwindow) eventwindow_create(app);
     eventtimer_stop(app);
     t_atom_long interval = 0;
@@ -112,15 +115,15 @@ void eventtimer_restart(t_ruxapplication *app) {
     sched_mainwake().arm(0);
 }
 
-void eventtimer_defer(t_ruxapplication *app) { g_deferred = app; }
+void eventtimer_defer(t_ruxapplication *app) { g_deferred.store(app); }
 
 void eventtimer_startdeferred() {
-    if (t_ruxapplication *app = g_deferred) eventtimer_restart(app);
+    if (t_ruxapplication *app = g_deferred.exchange(nullptr)) eventtimer_restart(app);
 }
 
 void eventwindow_destroy(t_ruxapplication *app) {
     if (!app) return;
-    if (g_deferred == app) g_deferred = nullptr;
+    deferred_clear(app);
     eventtimer_stop(app);
     if (t_eventwindow *w = app->eventwindow) {
         g_window.store(nullptr);

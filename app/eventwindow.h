@@ -15,12 +15,13 @@ struct t_ruxapplication;
 // a running event timer and starts one with the control object's "eventinterval" (at least
 // 1 ms). Callbacks of a stopped timer post nothing.
 void eventtimer_restart(t_ruxapplication *app);
-// Start-up opens its first document before the event timer runs: a thread made here costs
-// this machine's first loadbang a few tenths of a millisecond, and no tick could run while
-// the document loads anyway. `eventtimer_defer` keeps the application for a later start;
-// `eventtimer_startdeferred` starts the timer then, and a loop nested meanwhile (an alert, a
-// modal editor, "run") calls it first, so that ticks reach it. A restart meanwhile (a new
-// "eventinterval") ends the wait. Main thread only.
+// Start-up opens its first document before the event timer runs: making the timer's thread
+// costs a tenth of a millisecond or more on a virtual machine, which the first loadbang would
+// wait for, and no tick could run while the document loads anyway. `eventtimer_defer` keeps
+// the application for a later start; `eventtimer_startdeferred` starts the timer then (once),
+// and a loop nested meanwhile (an alert, a modal editor, a file chooser, "run") calls it first,
+// so that ticks reach it. A restart meanwhile (a new "eventinterval") ends the wait. Both are
+// called on the main thread.
 void eventtimer_defer(t_ruxapplication *app);
 void eventtimer_startdeferred();
 // Stops the event timer (waiting for its thread) and destroys the event window; ticks posted
