@@ -71,7 +71,7 @@ struct ExprNode {
 
 using ExprNodePtr = std::unique_ptr<ExprNode>;
 
-ExprNodePtr expr_node_new(int32_t type, const t_atom *val);
+ExprNodePtr pxm_expr_token_new(int32_t type, const t_atom *val);
 
 }  // namespace pxm
 
@@ -113,46 +113,46 @@ struct ExprInfix {
 void expr_tables_init();
 const ExprVariable *expr_find_variable(t_symbol *word);
 const ExprInfix *expr_find_infix(t_symbol *sign);
-bool expr_find_constant(t_symbol *word, double *value);
+bool pxm_expr_find_constant(t_symbol *word, double *value);
 
 // The patterns; tokenising and classifying texts.
-void expr_compile_patterns();
-int32_t expr_token_classify(const char *text, size_t length);
+void pxm_expr_compile_patterns();
+int32_t pxm_expr_token_classify(const char *text, size_t length);
 // Appends one node per token of the text to the root's children.
-void expr_tokenize(t_pxm_expr *x, const char *text, ExprNode *root);
+void pxm_expr_tokenize(t_pxm_expr *x, const char *text, ExprNode *root);
 
 // The library class a word beginning with "pxm." names (its points as underscores), loading the
 // plug-in of that name when no such class is known; null for other words and names over 255
 // characters.
-t_class *expr_find_class(t_symbol *word);
+t_class *pxm_expr_find_class(t_symbol *word);
 // True when the word is an operator of the registry, a functor name or a library class word.
-bool expr_is_function(t_symbol *word);
+bool pxm_expr_is_function(t_symbol *word);
 bool expr_is_functor(t_symbol *word);
 
 // Parses every expression of the object into its tree slot.
-void expr_parse(t_pxm_expr *x);
-void expr_free_trees(t_pxm_expr *x);
+void pxm_expr_parse(t_pxm_expr *x);
+void pxm_expr_free_trees(t_pxm_expr *x);
 // Posts the subtree, one line per node.
-void expr_print_tree(t_pxm_expr *x, const ExprNode *node, int32_t depth);
+void pxm_expr_print_tree(t_pxm_expr *x, const ExprNode *node, int32_t depth);
 
 // Computes every plane tile by tile when the trees in use hold only numbers, variables and
 // registry operators over matrices laid out like the output; false (nothing written) otherwise.
 bool expr_fused_calc(t_pxm_expr *x, void *inputs, const pxm_matrix_info &out, char *out_data);
 
 // The two evaluation passes.
-t_pxm_result expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t *fresh);
-void *expr_treecalc(t_pxm_expr *x, ExprNode *node);
+t_pxm_result pxm_expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t *fresh);
+void *pxm_expr_treecalc(t_pxm_expr *x, ExprNode *node);
 
 // The variable fills and the named-matrix fill.
-t_pxm_result expr_var_in(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
-                         int32_t param, int32_t extra);
-t_pxm_result expr_var_inplane(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
+t_pxm_result pxm_expr_var_in(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
+                             int32_t param, int32_t extra);
+t_pxm_result pxm_expr_var_inplane(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
+                                  int32_t param, int32_t extra);
+t_pxm_result pxm_expr_var_dim(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
                               int32_t param, int32_t extra);
-t_pxm_result expr_var_dim(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
-                          int32_t param, int32_t extra);
-t_pxm_result expr_var_coord(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
-                            int32_t param, int32_t extra);
-t_pxm_result expr_fetch_named(ExprNode *node, int32_t plane);
+t_pxm_result pxm_expr_var_coord(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
+                                int32_t param, int32_t extra);
+t_pxm_result pxm_expr_fetch_named(ExprNode *node, int32_t plane);
 
 // "frommatrix" of one plane: source plane `from` into plane `to` of the destination, the other
 // planes left alone.

@@ -30,7 +30,7 @@ template <typename F> t_method method_of(F f) { return reinterpret_cast<t_method
 
 void *word_of(t_pxm_result r) { return reinterpret_cast<void *>(static_cast<intptr_t>(r)); }
 
-void *expr_new() {
+void *pxm_expr_new() {
     auto *x = g_class ? static_cast<Expr *>(object_alloc(g_class)) : nullptr;
     if (!x) return nullptr;
     new (&x->lock) std::mutex();
@@ -41,9 +41,9 @@ void *expr_new() {
     return x;
 }
 
-void expr_free(Expr *x) {
+void pxm_expr_free(Expr *x) {
     if (!x) return;
-    expr_free_trees(x);
+    pxm_expr_free_trees(x);
     x->lock.~mutex();
 }
 
@@ -65,15 +65,15 @@ t_symbol *text_of(const t_atom &a) {
     }
 }
 
-void *set_expr(Expr *x, void *, long ac, t_atom *av) {
+void *pxm_expr_setattr_expr(Expr *x, void *, long ac, t_atom *av) {
     if (!x) return word_of(PXM_ERR_INVALID_PTR);
     Hold hold(x->lock);
-    expr_free_trees(x);
+    pxm_expr_free_trees(x);
     for (t_symbol *&s : x->expr) s = _pxm_sym_nothing;
     const long n = av && ac > 0 ? (ac < kExprMax ? ac : kExprMax) : 0;
     for (long i = 0; i < n; ++i) x->expr[i] = text_of(av[i]);
     x->expr_count = static_cast<int32_t>(n);
-    expr_parse(x);
+    pxm_expr_parse(x);
     return nullptr;
 }
 
@@ -120,13 +120,13 @@ t_pxm_result calc(Expr *x, void *inputs, void *outputs) {
         ExprNode *tree = x->trees[p % x->expr_count];
         if (!tree) continue;
         int32_t fresh = 1;
-        if (expr_prepare(x, tree, inputs, &work, &fresh) != PXM_ERR_NONE) continue;
-        if (void *m = expr_treecalc(x, tree)) expr_copy_plane(out.matrix(), m, 0, p);
+        if (pxm_expr_prepare(x, tree, inputs, &work, &fresh) != PXM_ERR_NONE) continue;
+        if (void *m = pxm_expr_treecalc(x, tree)) expr_copy_plane(out.matrix(), m, 0, p);
     }
     return PXM_ERR_NONE;
 }
 
-void *m_matrix_calc(Expr *x, void *inputs, void *outputs) {
+void *pxm_expr_matrix_calc(Expr *x, void *inputs, void *outputs) {
     if (!x) return word_of(PXM_ERR_INVALID_PTR);
     Hold hold(x->lock);
     return word_of(calc(x, inputs, outputs));
@@ -149,8 +149,8 @@ extern "C" {
 t_pxm_result pxm_expr_init(void) {
     if (g_class) return PXM_ERR_NONE;
     expr_syms();
-    t_class *c = pxm_class_new("pxm_expr", method_of(expr_new), method_of(expr_free), static_cast<long>(sizeof(Expr)),
-                               0L);
+    t_class *c = pxm_class_new("pxm_expr", method_of(pxm_expr_new), method_of(pxm_expr_free),
+                               static_cast<long>(sizeof(Expr)), 0L);
     if (!c) {
         post("couldn't allocate memory for class pxm_expr");
         return PXM_ERR_NONE;
@@ -158,15 +158,16 @@ t_pxm_result pxm_expr_init(void) {
     if (void *mop = pxm_object_new(_pxm_sym_pxm_mop, -1L, 1L)) pxm_class_addadornment(c, static_cast<t_object *>(mop));
     auto *expr = static_cast<t_object *>(pxm_object_new(
         _pxm_sym_pxm_attr_offset_array, "expr", _pxm_sym_symbol, static_cast<long>(kExprMax), kUserAttrFlags, nullptr,
-        method_of(set_expr), static_cast<long>(offsetof(Expr, expr_count)), static_cast<long>(offsetof(Expr, expr))));
+        method_of(pxm_expr_setattr_expr), static_cast<long>(offsetof(Expr, expr_count)),
+        static_cast<long>(offsetof(Expr, expr))));
     if (expr) pxm_class_addattr(c, expr);
     add_attr(c, "precision", _pxm_sym_symbol, offsetof(Expr, precision), method_of(set_precision));
     add_attr(c, "verbose", _pxm_sym_long, offsetof(Expr, verbose), method_of(set_verbose));
     add_attr(c, "cache", _pxm_sym_long, offsetof(Expr, cache), method_of(set_cache));
-    pxm_class_addmethod(c, method_of(m_matrix_calc), "matrix_calc", A_CANT, 0);
+    pxm_class_addmethod(c, method_of(pxm_expr_matrix_calc), "matrix_calc", A_CANT, 0);
     pxm_class_register(c);
     g_class = c;
-    expr_compile_patterns();
+    pxm_expr_compile_patterns();
     expr_tables_init();
     return PXM_ERR_NONE;
 }

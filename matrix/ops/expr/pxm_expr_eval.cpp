@@ -27,7 +27,7 @@ bool ExprNode::is_attribute() const {
     return s && s->name[0] == '@';
 }
 
-ExprNodePtr expr_node_new(int32_t type, const t_atom *val) {
+ExprNodePtr pxm_expr_token_new(int32_t type, const t_atom *val) {
     ExprNodePtr n = std::make_unique<ExprNode>();
     n->type = type;
     if (val) n->val = *val;
@@ -86,7 +86,7 @@ void *registry_call(t_pxm_expr *x, ExprNode *node, t_symbol *w, const t_pxm_op_f
             pxm_object_error(x, "pxm.expr: missing arguments to op %s", w->name);
             continue;
         }
-        void *m = expr_treecalc(x, node->children[k].get());
+        void *m = pxm_expr_treecalc(x, node->children[k].get());
         if (!m) {
             pxm_object_error(x, "pxm.expr: null matrix in pxm_expr_treecalc");
             continue;
@@ -116,7 +116,7 @@ void *functor_call(t_pxm_expr *x, ExprNode *node, t_symbol *w) {
     info.planecount = count > 0 ? static_cast<int32_t>(count) : 1;
     pxm_object_method(node->coords, s.setinfo, &info);
     for (size_t k = 0; k < count; ++k) {
-        void *m = expr_treecalc(x, node->children[k].get());
+        void *m = pxm_expr_treecalc(x, node->children[k].get());
         if (!m) {
             pxm_object_error(x, "pxm.expr: null matrix in pxm_expr_treecalc");
             continue;
@@ -156,7 +156,7 @@ void *class_call(t_pxm_expr *x, ExprNode *node, t_symbol *w, t_class *c) {
     t_pxm_linklist *list = pxm_linklist_new();
     const size_t count = argument_count(node);
     for (size_t k = 0; k < count; ++k) {
-        void *m = expr_treecalc(x, node->children[k].get());
+        void *m = pxm_expr_treecalc(x, node->children[k].get());
         if (!m) {
             pxm_object_error(x, "pxm.expr: null matrix in pxm_expr_treecalc");
             continue;
@@ -177,7 +177,7 @@ void *class_call(t_pxm_expr *x, ExprNode *node, t_symbol *w, t_class *c) {
 
 }  // namespace
 
-t_pxm_result expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t *fresh) {
+t_pxm_result pxm_expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t *fresh) {
     *fresh = 1;
     if (!node) return PXM_ERR_GENERIC;
     const ExprSyms &s = expr_syms();
@@ -207,7 +207,7 @@ t_pxm_result expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matri
             break;
         case kExprOp: {
             int32_t below = 1;
-            if (expr_prepare(x, c, inputs, info, &below) != PXM_ERR_NONE) result = PXM_ERR_GENERIC;
+            if (pxm_expr_prepare(x, c, inputs, info, &below) != PXM_ERR_NONE) result = PXM_ERR_GENERIC;
             if (!below) {
                 *fresh = 0;
                 c->valid = 0;
@@ -227,7 +227,7 @@ t_pxm_result expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matri
             // A named matrix may have changed since the last calculation.
             c->valid = 0;
             *fresh = 0;
-            if (expr_fetch_named(c, x->plane) != PXM_ERR_NONE) {
+            if (pxm_expr_fetch_named(c, x->plane) != PXM_ERR_NONE) {
                 unresolved(x, c);
                 result = PXM_ERR_GENERIC;
             }
@@ -242,9 +242,9 @@ t_pxm_result expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matri
     return result;
 }
 
-void *expr_treecalc(t_pxm_expr *x, ExprNode *node) {
+void *pxm_expr_treecalc(t_pxm_expr *x, ExprNode *node) {
     if (!node) return nullptr;
-    if (node->root) return node->children.empty() ? nullptr : expr_treecalc(x, node->children.front().get());
+    if (node->root) return node->children.empty() ? nullptr : pxm_expr_treecalc(x, node->children.front().get());
     if (node->valid && node->matrix) return node->matrix;
     if (node->type == kExprNumber || node->type == kExprVariable) return node->matrix;
     if (node->type != kExprOp || !node->matrix) return nullptr;
@@ -252,7 +252,7 @@ void *expr_treecalc(t_pxm_expr *x, ExprNode *node) {
     if (!w) return nullptr;
     if (const t_pxm_op_fn *fn = pxm_op_fn_lookup(w)) return registry_call(x, node, w, fn);
     if (expr_is_functor(w)) return functor_call(x, node, w);
-    if (t_class *c = expr_find_class(w)) return class_call(x, node, w, c);
+    if (t_class *c = pxm_expr_find_class(w)) return class_call(x, node, w, c);
     return nullptr;
 }
 

@@ -137,18 +137,18 @@ template <typename P> struct Compiler {
         t_symbol *w = n->symbol();
         if (!w || n->is_attribute()) return false;
         if (const ExprVariable *v = expr_find_variable(w)) {
-            if (v->callback == expr_var_dim) {
+            if (v->callback == pxm_expr_var_dim) {
                 *slot = constant(setall_value<P>(static_cast<double>(out.dim[v->index])));
                 return true;
             }
-            if (v->callback == expr_var_coord) return ramp(v->index, v->param, slot);
-            if (v->callback == expr_var_in || v->callback == expr_var_inplane) {
+            if (v->callback == pxm_expr_var_coord) return ramp(v->index, v->param, slot);
+            if (v->callback == pxm_expr_var_in || v->callback == pxm_expr_var_inplane) {
                 void *input = list_element(inputs, v->index);
                 if (!input) {
                     *slot = constant(P(0));
                     return true;
                 }
-                return source(input, v->callback == expr_var_in ? -1 : v->param, slot);
+                return source(input, v->callback == pxm_expr_var_in ? -1 : v->param, slot);
             }
             return false;
         }

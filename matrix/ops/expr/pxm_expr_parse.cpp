@@ -42,7 +42,7 @@ const char *text_of(const t_pxm_expr *x) {
     return i >= 0 && i < kExprMax && x->expr[i] ? x->expr[i]->name : "";
 }
 
-t_pxm_result build_tree(t_pxm_expr *x, ExprNode *root) {
+t_pxm_result pxm_expr_build_tree(t_pxm_expr *x, ExprNode *root) {
     if (!root) return PXM_ERR_GENERIC;
     Children seq = std::move(root->children);
     root->children.clear();
@@ -54,7 +54,7 @@ t_pxm_result build_tree(t_pxm_expr *x, ExprNode *root) {
         case kExprWord: {
             t_symbol *w = t->symbol();
             double constant = 0.0;
-            if (expr_is_function(w)) {
+            if (pxm_expr_is_function(w)) {
                 if (i + 1 >= seq.size()) {
                     pxm_object_error(x, "pxm.expr: operator expects parentheses: %s", w->name);
                     return PXM_ERR_GENERIC;
@@ -65,7 +65,7 @@ t_pxm_result build_tree(t_pxm_expr *x, ExprNode *root) {
                 }
                 seq[++i].reset();
                 t->type = kExprOp;
-            } else if (expr_find_constant(w, &constant)) {
+            } else if (pxm_expr_find_constant(w, &constant)) {
                 t->type = kExprNumber;
                 atom_setfloat(&t->val, constant);
             } else {
@@ -129,7 +129,7 @@ t_pxm_result unary_minus(t_pxm_expr *x, ExprNode *node, int32_t depth) {
             atom_setsym(&c->val, s.sub);
             t_atom zero;
             atom_setfloat(&zero, 0.0);
-            adopt(c.get(), expr_node_new(kExprNumber, &zero));
+            adopt(c.get(), pxm_expr_token_new(kExprNumber, &zero));
             if (i + 1 < ch.size()) adopt(c.get(), std::move(ch[++i]));
             update_height(c.get());
             if (too_deep(x, depth + 1, c.get())) r = PXM_ERR_GENERIC;
@@ -143,7 +143,7 @@ t_pxm_result unary_minus(t_pxm_expr *x, ExprNode *node, int32_t depth) {
 // One level of precedence over the children, left to right.
 t_pxm_result convert_level(t_pxm_expr *x, ExprNode *node, int32_t depth, int32_t level, t_pxm_result *kept);
 
-t_pxm_result infix_to_prefix(t_pxm_expr *x, ExprNode *node, int32_t depth) {
+t_pxm_result pxm_expr_infix_to_prefix(t_pxm_expr *x, ExprNode *node, int32_t depth) {
     if (!node) return PXM_ERR_GENERIC;
     if (unary_minus(x, node, depth) != PXM_ERR_NONE) return PXM_ERR_GENERIC;
     t_pxm_result kept = PXM_ERR_NONE;
@@ -166,7 +166,7 @@ t_pxm_result convert_level(t_pxm_expr *x, ExprNode *node, int32_t depth, int32_t
         }
         if (c->type != kExprInop) {
             if (!c->visited) {
-                const t_pxm_result sub = infix_to_prefix(x, c.get(), depth + 1);
+                const t_pxm_result sub = pxm_expr_infix_to_prefix(x, c.get(), depth + 1);
                 if (sub != PXM_ERR_NONE) *kept = sub;
                 c->visited = 1;
             }
@@ -210,7 +210,7 @@ t_pxm_result convert_level(t_pxm_expr *x, ExprNode *node, int32_t depth, int32_t
     return r;
 }
 
-t_pxm_result clean(t_pxm_expr *x, ExprNode *node) {
+t_pxm_result pxm_expr_clean(t_pxm_expr *x, ExprNode *node) {
     if (!node) return PXM_ERR_GENERIC;
     Children out;
     out.reserve(node->children.size());
@@ -230,7 +230,7 @@ t_pxm_result clean(t_pxm_expr *x, ExprNode *node) {
                 c = std::move(first);  // the group goes, with any other children
                 continue;
             }
-            clean(x, c.get());
+            pxm_expr_clean(x, c.get());
             out.push_back(std::move(c));
             break;
         }
@@ -241,16 +241,16 @@ t_pxm_result clean(t_pxm_expr *x, ExprNode *node) {
     return PXM_ERR_NONE;
 }
 
-t_pxm_result fold_constants(t_pxm_expr *x, ExprNode *node) {
+t_pxm_result pxm_expr_fold_constants(t_pxm_expr *x, ExprNode *node) {
     if (!node) return PXM_ERR_GENERIC;
     bool numbers = true;
     for (ExprNodePtr &c : node->children) {
-        fold_constants(x, c.get());
+        pxm_expr_fold_constants(x, c.get());
         if (c->type != kExprNumber) numbers = false;
     }
     if (node->root || node->type != kExprOp || node->children.empty() || !numbers) return PXM_ERR_NONE;
     t_symbol *word = node->symbol();
-    if (!word || expr_is_functor(word) || expr_find_class(word)) return PXM_ERR_NONE;
+    if (!word || expr_is_functor(word) || pxm_expr_find_class(word)) return PXM_ERR_NONE;
     // What "op" computes on two one-cell float64 matrices, the result in the first.
     if (!pxm_op_fn_lookup(word)) pxm_object_error(x, "pxm_op: no operator %s", word->name);
     double a = atom_getfloat(&node->children[0]->val);
@@ -269,12 +269,12 @@ void dump(t_pxm_expr *x, const ExprNode *root, const char *title) {
     if (!x->verbose) return;
     pxm_object_post(x, "--------------------------");
     pxm_object_post(x, "%s", title);
-    expr_print_tree(x, root, 0);
+    pxm_expr_print_tree(x, root, 0);
 }
 
 }  // namespace
 
-void expr_print_tree(t_pxm_expr *x, const ExprNode *node, int32_t depth) {
+void pxm_expr_print_tree(t_pxm_expr *x, const ExprNode *node, int32_t depth) {
     if (!node) return;
     std::string line(static_cast<size_t>(depth) * 4, ' ');
     if (node->root) {
@@ -293,29 +293,29 @@ void expr_print_tree(t_pxm_expr *x, const ExprNode *node, int32_t depth) {
         if (t_symbol *s = node->symbol()) line += s->name;
     }
     pxm_object_post(x, "%s", line.c_str());
-    for (const ExprNodePtr &c : node->children) expr_print_tree(x, c.get(), depth + 1);
+    for (const ExprNodePtr &c : node->children) pxm_expr_print_tree(x, c.get(), depth + 1);
 }
 
-void expr_parse(t_pxm_expr *x) {
+void pxm_expr_parse(t_pxm_expr *x) {
     for (int32_t i = 0; i < x->expr_count && i < kExprMax; ++i) {
         x->parse_index = i;
         ExprNodePtr root = std::make_unique<ExprNode>();
         root->root = true;
-        expr_tokenize(x, x->expr[i] ? x->expr[i]->name : "", root.get());
+        pxm_expr_tokenize(x, x->expr[i] ? x->expr[i]->name : "", root.get());
         dump(x, root.get(), "parsed tokens");
-        if (build_tree(x, root.get()) != PXM_ERR_NONE) continue;
+        if (pxm_expr_build_tree(x, root.get()) != PXM_ERR_NONE) continue;
         dump(x, root.get(), "built tree");
-        if (infix_to_prefix(x, root.get(), 0) != PXM_ERR_NONE) continue;
+        if (pxm_expr_infix_to_prefix(x, root.get(), 0) != PXM_ERR_NONE) continue;
         dump(x, root.get(), "converted infix to prefix");
-        if (clean(x, root.get()) != PXM_ERR_NONE) continue;
+        if (pxm_expr_clean(x, root.get()) != PXM_ERR_NONE) continue;
         dump(x, root.get(), "cleaned tree");
-        if (fold_constants(x, root.get()) != PXM_ERR_NONE) continue;
+        if (pxm_expr_fold_constants(x, root.get()) != PXM_ERR_NONE) continue;
         dump(x, root.get(), "flattened constants");
         x->trees[i] = root.release();
     }
 }
 
-void expr_free_trees(t_pxm_expr *x) {
+void pxm_expr_free_trees(t_pxm_expr *x) {
     for (ExprNode *&t : x->trees) {
         delete t;
         t = nullptr;

@@ -71,18 +71,18 @@ void expr_tables_init() {
     char name[64];
     for (int32_t i = 0; i < kExprMax; ++i) {
         std::snprintf(name, sizeof name, "dim[%d]", static_cast<int>(i));
-        add_variable(*t, name, expr_var_dim, i, 0, 0);
+        add_variable(*t, name, pxm_expr_var_dim, i, 0, 0);
         std::snprintf(name, sizeof name, "norm[%d]", static_cast<int>(i));
-        add_variable(*t, name, expr_var_coord, i, 0, 0);
+        add_variable(*t, name, pxm_expr_var_coord, i, 0, 0);
         std::snprintf(name, sizeof name, "snorm[%d]", static_cast<int>(i));
-        add_variable(*t, name, expr_var_coord, i, 1, 0);
+        add_variable(*t, name, pxm_expr_var_coord, i, 1, 0);
         std::snprintf(name, sizeof name, "cell[%d]", static_cast<int>(i));
-        add_variable(*t, name, expr_var_coord, i, 2, 0);
+        add_variable(*t, name, pxm_expr_var_coord, i, 2, 0);
         std::snprintf(name, sizeof name, "in[%d]", static_cast<int>(i));
-        add_variable(*t, name, expr_var_in, i, 0, 1);
+        add_variable(*t, name, pxm_expr_var_in, i, 0, 1);
         for (int32_t j = 0; j < kExprMax; ++j) {
             std::snprintf(name, sizeof name, "in[%d].p[%d]", static_cast<int>(i), static_cast<int>(j));
-            add_variable(*t, name, expr_var_inplane, i, j, 1);
+            add_variable(*t, name, pxm_expr_var_inplane, i, j, 1);
         }
     }
     g_tables = t;
@@ -100,7 +100,7 @@ const ExprInfix *expr_find_infix(t_symbol *sign) {
     return it == g_tables->infix.end() ? nullptr : &it->second;
 }
 
-bool expr_find_constant(t_symbol *word, double *value) {
+bool pxm_expr_find_constant(t_symbol *word, double *value) {
     if (!g_tables) return false;
     auto it = g_tables->constants.find(word);
     if (it == g_tables->constants.end()) return false;
@@ -108,7 +108,7 @@ bool expr_find_constant(t_symbol *word, double *value) {
     return true;
 }
 
-t_class *expr_find_class(t_symbol *word) {
+t_class *pxm_expr_find_class(t_symbol *word) {
     if (!word || std::strncmp(word->name, "pxm.", 4) != 0) return nullptr;
     const size_t length = std::strlen(word->name);
     if (length > kExprNameChars) return nullptr;
@@ -127,8 +127,8 @@ t_class *expr_find_class(t_symbol *word) {
 
 bool expr_is_functor(t_symbol *word) { return pxm_functor_lookup(nullptr, word) != nullptr; }
 
-bool expr_is_function(t_symbol *word) {
-    return pxm_op_fn_lookup(word) || expr_is_functor(word) || expr_find_class(word);
+bool pxm_expr_is_function(t_symbol *word) {
+    return pxm_op_fn_lookup(word) || expr_is_functor(word) || pxm_expr_find_class(word);
 }
 
 const char *expr_kind_name(int32_t kind) {

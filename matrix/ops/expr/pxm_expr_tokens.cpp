@@ -74,12 +74,12 @@ bool matches(const pcre2_code *re, const char *text, size_t length) {
 }
 
 // Appends a token of the text to the root's children.
-void append_token(t_pxm_expr *x, ExprNode *root, const char *text, size_t length) {
+void pxm_expr_append_token(t_pxm_expr *x, ExprNode *root, const char *text, size_t length) {
     if (!root) {
         pxm_object_error(x, "pxm.expr: no tree to append token");
         return;
     }
-    const int32_t kind = expr_token_classify(text, length);
+    const int32_t kind = pxm_expr_token_classify(text, length);
     const std::string s(text, length);
     t_atom val;
     if (kind == kExprNumber) {
@@ -89,14 +89,14 @@ void append_token(t_pxm_expr *x, ExprNode *root, const char *text, size_t length
     } else {
         atom_setsym(&val, gensym(s.c_str()));
     }
-    ExprNodePtr node = expr_node_new(kind, &val);
+    ExprNodePtr node = pxm_expr_token_new(kind, &val);
     node->parent = root;
     root->children.push_back(std::move(node));
 }
 
 }  // namespace
 
-void expr_compile_patterns() {
+void pxm_expr_compile_patterns() {
     if (g_patterns.token) return;
     g_patterns.token = compile(kToken, "re_token");
     g_patterns.word = compile(kWord, "re_word");
@@ -104,7 +104,7 @@ void expr_compile_patterns() {
     g_patterns.special = compile(kSpecial, "re_special");
 }
 
-int32_t expr_token_classify(const char *text, size_t length) {
+int32_t pxm_expr_token_classify(const char *text, size_t length) {
     if (length == 1) {
         if (text[0] == '(') return kExprLParen;
         if (text[0] == ')') return kExprRParen;
@@ -116,7 +116,7 @@ int32_t expr_token_classify(const char *text, size_t length) {
     return kExprUnknown;
 }
 
-void expr_tokenize(t_pxm_expr *x, const char *text, ExprNode *root) {
+void pxm_expr_tokenize(t_pxm_expr *x, const char *text, ExprNode *root) {
     pcre2_match_data *md = match_data();
     const size_t length = std::strlen(text);
     size_t at = 0;
@@ -130,7 +130,7 @@ void expr_tokenize(t_pxm_expr *x, const char *text, ExprNode *root) {
         if (rc == 0) pxm_object_error(x, "pxm.expr: maximum substrings reached");
         const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(md);
         const size_t begin = ov[0], end = ov[1];
-        if (end > begin) append_token(x, root, text + begin, end - begin);
+        if (end > begin) pxm_expr_append_token(x, root, text + begin, end - begin);
         at = end > at ? end : at + 1;
     }
 }

@@ -42,18 +42,18 @@ t_pxm_result copy_input(t_pxm_expr *x, ExprNode *node, void *inputs, int32_t ind
 
 }  // namespace
 
-t_pxm_result expr_var_in(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *, int32_t index, int32_t,
-                         int32_t) {
+t_pxm_result pxm_expr_var_in(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *, int32_t index, int32_t,
+                             int32_t) {
     return copy_input(x, node, inputs, index, x->plane);
 }
 
-t_pxm_result expr_var_inplane(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *, int32_t index,
-                              int32_t param, int32_t) {
+t_pxm_result pxm_expr_var_inplane(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *, int32_t index,
+                                  int32_t param, int32_t) {
     return copy_input(x, node, inputs, index, param);
 }
 
-t_pxm_result expr_var_dim(t_pxm_expr *, ExprNode *node, void *, pxm_matrix_info *info, int32_t index, int32_t,
-                          int32_t) {
+t_pxm_result pxm_expr_var_dim(t_pxm_expr *, ExprNode *node, void *, pxm_matrix_info *info, int32_t index, int32_t,
+                              int32_t) {
     if (!usable(node)) return PXM_ERR_GENERIC;
     set_all(node->matrix, static_cast<double>(info->dim[index]));
     return PXM_ERR_NONE;
@@ -61,8 +61,8 @@ t_pxm_result expr_var_dim(t_pxm_expr *, ExprNode *node, void *, pxm_matrix_info 
 
 // A one-dimensional ramp along dimension `index` (0 to 1, -1 to 1, or 0, 1, 2 ... by mode),
 // stretched across the other dimensions by the copy.
-t_pxm_result expr_var_coord(t_pxm_expr *, ExprNode *node, void *, pxm_matrix_info *info, int32_t index, int32_t mode,
-                            int32_t) {
+t_pxm_result pxm_expr_var_coord(t_pxm_expr *, ExprNode *node, void *, pxm_matrix_info *info, int32_t index,
+                                int32_t mode, int32_t) {
     if (!usable(node)) return PXM_ERR_GENERIC;
     const int32_t n = index < info->dimcount && info->dim[index] > 0 ? info->dim[index] : 1;
     double start = 0.0, step = 1.0;
@@ -91,7 +91,7 @@ t_pxm_result expr_var_coord(t_pxm_expr *, ExprNode *node, void *, pxm_matrix_inf
     return PXM_ERR_NONE;
 }
 
-t_pxm_result expr_fetch_named(ExprNode *node, int32_t plane) {
+t_pxm_result pxm_expr_fetch_named(ExprNode *node, int32_t plane) {
     if (!usable(node) || !node->symbol()) return PXM_ERR_GENERIC;
     const char *name = node->symbol()->name;
     const size_t length = std::strlen(name);

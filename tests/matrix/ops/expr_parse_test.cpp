@@ -167,10 +167,10 @@ TEST_F(ExprParse, TreesDeeperThan256LevelsAreRefused) {
 
 TEST_F(ExprParse, LongClassWordsAreNoFunctionWords) {
     const std::string word = "pxm." + std::string(300, 'a');
-    EXPECT_EQ(pxm::expr_find_class(gensym(word.c_str())), nullptr);
+    EXPECT_EQ(pxm::pxm_expr_find_class(gensym(word.c_str())), nullptr);
     Obj e = make_expr({(word + "(1)").c_str()});
     EXPECT_EQ(tree_of(e), word + " 1");
-    EXPECT_NE(pxm::expr_find_class(gensym("pxm.op")), nullptr);
+    EXPECT_NE(pxm::pxm_expr_find_class(gensym("pxm.op")), nullptr);
 }
 
 }  // namespace
