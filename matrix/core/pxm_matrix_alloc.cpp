@@ -186,11 +186,13 @@ t_pxm_result matrix_rebuild(pxm_matrix *x) {
     return rebuild_pointer(x, bytes);
 }
 
+// The previous state as callers give it, 1 or 0: the handle's own lock word (128) is never handed
+// out, so a caller that gives back what it was answered restores the state its holder gave.
 long matrix_lock(pxm_matrix *x, long state) {
     if (!x || !(x->info.flags & PXM_MATRIX_DATA_HANDLE)) return 0;
     const long previous = sysmem_lockhandle(x->handle, state);
     x->data = (state && x->handle) ? *x->handle : nullptr;
-    return previous;
+    return previous ? 1 : 0;
 }
 
 t_pxm_result matrix_clear(pxm_matrix *x) {

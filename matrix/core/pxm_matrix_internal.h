@@ -34,7 +34,8 @@ t_pxm_result matrix_rebuild(pxm_matrix *x);
 // Takes type, plane count and dimensions of the description (null: the default one) and
 // rebuilds when they differ from the matrix's.
 t_pxm_result matrix_apply_info(pxm_matrix_info *info, pxm_matrix *x);
-// The handle lock: the previous state; 0 and nothing done for matrices without handle data.
+// The handle lock: the previous state, 1 or 0; 0 and nothing done for matrices without handle
+// data.
 long matrix_lock(pxm_matrix *x, long state);
 // Zero-fills the data (EROR without data).
 t_pxm_result matrix_clear(pxm_matrix *x);

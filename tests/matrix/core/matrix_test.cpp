@@ -9,6 +9,7 @@
 #include "pxm_matrix_util.h"
 
 #include "pxm_attr.h"
+#include "pxm_linklist.h"
 #include "pxm_memory.h"
 #include "rux_sysmem.h"
 
@@ -274,6 +275,52 @@ TEST_F(Matrices, AHandleMatrixHasDataOnlyWhileLocked) {
     char *data = plain->data;
     EXPECT_EQ(result_of(msg(plain.get(), "lock", 1L)), 0);
     EXPECT_EQ(plain->data, data);
+}
+
+// "lock" answers the state its caller held, 1 or 0, so that a call that takes the lock and gives
+// back what it was answered leaves a locked matrix answering 1 again, whatever it went through.
+TEST_F(Matrices, ALockStateReadsBackAsTheStateItsHolderGave) {
+    const int32_t handle = PXM_MATRIX_DATA_HANDLE | PXM_MATRIX_DATA_FLAGS_USE;
+    struct Case {
+        const char *name;
+        void (*run)(pxm_matrix *m);
+    };
+    const Case cases[] = {
+        {"held", [](pxm_matrix *) {}},
+        {"a tree's methodall",
+         [](pxm_matrix *m) {
+             void *root = pxm_object_new(gensym("pxm_tree"));
+             msg(root, "appendchild", pxm_object_new(gensym("pxm_tree_node"), m));
+             msg(root, "methodall", gensym("clear"));
+             msg(static_cast<void *>(msg(root, "getchild", 0L)), "thing", nullptr);
+             pxm_object_free(root);
+         }},
+        {"a product",
+         [](pxm_matrix *m) {
+             t_pxm_linklist *in = pxm_linklist_new();
+             pxm_linklist_append(in, m);
+             pxm_linklist_append(in, m);
+             void *mult = pxm_object_new(gensym("pxm_la_mult"));
+             EXPECT_EQ(result_of(msg(mult, "matrix_calc", in, m)), 0);
+             pxm_object_free(mult);
+             pxm_linklist_chuck(in);
+         }},
+        {"a trace", [](pxm_matrix *m) {
+             void *trace = pxm_object_new(gensym("pxm_la_trace"));
+             EXPECT_EQ(result_of(msg(trace, "matrix_calc", m)), 0);
+             pxm_object_free(trace);
+         }},
+    };
+    for (const Case &c : cases) {
+        for (long held : {0L, 1L}) {
+            Matrix m = make_matrix("float64", 1, {2, 2}, handle);
+            if (held) msg(m.get(), "lock", 1L);
+            c.run(m.get());
+            EXPECT_EQ(m->data != nullptr, held == 1) << c.name;
+            EXPECT_EQ(result_of(msg(m.get(), "lock", 1L)), held) << c.name;
+            EXPECT_EQ(result_of(msg(m.get(), "lock", 0L)), 1) << c.name;
+        }
+    }
 }
 
 // Growing a locked handle matrix moves its memory: from the "modified" its clients hear on, the
