@@ -39,9 +39,9 @@ long number_of(const t_atom &a) {
 
 void purge() {
     if (settings().spigot_cachesize.load(std::memory_order_relaxed) < 0) return;
-    short folder = qt_spigotcache_getfolder(0);
-    if (!folder) folder = qt_spigotcache_getfolder(1);
-    qt_spigotcache_purge(folder);
+    short folder = pxm_qt_spigotcache_getfolder(0);
+    if (!folder) folder = pxm_qt_spigotcache_getfolder(1);
+    pxm_qt_spigotcache_purge(folder);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ void *kernel_spigot_cache(t_object *, t_symbol *, long ac, t_atom *av) {
         char full[MAX_PATH_CHARS];
         const char *name = av[0].a_w.w_sym ? av[0].a_w.w_sym->name : "";
         if (!full_name(name, full)) error("spigot_cache: bad path name as spigot_cache");
-        else if (qt_spigotcache_checkwrite(full) != PXM_ERR_NONE) error("%s", kWriteProtected);
+        else if (pxm_qt_spigotcache_checkwrite(full) != PXM_ERR_NONE) error("%s", kWriteProtected);
         else spigot_cache_set(av[0]);
         return nullptr;
     }
@@ -60,9 +60,9 @@ void *kernel_spigot_cache(t_object *, t_symbol *, long ac, t_atom *av) {
     t_atom mode;
     atom_setlong(&mode, static_cast<t_atom_long>(std::min(std::max(number_of(av[0]), 0L), 3L)));
     spigot_cache_set(mode);
-    if (const short folder = qt_spigotcache_getfolder(0)) {
+    if (const short folder = pxm_qt_spigotcache_getfolder(0)) {
         char full[MAX_PATH_CHARS];
-        if (path_topathname(folder, "", full) == 0 && qt_spigotcache_checkwrite(full) != PXM_ERR_NONE) {
+        if (path_topathname(folder, "", full) == 0 && pxm_qt_spigotcache_checkwrite(full) != PXM_ERR_NONE) {
             error("%s", kWriteProtected);
             spigot_cache_set(previous);
         }
@@ -73,7 +73,7 @@ void *kernel_spigot_cache(t_object *, t_symbol *, long ac, t_atom *av) {
 void *kernel_spigot_getcache(t_object *, t_symbol *r) {
     t_object *to = thing_of(r);
     if (!to) return nullptr;
-    const short folder = qt_spigotcache_getfolder(0);
+    const short folder = pxm_qt_spigotcache_getfolder(0);
     char full[MAX_PATH_CHARS];
     t_symbol *selector = folder && path_topathname(folder, "", full) == 0 ? gensym(full) : gensym("moviepath");
     typedmess(to, selector, 0, nullptr);
@@ -81,7 +81,7 @@ void *kernel_spigot_getcache(t_object *, t_symbol *r) {
 }
 
 void *kernel_spigot_locatecache(t_object *) {
-    if (const short folder = qt_spigotcache_getfolder(0)) qt_spigotcache_reveal(folder);
+    if (const short folder = pxm_qt_spigotcache_getfolder(0)) pxm_qt_spigotcache_reveal(folder);
     else post("spigot~ is caching audio files at the location of the source movie; nothing to locate.");
     return nullptr;
 }
@@ -112,7 +112,7 @@ void *kernel_spigot_getcachesize(t_object *, t_symbol *r) {
 }
 
 void *kernel_spigot_clearcache(t_object *) {
-    qt_spigotcache_clear();
+    pxm_qt_spigotcache_clear();
     return nullptr;
 }
 

@@ -63,18 +63,18 @@ void qt_startup() {
     }
 }
 
-void qt_movie_checkversion() {
+void pxm_qt_movie_checkversion() {
     int32_t version = 0;
     if (qt().version(mv::kVersionSelector, &version) != mv::kOk) version = 0;
     g_version.v60 = version >= 0x06000000;
     g_version.v64 = version >= 0x06408000;
     g_version.v65 = version >= 0x06500000;
     g_version.v7 = version >= 0x07000000;
-    if (g_version.v64) qt_movie_bindextensions();
+    if (g_version.v64) pxm_qt_movie_bindextensions();
     g_version.checked = true;
 }
 
-void qt_movie_bindextensions() {
+void pxm_qt_movie_bindextensions() {
     // The newer client layer is part of the framework in use: nothing is loaded by name.
     g_version.library = true;
     if (!g_version.v7) return;

@@ -28,8 +28,8 @@ struct QtVersion {
 };
 QtVersion &qt_version();
 // The probe (run by the first movie object) and the binding it runs from 6.4 on.
-void qt_movie_checkversion();
-void qt_movie_bindextensions();
+void pxm_qt_movie_checkversion();
+void pxm_qt_movie_bindextensions();
 
 }  // namespace pxm
 

@@ -104,7 +104,7 @@ std::string base_by_setting(bool *none) {
 
 }  // namespace
 
-std::string qt_spigotcache_folder(long which) {
+std::string pxm_qt_spigotcache_folder(long which) {
     std::string base;
     if (which == 0) {
         bool none = false;
@@ -124,15 +124,15 @@ std::string qt_spigotcache_folder(long which) {
     return folder;
 }
 
-short qt_spigotcache_getfolder(long which) {
-    const std::string folder = qt_spigotcache_folder(which);
+short pxm_qt_spigotcache_getfolder(long which) {
+    const std::string folder = pxm_qt_spigotcache_folder(which);
     short id = 0;
     char name[MAX_FILENAME_CHARS];
     if (folder.empty() || path_frompathname(folder.c_str(), &id, name) != 0) return 0;
     return id;
 }
 
-t_pxm_result qt_spigotcache_checkwrite(const char *folder) {
+t_pxm_result pxm_qt_spigotcache_checkwrite(const char *folder) {
     if (!folder || !is_folder(folder)) return PXM_ERR_GENERIC;
     // A new file of its own: a user's file of any name is never touched.
     std::random_device rd;
@@ -149,7 +149,7 @@ t_pxm_result qt_spigotcache_checkwrite(const char *folder) {
     return PXM_ERR_GENERIC;
 }
 
-void qt_spigotcache_reveal(short path) {
+void pxm_qt_spigotcache_reveal(short path) {
     char full[MAX_PATH_CHARS];
     if (!path || path_topathname(path, "", full) != 0) return;
     // The desktop's opener, given the folder as one argument (no shell).
@@ -159,8 +159,8 @@ void qt_spigotcache_reveal(short path) {
         error("pxm.qt.movie: could not show the folder %s", full);
 }
 
-void qt_spigotcache_clear() {
-    const std::string folder = qt_spigotcache_folder(0);
+void pxm_qt_spigotcache_clear() {
+    const std::string folder = pxm_qt_spigotcache_folder(0);
     if (folder.empty()) return;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {

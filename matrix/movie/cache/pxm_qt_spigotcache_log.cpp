@@ -98,7 +98,7 @@ struct Entry {
     t_pxm_xml_element *element = nullptr;
 };
 
-bool read_entry(const std::string &record, Entry *e) {
+bool pxm_qt_spigotcache_readentry(const std::string &record, Entry *e) {
     t_pxm_xml_document *doc = read_doc(record);
     if (!doc) return false;
     const std::vector<t_pxm_xml_element *> audio = elements(doc, "audiofile");
@@ -123,21 +123,21 @@ bool deletable(const std::string &file, const std::string &cache, const Entry &e
 
 }  // namespace
 
-std::string qt_spigotcache_recordname(t_symbol *moviepath, t_symbol *requested) {
+std::string pxm_qt_spigotcache_recordname(t_symbol *moviepath, t_symbol *requested) {
     if (!moviepath || !moviepath->name[0]) return std::string();
     const std::string movie = moviepath->name;
-    if (qt_spigotcache_checkwrite(folder_of(movie).c_str()) == PXM_ERR_NONE) return movie + ".xml";
-    std::string folder = qt_spigotcache_folder(0);
+    if (pxm_qt_spigotcache_checkwrite(folder_of(movie).c_str()) == PXM_ERR_NONE) return movie + ".xml";
+    std::string folder = pxm_qt_spigotcache_folder(0);
     if (folder.empty()) folder = full_of(path_getdefault());
     const std::string name = leaf_of(requested && requested->name[0] ? requested->name : movie);
     if (folder.empty() || name.empty()) return std::string();
     return folder + "/" + name + ".xml";
 }
 
-void qt_spigotcache_register(t_symbol *recordpath) {
+void pxm_qt_spigotcache_register(t_symbol *recordpath) {
     if (!recordpath || !recordpath->name[0]) return;
-    std::string folder = qt_spigotcache_folder(0);
-    if (folder.empty()) folder = qt_spigotcache_folder(1);
+    std::string folder = pxm_qt_spigotcache_folder(0);
+    if (folder.empty()) folder = pxm_qt_spigotcache_folder(1);
     if (folder.empty()) return;
     const std::string log = folder + "/" + kLogName;
     t_pxm_xml_document *doc = read_doc(log);
@@ -169,7 +169,7 @@ void qt_spigotcache_register(t_symbol *recordpath) {
     object_free(doc);
 }
 
-void qt_spigotcache_purge(short path) {
+void pxm_qt_spigotcache_purge(short path) {
     g_purges.fetch_add(1, std::memory_order_relaxed);
     const std::string folder = full_of(path);
     if (folder.empty()) return;
@@ -188,7 +188,7 @@ void qt_spigotcache_purge(short path) {
     uint64_t total = 0;
     for (t_pxm_xml_element *e : elements(doc, "spigot-data")) {
         Entry entry;
-        if (read_entry(qt_xml_text(e, "path"), &entry)) {
+        if (pxm_qt_spigotcache_readentry(qt_xml_text(e, "path"), &entry)) {
             entry.element = e;
             total += entry.size;
             list.push_back(std::move(entry));
@@ -210,11 +210,11 @@ void qt_spigotcache_purge(short path) {
     object_free(doc);
 }
 
-void qt_spigotcache_autopurge() {
+void pxm_qt_spigotcache_autopurge() {
     if (settings().spigot_cachesize.load(std::memory_order_relaxed) < 0) return;
-    short folder = qt_spigotcache_getfolder(0);
-    if (!folder) folder = qt_spigotcache_getfolder(1);
-    if (folder) qt_spigotcache_purge(folder);
+    short folder = pxm_qt_spigotcache_getfolder(0);
+    if (!folder) folder = pxm_qt_spigotcache_getfolder(1);
+    if (folder) pxm_qt_spigotcache_purge(folder);
 }
 
 std::string qt_xml_text(t_pxm_xml_element *e, const char *name) {
@@ -242,6 +242,6 @@ t_pxm_xml_element *qt_xml_first(t_pxm_xml_document *doc, const char *tag) {
     return e;
 }
 
-long qt_spigotcache_purgecount() { return g_purges.load(std::memory_order_relaxed); }
+long pxm_qt_spigotcache_purgecount() { return g_purges.load(std::memory_order_relaxed); }
 
 }  // namespace pxm

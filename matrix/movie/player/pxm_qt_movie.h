@@ -192,26 +192,26 @@ t_hashtab *qt_movie_selectors();
 t_hashtab *qt_movie_attrhandlers();
 
 // ---- life (pxm_qt_movie_life.cpp) ----
-t_pxm_result movie_dispose(pxm_qt_movie *x, void *key, long argc, t_atom *argv);
-void movie_notifyargs(pxm_qt_movie *x, t_symbol *selector, long argc, t_atom *argv);
+t_pxm_result pxm_qt_movie_dispose(pxm_qt_movie *x, void *key, long argc, t_atom *argv);
+void pxm_qt_movie_notifyargs(pxm_qt_movie *x, t_symbol *selector, long argc, t_atom *argv);
 // notifyargs deferred to the main thread.
 void movie_notifyargs_deferred(pxm_qt_movie *x, t_symbol *selector, long argc, t_atom *argv);
-void movie_queuestop(pxm_qt_movie *x);
-mv::Movie movie_copymovie(mv::Movie m);
-void movie_autosave(pxm_qt_movie *x);
+void pxm_qt_movie_queuestop(pxm_qt_movie *x);
+mv::Movie pxm_qt_movie_copymovie(mv::Movie m);
+void pxm_qt_movie_autosave(pxm_qt_movie *x);
 // Edit units: a movie time in the "editmode" units and back (truncated).
 long movie_to_edit(pxm_qt_movie *x, long time);
 long movie_from_edit(pxm_qt_movie *x, long value);
 // Closes the temporary movie (freeing scrap data of kind 2).
-void movie_tempmovie_close(pxm_qt_movie *x);
+void pxm_qt_movie_tempmovie_close(pxm_qt_movie *x);
 // Deletes the storage of a reference that names a file.
 void movie_delete_storage(mv::Handle ref, mv::FourCC type);
 
 // ---- worker and queue (pxm_qt_movie_worker.cpp) ----
 bool movie_worker_start(pxm_qt_movie *x);
 void movie_worker_end(pxm_qt_movie *x);
-t_pxm_result movie_defer(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
-t_pxm_result movie_defer_front(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
+t_pxm_result pxm_qt_movie_defer(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
+t_pxm_result pxm_qt_movie_defer_front(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
 // Hands a job to the worker; it runs (movie, argument) after the jobs before it.
 typedef void (*t_movie_job)(pxm_qt_movie *x, void *arg);
 void movie_handjob(pxm_qt_movie *x, t_movie_job job, void *arg);
@@ -224,67 +224,66 @@ void movie_release_worker(pxm_qt_movie *x);
 void movie_handshake_dispose(pxm_qt_movie *x);
 // Ends a job's wait for the disposal.
 void movie_handshake_release(pxm_qt_movie *x);
-void movie_addhandler(const char *name, t_pxm_qt_movie_handler h);
-void movie_addattrhandler(t_object *attr, t_pxm_qt_movie_handler h);
+void pxm_qt_movie_addhandler(const char *name, t_pxm_qt_movie_handler h);
+void pxm_qt_movie_addattrhandler(t_object *attr, t_pxm_qt_movie_handler h);
 
 // ---- opening (pxm_qt_movie_open.cpp, pxm_qt_movie_import.cpp) ----
 void movie_open_init();
-t_pxm_result movie_open_movie(pxm_qt_movie *x, mv::Movie m, MovieRequest *r);
-long movie_checkurl(pxm_qt_movie *x, t_symbol *name);
-long movie_tempurl_open(pxm_qt_movie *x, t_symbol *url);
+t_pxm_result pxm_qt_movie_open(pxm_qt_movie *x, mv::Movie m, MovieRequest *r);
+long pxm_qt_movie_checkurl(pxm_qt_movie *x, t_symbol *name);
+long pxm_qt_movie_tempurl_open(pxm_qt_movie *x, t_symbol *url);
 // The import's progress: it always goes on.
-mv::Err movie_importprogress(mv::Movie m, int16_t message, int16_t operation, mv::Fixed percent, void *refcon);
+mv::Err pxm_qt_movie_importprogress(mv::Movie m, int16_t message, int16_t operation, mv::Fixed percent, void *refcon);
 void movie_import_init();
 
 // ---- output (pxm_qt_movie_output.cpp, pxm_qt_movie_route.cpp) ----
-t_pxm_result movie_matrix_calc(pxm_qt_movie *x, void *inputs, void *outputs);
-t_pxm_result movie_mreset(pxm_qt_movie *x);
-t_pxm_result movie_newworld(pxm_qt_movie *x);
+t_pxm_result pxm_qt_movie_matrix_calc(pxm_qt_movie *x, void *inputs, void *outputs);
+t_pxm_result pxm_qt_movie_mreset(pxm_qt_movie *x);
+t_pxm_result pxm_qt_movie_newworld(pxm_qt_movie *x);
 void movie_clearworld(pxm_qt_movie *x);
-void movie_clearoutput(pxm_qt_movie *x, void *matrix);
-void movie_route(pxm_qt_movie *x);
-long movie_routewindow(pxm_qt_movie *x);
-void movie_attach(pxm_qt_movie *x, void *matrix);
+void pxm_qt_movie_clearoutput(pxm_qt_movie *x, void *matrix);
+void pxm_qt_movie_route(pxm_qt_movie *x);
+long pxm_qt_movie_routewindow(pxm_qt_movie *x);
+void pxm_qt_movie_attach(pxm_qt_movie *x, void *matrix);
 void movie_detachwindow(pxm_qt_movie *x);
-void movie_newcontroller(pxm_qt_movie *x);
+void pxm_qt_movie_newcontroller(pxm_qt_movie *x);
 // The movie component connection (pxm_qt_movie_component.cpp): the movie's drawing and sound
 // destinations released, and the component's output opened again for the movie.
-void movie_component_release(pxm_qt_movie *x);
-void movie_component_connect(pxm_qt_movie *x);
-void movie_releaseworld(pxm_qt_movie *x, MovieRequest *r);
-void movie_afteropen(pxm_qt_movie *x);
-void *movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *from, void *data);
-void *movie_clear(pxm_qt_movie *x);
+void pxm_qt_movie_component_release(pxm_qt_movie *x);
+void pxm_qt_movie_component_connect(pxm_qt_movie *x);
+void pxm_qt_movie_releaseworld(pxm_qt_movie *x, MovieRequest *r);
+void pxm_qt_movie_afteropen(pxm_qt_movie *x);
+void *pxm_qt_movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *from, void *data);
 // The monotonic clock in microseconds.
 uint64_t movie_microseconds();
 
 // ---- playing (pxm_qt_movie_play.cpp, pxm_qt_movie_loop.cpp) ----
 void movie_play_init();
-void movie_setrate(pxm_qt_movie *x, float rate);
-void movie_loopapply(pxm_qt_movie *x);
-void movie_loopcancel(pxm_qt_movie *x);
+void pxm_qt_movie_setrate(pxm_qt_movie *x, float rate);
+void pxm_qt_movie_loopapply(pxm_qt_movie *x);
+void pxm_qt_movie_loopcancel(pxm_qt_movie *x);
 // Re-arms the loop callback by the arming rule.
 void movie_looparm(pxm_qt_movie *x);
 // After the time moved, while playing: the loop points again and the callback (frame output).
 void movie_looprestore(pxm_qt_movie *x);
 void movie_readloopmode(pxm_qt_movie *x);
-void movie_prerolldone(mv::Movie m, mv::Err result, void *refcon);
-void movie_unloadclock(pxm_qt_movie *x);
-void movie_loadpoll(pxm_qt_movie *x);
+void pxm_qt_movie_prerolldone(mv::Movie m, mv::Err result, void *refcon);
+void pxm_qt_movie_unloadclock(pxm_qt_movie *x);
+void pxm_qt_movie_loadpoll(pxm_qt_movie *x);
 void movie_startretry(pxm_qt_movie *x);
 // The time of frame n of the movie (n × time scale / fps, clamped to 0 … duration).
 double movie_frametime(pxm_qt_movie *x, double n);
 
 // ---- information (pxm_qt_movie_info.cpp) ----
-double movie_fps(pxm_qt_movie *x);
-void movie_applyhints(pxm_qt_movie *x);
-void movie_timecodevis(pxm_qt_movie *x);
-long movie_framecount(pxm_qt_movie *x);
+double pxm_qt_movie_fps(pxm_qt_movie *x);
+void pxm_qt_movie_applyhints(pxm_qt_movie *x);
+void pxm_qt_movie_timecodevis(pxm_qt_movie *x);
+long pxm_qt_movie_framecount(pxm_qt_movie *x);
 // Whether a new frame is due under "unique" (recomputing the interval when the time left it).
-bool movie_uniquestep(pxm_qt_movie *x);
+bool pxm_qt_movie_uniquestep(pxm_qt_movie *x);
 void movie_uniquereset(pxm_qt_movie *x);
-bool movie_hasmpeg(mv::Movie m);
-bool movie_hasdisplayoffsets(mv::Movie m);
+bool pxm_qt_movie_hasmpeg(mv::Movie m);
+bool pxm_qt_movie_hasdisplayoffsets(mv::Movie m);
 void movie_setvolume(pxm_qt_movie *x);
 // The first enabled track with a visual characteristic, or null.
 mv::Track movie_firstvisualtrack(mv::Movie m);
@@ -292,9 +291,9 @@ mv::Track movie_firstvisualtrack(mv::Movie m);
 long movie_nextsample(mv::Movie m, long t, double rate, bool edge = false);
 
 // ---- export (pxm_qt_movie_export.cpp, pxm_qt_movie_image.cpp, pxm_qt_movie_save.cpp) ----
-void movie_export_init(t_class *c);
+void pxm_qt_movie_export_init(t_class *c);
 // The "exporter" attribute's setter: the index into the exporter list last built.
-void *movie_exporter_set(pxm_qt_movie *x, void *attr, long ac, t_atom *av);
+void *pxm_qt_movie_exporter_set(pxm_qt_movie *x, void *attr, long ac, t_atom *av);
 // Waits for a running export and frees the export settings (the object is freed).
 void movie_export_end(pxm_qt_movie *x);
 void movie_image_init(t_class *c);
@@ -307,13 +306,13 @@ long movie_export_target(pxm_qt_movie *x, t_symbol **name, short *path, const ch
                          bool ask, mv::Handle *ref, mv::FourCC *type);
 
 // ---- least forms of the parts that build on the movie object ----
-void movie_sound_init(t_class *c);       // "soc" (attribute), exportaudio, dspstate_notify, spigot_connected
+void pxm_qt_movie_soc_init(t_class *c);       // "soc" (attribute), exportaudio, dspstate_notify, spigot_connected
 t_object *movie_soc_attr();
-void movie_typed_init(t_class *c);       // typed read and import
-void movie_edit_init(t_class *c);        // tempmovie_read, tempmovie_close
-long movie_tempmovie_read(pxm_qt_movie *x, t_symbol *name);
-long movie_hasfxtrack(mv::Movie m);
-void movie_vr_init(t_class *c);          // the six VR attributes and two queries
+void pxm_qt_movie_typed_init(t_class *c);       // typed read and import
+void pxm_qt_movie_edit_init(t_class *c);        // tempmovie_read, tempmovie_close
+long pxm_qt_movie_tempmovie_read(pxm_qt_movie *x, t_symbol *name);
+long pxm_qt_movie_hasfxtrack(mv::Movie m);
+void pxm_qt_movie_vr_init(t_class *c);          // the six VR attributes and two queries
 void movie_scrap_init(t_class *c);       // toscrap and its private messages
 
 // ---- attributes ----

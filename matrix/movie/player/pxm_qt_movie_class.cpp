@@ -185,24 +185,24 @@ void add_messages(t_class *c) {
         pxm_class_addmethod(c, as_method(m_defer), name, A_DEFER_LOW, 0);
     pxm_class_addmethod(c, as_method(m_defer), "loadram", A_USURP_LOW, 0);
     pxm_class_addmethod(c, as_method(m_defer), "unloadram", A_USURP_LOW, 0);
-    pxm_class_addmethod(c, as_method(m_kill), "kill", A_USURP_LOW, 0);
-    pxm_class_addmethod(c, as_method(m_newmovie), "newmovie", A_USURP_LOW, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_kill), "kill", A_USURP_LOW, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_newmovie), "newmovie", A_USURP_LOW, 0);
     pxm_class_addmethod(c, as_method(m_notify), "notify", A_CANT, 0);
     // "register" is among the standard methods every library class has.
     pxm_class_addmethod(c, as_method(m_mreset), "mreset", A_CANT, 0);
-    pxm_class_addmethod(c, as_method(m_clear), "clear", A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_clear), "clear", A_DEFER_LOW, 0);
     pxm_class_addmethod(c, as_method(m_open), "open", A_CANT, 0);
-    pxm_class_addmethod(c, as_method(m_ismovie), "ismovie", A_CANT, 0);
-    pxm_class_addmethod(c, as_method(m_dim), "dim", A_CANT, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_ismovie), "ismovie", A_CANT, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_dim), "dim", A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_attach), "attach", A_CANT, 0);
-    movie_typed_init(c);
-    movie_edit_init(c);
+    pxm_qt_movie_typed_init(c);
+    pxm_qt_movie_edit_init(c);
     movie_scrap_init(c);
     pxm_class_addmethod(c, as_method(m_checkurl), "checkurl", A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_tempurl_open), "tempurl_open", A_CANT, 0);
-    movie_sound_init(c);
-    movie_vr_init(c);
-    movie_export_init(c);
+    pxm_qt_movie_soc_init(c);
+    pxm_qt_movie_vr_init(c);
+    pxm_qt_movie_export_init(c);
     movie_flatten_init(c);
 }
 
@@ -212,19 +212,19 @@ void add_handlers() {
     movie_open_init();
     movie_import_init();
     movie_worker_init();
-    movie_addattrhandler(movie_time_attr(), movie_time_set_real);
-    movie_addattrhandler(movie_rate_attr(), movie_rate_set_real);
+    pxm_qt_movie_addattrhandler(movie_time_attr(), movie_time_set_real);
+    pxm_qt_movie_addattrhandler(movie_rate_attr(), movie_rate_set_real);
 }
 
 // The constructor: (width, height), each raised to at least 1.
-void *movie_new(long width, long height) {
+void *pxm_qt_movie_new(long width, long height) {
     width = std::max(1L, width);
     height = std::max(1L, height);
     auto *x = g_class ? static_cast<pxm_qt_movie *>(pxm_object_alloc(g_class)) : nullptr;
     if (!x) return nullptr;
     const MovieSyms &s = movie_syms();
     qt().enter_movies();
-    if (!qt_version().checked) qt_movie_checkversion();
+    if (!qt_version().checked) pxm_qt_movie_checkversion();
     x->movie = nullptr;
     x->rate = 1.0f;
     x->vol = 1.0f;
@@ -261,7 +261,7 @@ void *movie_new(long width, long height) {
     else
         x->gworld = nullptr;
 
-    x->unloadclock = clock_new(x, reinterpret_cast<t_clock_fun>(movie_unloadclock));
+    x->unloadclock = clock_new(x, reinterpret_cast<t_clock_fun>(pxm_qt_movie_unloadclock));
     pxm_matrix_info info;
     pxm_matrix_info_default(&info);
     x->work1 = pxm_object_new(gensym("pxm_matrix"), &info);
@@ -270,14 +270,14 @@ void *movie_new(long width, long height) {
     x->refmatrix = pxm_object_new(gensym("pxm_matrix"), &info);
     x->uyvy2ayuv = pxm_object_new(gensym("pxm_uyvy2ayuv"));
     x->ayuv2uyvy = pxm_object_new(gensym("pxm_ayuv2uyvy"));
-    x->fillq = qelem_new(x, reinterpret_cast<t_qelem_fun>(movie_soundfill));
+    x->fillq = qelem_new(x, reinterpret_cast<t_qelem_fun>(pxm_qt_soc_extractfill));
     x->startretry = qelem_new(x, reinterpret_cast<t_qelem_fun>(movie_startretry));
-    x->loadpoll = qelem_new(x, reinterpret_cast<t_qelem_fun>(movie_loadpoll));
-    x->dspq = qelem_new(x, reinterpret_cast<t_qelem_fun>(movie_socrestore));
-    x->loopfn = movie_loopcallback;
-    x->prerolldone = movie_prerolldone;
-    x->importprogress = movie_importprogress;
-    movie_mreset(x);
+    x->loadpoll = qelem_new(x, reinterpret_cast<t_qelem_fun>(pxm_qt_movie_loadpoll));
+    x->dspq = qelem_new(x, reinterpret_cast<t_qelem_fun>(pxm_qt_movie_socrestore));
+    x->loopfn = pxm_qt_movie_loopcallback;
+    x->prerolldone = pxm_qt_movie_prerolldone;
+    x->importprogress = pxm_qt_movie_importprogress;
+    pxm_qt_movie_mreset(x);
 
     if (!movie_worker_start(x)) {
         object_error(&x->ob, "could not start the movie's worker thread");
@@ -287,7 +287,7 @@ void *movie_new(long width, long height) {
     return x;
 }
 
-void movie_free(pxm_qt_movie *x) {
+void pxm_qt_movie_free(pxm_qt_movie *x) {
     // An export thread touches the queue when it ends: it ends first.
     movie_export_end(x);
     movie_worker_end(x);
@@ -295,18 +295,18 @@ void movie_free(pxm_qt_movie *x) {
     movie_export_end(x);
     if (x->movie) {
         qt().movie_set_rate(x->movie, 0);
-        movie_sound_rate(x, 0);
+        pxm_qt_soc_setrate(x, 0);
         if (x->autosave) pxm_object_method(x, movie_syms().savemovie_msg);
-        movie_dispose(x, nullptr, 0, nullptr);
+        pxm_qt_movie_dispose(x, nullptr, 0, nullptr);
     } else {
-        movie_loopcancel(x);
+        pxm_qt_movie_loopcancel(x);
     }
     if (x->gworld) {
         if (x->movie) qt().movie_set_world(x->movie, nullptr);
         qt().world_dispose(x->gworld);
         x->gworld = nullptr;
     }
-    movie_tempmovie_close(x);
+    pxm_qt_movie_tempmovie_close(x);
     if (x->attached && x->attached != _pxm_sym_nothing) pxm_object_detach(x->attached, x);
     movie_detachwindow(x);
     for (void **m : {&x->refmatrix, &x->work1, &x->work2, &x->uyvy2ayuv, &x->ayuv2uyvy}) {
@@ -370,8 +370,8 @@ long pxm_qt_movie_init(void) {
     movie_syms();
     g_selectors = table_new();
     g_attrs = table_new();
-    t_class *c = pxm_class_new("pxm_qt_movie", reinterpret_cast<t_method>(movie_new),
-                               reinterpret_cast<t_method>(movie_free), sizeof(pxm_qt_movie), A_DEFLONG, A_DEFLONG,
+    t_class *c = pxm_class_new("pxm_qt_movie", reinterpret_cast<t_method>(pxm_qt_movie_new),
+                               reinterpret_cast<t_method>(pxm_qt_movie_free), sizeof(pxm_qt_movie), A_DEFLONG, A_DEFLONG,
                                0);
     if (!c) {
         post("couldn't allocate memory for class pxm_qt_movie");

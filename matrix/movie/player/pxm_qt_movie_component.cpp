@@ -32,26 +32,26 @@ void post_word(const char *text) {
 
 }  // namespace
 
-void movie_component_release(pxm_qt_movie *x) {
+void pxm_qt_movie_component_release(pxm_qt_movie *x) {
     if (!x->movie) return;
     x->compoutput = nullptr;
     qt().movie_set_world(x->movie, nullptr);
     x->routed = 0;
-    movie_mreset(x);
+    pxm_qt_movie_mreset(x);
     // The movies of this framework play no sound of their own, so their sound media have no
     // output to hand over: the list is only emptied, to be collected again by the next route.
     for (unsigned i = 0; i < x->soundcount; ++i) x->soundmedia[i] = nullptr;
     x->soundcount = 0;
 }
 
-void movie_component_connect(pxm_qt_movie *x) {
+void pxm_qt_movie_component_connect(pxm_qt_movie *x) {
     x->compconnected = 0;
     if (!x->compobject || !x->compinstance) return;
     auto *instance = static_cast<mv::Instance>(x->compinstance);
     const long count = ask(x, "getcount");
     if (count == 1) {
         ask(x, "access");
-        movie_component_release(x);
+        pxm_qt_movie_component_release(x);
         qt().component_call(instance, kCallEndOutput, nullptr);
         ask(x, "clear_misc");
         pxm_object_post(x, "%s", "");
@@ -66,7 +66,7 @@ void movie_component_connect(pxm_qt_movie *x) {
     x->compworld = pxm_object_method(x->compobject, gensym("getgworld"), x);
     if (x->compworld && x->movie) {
         x->compoutput = x->compinstance;
-        movie_route(x);
+        pxm_qt_movie_route(x);
         // The movie draws into the component's world from now on.
         x->compconnected = 1;
     }

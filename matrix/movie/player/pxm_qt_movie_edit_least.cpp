@@ -15,7 +15,7 @@ namespace pxm {
 
 namespace {
 
-long tempmovie_open(pxm_qt_movie *x, short path, const char *name) {
+long pxm_qt_movie_tempmovie_open(pxm_qt_movie *x, short path, const char *name) {
     std::string full;
     mv::Handle ref = nullptr;
     mv::FourCC type = 0;
@@ -29,28 +29,28 @@ long tempmovie_open(pxm_qt_movie *x, short path, const char *name) {
         pxm_object_error(x, "pxm.qt.movie: could not open movie file (%ld)", err ? err : -1L);
         return err ? err : -1;
     }
-    movie_tempmovie_close(x);
+    pxm_qt_movie_tempmovie_close(x);
     x->tempmovie = m;
     x->tempkind = 1;
     return 0;
 }
 
 void *m_tempmovie_read(pxm_qt_movie *x, t_symbol *name) {
-    return reinterpret_cast<void *>(movie_tempmovie_read(x, name ? name : _pxm_sym_nothing));
+    return reinterpret_cast<void *>(pxm_qt_movie_tempmovie_read(x, name ? name : _pxm_sym_nothing));
 }
 
 void *m_tempmovie_close(pxm_qt_movie *x) {
-    movie_tempmovie_close(x);
+    pxm_qt_movie_tempmovie_close(x);
     return nullptr;
 }
 
 void *m_tempmovie_open(pxm_qt_movie *x, long path, t_symbol *name) {
-    return reinterpret_cast<void *>(tempmovie_open(x, static_cast<short>(path), name ? name->name : ""));
+    return reinterpret_cast<void *>(pxm_qt_movie_tempmovie_open(x, static_cast<short>(path), name ? name->name : ""));
 }
 
 }  // namespace
 
-long movie_tempmovie_read(pxm_qt_movie *x, t_symbol *name) {
+long pxm_qt_movie_tempmovie_read(pxm_qt_movie *x, t_symbol *name) {
     char found[MAX_PATH_CHARS] = "";
     short path = 0;
     t_fourcc type = 0;
@@ -64,16 +64,16 @@ long movie_tempmovie_read(pxm_qt_movie *x, t_symbol *name) {
             return -1;
         }
     }
-    if (tempmovie_open(x, path, found) != 0) {
+    if (pxm_qt_movie_tempmovie_open(x, path, found) != 0) {
         pxm_object_error(x, "pxm.qt.movie: can't open file %s", found);
         return -1;
     }
     return 1;
 }
 
-long movie_hasfxtrack(mv::Movie) { return 0; }
+long pxm_qt_movie_hasfxtrack(mv::Movie) { return 0; }
 
-void movie_edit_init(t_class *c) {
+void pxm_qt_movie_edit_init(t_class *c) {
     pxm_class_addmethod(c, as_method(m_tempmovie_read), "tempmovie_read", A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_tempmovie_close), "tempmovie_close", A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_tempmovie_open), "tempmovie_open", A_CANT, 0);

@@ -80,7 +80,7 @@ void report(pxm_qt_movie *x, t_symbol *file, long ok) {
     t_atom a[2];
     atom_setsym(a, file);
     atom_setlong(a + 1, ok);
-    movie_notifyargs(x, movie_syms().export_, 2, a);
+    pxm_qt_movie_notifyargs(x, movie_syms().export_, 2, a);
 }
 
 std::string fourcc_text(mv::FourCC f) {
@@ -104,7 +104,7 @@ mv::Atom child(mv::AtomContainer c, mv::Atom parent, mv::FourCC type) {
 }
 
 // Writes the video codec, its quality and the sound format into exporter settings.
-void setcodecs(pxm_qt_movie *x, mv::AtomContainer c, uint32_t video, uint32_t sound) {
+void pxm_qt_movie_export_setcodecs(pxm_qt_movie *x, mv::AtomContainer c, uint32_t video, uint32_t sound) {
     if (mv::Atom v = child(c, 0, mv::kSettingsVideo)) {
         if (mv::Atom sp = child(c, v, mv::kSettingsSpatial)) {
             unsigned char d[14] = {};
@@ -136,7 +136,7 @@ bool has_media(mv::Movie m, mv::FourCC type) {
     return false;
 }
 
-long getexporterlist(pxm_qt_movie *x, t_symbol *, long, t_atom *, t_atom *rv) {
+long pxm_qt_movie_getexporterlist(pxm_qt_movie *x, t_symbol *, long, t_atom *, t_atom *rv) {
     if (!x->movie) return PXM_ERR_GENERIC;
     std::vector<t_atom> names;
     each_exporter(x->movie, [&](mv::Component, const mv::ComponentDescription &, const std::string &name) {
@@ -168,7 +168,7 @@ void choose(pxm_qt_movie *x, long n) {
 
 }  // namespace
 
-void *movie_exporter_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
+void *pxm_qt_movie_exporter_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     if (ac <= 0 || !av || !x->movie) return nullptr;
     const long n = atom_getlong(av);
     if (n < 0 || n >= x->exportercount) {
@@ -198,7 +198,7 @@ bool ensure_exporter(pxm_qt_movie *x) {
     return x->exportercomponent != nullptr;
 }
 
-void *exportthread(void *arg) {
+void *pxm_qt_movie_exportthread(void *arg) {
     auto *job = static_cast<ExportJob *>(arg);
     pxm_qt_movie *x = job->x;
     mv::Err err = mv::kErrNoComponent;
@@ -228,7 +228,7 @@ void *exportthread(void *arg) {
     }
     // Outlets belong to the main thread: the report goes there, then the queue may go on.
     movie_notifyargs_deferred(x, movie_syms().export_, 2, a);
-    movie_setstatus(x, kExportBusy, 0);
+    pxm_qt_movie_setstatus(x, kExportBusy, 0);
     return nullptr;
 }
 
@@ -263,7 +263,7 @@ void fulldialog(pxm_qt_movie *x, const std::string &proposed) {
     report(x, err == mv::kOk ? gensym(full.c_str()) : movie_syms().none, err == mv::kOk ? 1 : 0);
 }
 
-t_pxm_result export_(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_export(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
     job_join(x);
     t_symbol *asked = nullptr;
     auto fail = [&] {
@@ -318,7 +318,7 @@ t_pxm_result export_(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
     mv::AtomContainer settings = nullptr;
     if (video || sound) {
         if (qt().exporter_get_settings(i, &settings) == mv::kOk && settings) {
-            setcodecs(x, settings, video, sound);
+            pxm_qt_movie_export_setcodecs(x, settings, video, sound);
             qt().exporter_set_settings(i, settings);
         }
     }
@@ -351,19 +351,19 @@ t_pxm_result export_(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
     job->target = target;
     job->targettype = targettype;
     job->asked = asked;
-    job->copy = movie_copymovie(x->movie);
-    movie_setstatus(x, kExportBusy, 1);
+    job->copy = pxm_qt_movie_copymovie(x->movie);
+    pxm_qt_movie_setstatus(x, kExportBusy, 1);
     x->exportjob = job;
-    if (systhread_create(reinterpret_cast<t_systhread_proc>(exportthread), job, 0, 0, 0, &job->thread) != 0) {
+    if (systhread_create(reinterpret_cast<t_systhread_proc>(pxm_qt_movie_exportthread), job, 0, 0, 0, &job->thread) != 0) {
         x->exportjob = nullptr;
-        movie_setstatus(x, kExportBusy, 0);
+        pxm_qt_movie_setstatus(x, kExportBusy, 0);
         job_free(job);
         return fail();
     }
     return PXM_ERR_NONE;
 }
 
-t_pxm_result exportsettings(pxm_qt_movie *x, void *, long, t_atom *) {
+t_pxm_result pxm_qt_movie_exportsettings(pxm_qt_movie *x, void *, long, t_atom *) {
     if (!x->movie || !x->exportercomponent) return PXM_ERR_NONE;
     mv::Instance i = nullptr;
     if (qt().component_open(x->exportercomponent, &i) != mv::kOk) return PXM_ERR_NONE;
@@ -415,15 +415,15 @@ void movie_export_end(pxm_qt_movie *x) {
     }
 }
 
-void movie_export_init(t_class *c) {
-    pxm_class_addmethod(c, as_method(getexporterlist), "getexporterlist", A_CANT, 0);
-    pxm_class_addtypedwrapper(c, as_method(getexporterlist), "getexporterlist", A_GIMMEBACK, 0);
+void pxm_qt_movie_export_init(t_class *c) {
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_getexporterlist), "getexporterlist", A_CANT, 0);
+    pxm_class_addtypedwrapper(c, as_method(pxm_qt_movie_getexporterlist), "getexporterlist", A_GIMMEBACK, 0);
     for (const char *name : {"export", "exportfile"}) {
         pxm_class_addmethod(c, reinterpret_cast<t_method>(m_defer), name, A_USURP_LOW, 0);
-        movie_addhandler(name, export_);
+        pxm_qt_movie_addhandler(name, pxm_qt_movie_export);
     }
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_defer), "exportsettings", A_USURP_LOW, 0);
-    movie_addhandler("exportsettings", exportsettings);
+    pxm_qt_movie_addhandler("exportsettings", pxm_qt_movie_exportsettings);
     movie_image_init(c);
     movie_save_init(c);
 }

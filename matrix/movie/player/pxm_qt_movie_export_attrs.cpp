@@ -17,7 +17,7 @@ t_symbol *sym_or_empty(t_atom *av) {
     return atom_gettype(av) == A_SYM ? atom_getsym(av) : _pxm_sym_nothing;
 }
 
-void *codec_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
+void *pxm_qt_movie_codec_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     if (ac <= 0 || !av) return nullptr;
     t_symbol *s = sym_or_empty(av);
     if (const uint32_t type = pxm_qt_codec_sym2type(s)) {
@@ -27,14 +27,14 @@ void *codec_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     return nullptr;
 }
 
-void *codecquality_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
+void *pxm_qt_movie_codecquality_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     if (ac <= 0 || !av) return nullptr;
     x->codecqualityvalue = pxm_qt_codec_sym2qual(sym_or_empty(av));
     x->codecquality = pxm_qt_codec_qual2sym(x->codecqualityvalue);
     return nullptr;
 }
 
-void *acodec_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
+void *pxm_qt_movie_acodec_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     if (ac <= 0 || !av) return nullptr;
     x->acodec = sym_or_empty(av);
     x->acodec_type = pxm_qt_codec_sym2acodec(x->acodec);
@@ -45,11 +45,11 @@ void *acodec_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
 
 void movie_export_attrs(MovieAttrs &a) {
     a["exporter"] = movie_attr("exporter", _pxm_sym_long, kMovieAttrUser, nullptr,
-                               reinterpret_cast<t_movie_setter>(movie_exporter_set), offsetof(pxm_qt_movie, exporter));
-    a["codec"] = movie_attr("codec", _pxm_sym_symbol, kMovieAttrUser, nullptr, codec_set, offsetof(pxm_qt_movie, codec));
-    a["codecquality"] = movie_attr("codecquality", _pxm_sym_symbol, kMovieAttrUser, nullptr, codecquality_set,
+                               reinterpret_cast<t_movie_setter>(pxm_qt_movie_exporter_set), offsetof(pxm_qt_movie, exporter));
+    a["codec"] = movie_attr("codec", _pxm_sym_symbol, kMovieAttrUser, nullptr, pxm_qt_movie_codec_set, offsetof(pxm_qt_movie, codec));
+    a["codecquality"] = movie_attr("codecquality", _pxm_sym_symbol, kMovieAttrUser, nullptr, pxm_qt_movie_codecquality_set,
                                    offsetof(pxm_qt_movie, codecquality));
-    a["acodec"] = movie_attr("acodec", _pxm_sym_symbol, kMovieAttrUser, nullptr, acodec_set, offsetof(pxm_qt_movie, acodec));
+    a["acodec"] = movie_attr("acodec", _pxm_sym_symbol, kMovieAttrUser, nullptr, pxm_qt_movie_acodec_set, offsetof(pxm_qt_movie, acodec));
 }
 
 }  // namespace pxm

@@ -36,7 +36,7 @@ struct FlattenJob {
 void report(pxm_qt_movie *x, long ok) {
     t_atom a;
     atom_setlong(&a, ok);
-    movie_notifyargs(x, movie_syms().flatten, 1, &a);
+    pxm_qt_movie_notifyargs(x, movie_syms().flatten, 1, &a);
 }
 
 // Writes the copy into the target: nothing of the target changes unless all of it is written.
@@ -50,17 +50,17 @@ mv::Err flatten_into(FlattenJob *job) {
     return err != mv::kOk ? err : closed;
 }
 
-void *flattenthread(void *arg) {
+void *pxm_qt_movie_flattenthread(void *arg) {
     auto *job = static_cast<FlattenJob *>(arg);
     job->flattened = job->copy && flatten_into(job) == mv::kOk;
     qt().movie_dispose(job->copy);
     job->copy = nullptr;
     // The completion replaces the open movie: it belongs to the main thread.
     defer_low(job->x, reinterpret_cast<t_defer_fun>(+[](pxm_qt_movie *x, t_symbol *, short, t_atom *) {
-                  movie_flattendone(x);
+                  pxm_qt_movie_flattendone(x);
               }),
               nullptr, 0, nullptr);
-    movie_setstatus(job->x, kFlattenBusy, 0);
+    pxm_qt_movie_setstatus(job->x, kFlattenBusy, 0);
     return nullptr;
 }
 
@@ -81,7 +81,7 @@ void reopen_inplace(pxm_qt_movie *x, FlattenJob *job) {
         return;
     }
     const long time = qt().movie_time(x->movie);
-    movie_dispose(x, nullptr, 0, nullptr);
+    pxm_qt_movie_dispose(x, nullptr, 0, nullptr);
     bool swapped = false;
     if (qt_utils_file_swap(x, pxm_of(ref), type, pxm_of(job->target), job->targettype, &swapped) != PXM_ERR_NONE) {
         qt().handle_dispose(ref);
@@ -96,7 +96,7 @@ void reopen_inplace(pxm_qt_movie *x, FlattenJob *job) {
     qt().handle_dispose(ref);
     if (err != mv::kOk || !m) {
         pxm_object_error(x, "pxm.qt.movie: could not get new movie from file %d", static_cast<int>(err));
-    } else if (movie_open_movie(x, m, nullptr) != 0) {
+    } else if (pxm_qt_movie_open(x, m, nullptr) != 0) {
         pxm_object_error(x, "pxm.qt.movie: could not re-open flattened movie");
     } else if (time != 0) {
         object_attr_setlong(x, movie_syms().time, time);
@@ -135,9 +135,9 @@ bool flatten_target(pxm_qt_movie *x, t_symbol *name, FlattenJob *job) {
     return true;
 }
 
-t_pxm_result flatten(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_flatten(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
     // A completion still waiting runs before the next flatten starts.
-    movie_flattendone(x);
+    pxm_qt_movie_flattendone(x);
     if (!x->movie) {
         report(x, 0);
         return PXM_ERR_NONE;
@@ -157,16 +157,16 @@ t_pxm_result flatten(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
         else if (w == s.faststart) job->flags |= mv::kFlattenFastStart;
         else if (w == s.inplace) job->inplace = 1;
     }
-    if (!flatten_target(x, name, job) || !(job->copy = movie_copymovie(x->movie))) {
+    if (!flatten_target(x, name, job) || !(job->copy = pxm_qt_movie_copymovie(x->movie))) {
         job_free(job);
         report(x, 0);
         return PXM_ERR_NONE;
     }
-    movie_setstatus(x, kFlattenBusy, 1);
+    pxm_qt_movie_setstatus(x, kFlattenBusy, 1);
     x->flattenjob = job;
-    if (systhread_create(reinterpret_cast<t_systhread_proc>(flattenthread), job, 0, 0, 0, &job->thread) != 0) {
+    if (systhread_create(reinterpret_cast<t_systhread_proc>(pxm_qt_movie_flattenthread), job, 0, 0, 0, &job->thread) != 0) {
         x->flattenjob = nullptr;
-        movie_setstatus(x, kFlattenBusy, 0);
+        pxm_qt_movie_setstatus(x, kFlattenBusy, 0);
         job_free(job);
         report(x, 0);
     }
@@ -175,7 +175,7 @@ t_pxm_result flatten(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
 
 }  // namespace
 
-void movie_flattendone(pxm_qt_movie *x) {
+void pxm_qt_movie_flattendone(pxm_qt_movie *x) {
     auto *job = static_cast<FlattenJob *>(x->flattenjob);
     if (!job) return;
     systhread_join(job->thread, nullptr);
@@ -202,7 +202,7 @@ void movie_flatten_end(pxm_qt_movie *x) {
 
 void movie_flatten_init(t_class *c) {
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_defer), "flatten", A_DEFER_LOW, 0);
-    movie_addhandler("flatten", flatten);
+    pxm_qt_movie_addhandler("flatten", pxm_qt_movie_flatten);
 }
 
 }  // namespace pxm

@@ -145,10 +145,10 @@ bool settings_dialog(pxm_qt_movie *x, mv::Instance i) {
     return true;
 }
 
-long exportimage(pxm_qt_movie *x, t_symbol *, long argc, t_atom *argv) {
+long pxm_qt_movie_exportimage(pxm_qt_movie *x, t_symbol *, long argc, t_atom *argv) {
     if (!x->movie) return 1;
     const bool playing = qt().movie_rate(x->movie) != 0;
-    if (playing) movie_defer(x, movie_syms().stop, 0, nullptr);
+    if (playing) pxm_qt_movie_defer(x, movie_syms().stop, 0, nullptr);
     long result = 1;
     const ImageRequest r = parse(argc, argv);
     t_symbol *name = r.name ? r.name : _pxm_sym_nothing;
@@ -172,11 +172,11 @@ long exportimage(pxm_qt_movie *x, t_symbol *, long argc, t_atom *argv) {
     }
     if (result == 0) set_first(argc, argv, leaf_of(full));
     else if (!r.typesymbol) set_first(argc, argv, movie_syms().none);
-    if (playing) movie_defer(x, movie_syms().start, 0, nullptr);
+    if (playing) pxm_qt_movie_defer(x, movie_syms().start, 0, nullptr);
     return result;
 }
 
-long matrix_to_image(pxm_qt_movie *x, void *matrix, long argc, t_atom *argv, ImageSettings *pair) {
+long pxm_qt_movie_matrix_to_image(pxm_qt_movie *x, void *matrix, long argc, t_atom *argv, ImageSettings *pair) {
     if (!matrix) return PXM_ERR_INVALID_PTR;
     const ImageRequest r = parse(argc, argv);
     uint32_t filetype = r.filetype;
@@ -258,7 +258,7 @@ long matrix_to_image(pxm_qt_movie *x, void *matrix, long argc, t_atom *argv, Ima
     return result == -1 ? 0 : result;  // a cancelled dialog writes nothing
 }
 
-t_pxm_result exportimagesettings(pxm_qt_movie *x, void *, long, t_atom *) {
+t_pxm_result pxm_qt_movie_exportimagesettings(pxm_qt_movie *x, void *, long, t_atom *) {
     if (!x->movie) return PXM_ERR_NONE;
     mv::Instance i = nullptr;
     const mv::ComponentDescription d{mv::kMovieExporter, mv::kFrameExporter, 0, 0, 0};
@@ -273,10 +273,10 @@ t_pxm_result exportimagesettings(pxm_qt_movie *x, void *, long, t_atom *) {
 }  // namespace
 
 void movie_image_init(t_class *c) {
-    pxm_class_addmethod(c, as_method(exportimage), "exportimage", A_CANT, 0);
-    pxm_class_addmethod(c, as_method(matrix_to_image), "matrix_to_image", A_CANT, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_exportimage), "exportimage", A_CANT, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_matrix_to_image), "matrix_to_image", A_CANT, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_defer), "exportimagesettings", A_USURP_LOW, 0);
-    movie_addhandler("exportimagesettings", exportimagesettings);
+    pxm_qt_movie_addhandler("exportimagesettings", pxm_qt_movie_exportimagesettings);
 }
 
 }  // namespace pxm

@@ -63,7 +63,7 @@ mv::Err import_core(pxm_qt_movie *x, MovieRequest *r, mv::Handle src, mv::FourCC
     if (err == mv::kOk) {
         qt().movie_set_default_dataref(m, dst, dsttype);
         // Installing the movie reports the request and frees it.
-        if (movie_open_movie(x, m, r) != 0) {
+        if (pxm_qt_movie_open(x, m, r) != 0) {
             qt().movie_dispose(m);
             err = -1;
         } else {
@@ -79,12 +79,12 @@ mv::Err import_core(pxm_qt_movie *x, MovieRequest *r, mv::Handle src, mv::FourCC
 
 void import_report(pxm_qt_movie *x, MovieRequest *r, mv::Err err) {
     r->error = err;
-    movie_report(r, x);
+    pxm_qt_movie_report(r, x);
 }
 
-void importjob_job(pxm_qt_movie *x, void *arg) { movie_importjob(x, static_cast<MovieRequest *>(arg)); }
+void importjob_job(pxm_qt_movie *x, void *arg) { pxm_qt_movie_importjob(x, static_cast<MovieRequest *>(arg)); }
 
-t_pxm_result import(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_import(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
     const bool async = key == movie_syms().asyncimport;
     t_symbol *source = argc > 0 && argv && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : _pxm_sym_nothing;
     MovieRequest *r = nullptr;
@@ -106,11 +106,11 @@ t_pxm_result import(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
             r->argc = argc;
         }
     }
-    if (named) return movie_run_job(x, r, movie_locatefile_job, movie_locatefile);
-    return movie_run_job(x, r, importjob_job, movie_importjob);
+    if (named) return movie_run_job(x, r, movie_locatefile_job, pxm_qt_movie_locatefile);
+    return movie_run_job(x, r, importjob_job, pxm_qt_movie_importjob);
 }
 
-t_pxm_result import_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_import_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
     MovieRequest *r = movie_request_of(argc, argv);
     if (!r) return PXM_ERR_GENERIC;
     bool consumed = false;
@@ -128,7 +128,7 @@ t_pxm_result import_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
 long tempscrap_open(pxm_qt_movie *x) {
     mv::Movie m = nullptr;
     if (qt().movie_from_scrap(mv::kMovieActive, &m) == mv::kOk && m) {
-        movie_tempmovie_close(x);
+        pxm_qt_movie_tempmovie_close(x);
         x->tempmovie = m;
         x->tempkind = 2;
         return 0;
@@ -150,7 +150,7 @@ long tempscrap_open(pxm_qt_movie *x) {
         if (data) qt().handle_dispose(data);
         return 1;
     }
-    movie_tempmovie_close(x);
+    pxm_qt_movie_tempmovie_close(x);
     x->tempmovie = m;
     x->tempkind = 2;
     x->scrapdata = data;
@@ -160,17 +160,17 @@ long tempscrap_open(pxm_qt_movie *x) {
 
 void *m_tempscrap_open(pxm_qt_movie *x) { return reinterpret_cast<void *>(tempscrap_open(x)); }
 
-t_pxm_result readscrap(pxm_qt_movie *x, void *, long, t_atom *) {
+t_pxm_result pxm_qt_movie_readscrap(pxm_qt_movie *x, void *, long, t_atom *) {
     if (tempscrap_open(x) != 0) return PXM_ERR_GENERIC;
     t_pxm_result result = PXM_ERR_GENERIC;
-    mv::Movie copy = movie_copymovie(x->tempmovie);
+    mv::Movie copy = pxm_qt_movie_copymovie(x->tempmovie);
     if (copy && qt().movie_duration(copy) >= 0 && qt().movie_track_count(copy) > 0) {
-        result = movie_open_movie(x, copy, nullptr) == 0 ? PXM_ERR_NONE : PXM_ERR_GENERIC;
+        result = pxm_qt_movie_open(x, copy, nullptr) == 0 ? PXM_ERR_NONE : PXM_ERR_GENERIC;
     } else {
         if (copy) qt().movie_dispose(copy);
         pxm_object_error(x, "pxm.qt.movie: can't open movie from scrap");
     }
-    movie_tempmovie_close(x);
+    pxm_qt_movie_tempmovie_close(x);
     return result;
 }
 
@@ -194,7 +194,7 @@ void *m_toscrapmovie(pxm_qt_movie *x, long start, long end) {
 void *m_toscraptrack(pxm_qt_movie *x, long track, long start, long end) {
     mv::Movie m = scrap_source(x);
     if (!m || !qt().movie_track(m, static_cast<int32_t>(track))) return word(PXM_ERR_GENERIC);
-    mv::Movie whole = movie_copymovie(m);
+    mv::Movie whole = pxm_qt_movie_copymovie(m);
     if (!whole) return word(PXM_ERR_GENERIC);
     // Every track but the one chosen leaves the copy, last first.
     for (int32_t i = qt().movie_track_count(whole); i >= 1; --i)
@@ -223,8 +223,8 @@ void *m_toscrap(pxm_qt_movie *x, t_symbol *, long argc, t_atom *argv) {
             pxm_object_error(x, "pxm.qt.movie: you can't put scrap to scrap. scrap.");
             return nullptr;
         } else {
-            const long r = movie_checkurl(x, source) ? (movie_tempurl_open(x, source) == 0 ? 1 : 0)
-                                                     : movie_tempmovie_read(x, source == s.dialog ? _pxm_sym_nothing : source);
+            const long r = pxm_qt_movie_checkurl(x, source) ? (pxm_qt_movie_tempurl_open(x, source) == 0 ? 1 : 0)
+                                                     : pxm_qt_movie_tempmovie_read(x, source == s.dialog ? _pxm_sym_nothing : source);
             if (r != 1) return word(PXM_ERR_GENERIC);
             temporary = true;
             at = 1;
@@ -246,15 +246,15 @@ void *m_toscrap(pxm_qt_movie *x, t_symbol *, long argc, t_atom *argv) {
         m_toscraptrack(x, track, start, end);
     else
         m_toscrapmovie(x, start, end);
-    if (temporary) movie_tempmovie_close(x);
+    if (temporary) pxm_qt_movie_tempmovie_close(x);
     return nullptr;
 }
 
 }  // namespace
 
-t_pxm_result movie_importjob(pxm_qt_movie *x, MovieRequest *r) {
+t_pxm_result pxm_qt_movie_importjob(pxm_qt_movie *x, MovieRequest *r) {
     if (r->error) {
-        movie_report(r, x);
+        pxm_qt_movie_report(r, x);
         return PXM_ERR_GENERIC;
     }
     std::string full;
@@ -274,7 +274,7 @@ t_pxm_result movie_importjob(pxm_qt_movie *x, MovieRequest *r) {
             r->error = 0;
             t_atom a;
             atom_setobj(&a, reinterpret_cast<t_object *>(r));
-            movie_defer_front(x, movie_syms().import_unthread, 1, &a);
+            pxm_qt_movie_defer_front(x, movie_syms().import_unthread, 1, &a);
             return PXM_ERR_GENERIC;
         }
         import_report(x, r, err);
@@ -283,13 +283,13 @@ t_pxm_result movie_importjob(pxm_qt_movie *x, MovieRequest *r) {
     return PXM_ERR_NONE;
 }
 
-mv::Err movie_importprogress(mv::Movie, int16_t, int16_t, mv::Fixed, void *) { return 0; }
+mv::Err pxm_qt_movie_importprogress(mv::Movie, int16_t, int16_t, mv::Fixed, void *) { return 0; }
 
 void movie_import_init() {
-    movie_addhandler("import", import);
-    movie_addhandler("asyncimport", import);
-    movie_addhandler("import_unthread", import_unthread);
-    movie_addhandler("readscrap", readscrap);
+    pxm_qt_movie_addhandler("import", pxm_qt_movie_import);
+    pxm_qt_movie_addhandler("asyncimport", pxm_qt_movie_import);
+    pxm_qt_movie_addhandler("import_unthread", pxm_qt_movie_import_unthread);
+    pxm_qt_movie_addhandler("readscrap", pxm_qt_movie_readscrap);
 }
 
 void movie_scrap_init(t_class *c) {

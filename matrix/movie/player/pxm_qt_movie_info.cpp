@@ -116,7 +116,7 @@ void *name_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
 }
 
 // The visual tracks whose hints follow the play hints, and the media whose hints are read.
-void set_hint(pxm_qt_movie *x, int32_t bit, bool on) {
+void pxm_qt_movie_sethints(pxm_qt_movie *x, int32_t bit, bool on) {
     const int32_t value = on ? bit : 0;
     qt().movie_set_play_hints(x->movie, value, bit);
     const int32_t n = qt().movie_track_count(x->movie);
@@ -162,7 +162,7 @@ void *hint_set(pxm_qt_movie *x, void *attr, long ac, t_atom *av) {
     const int32_t bit = hint_bit(attr_name(attr));
     if (bit == kHintDeinterlace && !qt_version().v65) return nullptr;
     *hint_field(x, bit) = static_cast<char>(atom_getlong(av) != 0 ? 1 : 0);
-    if (x->movie) set_hint(x, bit, *hint_field(x, bit) != 0);
+    if (x->movie) pxm_qt_movie_sethints(x, bit, *hint_field(x, bit) != 0);
     return nullptr;
 }
 
@@ -177,7 +177,7 @@ mv::Track first_timecode_track(mv::Movie m) {
 
 void *timecodevis_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     if (ac > 0 && av) x->timecodevis = atom_getlong(av) != 0 ? 1 : 0;
-    movie_timecodevis(x);
+    pxm_qt_movie_timecodevis(x);
     return nullptr;
 }
 
@@ -229,13 +229,13 @@ void *timescale_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
 
 void *framecount_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
     if (t_pxm_result r = movie_answer(ac, av, 1)) return word(r);
-    atom_setlong(*av, x->movie ? static_cast<t_atom_long>(std::min<long>(movie_framecount(x), INT32_MAX)) : 0);
+    atom_setlong(*av, x->movie ? static_cast<t_atom_long>(std::min<long>(pxm_qt_movie_framecount(x), INT32_MAX)) : 0);
     return nullptr;
 }
 
 void *fps_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
     if (t_pxm_result r = movie_answer(ac, av, 1)) return word(r);
-    atom_setfloat(*av, x->movie ? static_cast<float>(movie_fps(x)) : 0.0f);
+    atom_setfloat(*av, x->movie ? static_cast<float>(pxm_qt_movie_fps(x)) : 0.0f);
     return nullptr;
 }
 
@@ -260,7 +260,7 @@ void *unique_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
 
 }  // namespace
 
-double movie_fps(pxm_qt_movie *x) {
+double pxm_qt_movie_fps(pxm_qt_movie *x) {
     if (!x->movie) return 0;
     if (x->fps != 0) return x->fps;
     double fps = 0;
@@ -286,22 +286,22 @@ double movie_fps(pxm_qt_movie *x) {
     return fps;
 }
 
-void movie_applyhints(pxm_qt_movie *x) {
+void pxm_qt_movie_applyhints(pxm_qt_movie *x) {
     if (!x->movie) return;
     for (int32_t bit : {kHintHighQuality, kHintSingleField, kHintDeinterlace}) {
         const char v = *hint_field(x, bit);
         if (v == -1) continue;
         if (bit == kHintDeinterlace && !qt_version().v65) continue;
-        set_hint(x, bit, v != 0);
+        pxm_qt_movie_sethints(x, bit, v != 0);
     }
 }
 
-void movie_timecodevis(pxm_qt_movie *x) {
+void pxm_qt_movie_timecodevis(pxm_qt_movie *x) {
     if (!x->movie) return;
     if (mv::Track t = first_timecode_track(x->movie)) qt().track_set_enabled(t, x->timecodevis != 0);
 }
 
-long movie_framecount(pxm_qt_movie *x) {
+long pxm_qt_movie_framecount(pxm_qt_movie *x) {
     long count = 0, t = 0;
     for (;;) {
         long next = -1;
@@ -320,7 +320,7 @@ void movie_uniquereset(pxm_qt_movie *x) {
     x->uniquelast = -1;
 }
 
-bool movie_uniquestep(pxm_qt_movie *x) {
+bool pxm_qt_movie_uniquestep(pxm_qt_movie *x) {
     if (!x->unique || !x->movie) return true;
     const long now = qt().movie_time(x->movie);
     // Inside the interval of the sample last output: nothing new.
@@ -339,13 +339,13 @@ bool movie_uniquestep(pxm_qt_movie *x) {
     return true;
 }
 
-bool movie_hasmpeg(mv::Movie m) {
+bool pxm_qt_movie_hasmpeg(mv::Movie m) {
     mv::Track t = movie_firstvisualtrack(m);
     mv::Media md = t ? qt().track_media(t) : nullptr;
     return md && qt().media_has_characteristic(md, mv::kMpegCharacteristic);
 }
 
-bool movie_hasdisplayoffsets(mv::Movie m) {
+bool pxm_qt_movie_hasdisplayoffsets(mv::Movie m) {
     if (!m || !qt_version().v7 || !qt_version().entries[0]) return false;
     auto contains = reinterpret_cast<mv::MediaContainsDisplayOffsetsFn>(qt_version().entries[0]);
     const int32_t n = qt().movie_track_count(m);

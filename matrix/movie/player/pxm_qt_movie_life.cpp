@@ -27,8 +27,8 @@ long arg_long(long argc, t_atom *argv, long i, long fallback) {
 // Replaces the open movie as an open does: autosave, dispose, and give up the world.
 void replace_movie(pxm_qt_movie *x) {
     if (!x->movie) return;
-    movie_autosave(x);
-    movie_dispose(x, nullptr, 0, nullptr);
+    pxm_qt_movie_autosave(x);
+    pxm_qt_movie_dispose(x, nullptr, 0, nullptr);
 }
 
 void give_up_world(pxm_qt_movie *x) {
@@ -41,7 +41,7 @@ void give_up_world(pxm_qt_movie *x) {
 }
 
 void deferred_notify(pxm_qt_movie *x, t_symbol *s, short ac, t_atom *av) {
-    if (rux_object_isalive(x)) movie_notifyargs(x, s, ac, av);
+    if (rux_object_isalive(x)) pxm_qt_movie_notifyargs(x, s, ac, av);
 }
 
 // The length of the first video sample from time 0 (0 when there is none).
@@ -81,7 +81,7 @@ long time_after_steps(pxm_qt_movie *x, long n) {
 
 long frames_of(pxm_qt_movie *x, long time) {
     const double scale = qt().movie_timescale(x->movie);
-    const double fps = movie_fps(x);
+    const double fps = pxm_qt_movie_fps(x);
     if (fps > 0 && scale > 0) return static_cast<long>(time / (scale / fps));
     const long length = first_sample_length(x->movie);
     return length > 0 ? time / length : 0;
@@ -89,7 +89,7 @@ long frames_of(pxm_qt_movie *x, long time) {
 
 long time_of_frames(pxm_qt_movie *x, long frames) {
     const double scale = qt().movie_timescale(x->movie);
-    const double fps = movie_fps(x);
+    const double fps = pxm_qt_movie_fps(x);
     if (fps > 0) return static_cast<long>(frames * scale / fps);
     return frames * first_sample_length(x->movie);
 }
@@ -115,13 +115,13 @@ void *edittime_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
 
 }  // namespace
 
-t_pxm_result movie_dispose(pxm_qt_movie *x, void *, long, t_atom *) {
+t_pxm_result pxm_qt_movie_dispose(pxm_qt_movie *x, void *, long, t_atom *) {
     const bool had = x->movie != nullptr;
     if (x->movie) {
         if (x->importing) x->importcancel = 1;
         if (x->unloadclock) clock_unset(x->unloadclock);
         qt().movie_abort_preroll(x->movie);
-        movie_loopcancel(x);
+        pxm_qt_movie_loopcancel(x);
         mv::Handle storage = nullptr;
         mv::FourCC storagetype = 0;
         if (x->tempstorage) {
@@ -157,15 +157,15 @@ void movie_delete_storage(mv::Handle ref, mv::FourCC type) {
     if (ref && type == mv::kAliasRef) qt().dataref_delete(ref, type);
 }
 
-void *m_kill(pxm_qt_movie *x, t_symbol *, long, t_atom *) {
+void *pxm_qt_movie_kill(pxm_qt_movie *x, t_symbol *, long, t_atom *) {
     x->tempstorage = 1;
-    movie_dispose(x, nullptr, 0, nullptr);
+    pxm_qt_movie_dispose(x, nullptr, 0, nullptr);
     x->tempstorage = 0;
     give_up_world(x);
     return nullptr;
 }
 
-void *m_newmovie(pxm_qt_movie *x, t_symbol *, long argc, t_atom *argv) {
+void *pxm_qt_movie_newmovie(pxm_qt_movie *x, t_symbol *, long argc, t_atom *argv) {
     const long width = arg_long(argc, argv, 0, 320);
     const long height = arg_long(argc, argv, 1, 240);
     const long scale = arg_long(argc, argv, 2, 0);
@@ -179,30 +179,30 @@ void *m_newmovie(pxm_qt_movie *x, t_symbol *, long argc, t_atom *argv) {
     give_up_world(x);
     x->movie = m;
     x->rect = box;
-    movie_mreset(x);
-    movie_route(x);
+    pxm_qt_movie_mreset(x);
+    pxm_qt_movie_route(x);
     x->loopstart = 0;
     x->loopend = qt().movie_duration(m);
-    if (x->loop) movie_loopapply(x);
-    if (x->autostart) movie_defer(x, movie_syms().start, 0, nullptr);
+    if (x->loop) pxm_qt_movie_loopapply(x);
+    if (x->autostart) pxm_qt_movie_defer(x, movie_syms().start, 0, nullptr);
     return nullptr;
 }
 
-void *m_ismovie(pxm_qt_movie *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(x->movie || x->tempmovie)); }
+void *pxm_qt_movie_ismovie(pxm_qt_movie *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(x->movie || x->tempmovie)); }
 
-t_pxm_result movie_task(pxm_qt_movie *x) {
+t_pxm_result pxm_qt_movie_task(pxm_qt_movie *x) {
     if (!x->movie) return PXM_ERR_GENERIC;
     qt().movie_task(x->movie, 0);
     return PXM_ERR_NONE;
 }
 
-void *m_dim(pxm_qt_movie *x, long width, long height) {
+void *pxm_qt_movie_dim(pxm_qt_movie *x, long width, long height) {
     x->width = static_cast<int32_t>(width);
     x->height = static_cast<int32_t>(height);
     return nullptr;
 }
 
-void movie_notifyargs(pxm_qt_movie *x, t_symbol *selector, long argc, t_atom *argv) {
+void pxm_qt_movie_notifyargs(pxm_qt_movie *x, t_symbol *selector, long argc, t_atom *argv) {
     if (!x || !selector) return;
     if (argc <= 0 || !argv) {
         pxm_object_notify(x, selector, nullptr);
@@ -221,9 +221,9 @@ void movie_notifyargs_deferred(pxm_qt_movie *x, t_symbol *selector, long argc, t
     defer_low(x, reinterpret_cast<t_defer_fun>(deferred_notify), selector, static_cast<short>(argc), argv);
 }
 
-void movie_queuestop(pxm_qt_movie *x) { movie_defer(x, movie_syms().stop, 0, nullptr); }
+void pxm_qt_movie_queuestop(pxm_qt_movie *x) { pxm_qt_movie_defer(x, movie_syms().stop, 0, nullptr); }
 
-mv::Movie movie_copymovie(mv::Movie m) {
+mv::Movie pxm_qt_movie_copymovie(mv::Movie m) {
     if (!m) return nullptr;
     mv::TimeValue selstart = 0, selduration = 0;
     qt().movie_selection(m, &selstart, &selduration);
@@ -236,7 +236,7 @@ mv::Movie movie_copymovie(mv::Movie m) {
     return copy;
 }
 
-void movie_autosave(pxm_qt_movie *x) {
+void pxm_qt_movie_autosave(pxm_qt_movie *x) {
     if (x->movie && x->autosave) pxm_object_method(x, movie_syms().savemovie_msg);
 }
 
@@ -289,7 +289,7 @@ bool movie_step(mv::Movie m, long t, double rate, long *next) {
     return true;
 }
 
-void movie_tempmovie_close(pxm_qt_movie *x) {
+void pxm_qt_movie_tempmovie_close(pxm_qt_movie *x) {
     if (!x->tempmovie) return;
     if (x->tempkind == 2) {
         mv::Handle ref = nullptr;
@@ -316,6 +316,6 @@ void movie_life_attrs(MovieAttrs &a) {
     a["optimize"] = movie_attr("optimize", chr, kMovieAttrPrivate, nullptr, nullptr, offsetof(pxm_qt_movie, optimize));
 }
 
-void movie_life_init() { movie_addhandler("dispose", movie_dispose); }
+void movie_life_init() { pxm_qt_movie_addhandler("dispose", pxm_qt_movie_dispose); }
 
 }  // namespace pxm

@@ -26,7 +26,7 @@ void arm(pxm_qt_movie *x) {
 
 }  // namespace
 
-void movie_loopcancel(pxm_qt_movie *x) {
+void pxm_qt_movie_loopcancel(pxm_qt_movie *x) {
     if (!x->loopcallback) return;
     qt().callback_cancel(x->loopcallback);
     qt().callback_dispose(x->loopcallback);
@@ -36,7 +36,7 @@ void movie_loopcancel(pxm_qt_movie *x) {
 void movie_looparm(pxm_qt_movie *x) {
     if (!x->loopcallback) return;
     if (player_open(x)) {
-        movie_loopcancel(x);
+        pxm_qt_movie_loopcancel(x);
         return;
     }
     if (x->loop == 1 || x->loop == 2)
@@ -45,7 +45,7 @@ void movie_looparm(pxm_qt_movie *x) {
         qt().callback_cancel(x->loopcallback);
 }
 
-void movie_loopcallback(mv::Callback, void *refcon) {
+void pxm_qt_movie_loopcallback(mv::Callback, void *refcon) {
     auto *x = static_cast<pxm_qt_movie *>(refcon);
     if (!x || !x->movie) return;
     if (x->loop == 1 || x->loop == 2)
@@ -55,13 +55,13 @@ void movie_loopcallback(mv::Callback, void *refcon) {
     movie_looparm(x);
 }
 
-void movie_loopapply(pxm_qt_movie *x) {
+void pxm_qt_movie_loopapply(pxm_qt_movie *x) {
     mv::Movie m = x->movie;
     if (!m) return;
-    movie_loopcancel(x);
+    pxm_qt_movie_loopcancel(x);
     if (x->loop != 2 && !player_open(x)) {
         const mv::Fixed now = qt().movie_rate(m);
-        if (now != 0 && now != static_cast<mv::Fixed>(x->rate * 65536.0)) movie_setrate(x, x->rate);
+        if (now != 0 && now != static_cast<mv::Fixed>(x->rate * 65536.0)) pxm_qt_movie_setrate(x, x->rate);
     }
     const mv::TimeValue duration = qt().movie_duration(m);
     qt().movie_set_selection(m, 0, duration);
@@ -96,7 +96,7 @@ void movie_loopapply(pxm_qt_movie *x) {
     }
     if (qt().callback_new(m, mv::kCallbackAtExtremes, &x->loopcallback) != mv::kOk) x->loopcallback = nullptr;
     if (player_open(x)) {
-        movie_loopcancel(x);
+        pxm_qt_movie_loopcancel(x);
         return;
     }
     arm(x);
@@ -114,7 +114,7 @@ void movie_looprestore(pxm_qt_movie *x) {
             qt().callback_new(m, mv::kCallbackAtExtremes, &x->loopcallback) != mv::kOk)
             x->loopcallback = nullptr;
         if (player_open(x))
-            movie_loopcancel(x);
+            pxm_qt_movie_loopcancel(x);
         else
             arm(x);
     }

@@ -9,14 +9,14 @@ namespace pxm {
 // Messages of the class table.
 void *m_matrix_calc(pxm_qt_movie *x, void *inputs, void *outputs);
 void *m_defer(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
-void *m_kill(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
-void *m_newmovie(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
+void *pxm_qt_movie_kill(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
+void *pxm_qt_movie_newmovie(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
 void *m_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *from, void *data);
 void *m_mreset(pxm_qt_movie *x);
-void *m_clear(pxm_qt_movie *x);
+void *pxm_qt_movie_clear(pxm_qt_movie *x);
 void *m_open(pxm_qt_movie *x, mv::Movie m, MovieRequest *r);
-void *m_ismovie(pxm_qt_movie *x);
-void *m_dim(pxm_qt_movie *x, long width, long height);
+void *pxm_qt_movie_ismovie(pxm_qt_movie *x);
+void *pxm_qt_movie_dim(pxm_qt_movie *x, long width, long height);
 void *m_attach(pxm_qt_movie *x, void *matrix);
 void *m_checkurl(pxm_qt_movie *x, t_symbol *name);
 void *m_tempurl_open(pxm_qt_movie *x, t_symbol *url);
@@ -29,26 +29,26 @@ t_pxm_result movie_time_set_real(pxm_qt_movie *x, void *key, long argc, t_atom *
 t_pxm_result movie_rate_set_real(pxm_qt_movie *x, void *key, long argc, t_atom *argv);
 
 // Queue and worker.
-t_pxm_result movie_defer_attr(pxm_qt_movie *x, t_object *attr, long argc, t_atom *argv);
-t_pxm_result movie_dispatch(t_symbol *s, pxm_qt_movie *x, long argc, t_atom *argv);
-t_pxm_result movie_dispatch_attr(t_object *attr, pxm_qt_movie *x, long argc, t_atom *argv);
+t_pxm_result pxm_qt_movie_defer_attr(pxm_qt_movie *x, t_object *attr, long argc, t_atom *argv);
+t_pxm_result pxm_qt_movie_dispatch(t_symbol *s, pxm_qt_movie *x, long argc, t_atom *argv);
+t_pxm_result pxm_qt_movie_dispatch_attr(t_object *attr, pxm_qt_movie *x, long argc, t_atom *argv);
 // -1 while the worker is busy, else the status word.
-long movie_threadstatus(pxm_qt_movie *x);
+long pxm_qt_movie_threadstatus(pxm_qt_movie *x);
 // Sets (on) or clears bits of the status word: the bits, or their complement when cleared.
-long movie_setstatus(pxm_qt_movie *x, long bits, long on);
+long pxm_qt_movie_setstatus(pxm_qt_movie *x, long bits, long on);
 
 // Opening.
-t_pxm_result movie_locatefile(pxm_qt_movie *x, MovieRequest *r);
+t_pxm_result pxm_qt_movie_locatefile(pxm_qt_movie *x, MovieRequest *r);
 void movie_locatefile_job(pxm_qt_movie *x, void *arg);
-t_pxm_result movie_importjob(pxm_qt_movie *x, MovieRequest *r);
+t_pxm_result pxm_qt_movie_importjob(pxm_qt_movie *x, MovieRequest *r);
 
 // Playing and time.
-t_pxm_result movie_task(pxm_qt_movie *x);
+t_pxm_result pxm_qt_movie_task(pxm_qt_movie *x);
 long movie_time_now(pxm_qt_movie *x);
 // One visual sample step from t (forwards for rate > 0): false when the search fails (a time
 // before 0 fails), else true with the next time or -1 when there is none.
 bool movie_step(mv::Movie m, long t, double rate, long *next);
-void movie_loopcallback(mv::Callback cb, void *refcon);
+void pxm_qt_movie_loopcallback(mv::Callback cb, void *refcon);
 void movie_writeloopmode(pxm_qt_movie *x);
 
 // Output.
@@ -57,13 +57,13 @@ t_object *movie_window_attr();
 // Flattening: the completion on the main thread (nothing when no job waits), and the end of a
 // job when the movie object is freed (waits for its thread).
 void movie_flatten_init(t_class *c);
-void movie_flattendone(pxm_qt_movie *x);
+void pxm_qt_movie_flattendone(pxm_qt_movie *x);
 void movie_flatten_end(pxm_qt_movie *x);
 
 // Sound output.
-void movie_soundfill(pxm_qt_movie *x);
-void movie_socrestore(pxm_qt_movie *x);
-void movie_sound_rate(pxm_qt_movie *x, float rate);
+void pxm_qt_soc_extractfill(pxm_qt_movie *x);
+void pxm_qt_movie_socrestore(pxm_qt_movie *x);
+void pxm_qt_soc_setrate(pxm_qt_movie *x, float rate);
 void movie_sound_stop(pxm_qt_movie *x);
 void movie_sound_resync(pxm_qt_movie *x);
 bool movie_sound_hasplayer(pxm_qt_movie *x);

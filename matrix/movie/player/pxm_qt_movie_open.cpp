@@ -41,7 +41,7 @@ void retry(pxm_qt_movie *x, MovieRequest *r, t_symbol *selector) {
     r->async = 0;
     r->error = 0;
     t_atom a = request_atom(r);
-    movie_defer_front(x, selector, 1, &a);
+    pxm_qt_movie_defer_front(x, selector, 1, &a);
 }
 
 // Reads a file inside a collective whole into a handle of the framework.
@@ -97,17 +97,17 @@ mv::Err create(MovieRequest *r) {
     return err;
 }
 
-t_pxm_result finishread(pxm_qt_movie *x, MovieRequest *r) {
+t_pxm_result pxm_qt_movie_finishread(pxm_qt_movie *x, MovieRequest *r) {
     const int16_t resid = r->resid;
     mv::Handle memdata = r->collective, memref = r->memref;
     r->collective = r->memref = nullptr;
-    if (movie_open_movie(x, r->movie, r) != 0) {
+    if (pxm_qt_movie_open(x, r->movie, r) != 0) {
         if (memref) qt().handle_dispose(memref);
         if (memdata) qt().handle_dispose(memdata);
         // Only an opening that succeeds hands the request on: a failed one is reported (and the
         // request freed) here.
         if (!r->error) r->error = -1;
-        movie_report(r, x);
+        pxm_qt_movie_report(r, x);
         return PXM_ERR_GENERIC;
     }
     // The bytes in memory belong to the movie now that the one before is gone.
@@ -118,15 +118,15 @@ t_pxm_result finishread(pxm_qt_movie *x, MovieRequest *r) {
     return PXM_ERR_NONE;
 }
 
-t_pxm_result readjob(pxm_qt_movie *x, MovieRequest *r) {
+t_pxm_result pxm_qt_movie_readjob(pxm_qt_movie *x, MovieRequest *r) {
     if (r->error) {
-        movie_report(r, x);
+        pxm_qt_movie_report(r, x);
         return PXM_ERR_GENERIC;
     }
     if (r->path > 0) {
         if (!read_collective(x, r)) {
             r->error = -1;
-            movie_report(r, x);
+            pxm_qt_movie_report(r, x);
             return PXM_ERR_GENERIC;
         }
     } else {
@@ -136,12 +136,12 @@ t_pxm_result readjob(pxm_qt_movie *x, MovieRequest *r) {
         if (err) {
             pxm_object_error(x, "pxm.qt.movie: error converting file path to data reference %d", static_cast<int>(err));
             r->error = err;
-            movie_report(r, x);
+            pxm_qt_movie_report(r, x);
             return PXM_ERR_GENERIC;
         }
     }
     const mv::Err err = create(r);
-    if (err == mv::kOk) return finishread(x, r);
+    if (err == mv::kOk) return pxm_qt_movie_finishread(x, r);
     r->error = err;
     if (r->async) {
         retry(x, r, movie_syms().readfile_unthread);
@@ -149,11 +149,13 @@ t_pxm_result readjob(pxm_qt_movie *x, MovieRequest *r) {
     }
     // A file that holds no movie says so, as the retry of an asynchronous read does.
     pxm_object_error(x, "pxm.qt.movie: error %d creating new movie from file", static_cast<int>(err));
-    movie_report(r, x);
+    pxm_qt_movie_report(r, x);
     return PXM_ERR_GENERIC;
 }
 
-t_pxm_result locatefile(pxm_qt_movie *x, MovieRequest *r) {
+}  // namespace
+
+t_pxm_result pxm_qt_movie_locatefile(pxm_qt_movie *x, MovieRequest *r) {
     char name[MAX_PATH_CHARS];
     std::strncpy(name, r->name, sizeof name - 1);
     name[sizeof name - 1] = 0;
@@ -170,20 +172,23 @@ t_pxm_result locatefile(pxm_qt_movie *x, MovieRequest *r) {
     x->reqname = gensym(r->given[0] ? r->given : r->name);
     switch (r->op) {
     case kOpRead:
-    case kOpAsyncRead: return readjob(x, r);
+    case kOpAsyncRead: return pxm_qt_movie_readjob(x, r);
     case kOpImport:
-    case kOpAsyncImport: return movie_importjob(x, r);
+    case kOpAsyncImport: return pxm_qt_movie_importjob(x, r);
     default:
         pxm_object_error(x, "pxm.qt.movie: bad operation in pxm_qt_movie_locatefile");
-        movie_report(r, x);
+        pxm_qt_movie_report(r, x);
         return PXM_ERR_GENERIC;
     }
 }
 
-void locatefile_job(pxm_qt_movie *x, void *arg) { locatefile(x, static_cast<MovieRequest *>(arg)); }
-void readjob_job(pxm_qt_movie *x, void *arg) { readjob(x, static_cast<MovieRequest *>(arg)); }
+void movie_locatefile_job(pxm_qt_movie *x, void *arg) { pxm_qt_movie_locatefile(x, static_cast<MovieRequest *>(arg)); }
 
-t_pxm_result readfile(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
+namespace {
+
+void readjob_job(pxm_qt_movie *x, void *arg) { pxm_qt_movie_readjob(x, static_cast<MovieRequest *>(arg)); }
+
+t_pxm_result pxm_qt_movie_readfile(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
     const bool async = key == movie_syms().asyncreadfile;
     t_symbol *name = argc > 0 && argv && atom_gettype(argv) == A_SYM ? atom_getsym(argv) : _pxm_sym_nothing;
     if (name != _pxm_sym_nothing) {
@@ -192,11 +197,11 @@ t_pxm_result readfile(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
             pxm_object_error(x, "pxm.qt.movie: can't find file %s", name->name);
             return PXM_ERR_GENERIC;
         }
-        return movie_run_job(x, r, locatefile_job, locatefile);
+        return movie_run_job(x, r, movie_locatefile_job, pxm_qt_movie_locatefile);
     }
     MovieRequest *r = movie_request_dialog(x, async ? kOpAsyncRead : kOpRead);
     if (!r) return PXM_ERR_GENERIC;
-    return movie_run_job(x, r, readjob_job, readjob);
+    return movie_run_job(x, r, readjob_job, pxm_qt_movie_readjob);
 }
 
 // A request retried on the main thread: made again, and installed; or posted and reported.
@@ -208,12 +213,12 @@ t_pxm_result unthread(pxm_qt_movie *x, long argc, t_atom *argv, mv::Err (*make)(
     if (err == mv::kOk) return install(x, r);
     pxm_object_error(x, failure, static_cast<int>(err));
     r->error = err;
-    movie_report(r, x);
+    pxm_qt_movie_report(r, x);
     return PXM_ERR_GENERIC;
 }
 
-t_pxm_result readfile_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
-    return unthread(x, argc, argv, create, finishread, "pxm.qt.movie: error %d creating new movie from file");
+t_pxm_result pxm_qt_movie_readfile_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
+    return unthread(x, argc, argv, create, pxm_qt_movie_finishread, "pxm.qt.movie: error %d creating new movie from file");
 }
 
 // Addresses -------------------------------------------------------------------------------------
@@ -227,41 +232,41 @@ mv::Err url_create(MovieRequest *r) {
     return err;
 }
 
-t_pxm_result openurl(pxm_qt_movie *x, MovieRequest *r) {
-    if (movie_open_movie(x, r->movie, r) != 0) {
+t_pxm_result pxm_qt_movie_openurl(pxm_qt_movie *x, MovieRequest *r) {
+    if (pxm_qt_movie_open(x, r->movie, r) != 0) {
         pxm_object_error(x, "pxm.qt.movie: can't open movie from url");
         return PXM_ERR_GENERIC;
     }
-    movie_newcontroller(x);
+    pxm_qt_movie_newcontroller(x);
     if (x->movie) qt().movie_set_play_hints(x->movie, 0x80000, 0x80000);
     return PXM_ERR_NONE;
 }
 
-t_pxm_result urljob(pxm_qt_movie *x, MovieRequest *r) {
+t_pxm_result pxm_qt_movie_urljob(pxm_qt_movie *x, MovieRequest *r) {
     const mv::Err err = url_create(r);
-    if (err == mv::kOk) return openurl(x, r);
+    if (err == mv::kOk) return pxm_qt_movie_openurl(x, r);
     r->error = err;
     if (r->async) {
         retry(x, r, movie_syms().readurl_unthread);
         return PXM_ERR_GENERIC;
     }
-    movie_report(r, x);
+    pxm_qt_movie_report(r, x);
     return PXM_ERR_GENERIC;
 }
 
-void urljob_job(pxm_qt_movie *x, void *arg) { urljob(x, static_cast<MovieRequest *>(arg)); }
+void urljob_job(pxm_qt_movie *x, void *arg) { pxm_qt_movie_urljob(x, static_cast<MovieRequest *>(arg)); }
 
-t_pxm_result readurl(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_readurl(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
     t_symbol *url = argc > 0 && argv ? atom_getsym(argv) : _pxm_sym_nothing;
     if (url == _pxm_sym_nothing) return PXM_ERR_GENERIC;
     const bool async = key == movie_syms().asyncreadurl;
     MovieRequest *r = movie_request_new(x, async ? kOpAsyncUrl : kOpUrl, url->name);
     if (!r) return PXM_ERR_GENERIC;
-    return movie_run_job(x, r, urljob_job, urljob);
+    return movie_run_job(x, r, urljob_job, pxm_qt_movie_urljob);
 }
 
-t_pxm_result readurl_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
-    return unthread(x, argc, argv, url_create, openurl, "pxm.qt.movie: error %d reading URL");
+t_pxm_result pxm_qt_movie_readurl_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
+    return unthread(x, argc, argv, url_create, pxm_qt_movie_openurl, "pxm.qt.movie: error %d reading URL");
 }
 
 }  // namespace
@@ -314,7 +319,7 @@ bool movie_native_path(short path, const char *name, std::string *out) {
     return !out->empty() && (*out)[0] == '/';
 }
 
-void movie_report(MovieRequest *r, pxm_qt_movie *x) {
+void pxm_qt_movie_report(MovieRequest *r, pxm_qt_movie *x) {
     if (!r) return;
     const char *name = r->given[0] ? r->given : r->name;
     t_atom av[2];
@@ -331,17 +336,17 @@ void movie_report(MovieRequest *r, pxm_qt_movie *x) {
     delete r;
 }
 
-t_pxm_result movie_open_movie(pxm_qt_movie *x, mv::Movie m, MovieRequest *r) {
+t_pxm_result pxm_qt_movie_open(pxm_qt_movie *x, mv::Movie m, MovieRequest *r) {
     if (!m) return 1;
     const bool async = r && r->async;
     x->opening = 1;
     if (x->movie) {
-        movie_autosave(x);
+        pxm_qt_movie_autosave(x);
         // The movie before is disposed on the main thread: a job waits for it.
         if (async)
             movie_handshake_dispose(x);
         else
-            movie_dispose(x, nullptr, 0, nullptr);
+            pxm_qt_movie_dispose(x, nullptr, 0, nullptr);
     }
     x->movie = m;
     x->cachedload = 0;
@@ -364,34 +369,34 @@ t_pxm_result movie_open_movie(pxm_qt_movie *x, mv::Movie m, MovieRequest *r) {
     qt().movie_task(m, 0);
     x->openworld = temp;
 
-    movie_route(x);
+    pxm_qt_movie_route(x);
     if (qt().movie_needs_timetable(m)) {
         x->needsloadpoll = 1;
         qelem_set(x->loadpoll);
     }
-    x->fx_flag = static_cast<int32_t>(movie_hasfxtrack(m));
+    x->fx_flag = static_cast<int32_t>(pxm_qt_movie_hasfxtrack(m));
     if (x->usemovieloop) movie_readloopmode(x);
     x->loopstart = 0;
     x->loopend = qt().movie_duration(m);
-    movie_loopapply(x);
-    movie_applyhints(x);
-    movie_timecodevis(x);
-    x->displayoffsets = movie_hasdisplayoffsets(m) ? 1 : 0;
-    if (movie_hasmpeg(m)) movie_newcontroller(x);
+    pxm_qt_movie_loopapply(x);
+    pxm_qt_movie_applyhints(x);
+    pxm_qt_movie_timecodevis(x);
+    x->displayoffsets = pxm_qt_movie_hasdisplayoffsets(m) ? 1 : 0;
+    if (pxm_qt_movie_hasmpeg(m)) pxm_qt_movie_newcontroller(x);
 
-    if (async) movie_defer(x, movie_syms().asyncstop, 0, nullptr);
-    if (x->autostart) movie_defer(x, movie_syms().start, 0, nullptr);
+    if (async) pxm_qt_movie_defer(x, movie_syms().asyncstop, 0, nullptr);
+    if (x->autostart) pxm_qt_movie_defer(x, movie_syms().start, 0, nullptr);
 
-    movie_releaseworld(x, r);
-    movie_afteropen(x);
+    pxm_qt_movie_releaseworld(x, r);
+    pxm_qt_movie_afteropen(x);
     return 0;
 }
 
 void *m_open(pxm_qt_movie *x, mv::Movie m, MovieRequest *r) {
-    return reinterpret_cast<void *>(static_cast<intptr_t>(movie_open_movie(x, m, r)));
+    return reinterpret_cast<void *>(static_cast<intptr_t>(pxm_qt_movie_open(x, m, r)));
 }
 
-long movie_checkurl(pxm_qt_movie *, t_symbol *name) {
+long pxm_qt_movie_checkurl(pxm_qt_movie *, t_symbol *name) {
     if (!name) return 0;
     // Only the first eight characters are looked at.
     char head[9] = {};
@@ -403,9 +408,9 @@ long movie_checkurl(pxm_qt_movie *, t_symbol *name) {
     return 0;
 }
 
-void *m_checkurl(pxm_qt_movie *x, t_symbol *name) { return reinterpret_cast<void *>(movie_checkurl(x, name)); }
+void *m_checkurl(pxm_qt_movie *x, t_symbol *name) { return reinterpret_cast<void *>(pxm_qt_movie_checkurl(x, name)); }
 
-long movie_tempurl_open(pxm_qt_movie *x, t_symbol *url) {
+long pxm_qt_movie_tempurl_open(pxm_qt_movie *x, t_symbol *url) {
     if (!url || url == _pxm_sym_nothing || std::strlen(url->name) >= 256) return 1;
     mv::Handle ref = nullptr;
     mv::FourCC type = 0;
@@ -418,24 +423,21 @@ long movie_tempurl_open(pxm_qt_movie *x, t_symbol *url) {
         pxm_object_error(x, "pxm.qt.movie: can't open movie from url");
         return 1;
     }
-    movie_tempmovie_close(x);
+    pxm_qt_movie_tempmovie_close(x);
     x->tempmovie = m;
     x->tempkind = 3;
     return 0;
 }
 
-void *m_tempurl_open(pxm_qt_movie *x, t_symbol *url) { return reinterpret_cast<void *>(movie_tempurl_open(x, url)); }
+void *m_tempurl_open(pxm_qt_movie *x, t_symbol *url) { return reinterpret_cast<void *>(pxm_qt_movie_tempurl_open(x, url)); }
 
 void movie_open_init() {
-    movie_addhandler("readfile", readfile);
-    movie_addhandler("asyncreadfile", readfile);
-    movie_addhandler("readfile_unthread", readfile_unthread);
-    movie_addhandler("readurl", readurl);
-    movie_addhandler("asyncreadurl", readurl);
-    movie_addhandler("readurl_unthread", readurl_unthread);
+    pxm_qt_movie_addhandler("readfile", pxm_qt_movie_readfile);
+    pxm_qt_movie_addhandler("asyncreadfile", pxm_qt_movie_readfile);
+    pxm_qt_movie_addhandler("readfile_unthread", pxm_qt_movie_readfile_unthread);
+    pxm_qt_movie_addhandler("readurl", pxm_qt_movie_readurl);
+    pxm_qt_movie_addhandler("asyncreadurl", pxm_qt_movie_readurl);
+    pxm_qt_movie_addhandler("readurl_unthread", pxm_qt_movie_readurl_unthread);
 }
-
-t_pxm_result movie_locatefile(pxm_qt_movie *x, MovieRequest *r) { return locatefile(x, r); }
-void movie_locatefile_job(pxm_qt_movie *x, void *arg) { locatefile_job(x, arg); }
 
 }  // namespace pxm

@@ -121,7 +121,7 @@ void draw(pxm_qt_movie *x) {
     qt().pixels_unlock(pm);
 }
 
-void output(pxm_qt_movie *x, void *matrix, t_pxm_matrix_conv_info *opts) {
+void pxm_qt_movie_output(pxm_qt_movie *x, void *matrix, t_pxm_matrix_conv_info *opts) {
     const bool allowed = __atomic_load_n(&_pxm_qt_optimize, __ATOMIC_RELAXED) != 0 && x->optimize &&
                          x->outputpending == 0 && x->outputstate != 2;
     if (x->opening) return;
@@ -164,7 +164,7 @@ void output(pxm_qt_movie *x, void *matrix, t_pxm_matrix_conv_info *opts) {
         }
     }
     // Leaving direct mode: the world becomes the movie's own again.
-    if (x->outputpending != 0 || x->outputstate == 1 || x->directdata) movie_mreset(x);
+    if (x->outputpending != 0 || x->outputstate == 1 || x->directdata) pxm_qt_movie_mreset(x);
     x->outputstate = 0;
     x->directdata = nullptr;
     if (!x->gworld) {
@@ -229,8 +229,8 @@ namespace {
 t_pxm_result calc(pxm_qt_movie *x, void *out) {
     const bool clear = x->clearpending != 0;
     if (!x->movie) {
-        if (x->outputpending != 0) output(x, out, nullptr);
-        if (clear) movie_clearoutput(x, out);
+        if (x->outputpending != 0) pxm_qt_movie_output(x, out, nullptr);
+        if (clear) pxm_qt_movie_clearoutput(x, out);
         return PXM_ERR_NONE;
     }
     const uint64_t began = x->framereport ? movie_microseconds() : 0;
@@ -250,13 +250,13 @@ t_pxm_result calc(pxm_qt_movie *x, void *out) {
         if (!x->compinstance || !x->gworld) return PXM_ERR_NONE;
         if (!x->compconnected || !x->routed ||
             reinterpret_cast<intptr_t>(pxm_object_method(x->compobject, movie_syms().is_owner, x)) != 1)
-            movie_component_connect(x);
+            pxm_qt_movie_component_connect(x);
         if (!x->compconnected) return PXM_ERR_NONE;
         movie_looprestore(x);
         qt().movie_task(x->movie, 0);
         result = PXM_ERR_SUPPRESS;
     } else {
-        if (!movie_uniquestep(x)) return PXM_ERR_SUPPRESS;
+        if (!pxm_qt_movie_uniquestep(x)) return PXM_ERR_SUPPRESS;
         if (!x->gworld) return PXM_ERR_INVALID_PTR;
         pxm_matrix_info info;
         if (!getinfo(out, &info)) return PXM_ERR_INVALID_PTR;
@@ -278,9 +278,9 @@ t_pxm_result calc(pxm_qt_movie *x, void *out) {
             opts.dstdimend[1] = x->dstrect[3];
         }
         const intptr_t was = reinterpret_cast<intptr_t>(pxm_object_method(out, movie_syms().lock, 1L));
-        movie_attach(x, out);
-        output(x, out, opts.flags || planes != 4 ? &opts : nullptr);
-        if (clear) movie_clearoutput(x, out);
+        pxm_qt_movie_attach(x, out);
+        pxm_qt_movie_output(x, out, opts.flags || planes != 4 ? &opts : nullptr);
+        if (clear) pxm_qt_movie_clearoutput(x, out);
         x->outputpending = 0;
         if (x->timemoved && qt().movie_rate(x->movie) != 0) movie_looprestore(x);
         pxm_object_method(out, movie_syms().lock, was);
@@ -289,14 +289,14 @@ t_pxm_result calc(pxm_qt_movie *x, void *out) {
         const uint32_t spent = static_cast<uint32_t>(movie_microseconds()) - static_cast<uint32_t>(began);
         t_atom a;
         atom_setfloat(&a, static_cast<float>(spent));
-        movie_notifyargs(x, movie_syms().framereport, 1, &a);
+        pxm_qt_movie_notifyargs(x, movie_syms().framereport, 1, &a);
     }
     return result;
 }
 
 }  // namespace
 
-t_pxm_result movie_matrix_calc(pxm_qt_movie *x, void *, void *outputs) {
+t_pxm_result pxm_qt_movie_matrix_calc(pxm_qt_movie *x, void *, void *outputs) {
     if (!x) return PXM_ERR_INVALID_PTR;
     void *out = list_element(outputs, 0);
     if (!out) return PXM_ERR_INVALID_PTR;
@@ -308,11 +308,11 @@ t_pxm_result movie_matrix_calc(pxm_qt_movie *x, void *, void *outputs) {
     return r;
 }
 
-t_pxm_result movie_mreset(pxm_qt_movie *x) {
+t_pxm_result pxm_qt_movie_mreset(pxm_qt_movie *x) {
     if ((x->window && x->window != _pxm_sym_nothing) || (x->blockedwindow && x->blockedwindow != _pxm_sym_nothing))
         return PXM_ERR_NONE;
     t_pxm_result err = PXM_ERR_NONE;
-    if (!x->opening) err = movie_newworld(x);
+    if (!x->opening) err = pxm_qt_movie_newworld(x);
     if (!x->gworld || !x->refmatrix) return err;
     const mv::PixMap *pm = qt().world_pixmap(x->gworld);
     const int32_t rowbytes = pm->rowbytes & mv::kRowBytesMask;
@@ -334,7 +334,7 @@ t_pxm_result movie_mreset(pxm_qt_movie *x) {
     return err;
 }
 
-t_pxm_result movie_newworld(pxm_qt_movie *x) {
+t_pxm_result pxm_qt_movie_newworld(pxm_qt_movie *x) {
     x->outputstate = 0;
     x->directdata = nullptr;
     x->routed = 0;
@@ -365,7 +365,7 @@ void movie_clearworld(pxm_qt_movie *x) {
         qt().movie_set_world(x->movie, x->gworld);
 }
 
-void movie_clearoutput(pxm_qt_movie *x, void *matrix) {
+void pxm_qt_movie_clearoutput(pxm_qt_movie *x, void *matrix) {
     movie_clearworld(x);
     x->clearpending = 0;
     if (!matrix) return;
@@ -378,14 +378,14 @@ void movie_clearoutput(pxm_qt_movie *x, void *matrix) {
     }
 }
 
-void *m_clear(pxm_qt_movie *x) {
+void *pxm_qt_movie_clear(pxm_qt_movie *x) {
     x->clearpending = 1;
     return nullptr;
 }
 
-void *m_matrix_calc(pxm_qt_movie *x, void *inputs, void *outputs) { return word(movie_matrix_calc(x, inputs, outputs)); }
+void *m_matrix_calc(pxm_qt_movie *x, void *inputs, void *outputs) { return word(pxm_qt_movie_matrix_calc(x, inputs, outputs)); }
 
-void *m_mreset(pxm_qt_movie *x) { return word(movie_mreset(x)); }
+void *m_mreset(pxm_qt_movie *x) { return word(pxm_qt_movie_mreset(x)); }
 
 void movie_output_attrs(MovieAttrs &a) {
     t_symbol *chr = _pxm_sym_char, *lng = _pxm_sym_long;

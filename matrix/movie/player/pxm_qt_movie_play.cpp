@@ -37,13 +37,13 @@ struct LoadJob {
     bool unload;
 };
 
-void load_job(pxm_qt_movie *x, void *arg);
+void pxm_qt_movie_loadjob(pxm_qt_movie *x, void *arg);
 
 // Whether the audio engine's player has the movie's sound open (it plays while the movie
 // itself stands at rate 0).
 bool player_drives(pxm_qt_movie *x) { return qt_version().v7 && movie_sound_hasplayer(x); }
 
-t_pxm_result start(pxm_qt_movie *x, void *, long, t_atom *) {
+t_pxm_result pxm_qt_movie_start(pxm_qt_movie *x, void *, long, t_atom *) {
     if (!x->movie) return PXM_ERR_GENERIC;
     if (qt().movie_load_state(x->movie) < mv::kLoadStatePlaythrough) {
         qelem_unset(x->loadpoll);
@@ -70,25 +70,25 @@ void preroll_main(pxm_qt_movie *x, t_symbol *, short ac, t_atom *av) {
     }
     const auto rate = static_cast<mv::Fixed>(x->rate * 65536.0);
     qt().movie_preroll(x->movie, qt().movie_time(x->movie), rate);
-    movie_setrate(x, x->rate);
+    pxm_qt_movie_setrate(x, x->rate);
     if (x->cachedload) clock_delay(x->unloadclock, 5000);
 }
 
-t_pxm_result stop(pxm_qt_movie *x, void *key, long, t_atom *) {
+t_pxm_result pxm_qt_movie_stop(pxm_qt_movie *x, void *key, long, t_atom *) {
     if (!x->movie) return PXM_ERR_GENERIC;
     const bool async = key == movie_syms().asyncstop;
     if (qt().movie_rate(x->movie) == 0 && !player_drives(x) && !async) return PXM_ERR_NONE;
     qt().movie_set_rate(x->movie, 0);
-    movie_sound_rate(x, 0);
+    pxm_qt_soc_setrate(x, 0);
     if (!x->displayoffsets && ((x->optimize && x->preroll) || async)) {
         clock_unset(x->unloadclock);
         const long now = qt().movie_time(x->movie);
         auto *job = new (std::nothrow) LoadJob{x, x->movie, std::max(0L, now - 1), now + 1, 0, 0, false, true, false};
         if (job) {
-            movie_loopcancel(x);
+            pxm_qt_movie_loopcancel(x);
             x->timemoved = 1;
             x->cachedload = 1;
-            movie_handjob(x, load_job, job);
+            movie_handjob(x, pxm_qt_movie_loadjob, job);
         }
     }
     return PXM_ERR_NONE;
@@ -101,14 +101,14 @@ void set_time(pxm_qt_movie *x, double t) {
     movie_sound_resync(x);
 }
 
-t_pxm_result frame(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_frame(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
     if (!x->movie) return PXM_ERR_GENERIC;
     const double n = argc > 0 && argv ? atom_getlong(argv) : 0;
     set_time(x, movie_frametime(x, n));
     return PXM_ERR_NONE;
 }
 
-t_pxm_result jump(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_jump(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
     if (!x->movie) return PXM_ERR_GENERIC;
     const double n = argc > 0 && argv ? atom_getlong(argv) : 0;
     set_time(x, qt().movie_time(x->movie) + movie_frametime(x, n));
@@ -137,17 +137,17 @@ long step_samples(mv::Movie m, long from, long n) {
     return t;
 }
 
-t_pxm_result frame_true(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_frame_true(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
     if (!x->movie) return PXM_ERR_GENERIC;
     const long n = argc > 0 && argv ? static_cast<long>(atom_getlong(argv)) : 0;
     const bool fromnow = key == movie_syms().jump_true;
-    if (movie_hasmpeg(x->movie)) {
+    if (pxm_qt_movie_hasmpeg(x->movie)) {
         // MPEG media steps as "frame" and "jump" do.
         const double offset = movie_frametime(x, n);
         set_time(x, fromnow ? qt().movie_time(x->movie) + offset : offset);
         return PXM_ERR_NONE;
     }
-    mv::Movie copy = movie_copymovie(x->movie);
+    mv::Movie copy = pxm_qt_movie_copymovie(x->movie);
     if (!copy) return PXM_ERR_GENERIC;
     qt().timebase_set_start(copy, 0);
     qt().timebase_set_stop(copy, qt().movie_duration(copy));
@@ -160,13 +160,13 @@ t_pxm_result frame_true(pxm_qt_movie *x, void *key, long argc, t_atom *argv) {
 
 // Loading into memory ---------------------------------------------------------------------------
 
-void afterload(pxm_qt_movie *x, t_symbol *, short ac, t_atom *av) {
+void pxm_qt_movie_afterload(pxm_qt_movie *x, t_symbol *, short ac, t_atom *av) {
     if (!rux_object_isalive(x) || ac < 1 || !av) return;
     void *m = atom_getobj(av);
-    if (x->movie && m == static_cast<void *>(x->movie)) movie_route(x);
+    if (x->movie && m == static_cast<void *>(x->movie)) pxm_qt_movie_route(x);
 }
 
-void load_job(pxm_qt_movie *x, void *arg) {
+void pxm_qt_movie_loadjob(pxm_qt_movie *x, void *arg) {
     std::unique_ptr<LoadJob> job(static_cast<LoadJob *>(arg));
     if (!job || !job->movie) return;
     long duration = qt().movie_duration(job->movie);
@@ -196,7 +196,7 @@ void load_job(pxm_qt_movie *x, void *arg) {
     if (job->reroute) {
         t_atom a;
         atom_setobj(&a, static_cast<t_object *>(static_cast<void *>(job->movie)));
-        defer_low(x, reinterpret_cast<t_defer_fun>(afterload), nullptr, 1, &a);
+        defer_low(x, reinterpret_cast<t_defer_fun>(pxm_qt_movie_afterload), nullptr, 1, &a);
     }
 }
 
@@ -210,12 +210,12 @@ t_pxm_result loadrange(pxm_qt_movie *x, long argc, t_atom *argv, bool unload) {
         job->start = movie_from_edit(x, static_cast<long>(atom_getlong(argv + at)));
         job->end = movie_from_edit(x, static_cast<long>(atom_getlong(argv + at + 1)));
     }
-    movie_handjob(x, load_job, job);
+    movie_handjob(x, pxm_qt_movie_loadjob, job);
     return PXM_ERR_NONE;
 }
 
-t_pxm_result loadram(pxm_qt_movie *x, void *, long argc, t_atom *argv) { return loadrange(x, argc, argv, false); }
-t_pxm_result unloadram(pxm_qt_movie *x, void *, long argc, t_atom *argv) { return loadrange(x, argc, argv, true); }
+t_pxm_result pxm_qt_movie_loadram(pxm_qt_movie *x, void *, long argc, t_atom *argv) { return loadrange(x, argc, argv, false); }
+t_pxm_result pxm_qt_movie_unloadram(pxm_qt_movie *x, void *, long argc, t_atom *argv) { return loadrange(x, argc, argv, true); }
 
 t_pxm_result unloadram_cached(pxm_qt_movie *x, void *, long, t_atom *) {
     if (!x->movie) return PXM_ERR_GENERIC;
@@ -241,7 +241,7 @@ void *rate_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
 }
 
 void *defer_attr_set(pxm_qt_movie *x, t_object *attr, long ac, t_atom *av) {
-    return word(movie_defer_attr(x, attr, ac, av));
+    return word(pxm_qt_movie_defer_attr(x, attr, ac, av));
 }
 
 void *loop_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
@@ -254,7 +254,7 @@ void *loop_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     if (ac < 1 || !av) return nullptr;
     x->loop = static_cast<char>(std::clamp<long>(atom_getlong(av), 0, 3));
     movie_writeloopmode(x);
-    movie_loopapply(x);
+    pxm_qt_movie_loopapply(x);
     return nullptr;
 }
 
@@ -271,7 +271,7 @@ void set_looppoints(pxm_qt_movie *x, long start, long end) {
     if (end < start) std::swap(start, end);
     x->loopstart = static_cast<int32_t>(start);
     x->loopend = static_cast<int32_t>(end);
-    if (x->loop) movie_loopapply(x);
+    if (x->loop) pxm_qt_movie_loopapply(x);
 }
 
 void *looppoint_set(pxm_qt_movie *x, void *attr, long ac, t_atom *av) {
@@ -335,27 +335,27 @@ t_pxm_result movie_rate_set_real(pxm_qt_movie *x, void *, long argc, t_atom *arg
     if (!x->movie) return PXM_ERR_GENERIC;
     const MovieSyms &s = movie_syms();
     if (x->rate == 0) {
-        movie_defer(x, x->preroll ? s.asyncstop : s.stop, 0, nullptr);
+        pxm_qt_movie_defer(x, x->preroll ? s.asyncstop : s.stop, 0, nullptr);
     } else if (old == 0) {
-        movie_defer(x, s.start, 0, nullptr);
-    } else if (movie_threadstatus(x) != 0) {
-        movie_defer(x, s.start, 0, nullptr);
+        pxm_qt_movie_defer(x, s.start, 0, nullptr);
+    } else if (pxm_qt_movie_threadstatus(x) != 0) {
+        pxm_qt_movie_defer(x, s.start, 0, nullptr);
     } else {
-        movie_setrate(x, x->rate);
+        pxm_qt_movie_setrate(x, x->rate);
     }
     return PXM_ERR_NONE;
 }
 
-void movie_setrate(pxm_qt_movie *x, float rate) {
+void pxm_qt_movie_setrate(pxm_qt_movie *x, float rate) {
     if (!x->movie) return;
     if (qt_version().v7 && movie_sound_hasplayer(x)) {
-        movie_sound_rate(x, rate);
+        pxm_qt_soc_setrate(x, rate);
         return;
     }
     qt().movie_set_rate(x->movie, static_cast<mv::Fixed>(rate * 65536.0));
 }
 
-void movie_prerolldone(mv::Movie m, mv::Err result, void *refcon) {
+void pxm_qt_movie_prerolldone(mv::Movie m, mv::Err result, void *refcon) {
     auto *x = static_cast<pxm_qt_movie *>(refcon);
     t_atom av[2];
     atom_setlong(av, result);
@@ -363,11 +363,11 @@ void movie_prerolldone(mv::Movie m, mv::Err result, void *refcon) {
     defer_low(x, reinterpret_cast<t_defer_fun>(preroll_main), nullptr, 2, av);
 }
 
-void movie_unloadclock(pxm_qt_movie *x) { movie_defer(x, movie_syms().unloadram_cached, 0, nullptr); }
+void pxm_qt_movie_unloadclock(pxm_qt_movie *x) { pxm_qt_movie_defer(x, movie_syms().unloadram_cached, 0, nullptr); }
 
-void movie_startretry(pxm_qt_movie *x) { start(x, movie_syms().start, 0, nullptr); }
+void movie_startretry(pxm_qt_movie *x) { pxm_qt_movie_start(x, movie_syms().start, 0, nullptr); }
 
-void movie_loadpoll(pxm_qt_movie *x) {
+void pxm_qt_movie_loadpoll(pxm_qt_movie *x) {
     if (!x->movie || !x->needsloadpoll) return;
     qt().movie_task(x->movie, 0);
     if (qt().movie_max_loaded_time(x->movie) != qt().movie_duration(x->movie))
@@ -378,7 +378,7 @@ void movie_loadpoll(pxm_qt_movie *x) {
 
 double movie_frametime(pxm_qt_movie *x, double n) {
     const double scale = qt().movie_timescale(x->movie);
-    const double fps = movie_fps(x);
+    const double fps = pxm_qt_movie_fps(x);
     double t = 0;
     if (fps > 0) {
         t = n * scale / fps;
@@ -418,16 +418,16 @@ t_object *movie_time_attr() { return g_time_attr; }
 t_object *movie_rate_attr() { return g_rate_attr; }
 
 void movie_play_init() {
-    movie_addhandler("start", start);
-    movie_addhandler("stop", stop);
-    movie_addhandler("asyncstop", stop);
-    movie_addhandler("jump", jump);
-    movie_addhandler("jump_true", frame_true);
-    movie_addhandler("frame", frame);
-    movie_addhandler("frame_true", frame_true);
-    movie_addhandler("loadram", loadram);
-    movie_addhandler("unloadram", unloadram);
-    movie_addhandler("unloadram_cached", unloadram_cached);
+    pxm_qt_movie_addhandler("start", pxm_qt_movie_start);
+    pxm_qt_movie_addhandler("stop", pxm_qt_movie_stop);
+    pxm_qt_movie_addhandler("asyncstop", pxm_qt_movie_stop);
+    pxm_qt_movie_addhandler("jump", pxm_qt_movie_jump);
+    pxm_qt_movie_addhandler("jump_true", pxm_qt_movie_frame_true);
+    pxm_qt_movie_addhandler("frame", pxm_qt_movie_frame);
+    pxm_qt_movie_addhandler("frame_true", pxm_qt_movie_frame_true);
+    pxm_qt_movie_addhandler("loadram", pxm_qt_movie_loadram);
+    pxm_qt_movie_addhandler("unloadram", pxm_qt_movie_unloadram);
+    pxm_qt_movie_addhandler("unloadram_cached", unloadram_cached);
 }
 
 }  // namespace pxm

@@ -41,7 +41,7 @@ struct MovieRequest {
 
 // Reports the outcome (the "read" or "import" notification for asynchronous requests) and frees
 // the request.
-void movie_report(MovieRequest *r, pxm_qt_movie *x);
+void pxm_qt_movie_report(MovieRequest *r, pxm_qt_movie *x);
 // The request of an object atom, or null.
 MovieRequest *movie_request_of(long argc, t_atom *argv);
 // A new request for the message's name (false when the name is too long).

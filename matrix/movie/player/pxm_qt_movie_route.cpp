@@ -51,9 +51,9 @@ void *window_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
         }
     } else {
         movie_detachwindow(x);
-        movie_mreset(x);
+        pxm_qt_movie_mreset(x);
     }
-    movie_route(x);
+    pxm_qt_movie_route(x);
     return nullptr;
 }
 
@@ -65,15 +65,15 @@ bool filter(mv::Controller, int16_t action, void *, void *refcon) {
     if (box.top == 0 && box.left == 0 && box.bottom == 0 && box.right == 0) box = mv::Rect16{0, 0, 240, 320};
     if (!named(x->window)) {
         x->rect = mv::Rect16{0, 0, static_cast<int16_t>(box.bottom - box.top), static_cast<int16_t>(box.right - box.left)};
-        movie_mreset(x);
+        pxm_qt_movie_mreset(x);
     }
-    movie_route(x);
+    pxm_qt_movie_route(x);
     return false;  // the action goes on
 }
 
 }  // namespace
 
-void movie_route(pxm_qt_movie *x) {
+void pxm_qt_movie_route(pxm_qt_movie *x) {
     if (!x->movie) return;
     // The sound media, for the sound output to route them.
     x->soundcount = 0;
@@ -82,7 +82,7 @@ void movie_route(pxm_qt_movie *x) {
         mv::Media md = qt().track_media(qt().movie_track(x->movie, i));
         if (md && qt().media_type(md) == mv::kSoundMedia) x->soundmedia[x->soundcount++] = md;
     }
-    if (!movie_routewindow(x) && !x->opening) {
+    if (!pxm_qt_movie_routewindow(x) && !x->opening) {
         // While a component's instance is the movie's video output, the movie fills its world.
         auto *output = x->compoutput ? static_cast<mv::World>(x->compworld) : nullptr;
         if (mv::World world = output ? output : x->gworld) {
@@ -94,7 +94,7 @@ void movie_route(pxm_qt_movie *x) {
     x->routed = 1;
 }
 
-long movie_routewindow(pxm_qt_movie *x) {
+long pxm_qt_movie_routewindow(pxm_qt_movie *x) {
     void *win = window_object(x->window);
     if (!win || !x->movie) return 0;
     const mv::NativeWindow native = native_of(win);
@@ -129,7 +129,7 @@ void movie_detachwindow(pxm_qt_movie *x) {
     x->window = _pxm_sym_nothing;
 }
 
-void movie_attach(pxm_qt_movie *x, void *matrix) {
+void pxm_qt_movie_attach(pxm_qt_movie *x, void *matrix) {
     if (!matrix) return;
     t_symbol *name = pxm_object_findregisteredbyptr(matrix);
     if (!name) {
@@ -143,11 +143,11 @@ void movie_attach(pxm_qt_movie *x, void *matrix) {
 }
 
 void *m_attach(pxm_qt_movie *x, void *matrix) {
-    movie_attach(x, matrix);
+    pxm_qt_movie_attach(x, matrix);
     return nullptr;
 }
 
-void *movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *, void *data) {
+void *pxm_qt_movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *, void *data) {
     if (!x || !msg) return nullptr;
     static t_symbol *const s_free = gensym("free"), *const s_block = gensym("block"), *const s_unblock = gensym("unblock"),
                            *const s_modified = gensym("modified"), *const s_setinfo = gensym("setinfo");
@@ -160,20 +160,20 @@ void *movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *, voi
                 pxm_object_detach(sender, x);
                 x->blockedwindow = _pxm_sym_nothing;
             }
-            movie_mreset(x);
-            movie_route(x);
+            pxm_qt_movie_mreset(x);
+            pxm_qt_movie_route(x);
         } else if (msg == s_block) {
             x->blockedwindow = x->window;
             x->window = _pxm_sym_nothing;
-            movie_route(x);
+            pxm_qt_movie_route(x);
         } else if (msg == s_unblock) {
             if (!named(x->window) && named(x->blockedwindow)) {
                 x->window = x->blockedwindow;
                 x->blockedwindow = _pxm_sym_nothing;
             }
-            movie_route(x);
+            pxm_qt_movie_route(x);
         } else if ((msg == s_modified || msg == movie_syms().rebuild) && named(x->window)) {
-            movie_route(x);
+            pxm_qt_movie_route(x);
         }
         return nullptr;
     }
@@ -192,7 +192,7 @@ void *movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *, voi
         } else {
             return nullptr;
         }
-        movie_mreset(x);
+        pxm_qt_movie_mreset(x);
         x->outputstate = 2;
         return nullptr;
     }
@@ -201,10 +201,10 @@ void *movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *, voi
 }
 
 void *m_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *from, void *data) {
-    return movie_notify(x, sender, msg, from, data);
+    return pxm_qt_movie_notify(x, sender, msg, from, data);
 }
 
-void movie_newcontroller(pxm_qt_movie *x) {
+void pxm_qt_movie_newcontroller(pxm_qt_movie *x) {
     if (!x->movie || !x->gworld || x->controller) return;
     if (qt().controller_new(x->movie, x->rect, 9, &x->controller) != mv::kOk) {
         x->controller = nullptr;
@@ -213,23 +213,23 @@ void movie_newcontroller(pxm_qt_movie *x) {
     qt().controller_set_filter(x->controller, filter, x);
 }
 
-void movie_releaseworld(pxm_qt_movie *x, MovieRequest *r) {
+void pxm_qt_movie_releaseworld(pxm_qt_movie *x, MovieRequest *r) {
     if (!named(x->window) && !named(x->blockedwindow) && x->movie && x->openworld) {
         qt().movie_set_world(x->movie, nullptr);
         if (x->openworld != x->gworld) qt().world_dispose(x->openworld);
     }
     x->openworld = nullptr;
-    movie_report(r, x);
+    pxm_qt_movie_report(r, x);
 }
 
-void movie_afteropen(pxm_qt_movie *x) {
+void pxm_qt_movie_afteropen(pxm_qt_movie *x) {
     movie_uniquereset(x);
     x->opening = 0;
-    movie_mreset(x);
+    pxm_qt_movie_mreset(x);
     if (x->movie) qt().movie_task(x->movie, 0);
     movie_setvolume(x);
     x->fps = 0;
-    movie_fps(x);
+    pxm_qt_movie_fps(x);
     x->outputstate = 2;
 }
 

@@ -39,11 +39,11 @@ long save_inplace(pxm_qt_movie *x, mv::Handle ref, mv::FourCC type) {
     return err;
 }
 
-long savemovie(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
+long pxm_qt_movie_savemovie(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
     if (!x->movie) return 1;
     const MovieSyms &m = movie_syms();
     const bool playing = qt().movie_rate(x->movie) != 0;
-    if (playing) movie_defer(x, m.stop, 0, nullptr);
+    if (playing) pxm_qt_movie_defer(x, m.stop, 0, nullptr);
     long result = 0;
     mv::Handle ref = nullptr;
     mv::FourCC type = 0;
@@ -81,7 +81,7 @@ long savemovie(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
         if (result != 0 && s != m.savemovie && !named && argc > 0) atom_setsym(argv, m.none);
     }
     if (ref) qt().handle_dispose(ref);
-    if (playing) movie_defer(x, m.start, 0, nullptr);
+    if (playing) pxm_qt_movie_defer(x, m.start, 0, nullptr);
     return result;
 }
 
@@ -89,7 +89,7 @@ long savemovie(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
 
 void movie_save_init(t_class *c) {
     for (const char *name : {"savemovie", "savemovieas", "savemoviecopy"})
-        pxm_class_addmethod(c, as_method(savemovie), name, A_CANT, 0);
+        pxm_class_addmethod(c, as_method(pxm_qt_movie_savemovie), name, A_CANT, 0);
 }
 
 }  // namespace pxm

@@ -151,7 +151,7 @@ void preload(void *player, long cue, double start, double end) {
     object_method_typed(player, gensym("preload"), 4, a, nullptr);
 }
 
-void detachplayer(pxm_qt_movie *x) {
+void pxm_qt_soc_detachplayer(pxm_qt_movie *x) {
     Sound &s = state(x);
     if (!v7() || !s.player) return;
     if (named(s.openfile)) send_sym(s.player, "fclose", _pxm_sym_nothing);
@@ -161,7 +161,7 @@ void detachplayer(pxm_qt_movie *x) {
     s.playername = nullptr;
 }
 
-void release(pxm_qt_movie *x) {
+void pxm_qt_soc_release(pxm_qt_movie *x) {
     if (!v7()) return;
     t_symbol *name = named(x->soc) ? x->soc : x->socremembered;
     Connection *c = connection(name);
@@ -177,7 +177,7 @@ void release(pxm_qt_movie *x) {
     }
 }
 
-long claim(pxm_qt_movie *x) {
+long pxm_qt_soc_claim(pxm_qt_movie *x) {
     if (!v7() || !named(x->soc)) return PXM_ERR_GENERIC;
     t_symbol *s = spigot_symbol(x->soc);
     auto *c = static_cast<Connection *>(s->thing);
@@ -194,7 +194,7 @@ long claim(pxm_qt_movie *x) {
     return PXM_ERR_NONE;
 }
 
-void cue(pxm_qt_movie *x) {
+void pxm_qt_soc_cue(pxm_qt_movie *x) {
     Sound &s = state(x);
     if (!v7() || !x->movie || !s.player || !named(s.openfile)) return;
     s.cuestate = 0;
@@ -213,7 +213,7 @@ void cue(pxm_qt_movie *x) {
     preload(s.player, 3, ms_of(x, x->loop ? x->loopstart : 0), ms_of(x, x->loop ? x->loopend : d));
 }
 
-void openfile(pxm_qt_movie *x, t_symbol *file) {
+void pxm_qt_soc_openfile(pxm_qt_movie *x, t_symbol *file) {
     Sound &s = state(x);
     if (!v7() || !s.player || !x->movie || !named(file)) return;
     if (player_valid(s.player)) send_sym(s.player, "fclose", _pxm_sym_nothing);
@@ -225,11 +225,11 @@ void openfile(pxm_qt_movie *x, t_symbol *file) {
     s.openfile = file;
     send_long(s.player, "loopone", x->loop == 1 || x->loop == 2 ? 3 : 0);
     send_long(s.player, "looppalin", x->loop == 2 ? 1 : 0);
-    cue(x);
-    qt_spigotcache_autopurge();
+    pxm_qt_soc_cue(x);
+    pxm_qt_spigotcache_autopurge();
 }
 
-void timing(pxm_qt_movie *x, double *first, double *second) {
+void pxm_qt_soc_timing(pxm_qt_movie *x, double *first, double *second) {
     *first = *second = 0;
     Connection *c = connection(x->soc);
     if (!c || !c->spigot) return;
@@ -245,7 +245,7 @@ void timing(pxm_qt_movie *x, double *first, double *second) {
     }
 }
 
-void takeover(pxm_qt_movie *x) {
+void pxm_qt_soc_takeover(pxm_qt_movie *x) {
     Sound &s = state(x);
     if (!v7() || s.driving || !s.player || !named(s.openfile) || !x->movie) return;
     const double rate = qt().movie_rate(x->movie) / 65536.0;
@@ -254,10 +254,10 @@ void takeover(pxm_qt_movie *x) {
         qt().movie_set_rate(x->movie, 0);
     }
     s.driving = true;
-    movie_loopcancel(x);
+    pxm_qt_movie_loopcancel(x);
 }
 
-void play(pxm_qt_movie *x) {
+void pxm_qt_soc_play(pxm_qt_movie *x) {
     Sound &s = state(x);
     if (!v7() || !s.player || !x->movie) return;
     if (x->loop == 1 || x->loop == 2) {
@@ -268,11 +268,11 @@ void play(pxm_qt_movie *x) {
     } else {
         send_long(s.player, "int", 2);
     }
-    takeover(x);
+    pxm_qt_soc_takeover(x);
     send_float(s.player, "speedgimme", s.savedrate);
 }
 
-void handback(pxm_qt_movie *x, bool ended) {
+void pxm_qt_soc_handback(pxm_qt_movie *x, bool ended) {
     Sound &s = state(x);
     if (!v7() || !s.player || !named(s.openfile) || !s.driving || !x->movie) return;
     long t = 0;
@@ -281,7 +281,7 @@ void handback(pxm_qt_movie *x, bool ended) {
         else t = x->loop ? x->loopstart : 0;
     } else {
         double a = 0, b = 0;
-        timing(x, &a, &b);
+        pxm_qt_soc_timing(x, &a, &b);
         t = static_cast<long>(qt().movie_timescale(x->movie) * (a + b) / 1000.0);
     }
     qt().movie_set_time(x->movie, static_cast<mv::TimeValue>(t));
@@ -304,7 +304,7 @@ void write_record(pxm_qt_movie *x, const Extraction &e) {
         pxm_object_error(x, "pxm.qt.movie: movie is not a disk file");
         return;
     }
-    const std::string name = qt_spigotcache_recordname(mp, x->reqname);
+    const std::string name = pxm_qt_spigotcache_recordname(mp, x->reqname);
     if (name.empty()) return;
     t_pxm_xml_document *doc = pxm_xml_document_new();
     if (!doc) return;
@@ -329,12 +329,12 @@ void write_record(pxm_qt_movie *x, const Extraction &e) {
         pxm_xml_node_appendchild(&doc->node, &root->node);
         t_atom a;
         atom_setsym(&a, gensym(name.c_str()));
-        if (pxm_xml_document_write(doc, nullptr, 1, &a) == PXM_ERR_NONE) qt_spigotcache_register(gensym(name.c_str()));
+        if (pxm_xml_document_write(doc, nullptr, 1, &a) == PXM_ERR_NONE) pxm_qt_spigotcache_register(gensym(name.c_str()));
     }
     object_free(doc);
 }
 
-void extractend(pxm_qt_movie *x, bool aborted) {
+void pxm_qt_soc_extractend(pxm_qt_movie *x, bool aborted) {
     Sound &s = state(x);
     Extraction *e = s.extraction.get();
     if (!e) return;
@@ -363,7 +363,7 @@ void extractend(pxm_qt_movie *x, bool aborted) {
     if (!ok) ::unlink(e->temp.c_str());
     if (ok) {
         write_record(x, *e);
-        openfile(x, gensym(e->target.c_str()));
+        pxm_qt_soc_openfile(x, gensym(e->target.c_str()));
     }
     report(x, e->target, ok);
     extraction_free(x);
@@ -371,13 +371,13 @@ void extractend(pxm_qt_movie *x, bool aborted) {
 
 }  // namespace
 
-void movie_soundfill(pxm_qt_movie *x) {
+void pxm_qt_soc_extractfill(pxm_qt_movie *x) {
     Sound &s = state(x);
     Extraction *e = s.extraction.get();
     if (!v7() || !x->movie || !e) return;
     const uint32_t n = std::min(e->remaining, kChunk);
     if (n == 0) {
-        extractend(x, false);
+        pxm_qt_soc_extractend(x, false);
         return;
     }
     mv::AudioBufferList list;
@@ -388,24 +388,24 @@ void movie_soundfill(pxm_qt_movie *x) {
     uint32_t frames = n, flags = 0;
     if (mv::Err err = qt().audio_fill(e->handle, &frames, &list, &flags)) {
         pxm_object_error(x, "pxm.qt.movie: error %d in mMovieAudioExtractionFillBuffer", static_cast<int>(err));
-        extractend(x, true);
+        pxm_qt_soc_extractend(x, true);
         return;
     }
     t_ptr_size count = static_cast<t_ptr_size>(frames) * kFrameBytes;
     if (count && sysfile_write(e->file, &count, e->buffer.data()) != 0) {
         pxm_object_error(x, "pxm.qt.movie: error %d in mMovieAudioExtractionFillBuffer", -36);
-        extractend(x, true);
+        pxm_qt_soc_extractend(x, true);
         return;
     }
     e->remaining -= std::min(e->remaining, frames);
     e->extracted += frames;
-    if ((flags & mv::kExtractionComplete) || frames == 0) extractend(x, false);
+    if ((flags & mv::kExtractionComplete) || frames == 0) pxm_qt_soc_extractend(x, false);
     else if (x->fillq) qelem_set(x->fillq);
 }
 
 namespace {
 
-double soundseconds(mv::Movie m) {
+double pxm_qt_soc_soundseconds(mv::Movie m) {
     double most = 0;
     const long scale = qt().movie_timescale(m);
     const int32_t n = qt().movie_track_count(m);
@@ -421,7 +421,7 @@ double soundseconds(mv::Movie m) {
 
 // The audio file a valid record names, or empty.
 std::string reusable(pxm_qt_movie *x, t_symbol *mp) {
-    const std::string name = qt_spigotcache_recordname(mp, x->reqname);
+    const std::string name = pxm_qt_spigotcache_recordname(mp, x->reqname);
     struct stat st;
     if (name.empty() || ::stat(name.c_str(), &st) != 0) return std::string();
     t_pxm_xml_document *doc = pxm_xml_document_new();
@@ -451,7 +451,7 @@ std::string reusable(pxm_qt_movie *x, t_symbol *mp) {
                 pxm_xml_element_setattribute(root, gensym("lastaccess"), 1, &now);
             }
             pxm_xml_document_write(doc, nullptr, 1, &a);
-            qt_spigotcache_register(gensym(name.c_str()));
+            pxm_qt_spigotcache_register(gensym(name.c_str()));
         }
     }
     object_free(doc);
@@ -468,8 +468,8 @@ std::string audio_target(pxm_qt_movie *x, t_symbol *mp) {
         }
         return std::string(mp->name) + ".aif";
     }
-    std::string folder = qt_spigotcache_folder(0);
-    if (folder.empty()) folder = qt_spigotcache_folder(1);
+    std::string folder = pxm_qt_spigotcache_folder(0);
+    if (folder.empty()) folder = pxm_qt_spigotcache_folder(1);
     // The last component of the requested name (it may be an address or hold folders).
     std::string leaf = named(x->reqname) ? x->reqname->name : (named(mp) ? mp->name : "");
     if (const size_t slash = leaf.find_last_of('/'); slash != std::string::npos) leaf = leaf.substr(slash + 1);
@@ -491,7 +491,7 @@ bool has_sound(mv::Movie m) {
     return false;
 }
 
-void *m_exportaudio(pxm_qt_movie *x, t_symbol *, long, t_atom *) {
+void *pxm_qt_movie_exportaudio(pxm_qt_movie *x, t_symbol *, long, t_atom *) {
     if (!v7() || !x->movie) return nullptr;
     Sound &s = state(x);
     if (s.extraction) return nullptr;
@@ -503,12 +503,12 @@ void *m_exportaudio(pxm_qt_movie *x, t_symbol *, long, t_atom *) {
     }
     const std::string reuse = reusable(x, mp);
     if (!reuse.empty()) {
-        openfile(x, gensym(reuse.c_str()));
+        pxm_qt_soc_openfile(x, gensym(reuse.c_str()));
         report(x, reuse, true);
         return nullptr;
     }
     s.reported = false;
-    if (movie_hasmpeg(x->movie)) {
+    if (pxm_qt_movie_hasmpeg(x->movie)) {
         pxm_object_error(x, "pxm.qt.movie: cannot extract audio from MPEG movies");
         report(x, std::string(), false);
         return nullptr;
@@ -576,58 +576,58 @@ void *m_exportaudio(pxm_qt_movie *x, t_symbol *, long, t_atom *) {
     e->buffer.assign((kFrameBytes * kChunk + 15) & ~size_t{15}, 0);
     const long scale = std::max<long>(1, qt().movie_timescale(x->movie));
     e->total = static_cast<uint32_t>(static_cast<double>(qt().movie_duration(x->movie)) / scale * e->rate);
-    e->remaining = static_cast<uint32_t>(soundseconds(x->movie) * e->rate);
+    e->remaining = static_cast<uint32_t>(pxm_qt_soc_soundseconds(x->movie) * e->rate);
     s.extraction = std::move(e);
     if (x->fillq) qelem_set(x->fillq);
     return nullptr;
 }
 
-void spigot_connected(pxm_qt_movie *x) {
+void pxm_qt_movie_spigot_connected(pxm_qt_movie *x) {
     if (!v7() || !named(x->soc)) return;
     Sound &s = state(x);
     Connection *c = connection(x->soc);
     if (c && c->movie == x && c->spigot) {
         auto *name = static_cast<t_symbol *>(object_method(c->spigot, gensym("sfplayname")));
-        if (named(s.playername)) detachplayer(x);
+        if (named(s.playername)) pxm_qt_soc_detachplayer(x);
         s.playername = name;
         if (named(name)) {
             s.player = object_findregistered(box_ns(), name);
             if (s.player) object_attach(box_ns(), name, x);
         }
     }
-    if (x->movie) m_exportaudio(x, nullptr, 0, nullptr);
+    if (x->movie) pxm_qt_movie_exportaudio(x, nullptr, 0, nullptr);
 }
 
 void *m_spigot_connected(pxm_qt_movie *x) {
-    spigot_connected(x);
+    pxm_qt_movie_spigot_connected(x);
     return nullptr;
 }
 
-void soc_change(pxm_qt_movie *x, t_symbol *name, bool forget) {
+void pxm_qt_soc_change(pxm_qt_movie *x, t_symbol *name, bool forget) {
     if (v7()) {
-        handback(x, false);
+        pxm_qt_soc_handback(x, false);
         if (!named(name)) {
-            if (!named(x->socremembered)) release(x);
-            detachplayer(x);
+            if (!named(x->socremembered)) pxm_qt_soc_release(x);
+            pxm_qt_soc_detachplayer(x);
             x->soc = _pxm_sym_nothing;
         } else {
             t_symbol *previous = x->soc;
-            release(x);
-            detachplayer(x);
+            pxm_qt_soc_release(x);
+            pxm_qt_soc_detachplayer(x);
             x->soc = name;
-            if (claim(x) != PXM_ERR_NONE) {
+            if (pxm_qt_soc_claim(x) != PXM_ERR_NONE) {
                 x->soc = _pxm_sym_nothing;
                 if (named(previous) && previous != name) {
-                    soc_change(x, previous, false);
+                    pxm_qt_soc_change(x, previous, false);
                     return;
                 }
             } else {
-                spigot_connected(x);
+                pxm_qt_movie_spigot_connected(x);
             }
         }
     } else if (name != x->soc) {
         x->soc = name ? name : _pxm_sym_nothing;
-        movie_route(x);
+        pxm_qt_movie_route(x);
     }
     if (forget) x->socremembered = _pxm_sym_nothing;
     setvolume_for_soc(x);
@@ -635,20 +635,20 @@ void soc_change(pxm_qt_movie *x, t_symbol *name, bool forget) {
 
 void *word(t_pxm_result r) { return reinterpret_cast<void *>(static_cast<intptr_t>(r)); }
 
-void *soc_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
+void *pxm_qt_movie_soc_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
     if (t_pxm_result r = movie_answer(ac, av, 1)) return word(r);
     t_symbol *s = named(x->soc) ? x->soc : (named(x->socremembered) ? x->socremembered : _pxm_sym_nothing);
     atom_setsym(*av, s);
     return nullptr;
 }
 
-void *soc_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
+void *pxm_qt_movie_soc_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     t_symbol *s = ac > 0 && av && atom_gettype(av) == A_SYM ? atom_getsym(av) : _pxm_sym_nothing;
-    soc_change(x, s, true);
+    pxm_qt_soc_change(x, s, true);
     return nullptr;
 }
 
-void *m_dspstate_notify(pxm_qt_movie *x, long st) {
+void *pxm_qt_movie_dspstate_notify(pxm_qt_movie *x, long st) {
     x->dspstate = st ? 1 : 0;
     if (x->dspq) {
         qelem_unset(x->dspq);
@@ -659,24 +659,24 @@ void *m_dspstate_notify(pxm_qt_movie *x, long st) {
 
 }  // namespace
 
-void movie_socrestore(pxm_qt_movie *x) {
+void pxm_qt_movie_socrestore(pxm_qt_movie *x) {
     if (!v7()) return;
     if (x->dspstate) {
         if (named(x->socremembered)) {
             t_symbol *name = x->socremembered;
-            soc_change(x, name, true);
+            pxm_qt_soc_change(x, name, true);
         }
     } else if (named(x->soc)) {
         t_symbol *name = x->soc;
-        handback(x, false);
-        detachplayer(x);
+        pxm_qt_soc_handback(x, false);
+        pxm_qt_soc_detachplayer(x);
         x->soc = _pxm_sym_nothing;
         x->socremembered = name;  // the connection record stays claimed
         setvolume_for_soc(x);
     }
 }
 
-void movie_sound_rate(pxm_qt_movie *x, float rate) {
+void pxm_qt_soc_setrate(pxm_qt_movie *x, float rate) {
     Sound &s = state(x);
     if (!v7() || !s.player || !named(s.openfile)) return;
     s.savedrate = rate;
@@ -685,11 +685,11 @@ void movie_sound_rate(pxm_qt_movie *x, float rate) {
 
 void movie_sound_stop(pxm_qt_movie *x) {
     // "dispose": the movie comes back and a running extraction is given up.
-    handback(x, false);
-    extractend(x, true);
+    pxm_qt_soc_handback(x, false);
+    pxm_qt_soc_extractend(x, true);
 }
 
-void movie_sound_resync(pxm_qt_movie *x) { cue(x); }
+void movie_sound_resync(pxm_qt_movie *x) { pxm_qt_soc_cue(x); }
 
 bool movie_sound_hasplayer(pxm_qt_movie *x) {
     Sound &s = state(x);
@@ -700,7 +700,7 @@ bool movie_sound_timing(pxm_qt_movie *x, double *ms) {
     Sound &s = state(x);
     if (!v7() || !s.driving || !s.player || !named(s.openfile)) return false;
     double a = 0, b = 0;
-    timing(x, &a, &b);
+    pxm_qt_soc_timing(x, &a, &b);
     *ms = a + b;
     return true;
 }
@@ -715,9 +715,9 @@ void movie_sound_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *
         const long n = atom_getlong(av + 1);
         if (n != 2 && n != 3) return;
         if (s.cuestate == 0) s.cuestate = static_cast<int>(n);
-        else if (s.cuestate != n) play(x);
+        else if (s.cuestate != n) pxm_qt_soc_play(x);
     } else if (msg == movie_syms().done) {
-        handback(x, true);
+        pxm_qt_soc_handback(x, true);
     } else if (msg == gensym("free")) {
         s.player = nullptr;
         s.openfile = nullptr;
@@ -730,23 +730,23 @@ void movie_sound_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *
 void movie_sound_free(pxm_qt_movie *x) {
     if (!x->sound) return;
     Sound &s = state(x);
-    if (s.extraction) extractend(x, true);
-    release(x);
-    detachplayer(x);
+    if (s.extraction) pxm_qt_soc_extractend(x, true);
+    pxm_qt_soc_release(x);
+    pxm_qt_soc_detachplayer(x);
     delete &s;
     x->sound = nullptr;
 }
 
 void movie_sound_opened(pxm_qt_movie *x) {
     state(x).reported = false;
-    if (v7() && named(x->soc)) m_exportaudio(x, nullptr, 0, nullptr);
+    if (v7() && named(x->soc)) pxm_qt_movie_exportaudio(x, nullptr, 0, nullptr);
 }
 
-void movie_sound_attrs(MovieAttrs &a) { a["soc"] = movie_attr("soc", _pxm_sym_symbol, kMovieAttrUser, soc_get, soc_set); }
+void movie_sound_attrs(MovieAttrs &a) { a["soc"] = movie_attr("soc", _pxm_sym_symbol, kMovieAttrUser, pxm_qt_movie_soc_get, pxm_qt_movie_soc_set); }
 
-void movie_sound_init(t_class *c) {
-    pxm_class_addmethod(c, as_method(m_exportaudio), "exportaudio", A_USURP_LOW, 0);
-    pxm_class_addmethod(c, as_method(m_dspstate_notify), "dspstate_notify", A_CANT, 0);
+void pxm_qt_movie_soc_init(t_class *c) {
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_exportaudio), "exportaudio", A_USURP_LOW, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_dspstate_notify), "dspstate_notify", A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_spigot_connected), "spigot_connected", A_CANT, 0);
     // Until the settings say otherwise the audio files lie in the user's cache.
     const t_atom now = spigot_cache_get();

@@ -41,7 +41,7 @@ void answer(pxm_qt_movie *x, t_pxm_result result, t_atom *rv) {
     atom_setobj(rv, static_cast<t_object *>(object_new(movie_syms().nobox, movie_syms().atomarray, 2L, list)));
 }
 
-long typed_read(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv) {
+long pxm_qt_movie_typed_read(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv) {
     const MovieSyms &m = movie_syms();
     std::vector<t_atom> list = first_atoms(argc, argv, 2);
     t_symbol *source = requested(x, list);
@@ -49,29 +49,29 @@ long typed_read(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *r
     t_symbol *selector = nullptr;
     if (source == m.scrap) {
         selector = m.readscrap;
-    } else if (movie_checkurl(x, source)) {
+    } else if (pxm_qt_movie_checkurl(x, source)) {
         selector = async ? m.asyncreadurl : m.readurl;
     } else {
         selector = async ? m.asyncreadfile : m.readfile;
         if (source == m.dialog) atom_setsym(&list[0], _pxm_sym_nothing);
     }
-    const t_pxm_result result = movie_defer(x, selector, static_cast<long>(list.size()), list.data());
+    const t_pxm_result result = pxm_qt_movie_defer(x, selector, static_cast<long>(list.size()), list.data());
     answer(x, result, rv);
     return 0;
 }
 
-long typed_import(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv) {
+long pxm_qt_movie_typed_import(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv) {
     std::vector<t_atom> list = first_atoms(argc, argv, 3);
     requested(x, list);
     t_symbol *selector = s == movie_syms().asyncimport ? movie_syms().asyncimport : movie_syms().import;
-    const t_pxm_result result = movie_defer(x, selector, static_cast<long>(list.size()), list.data());
+    const t_pxm_result result = pxm_qt_movie_defer(x, selector, static_cast<long>(list.size()), list.data());
     answer(x, result, rv);
     return 0;
 }
 
 // The saves and the frame's image export: the handler puts the file written, or "<none>", into
 // the first atom of the list, which answers with whether it succeeded.
-long typed_save(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv) {
+long pxm_qt_movie_typed_save(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *rv) {
     std::vector<t_atom> list = first_atoms(argc, argv, 3);
     const auto result = reinterpret_cast<intptr_t>(
         pxm_object_method(x, s, s, static_cast<long>(list.size()), list.data()));
@@ -86,17 +86,17 @@ long typed_save(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv, t_atom *r
 
 }  // namespace
 
-void movie_typed_init(t_class *c) {
+void pxm_qt_movie_typed_init(t_class *c) {
     for (const char *name : {"read", "asyncread"}) {
-        pxm_class_addmethod(c, as_method(typed_read), name, A_CANT, 0);
-        pxm_class_addtypedwrapper(c, as_method(typed_read), name, A_GIMMEBACK, 0);
+        pxm_class_addmethod(c, as_method(pxm_qt_movie_typed_read), name, A_CANT, 0);
+        pxm_class_addtypedwrapper(c, as_method(pxm_qt_movie_typed_read), name, A_GIMMEBACK, 0);
     }
     for (const char *name : {"import", "importfile", "asyncimport"}) {
-        pxm_class_addmethod(c, as_method(typed_import), name, A_CANT, 0);
-        pxm_class_addtypedwrapper(c, as_method(typed_import), name, A_GIMMEBACK, 0);
+        pxm_class_addmethod(c, as_method(pxm_qt_movie_typed_import), name, A_CANT, 0);
+        pxm_class_addtypedwrapper(c, as_method(pxm_qt_movie_typed_import), name, A_GIMMEBACK, 0);
     }
     for (const char *name : {"savemovie", "savemovieas", "savemoviecopy", "exportimage"})
-        pxm_class_addtypedwrapper(c, as_method(typed_save), name, A_GIMMEBACK, 0);
+        pxm_class_addtypedwrapper(c, as_method(pxm_qt_movie_typed_save), name, A_GIMMEBACK, 0);
 }
 
 }  // namespace pxm

@@ -28,7 +28,7 @@ void *long_get(pxm_qt_movie *, void *, long *ac, t_atom **av) {
 
 void *vr_set(pxm_qt_movie *, void *, long, t_atom *) { return nullptr; }
 
-long getvrframes(pxm_qt_movie *x, t_symbol *, long, t_atom *, t_atom *rv) {
+long pxm_qt_movie_getvrframes(pxm_qt_movie *x, t_symbol *, long, t_atom *, t_atom *rv) {
     if (!x->movie || !rv) return PXM_ERR_GENERIC;
     t_atom counts[2];
     atom_setlong(counts, 0);
@@ -37,7 +37,7 @@ long getvrframes(pxm_qt_movie *x, t_symbol *, long, t_atom *, t_atom *rv) {
     return PXM_ERR_NONE;
 }
 
-long getvrnodelist(pxm_qt_movie *, t_symbol *, long, t_atom *, t_atom *) { return PXM_ERR_GENERIC; }
+long pxm_qt_movie_getvrnodelist(pxm_qt_movie *, t_symbol *, long, t_atom *, t_atom *) { return PXM_ERR_GENERIC; }
 
 }  // namespace
 
@@ -48,11 +48,11 @@ void movie_vr_attrs(MovieAttrs &a) {
         a[name] = movie_attr(name, _pxm_sym_long, kMovieAttrUser, long_get, vr_set);
 }
 
-void movie_vr_init(t_class *c) {
-    pxm_class_addmethod(c, as_method(getvrframes), "getvrframes", A_CANT, 0);
-    pxm_class_addtypedwrapper(c, as_method(getvrframes), "getvrframes", A_GIMMEBACK, 0);
-    pxm_class_addmethod(c, as_method(getvrnodelist), "getvrnodelist", A_CANT, 0);
-    pxm_class_addtypedwrapper(c, as_method(getvrnodelist), "getvrnodelist", A_GIMMEBACK, 0);
+void pxm_qt_movie_vr_init(t_class *c) {
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_getvrframes), "getvrframes", A_CANT, 0);
+    pxm_class_addtypedwrapper(c, as_method(pxm_qt_movie_getvrframes), "getvrframes", A_GIMMEBACK, 0);
+    pxm_class_addmethod(c, as_method(pxm_qt_movie_getvrnodelist), "getvrnodelist", A_CANT, 0);
+    pxm_class_addtypedwrapper(c, as_method(pxm_qt_movie_getvrnodelist), "getvrnodelist", A_GIMMEBACK, 0);
 }
 
 }  // namespace pxm

@@ -45,7 +45,7 @@ struct MovieWorker {
 
 namespace {
 
-void *threadproc(void *arg) {
+void *pxm_qt_movie_threadproc(void *arg) {
     auto *x = static_cast<pxm_qt_movie *>(arg);
     // The object may be gone, or never finished, by the time the thread runs.
     if (!x || !rux_object_isalive(x) || !x->worker) return nullptr;
@@ -134,7 +134,7 @@ t_atom sym_atom(t_symbol *s) {
 }
 
 // The queue element: at most one message a tick, none while the worker is busy.
-void queuetask(pxm_qt_movie *x) {
+void pxm_qt_movie_queuetask(pxm_qt_movie *x) {
     if (systhread_mutex_trylock(x->queuelock) != 0) {
         qelem_set(x->queueq);
         return;
@@ -171,7 +171,7 @@ void queuetask(pxm_qt_movie *x) {
 }
 
 // The "free" handler: hands the worker the end job.
-t_pxm_result endthread(pxm_qt_movie *x, void *, long, t_atom *) {
+t_pxm_result pxm_qt_movie_endthread(pxm_qt_movie *x, void *, long, t_atom *) {
     movie_handjob(x, nullptr, nullptr);
     return PXM_ERR_NONE;
 }
@@ -179,7 +179,7 @@ t_pxm_result endthread(pxm_qt_movie *x, void *, long, t_atom *) {
 }  // namespace
 
 bool movie_worker_start(pxm_qt_movie *x) {
-    x->queueq = qelem_new(x, reinterpret_cast<t_qelem_fun>(queuetask));
+    x->queueq = qelem_new(x, reinterpret_cast<t_qelem_fun>(pxm_qt_movie_queuetask));
     systhread_mutex_new(&x->queuelock);
     x->worker = new (std::nothrow) MovieWorker;
     __atomic_store_n(&x->live, 1, __ATOMIC_RELEASE);
@@ -191,7 +191,7 @@ bool movie_worker_start(pxm_qt_movie *x) {
     if (!x->queueq || !x->queuelock || !x->workerlock || !x->joblock || !x->handshakelock ||
         !x->jobcond || !x->handshakecond || !x->worker)
         return false;
-    return systhread_create(threadproc, x, 0, 0, 0, &x->thread) == 0;
+    return systhread_create(pxm_qt_movie_threadproc, x, 0, 0, 0, &x->thread) == 0;
 }
 
 void movie_worker_end(pxm_qt_movie *x) {
@@ -202,7 +202,7 @@ void movie_worker_end(pxm_qt_movie *x) {
         __atomic_store_n(&x->live, 0, __ATOMIC_RELEASE);
     }
     if (x->thread && x->worker) {
-        endthread(x, nullptr, 0, nullptr);
+        pxm_qt_movie_endthread(x, nullptr, 0, nullptr);
         // A job may wait for the main thread to dispose of the movie: this thread is the main
         // thread, and it does so itself while it waits for the worker to end.
         while (!x->worker->finished.load(std::memory_order_acquire)) {
@@ -210,7 +210,7 @@ void movie_worker_end(pxm_qt_movie *x) {
             systhread_mutex_lock(x->handshakelock);
             waiting = x->worker->waiting_dispose;
             systhread_mutex_unlock(x->handshakelock);
-            if (waiting) movie_dispose(x, nullptr, 0, nullptr);
+            if (waiting) pxm_qt_movie_dispose(x, nullptr, 0, nullptr);
             systhread_sleep(1);
         }
         systhread_join(x->thread, nullptr);
@@ -252,7 +252,7 @@ bool movie_hold_worker(pxm_qt_movie *x) {
 
 void movie_release_worker(pxm_qt_movie *x) { systhread_mutex_unlock(x->joblock); }
 
-long movie_threadstatus(pxm_qt_movie *x) {
+long pxm_qt_movie_threadstatus(pxm_qt_movie *x) {
     if (!x) return -1;
     if (systhread_mutex_trylock(x->joblock) != 0) return -1;
     systhread_mutex_unlock(x->joblock);
@@ -260,7 +260,7 @@ long movie_threadstatus(pxm_qt_movie *x) {
     return __atomic_load_n(&x->status, __ATOMIC_ACQUIRE);
 }
 
-long movie_setstatus(pxm_qt_movie *x, long bits, long on) {
+long pxm_qt_movie_setstatus(pxm_qt_movie *x, long bits, long on) {
     const auto b = static_cast<int32_t>(bits);
     if (on) {
         __atomic_or_fetch(&x->status, b, __ATOMIC_ACQ_REL);
@@ -281,7 +281,7 @@ void movie_handshake_dispose(pxm_qt_movie *x) {
                   systhread_mutex_lock(m->handshakelock);
                   waiting = m->worker->waiting_dispose;
                   systhread_mutex_unlock(m->handshakelock);
-                  if (waiting) movie_dispose(m, nullptr, 0, nullptr);
+                  if (waiting) pxm_qt_movie_dispose(m, nullptr, 0, nullptr);
               }),
               nullptr, 0, nullptr);
     while (x->worker->waiting_dispose) systhread_cond_wait(x->handshakecond, x->handshakelock);
@@ -298,42 +298,42 @@ void movie_handshake_release(pxm_qt_movie *x) {
     systhread_mutex_unlock(x->handshakelock);
 }
 
-t_pxm_result movie_defer(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_defer(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
     return defer_key(x, sym_atom(s), argc, argv, Where::Back, false);
 }
 
-t_pxm_result movie_defer_front(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_defer_front(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
     return defer_key(x, sym_atom(s), argc, argv, Where::Front, false);
 }
 
-t_pxm_result movie_defer_attr(pxm_qt_movie *x, t_object *attr, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_defer_attr(pxm_qt_movie *x, t_object *attr, long argc, t_atom *argv) {
     t_atom head;
     atom_setobj(&head, attr);
     return defer_key(x, head, argc, argv, Where::Back, true);
 }
 
-t_pxm_result movie_dispatch(t_symbol *s, pxm_qt_movie *x, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_dispatch(t_symbol *s, pxm_qt_movie *x, long argc, t_atom *argv) {
     return dispatch_in(qt_movie_selectors(), s, x, argc, argv);
 }
 
-t_pxm_result movie_dispatch_attr(t_object *attr, pxm_qt_movie *x, long argc, t_atom *argv) {
+t_pxm_result pxm_qt_movie_dispatch_attr(t_object *attr, pxm_qt_movie *x, long argc, t_atom *argv) {
     return dispatch_in(qt_movie_attrhandlers(), attr, x, argc, argv);
 }
 
-void movie_addhandler(const char *name, t_pxm_qt_movie_handler h) {
+void pxm_qt_movie_addhandler(const char *name, t_pxm_qt_movie_handler h) {
     if (t_hashtab *t = qt_movie_selectors())
         hashtab_store(t, gensym(name), reinterpret_cast<t_object *>(reinterpret_cast<void *>(h)));
 }
 
-void movie_addattrhandler(t_object *attr, t_pxm_qt_movie_handler h) {
+void pxm_qt_movie_addattrhandler(t_object *attr, t_pxm_qt_movie_handler h) {
     if (t_hashtab *t = qt_movie_attrhandlers(); t && attr)
         hashtab_store(t, reinterpret_cast<t_symbol *>(attr), reinterpret_cast<t_object *>(reinterpret_cast<void *>(h)));
 }
 
-void movie_worker_init() { movie_addhandler("free", endthread); }
+void movie_worker_init() { pxm_qt_movie_addhandler("free", pxm_qt_movie_endthread); }
 
 void *m_defer(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv) {
-    return reinterpret_cast<void *>(static_cast<intptr_t>(movie_defer(x, s, argc, argv)));
+    return reinterpret_cast<void *>(static_cast<intptr_t>(pxm_qt_movie_defer(x, s, argc, argv)));
 }
 
 }  // namespace pxm

@@ -79,15 +79,15 @@ struct pxm_qt_record {
 };
 
 // What the frame step and the tick share with the class.
-t_pxm_result record_compress_prepare(pxm_qt_record *x);
-void record_compress_free(pxm_qt_record *x);
-t_pxm_result record_compress_frame(pxm_qt_record *x, long count);
-t_pxm_result record_offscreen_new(pxm_qt_record *x);
-void record_offscreen_clear(pxm_qt_record *x);
-void record_tick(pxm_qt_record *x);
-t_pxm_result record_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs);
-void record_write(pxm_qt_record *x, t_symbol *s, long ac, t_atom *av);
-void record_stop(pxm_qt_record *x, t_atom *result);
+t_pxm_result pxm_qt_record_compress_prepare(pxm_qt_record *x);
+void pxm_qt_record_compress_free(pxm_qt_record *x);
+t_pxm_result pxm_qt_record_compress_frame(pxm_qt_record *x, long count);
+t_pxm_result pxm_qt_record_offscreen_new(pxm_qt_record *x);
+void pxm_qt_record_offscreen_clear(pxm_qt_record *x);
+void pxm_qt_record_tick(pxm_qt_record *x);
+t_pxm_result pxm_qt_record_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs);
+void pxm_qt_record_write(pxm_qt_record *x, t_symbol *s, long ac, t_atom *av);
+void pxm_qt_record_stop(pxm_qt_record *x, t_atom *result);
 // The notifications of the matrix whose memory the offscreen world uses ("optimize").
 void record_matrix_notify(pxm_qt_record *x, t_symbol *sender, t_symbol *msg);
 // Frees the 4:2:2 copy's matrices and converters.

@@ -65,7 +65,7 @@ long int_of(const t_atom *a) {
     return 0;
 }
 
-void *dim_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
+void *pxm_qt_record_dim_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     if (x->writing) {
         pxm_object_error(x, "pxm.qt.record: record in progress");
         return word(PXM_ERR_GENERIC);
@@ -77,11 +77,11 @@ void *dim_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     x->dim[0] = static_cast<int32_t>(w);
     x->dim[1] = static_cast<int32_t>(h);
     x->bounds = mv::Rect16{0, 0, static_cast<int16_t>(h), static_cast<int16_t>(w)};
-    record_offscreen_new(x);
+    pxm_qt_record_offscreen_new(x);
     return word(PXM_ERR_NONE);
 }
 
-void *flatten_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
+void *pxm_qt_record_flatten_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     if (ac < 1) return nullptr;
     if (int_of(av) == 0) {
         x->flatten = 0;
@@ -100,7 +100,7 @@ void *flatten_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     return nullptr;
 }
 
-void *flatten_get(pxm_qt_record *x, void *, long *ac, t_atom **av) {
+void *pxm_qt_record_flatten_get(pxm_qt_record *x, void *, long *ac, t_atom **av) {
     const std::pair<int32_t, const char *> names[] = {{0x20, "compress"}, {4, "activeonly"}, {0x40, "faststart"}};
     long count = 1;
     for (const auto &n : names) count += (x->flatten_flags & n.first) ? 1 : 0;
@@ -112,7 +112,7 @@ void *flatten_get(pxm_qt_record *x, void *, long *ac, t_atom **av) {
     return word(PXM_ERR_NONE);
 }
 
-void *datarate_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
+void *pxm_qt_record_datarate_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     if (ac < 1) return nullptr;
     if (atom_gettype(av) == A_SYM && av->a_w.w_sym == gensym("default"))
         x->datarate = 0;
@@ -121,7 +121,7 @@ void *datarate_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     return nullptr;
 }
 
-void *datarate_get(pxm_qt_record *x, void *, long *ac, t_atom **av) {
+void *pxm_qt_record_datarate_get(pxm_qt_record *x, void *, long *ac, t_atom **av) {
     long rate = x->datarate;
     bool known = true;
     if (x->writing && x->sequence) {
@@ -140,7 +140,7 @@ void *datarate_get(pxm_qt_record *x, void *, long *ac, t_atom **av) {
     return word(PXM_ERR_NONE);
 }
 
-void *colormode_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
+void *pxm_qt_record_colormode_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     x->mode_change = 0;
     if (ac < 1 || atom_gettype(av) != A_SYM) return nullptr;
     t_symbol *mode = av->a_w.w_sym;
@@ -158,23 +158,23 @@ void *colormode_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     return nullptr;
 }
 
-void *preview_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
+void *pxm_qt_record_preview_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     x->preview = ac > 0 && int_of(av) ? 1 : 0;
     x->frame = -1;
     record_notify(x, gensym("preview"));
     std::lock_guard<std::mutex> hold(*x->lock);
-    record_offscreen_new(x);
+    pxm_qt_record_offscreen_new(x);
     return nullptr;
 }
 
-void *frame_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
+void *pxm_qt_record_frame_set(pxm_qt_record *x, void *, long ac, t_atom *av) {
     if (!x->movie || ac < 1) return nullptr;
     const long f = int_of(av);
     if (f >= 0) x->frame = static_cast<int32_t>(std::min<long>(f, INT32_MAX));
     return nullptr;
 }
 
-void *time_get(pxm_qt_record *x, void *, long *ac, t_atom **av) {
+void *pxm_qt_record_time_get(pxm_qt_record *x, void *, long *ac, t_atom **av) {
     if (!x->writing || !x->media) {
         *ac = 0;
         return word(PXM_ERR_NONE);
@@ -190,7 +190,7 @@ void *codeclist_get(pxm_qt_record *x, void *a, long *ac, t_atom **av) {
 
 void add_attributes(t_class *c) {
     t_symbol *chr = _pxm_sym_char, *lng = _pxm_sym_long, *sym = _pxm_sym_symbol;
-    pxm_class_addattr(c, attr_array("dim", lng, 2, kUser, dim_set, offsetof(pxm_qt_record, dim)));
+    pxm_class_addattr(c, attr_array("dim", lng, 2, kUser, pxm_qt_record_dim_set, offsetof(pxm_qt_record, dim)));
     pxm_class_addattr(c, attr("interp", chr, kUser, nullptr, nullptr, offsetof(pxm_qt_record, interp)));
     pxm_class_addattr(c, attr_array("srcrect", lng, 4, kUser, nullptr, offsetof(pxm_qt_record, srcrect)));
     pxm_class_addattr(c, attr_array("dstrect", lng, 4, kUser, nullptr, offsetof(pxm_qt_record, dstrect)));
@@ -199,15 +199,15 @@ void add_attributes(t_class *c) {
     pxm_class_addattr(c, attr_array("planemap", lng, 4, kUser, nullptr, offsetof(pxm_qt_record, planemap)));
     pxm_class_addattr(c, attr("realtime", chr, kUser, nullptr, nullptr, offsetof(pxm_qt_record, realtime)));
     pxm_class_addattr(c, attr("hint", chr, kUser, nullptr, nullptr, offsetof(pxm_qt_record, hint)));
-    pxm_class_addattr(c, attr("flatten", chr, kUser, flatten_get, flatten_set, offsetof(pxm_qt_record, flatten)));
+    pxm_class_addattr(c, attr("flatten", chr, kUser, pxm_qt_record_flatten_get, pxm_qt_record_flatten_set, offsetof(pxm_qt_record, flatten)));
     pxm_class_addattr(c, attr("kframe", lng, kUser, nullptr, nullptr, offsetof(pxm_qt_record, kframe)));
-    pxm_class_addattr(c, attr("datarate", lng, kUser, datarate_get, datarate_set, offsetof(pxm_qt_record, datarate)));
-    pxm_class_addattr(c, attr("colormode", sym, kUser, nullptr, colormode_set, offsetof(pxm_qt_record, colormode)));
-    pxm_class_addattr(c, attr("preview", chr, kUser, nullptr, preview_set, offsetof(pxm_qt_record, preview)));
-    pxm_class_addattr(c, attr("frame", lng, kUser, nullptr, frame_set, offsetof(pxm_qt_record, frame)));
+    pxm_class_addattr(c, attr("datarate", lng, kUser, pxm_qt_record_datarate_get, pxm_qt_record_datarate_set, offsetof(pxm_qt_record, datarate)));
+    pxm_class_addattr(c, attr("colormode", sym, kUser, nullptr, pxm_qt_record_colormode_set, offsetof(pxm_qt_record, colormode)));
+    pxm_class_addattr(c, attr("preview", chr, kUser, nullptr, pxm_qt_record_preview_set, offsetof(pxm_qt_record, preview)));
+    pxm_class_addattr(c, attr("frame", lng, kUser, nullptr, pxm_qt_record_frame_set, offsetof(pxm_qt_record, frame)));
     pxm_class_addattr(c, attr("name", sym, kPrivate, nullptr, nullptr, offsetof(pxm_qt_record, name)));
     pxm_class_addattr(c, attr("writing", lng, kPrivate, nullptr, nullptr, offsetof(pxm_qt_record, writing)));
-    pxm_class_addattr(c, attr("time", lng, kReadOnly, time_get, nullptr));
+    pxm_class_addattr(c, attr("time", lng, kReadOnly, pxm_qt_record_time_get, nullptr));
     pxm_class_addattr(c, attr("codeclist", sym, kReadOnly, codeclist_get, nullptr));
     pxm_class_addattr(c, attr("optimize", chr, kPrivate, nullptr, nullptr, offsetof(pxm_qt_record, optimize)));
     pxm_class_addattr(c, attr("vcr", chr, kCodeOnly, nullptr, nullptr, offsetof(pxm_qt_record, vcr)));
@@ -216,13 +216,13 @@ void add_attributes(t_class *c) {
 }
 
 void *m_write(pxm_qt_record *x, t_symbol *s, long ac, t_atom *av) {
-    record_write(x, s, ac, av);
+    pxm_qt_record_write(x, s, ac, av);
     return nullptr;
 }
 
 long m_stop(pxm_qt_record *x, t_symbol *, long, t_atom *, t_atom *rv) {
     t_atom result;
-    record_stop(x, &result);
+    pxm_qt_record_stop(x, &result);
     if (rv)
         *rv = result;
     else if (result.a_type == A_OBJ && result.a_w.w_obj)
@@ -231,7 +231,7 @@ long m_stop(pxm_qt_record *x, t_symbol *, long, t_atom *, t_atom *rv) {
 }
 
 void *m_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs) {
-    return word(record_matrix_calc(x, inputs, outputs));
+    return word(pxm_qt_record_matrix_calc(x, inputs, outputs));
 }
 
 void *m_notify(pxm_qt_record *x, t_symbol *sender, t_symbol *msg, void *, void *) {
@@ -244,7 +244,7 @@ void *m_clear(pxm_qt_record *x) {
     return nullptr;
 }
 
-void *record_new(long width, long height) {
+void *pxm_qt_record_new(long width, long height) {
     width = std::clamp(width, 1L, 32767L);
     height = std::clamp(height, 1L, 32767L);
     auto *x = g_class ? static_cast<pxm_qt_record *>(pxm_object_alloc(g_class)) : nullptr;
@@ -274,22 +274,22 @@ void *record_new(long width, long height) {
         object_free(x);
         return nullptr;
     }
-    record_offscreen_clear(x);
-    x->tick = qelem_new(x, reinterpret_cast<t_qelem_fun>(record_tick));
+    pxm_qt_record_offscreen_clear(x);
+    x->tick = qelem_new(x, reinterpret_cast<t_qelem_fun>(pxm_qt_record_tick));
     return x;
 }
 
-void record_free(pxm_qt_record *x) {
+void pxm_qt_record_free(pxm_qt_record *x) {
     if (x->tick) qelem_free(x->tick);
     x->tick = nullptr;
     // A recording in progress is closed, so that the frames written so far are kept.
     if (x->writing) {
         t_atom result;
-        record_stop(x, &result);
+        pxm_qt_record_stop(x, &result);
         if (result.a_type == A_OBJ && result.a_w.w_obj) object_free(result.a_w.w_obj);
     }
     if (x->lock) {
-        record_compress_free(x);
+        pxm_qt_record_compress_free(x);
         if (x->attached_name && x->attached_name->name[0]) pxm_object_detach(x->attached_name, x);
     }
     if (x->offscreen) qt().world_dispose(x->offscreen);
@@ -310,8 +310,8 @@ using namespace pxm;
 
 extern "C" long pxm_qt_record_init(void) {
     if (g_class) return 0;
-    t_class *c = pxm_class_new("pxm_qt_record", reinterpret_cast<t_method>(record_new),
-                               reinterpret_cast<t_method>(record_free), sizeof(pxm_qt_record), A_DEFLONG, A_DEFLONG, 0);
+    t_class *c = pxm_class_new("pxm_qt_record", reinterpret_cast<t_method>(pxm_qt_record_new),
+                               reinterpret_cast<t_method>(pxm_qt_record_free), sizeof(pxm_qt_record), A_DEFLONG, A_DEFLONG, 0);
     if (!c) {
         post("couldn't allocate memory for class pxm_qt_record");
         return 0;

@@ -11,12 +11,12 @@
 
 namespace pxm {
 
-void record_offscreen_clear(pxm_qt_record *x) {
+void pxm_qt_record_offscreen_clear(pxm_qt_record *x) {
     pxm_gworld_clear(pxm_of(x->offscreen), x->colormode == gensym("uyvy") ? 0x80108010u : 0xff000000u);
     x->clear_pending = 0;
 }
 
-void record_compress_free(pxm_qt_record *x) {
+void pxm_qt_record_compress_free(pxm_qt_record *x) {
     if (x->sequence) qt().cseq_end(x->sequence);
     x->sequence = nullptr;
     std::free(x->compressed_data);
@@ -26,7 +26,7 @@ void record_compress_free(pxm_qt_record *x) {
     x->image_description = nullptr;
 }
 
-t_pxm_result record_offscreen_new(pxm_qt_record *x) {
+t_pxm_result pxm_qt_record_offscreen_new(pxm_qt_record *x) {
     if (x->attached_name && x->attached_name->name[0]) pxm_object_detach(x->attached_name, x);
     x->attached_name = gensym("");
     x->direct = 0;
@@ -36,16 +36,16 @@ t_pxm_result record_offscreen_new(pxm_qt_record *x) {
         x->offscreen = nullptr;
         return static_cast<t_pxm_result>(err);
     }
-    record_offscreen_clear(x);
-    return record_compress_prepare(x);
+    pxm_qt_record_offscreen_clear(x);
+    return pxm_qt_record_compress_prepare(x);
 }
 
-t_pxm_result record_compress_prepare(pxm_qt_record *x) {
+t_pxm_result pxm_qt_record_compress_prepare(pxm_qt_record *x) {
     if (!x->offscreen) {
         pxm_object_error(x, "pxm.qt.record: no offscreen for calculating compression size");
         return static_cast<t_pxm_result>(-1);
     }
-    record_compress_free(x);
+    pxm_qt_record_compress_free(x);
     x->rate_control = 0;
     mv::PixMap *pm = qt().world_pixmap(x->offscreen);
     qt().pixels_lock(pm);
@@ -71,7 +71,7 @@ t_pxm_result record_compress_prepare(pxm_qt_record *x) {
 
 namespace {
 
-void datarate_apply(pxm_qt_record *x) {
+void pxm_qt_record_datarate_apply(pxm_qt_record *x) {
     mv::DataRateParams p;
     if (qt().cseq_datarate(x->sequence, &p) != mv::kOk) {
         pxm_object_error(x, "pxm.qt.record: could not set datarate");
@@ -95,7 +95,7 @@ void datarate_apply(pxm_qt_record *x) {
 
 }  // namespace
 
-t_pxm_result record_compress_frame(pxm_qt_record *x, long count) {
+t_pxm_result pxm_qt_record_compress_frame(pxm_qt_record *x, long count) {
     if (!x->offscreen) {
         pxm_object_error(x, "pxm.qt.record: no offscreen for calculating compression size");
         return static_cast<t_pxm_result>(-1);
@@ -106,7 +106,7 @@ t_pxm_result record_compress_frame(pxm_qt_record *x, long count) {
     mv::Err err = mv::kOk;
     bool sync = true;
     if (x->sequence) {
-        if (x->rate_control) datarate_apply(x);
+        if (x->rate_control) pxm_qt_record_datarate_apply(x);
         int32_t size = 0;
         err = qt().cseq_frame(x->sequence, pm, pm->bounds, 4, x->compressed_data, x->compressed_size, &size, &sync);
         x->frame_size = size;

@@ -45,7 +45,7 @@ void abandon(pxm_qt_record *x) {
 
 }  // namespace
 
-void record_write(pxm_qt_record *x, t_symbol *, long ac, t_atom *av) {
+void pxm_qt_record_write(pxm_qt_record *x, t_symbol *, long ac, t_atom *av) {
     if (x->writing) {
         pxm_object_error(x, "pxm.qt.record: record in progress");
         return;
@@ -103,7 +103,7 @@ void record_write(pxm_qt_record *x, t_symbol *, long ac, t_atom *av) {
         failed = !x->media || qt().media_begin_edits(x->media) != mv::kOk;
     }
     if (failed) record_notify(x, gensym("write"));
-    if (!failed) failed = (x->realtime ? record_offscreen_new(x) : record_compress_prepare(x)) != PXM_ERR_NONE;
+    if (!failed) failed = (x->realtime ? pxm_qt_record_offscreen_new(x) : pxm_qt_record_compress_prepare(x)) != PXM_ERR_NONE;
     if (failed) {
         abandon(x);
         record_notify(x, gensym("write"));
@@ -116,7 +116,7 @@ void record_write(pxm_qt_record *x, t_symbol *, long ac, t_atom *av) {
     x->frame_shown = -1;
 }
 
-void record_stop(pxm_qt_record *x, t_atom *result) {
+void pxm_qt_record_stop(pxm_qt_record *x, t_atom *result) {
     atom_setsym(result, gensym(""));
     result->a_type = A_NOTHING;
     if (!x->writing || !x->movie) return;
@@ -125,7 +125,7 @@ void record_stop(pxm_qt_record *x, t_atom *result) {
     x->frame_interval = 0;
     x->vcr_ct = 0;
     x->fps = 0;
-    record_compress_free(x);
+    pxm_qt_record_compress_free(x);
     qt().media_end_edits(x->media);
     bool ok = true;
     // A track without samples would make a movie of nothing.

@@ -76,7 +76,7 @@ bool yuv_ready(pxm_qt_record *x) {
 // A 4:2:2 input (two pixels a cell) into the 4:2:2 world: an input of the world's size with no
 // transfer options goes as it is; otherwise it is taken apart into one pixel a cell, scaled or
 // cropped by the options into the world's size, and put together again.
-void uyvy_copy(pxm_qt_record *x, void *in, const t_pxm_matrix_gworld_info &gw) {
+void pxm_qt_record_uyvy_copy(pxm_qt_record *x, void *in, const t_pxm_matrix_gworld_info &gw) {
     const pxm_matrix_info info = info_of(in);
     const int32_t width = x->bounds.right - x->bounds.left, height = x->bounds.bottom - x->bounds.top;
     void *source = in;
@@ -109,16 +109,16 @@ void uyvy_copy(pxm_qt_record *x, void *in, const t_pxm_matrix_gworld_info &gw) {
         pxm_object_method(x->to_uyvy, gensym("matrix_calc"), x->yuv_scaled, x->yuv_out);
         source = x->yuv_out;
     }
-    if (x->clear_pending) record_offscreen_clear(x);
+    if (x->clear_pending) pxm_qt_record_offscreen_clear(x);
     pxm_object_method(source, gensym("togworld"), pxm_of(x->offscreen), nullptr);
 }
 
 void copy_in(pxm_qt_record *x, void *in, t_pxm_matrix_gworld_info *info) {
     if (uyvy(x)) {
-        uyvy_copy(x, in, *info);
+        pxm_qt_record_uyvy_copy(x, in, *info);
         return;
     }
-    if (x->clear_pending) record_offscreen_clear(x);
+    if (x->clear_pending) pxm_qt_record_offscreen_clear(x);
     pxm_object_method(in, gensym("togworld"), pxm_of(x->offscreen), info);
 }
 
@@ -135,9 +135,9 @@ t_symbol *registered_name(void *in) {
 bool follow_input(pxm_qt_record *x, void *in, t_pxm_matrix_gworld_info *info) {
     const bool copy = !x->optimize || x->interp || x->usesrcrect || x->usedstrect;
     t_symbol *name = registered_name(in);
-    if (x->attached_name->name[0] && x->attached_name != name) record_offscreen_new(x);
+    if (x->attached_name->name[0] && x->attached_name != name) pxm_qt_record_offscreen_new(x);
     if (copy) {
-        if (name == x->attached_name && x->direct) record_offscreen_new(x);
+        if (name == x->attached_name && x->direct) pxm_qt_record_offscreen_new(x);
         return true;
     }
     if (name == x->attached_name) return true;
@@ -158,7 +158,7 @@ bool follow_input(pxm_qt_record *x, void *in, t_pxm_matrix_gworld_info *info) {
     }
     qt().world_dispose(x->offscreen);
     x->offscreen = w;
-    record_compress_prepare(x);
+    pxm_qt_record_compress_prepare(x);
     x->direct = 1;
     return true;
 }
@@ -207,7 +207,7 @@ void show(pxm_qt_record *x, void *out) {
 
 }  // namespace
 
-t_pxm_result record_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs) {
+t_pxm_result pxm_qt_record_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs) {
     void *in = inputs ? pxm_linklist_getindex(static_cast<t_pxm_linklist *>(inputs), 0) : nullptr;
     if (!in) return PXM_ERR_NONE;
     if (!x->writing && !x->preview) return PXM_ERR_NONE;
@@ -216,7 +216,7 @@ t_pxm_result record_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs) {
     t_pxm_matrix_gworld_info info;
     transfer_of(x, &info);
     if (x->mode_change) {
-        record_offscreen_new(x);
+        pxm_qt_record_offscreen_new(x);
         x->mode_change = 0;
     }
     if (!x->offscreen) return PXM_ERR_NONE;
@@ -226,13 +226,13 @@ t_pxm_result record_matrix_calc(pxm_qt_record *x, void *inputs, void *outputs) {
         if (go && !x->direct) copy_in(x, in, &info);
         pxm_object_method(in, gensym("lock"), was);
         if (!go || !x->offscreen) return PXM_ERR_NONE;
-        if (adding && x->compressed_data && x->image_description) record_compress_frame(x, 1);
+        if (adding && x->compressed_data && x->image_description) pxm_qt_record_compress_frame(x, 1);
     } else {
         copy_in(x, in, &info);
         if (x->first_frame && adding) {
             x->clock_ref = qt().clock_value();
             x->carry = 0;
-            if (x->compressed_data && x->image_description) record_compress_frame(x, 1);
+            if (x->compressed_data && x->image_description) pxm_qt_record_compress_frame(x, 1);
             x->first_frame = 0;
             hold.unlock();
             record_notify(x, gensym("realtime_started"));
@@ -250,7 +250,7 @@ void record_matrix_notify(pxm_qt_record *x, t_symbol *sender, t_symbol *msg) {
     if (msg != gensym("modified") && msg != gensym("free")) return;
     // The input's memory may move or go: the world becomes the recorder's own again.
     std::lock_guard<std::mutex> hold(*x->lock);
-    record_offscreen_new(x);
+    pxm_qt_record_offscreen_new(x);
 }
 
 void record_yuv_free(pxm_qt_record *x) {
@@ -260,7 +260,7 @@ void record_yuv_free(pxm_qt_record *x) {
     }
 }
 
-void record_tick(pxm_qt_record *x) {
+void pxm_qt_record_tick(pxm_qt_record *x) {
     std::unique_lock<std::mutex> hold(*x->lock);
     if (!x->image_description || !x->compressed_data || !x->offscreen) return;
     if (x->writing) {
@@ -268,7 +268,7 @@ void record_tick(pxm_qt_record *x) {
             if (x->vcr_ct) {
                 const long n = x->vcr_ct;
                 x->vcr_ct = 0;
-                record_compress_frame(x, n);
+                pxm_qt_record_compress_frame(x, n);
             }
         } else if (x->frame_interval > 0) {
             const uint32_t now = qt().clock_value();
@@ -290,7 +290,7 @@ void record_tick(pxm_qt_record *x) {
                     n = std::min(n, 5L);
                     x->clock_ref += static_cast<uint32_t>(n) * static_cast<uint32_t>(static_cast<int64_t>(x->frame_interval * 1000));
                     x->carry = lateness * 0.5;
-                    record_compress_frame(x, n);
+                    pxm_qt_record_compress_frame(x, n);
                 }
             }
         }

@@ -165,14 +165,14 @@ TEST_F(Kernel, ThePostedVersionLineWaitsForTheIdleTick) {
 
 TEST_F(Kernel, SpigotCacheSizeBelowZeroStoresMinusOneAndPurgesNothing) {
     send("spigot_cache", {num(0)});  // beside the movies: no cache folder
-    const long purges = pxm::qt_spigotcache_purgecount();
+    const long purges = pxm::pxm_qt_spigotcache_purgecount();
     send("spigot_cachesize", {num(-5)});
     EXPECT_EQ(pxm::settings().spigot_cachesize.load(), -1);
     send("spigot_purgecache", {});
-    EXPECT_EQ(pxm::qt_spigotcache_purgecount(), purges);
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_purgecount(), purges);
     send("spigot_cachesize", {num(64)});
     EXPECT_EQ(pxm::settings().spigot_cachesize.load(), 64);
-    EXPECT_EQ(pxm::qt_spigotcache_purgecount(), purges + 1);
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_purgecount(), purges + 1);
     {
         Bound reply("pxmtest_reply");
         send("spigot_getcachesize", {S("pxmtest_reply")});

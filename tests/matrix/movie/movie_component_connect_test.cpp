@@ -144,7 +144,7 @@ TEST_F(MovieComponentConnection, TheFirstFrameOpensTheOutputAndTheMovieDrawsInto
         << "the frame is drawn into the component's world";
 
     // Released, the movie draws into its own world again.
-    pxm::movie_component_release(m.get());
+    pxm::pxm_qt_movie_component_release(m.get());
     EXPECT_EQ(m->compoutput, nullptr);
     EXPECT_EQ(m->soundcount, 0);
     m->compmode = 0;

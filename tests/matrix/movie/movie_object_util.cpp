@@ -57,7 +57,7 @@ Recorders::Recorders(std::vector<const char *> names) {
         t_object *old = nullptr;
         hashtab_lookup(pxm::qt_movie_selectors(), gensym(n), &old);
         saved_.emplace_back(n, old);
-        pxm::movie_addhandler(n, record);
+        pxm::pxm_qt_movie_addhandler(n, record);
     }
     ran().clear();
 }

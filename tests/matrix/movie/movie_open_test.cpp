@@ -95,9 +95,9 @@ TEST_F(MovieOpen, AFileAddressReadsWithNoMovieName) {
     EXPECT_EQ(read(m.get(), url), (std::pair<std::string, long>{url, 1}));
     EXPECT_EQ(getsym(m.get(), "moviename"), "<none>");
     EXPECT_EQ(getlong(m.get(), "framecount"), 60);
-    EXPECT_EQ(pxm::movie_checkurl(m.get(), gensym("HTTP://x")), 1);
-    EXPECT_EQ(pxm::movie_checkurl(m.get(), gensym("file://x")), 0) << "a file address has three slashes";
-    EXPECT_EQ(pxm::movie_checkurl(m.get(), gensym("t.mov")), 0);
+    EXPECT_EQ(pxm::pxm_qt_movie_checkurl(m.get(), gensym("HTTP://x")), 1);
+    EXPECT_EQ(pxm::pxm_qt_movie_checkurl(m.get(), gensym("file://x")), 0) << "a file address has three slashes";
+    EXPECT_EQ(pxm::pxm_qt_movie_checkurl(m.get(), gensym("t.mov")), 0);
 }
 
 TEST_F(MovieOpen, AnImportedPictureLivesInATemporaryFileUntilDisposed) {

@@ -53,7 +53,7 @@ TEST_F(MovieQueue, MessagesWaitBehindAJobAndRunOneATickFrontFirst) {
     while (!gate.started) systhread_sleep(1);
     send(m.get(), "start");
     send(m.get(), "jump", {lng(10)});
-    pxm::movie_defer_front(m.get(), gensym("stop"), 0, nullptr);
+    pxm::pxm_qt_movie_defer_front(m.get(), gensym("stop"), 0, nullptr);
     main_idletick();
     EXPECT_TRUE(Recorders::ran().empty()) << "nothing runs while the job does";
     gate.open = true;
@@ -69,12 +69,12 @@ TEST_F(MovieQueue, MessagesWaitBehindAJobAndRunOneATickFrontFirst) {
 TEST_F(MovieQueue, ALongOperationHoldsMessagesUntilItEnds) {
     Object m;
     Recorders r({"stop"});
-    pxm::movie_setstatus(m.get(), 0x20000, 1);
-    EXPECT_EQ(pxm::movie_threadstatus(m.get()), 0x20000);
+    pxm::pxm_qt_movie_setstatus(m.get(), 0x20000, 1);
+    EXPECT_EQ(pxm::pxm_qt_movie_threadstatus(m.get()), 0x20000);
     send(m.get(), "stop");
     pxmtest::run_queue();
     EXPECT_TRUE(Recorders::ran().empty());
-    EXPECT_EQ(pxm::movie_setstatus(m.get(), 0x20000, 0), ~0x20000L);
+    EXPECT_EQ(pxm::pxm_qt_movie_setstatus(m.get(), 0x20000, 0), ~0x20000L);
     pxmtest::run_queue();
     EXPECT_EQ(Recorders::ran(), std::vector<std::string>{"stop"});
 }
@@ -85,20 +85,20 @@ TEST_F(MovieQueue, AnUnknownSelectorIsDroppedAndTheNextRuns) {
     Gate gate;
     pxm::movie_handjob(m.get(), Gate::job, &gate);
     while (!gate.started) systhread_sleep(1);
-    EXPECT_EQ(pxm::movie_defer(m.get(), gensym("no_such_selector"), 0, nullptr), PXM_ERR_NONE);
+    EXPECT_EQ(pxm::pxm_qt_movie_defer(m.get(), gensym("no_such_selector"), 0, nullptr), PXM_ERR_NONE);
     send(m.get(), "stop");
     gate.open = true;
     wait_idle(m.get());
     EXPECT_TRUE(run_until([] { return !Recorders::ran().empty(); }));
     EXPECT_EQ(Recorders::ran(), std::vector<std::string>{"stop"});
-    EXPECT_EQ(pxm::movie_dispatch(gensym("no_such_selector"), m.get(), 0, nullptr), PXM_ERR_GENERIC);
+    EXPECT_EQ(pxm::pxm_qt_movie_dispatch(gensym("no_such_selector"), m.get(), 0, nullptr), PXM_ERR_GENERIC);
 }
 
 TEST_F(MovieQueue, FreeingRunsNothingThatWaits) {
     Recorders r({"start", "stop"});
     {
         Object m;
-        pxm::movie_setstatus(m.get(), 0x10000, 1);
+        pxm::pxm_qt_movie_setstatus(m.get(), 0x10000, 1);
         send(m.get(), "start");
         send(m.get(), "stop");
     }
@@ -130,7 +130,7 @@ TEST_F(MovieQueue, FreeingWhileAJobRunsWaitsForIt) {
 
 TEST_F(MovieQueue, JobsAndMessagesFromThreeThreadsAreNoneLost) {
     Object m;
-    pxm::movie_addhandler("qtest_count", count);
+    pxm::pxm_qt_movie_addhandler("qtest_count", count);
     g_count = 0;
     std::atomic<long> jobs{0};
     constexpr int kEach = 334;  // three threads: 1,002 jobs and as many messages
@@ -140,7 +140,7 @@ TEST_F(MovieQueue, JobsAndMessagesFromThreeThreadsAreNoneLost) {
             for (int i = 0; i < kEach; ++i) {
                 pxm::movie_handjob(m.get(), [](pxm_qt_movie *, void *arg) { static_cast<std::atomic<long> *>(arg)->fetch_add(1); },
                                    &jobs);
-                pxm::movie_defer(m.get(), gensym("qtest_count"), 0, nullptr);
+                pxm::pxm_qt_movie_defer(m.get(), gensym("qtest_count"), 0, nullptr);
             }
         });
     for (auto &t : threads) t.join();

@@ -212,16 +212,16 @@ TEST_F(Record, TheRealtimeTickCountsFramesByTheClock) {
     EXPECT_EQ(x->clock_ref, 1000000u);
     EXPECT_EQ(pxm_qt_media_samples(x), 1);
     clock.now = 1000000 + 150000;
-    pxm::record_tick(x);
+    pxm::pxm_qt_record_tick(x);
     EXPECT_EQ(pxm_qt_media_samples(x), 4) << "count 3";
     EXPECT_EQ(x->clock_ref, 1150000u);
     EXPECT_DOUBLE_EQ(x->carry, 50.0);
     clock.now = 1150000 + 500000;
-    pxm::record_tick(x);
+    pxm::pxm_qt_record_tick(x);
     EXPECT_EQ(pxm_qt_media_samples(x), 9) << "at most 5 a tick";
     EXPECT_EQ(x->clock_ref, 1150000u + 5 * 50000u);
     clock.now = x->clock_ref - 10;
-    pxm::record_tick(x);
+    pxm::pxm_qt_record_tick(x);
     EXPECT_EQ(pxm_qt_media_samples(x), 9) << "the clock has not passed the reference";
     EXPECT_EQ(stop(), (std::pair<std::string, long>{"realtime.mov", 1}));
 }

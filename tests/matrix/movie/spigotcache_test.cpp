@@ -91,70 +91,70 @@ protected:
 
 TEST_F(SpigotCache, EachLocationHasItsFolder) {
     location(0);
-    EXPECT_EQ(pxm::qt_spigotcache_getfolder(0), 0);
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_getfolder(0), 0);
     EXPECT_FALSE(exists(root + "/xdg/Orvane")) << "no folder is made for location 0";
     location(1);
-    EXPECT_EQ(pxm::qt_spigotcache_folder(0), root + "/xdg/Orvane/spigot-cache");
-    EXPECT_NE(pxm::qt_spigotcache_getfolder(0), 0);
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_folder(0), root + "/xdg/Orvane/spigot-cache");
+    EXPECT_NE(pxm::pxm_qt_spigotcache_getfolder(0), 0);
     EXPECT_TRUE(fs::is_directory(root + "/xdg/Orvane/spigot-cache"));
     fs::create_directories(root + "/base");
     for (const std::string &name : {root + "/base", root + "/base/spigot-cache", root + "/base/spigot-cache/"}) {
         SCOPED_TRACE(name);
         location(name);
-        EXPECT_EQ(pxm::qt_spigotcache_folder(0), root + "/base/spigot-cache");
+        EXPECT_EQ(pxm::pxm_qt_spigotcache_folder(0), root + "/base/spigot-cache");
     }
     location(root + "/missing");
-    EXPECT_EQ(pxm::qt_spigotcache_folder(0), root + "/xdg/Orvane/spigot-cache") << "an unknown folder falls back";
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_folder(0), root + "/xdg/Orvane/spigot-cache") << "an unknown folder falls back";
 }
 
 TEST_F(SpigotCache, TheWriteTestTouchesNoFileOfTheUser) {
     write(root + "/trashme.txt", "mine");
-    EXPECT_EQ(pxm::qt_spigotcache_checkwrite(root.c_str()), 0);
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_checkwrite(root.c_str()), 0);
     EXPECT_EQ(read(root + "/trashme.txt"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 2) << "nothing left behind";
-    EXPECT_NE(pxm::qt_spigotcache_checkwrite((root + "/trashme.txt").c_str()), 0) << "a file is no folder";
-    EXPECT_NE(pxm::qt_spigotcache_checkwrite((root + "/none").c_str()), 0);
+    EXPECT_NE(pxm::pxm_qt_spigotcache_checkwrite((root + "/trashme.txt").c_str()), 0) << "a file is no folder";
+    EXPECT_NE(pxm::pxm_qt_spigotcache_checkwrite((root + "/none").c_str()), 0);
 }
 
 TEST_F(SpigotCache, RecordFilesLieBesideWritableMoviesElseInTheCache) {
     location(1);
     const std::string movie = root + "/film.mov";
-    EXPECT_EQ(pxm::qt_spigotcache_recordname(gensym(movie.c_str()), gensym("film.mov")), movie + ".xml");
-    EXPECT_EQ(pxm::qt_spigotcache_recordname(gensym("/nonexistent/a/film.mov"), gensym("http://host/dir/film.mov")),
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_recordname(gensym(movie.c_str()), gensym("film.mov")), movie + ".xml");
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_recordname(gensym("/nonexistent/a/film.mov"), gensym("http://host/dir/film.mov")),
               root + "/xdg/Orvane/spigot-cache/film.mov.xml")
         << "the requested name's last component";
-    EXPECT_EQ(pxm::qt_spigotcache_recordname(gensym(""), gensym("x")), "");
+    EXPECT_EQ(pxm::pxm_qt_spigotcache_recordname(gensym(""), gensym("x")), "");
 }
 
 TEST_F(SpigotCache, RegisteringKeepsOneEntryPerRecordNewestLast) {
     location(0);  // the log goes to location 1's folder
     const std::string log_folder = root + "/xdg/Orvane/spigot-cache";
-    for (const char *r : {"/a.xml", "/b.xml", "/a.xml"}) pxm::qt_spigotcache_register(gensym((root + r).c_str()));
+    for (const char *r : {"/a.xml", "/b.xml", "/a.xml"}) pxm::pxm_qt_spigotcache_register(gensym((root + r).c_str()));
     EXPECT_EQ(log_paths(log_folder), (std::vector<std::string>{root + "/b.xml", root + "/a.xml"}));
 }
 
 TEST_F(SpigotCache, PurgeDeletesTheOldestAudioUntilTheCacheFits) {
     location(1);
-    const std::string cache = pxm::qt_spigotcache_folder(0);
+    const std::string cache = pxm::pxm_qt_spigotcache_folder(0);
     ASSERT_FALSE(cache.empty());
-    const short folder = pxm::qt_spigotcache_getfolder(0);
+    const short folder = pxm::pxm_qt_spigotcache_getfolder(0);
     // Three audio files of 2 MiB, registered oldest first; one record whose file went by hand.
     for (const char *n : {"one", "two", "three"}) {
         record(cache + "/" + n + ".xml", root + "/" + n + ".mov", cache + "/" + n + ".aif", 2 << 20);
-        pxm::qt_spigotcache_register(gensym((cache + "/" + n + ".xml").c_str()));
+        pxm::pxm_qt_spigotcache_register(gensym((cache + "/" + n + ".xml").c_str()));
     }
-    pxm::qt_spigotcache_register(gensym((cache + "/gone.xml").c_str()));
+    pxm::pxm_qt_spigotcache_register(gensym((cache + "/gone.xml").c_str()));
     // A record beside a movie naming somebody else's file: never deleted.
     fs::create_directories(root + "/elsewhere");
     record(root + "/m.mov.xml", root + "/m.mov", root + "/elsewhere/precious.wav", 2 << 20);
-    pxm::qt_spigotcache_register(gensym((root + "/m.mov.xml").c_str()));
+    pxm::pxm_qt_spigotcache_register(gensym((root + "/m.mov.xml").c_str()));
 
     pxm::settings().spigot_cachesize.store(-1);
-    pxm::qt_spigotcache_purge(folder);
+    pxm::pxm_qt_spigotcache_purge(folder);
     EXPECT_TRUE(exists(cache + "/one.aif")) << "no size, no purge";
 
     pxm::settings().spigot_cachesize.store(5);
-    pxm::qt_spigotcache_purge(folder);
+    pxm::pxm_qt_spigotcache_purge(folder);
     EXPECT_FALSE(exists(cache + "/one.aif"));
     EXPECT_FALSE(exists(cache + "/one.xml"));
     EXPECT_FALSE(exists(cache + "/two.aif"));
@@ -163,7 +163,7 @@ TEST_F(SpigotCache, PurgeDeletesTheOldestAudioUntilTheCacheFits) {
         << "the hand-deleted record lost its entry";
 
     pxm::settings().spigot_cachesize.store(0);
-    pxm::qt_spigotcache_purge(folder);
+    pxm::pxm_qt_spigotcache_purge(folder);
     EXPECT_FALSE(exists(cache + "/three.aif"));
     EXPECT_TRUE(exists(root + "/elsewhere/precious.wav")) << "only the cache's own files go";
     EXPECT_TRUE(exists(root + "/m.mov.xml"));
@@ -171,24 +171,24 @@ TEST_F(SpigotCache, PurgeDeletesTheOldestAudioUntilTheCacheFits) {
 
 TEST_F(SpigotCache, TheTotalCountsPastFourGigabytes) {
     location(1);
-    const std::string cache = pxm::qt_spigotcache_folder(0);
-    const short folder = pxm::qt_spigotcache_getfolder(0);
+    const std::string cache = pxm::pxm_qt_spigotcache_folder(0);
+    const short folder = pxm::pxm_qt_spigotcache_getfolder(0);
     // Two sparse files of 3 GiB: 6 GiB is more than 5,000 MB, so the older one goes.
     for (const char *n : {"big1", "big2"}) {
         record(cache + "/" + n + ".xml", root + "/" + n + ".mov", cache + "/" + n + ".aif", off_t{3} << 30);
-        pxm::qt_spigotcache_register(gensym((cache + "/" + n + ".xml").c_str()));
+        pxm::pxm_qt_spigotcache_register(gensym((cache + "/" + n + ".xml").c_str()));
     }
     pxm::settings().spigot_cachesize.store(5000);
-    pxm::qt_spigotcache_purge(folder);
+    pxm::pxm_qt_spigotcache_purge(folder);
     EXPECT_FALSE(exists(cache + "/big1.aif"));
     EXPECT_TRUE(exists(cache + "/big2.aif"));
 }
 
 TEST_F(SpigotCache, ClearingDeletesTheCachesFiles) {
     location(1);
-    const std::string cache = pxm::qt_spigotcache_folder(0);
+    const std::string cache = pxm::pxm_qt_spigotcache_folder(0);
     for (const char *n : {"a.aif", "b.xml", "spigot_log.xml"}) write(cache + "/" + n, "x");
-    pxm::qt_spigotcache_clear();
+    pxm::pxm_qt_spigotcache_clear();
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 0);
 }
 

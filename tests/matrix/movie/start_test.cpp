@@ -152,7 +152,7 @@ TEST_F(MovieStartIsolated, OlderVersionsSetOnlyTheirFlags) {
         pxm::qt_version() = pxm::QtVersion{};
         {
             qttest::Use use(dbl);
-            pxm::qt_movie_checkversion();
+            pxm::pxm_qt_movie_checkversion();
         }
         const pxm::QtVersion &v = pxm::qt_version();
         EXPECT_EQ(v.v60, c.v60) << std::hex << c.version;
