@@ -77,6 +77,8 @@ void *m_op(pxm_matrix *x, t_symbol *, long ac, t_atom *av) { return result_word(
 
 void *m_exprfill(pxm_matrix *x, t_symbol *, long ac, t_atom *av) { return result_word(matrix_exprfill(x, ac, av)); }
 
+void *m_gl_texture(pxm_matrix *x, t_symbol *, long ac, t_atom *av) { return result_word(matrix_gl_texture(x, ac, av)); }
+
 void *m_frommatrix(pxm_matrix *x, void *src, t_pxm_matrix_conv_info *rec) {
     return result_word(matrix_frommatrix(x, src, rec));
 }
@@ -151,6 +153,8 @@ void add_methods(t_class *c) {
     pxm_class_addmethod(c, as_method(m_setall), "setall", A_DEFER_LOW, 0);
     pxm_class_addmethod(c, as_method(m_op), "op", A_DEFER_LOW, 0);
     pxm_class_addmethod(c, as_method(m_exprfill), "exprfill", A_DEFER_LOW, 0);
+    pxm_class_addmethod(c, as_method(m_gl_texture), "pxm_gl_texture", A_DEFER_LOW, 0);
+    matrix_cell_addmethods(c);
     pxm_class_addtypedwrapper(c, as_method(matrix_new_typed), "new", A_GIMME, 0);
     pxm_class_addtypedwrapper(c, as_method(matrix_setinfo_typed), "setinfo", A_GIMME, 0);
 }

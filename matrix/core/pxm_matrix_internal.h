@@ -65,6 +65,20 @@ t_pxm_result matrix_exprfill(pxm_matrix *x, long ac, t_atom *av);
 // of any matrix; INVP when it is no matrix.
 t_pxm_result matrix_exprfill_text(void *matrix, long plane, const char *expression);
 
+// "pxm_gl_texture" name: the texture registered under the name reads itself back into x
+// ("tomatrix"); its answer, or EROR without a name or for a name nothing is registered under.
+t_pxm_result matrix_gl_texture(pxm_matrix *x, long ac, t_atom *av);
+
+// Single cells. "getcell" answers the coordinates, "val" and the cell's planes in a new list of
+// the runtime's memory (the caller frees it with sysmem_freeptr); the typed form an "atomarray"
+// of the planes in the return atom. "clear_custom" fills the data with the value's bytes, most
+// significant first (a last part of fewer than four bytes takes the first byte).
+t_pxm_result matrix_getcell(pxm_matrix *x, long ac, const t_atom *av, long *outc, t_atom **outv);
+t_pxm_result matrix_getcell_typed(pxm_matrix *x, long ac, const t_atom *av, t_atom *rv);
+t_pxm_result matrix_clear_custom(pxm_matrix *x, uint32_t value);
+// Adds "clear_custom", both "getcell", "setcell" and its six shorthands to the class.
+void matrix_cell_addmethods(t_class *c);
+
 // i/255 for i = 0..255, as float32 and as float64.
 extern float g_char_to_float32[256];
 extern double g_char_to_float64[256];

@@ -1,6 +1,7 @@
 // The matrix messages that run the operator library on one matrix: "op" applies a registered
 // operator with the matrix as output and matrices or numbers as inputs; "exprfill" fills the
-// matrix, or one of its planes, with an expression evaluated per cell.
+// matrix, or one of its planes, with an expression evaluated per cell; "pxm_gl_texture" has a
+// named texture read itself back into the matrix.
 #include <cstring>
 
 #include "pxm_atom.h"
@@ -23,6 +24,7 @@ struct Syms {
     t_symbol *op = gensym("op");
     t_symbol *expr = gensym("expr");
     t_symbol *matrix_calc = gensym("matrix_calc");
+    t_symbol *tomatrix = gensym("tomatrix");
 };
 
 const Syms &syms() {
@@ -117,9 +119,11 @@ t_pxm_result matrix_exprfill(pxm_matrix *x, long ac, t_atom *av) {
     if (av[0].a_type == A_SYM) {
         for (int32_t &p : rec.planemap) p = 0;
     } else {
+        // A plane the matrix does not have would receive nothing: nothing is evaluated.
         const t_atom_long plane = pxm_atom_getlong(av);
+        if (plane < 0 || plane >= x->info.planecount) return PXM_ERR_GENERIC;
         for (int32_t &p : rec.planemap) p = -1;
-        if (plane >= 0 && plane < PXM_MATRIX_MAX_PLANECOUNT) rec.planemap[plane] = 0;
+        rec.planemap[plane] = 0;
         ++av;
         if (--ac < 1) return PXM_ERR_GENERIC;
     }
@@ -138,6 +142,16 @@ t_pxm_result matrix_exprfill(pxm_matrix *x, long ac, t_atom *av) {
     }
     pxm_object_free(expr);
     return r;
+}
+
+t_pxm_result matrix_gl_texture(pxm_matrix *x, long ac, t_atom *av) {
+    if (!x || ac < 1 || !av) return PXM_ERR_GENERIC;
+    void *texture = pxm_object_findregistered(pxm_atom_getsym(av));
+    if (!texture) return PXM_ERR_GENERIC;
+    t_atom a;
+    atom_setobj(&a, reinterpret_cast<t_object *>(x));
+    const Syms &s = syms();
+    return result_of(pxm_object_method(texture, s.tomatrix, s.tomatrix, 1L, &a));
 }
 
 t_pxm_result matrix_exprfill_text(void *matrix, long plane, const char *expression) {

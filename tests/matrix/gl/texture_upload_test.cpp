@@ -198,6 +198,27 @@ TEST_F(TextureUpload, AWholeMatrixFillsTheCacheInTheOrderTheFormatReads) {
     EXPECT_TRUE(same_cells(read_back("char", 4).get(), m)) << "read back as sent";
 }
 
+// A matrix asks a texture registered under a name to read itself back into it; a name nothing is
+// registered under leaves the matrix as it was.
+TEST_F(TextureUpload, AMatrixReadsANamedTextureBack) {
+    upload_whole("x5_texsource", 40, 30);
+    pxm_object_register(x_, gensym("x5_texture"));
+    Matrix into = pxmtest::make_matrix("char", 4, {2, 2});
+    t_symbol *s = gensym("pxm_gl_texture");
+    t_atom a;
+    atom_setsym(&a, gensym("x5_texture"));
+    EXPECT_EQ(pxmtest::result_of(pxm_object_method(into.get(), s, s, 1L, &a)), 0);
+    EXPECT_TRUE(same_cells(into.get(), matrices_[0].get()));
+    Matrix other = pxmtest::make_matrix("char", 4, {2, 2});
+    pxm_object_method(other.get(), gensym("clear_custom"), 0x01020304L);
+    atom_setsym(&a, gensym("x5_no_such_texture"));
+    EXPECT_EQ(pxmtest::result_of(pxm_object_method(other.get(), s, s, 1L, &a)), PXM_ERR_GENERIC);
+    EXPECT_EQ(other->info.dim[0], 2);
+    EXPECT_EQ(get<uint8_t>(other.get(), {1, 1}, 3), 4);
+    EXPECT_EQ(pxmtest::result_of(pxm_object_method(other.get(), s, s, 0L, &a)), PXM_ERR_GENERIC);
+    pxm_object_unregister(x_);
+}
+
 TEST_F(TextureUpload, AnUnknownColourModeKeepsTheLayoutInEffectWithItsPlanes) {
     named("gl3_four", "char", 4, 8, 4);
     ASSERT_EQ(send("pxm_matrix", gensym("gl3_four")), 0);

@@ -128,4 +128,21 @@ TEST_F(MatrixMessages, ExprfillFillsEveryPlaneOrOne) {
     EXPECT_EQ(pxm::matrix_exprfill_text(nullptr, -1, "1"), PXM_ERR_INVALID_PTR);
 }
 
+// A plane the matrix does not have is refused before the expression is even read: a text that
+// would fail to parse posts nothing, and no cell changes.
+TEST_F(MatrixMessages, ExprfillIntoAPlaneOutsideTheMatrixIsRefused) {
+    Matrix m = make_matrix("char", 4, {3, 2});
+    fill(m.get(), [](const std::vector<int32_t> &, int32_t p) { return 10 * p; });
+    for (const t_atom &plane : {lng(-1), lng(4), lng(40), num(4.5)}) {
+        long answer = 0;
+        const std::vector<std::string> lines =
+            pxmtest::posts_of([&] { answer = message(m.get(), "exprfill", {plane, sym("sin x")}); });
+        EXPECT_EQ(answer, PXM_ERR_GENERIC);
+        EXPECT_TRUE(lines.empty()) << lines[0];
+        each_cell(m->info, [&](const std::vector<int32_t> &at) {
+            for (int32_t p = 0; p < 4; ++p) EXPECT_EQ(get<uint8_t>(m.get(), {at[0], at[1]}, p), 10 * p);
+        });
+    }
+}
+
 }  // namespace
