@@ -9,7 +9,7 @@
 
 #include "pxm_bench_start.h"
 #include "pxm_gworld.h"
-#include "platform/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "movie_bench_files.h"
-#include "platform/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
 
 namespace {
 

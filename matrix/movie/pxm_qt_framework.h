@@ -3,7 +3,7 @@
 #pragma once
 
 #include "pxm_qt_types.h"
-#include "platform/plat_movie.h"
+#include "platform/movie/plat_movie.h"
 
 namespace pxm {
 

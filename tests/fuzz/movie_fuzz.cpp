@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/plat_file.h"
-#include "platform/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
 
 namespace {
 

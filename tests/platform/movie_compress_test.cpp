@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/movie_files.h"
-#include "platform/plat_movie.h"
+#include "platform/movie/plat_movie.h"
 
 namespace {
 

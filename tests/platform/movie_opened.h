@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/plat_movie.h"
+#include "platform/movie/plat_movie.h"
 
 namespace movietest {
 

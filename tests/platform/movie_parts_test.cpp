@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/movie_files.h"
-#include "platform/plat_movie.h"
+#include "platform/movie/plat_movie.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "common/movie_files.h"
 #include "platform/movie_opened.h"
-#include "platform/plat_movie.h"
+#include "platform/movie/plat_movie.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "platform/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
 
 namespace qttest {
 

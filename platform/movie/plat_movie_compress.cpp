@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_internal.h"
-#include "platform/plat_movie_samples.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
+#include "platform/movie/plat_movie_samples.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_internal.h"
-#include "platform/plat_movie_source.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
+#include "platform/movie/plat_movie_source.h"
 
 namespace plat::movie {
 

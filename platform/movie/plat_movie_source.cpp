@@ -1,6 +1,6 @@
 // Movie files read through libavformat and decoded through libavcodec; frames drawn through
 // libswscale.
-#include "platform/plat_movie_source.h"
+#include "platform/movie/plat_movie_source.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_movie.h"
-#include "platform/plat_movie_records.h"
+#include "platform/movie/plat_movie.h"
+#include "platform/movie/plat_movie_records.h"
 
 namespace plat::movie {
 

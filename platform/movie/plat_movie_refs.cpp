@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_records.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_records.h"
 
 namespace plat::movie {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_movie.h"
+#include "platform/movie/plat_movie.h"
 
 namespace plat::movie {
 

@@ -6,9 +6,9 @@
 #include <ctime>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_internal.h"
-#include "platform/plat_movie_source.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
+#include "platform/movie/plat_movie_source.h"
 
 extern "C" {
 #include <libavcodec/codec_id.h>

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
 
 namespace plat::movie {
 

@@ -1,6 +1,6 @@
 // The FFmpeg back end's client layer: initialisation, services, version, the optional entry
 // points, the clock and data references; and the framework in use.
-#include "platform/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
 
 #include <fcntl.h>
 #include <unistd.h>

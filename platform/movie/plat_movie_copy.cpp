@@ -12,9 +12,9 @@
 #include <new>
 #include <random>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_internal.h"
-#include "platform/plat_movie_source.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
+#include "platform/movie/plat_movie_source.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/plat_movie.h"
-#include "platform/plat_movie_records.h"
-#include "platform/plat_movie_source.h"
+#include "platform/movie/plat_movie.h"
+#include "platform/movie/plat_movie_records.h"
+#include "platform/movie/plat_movie_source.h"
 
 namespace plat::movie {
 

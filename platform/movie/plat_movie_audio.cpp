@@ -8,9 +8,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_records.h"
-#include "platform/plat_movie_source.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_records.h"
+#include "platform/movie/plat_movie_source.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_internal.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
 
 namespace plat::movie {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_internal.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>

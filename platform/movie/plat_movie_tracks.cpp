@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_internal.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
 
 extern "C" {
 #include <libavutil/mathematics.h>

@@ -1,12 +1,12 @@
 // Samples added to media made in a movie, and the image descriptions that come with them.
-#include "platform/plat_movie_samples.h"
+#include "platform/movie/plat_movie_samples.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
 
 namespace plat::movie {
 

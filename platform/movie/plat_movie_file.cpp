@@ -13,9 +13,9 @@
 #include <mutex>
 #include <random>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_samples.h"
-#include "platform/plat_movie_source.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_samples.h"
+#include "platform/movie/plat_movie_source.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/plat_movie_ffmpeg.h"
-#include "platform/plat_movie_internal.h"
+#include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
