@@ -2,6 +2,11 @@
 
 option(RUX_BUILD_TESTS "Build the unit tests" ON)
 option(RUX_BUILD_BENCH "Build the benchmarks" ON)
+# "all" builds every test; "shared" only those that run on the shared libraries and the program
+# as users and plug-ins meet them (threads, plug-ins, the exported interface, start-up), which
+# scripts/test runs again against an optimised build.
+set(RUX_TEST_SET "all" CACHE STRING "Tests to build: all, or shared")
+set_property(CACHE RUX_TEST_SET PROPERTY STRINGS all shared)
 set(RUX_SANITIZE "" CACHE STRING "Comma-separated sanitizers for every target (address,undefined or thread)")
 set(RUX_TEST_DISPLAY ":99" CACHE STRING "X display used by tests that need one")
 

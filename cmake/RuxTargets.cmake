@@ -74,16 +74,19 @@ function(rux_finish_runtime)
     target_link_options(RuxAPI PRIVATE
       "$<$<NOT:$<CONFIG:Debug>>:-Wl,-T,${PROJECT_SOURCE_DIR}/cmake/ruxapi_startup_order.ld>")
   endif()
-  # The C++ runtime (the standard library, the unwinder) is linked into the library, its names
-  # hidden like every C++ name of ours: a program linked to the runtime then loads neither
-  # libstdc++ nor libgcc_s at start, nor looks up some 1,700 symbols in them (and some 40
-  # fewer pages touched before main). Plug-ins written in C++ load the system's copy as before
-  # and meet the runtime through its C interface only. Sanitizer and Debug builds keep the
-  # shared one, which the sanitizers expect. The vtables name the handler of a pure virtual call
-  # only weakly, which would not bring it from the static library: it is asked for by name.
+  # The C++ standard library is linked into the library, its names hidden like every C++ name
+  # of ours: a program linked to the runtime then does not load libstdc++ at start, nor look up
+  # some 1,700 symbols in it. The unwinder stays the system's shared one (libgcc_s): the C
+  # library's thread exit and cancellation unwind with it through our frames, whose personality
+  # routine must work on that unwinder's frames, which a second, private copy of the unwinder
+  # cannot (it aborts the process). Plug-ins written in C++ load the system's libstdc++ as
+  # before and meet the runtime through its C interface only. Sanitizer and Debug builds keep
+  # the shared library, which the sanitizers expect. The vtables name the handler of a pure
+  # virtual call only weakly, which would not bring it from the static library: it is asked
+  # for by name.
   if(NOT RUX_SANITIZE)
-    target_link_options(RuxAPI PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-static-libstdc++;-static-libgcc>"
-      "$<$<NOT:$<CONFIG:Debug>>:-Wl,--exclude-libs,libstdc++.a:libgcc.a:libgcc_eh.a>"
+    target_link_options(RuxAPI PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-static-libstdc++>"
+      "$<$<NOT:$<CONFIG:Debug>>:-Wl,--exclude-libs,libstdc++.a>"
       "$<$<NOT:$<CONFIG:Debug>>:-Wl,--undefined=__cxa_pure_virtual>")
   endif()
   set_target_properties(RuxAPI PROPERTIES LINK_DEPENDS
