@@ -154,13 +154,15 @@ const std::vector<std::string> kGl = {
     "pxm_gl_get_blend_mode", "pxm_gl_set_floats", "pxm_gl_available", "pxm_gl_get_datasize_from_datatype",
 };
 
-// Matrices, their copy, operator descriptions and parallel calculations.
+// Matrices, their copy, operator descriptions, parallel calculations and matrix files.
 const std::vector<std::string> kMatrixCore = {
     "pxm_matrix_info_typesize", "pxm_matrix_info_default", "pxm_matrix_new", "pxm_matrix_free",
     "pxm_mop_ioproc_copy_adapt", "pxm_mop_ioproc_copy_trunc", "pxm_mop_ioproc_copy_trunc_zero",
     "pxm_mop_methodall", "pxm_mop_single_type", "pxm_mop_single_planecount", "pxm_mop_input_nolink",
     "pxm_mop_output_nolink", "pxm_mop_ioproc_tosym", "pxm_parallel_ndim_calc", "pxm_parallel_ndim_simplecalc1",
     "pxm_parallel_ndim_simplecalc2", "pxm_parallel_ndim_simplecalc3", "pxm_parallel_ndim_simplecalc4",
+    "pxm_bin_write_header", "pxm_bin_write_matrix", "pxm_bin_read_header", "pxm_bin_read_chunk_info",
+    "pxm_bin_read_matrix", "swapf32", "swapf64",
 };
 
 // Boxes that wrap library objects, matrix operator boxes and their deferred and usurped methods.
@@ -249,7 +251,7 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     ASSERT_EQ(kKernels.size(), 195u);
     ASSERT_EQ(kAltivec.size(), 51u);
     ASSERT_EQ(kColour.size(), 14u);
-    ASSERT_EQ(kMatrixCore.size(), 18u);
+    ASSERT_EQ(kMatrixCore.size(), 25u);
     ASSERT_EQ(kBoxWrappers.size(), 64u);
     ASSERT_EQ(kHalf.size(), 21u);
     const std::set<std::string> exported = dynamic_symbols();

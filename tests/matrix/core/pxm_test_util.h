@@ -9,6 +9,7 @@
 
 #include "pxm_library.h"
 #include "app/main_idletick.h"
+#include "platform/plat_file.h"
 #include "tools/console.h"
 
 namespace pxmtest {
@@ -39,6 +40,22 @@ template <typename F> std::vector<rux::PendingPost> posters_of(F fn) {
 
 // Runs the main thread's queue (deferred calls) as the idle tick does.
 void run_queue();
+
+// A private folder for the files of one test, removed with everything in it.
+class Folder {
+public:
+    explicit Folder(const char *prefix = "pxm-test") : name_(plat::private_temp_folder(prefix)) {}
+    ~Folder() {
+        if (!name_.empty()) plat::folder_remove_all(name_);
+    }
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+    std::string path(const std::string &leaf) const { return name_ + "/" + leaf; }
+    const std::string &name() const { return name_; }
+
+private:
+    std::string name_;
+};
 
 // A fixture whose suite starts the library.
 class Library : public ::testing::Test {

@@ -13,7 +13,6 @@
 
 #include "pxm_test_util.h"
 
-#include "platform/plat_file.h"
 #include "pxm_object.h"
 #include "rux_atom.h"
 #include "rux_class.h"
@@ -100,22 +99,6 @@ inline Probe *make_probe(const char *label) {
     probe_class();
     return static_cast<Probe *>(pxm_object_new(gensym("xmltest_probe"), label));
 }
-
-// A private folder for the files of one test, removed with everything in it.
-class Folder {
-public:
-    Folder() : name_(plat::private_temp_folder("pxm-xml")) {}
-    ~Folder() {
-        if (!name_.empty()) plat::folder_remove_all(name_);
-    }
-    Folder(const Folder &) = delete;
-    Folder &operator=(const Folder &) = delete;
-    std::string path(const std::string &leaf) const { return name_ + "/" + leaf; }
-    const std::string &name() const { return name_; }
-
-private:
-    std::string name_;
-};
 
 inline void write_file(const std::string &name, const std::string &bytes) {
     std::ofstream f(name, std::ios::binary);
