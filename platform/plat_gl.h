@@ -206,6 +206,11 @@ std::string gl_driver_name();
 // True when the layer renders through an X display, false on the surfaceless platform.
 bool gl_on_x11();
 
+// Registers a function called with each context the layer deletes, while the context still
+// exists (registering the same function again does nothing): users that keep GL objects per
+// context forget that context's.
+void gl_add_delete_listener(void (*listener)(HGLRC rc));
+
 // --- Test hooks ---------------------------------------------------------------------------
 
 // Called with every attribute list given to wglChoosePixelFormatARB; a false answer makes

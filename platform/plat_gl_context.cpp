@@ -5,7 +5,10 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace plat {
 
@@ -80,6 +83,25 @@ void current_forget_device(plat_gl_device *dc) {
 
 }  // namespace gl
 
+namespace {
+
+struct DeleteListeners {
+    std::mutex lock;
+    std::vector<void (*)(HGLRC)> list;
+};
+DeleteListeners &delete_listeners() {
+    static DeleteListeners l;
+    return l;
+}
+
+}  // namespace
+
+void gl_add_delete_listener(void (*listener)(HGLRC rc)) {
+    DeleteListeners &l = delete_listeners();
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (listener && std::find(l.list.begin(), l.list.end(), listener) == l.list.end()) l.list.push_back(listener);
+}
+
 HGLRC wglCreateContext(HDC dc) {
     if (!devices().has(dc)) return fail(kErrorInvalidHandle, static_cast<HGLRC>(nullptr));
     if (!gl::format(dc->format)) return nullptr;
@@ -91,6 +113,16 @@ HGLRC wglCreateContext(HDC dc) {
 }
 
 BOOL wglDeleteContext(HGLRC rc) {
+    if (!contexts().has(rc)) return fail(kErrorInvalidHandle, FALSE);
+    {
+        DeleteListeners &l = delete_listeners();
+        std::vector<void (*)(HGLRC)> listeners;
+        {
+            std::lock_guard<std::mutex> hold(l.lock);
+            listeners = l.list;
+        }
+        for (auto *listener : listeners) listener(rc);
+    }
     if (!contexts().remove(rc)) return fail(kErrorInvalidHandle, FALSE);
     const EGLDisplay egl = gl::display().egl;
     if (t_context == rc) {

@@ -5,9 +5,10 @@
 
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/gl/shader/asm/pxm_gl_shader_asm.h"
+#include "matrix/gl/shader/cg/pxm_gl_shader_cg.h"
 #include "matrix/gl/shader/pxm_gl_shader_cache.h"
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
-#include "matrix/gl/shader/pxm_gl_shader_lang.h"
 #include "matrix/gl/shader/pxm_gl_shader_object.h"
 #include "matrix/gl/shader/pxm_gl_shader_param.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
@@ -148,13 +149,15 @@ t_class *pxm_gl_shader_init() {
     add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_dump>), "dump", A_DEFER_LOW);
     add(reinterpret_cast<t_method>(m_flush_cache), "flush_cache", A_DEFER_LOW);
     add(reinterpret_cast<t_method>(m_dispose), "dispose", A_DEFER_LOW);
-    for (const char *name : {"arb", "arbvp", "arbfp"})
-        add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_asm_message>), name, A_DEFER_LOW);
+    add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_asm_message>), "arb", A_DEFER_LOW);
+    add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_asm_vertex_file>), "arbvp", A_DEFER_LOW);
+    add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_asm_fragment_file>), "arbfp", A_DEFER_LOW);
     add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_glsl_message>), "glsl", A_DEFER_LOW);
     add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_glsl_vertex_file>), "glslvp", A_DEFER_LOW);
     add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_glsl_fragment_file>), "glslfp", A_DEFER_LOW);
-    for (const char *name : {"cg", "cgvp", "cgfp"})
-        add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_cg_message>), name, A_DEFER_LOW);
+    add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_cg_message>), "cg", A_DEFER_LOW);
+    add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_cg_vertex_file>), "cgvp", A_DEFER_LOW);
+    add(reinterpret_cast<t_method>(m_gimme<pxm_gl_shader_cg_fragment_file>), "cgfp", A_DEFER_LOW);
     add(reinterpret_cast<t_method>(m_draw), "ob3d_draw", A_CANT);
     add(reinterpret_cast<t_method>(m_plain<pxm_gl_shader_dest_changed>), "dest_changed", A_CANT);
     add(reinterpret_cast<t_method>(m_plain<pxm_gl_shader_dest_closing>), "dest_closing", A_CANT);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "matrix/gl/shader/pxm_gl_shader_param_alloc.h"
 #include "pxm_object.h"
 #include "rux_hashtab.h"
 
@@ -15,10 +16,10 @@ t_hashtab *g_table = nullptr;
 t_class *g_entry_class = nullptr;
 
 // A NUL-terminated copy of the text (its length + 1 bytes), or null. Compiled text is a plain
-// block, as the program record frees it.
+// block, as the program record frees it; it comes through the seam of failing allocations.
 char *copy_text(const char *text, int32_t *size) {
     const size_t n = std::strlen(text) + 1;
-    auto *copy = static_cast<char *>(std::malloc(n));
+    auto *copy = static_cast<char *>(param_alloc(n));
     if (!copy) return nullptr;
     std::memcpy(copy, text, n);
     *size = static_cast<int32_t>(n);
@@ -81,11 +82,13 @@ t_pxm_result pxm_gl_shader_cache_lookup(t_pxm_gl_shader_program *p) {
         hashtab_delete(g_table, p->key);
         return PXM_ERR_GENERIC;
     }
+    // The copy is made before the program's own text goes: without memory the program keeps it.
+    int32_t size = 0;
+    char *copy = nullptr;
+    if (e->text && !(copy = copy_text(e->text, &size))) return PXM_ERR_INVALID_PTR;
     free_compiled(p);
-    if (e->text) {
-        p->compiled = copy_text(e->text, &p->compiledsize);
-        if (!p->compiled) return PXM_ERR_INVALID_PTR;
-    }
+    p->compiled = copy;
+    p->compiledsize = size;
     p->moddate = e->date;
     return PXM_ERR_NONE;
 }

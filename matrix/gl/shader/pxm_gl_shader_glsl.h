@@ -4,6 +4,9 @@
 #ifndef PXM_GL_SHADER_GLSL_H
 #define PXM_GL_SHADER_GLSL_H
 
+#include <functional>
+#include <string>
+
 #include "matrix/gl/shader/pxm_gl_shader_internal.h"
 
 namespace pxm::gl {
@@ -34,8 +37,11 @@ t_pxm_result pxm_gl_shader_glsl_delete_program(t_pxm_gl_shader_program *p, t_pxm
 t_pxm_result pxm_gl_shader_glsl_delete(t_pxm_gl_shader *x);
 // "dump": "source" (or a non-symbol), "assembly" or "params".
 t_pxm_result pxm_gl_shader_glsl_dump(t_pxm_gl_shader *x, long ac, t_atom *av);
-// Posts a GL object's info log between START and END lines titled by the title.
+// Posts a GL object's info log between START and END lines titled by the title. A log that
+// refuses rectangle samplers is not posted: the shader's programs go to the Cg compiler instead.
 void pxm_gl_shader_glsl_log(t_pxm_gl_shader *x, uint32_t object, const char *title);
+// Tests: the hook sees (and may rewrite) every info log as read from GL; empty: none.
+void pxm_gl_shader_glsl_set_log_hook(std::function<void(std::string &)> hook);
 // The geometry program's vertices_out, input and output types on the program object.
 void pxm_gl_shader_glsl_geometry_params(uint32_t program_object, t_pxm_gl_shader *x);
 

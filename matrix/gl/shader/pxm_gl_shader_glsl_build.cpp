@@ -3,17 +3,24 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "matrix/gl/shader/cg/pxm_gl_shader_cg.h"
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_gl_support.h"
 #include "pxm_library.h"
+#include "rux_post.h"
 
 namespace pxm::gl {
 
 namespace {
+
+std::function<void(std::string &)> g_log_hook;
 
 // The GL shader type of a program type; 0 for a stage never loaded.
 GLenum shader_type(const t_pxm_gl_shader_program *p) {
@@ -143,15 +150,36 @@ void pxm_gl_shader_glsl_log(t_pxm_gl_shader *x, uint32_t object, const char *tit
     GLint length = 0;
     _pxm_gl_get_proctable()->glGetObjectParameterivARB(object, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
     if (length <= 0) return;
-    std::vector<GLcharARB> log(static_cast<size_t>(length) + 1, 0);
+    std::vector<GLcharARB> read(static_cast<size_t>(length) + 1, 0);
     GLsizei got = 0;
-    _pxm_gl_get_proctable()->glGetInfoLogARB(object, length, &got, log.data());
-    log[got >= 0 && got < length ? got : length] = 0;
-    if (!title) title = "<null>";
-    pxm_object_error(x, "-- START GLSL INFO LOG: %s --", title);
-    pxm_gl_shader_post_text(log.data());
-    pxm_object_error(x, "-- END GLSL INFO LOG: %s --", title);
+    _pxm_gl_get_proctable()->glGetInfoLogARB(object, length, &got, read.data());
+    std::string log(read.data(), static_cast<size_t>(got >= 0 && got < length ? got : length));
+    log.resize(std::strlen(log.c_str()));
+    if (g_log_hook) g_log_hook(log);
+    // A driver whose compiler takes no rectangle samplers hands the shader to the Cg compiler.
+    int refusals = 0;
+    for (const char *word : {"'sampler1DRect' : Reserved word", "'sampler2DRect' : Reserved word",
+                             "'sampler3DRect' : Reserved word"})
+        for (size_t at = log.find(word); at != std::string::npos; at = log.find(word, at + 1)) ++refusals;
+    if (!refusals) {
+        if (!title) title = "<null>";
+        pxm_object_error(x, "-- START GLSL INFO LOG: %s --", title);
+        pxm_gl_shader_post_text(log.c_str());
+        pxm_object_error(x, "-- END GLSL INFO LOG: %s --", title);
+        return;
+    }
+    if (x->verbose) {
+        for (int i = 0; i < refusals; ++i) {
+            post("pxm.gl.shader: native driver GLSL compiler failed to compile program");
+            post("pxm.gl.shader: attempting to compile GLSL via CG compiler");
+        }
+    }
+    pxm_gl_shader_glsl_delete(x);
+    x->kind = shader_syms().cg;
+    pxm_gl_shader_cg_compile(x);
 }
+
+void pxm_gl_shader_glsl_set_log_hook(std::function<void(std::string &)> hook) { g_log_hook = std::move(hook); }
 
 t_pxm_result pxm_gl_shader_glsl_delete_program(t_pxm_gl_shader_program *p, t_pxm_gl_shader *x) {
     if (!x) return PXM_ERR_INVALID_PTR;

@@ -13,16 +13,6 @@ namespace pxm::gl {
 
 namespace {
 
-const char *text_of(const t_symbol *s) { return s && s->name && s->name[0] ? s->name : "<null>"; }
-
-void post_framed(t_pxm_gl_shader *x, const t_pxm_gl_shader_program *p, const char *text) {
-    pxm_object_error(x, "-- START SOURCE CODE: %s : %s -> %s --", text_of(x->language), text_of(p->name),
-                     text_of(p->file));
-    pxm_gl_shader_post_text(text);
-    pxm_object_error(x, "-- END SOURCE CODE: %s : %s -> %s --", text_of(x->language), text_of(p->name),
-                     text_of(p->file));
-}
-
 void dump_source(t_pxm_gl_shader *x, t_pxm_gl_shader_program *p) {
     GLint length = 0;
     if (p->globject > 0)
@@ -33,15 +23,10 @@ void dump_source(t_pxm_gl_shader *x, t_pxm_gl_shader_program *p) {
         GLsizei got = 0;
         _pxm_gl_get_proctable()->glGetShaderSourceARB(static_cast<GLhandleARB>(p->globject), length, &got,
                                                       text.data());
-        if (got > 0) post_framed(x, p, text.data());
+        if (got > 0) pxm_gl_shader_dump_text(x, p, false, text.data());
         return;
     }
-    if (p->sourcelength >= 1 && p->source) {
-        post_framed(x, p, *p->source);
-        return;
-    }
-    pxm_object_error(x, "pxm.gl.shader: program has no source code: %s : %s -> %s", text_of(x->language),
-                     text_of(p->name), text_of(p->file));
+    pxm_gl_shader_dump_text(x, p, false, p->sourcelength >= 1 && p->source ? *p->source : nullptr);
 }
 
 }  // namespace
@@ -57,8 +42,7 @@ t_pxm_result pxm_gl_shader_glsl_dump(t_pxm_gl_shader *x, long ac, t_atom *av) {
         if (what == y.source) {
             dump_source(x, p);
         } else if (what == y.assembly) {
-            pxm_object_error(x, "pxm.gl.shader: program has no assembly code: %s : %s -> %s",
-                             text_of(x->language), text_of(p->name), text_of(p->file));
+            pxm_gl_shader_dump_text(x, p, true, nullptr);
         } else if (what == y.params) {
             pxm_gl_shader_dump_params(x, p);
         }

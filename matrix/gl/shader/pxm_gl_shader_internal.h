@@ -43,7 +43,7 @@ struct t_pxm_gl_shader_param {
     int32_t *ints;
     int32_t intcount;
     int32_t dirty;     // 1 until a back-end has submitted the value
-    int32_t cghandle;  // parameter handle of the Cg back-end; 0 none
+    void *cghandle;    // parameter handle of the Cg back-end; null none
     int32_t index;     // GLSL location, assembly register or env/local index; -1 unknown
 };
 
@@ -147,6 +147,9 @@ struct ShaderSyms {
 };
 const ShaderSyms &shader_syms();
 
+// Whether a symbol names something: neither null nor the empty symbol.
+inline bool shader_has_name(const t_symbol *s) { return s && s->name && s->name[0]; }
+
 // Provided by the shader object; the back-ends call them.
 //   Releases the loaded implementation: GL objects, programs reset, owned textures freed.
 t_pxm_result pxm_gl_shader_dispose(t_pxm_gl_shader *x);
@@ -154,6 +157,9 @@ t_pxm_result pxm_gl_shader_dispose(t_pxm_gl_shader *x);
 void pxm_gl_shader_post_text(const char *text);
 //   The "params" dump of one program.
 void pxm_gl_shader_dump_params(t_pxm_gl_shader *x, t_pxm_gl_shader_program *p);
+//   The "source" (or, with `assembly`, the "assembly") dump of one program's text: the text
+//   between START and END lines, or the error that the program has none (a null or empty text).
+void pxm_gl_shader_dump_text(t_pxm_gl_shader *x, const t_pxm_gl_shader_program *p, bool assembly, const char *text);
 
 }  // namespace pxm::gl
 

@@ -102,8 +102,8 @@ t_pxm_result pxm_gl_shader_compile(t_pxm_gl_shader *x) {
     const bool glsl = x->kind == shader_syms().glsl;
     const t_pxm_result err = b ? b->compile(x) : PXM_ERR_MISMATCH_TYPE;
     if (!err) return PXM_ERR_NONE;
-    // The GLSL compiler handed the programs over to the Cg compiler, which goes on with them.
-    if (glsl && x->kind == shader_syms().cg) return PXM_ERR_NONE;
+    // The GLSL compiler handed the programs over to the Cg compiler, which went on with them.
+    if (glsl && x->kind && x->kind != shader_syms().glsl) return PXM_ERR_NONE;
     pxm_gl_shader_dispose(x);
     return err;
 }

@@ -104,9 +104,6 @@ private:
     t_pxm_result result_;
 };
 
-// Whether a symbol names something: neither null nor the empty symbol.
-inline bool shader_has_name(const t_symbol *s) { return s && s->name && s->name[0]; }
-
 }  // namespace pxm::gl
 
 #endif

@@ -100,6 +100,20 @@ void pxm_gl_shader_dump_params(t_pxm_gl_shader *x, t_pxm_gl_shader_program *prog
     post("-- END PARAMS: %s : %s -> %s --", language, name, file);
 }
 
+void pxm_gl_shader_dump_text(t_pxm_gl_shader *x, const t_pxm_gl_shader_program *p, bool assembly, const char *text) {
+    if (!x || !p) return;
+    const char *language = text_of(x->language), *name = text_of(p->name), *file = text_of(p->file);
+    const char *what = assembly ? "ASM" : "SOURCE";
+    if (!text || !text[0]) {
+        pxm_object_error(x, "pxm.gl.shader: program has no %s code: %s : %s -> %s", assembly ? "assembly" : "source",
+                         language, name, file);
+        return;
+    }
+    pxm_object_error(x, "-- START %s CODE: %s : %s -> %s --", what, language, name, file);
+    pxm_gl_shader_post_text(text);
+    pxm_object_error(x, "-- END %s CODE: %s : %s -> %s --", what, language, name, file);
+}
+
 t_pxm_result pxm_gl_shader_dump(t_pxm_gl_shader *x, t_symbol *, long ac, t_atom *av) {
     if (!x) return PXM_ERR_INVALID_PTR;
     const ShaderBackend *b = pxm_gl_shader_backend(x->kind);

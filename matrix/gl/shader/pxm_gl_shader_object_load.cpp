@@ -2,8 +2,9 @@
 // the back-end its language names, and the program learns where it came from.
 #include <string>
 
+#include "matrix/gl/shader/asm/pxm_gl_shader_asm.h"
+#include "matrix/gl/shader/cg/pxm_gl_shader_cg.h"
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
-#include "matrix/gl/shader/pxm_gl_shader_lang.h"
 #include "matrix/gl/shader/pxm_gl_shader_object.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_library.h"
@@ -23,6 +24,24 @@ int load_slot(t_symbol *type) {
     return PXM_GL_SHADER_FRAGMENT;
 }
 
+// A file's loader takes the file as one symbol atom.
+t_pxm_result with_file(t_pxm_gl_shader *x, t_symbol *file, t_symbol *selector,
+                       t_pxm_result (*load)(t_pxm_gl_shader *, t_symbol *, long, t_atom *)) {
+    t_atom a;
+    atom_setsym(&a, file);
+    return load(x, selector, 1, &a);
+}
+
+// Assembly programs: a geometry program loads nothing and is no failure.
+t_pxm_result load_asm(t_pxm_gl_shader *x, int slot, t_symbol *file, const char *text, long length) {
+    if (slot == PXM_GL_SHADER_GEOMETRY) return PXM_ERR_NONE;
+    const bool vertex = slot == PXM_GL_SHADER_VERTEX;
+    if (shader_has_name(file))
+        return with_file(x, file, nullptr, vertex ? pxm_gl_shader_asm_vertex_file : pxm_gl_shader_asm_fragment_file);
+    if (!text || length <= 0) return PXM_ERR_NONE;
+    return vertex ? pxm_gl_shader_asm_vertex_text(x, text, length) : pxm_gl_shader_asm_fragment_text(x, text, length);
+}
+
 t_pxm_result load_glsl(t_pxm_gl_shader *x, int slot, t_symbol *file, const char *text, long length) {
     const bool verbose = x->verbose != 0;
     if (verbose) post("pxm.gl.shader: attempting to load GLSL implementation.");
@@ -33,10 +52,8 @@ t_pxm_result load_glsl(t_pxm_gl_shader *x, int slot, t_symbol *file, const char 
         err = pxm_gl_shader_glsl_check_support(x);
         if (!err) {
             if (shader_has_name(file)) {
-                t_atom a;
-                atom_setsym(&a, file);
-                if (slot == PXM_GL_SHADER_VERTEX) err = pxm_gl_shader_glsl_vertex_file(x, nullptr, 1, &a);
-                else if (slot == PXM_GL_SHADER_FRAGMENT) err = pxm_gl_shader_glsl_fragment_file(x, nullptr, 1, &a);
+                if (slot == PXM_GL_SHADER_VERTEX) err = with_file(x, file, nullptr, pxm_gl_shader_glsl_vertex_file);
+                else if (slot == PXM_GL_SHADER_FRAGMENT) err = with_file(x, file, nullptr, pxm_gl_shader_glsl_fragment_file);
             } else if (text && length > 0) {
                 if (slot == PXM_GL_SHADER_VERTEX) err = pxm_gl_shader_glsl_vertex_text(x, text, length);
                 else if (slot == PXM_GL_SHADER_GEOMETRY) err = pxm_gl_shader_glsl_geometry_text(x, text, length);
@@ -46,7 +63,33 @@ t_pxm_result load_glsl(t_pxm_gl_shader *x, int slot, t_symbol *file, const char 
         if (!err) return PXM_ERR_NONE;
     }
     if (verbose) post("pxm.gl.shader: attempting to load GLSL implementation via CG.");
-    return pxm_gl_shader_cg_check_support(x);
+    if ((err = pxm_gl_shader_cg_check_support(x))) return err;
+    if (shader_has_name(file)) {
+        t_atom a;
+        atom_setsym(&a, file);
+        if (slot == PXM_GL_SHADER_VERTEX) return pxm_gl_shader_glslcg_vertex_file(x, &a);
+        if (slot == PXM_GL_SHADER_GEOMETRY) return pxm_gl_shader_glslcg_geometry_file(x, &a);
+        return pxm_gl_shader_glslcg_fragment_file(x, &a);
+    }
+    if (!text || length <= 0) return PXM_ERR_NONE;
+    if (slot == PXM_GL_SHADER_VERTEX) return pxm_gl_shader_glslcg_vertex_text(x, length, text);
+    if (slot == PXM_GL_SHADER_GEOMETRY) return pxm_gl_shader_glslcg_geometry_text(x, length, text);
+    return pxm_gl_shader_glslcg_fragment_text(x, length, text);
+}
+
+t_pxm_result load_cg(t_pxm_gl_shader *x, int slot, t_symbol *file, long isobject, const char *text, long length) {
+    if (x->verbose) post("pxm.gl.shader: attempting to load CG implementation.");
+    if (const t_pxm_result err = pxm_gl_shader_cg_check_support(x)) return err;
+    if (shader_has_name(file)) {
+        t_symbol *selector = gensym(isobject ? "object" : "source");
+        if (slot == PXM_GL_SHADER_VERTEX) return with_file(x, file, selector, pxm_gl_shader_cg_vertex_file);
+        if (slot == PXM_GL_SHADER_GEOMETRY) return with_file(x, file, selector, pxm_gl_shader_cg_geometry_file);
+        return with_file(x, file, selector, pxm_gl_shader_cg_fragment_file);
+    }
+    if (!text || length <= 0) return PXM_ERR_NONE;
+    if (slot == PXM_GL_SHADER_VERTEX) return pxm_gl_shader_cg_vertex_text(x, text, length);
+    if (slot == PXM_GL_SHADER_GEOMETRY) return pxm_gl_shader_cg_geometry_text(x, text, length);
+    return pxm_gl_shader_cg_fragment_text(x, text, length);
 }
 
 }  // namespace
@@ -72,17 +115,15 @@ t_pxm_result pxm_gl_shader_load_implementation(long textlength, t_pxm_gl_shader 
     const ShaderSyms &s = shader_syms();
     const int slot = load_slot(type);
     t_pxm_result err;
-    if (language == s.arb) {
-        if (x->verbose) post("pxm.gl.shader: attempting to load ARB implementation.");
-        err = pxm_gl_shader_asm_check_arb(x);
-    } else if (language == s.nv) {
-        if (x->verbose) post("pxm.gl.shader: attempting to load NV implementation.");
-        err = pxm_gl_shader_asm_check_nv(x);
+    if (language == s.arb || language == s.nv) {
+        const bool arb = language == s.arb;
+        if (x->verbose) post("pxm.gl.shader: attempting to load %s implementation.", arb ? "ARB" : "NV");
+        err = arb ? pxm_gl_shader_asm_check_arb(x) : pxm_gl_shader_asm_check_nv(x);
+        if (!err) err = load_asm(x, slot, file, text, textlength);
     } else if (language == s.glsl) {
         err = load_glsl(x, slot, file, text, textlength);
     } else if (language == s.cg) {
-        if (x->verbose) post("pxm.gl.shader: attempting to load CG implementation.");
-        err = pxm_gl_shader_cg_check_support(x);
+        err = load_cg(x, slot, file, isobject, text, textlength);
     } else {
         error("pxm.gl.shader: unknown language type!");
         return PXM_ERR_GENERIC;

@@ -100,7 +100,7 @@ t_pxm_result pxm_gl_shader_param_reset(t_pxm_gl_shader_param *x) {
     x->rows = 1;
     x->columns = 1;
     x->dirty = 1;
-    x->cghandle = 0;
+    x->cghandle = nullptr;
     x->index = -1;
     return PXM_ERR_NONE;
 }

@@ -1,4 +1,4 @@
-// The allocations of parameter values, with a seam that makes the next ones fail so that the
+// The allocations of parameter values and of cached compiled text, with a seam that makes the next ones fail so that the
 // failure paths can be exercised.
 #ifndef PXM_GL_SHADER_PARAM_ALLOC_H
 #define PXM_GL_SHADER_PARAM_ALLOC_H

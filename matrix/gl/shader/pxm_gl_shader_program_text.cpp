@@ -12,10 +12,13 @@ namespace pxm::gl {
 
 namespace {
 
+// The description's file is kept by its full name, which names its folder as well.
 uint32_t description_date(const t_pxm_gl_shader *shader) {
     uint32_t date = 0;
     const char *file = shader && shader->file && shader->file->name[0] ? shader->file->name : "<null>";
-    if (path_getfilemoddate(file, 0, &date) != 0) date = 0;
+    short folder = 0;
+    char leaf[MAX_FILENAME_CHARS] = "";
+    if (path_frompathname(file, &folder, leaf) != 0 || path_getfilemoddate(leaf, folder, &date) != 0) date = 0;
     return date;
 }
 

@@ -169,7 +169,7 @@ TEST_F(ShaderDesc, APreferredLanguageTheDescriptionLacksFailsTheRead) {
 
 TEST_F(ShaderDesc, ALanguageThatCannotRunIsPassedOverForTheNext) {
     const std::string text = R"(<shader>
-  <language name="arb"><program name="avp" type="vertex"><![CDATA[!!ARBvp1.0
+  <language name="nv"><program name="avp" type="vertex"><![CDATA[!!VP1.0
 END]]></program></language>
   <language name="glsl">)" + std::string(kVertex) +
                              fragment("gl_FragColor = vec4(1.0);") + R"(</language>

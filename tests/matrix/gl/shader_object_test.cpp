@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "matrix/gl/shader/asm/pxm_gl_shader_asm.h"
 #include "matrix/gl/shader/pxm_gl_shader_cache.h"
+#include "matrix/gl/shader/pxm_gl_shader_param_alloc.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "matrix/gl/shader/pxm_gl_shader_param.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
@@ -232,7 +234,7 @@ TEST_F(ShaderObject, BindingSetsTheDrawingObjectAndAClosingDestinationLeavesTheP
 }
 
 TEST_F(ShaderObject, LanguagesThatDoNotRunHereAnswerUnsupported) {
-    EXPECT_EQ(send(x_, "arbvp", {sym_atom("x.vp")}), PXM_ERR_HW_UNAVAILABLE);
+    EXPECT_EQ(pxm_gl_shader_asm_check_nv(x_), PXM_ERR_HW_UNAVAILABLE);
     std::vector<std::string> posts = posts_of([&] { EXPECT_EQ(send(x_, "cgfp", {sym_atom("x.cg")}), PXM_ERR_HW_UNAVAILABLE); });
     EXPECT_EQ(posts.back(), "pxm.gl.shader: CG not supported for current hardware config.");
     // Nothing loaded: the dispatched operations have no kind to go to.
@@ -297,6 +299,29 @@ TEST_F(ShaderObject, TheCacheSharesFreshTextAndDropsStaleOrFlushedEntries) {
     EXPECT_EQ(pxm_gl_shader_cache_store(p), 0);
     send(x_, "flush_cache");
     EXPECT_EQ(pxm_gl_shader_cache_size(), 0);
+    pxm_object_free(p);
+    pxm_object_free(q);
+}
+
+TEST_F(ShaderObject, ACacheHitWithoutMemoryKeepsTheProgramsOwnText) {
+    send(x_, "flush_cache");
+    t_pxm_gl_shader_program *p = pxm_gl_shader_program_new(nullptr);
+    p->key = gensym("gl6_cache:prog");
+    p->compiled = static_cast<char *>(std::malloc(7));
+    std::memcpy(p->compiled, "cached", 7);
+    p->compiledsize = 7;
+    ASSERT_EQ(pxm_gl_shader_cache_store(p), 0);
+    t_pxm_gl_shader_program *q = pxm_gl_shader_program_new(nullptr);
+    q->key = p->key;
+    q->compiled = static_cast<char *>(std::malloc(4));
+    std::memcpy(q->compiled, "own", 4);
+    q->compiledsize = 4;
+    param_alloc_fail(0, 1);
+    EXPECT_EQ(pxm_gl_shader_cache_lookup(q), PXM_ERR_INVALID_PTR);
+    ASSERT_NE(q->compiled, nullptr);
+    EXPECT_STREQ(q->compiled, "own");
+    EXPECT_EQ(q->compiledsize, 4);
+    send(x_, "flush_cache");
     pxm_object_free(p);
     pxm_object_free(q);
 }
