@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_bench_dest.h"
 #include "gl_bench_egl.h"
 #include "pxm_bench_start.h"
 #include "pxm_gl_context.h"
@@ -81,47 +82,11 @@ Files &files() {
     return f;
 }
 
-// A library offscreen context on a small matrix and the destination object that makes it
-// current ("setup"), registered under a name the objects draw to.
-struct Dest {
-    t_object ob;
-    t_pxm_gl_context *context;
-};
+using pxmbench::dest_setup;
 
-void *dest_setup(Dest *d) {
-    pxm_gl_set_context(d->context);
-    return nullptr;
-}
-void *dest_get_ob3d(Dest *) { return nullptr; }
-
-t_class *dest_class() {
-    static t_class *c = [] {
-        t_class *k = pxm_class_new("pxm_gl_bench_render", nullptr, nullptr, sizeof(Dest), A_CANT, 0);
-        pxm_class_addmethod(k, reinterpret_cast<t_method>(dest_setup), "setup", A_CANT, 0);
-        pxm_class_addmethod(k, reinterpret_cast<t_method>(dest_get_ob3d), "get_ob3d", A_CANT, 0);
-        pxm_class_register(k);
-        return k;
-    }();
-    return c;
-}
-
-struct Destination {
-    pxm_matrix *target = pxmbench::matrix("char", 4, 64, 64);
-    Dest *d = nullptr;
-    Destination() {
-        t_pxm_gl_context_request r{0, 1, 0, nullptr, nullptr};
-        d = static_cast<Dest *>(pxm_object_alloc(dest_class()));
-        d->context = pxm_gl_create_context(target, &r);
-        pxm_object_register(d, gensym("bench_shader_dest"));
-    }
-    ~Destination() {
-        pxm_object_unregister(d);
-        pxm_gl_set_context(nullptr);
-        pxm_gl_destroy_context(d->context);
-        object_free(d);
-        pxm_object_free(target);
-    }
-    bool ok() const { return d && d->context; }
+// The destination the shaders draw to.
+struct Destination : pxmbench::Destination {
+    Destination() : pxmbench::Destination("bench_shader_dest") {}
 };
 
 t_atom sym(const std::string &s) {

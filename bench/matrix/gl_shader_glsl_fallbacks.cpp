@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "matrix/gl/shader/cg/pxm_gl_shader_cg.h"
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_library.h"
@@ -43,5 +44,11 @@ __attribute__((weak)) void pxm_gl_shader_post_text(const char *text) {
 }
 
 __attribute__((weak)) void pxm_gl_shader_dump_params(t_pxm_gl_shader *, t_pxm_gl_shader_program *) {}
+
+__attribute__((weak)) void pxm_gl_shader_dump_text(t_pxm_gl_shader *, const t_pxm_gl_shader_program *, bool,
+                                                    const char *) {}
+
+// Without the Cg compiler a handed-over shader stays unbuilt.
+__attribute__((weak)) t_pxm_result pxm_gl_shader_cg_compile(t_pxm_gl_shader *) { return PXM_ERR_HW_UNAVAILABLE; }
 
 }  // namespace pxm::gl

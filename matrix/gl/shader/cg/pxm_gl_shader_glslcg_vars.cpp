@@ -2,6 +2,7 @@
 // in program-local registers become local parameters of the programs.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -47,14 +48,23 @@ const Builtin kBuiltins[] = {
      &ShaderSyms::INVERSE_TRANSPOSE},
 };
 
-// Type prefixes of user variables, in the order they are tried.
+// What every built-in matrix pattern begins with.
+constexpr std::string_view kBuiltinStart = "float4x4 gl_";
+
+// Type prefixes of user variables, in the order they are tried, and the type names they give.
 constexpr std::string_view kTypes[] = {"float ", "float2 ", "float3 ", "float4 ", "float3x3 ", "float4x4 "};
+t_symbol *type_symbol(size_t i) {
+    static t_symbol *const names[] = {gensym("float"),  gensym("float2"),   gensym("float3"),
+                                      gensym("float4"), gensym("float3x3"), gensym("float4x4")};
+    return names[i];
+}
 
 // One "#var" line as read.
 struct Var {
     int32_t unit = 0;
     long reg = -1;
-    std::string_view type, name;
+    t_symbol *type = nullptr;
+    std::string_view name;
     t_symbol *state = nullptr, *transform = nullptr;
 };
 
@@ -73,6 +83,14 @@ size_t number_at(std::string_view s, long *value) {
     return n;
 }
 
+// The characters before the first a or b (all of them without one). A plain loop: the library's
+// search for any of a set of characters calls a function per character.
+size_t span_until(std::string_view s, char a, char b) {
+    size_t n = 0;
+    while (n < s.size() && s[n] != a && s[n] != b) ++n;
+    return n;
+}
+
 // The register after a pattern that ends in "c[": -1 when no number that fits follows.
 long register_after(std::string_view rest) {
     long v = -1;
@@ -83,12 +101,11 @@ long register_after(std::string_view rest) {
 Var read_var(std::string_view s, bool verbose) {
     const ShaderSyms &y = shader_syms();
     Var v;
-    bool user = false;
+    // The normal matrix is read as a user variable too, which names it.
     if (s.substr(0, kNormal.size()) == kNormal) {
         v.reg = register_after(s.substr(kNormal.size()));
         v.state = y.NORMAL_MATRIX;
         v.transform = y.IDENTITY;
-        user = true;
     } else if (s.substr(0, kTexture.size()) == kTexture) {
         std::string_view rest = s.substr(kTexture.size());
         long unit = 0;
@@ -103,7 +120,7 @@ Var read_var(std::string_view s, bool verbose) {
         v.transform = y.IDENTITY;
         if (verbose) post("pxm.gl.shader: cg asm texture matrix[%d] : [%ld]", static_cast<int>(v.unit), v.reg);
         return v;
-    } else {
+    } else if (s.substr(0, kBuiltinStart.size()) == kBuiltinStart) {
         for (const Builtin &b : kBuiltins) {
             if (s.substr(0, b.pattern.size()) != b.pattern) continue;
             v.reg = register_after(s.substr(b.pattern.size()));
@@ -111,15 +128,14 @@ Var read_var(std::string_view s, bool verbose) {
             v.transform = y.*b.transform;
             return v;
         }
-        user = true;
     }
-    if (!user) return v;
-    for (std::string_view t : kTypes) {
+    for (size_t i = 0; i < std::size(kTypes); ++i) {
+        const std::string_view t = kTypes[i];
         if (s.substr(0, t.size()) != t) continue;
-        v.type = t.substr(0, t.size() - 1);
-        std::string_view rest = s.substr(t.size());
-        v.name = rest.substr(0, rest.find_first_of(" [", 0));
-        const std::string_view line = rest.substr(0, rest.find_first_of("\r\n", 0));
+        v.type = type_symbol(i);
+        const std::string_view rest = s.substr(t.size());
+        v.name = rest.substr(0, span_until(rest, ' ', '['));
+        const std::string_view line = rest.substr(0, span_until(rest, '\n', '\r'));
         for (size_t at = line.find(kRegister); at != std::string_view::npos; at = line.find(kRegister, at + 1)) {
             const long r = register_after(line.substr(at + kRegister.size()));
             if (r >= 0) v.reg = r;
@@ -149,7 +165,7 @@ t_pxm_result apply_var(t_pxm_gl_shader *x, t_pxm_gl_shader_program *p, const Var
     if (made) {
         q = pxm_gl_shader_param_new(name);
         if (!q) return PXM_ERR_INVALID_PTR;
-        if (named) q->type = gensym(std::string(v.type).c_str());
+        if (named) q->type = v.type;
     }
     q->unit = v.unit;
     if (!q->state) q->state = v.state;
