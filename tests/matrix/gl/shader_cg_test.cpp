@@ -224,6 +224,20 @@ TEST_F(ShaderCg, CompilingAgainLeavesNothingBehind) {
     EXPECT_EQ(cg_.count("cgDestroyProgram"), 18) << "each program compiled again lets its former one go";
 }
 
+TEST_F(ShaderCg, TheCgMessageLoadsProgramFilesThatBindWithoutACacheKey) {
+    write_shader_file("gl6_msg.vp", "void main() {}\n");
+    write_shader_file("gl6_msg.fp", "float4 main() : COLOR { return 1; }\n");
+    EXPECT_EQ(send(x_, "cg", {sym_atom("gl6_msg.vp"), sym_atom("gl6_msg.fp")}), 0);
+    EXPECT_EQ(x_->kind, gensym("cg"));
+    EXPECT_EQ(x_->programs[PXM_GL_SHADER_FRAGMENT]->file, gensym("gl6_msg.fp"));
+    t_pxm_result bound = -1;
+    const auto posts = bind_once(x_, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+    EXPECT_EQ(cg_.count("cgCreateProgram 4112 7000 main"), 1);
+    EXPECT_EQ(pxm_gl_shader_cache_size(), 0);
+}
+
 // GLSL compiled by the runtime: the driver's refusal of rectangle samplers hands the shader over,
 // and the compiled text runs as ARB programs with the "#var" registers as locals.
 const char kGlslVertex[] = "void main() { gl_Position = ftransform(); gl_FrontColor = gl_Vertex * 0.5 + 0.5; }";

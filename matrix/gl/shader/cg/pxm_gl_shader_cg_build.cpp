@@ -68,7 +68,8 @@ t_pxm_result compile_one(t_pxm_gl_shader *x, int slot, bool glsl) {
     const char *compiled = cg.cgGetProgramString(made, kCompiledProgram);
     if (compiled && compiled[0])
         if (const t_pxm_result err = keep_compiled(p, compiled)) return err;
-    if (pxm_gl_shader_cache_store(p)) error("pxm.gl.shader: error storing program in shader cache.");
+    // A program loaded by message has no key: there is nothing to share it under.
+    if (p->key && pxm_gl_shader_cache_store(p)) error("pxm.gl.shader: error storing program in shader cache.");
     return PXM_ERR_NONE;
 }
 
