@@ -108,4 +108,10 @@ t_pxm_result pxm_gl_shader_update_light_states(t_pxm_gl_shader *x) {
     });
 }
 
+t_pxm_result pxm_gl_shader_update_states(t_pxm_gl_shader *x) {
+    if (const t_pxm_result err = pxm_gl_shader_update_matrix_states(x)) return err;
+    if (const t_pxm_result err = pxm_gl_shader_update_texdim_states(x)) return err;
+    return pxm_gl_shader_update_light_states(x);
+}
+
 }  // namespace pxm::gl

@@ -17,6 +17,8 @@ t_pxm_result pxm_gl_shader_state_flag(t_symbol *state, long *flags);
 t_pxm_result pxm_gl_shader_update_matrix_states(t_pxm_gl_shader *x);
 t_pxm_result pxm_gl_shader_update_texdim_states(t_pxm_gl_shader *x);
 t_pxm_result pxm_gl_shader_update_light_states(t_pxm_gl_shader *x);
+// The three passes in that order; the first failure ends them.
+t_pxm_result pxm_gl_shader_update_states(t_pxm_gl_shader *x);
 
 // One matrix-state parameter from GL; 'EROR' unless the library's current context is current.
 t_pxm_result pxm_gl_shader_matrix_state(t_pxm_gl_shader_param *p);

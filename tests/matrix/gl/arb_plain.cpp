@@ -38,11 +38,16 @@ struct Arb {
 
 }  // namespace
 
-std::vector<unsigned char> frame_pixels() {
-    std::vector<unsigned char> out(64 * 64 * 4, 0);
-    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    return out;
-}
+const char kArbColourVertex[] = R"(!!ARBvp1.0
+PARAM mvp[4] = { state.matrix.mvp };
+PARAM half = { 0.5, 0.5, 0.5, 0.5 };
+DP4 result.position.x, mvp[0], vertex.position;
+DP4 result.position.y, mvp[1], vertex.position;
+DP4 result.position.z, mvp[2], vertex.position;
+DP4 result.position.w, mvp[3], vertex.position;
+MAD result.color, vertex.position, half, half;
+END
+)";
 
 std::vector<unsigned char> plain_arb_frame(const std::string &vertex, const std::string &fragment,
                                            const std::vector<ArbLocal> &locals) {

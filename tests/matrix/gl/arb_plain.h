@@ -10,6 +10,10 @@
 
 namespace gltest {
 
+// A vertex program that places the vertices by the modelview-projection matrix and colours them
+// by their position (x, y and z from -1..1 to 0..1).
+extern const char kArbColourVertex[];
+
 // One program-local parameter of the plain program.
 struct ArbLocal {
     GLenum target;
@@ -23,8 +27,5 @@ struct ArbLocal {
 // context current before is not restored.
 std::vector<unsigned char> plain_arb_frame(const std::string &vertex, const std::string &fragment,
                                            const std::vector<ArbLocal> &locals);
-
-// The RGBA bytes of the 64 x 64 lower-left corner of the current framebuffer.
-std::vector<unsigned char> frame_pixels();
 
 }  // namespace gltest

@@ -203,6 +203,12 @@ std::array<int, 4> centre_pixel() {
     return {p[0], p[1], p[2], p[3]};
 }
 
+std::vector<unsigned char> frame_pixels() {
+    std::vector<unsigned char> out(64 * 64 * 4, 0);
+    glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
 t_pxm_gl_clientlist *client_list(const char *dest_name) {
     return static_cast<t_pxm_gl_clientlist *>(gensym(("pxm_r3nd3r_" + std::string(dest_name)).c_str())->thing);
 }

@@ -68,6 +68,8 @@ TestOb *box_ob(void *box);
 // pixel in the current context.
 void draw_centre_quad();
 std::array<int, 4> centre_pixel();
+// The RGBA bytes of the 64 x 64 lower-left corner of the current framebuffer.
+std::vector<unsigned char> frame_pixels();
 
 // The client list of a destination name (null without one).
 t_pxm_gl_clientlist *client_list(const char *dest_name);

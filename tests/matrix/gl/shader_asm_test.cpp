@@ -20,16 +20,7 @@ namespace {
 using namespace gltest;
 using namespace pxm::gl;
 
-const char kVertex[] = R"(!!ARBvp1.0
-PARAM mvp[4] = { state.matrix.mvp };
-PARAM half = { 0.5, 0.5, 0.5, 0.5 };
-DP4 result.position.x, mvp[0], vertex.position;
-DP4 result.position.y, mvp[1], vertex.position;
-DP4 result.position.z, mvp[2], vertex.position;
-DP4 result.position.w, mvp[3], vertex.position;
-MAD result.color, vertex.position, half, half;
-END
-)";
+const char *const kVertex = kArbColourVertex;
 
 // Three tints from local[2..4], a matrix from local[6..9].
 const char kFragment[] = R"(!!ARBfp1.0
@@ -82,26 +73,6 @@ std::vector<ArbLocal> description_locals() {
 
 class ShaderAsm : public ShaderTest {
 protected:
-    // Binds, draws the centre quad and answers the whole frame; the bind's result in *bound.
-    std::vector<unsigned char> frame_with(t_pxm_gl_shader *s, t_pxm_result *bound = nullptr) {
-        dest_->context->make_current();
-        glViewport(0, 0, 64, 64);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        t_atom ob;
-        atom_setobj(&ob, ob_);
-        const t_pxm_result r = send(s, "bind", {ob});
-        if (bound) *bound = r;
-        draw_centre_quad();
-        glFinish();
-        std::vector<unsigned char> out = frame_pixels();
-        send(s, "unbind", {ob});
-        return out;
-    }
     std::vector<unsigned char> plain(const std::string &vertex, const std::string &fragment,
                                      const std::vector<ArbLocal> &locals) {
         std::vector<unsigned char> out = plain_arb_frame(vertex, fragment, locals);

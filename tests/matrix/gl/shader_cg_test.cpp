@@ -26,16 +26,7 @@ namespace {
 using namespace gltest;
 using namespace pxm::gl;
 
-const char kVertexArb[] = R"(!!ARBvp1.0
-PARAM mvp[4] = { state.matrix.mvp };
-PARAM half = { 0.5, 0.5, 0.5, 0.5 };
-DP4 result.position.x, mvp[0], vertex.position;
-DP4 result.position.y, mvp[1], vertex.position;
-DP4 result.position.z, mvp[2], vertex.position;
-DP4 result.position.w, mvp[3], vertex.position;
-MAD result.color, vertex.position, half, half;
-END
-)";
+const char *const kVertexArb = kArbColourVertex;
 
 const char kTintArb[] = "!!ARBfp1.0\nMOV result.color, program.local[0];\nEND\n";
 
@@ -277,11 +268,7 @@ protected:
         ShaderCg::SetUp();
         cg_.compiled = {{plat::cg::kProfileARBVP1, kVarVertex}, {plat::cg::kProfileARBFP1, kVarFragment}};
     }
-    std::vector<unsigned char> frame_of(t_pxm_gl_shader *s) {
-        dest_->context->make_current();
-        draw_with(s);
-        return frame_pixels();
-    }
+    std::vector<unsigned char> frame_of(t_pxm_gl_shader *s) { return frame_with(s); }
     static std::vector<ArbLocal> plain_locals() {
         std::vector<ArbLocal> l;
         for (GLuint i = 0; i < 4; ++i) {

@@ -146,7 +146,7 @@ t_pxm_result ShaderTest::send(t_pxm_gl_shader *s, const char *message, std::vect
         s, m, m, static_cast<long>(args.size()), args.empty() ? nullptr : args.data())));
 }
 
-std::array<int, 4> ShaderTest::draw_with(t_pxm_gl_shader *s, t_pxm_result *bind_result) {
+std::vector<unsigned char> ShaderTest::frame_with(t_pxm_gl_shader *s, t_pxm_result *bind_result) {
     dest_->context->make_current();
     glViewport(0, 0, 64, 64);
     glMatrixMode(GL_PROJECTION);
@@ -162,7 +162,13 @@ std::array<int, 4> ShaderTest::draw_with(t_pxm_gl_shader *s, t_pxm_result *bind_
     draw_centre_quad();
     send(s, "unbind", {ob});
     glFinish();
-    return centre_pixel();
+    return frame_pixels();
+}
+
+std::array<int, 4> ShaderTest::draw_with(t_pxm_gl_shader *s, t_pxm_result *bind_result) {
+    const std::vector<unsigned char> frame = frame_with(s, bind_result);
+    const size_t at = (32 * 64 + 32) * 4;
+    return {frame[at], frame[at + 1], frame[at + 2], frame[at + 3]};
 }
 
 }  // namespace gltest

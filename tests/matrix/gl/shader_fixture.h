@@ -46,7 +46,9 @@ public:
 
     t_pxm_result read(t_pxm_gl_shader *s, const std::string &file);
     t_pxm_result send(t_pxm_gl_shader *s, const char *message, std::vector<t_atom> args = {});
-    // Binds with `ob` as the drawing object, draws the centre quad and unbinds; the centre pixel.
+    // Binds with `ob` as the drawing object, draws the centre quad and unbinds; the whole 64 x 64
+    // frame, or its centre pixel.
+    std::vector<unsigned char> frame_with(t_pxm_gl_shader *s, t_pxm_result *bind_result = nullptr);
     std::array<int, 4> draw_with(t_pxm_gl_shader *s, t_pxm_result *bind_result = nullptr);
 
 protected:

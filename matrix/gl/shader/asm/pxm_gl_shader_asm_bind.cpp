@@ -79,9 +79,7 @@ t_pxm_result pxm_gl_shader_asm_bind(t_pxm_gl_shader *x) {
 t_pxm_result pxm_gl_shader_asm_submit_params(t_pxm_gl_shader *x) {
     if (!x) return PXM_ERR_INVALID_PTR;
     if (x->kind != shader_syms().asm_) return PXM_ERR_MISMATCH_TYPE;
-    if (const t_pxm_result err = pxm_gl_shader_update_matrix_states(x)) return err;
-    if (const t_pxm_result err = pxm_gl_shader_update_texdim_states(x)) return err;
-    if (const t_pxm_result err = pxm_gl_shader_update_light_states(x)) return err;
+    if (const t_pxm_result err = pxm_gl_shader_update_states(x)) return err;
     for (t_pxm_gl_shader_program *p : x->programs) {
         if (!p) break;
         if (p->globject <= 0) continue;

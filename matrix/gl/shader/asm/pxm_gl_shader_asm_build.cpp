@@ -37,6 +37,16 @@ t_pxm_result load_failed(const t_pxm_gl_shader_program *p, GLint position, const
     return PXM_ERR_GENERIC;
 }
 
+// Disables and deletes the program's GL program, if any; it has none afterwards.
+void delete_gl_program(t_pxm_gl_shader_program *p, void(APIENTRYP remove)(GLsizei, const GLuint *)) {
+    if (p->globject > 0) {
+        glDisable(static_cast<GLenum>(p->gltarget));
+        const GLuint id = static_cast<GLuint>(p->globject);
+        remove(1, &id);
+    }
+    p->globject = -1;
+}
+
 }  // namespace
 
 t_pxm_result pxm_gl_shader_arb_load(t_pxm_gl_shader_program *p) {
@@ -135,23 +145,13 @@ t_pxm_result pxm_gl_shader_asm_link(t_pxm_gl_shader *x) {
 
 t_pxm_result pxm_gl_shader_arb_delete(t_pxm_gl_shader_program *p) {
     if (!is_arb(p)) return PXM_ERR_MISMATCH_TYPE;
-    if (p->globject > 0) {
-        glDisable(static_cast<GLenum>(p->gltarget));
-        const GLuint id = static_cast<GLuint>(p->globject);
-        _pxm_gl_get_proctable()->glDeleteProgramsARB(1, &id);
-    }
-    p->globject = -1;
+    delete_gl_program(p, _pxm_gl_get_proctable()->glDeleteProgramsARB);
     return PXM_ERR_NONE;
 }
 
 t_pxm_result pxm_gl_shader_nv_delete(t_pxm_gl_shader_program *p) {
     if (!is_nv(p)) return PXM_ERR_MISMATCH_TYPE;
-    if (p->globject > 0) {
-        glDisable(static_cast<GLenum>(p->gltarget));
-        const GLuint id = static_cast<GLuint>(p->globject);
-        _pxm_gl_get_proctable()->glDeleteProgramsNV(1, &id);
-    }
-    p->globject = -1;
+    delete_gl_program(p, _pxm_gl_get_proctable()->glDeleteProgramsNV);
     return PXM_ERR_NONE;
 }
 

@@ -196,9 +196,7 @@ t_pxm_result pxm_gl_shader_cg_bind(t_pxm_gl_shader *x) {
 t_pxm_result pxm_gl_shader_cg_submit_params(t_pxm_gl_shader *x) {
     if (!x) return PXM_ERR_INVALID_PTR;
     if (x->kind != shader_syms().cg) return PXM_ERR_MISMATCH_TYPE;
-    if (const t_pxm_result err = pxm_gl_shader_update_matrix_states(x)) return err;
-    if (const t_pxm_result err = pxm_gl_shader_update_texdim_states(x)) return err;
-    if (const t_pxm_result err = pxm_gl_shader_update_light_states(x)) return err;
+    if (const t_pxm_result err = pxm_gl_shader_update_states(x)) return err;
     CgRuntime &cg = cg_runtime();
     for (int slot = 0; slot < 3; ++slot) {
         t_pxm_gl_shader_program *p = x->programs[slot];
