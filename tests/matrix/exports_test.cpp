@@ -202,13 +202,22 @@ const std::vector<std::string> kFunctor = {
     "pxm_functor_combined_dynarray_init", "pxm_functor_combined_dynarray_destroy",
 };
 
+// Cubic curves of many segments.
+const std::vector<std::string> kSplines = {
+    "pxm_cubicspline_fillbasis_float64",    "pxm_cubicspline_fillbasis_float32",
+    "pxm_cubicspline_fillbasis_fixed",      "pxm_cubicspline_general_eval_float64",
+    "pxm_cubicspline_general_eval_float32", "pxm_cubicspline_general_eval_fixed",
+};
+
 // Reached through the registry, the classes or by class name only.
 const char *const kInternal[] = {
     "pxm_op_vector_nop", "pxm_op_fn_new", "pxm_op_fn_free", "pxm_op_fn_lookup", "pxm_op_fn_kernel",
     "pxm_op_registry_init", "pxm_op_registry", "pxm_op_init",
     // the functor subsystem's start-up, its classes' registration, defaults and lattice
     "pxm_functor_init", "pxm_functor_noise_gradient_init", "pxm_functor_transfer_cubic_init",
-    "pxm_functor_curve_linear_init", "pxm_functor_class_evalfixed", "pxm_functor_class_evalfloat32",
+    "pxm_functor_curve_linear_init", "pxm_functor_curve_cubicspline_init", "pxm_functor_noise_cell_init",
+    "pxm_functor_noise_checker_init", "pxm_functor_noise_distorted_init", "pxm_functor_noise_value_cubicspline_init",
+    "pxm_functor_sampler_regular_init", "pxm_functor_evaluate_init", "pxm_functor_class_evalfixed", "pxm_functor_class_evalfloat32",
     "pxm_functor_class_eval", "pxm_functor_setattr_method", "pxm_noise_permutation_build",
     "pxm_noise_values_build", "pxm_noise_lattice_hash_float64",
     "pxm_op_vector_mod_float32", "pxm_op_vector_mod_float64", "pxm_op_vector_fold_float32",
@@ -275,6 +284,11 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
         if (has_prefix(name, "pxm_functor_") || has_prefix(name, "pxm_noise_")) functor.insert(name);
     EXPECT_EQ(functor, std::set<std::string>(kFunctor.begin(), kFunctor.end()));
     ASSERT_EQ(kFunctor.size(), 26u);
+    // Of the splines exactly their six.
+    std::set<std::string> splines;
+    for (const std::string &name : exported)
+        if (has_prefix(name, "pxm_cubicspline_")) splines.insert(name);
+    EXPECT_EQ(splines, std::set<std::string>(kSplines.begin(), kSplines.end()));
     // The expression evaluator and the fractals are reached by class name only.
     for (const std::string &name : exported) {
         EXPECT_FALSE(has_prefix(name, "pxm_expr_")) << name << " is exported";
