@@ -26,6 +26,14 @@ inline int32_t pxm_int32_trunc(double x) {
     return INT32_MIN;
 }
 
+// x truncated toward zero to a signed 32-bit integer, held at INT32_MIN and INT32_MAX beyond the
+// range; NaN gives 0.
+inline int32_t pxm_int32_saturate(double x) {
+    if (x > -2147483649.0 && x < 2147483648.0) return static_cast<int32_t>(x);
+    if (x != x) return 0;
+    return x < 0.0 ? INT32_MIN : INT32_MAX;
+}
+
 // Halves away from zero, on the truncated value: t + 1 when x - t >= 0.5 (x >= 0), t - 1 when
 // x - t <= -0.5 (x < 0), else t. The step is taken in double, so 2^31 - 0.5 gives 2^31.
 inline double pxm_round_int32(double x) {

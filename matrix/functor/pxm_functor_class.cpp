@@ -28,8 +28,8 @@ void functor_addattr(t_class *c, const char *name, t_symbol *type, size_t offset
 }
 
 void functor_addattr_array(t_class *c, const char *name, t_symbol *type, long max, size_t count_offset,
-                           size_t values_offset, t_method set) {
-    auto *attr = static_cast<t_object *>(pxm_object_new(_pxm_sym_pxm_attr_offset_array, name, type, max, 0L,
+                           size_t values_offset, t_method set, long flags) {
+    auto *attr = static_cast<t_object *>(pxm_object_new(_pxm_sym_pxm_attr_offset_array, name, type, max, flags,
                                                         nullptr, set, static_cast<long>(count_offset),
                                                         static_cast<long>(values_offset)));
     if (attr) pxm_class_addattr(c, attr);

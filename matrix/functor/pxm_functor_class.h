@@ -16,10 +16,10 @@ t_class *functor_class_new(const char *category, const char *name, t_method mnew
 // one is given.
 void functor_addattr(t_class *c, const char *name, t_symbol *type, size_t offset, t_method set,
                      t_method get = nullptr);
-// An array attribute of at most `max` elements at an offset, its element count at another, with
-// its own setter and the default getter.
+// An array attribute of at most `max` elements at an offset, its element count at another (0: none,
+// the getter answers all `max`), with its own setter, the default getter and the flags given.
 void functor_addattr_array(t_class *c, const char *name, t_symbol *type, long max, size_t count_offset,
-                           size_t values_offset, t_method set);
+                           size_t values_offset, t_method set, long flags = 0);
 // The three general evaluators, not callable by message.
 void functor_addevaluators(t_class *c, t_pxm_functor_evalfixed fixed, t_pxm_functor_evalfloat32 f32,
                            t_pxm_functor_evalfloat64 f64);

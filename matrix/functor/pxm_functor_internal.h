@@ -13,6 +13,7 @@ extern "C" {
 t_pxm_result pxm_functor_init(void);
 
 t_pxm_result pxm_functor_curve_linear_init(void);
+t_pxm_result pxm_functor_curve_cubicspline_init(void);
 t_pxm_result pxm_functor_filter_bessel_init(void);
 t_pxm_result pxm_functor_filter_box_init(void);
 t_pxm_result pxm_functor_filter_catmullrom_init(void);
@@ -22,10 +23,14 @@ t_pxm_result pxm_functor_filter_lanczossinc_init(void);
 t_pxm_result pxm_functor_filter_mitchell_init(void);
 t_pxm_result pxm_functor_filter_sinc_init(void);
 t_pxm_result pxm_functor_filter_triangle_init(void);
+t_pxm_result pxm_functor_noise_cell_init(void);
+t_pxm_result pxm_functor_noise_checker_init(void);
+t_pxm_result pxm_functor_noise_distorted_init(void);
 t_pxm_result pxm_functor_noise_gradient_init(void);
 t_pxm_result pxm_functor_noise_simplex_init(void);
 t_pxm_result pxm_functor_noise_sparse_convolution_init(void);
 t_pxm_result pxm_functor_noise_value_convolution_init(void);
+t_pxm_result pxm_functor_noise_value_cubicspline_init(void);
 t_pxm_result pxm_functor_noise_voronoi_init(void);
 t_pxm_result pxm_functor_distance_chebychev_init(void);
 t_pxm_result pxm_functor_distance_euclidean_init(void);
@@ -46,6 +51,8 @@ t_pxm_result pxm_functor_transfer_smoothstep_init(void);
 t_pxm_result pxm_functor_transfer_smoothpulse_init(void);
 t_pxm_result pxm_functor_transfer_step_init(void);
 t_pxm_result pxm_functor_transfer_solarize_init(void);
+// The regular sampler operator (not a functor class).
+t_pxm_result pxm_functor_sampler_regular_init(void);
 
 // The defaults that set-up gives a class without its own fixed or float32 evaluator: the class's
 // "evalfloat64", looked up at every call, through a conversion.

@@ -222,6 +222,7 @@ t_pxm_result pxm_functor_init(void) {
     g_table = hashtab_new(0);
     // The order decides which class keeps a shared short name: "linear" is the curve's.
     pxm_functor_curve_linear_init();
+    pxm_functor_curve_cubicspline_init();
     pxm_functor_filter_bessel_init();
     pxm_functor_filter_box_init();
     pxm_functor_filter_catmullrom_init();
@@ -231,10 +232,14 @@ t_pxm_result pxm_functor_init(void) {
     pxm_functor_filter_mitchell_init();
     pxm_functor_filter_sinc_init();
     pxm_functor_filter_triangle_init();
+    pxm_functor_noise_cell_init();
+    pxm_functor_noise_checker_init();
+    pxm_functor_noise_distorted_init();
     pxm_functor_noise_gradient_init();
     pxm_functor_noise_simplex_init();
     pxm_functor_noise_sparse_convolution_init();
     pxm_functor_noise_value_convolution_init();
+    pxm_functor_noise_value_cubicspline_init();
     pxm_functor_noise_voronoi_init();
     pxm_functor_fractal_mono_init();
     pxm_functor_fractal_multi_init();
@@ -262,6 +267,7 @@ t_pxm_result pxm_functor_init(void) {
     pxm_functor_transfer_step_init();
     pxm_functor_transfer_solarize_init();
     pxm_functor_evaluate_init();
+    pxm_functor_sampler_regular_init();
     return PXM_ERR_NONE;
 }
 

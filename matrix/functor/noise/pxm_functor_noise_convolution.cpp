@@ -47,40 +47,6 @@ t_class *g_sparse = nullptr;
 t_symbol *g_filter = nullptr;
 t_symbol *g_width = nullptr;
 
-// ---- tables of three forms, published array by array
-
-template <typename T> void discard(T **slot) {
-    T *old = table_acquire(slot);
-    table_publish<T>(slot, nullptr);
-    if (old) pxm_disposeptr(old);
-}
-
-void discard(t_pxm_functor_combined_dynarray *r) {
-    discard(&r->fixed_values);
-    discard(&r->float32_values);
-    discard(&r->float64_values);
-    r->count = 0;
-}
-
-template <typename T, typename Convert> void fill(T **slot, const std::vector<double> &v, Convert convert) {
-    if (table_acquire(slot)) return;
-    auto *a = static_cast<T *>(pxm_newptr(static_cast<long>(sizeof(T) * v.size())));
-    if (!a) return;
-    for (size_t i = 0; i < v.size(); ++i) a[i] = convert(v[i]);
-    table_publish(slot, a);
-}
-
-// Fills the arrays of the record that are absent with v in their forms.
-void fill_absent(t_pxm_functor_combined_dynarray *r, const std::vector<double> &v) {
-    r->count = static_cast<int32_t>(v.size());
-    fill(&r->fixed_values, v, [](double d) { return fixed_from(d); });
-    fill(&r->float32_values, v, [](double d) { return static_cast<float>(d); });
-    fill(&r->float64_values, v, [](double d) { return d; });
-}
-
-const double *array_of(const t_pxm_functor_combined_dynarray &r, double) { return table_acquire(&r.float64_values); }
-const float *array_of(const t_pxm_functor_combined_dynarray &r, float) { return table_acquire(&r.float32_values); }
-
 // ---- the kernel
 
 template <typename Obj> bool usable(const Obj *x) { return x->filter_functor.object && x->filter_functor.iface; }
@@ -95,12 +61,12 @@ template <typename Obj> void sample_kernel(Obj *x) {
         const double rho = std::sqrt(static_cast<double>(i) / x->samplerate);
         v[static_cast<size_t>(i)] = eval(x->filter_functor.object, 1, &rho);
     }
-    fill_absent(&x->kernel_table, v);
+    noise_values_fill_absent(&x->kernel_table, v);
 }
 
 template <typename Obj> void resample_kernel(Obj *x) {
     std::lock_guard<std::mutex> hold(x->lock);
-    discard(&x->kernel_table);
+    noise_values_discard(&x->kernel_table);
     sample_kernel(x);
 }
 
@@ -193,7 +159,7 @@ template <typename Obj> void *set_samplerate(Obj *x, void *, long ac, t_atom *av
 template <typename Obj> void *subfunctor(Obj *x, t_symbol *s) {
     if (!x || s != g_filter) return nullptr;
     std::lock_guard<std::mutex> hold(x->lock);
-    discard(&x->kernel_table);
+    noise_values_discard(&x->kernel_table);
     return x->filter_functor.object;
 }
 
@@ -210,8 +176,8 @@ template <typename Obj> void init_common(Obj *x) {
 }
 
 template <typename Obj> void free_common(Obj *x) {
-    discard(&x->perm);
-    discard(&x->kernel_table);
+    table_discard(&x->perm);
+    noise_values_discard(&x->kernel_table);
     if (x->filter_functor.object) pxm_object_free(x->filter_functor.object);
     x->filter_functor.object = nullptr;
     x->filter_functor.iface = nullptr;
@@ -230,22 +196,6 @@ template <typename T, typename Obj> ConvolutionKernel<T> kernel_of(const Obj *x,
     return k;
 }
 
-template <typename T> T map_output(int32_t sign, int32_t abs, T r) {
-    if (sign) r = T(2) * r - T(1);
-    return (abs && r < T(0)) ? -r : r;
-}
-
-// The coordinates an evaluation reads: the first 32; none stands for the one coordinate 0.
-template <typename T> const T *coordinates(int32_t &n, const T *v) {
-    static const T zero = T(0);
-    if (n <= 0 || !v) {
-        n = 1;
-        return &zero;
-    }
-    if (n > kConvolutionCoords) n = kConvolutionCoords;
-    return v;
-}
-
 // ---- the lattice convolution
 
 void rebuild_lattice(Value *x) {
@@ -257,20 +207,20 @@ void rebuild_lattice(Value *x) {
 __attribute__((noinline)) void build_lattice(Value *x) {
     std::lock_guard<std::mutex> hold(x->lock);
     if (!table_acquire(&x->perm)) pxm_noise_permutation_build(&x->perm, x->tablesize, x->seed);
-    fill_absent(&x->values, noise_value_draws(x->tablesize, x->seed));
+    noise_values_fill_absent(&x->values, noise_value_draws(x->tablesize, x->seed));
     if (x->kernel) sample_kernel(x);
 }
 
 template <typename T> bool lattice_view(Value *x, LatticeConvolution<T> *c) {
     if (!usable(x)) return false;
     c->perm = table_acquire(&x->perm);
-    c->values = array_of(x->values, T());
-    const T *table = array_of(x->kernel_table, T());
+    c->values = noise_values_array(x->values, T());
+    const T *table = noise_values_array(x->kernel_table, T());
     if (!c->perm || !c->values || (x->kernel && !table)) {
         build_lattice(x);
         c->perm = table_acquire(&x->perm);
-        c->values = array_of(x->values, T());
-        table = array_of(x->kernel_table, T());
+        c->values = noise_values_array(x->values, T());
+        table = noise_values_array(x->kernel_table, T());
         if (!c->perm || !c->values || (x->kernel && !table)) return false;
     }
     c->mask = static_cast<uint32_t>(x->mask);
@@ -282,8 +232,8 @@ template <typename T> T lattice_eval(void *o, int32_t n, const T *v) {
     auto *x = static_cast<Value *>(o);
     LatticeConvolution<T> c;
     if (!lattice_view(x, &c)) return T(0);
-    v = coordinates(n, v);
-    return map_output(x->sign, x->abs, lattice_convolution(c, n, v));
+    v = noise_coordinates(n, v, kConvolutionCoords);
+    return noise_map_signed(x->sign, x->abs, lattice_convolution(c, n, v));
 }
 
 double lattice64(void *o, int32_t n, const double *v) { return lattice_eval(o, n, v); }
@@ -304,7 +254,7 @@ void *lattice_new() {
 
 void lattice_free(Value *x) {
     if (!x) return;
-    discard(&x->values);
+    noise_values_discard(&x->values);
     free_common(x);
 }
 
@@ -312,7 +262,7 @@ void lattice_free(Value *x) {
 
 // Draws impulse_count impulses: an amplitude, then 32 position components, each k / count.
 t_pxm_result draw_impulses(Sparse *x) {
-    discard(&x->impulses);
+    table_discard(&x->impulses);
     const int32_t count = x->impulse_count;
     if (count <= 0) return PXM_ERR_INVALID_PTR;
     auto *imp = static_cast<t_pxm_noise_impulse *>(pxm_newptr(static_cast<long>(sizeof(t_pxm_noise_impulse)) * count));
@@ -386,11 +336,11 @@ template <typename T> bool sparse_view(Sparse *x, SparseConvolution<T> *c) {
     c->impulses = table_acquire(&x->impulses);
     if (!c->impulses) return false;
     c->perm = table_acquire(&x->perm);
-    const T *table = array_of(x->kernel_table, T());
+    const T *table = noise_values_array(x->kernel_table, T());
     if (!c->perm || (x->kernel && !table)) {
         build_sparse(x);
         c->perm = table_acquire(&x->perm);
-        table = array_of(x->kernel_table, T());
+        table = noise_values_array(x->kernel_table, T());
         if (!c->perm || (x->kernel && !table)) return false;
     }
     c->mask = static_cast<uint32_t>(x->mask);
@@ -403,8 +353,8 @@ template <typename T> T sparse_eval(void *o, int32_t n, const T *v) {
     auto *x = static_cast<Sparse *>(o);
     SparseConvolution<T> c;
     if (!sparse_view(x, &c)) return T(0);
-    v = coordinates(n, v);
-    return map_output(x->sign, x->abs, sparse_convolution(c, n, v) / static_cast<T>(x->density));
+    v = noise_coordinates(n, v, kConvolutionCoords);
+    return noise_map_signed(x->sign, x->abs, sparse_convolution(c, n, v) / static_cast<T>(x->density));
 }
 
 double sparse64(void *o, int32_t n, const double *v) { return sparse_eval(o, n, v); }
@@ -426,7 +376,7 @@ void *sparse_new() {
 
 void sparse_free(Sparse *x) {
     if (!x) return;
-    discard(&x->impulses);
+    table_discard(&x->impulses);
     free_common(x);
 }
 

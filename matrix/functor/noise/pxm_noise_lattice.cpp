@@ -22,6 +22,14 @@ template <typename T> t_pxm_result replace(T **slot, int32_t n, const std::vecto
     return PXM_ERR_NONE;
 }
 
+template <typename T, typename Convert> void fill_absent(T **slot, const std::vector<double> &v, Convert convert) {
+    if (table_acquire(slot)) return;
+    auto *a = static_cast<T *>(pxm_newptr(static_cast<long>(sizeof(T) * v.size())));
+    if (!a) return;
+    for (size_t i = 0; i < v.size(); ++i) a[i] = convert(v[i]);
+    table_publish(slot, a);
+}
+
 template <typename T, typename Cell>
 int32_t hash_of(int32_t n, const T *coords, const int32_t *perm, int32_t mask, Cell cell) {
     if (n <= 0) return 0;
@@ -43,6 +51,20 @@ int32_t noise_tablesize(int32_t v) {
     int32_t size = 1;
     while (size < v && size < kNoiseMaxTableSize) size <<= 1;
     return size;
+}
+
+void noise_values_discard(t_pxm_functor_combined_dynarray *r) {
+    table_discard(&r->fixed_values);
+    table_discard(&r->float32_values);
+    table_discard(&r->float64_values);
+    r->count = 0;
+}
+
+void noise_values_fill_absent(t_pxm_functor_combined_dynarray *r, const std::vector<double> &v) {
+    r->count = static_cast<int32_t>(v.size());
+    fill_absent(&r->fixed_values, v, [](double d) { return fixed_from(d); });
+    fill_absent(&r->float32_values, v, [](double d) { return static_cast<float>(d); });
+    fill_absent(&r->float64_values, v, [](double d) { return d; });
 }
 
 std::vector<double> noise_value_draws(int32_t n, int32_t seed) {

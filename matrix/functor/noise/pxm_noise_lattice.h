@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pxm_functor.h"
+#include "pxm_memory.h"
 #include "matrix/functor/pxm_fixed.h"
 
 namespace pxm {
@@ -29,6 +30,52 @@ int32_t noise_tablesize(int32_t v);
 std::vector<double> noise_value_draws(int32_t n, int32_t seed);
 // The value "sign" and "abs" keep: 1 for a value above 0, else 0.
 inline int32_t noise_flag(int32_t v) { return v > 0 ? 1 : 0; }
+
+// A value in about [0, 1] as "sign" and "abs" ask: 2 r - 1 with "sign", then its magnitude with
+// "abs".
+template <typename T> T noise_map_signed(int32_t sign, int32_t abs, T r) {
+    if (sign) r = T(2) * r - T(1);
+    return (abs && r < T(0)) ? -r : r;
+}
+// The same in 16.16: ((r >> 8) - 128) << 9 is 2 r - 1.0.
+inline int32_t noise_map_signed_fixed(int32_t sign, int32_t abs, int32_t r) {
+    if (sign) r = wrap_mul((r >> 8) - 128, 512);
+    return (abs && r < 0) ? wrap_sub(0, r) : r;
+}
+
+// The coordinates an evaluation reads: the first `max`; none (or no array) stands for the one
+// coordinate 0.
+template <typename T> const T *noise_coordinates(int32_t &n, const T *v, int32_t max) {
+    static const T zero = T(0);
+    if (n <= 0 || !v) {
+        n = 1;
+        return &zero;
+    }
+    if (n > max) n = max;
+    return v;
+}
+
+// Takes a published table away and frees it; the owner's lock is held, nothing evaluates.
+template <typename T> void table_discard(T **slot) {
+    T *old = table_acquire(slot);
+    table_publish<T>(slot, nullptr);
+    if (old) pxm_disposeptr(old);
+}
+// The record's array of a form (the second argument only chooses it), or null while absent.
+inline const int32_t *noise_values_array(const t_pxm_functor_combined_dynarray &r, int32_t) {
+    return table_acquire(&r.fixed_values);
+}
+inline const float *noise_values_array(const t_pxm_functor_combined_dynarray &r, float) {
+    return table_acquire(&r.float32_values);
+}
+inline const double *noise_values_array(const t_pxm_functor_combined_dynarray &r, double) {
+    return table_acquire(&r.float64_values);
+}
+// The three arrays of a record, taken away and freed; the count becomes 0.
+void noise_values_discard(t_pxm_functor_combined_dynarray *r);
+// Fills the arrays of the record that are absent with v in their forms (16.16 truncated toward
+// zero), each published whole; an array that cannot be allocated stays absent.
+void noise_values_fill_absent(t_pxm_functor_combined_dynarray *r, const std::vector<double> &v);
 
 // The lattice cell of a coordinate (its floor through a signed 32-bit integer, wrapping beyond
 // its range) and the fraction above it, in [0, 1) for every finite coordinate.

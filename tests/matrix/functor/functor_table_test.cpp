@@ -41,10 +41,14 @@ const char *const kFilters[] = {"bessel", "box", "catmullrom", "disk", "gaussian
                                 "lanczossinc", "mitchell", "sinc", "triangle"};
 const char *const kDistances[] = {"chebychev", "euclidean", "euclidean_squared", "manhattan",
                                   "manhattan_radial", "minkovsky", "superquadratic"};
-const char *const kNoises[] = {"gradient", "simplex", "sparse_convolution", "value_convolution", "voronoi"};
+const char *const kNoises[] = {"cell",      "checker", "distorted",         "gradient",
+                                "simplex",   "sparse_convolution", "value_convolution", "value_cubicspline",
+                                "voronoi"};
 
 TEST_F(FunctorTest, EveryClassIsFiledUnderItsNameAndItsJoinedKey) {
-    std::map<std::string, int> expected{{"pxm_functor_curve_linear", 2}, {"pxm_functor_transfer_linear", 1}};
+    std::map<std::string, int> expected{{"pxm_functor_curve_linear", 2},
+                                        {"pxm_functor_curve_cubicspline", 2},
+                                        {"pxm_functor_transfer_linear", 1}};
     for (const char *t : kTransfers) expected[std::string("pxm_functor_transfer_") + t] = 2;
     for (const char *t : kFilters) expected[std::string("pxm_functor_filter_") + t] = 2;
     for (const char *t : kDistances) expected[std::string("pxm_functor_distance_") + t] = 2;
@@ -57,7 +61,10 @@ TEST_F(FunctorTest, EveryClassIsFiledUnderItsNameAndItsJoinedKey) {
     EXPECT_EQ(all, expected);
     int total = 0;
     for (const auto &e : all) total += e.second;
-    EXPECT_EQ(total, 79);
+    EXPECT_EQ(total, 89);
+    // The two curves, each under its two keys.
+    EXPECT_EQ(entries("curve"),
+              (std::map<std::string, int>{{"pxm_functor_curve_linear", 2}, {"pxm_functor_curve_cubicspline", 2}}));
 
     // Each filter and distance is filed under its short and its joined name in its category.
     for (const char *category : {"filter", "distance"}) {
@@ -99,6 +106,17 @@ TEST_F(FunctorTest, LookupsByNameAndCategory) {
         {nullptr, "cubic", "pxm_functor_transfer_cubic"},
         {nullptr, "transfer.smoothpulse", "pxm_functor_transfer_smoothpulse"},
         {nullptr, "x.gradient", "(null)"},
+        {nullptr, "cubicspline", "pxm_functor_curve_cubicspline"},
+        {"curve", "curve.cubicspline", "pxm_functor_curve_cubicspline"},
+        {nullptr, "cell", "pxm_functor_noise_cell"},
+        {nullptr, "noise.cell", "pxm_functor_noise_cell"},
+        {nullptr, "checker", "pxm_functor_noise_checker"},
+        {"noise", "noise.checker", "pxm_functor_noise_checker"},
+        {nullptr, "distorted", "pxm_functor_noise_distorted"},
+        {nullptr, "noise.distorted", "pxm_functor_noise_distorted"},
+        {nullptr, "value.cubicspline", "pxm_functor_noise_value_cubicspline"},
+        {"noise", "noise.value.cubicspline", "pxm_functor_noise_value_cubicspline"},
+        {"curve", "value.cubicspline", "(null)"},
         {nullptr, "nosuch", "(null)"},
     };
     for (const Case &c : cases) EXPECT_EQ(class_name(lookup(c.category, c.name)), c.cls) << c.name;
