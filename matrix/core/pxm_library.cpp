@@ -21,7 +21,7 @@
 #include "matrix/core/pxm_linklist_class.h"
 #include "matrix/core/pxm_listener_class.h"
 #include "matrix/core/pxm_matrix_internal.h"
-#include "matrix/core/pxm_matrix_wrapper_least.h"
+#include "matrix/core/named/pxm_matrix_wrapper.h"
 #include "matrix/core/pxm_mop_internal.h"
 #include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_tree.h"

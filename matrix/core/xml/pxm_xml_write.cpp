@@ -2,14 +2,13 @@
 // encodings a document knows as its own. Text goes out in the document's encoding, escaped where
 // the markup needs it, and a file is written to a temporary file beside the target that replaces
 // the target only when everything was written.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "matrix/core/pxm_charset.h"
+#include "matrix/core/pxm_file_replace.h"
 #include "matrix/core/pxm_linklist_class.h"
 #include "matrix/core/xml/pxm_xml_internal.h"
 #include "rux_dialog.h"
@@ -223,15 +222,12 @@ PXM_API t_pxm_result pxm_xml_document_write(t_pxm_xml_document *x, t_symbol *, l
     short path = 0;
     char name[MAX_FILENAME_CHARS];
     if (!target_of(ac, av, path, name)) return PXM_ERR_NONE;
-    char full[MAX_PATH_CHARS], tmpfull[MAX_PATH_CHARS];
-    const std::string tmpname = std::string(".") + name + "." + symbol_unique()->name + ".tmp";
-    t_sysfile *f = nullptr;
-    if (path_topotentialname(path, name, full, 0) != 0 ||
-        path_topotentialname(path, tmpname.c_str(), tmpfull, 0) != 0 ||
-        path_createsysfile(tmpname.c_str(), path, kTextType, &f) != 0 || !f) {
+    ReplaceFile out;
+    if (!out.open(name, path, kTextType)) {
         pxm_object_error(x, "pxm_xml_document_write: could not open file %s", name);
         return PXM_ERR_GENERIC;
     }
+    t_sysfile *f = out.file();
     x->filename = gensym(name);
     x->path = path;
     Writer w(f);
@@ -245,10 +241,8 @@ PXM_API t_pxm_result pxm_xml_document_write(t_pxm_xml_document *x, t_symbol *, l
     bool ok = w.flush();
     t_ptr_size end = 0;
     ok = ok && sysfile_getpos(f, &end) == 0 && sysfile_seteof(f, end) == 0;
-    ok = sysfile_close(f) == 0 && ok;
-    ok = ok && std::rename(tmpfull, full) == 0;
+    ok = ok && out.commit();
     if (!ok) {
-        ::unlink(tmpfull);
         pxm_object_error(x, "pxm_xml_document_write: could not open file %s", name);
         return PXM_ERR_GENERIC;
     }

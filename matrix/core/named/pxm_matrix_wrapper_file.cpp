@@ -1,0 +1,142 @@
+// The named matrix wrapper's matrix files: "read" finds a file (the wrapper's folder first, then
+// the search path, or the open dialog) and reads it into the matrix; "write" writes the matrix to
+// a temporary file beside the target that replaces it only when the whole file was written.
+// Both answer [file name, status]: 1 done, 0 a cancelled dialog, -1 failed.
+#include <cstdio>
+#include <cstring>
+
+#include "pxm_bin.h"
+#include "matrix/core/named/pxm_matrix_wrapper.h"
+#include "matrix/core/pxm_file_replace.h"
+#include "rux_dialog.h"
+#include "rux_locatefile.h"
+#include "rux_path.h"
+#include "rux_symbol.h"
+
+namespace pxm {
+
+namespace {
+
+constexpr t_fourcc kFileType = FOURCC('P', 'x', 'M', '!');
+
+t_symbol *name_argument(long ac, const t_atom *av) {
+    if (ac < 1 || !av || av[0].a_type != A_SYM || !av[0].a_w.w_sym || !av[0].a_w.w_sym->name[0]) return nullptr;
+    return av[0].a_w.w_sym;
+}
+
+// Where a named file is written: a name with folders names its own folder, a plain name lies in
+// the wrapper's folder.
+bool place_of(MatrixWrapper *x, t_symbol *given, short *path, char *name) {
+    if (std::strchr(given->name, '/'))
+        return path_frompotentialpathname(given->name, path, name) == 0 && name[0];
+    *path = x->path;
+    return std::snprintf(name, MAX_PATH_CHARS, "%s", given->name) < MAX_PATH_CHARS;
+}
+
+// Where a named file is read from: the wrapper's folder, else wherever the search finds it.
+bool find(MatrixWrapper *x, t_symbol *given, short *path, char *name) {
+    if (std::snprintf(name, MAX_PATH_CHARS, "%s", given->name) >= MAX_PATH_CHARS) return false;
+    if (!std::strchr(name, '/') && path_nameexists(x->path, name)) {
+        *path = x->path;
+        return true;
+    }
+    t_fourcc type = 0;
+    const t_fourcc types[1] = {kFileType};
+    return locatefile_extended(name, path, &type, types, 1) == 0;
+}
+
+// Matrix files are told by their content: the form type "PXM!" of the container.
+long sniff(t_sysfile *, const unsigned char *bytes, long, long available, long, void *) {
+    return available >= 12 && std::memcmp(bytes + 8, "PXM!", 4) == 0;
+}
+
+t_rux_err answer(t_atom *rv, t_symbol *file, long status) {
+    matrix_wrapper_answer(rv, file, status);
+    return 0;
+}
+
+// A matrix file: the header with the size still 0, the matrix, the file cut where it ends and
+// the header again with that size. Posts what failed; true when everything was written.
+bool write_pxf(MatrixWrapper *x, t_sysfile *f, const char *file) {
+    if (pxm_bin_write_header(f, 0) != PXM_ERR_NONE) {
+        pxm_object_error(x, "pxm.matrix: could not write header %s", file);
+        return false;
+    }
+    if (pxm_bin_write_matrix(f, x->matrix) != PXM_ERR_NONE) {
+        pxm_object_error(x, "pxm.matrix: could not write matrix %s", file);
+        return false;
+    }
+    t_ptr_size end = 0;
+    if (sysfile_getpos(f, &end) != 0 || sysfile_seteof(f, end) != 0 ||
+        pxm_bin_write_header(f, static_cast<uint32_t>(end)) != PXM_ERR_NONE) {
+        pxm_object_error(x, "pxm.matrix: could not write header %s", file);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void matrix_wrapper_installsniffer() { fileformat_installsniffer(kFileType, sniff, 12, nullptr); }
+
+t_rux_err matrix_wrapper_write(MatrixWrapper *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
+    t_symbol *given = name_argument(ac, av);
+    char name[MAX_PATH_CHARS];
+    short path = 0;
+    if (!given) {
+        std::snprintf(name, sizeof name, "matrix.pxf");
+        t_fourcc type = kFileType, types[1] = {kFileType};
+        if (saveasdialog_extended(name, &path, &type, types, 1) != 0) return answer(rv, nullptr, 0);
+        given = gensym(name);
+    } else if (!place_of(x, given, &path, name)) {
+        pxm_object_error(x, "pxm.matrix: could not create file %s", given->name);
+        return answer(rv, given, -1);
+    }
+    ReplaceFile out;
+    if (!out.open(name, path, kFileType)) {
+        pxm_object_error(x, "pxm.matrix: could not create file %s", given->name);
+        return answer(rv, given, -1);
+    }
+    if (!x->matrix) {
+        pxm_object_error(x, "pxm.matrix: error writing file");
+        return answer(rv, given, -1);
+    }
+    if (!write_pxf(x, out.file(), given->name)) return answer(rv, given, -1);
+    if (!out.commit()) {
+        pxm_object_error(x, "pxm.matrix: could not create file %s", given->name);
+        return answer(rv, given, -1);
+    }
+    return answer(rv, given, 1);
+}
+
+t_rux_err matrix_wrapper_read(MatrixWrapper *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
+    t_symbol *given = name_argument(ac, av);
+    char name[MAX_PATH_CHARS];
+    short path = 0;
+    if (!given) {
+        name[0] = 0;
+        t_fourcc type = kFileType, types[1] = {kFileType};
+        if (open_dialog(name, &path, &type, types, 1) != 0) return answer(rv, nullptr, 0);
+        given = gensym(name);
+    } else if (!find(x, given, &path, name)) {
+        pxm_object_error(x, "pxm.matrix: can't find file %s", given->name);
+        return answer(rv, given, -1);
+    }
+    t_sysfile *f = nullptr;
+    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) {
+        pxm_object_error(x, "pxm.matrix: can't open file %s", given->name);
+        return answer(rv, given, -1);
+    }
+    long status = -1;
+    uint32_t version = 0, size = 0;
+    if (!x->matrix)
+        pxm_object_error(x, "pxm.matrix: error reading file");
+    else if (pxm_bin_read_header(f, &version, &size) != PXM_ERR_NONE || pxm_bin_read_matrix(f, x->matrix) != PXM_ERR_NONE)
+        pxm_object_error(x, "pxm.matrix: improper file format %s", given->name);
+    else
+        status = 1;
+    sysfile_close(f);
+    return answer(rv, given, status);
+}
+
+}  // namespace pxm

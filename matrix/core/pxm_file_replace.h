@@ -1,0 +1,36 @@
+// A file written in place of another: written to a temporary file beside the target, which takes
+// the target's place only when everything was written, so a failed write keeps the old file and
+// leaves no partial one.
+#pragma once
+
+#include <string>
+
+#include "rux_fileformat.h"
+#include "rux_path.h"
+#include "rux_sysfile.h"
+
+namespace pxm {
+
+class ReplaceFile {
+public:
+    ReplaceFile() = default;
+    ~ReplaceFile();
+    ReplaceFile(const ReplaceFile &) = delete;
+    ReplaceFile &operator=(const ReplaceFile &) = delete;
+
+    // Creates the temporary file for the target `name` in the folder `path`: false when it
+    // cannot be made.
+    bool open(const char *name, short path, t_fourcc type);
+    t_sysfile *file() const { return file_; }
+    // Closes the temporary file and renames it over the target: false (and the temporary file
+    // removed) when either fails.
+    bool commit();
+    // Closes and removes the temporary file.
+    void discard();
+
+private:
+    t_sysfile *file_ = nullptr;
+    std::string temp_, target_;
+};
+
+}  // namespace pxm
