@@ -159,10 +159,7 @@ template <typename Obj, double (Obj::*Array)[kAxes]> void *set_each(Obj *x, void
 
 // All 32 elements, read back whole.
 void add_array(t_class *c, const char *name, size_t offset, t_method set) {
-    auto *attr = static_cast<t_object *>(pxm_object_new(_pxm_sym_pxm_attr_offset_array, name, _pxm_sym_float64,
-                                                        static_cast<long>(kAxes), 0L, nullptr, set, 0L,
-                                                        static_cast<long>(offset)));
-    if (attr) pxm_class_addattr(c, attr);
+    functor_addattr_array(c, name, _pxm_sym_float64, kAxes, 0, offset, set);
 }
 
 template <typename Obj, void (*Init)(Obj *)> t_class *distance_class_new(const char *name) {

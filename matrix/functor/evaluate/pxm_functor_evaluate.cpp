@@ -226,10 +226,7 @@ void add_attr(t_class *c, const char *name, t_symbol *type, size_t offset, t_met
 }
 
 void add_array(t_class *c, const char *name, size_t offset, t_method set) {
-    auto *attr = static_cast<t_object *>(pxm_object_new(_pxm_sym_pxm_attr_offset_array, name, _pxm_sym_float64,
-                                                        static_cast<long>(kEvaluateMax), 0x8040000L, nullptr, set, 0L,
-                                                        static_cast<long>(offset)));
-    if (attr) pxm_class_addattr(c, attr);
+    functor_addattr_array(c, name, _pxm_sym_float64, kEvaluateMax, 0, offset, set, 0x8040000L);
 }
 
 }  // namespace

@@ -62,18 +62,39 @@ inline double mapped(const Cell *x, double r) { return noise_map_signed(x->sign,
 inline float mapped(const Cell *x, float r) { return noise_map_signed(x->sign, x->abs, r); }
 inline int32_t mapped(const Cell *x, int32_t r) { return noise_map_signed_fixed(x->sign, x->abs, r); }
 
+// ---- what both keep: their tables, drawn from the seed under the lock
+
+template <typename Obj> void rebuild(Obj *x) {
+    Hold hold(x->lock);
+    pxm_noise_permutation_build(&x->perm, x->tablesize, x->seed);
+    pxm_noise_values_build(&x->values, x->tablesize, x->seed);
+}
+
+// A new object of the class with its tables: 1024 entries from the seed -1138.
+template <typename Obj> Obj *lattice_new(t_class *c) {
+    auto *x = c ? static_cast<Obj *>(object_alloc(c)) : nullptr;
+    if (!x) return nullptr;
+    new (&x->lock) std::mutex();
+    x->tablesize = kDefaultSize;
+    x->mask = kDefaultSize - 1;
+    x->seed = kDefaultSeed;
+    rebuild(x);
+    return x;
+}
+
+template <typename Obj> void lattice_free(Obj *x) {
+    if (!x) return;
+    table_discard(&x->perm);
+    noise_values_discard(&x->values);
+    x->lock.~mutex();
+}
+
 // ---- the spline noise
 
 void fill_bases(Spline *x) {
     pxm_cubicspline_fillbasis_fixed(x->basis, x->basis16, &x->step16);
     pxm_cubicspline_fillbasis_float32(x->basis, x->basis32, &x->step32);
     pxm_cubicspline_fillbasis_float64(x->basis, x->basis64, &x->step64);
-}
-
-void rebuild_spline(Spline *x) {
-    Hold hold(x->lock);
-    pxm_noise_permutation_build(&x->perm, x->tablesize, x->seed);
-    pxm_noise_values_build(&x->values, x->tablesize, x->seed);
 }
 
 __attribute__((noinline)) void build_spline(Spline *x) {
@@ -188,32 +209,14 @@ void *set_basis(Spline *x, void *, long ac, t_atom *av) {
 }
 
 void *spline_new() {
-    auto *x = g_spline ? static_cast<Spline *>(object_alloc(g_spline)) : nullptr;
+    Spline *x = lattice_new<Spline>(g_spline);
     if (!x) return nullptr;
-    new (&x->lock) std::mutex();
     x->basis = gensym("catmullrom");
     fill_bases(x);
-    x->tablesize = kDefaultSize;
-    x->mask = kDefaultSize - 1;
-    x->seed = kDefaultSeed;
-    rebuild_spline(x);
     return x;
 }
 
-void spline_free(Spline *x) {
-    if (!x) return;
-    table_discard(&x->perm);
-    noise_values_discard(&x->values);
-    x->lock.~mutex();
-}
-
 // ---- the cell noise
-
-void rebuild_cell(Cell *x) {
-    Hold hold(x->lock);
-    pxm_noise_permutation_build(&x->perm, x->tablesize, x->seed);
-    pxm_noise_values_build(&x->values, x->tablesize, x->seed);
-}
 
 // The cell of a coordinate: a whole number a little below it counts as that number.
 inline int32_t cell_floor(double x) { return floor_int32(x + 1e-7); }
@@ -235,28 +238,12 @@ double cell64(void *o, int32_t n, const double *v) { return cell_eval(o, n, v); 
 float cell32(void *o, int32_t n, const float *v) { return cell_eval(o, n, v); }
 int32_t cell_fixed(void *o, int32_t n, const int32_t *v) { return cell_eval(o, n, v); }
 
-void *cell_new() {
-    auto *x = g_cell ? static_cast<Cell *>(object_alloc(g_cell)) : nullptr;
-    if (!x) return nullptr;
-    new (&x->lock) std::mutex();
-    x->tablesize = kDefaultSize;
-    x->mask = kDefaultSize - 1;
-    x->seed = kDefaultSeed;
-    rebuild_cell(x);
-    return x;
-}
+void *cell_new() { return lattice_new<Cell>(g_cell); }
 
-void cell_free(Cell *x) {
-    if (!x) return;
-    table_discard(&x->perm);
-    noise_values_discard(&x->values);
-    x->lock.~mutex();
-}
-
-template <typename Obj, void (*Rebuild)(Obj *)> void add_common_attrs(t_class *c) {
+template <typename Obj> void add_common_attrs(t_class *c) {
     functor_addattr(c, "abs", _pxm_sym_long, offsetof(Obj, abs), method_of(set_noise_flag<Obj, &Obj::abs>));
     functor_addattr(c, "sign", _pxm_sym_long, offsetof(Obj, sign), method_of(set_noise_flag<Obj, &Obj::sign>));
-    functor_addattr(c, "seed", _pxm_sym_long, offsetof(Obj, seed), method_of(set_noise_seed<Obj, Rebuild>));
+    functor_addattr(c, "seed", _pxm_sym_long, offsetof(Obj, seed), method_of(set_noise_seed<Obj, rebuild<Obj>>));
 }
 
 }  // namespace
@@ -268,12 +255,12 @@ using namespace pxm;
 extern "C" {
 
 t_pxm_result pxm_functor_noise_value_cubicspline_init(void) {
-    t_class *c = functor_class_new("noise", "value.cubicspline", method_of(spline_new), method_of(spline_free),
+    t_class *c = functor_class_new("noise", "value.cubicspline", method_of(spline_new), method_of(lattice_free<Spline>),
                                    sizeof(Spline));
     if (!c) return PXM_ERR_NONE;
-    add_common_attrs<Spline, rebuild_spline>(c);
+    add_common_attrs<Spline>(c);
     functor_addattr(c, "tablesize", _pxm_sym_long, offsetof(Spline, tablesize),
-                    method_of(set_noise_tablesize<Spline, noise_tablesize, rebuild_spline>));
+                    method_of(set_noise_tablesize<Spline, noise_tablesize, rebuild<Spline>>));
     functor_addattr(c, "basis", _pxm_sym_symbol, offsetof(Spline, basis), method_of(set_basis));
     functor_addevaluators(c, spline_fixed, spline32, spline64);
     g_spline = c;
@@ -282,9 +269,9 @@ t_pxm_result pxm_functor_noise_value_cubicspline_init(void) {
 }
 
 t_pxm_result pxm_functor_noise_cell_init(void) {
-    t_class *c = functor_class_new("noise", "cell", method_of(cell_new), method_of(cell_free), sizeof(Cell));
+    t_class *c = functor_class_new("noise", "cell", method_of(cell_new), method_of(lattice_free<Cell>), sizeof(Cell));
     if (!c) return PXM_ERR_NONE;
-    add_common_attrs<Cell, rebuild_cell>(c);
+    add_common_attrs<Cell>(c);
     functor_addevaluators(c, cell_fixed, cell32, cell64);
     g_cell = c;
     functor_class_finish(c, "noise", "cell");

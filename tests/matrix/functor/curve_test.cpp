@@ -1,5 +1,6 @@
 // The spline curve: its knots in both forms, "resize", its basis by name, and inputs outside
-// [0, 1) on both curves; its knots set through the evaluation operator while it calculates.
+// [0, 1) on both curves. Settings that replace what a calculation reads (the curve's knots and
+// basis, the distorted noise's functors) made through the evaluation operator while it calculates.
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -135,26 +136,42 @@ TEST_F(FunctorTest, CurvesTakeAnyInput) {
     EXPECT_EQ(s.fixed({65536}), 9 * 65536);
 }
 
-// "knots" and "basis" replace what a calculation reads: through the evaluation operator, whose
-// calculation holds the lock that its "setattr" takes, they are never changed under it.
-TEST_F(FunctorTest, SplineKnotsSetThroughTheEvaluationOperatorWhileItCalculates) {
-    Obj o(pxm_object_new(gensym("pxm_functor_evaluate")));
-    ASSERT_EQ(set(o.get(), "basis", std::vector<t_atom>{sym("curve.cubicspline")}), 0);
-    pxmtest::Matrix in = make_matrix("float32", 1, {64, 16});
-    std::atomic<bool> stop{false};
-    std::thread worker([&] {
-        pxmtest::Matrix out = make_matrix("float32", 1, {64, 16});
-        while (!stop.load()) opstest::calc(o.get(), in.get(), out.get());
-    });
-    for (int i = 0; i < 200; ++i) {
-        std::vector<t_atom> a{sym("basis"), sym("knots")};
-        for (int k = 0; k < 4 + i % 7; ++k) a.push_back(num(k));
-        object_method_typed(o.get(), gensym("setattr"), static_cast<long>(a.size()), a.data(), nullptr);
-        t_atom b[3] = {sym("basis"), sym("basis"), sym(i % 2 ? "bspline" : "hermite")};
-        object_method_typed(o.get(), gensym("setattr"), 3, b, nullptr);
+// "knots", "basis", "inner" and "outer" replace what a calculation reads: through the evaluation
+// operator, whose calculation holds the lock that its "setattr" takes, they are never changed
+// under it.
+TEST_F(FunctorTest, ReplacingSettingsThroughTheEvaluationOperatorWhileItCalculates) {
+    struct Case {
+        const char *basis;
+        std::vector<std::vector<t_atom>> settings;  // "setattr" atoms after "basis", in turn
+    };
+    const Case cases[] = {
+        {"curve.cubicspline",
+         {{sym("knots"), num(0), num(1), num(2), num(3)},
+          {sym("knots"), num(4), num(3), num(2), num(1), num(0), num(-1), num(5)},
+          {sym("basis"), sym("bspline")},
+          {sym("basis"), sym("hermite")}}},
+        {"distorted",
+         {{sym("inner"), sym("gradient")}, {sym("outer"), sym("simplex")}, {sym("inner"), sym("noise.simplex")},
+          {sym("outer"), sym("cell")}}},
+    };
+    for (const Case &c : cases) {
+        Obj o(pxm_object_new(gensym("pxm_functor_evaluate")));
+        ASSERT_EQ(set(o.get(), "basis", std::vector<t_atom>{sym(c.basis)}), 0);
+        pxmtest::Matrix in = make_matrix("float32", 2, {16, 8});
+        std::atomic<bool> stop{false};
+        std::thread worker([&] {
+            pxmtest::Matrix out = make_matrix("float32", 1, {16, 8});
+            while (!stop.load()) opstest::calc(o.get(), in.get(), out.get());
+        });
+        for (int i = 0; i < 40; ++i) {
+            std::vector<t_atom> a{sym("basis")};
+            const std::vector<t_atom> &setting = c.settings[static_cast<size_t>(i) % c.settings.size()];
+            a.insert(a.end(), setting.begin(), setting.end());
+            object_method_typed(o.get(), gensym("setattr"), static_cast<long>(a.size()), a.data(), nullptr);
+        }
+        stop = true;
+        worker.join();
     }
-    stop = true;
-    worker.join();
 }
 
 }  // namespace
