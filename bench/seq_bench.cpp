@@ -1,5 +1,6 @@
 // The sequencer and the score follower: reading and writing a 100,000-event single-track MIDI
-// file (beside the outside MIDI file library's load and save where it is installed), 10,000
+// file (beside the outside MIDI file library's load and save where it is installed), reading
+// files of notes an hour apart, 10,000
 // events of no delay played in one clock call, and following a 10,000-note score.
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,29 @@ void BM_SeqReadMidiFile(benchmark::State &state) {
     freeobject(x);
 }
 BENCHMARK(BM_SeqReadMidiFile)->Unit(benchmark::kMillisecond);
+
+// A file of notes an hour apart: each gap becomes 55 fillers. Twice the notes should take twice
+// the time (the events a file may make are bounded, not the work per event).
+void BM_SeqReadHourGaps(benchmark::State &state) {
+    Folder folder;
+    rux::t_seq *x = new_seq("seq");
+    std::vector<SeqEvent> events;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        events.insert(events.end(), 54, SeqEvent{rux::kSeqMaxDelta, rux::kSeqFiller, 0, 0, 0});
+        events.push_back(SeqEvent{3600000 - 54 * 65535, 0x90, 60, 100, 0});
+    }
+    rux::seq_replace(x, events);
+    if (folder.name.empty() || !rux::seq_writefile(x, "gaps.mid", folder.path, FOURCC('M', 'i', 'd', 'i'))) {
+        state.SkipWithError("cannot write the file");
+        freeobject(x);
+        return;
+    }
+    for (auto _ : state) rux::seq_readfile(x, "gaps.mid", folder.path, FOURCC('M', 'i', 'd', 'i'));
+    if (rux::seq_count(x) < events.size()) state.SkipWithError("the file read short");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    freeobject(x);
+}
+BENCHMARK(BM_SeqReadHourGaps)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_SeqWriteMidiFile(benchmark::State &state) {
     Folder folder;

@@ -40,7 +40,7 @@ void text(const uint8_t *data, size_t size) {
         rux::seq_writetext(events, w);
         std::vector<t_atom> back = rux::seq_binbufatoms(w);
         std::vector<SeqEvent> again;
-        if (!rux::seq_parsetext(back.data(), static_cast<long>(back.size()), again)) std::abort();
+        if (rux::seq_parsetext(back.data(), static_cast<long>(back.size()), again) != rux::kTextOk) std::abort();
         freeobject(w);
         // Lines the writer leaves out (fillers, stray data) may change the deltas around them;
         // a sequence of channel messages only must come back as it was.

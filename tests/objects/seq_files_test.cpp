@@ -215,6 +215,42 @@ TEST_F(SeqFiles, LongDeltasBecomeFillers) {
     for (size_t i = 0; i + 1 < out.size(); ++i) EXPECT_EQ(out[i], (SeqEvent{65535, 254, 0, 0, 0}));
 }
 
+// Files that would make more events than a sequence holds (long gaps at a slow tempo become
+// millions of fillers) or that are too large to read are refused with their name; the sequence
+// stays as it was.
+TEST_F(SeqFiles, FilesAskingForTooMuchAreRefusedByName) {
+    // 8 KB: a tempo of 3 beats a minute, then note-ons 0x0FFFFFFF ticks apart (about 780 days).
+    std::vector<uint8_t> slow = {0, 0xFF, 0x51, 3, 0xFF, 0xFF, 0xFF};
+    while (slow.size() < 8192) slow.insert(slow.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 1});
+    // Text lines going back and forth between 0 and 2,000,000,000 ms.
+    std::string gaps;
+    for (int i = 0; i < 400; ++i) gaps += (i % 2 ? "2000000000" : "0") + std::string(" 144 60 100;\n");
+    struct Case {
+        const char *what;
+        const char *name;
+        t_fourcc type;
+        const char *error;
+    } cases[] = {
+        {"slow tempo, long gaps", "slow.mid", FOURCC('M', 'i', 'd', 'i'), "slow.mid: more than 4194304 events, not read"},
+        {"text with long gaps", "gaps.txt", FOURCC('T', 'E', 'X', 'T'), "gaps.txt: more than 4194304 events, not read"},
+        {"a file of 65 MB", "huge.mid", FOURCC('M', 'i', 'd', 'i'), "huge.mid: larger than 64 MB, not read"},
+    };
+    put_file("slow.mid", smf(0, 96, slow));
+    put_text("gaps.txt", gaps);
+    // Sparse: it takes no room on the disk.
+    put_file("huge.mid", smf(0, 96, {0, 0x90, 60, 1}));
+    ASSERT_EQ(truncate(file("huge.mid").c_str(), 65 << 20), 0);
+    for (const Case &c : cases) {
+        t_object *x = two_notes();
+        const Events before = events(x);
+        console.clear();
+        Located at = locate(c.name);
+        EXPECT_FALSE(rux::seq_readfile(seq(x), at.name, at.path, c.type)) << c.what;
+        EXPECT_TRUE(posted(c.error)) << c.what;
+        EXPECT_EQ(events(x), before) << c.what;
+    }
+}
+
 TEST_F(SeqFiles, SystemMessagesKeepOnlyTheirTimeInATrack) {
     // A track cannot hold real-time or system-common messages as events (they would read back
     // as meta events): their time goes to the next event.

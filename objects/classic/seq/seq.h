@@ -123,8 +123,12 @@ void seq_foreach(t_seq *x, F f) {
     }
 }
 
-// Appends an event to a list, first adding fillers while the delta exceeds 65535 ms.
-void seq_pushdelta(std::vector<SeqEvent> &out, uint64_t delta, const SeqEvent &e);
+// The most events a file may make: a gap of days at a slow tempo makes millions of fillers, so
+// what a file may ask for is bounded rather than the memory it would take.
+constexpr size_t kSeqMaxEvents = size_t{1} << 22;
+// Appends an event to a list, first adding fillers while the delta exceeds 65535 ms; false
+// (and nothing appended) when the list would then hold more than kSeqMaxEvents.
+bool seq_pushdelta(std::vector<SeqEvent> &out, uint64_t delta, const SeqEvent &e);
 // Bytes of a system message (status 0xF1 to 0xFF) counting the status; of a channel message
 // 3, or 2 for 0xC0 to 0xDF.
 int seq_messagelength(uint8_t status);
@@ -153,8 +157,8 @@ void seq_print(t_seq *x);
 // data only at 96 ticks per quarter note). On success the events read, `truncated` set when
 // the data ended inside an event. Fails with the error to post: kSmfNotMidi ("%s: bad midi
 // file", posted), kSmfBad (the same text as an alert), kSmfMultiTrack (the alert "%s: sorry,
-// I take single-track files only").
-enum SmfResult { kSmfOk = 0, kSmfNotMidi, kSmfBad, kSmfMultiTrack };
+// I take single-track files only"), kSmfTooLong (more than kSeqMaxEvents events).
+enum SmfResult { kSmfOk = 0, kSmfNotMidi, kSmfBad, kSmfMultiTrack, kSmfTooLong };
 SmfResult seq_parsesmf(const uint8_t *data, size_t size, bool header, std::vector<SeqEvent> &out, bool *truncated);
 // The bytes of a format-0 Standard MIDI File holding the events.
 std::vector<uint8_t> seq_writesmf(const std::vector<SeqEvent> &events);
@@ -162,9 +166,10 @@ std::vector<uint8_t> seq_writesmf(const std::vector<SeqEvent> &events);
 bool seq_textatoms(t_binbuf *b, const std::vector<uint8_t> &bytes);
 // The atoms of a binbuf, semicolons included.
 std::vector<t_atom> seq_binbufatoms(t_binbuf *b);
-// Reads a text sequence from atoms (a binbuf's); false (keeping the lines read) at a line out
-// of shape.
-bool seq_parsetext(const t_atom *atoms, long count, std::vector<SeqEvent> &out);
+// Reads a text sequence from atoms (a binbuf's): kTextOk; kTextBroken (keeping the lines read)
+// at a line out of shape; kTextTooLong when the lines would make more than kSeqMaxEvents events.
+enum TextResult { kTextOk = 0, kTextBroken, kTextTooLong };
+TextResult seq_parsetext(const t_atom *atoms, long count, std::vector<SeqEvent> &out);
 // Fills the binbuf with the text lines of the events.
 void seq_writetext(const std::vector<SeqEvent> &events, t_binbuf *b);
 

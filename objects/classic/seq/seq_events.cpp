@@ -71,14 +71,20 @@ void seq_replace(t_seq *x, const std::vector<SeqEvent> &events) {
     size_t n = events.size();
     size_t infirst = n < kSeqBlockEvents ? n : kSeqBlockEvents;
     int16_t lastcount = static_cast<int16_t>(infirst);
-    for (size_t i = kSeqBlockEvents; i < n; i += kSeqBlockEvents) {
-        auto *b = new SeqBlock;
-        b->next = nullptr;
-        size_t k = n - i < kSeqBlockEvents ? n - i : kSeqBlockEvents;
-        std::memcpy(b->events, &events[i], k * sizeof(SeqEvent));
-        tail->next = b;
-        tail = b;
-        lastcount = static_cast<int16_t>(k);
+    try {
+        for (size_t i = kSeqBlockEvents; i < n; i += kSeqBlockEvents) {
+            auto *b = new SeqBlock;
+            b->next = nullptr;
+            size_t k = n - i < kSeqBlockEvents ? n - i : kSeqBlockEvents;
+            std::memcpy(b->events, &events[i], k * sizeof(SeqEvent));
+            tail->next = b;
+            tail = b;
+            lastcount = static_cast<int16_t>(k);
+        }
+    } catch (...) {
+        // The sequence stays as it was.
+        free_chain(head.next);
+        throw;
     }
     critical_enter(nullptr);
     seq_stop(x);
@@ -94,7 +100,9 @@ void seq_replace(t_seq *x, const std::vector<SeqEvent> &events) {
     free_chain(old);
 }
 
-void seq_pushdelta(std::vector<SeqEvent> &out, uint64_t delta, const SeqEvent &e) {
+bool seq_pushdelta(std::vector<SeqEvent> &out, uint64_t delta, const SeqEvent &e) {
+    const uint64_t fillers = delta > kSeqMaxDelta ? (delta - 1) / kSeqMaxDelta : 0;
+    if (out.size() >= kSeqMaxEvents || fillers >= kSeqMaxEvents - out.size()) return false;
     while (delta > kSeqMaxDelta) {
         out.push_back(SeqEvent{kSeqMaxDelta, kSeqFiller, 0, 0, 0});
         delta -= kSeqMaxDelta;
@@ -102,6 +110,7 @@ void seq_pushdelta(std::vector<SeqEvent> &out, uint64_t delta, const SeqEvent &e
     SeqEvent ev = e;
     ev.delta = static_cast<uint16_t>(delta);
     out.push_back(ev);
+    return true;
 }
 
 int seq_messagelength(uint8_t status) {

@@ -3,6 +3,7 @@
 // clear message and leaves the sequence as it was (or with what was read before the fault).
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "rux_binbuf.h"
@@ -29,37 +30,49 @@ constexpr t_fourcc kMidi = FOURCC('M', 'i', 'd', 'i');
 constexpr t_fourcc kTrack = FOURCC('9', 'n', '8', 'n');
 constexpr t_fourcc kText = FOURCC('T', 'E', 'X', 'T');
 
-// Larger files are refused rather than read into memory: a sequence holds at most a few
-// million events.
-constexpr t_ptr_size kMaxFileBytes = t_ptr_size{256} << 20;
+// Larger files are refused rather than read into memory (a text sequence's atoms take several
+// times its size); a sequence holds at most kSeqMaxEvents events anyway.
+constexpr t_ptr_size kMaxFileMegabytes = 64;
 
-// The whole file's bytes, or false when it cannot be opened and read.
-bool read_bytes(const char *name, short path, std::vector<uint8_t> &bytes) {
+void post_toolong(t_seq *x, const char *name) {
+    object_error(&x->ob, "%s: more than %ld events, not read", name, static_cast<long>(kSeqMaxEvents));
+}
+
+// The whole file's bytes; false, after saying why, when it cannot be opened and read or is too
+// large.
+bool read_bytes(t_seq *x, const char *name, short path, std::vector<uint8_t> &bytes) {
     t_sysfile *f = nullptr;
-    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) return false;
+    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) {
+        object_error(&x->ob, "%s: can't open", name);
+        return false;
+    }
     t_ptr_size length = 0;
-    bool ok = sysfile_geteof(f, &length) == 0 && length <= kMaxFileBytes;
+    bool ok = sysfile_geteof(f, &length) == 0;
+    if (ok && length > (kMaxFileMegabytes << 20)) {
+        sysfile_close(f);
+        object_error(&x->ob, "%s: larger than %ld MB, not read", name, static_cast<long>(kMaxFileMegabytes));
+        return false;
+    }
     if (ok) {
         bytes.resize(length);
         t_ptr_size count = length;
         ok = length == 0 || (sysfile_read(f, &count, bytes.data()) == 0 && count == length);
     }
     sysfile_close(f);
+    if (!ok) object_error(&x->ob, "%s: can't open", name);
     return ok;
 }
 
 bool read_midi(t_seq *x, const char *name, short path, bool header) {
     std::vector<uint8_t> bytes;
-    if (!read_bytes(name, path, bytes)) {
-        object_error(&x->ob, "%s: can't open", name);
-        return false;
-    }
+    if (!read_bytes(x, name, path, bytes)) return false;
     std::vector<SeqEvent> events;
     bool truncated = false;
     switch (seq_parsesmf(bytes.data(), bytes.size(), header, events, &truncated)) {
     case kSmfNotMidi: object_error(&x->ob, "%s: bad midi file", name); return false;
     case kSmfBad: ouchstring("%s: bad midi file", name); return false;
     case kSmfMultiTrack: ouchstring("%s: sorry, I take single-track files only", name); return false;
+    case kSmfTooLong: post_toolong(x, name); return false;
     case kSmfOk: break;
     }
     post("reading: %s", name);
@@ -71,17 +84,22 @@ bool read_midi(t_seq *x, const char *name, short path, bool header) {
 bool read_text(t_seq *x, const char *name, short path) {
     std::vector<uint8_t> bytes;
     t_binbuf *b = binbuf_new();
-    bool ok = b && read_bytes(name, path, bytes) && seq_textatoms(b, bytes);
-    if (!ok) {
-        if (b) freeobject(reinterpret_cast<t_object *>(b));
+    if (!b) return false;
+    if (!read_bytes(x, name, path, bytes) || !seq_textatoms(b, bytes)) {
+        freeobject(reinterpret_cast<t_object *>(b));
         error("%s: read failed", name);
         return false;
     }
+    bytes = std::vector<uint8_t>();
     post("reading %s", name);
     std::vector<t_atom> atoms = seq_binbufatoms(b);
     freeobject(reinterpret_cast<t_object *>(b));
     std::vector<SeqEvent> events;
-    if (!seq_parsetext(atoms.data(), static_cast<long>(atoms.size()), events)) ouchstring("bad MIDI file (truncated)");
+    switch (seq_parsetext(atoms.data(), static_cast<long>(atoms.size()), events)) {
+    case kTextTooLong: post_toolong(x, name); return false;
+    case kTextBroken: ouchstring("bad MIDI file (truncated)"); break;
+    case kTextOk: break;
+    }
     seq_replace(x, events);
     return true;
 }
@@ -152,19 +170,45 @@ void do_write(void *object, t_symbol *, short ac, t_atom *av) {
     seq_writefile(x, name, path, type);
 }
 
+t_object *dump_bytes(t_seq *x, const char *name, short path) {
+    std::vector<uint8_t> bytes;
+    if (!read_bytes(x, name, path, bytes)) return nullptr;
+    std::string text;
+    text.reserve(bytes.size() * 4 + bytes.size() / 8 + 1);
+    char number[8];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(number, sizeof number, "%d ", bytes[i]);
+        text += number;
+        if (i % 8 == 7) text += '\n';
+    }
+    t_object *editor = jed_new(&x->ob, 0);
+    if (editor) object_method(editor, gensym("inserttext"), text.c_str(), gensym("utf-8"));
+    return editor;
+}
+
 }  // namespace
 
 bool seq_readfile(t_seq *x, const char *name, short path, t_fourcc type) {
     x->fileop = gensym("read");
-    if (type == kMidi || type == kTrack) return read_midi(x, name, path, type == kMidi);
-    if (type == kText) return read_text(x, name, path);
+    try {
+        if (type == kMidi || type == kTrack) return read_midi(x, name, path, type == kMidi);
+        if (type == kText) return read_text(x, name, path);
+    } catch (const std::bad_alloc &) {
+        object_error(&x->ob, "%s: out of memory, not read", name);
+        return false;
+    }
     object_error(&x->ob, "%s: not a MIDI file", name);
     return false;
 }
 
 bool seq_writefile(t_seq *x, const char *name, short path, t_fourcc type) {
     x->fileop = gensym("write");
-    return type == kText ? write_text(x, name, path) : write_midi(x, name, path);
+    try {
+        return type == kText ? write_text(x, name, path) : write_midi(x, name, path);
+    } catch (const std::bad_alloc &) {
+        object_error(&x->ob, "%s: out of memory, not written", name);
+        return false;
+    }
 }
 
 bool seq_readnamed(t_seq *x, t_symbol *s) {
@@ -189,22 +233,12 @@ void seq_writemess(t_seq *x, t_symbol *s, long ac, t_atom *av) {
 }
 
 t_object *seq_dumpfile(t_seq *x, const char *name, short path) {
-    std::vector<uint8_t> bytes;
-    if (!read_bytes(name, path, bytes)) {
-        object_error(&x->ob, "%s: can't open", name);
+    try {
+        return dump_bytes(x, name, path);
+    } catch (const std::bad_alloc &) {
+        object_error(&x->ob, "%s: out of memory, not shown", name);
         return nullptr;
     }
-    std::string text;
-    text.reserve(bytes.size() * 4 + bytes.size() / 8 + 1);
-    char number[8];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(number, sizeof number, "%d ", bytes[i]);
-        text += number;
-        if (i % 8 == 7) text += '\n';
-    }
-    t_object *editor = jed_new(&x->ob, 0);
-    if (editor) object_method(editor, gensym("inserttext"), text.c_str(), gensym("utf-8"));
-    return editor;
 }
 
 void seq_dump(t_seq *x) {

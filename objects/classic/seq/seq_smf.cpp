@@ -1,6 +1,7 @@
 // Standard MIDI Files of one track: reading any bytes into events, and writing events at 96
 // ticks per quarter note and 120 beats per minute (192 ticks per second). Every length and count
-// read is checked against the data; times are computed in 64 bits.
+// read is checked against the data; times are computed in 64 bits; the events a file makes
+// (fillers of long gaps included) are bounded.
 #include <cstring>
 
 #include "objects/classic/seq/seq.h"
@@ -46,24 +47,23 @@ struct SysexPacker {
     int place = 4;  // bytes held by the last event
     bool open = false;
 
-    void begin(uint64_t delta, uint8_t b) {
-        seq_pushdelta(out, delta, SeqEvent{0, b, 0, 0, 0});
+    // Each answers false, adding nothing, when the events would pass the bound.
+    bool begin(uint64_t delta, uint8_t b) {
+        if (!seq_pushdelta(out, delta, SeqEvent{0, b, 0, 0, 0})) return false;
         place = 1;
+        return true;
     }
-    void put(uint8_t b) {
-        if (place >= 4) {
-            out.push_back(SeqEvent{0, b, 0, 0, 0});
-            place = 1;
-            return;
-        }
+    bool put(uint8_t b) {
+        if (place >= 4) return begin(0, b);
         SeqEvent &e = out.back();
         seq_seteventbyte(e, place, b);
         ++place;
+        return true;
     }
-    void close() {
-        if (!open) return;
-        put(0xF7);
+    bool close() {
+        if (!open) return true;
         open = false;
+        return put(0xF7);
     }
 };
 
@@ -138,9 +138,9 @@ SmfResult seq_parsesmf(const uint8_t *data, size_t size, bool header, std::vecto
                 break;
             }
             bool continuation = b == 0xF7 && sysex.open;
-            if (!continuation) sysex.close();
+            if (!continuation && !sysex.close()) return kSmfTooLong;
             if (b == 0xF0) {
-                sysex.begin(ms, 0xF0);
+                if (!sysex.begin(ms, 0xF0)) return kSmfTooLong;
                 sysex.open = true;
             }
             bool first = b != 0xF0;
@@ -154,17 +154,13 @@ SmfResult seq_parsesmf(const uint8_t *data, size_t size, bool header, std::vecto
                     stop = true;
                     break;
                 }
-                if (first) {
-                    sysex.begin(ms, c);
-                    first = false;
-                } else {
-                    sysex.put(c);
-                }
+                if (first ? !sysex.begin(ms, c) : !sysex.put(c)) return kSmfTooLong;
+                first = false;
                 sysex.open = c != 0xF7;
             }
             if (first && b == 0xF7) {
                 // An empty packet keeps its time; the next byte begins an event of its own.
-                seq_pushdelta(out, ms, SeqEvent{0, kSeqFiller, 0, 0, 0});
+                if (!seq_pushdelta(out, ms, SeqEvent{0, kSeqFiller, 0, 0, 0})) return kSmfTooLong;
                 sysex.place = 4;
             }
             if (stop) {
@@ -174,7 +170,7 @@ SmfResult seq_parsesmf(const uint8_t *data, size_t size, bool header, std::vecto
             running = 0;
             continue;
         }
-        sysex.close();
+        if (!sysex.close()) return kSmfTooLong;
         if (b > 0xF0) {
             // A meta event (or another system byte read as one): type, length, data.
             uint8_t type;
@@ -191,7 +187,7 @@ SmfResult seq_parsesmf(const uint8_t *data, size_t size, bool header, std::vecto
                 if (ntps > 0) tps = ntps;
             }
             r.pos += length;
-            seq_pushdelta(out, ms, SeqEvent{0, kSeqFiller, 0, 0, 0});
+            if (!seq_pushdelta(out, ms, SeqEvent{0, kSeqFiller, 0, 0, 0})) return kSmfTooLong;
             running = 0;
             continue;
         }
@@ -211,10 +207,9 @@ SmfResult seq_parsesmf(const uint8_t *data, size_t size, bool header, std::vecto
             *truncated = true;
             break;
         }
-        seq_pushdelta(out, ms, SeqEvent{0, running, d[0], d[1], 0});
+        if (!seq_pushdelta(out, ms, SeqEvent{0, running, d[0], d[1], 0})) return kSmfTooLong;
     }
-    sysex.close();
-    return kSmfOk;
+    return sysex.close() ? kSmfOk : kSmfTooLong;
 }
 
 std::vector<uint8_t> seq_writesmf(const std::vector<SeqEvent> &events) {

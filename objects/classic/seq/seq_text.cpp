@@ -26,7 +26,7 @@ std::vector<t_atom> seq_binbufatoms(t_binbuf *b) {
     return atoms;
 }
 
-bool seq_parsetext(const t_atom *atoms, long count, std::vector<SeqEvent> &out) {
+TextResult seq_parsetext(const t_atom *atoms, long count, std::vector<SeqEvent> &out) {
     out.clear();
     int64_t previous = 0;
     bool sysex = false;
@@ -34,18 +34,18 @@ bool seq_parsetext(const t_atom *atoms, long count, std::vector<SeqEvent> &out) 
     while (i < count) {
         long start = i;
         while (i < count && atoms[i].a_type != A_SEMI) ++i;
-        if (i >= count) return false;  // a line without its semicolon
+        if (i >= count) return kTextBroken;  // a line without its semicolon
         long n = i - start;
         const t_atom *line = atoms + start;
         ++i;
         if (n == 0) continue;
-        if (n < 2 || n > 5) return false;
+        if (n < 2 || n > 5) return kTextBroken;
         uint8_t bytes[4] = {0, 0, 0, 0};
         for (long k = 0; k < n; ++k) {
-            if (line[k].a_type != A_LONG) return false;
+            if (line[k].a_type != A_LONG) return kTextBroken;
             if (k > 0) {
                 t_atom_long v = line[k].a_w.w_long;
-                if (v < 0 || v > 255) return false;
+                if (v < 0 || v > 255) return kTextBroken;
                 bytes[k - 1] = static_cast<uint8_t>(v);
             }
         }
@@ -55,16 +55,17 @@ bool seq_parsetext(const t_atom *atoms, long count, std::vector<SeqEvent> &out) 
             for (long k = 0; k < nbytes; ++k)
                 if (bytes[k] == 0xF7) sysex = false;
         } else {
-            if (bytes[0] < 0x80) return false;
-            if (nbytes != ((bytes[0] & 0xE0) == 0xC0 ? 2 : 3)) return false;
+            if (bytes[0] < 0x80) return kTextBroken;
+            if (nbytes != ((bytes[0] & 0xE0) == 0xC0 ? 2 : 3)) return kTextBroken;
         }
         int64_t time = line[0].a_w.w_long;
         // A time before the previous line's counts as no delay, as recording does.
         int64_t delta = time > previous ? time - previous : 0;
         previous = time;
-        seq_pushdelta(out, static_cast<uint64_t>(delta), SeqEvent{0, bytes[0], bytes[1], bytes[2], bytes[3]});
+        if (!seq_pushdelta(out, static_cast<uint64_t>(delta), SeqEvent{0, bytes[0], bytes[1], bytes[2], bytes[3]}))
+            return kTextTooLong;
     }
-    return true;
+    return kTextOk;
 }
 
 void seq_writetext(const std::vector<SeqEvent> &events, t_binbuf *b) {
