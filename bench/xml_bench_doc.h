@@ -1,6 +1,10 @@
-// The generated XML document that the XML benchmarks read and write.
+// The generated XML documents that the XML benchmarks read and write, and the parser alone on
+// the same bytes, the least any reader built on it costs.
 #pragma once
 
+#include <expat.h>
+
+#include <cstdint>
 #include <string>
 
 namespace benchdoc {
@@ -19,6 +23,23 @@ inline std::string generate(long kilobytes) {
     }
     s += "</library>\n";
     return s;
+}
+
+// One tag of `count` attributes.
+inline std::string wide_tag(int64_t count) {
+    std::string s = "<r";
+    for (int64_t i = 0; i < count; ++i) s += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return s + "/>";
+}
+
+// Parses the text with handlers that do nothing; false when it is not well-formed.
+inline bool expat_empty(const std::string &text) {
+    XML_Parser p = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(p, [](void *, const XML_Char *, const XML_Char **) {}, [](void *, const XML_Char *) {});
+    XML_SetCharacterDataHandler(p, [](void *, const XML_Char *, int) {});
+    const bool ok = XML_Parse(p, text.data(), static_cast<int>(text.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(p);
+    return ok;
 }
 
 }  // namespace benchdoc

@@ -25,6 +25,10 @@ t_class *xmltree_cdata_class();
 t_xmltree_charnode *xmltree_charnode_make(t_class *c, t_xmltree_document *owner, const char *text, size_t len);
 bool xmltree_is_charnode(const t_xmltree_node *x);
 
+// Appends an attribute node whose name the element does not hold yet (a parser refuses a tag
+// that repeats a name), without looking for one: false when it cannot be linked.
+bool xmltree_element_appendattribute(t_xmltree_element *x, t_xmltree_attribute *attr);
+
 // Frees the node's value and the objects its atoms hold, except those among `keep`.
 void xmltree_value_free(t_xmltree_node *x, const t_atom *keep = nullptr, long nkeep = 0);
 // The node's value as text, whole (the writer's form of getnodevalasstring).

@@ -40,6 +40,10 @@ t_rux_err set_one(t_xmltree_element *x, t_symbol *name, const t_atom &a) {
 
 }  // namespace
 
+bool xmltree_element_appendattribute(t_xmltree_element *x, t_xmltree_attribute *attr) {
+    return make_list(x) && linklist_append(x->node.attributes, attr) > 0;
+}
+
 }  // namespace rux
 
 using namespace rux;

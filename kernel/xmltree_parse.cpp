@@ -170,7 +170,8 @@ RUX_API void xmltree_document_xmlparse_element_start(void *d, const char *name, 
         if (!attr) continue;
         xmltree_node_setnodevalasstring(&attr->node, a[1]);
         attr->specified = 1;
-        xmltree_element_setattributenode(el, attr);
+        // The parser has refused a tag that names an attribute twice.
+        if (!xmltree_element_appendattribute(el, attr)) object_free(attr);
     }
 }
 

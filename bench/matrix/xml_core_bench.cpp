@@ -1,7 +1,6 @@
 // The matrix library's XML documents, attribute files and listeners: reading a generated document
-// (bytes per second) beside expat with empty handlers on the same bytes, writing it, an export
-// and import of twenty attributes, and one listener notification.
-#include <expat.h>
+// and one tag of many attributes (bytes per second) beside expat with empty handlers on the same
+// bytes, writing it, an export and import of twenty attributes, and one listener notification.
 #include <unistd.h>
 
 #include <cstdio>
@@ -53,9 +52,9 @@ size_t document_file(long kilobytes, const std::string &leaf) {
     return text.size();
 }
 
-void BM_PxmXmlRead(benchmark::State &state) {
-    const std::string leaf = "read" + std::to_string(state.range(0)) + ".xml";
-    const size_t bytes = document_file(state.range(0), leaf);
+// Reading a file into a new document and freeing the document: twice the bytes should take
+// twice the time.
+void read_and_free(benchmark::State &state, const std::string &leaf, size_t bytes) {
     t_atom name = file_atom(leaf);
     for (auto _ : state) {
         t_pxm_xml_document *doc = pxm_xml_document_new();
@@ -64,26 +63,33 @@ void BM_PxmXmlRead(benchmark::State &state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_PxmXmlRead)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
 
-// The parser alone: what any reader built on it costs at least.
-void start_tag(void *, const XML_Char *, const XML_Char **) {}
-void end_tag(void *, const XML_Char *) {}
-void chars(void *, const XML_Char *, int) {}
+void BM_PxmXmlRead(benchmark::State &state) {
+    const std::string leaf = "read" + std::to_string(state.range(0)) + ".xml";
+    read_and_free(state, leaf, document_file(state.range(0), leaf));
+}
+BENCHMARK(BM_PxmXmlRead)->Arg(256)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
+// One tag of that many attributes.
+void BM_PxmXmlReadAttributes(benchmark::State &state) {
+    const std::string text = benchdoc::wide_tag(state.range(0));
+    const std::string leaf = "attributes" + std::to_string(state.range(0)) + ".xml";
+    FILE *f = std::fopen((folder() + "/" + leaf).c_str(), "wb");
+    if (!f) return state.SkipWithError("cannot write the file");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    read_and_free(state, leaf, text.size());
+}
+BENCHMARK(BM_PxmXmlReadAttributes)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The parser alone on the same bytes.
 void BM_ExpatEmptyHandlers(benchmark::State &state) {
     const std::string text = benchdoc::generate(state.range(0));
-    for (auto _ : state) {
-        XML_Parser p = XML_ParserCreate(nullptr);
-        XML_SetElementHandler(p, start_tag, end_tag);
-        XML_SetCharacterDataHandler(p, chars);
-        if (XML_Parse(p, text.data(), static_cast<int>(text.size()), XML_TRUE) != XML_STATUS_OK)
-            state.SkipWithError("parse failed");
-        XML_ParserFree(p);
-    }
+    for (auto _ : state)
+        if (!benchdoc::expat_empty(text)) state.SkipWithError("parse failed");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ExpatEmptyHandlers)->Arg(256)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatEmptyHandlers)->Arg(256)->Arg(1024)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 
 void BM_PxmXmlWrite(benchmark::State &state) {
     document_file(state.range(0), "source.xml");

@@ -203,6 +203,29 @@ TEST_F(XmlTreeTest, LongTextAndLongAttributeValuesStayWhole) {
     EXPECT_NE(out.find("\t" + longtext + "\n"), std::string::npos);
 }
 
+// A tag of 100,000 attributes reads in the time of its size (each is appended, not compared with
+// every earlier one: the parser refuses a repeated name), all kept in their order.
+TEST_F(XmlTreeTest, ATagOfManyAttributesKeepsThemAllInOrder) {
+    constexpr long kCount = 100000;
+    std::string text = "<r";
+    for (long i = 0; i < kCount; ++i) text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    ASSERT_EQ(parse(text + "/>"), 0);
+    t_xmltree_element *r = element(doc->node.firstchild);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(linklist_getsize(r->node.attributes), kCount);
+    for (long i = 0; i < kCount; i += 997) {
+        auto *a = node(linklist_getindex(r->node.attributes, i));
+        ASSERT_EQ(a->name, S(("a" + std::to_string(i)).c_str()));
+        ASSERT_EQ(value_text(a), std::to_string(i));
+    }
+    EXPECT_EQ(xmltree_element_getattribute_long(r, S("a99999")), 99999);
+    console.clear();
+    EXPECT_NE(parse("<r a=\"1\" b=\"2\" a=\"3\"/>"), 0);
+    const std::vector<std::string> lines = console.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.front().find("duplicate attribute"), std::string::npos) << lines.front();
+}
+
 TEST_F(XmlTreeTest, ParseErrorsArePostedWithTheirPosition) {
     ruxtest::ConsoleCapture errors;
     EXPECT_EQ(parse("<a>\n  <b>\n</a>"), -1);

@@ -65,6 +65,15 @@ t_pxm_result set_array(t_pxm_xml_element *x, t_symbol *name, long count, const T
 
 }  // namespace
 
+bool xml_element_appendattribute(t_pxm_xml_element *x, t_pxm_xml_attribute *attr) {
+    if (!x->node.attributes) x->node.attributes = pxm_linklist_new();
+    t_pxm_linklist_node *n = x->node.attributes ? node_new(attr) : nullptr;
+    if (!n) return false;
+    GlobalRegion region;
+    link_before(x->node.attributes, n, nullptr);
+    return true;
+}
+
 }  // namespace pxm
 
 using namespace pxm;

@@ -49,6 +49,10 @@ template <typename Enter, typename Leave> void xml_walk(t_pxm_xml_node *root, En
     }
 }
 
+// Appends an attribute node whose name the element does not hold yet (a parser refuses a tag
+// that repeats a name), without looking for one: false when it cannot be linked.
+bool xml_element_appendattribute(t_pxm_xml_element *x, t_pxm_xml_attribute *attr);
+
 // Takes the node out of its parent's child list, as a node that goes away must.
 void xml_leave_parent(t_pxm_xml_node *x);
 

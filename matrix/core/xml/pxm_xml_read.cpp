@@ -229,7 +229,8 @@ PXM_API void pxm_xml_document_xmlparse_element_start(void *d, const char *name, 
         // Values stay text until they are read as atoms.
         pxm_xml_node_setnodevalasstring(&attr->node, a[1]);
         attr->specified = 1;
-        pxm_xml_element_setattributenode(el, attr);
+        // The parser has refused a tag that names an attribute twice.
+        if (!xml_element_appendattribute(el, attr)) object_free(attr);
     }
 }
 

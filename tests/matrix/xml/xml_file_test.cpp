@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "matrix/core/pxm_linklist_class.h"
 #include "pxm_attr.h"
 #include "pxm_memory.h"
 #include "pxm_xml.h"
@@ -155,6 +156,30 @@ TEST_F(XmlFile, ReadingReplacesTheChildrenAndKeepsAttributesAsText) {
     EXPECT_EQ(pxm_xml_element_getattribute_long_array(r, gensym("a"), 2, v), 2);
     EXPECT_EQ(v[1], 2);
     EXPECT_EQ(doc->filename, gensym("in.xml"));
+}
+
+// A tag of 100,000 attributes reads in the time of its size (each is appended, not compared with
+// every earlier one: the parser refuses a repeated name), all kept in their order.
+TEST_F(XmlFile, ATagOfManyAttributesKeepsThemAllInOrder) {
+    constexpr int kCount = 100000;
+    std::string text = "<r";
+    for (int i = 0; i < kCount; ++i) text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    write_file(folder.path("wide.xml"), text + "/>");
+    ASSERT_EQ(read(doc, "wide.xml"), PXM_ERR_NONE);
+    auto *r = reinterpret_cast<t_pxm_xml_element *>(doc->node.firstchild);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(pxm_linklist_getsize(r->node.attributes), kCount);
+    int i = 0;
+    for (t_pxm_linklist_node *n = r->node.attributes->head; n; n = n->next, ++i) {
+        auto *a = static_cast<t_pxm_xml_attribute *>(n->obj);
+        ASSERT_EQ(a->node.nodename, gensym(("a" + std::to_string(i)).c_str()));
+        ASSERT_STREQ(a->node.valuestring, std::to_string(i).c_str());
+    }
+    EXPECT_EQ(pxm_xml_element_getattribute_long(r, gensym("a99999")), 99999);
+    write_file(folder.path("twice.xml"), "<r a=\"1\" b=\"2\" a=\"3\"/>");
+    const auto posts = posts_of([&] { EXPECT_EQ(read(doc, "twice.xml"), PXM_ERR_GENERIC); });
+    ASSERT_FALSE(posts.empty());
+    EXPECT_NE(posts[0].find("duplicate attribute"), std::string::npos) << posts[0];
 }
 
 TEST_F(XmlFile, EntitiesOfTheDocumentsOwnDeclarationAreDropped) {
