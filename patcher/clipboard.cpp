@@ -1,5 +1,7 @@
-// The clipboard object: the one gateway between the patcher model and the system clipboard. It
-// keeps nothing between uses; every message reads or writes the clipboard itself.
+// The clipboard object: the one gateway between the patcher model and the system clipboard. The
+// object keeps nothing between uses; every message reads or writes the clipboard itself. What the
+// clipboard held when it was last read is kept beside it (not in the object), so that a new text
+// is known as a new copy and a compressed patcher block is inflated once, not at every question.
 #include "patcher/clipboard.h"
 
 #include <cstddef>
@@ -34,6 +36,43 @@ struct t_clipboard {
 };
 
 t_class *g_class = nullptr;
+
+// The clipboard's text when it was last read, a count of the texts seen, and what the text's
+// compressed block unwrapped to (worked out when first asked for).
+struct Held {
+    std::string text;
+    uint64_t serial = 0;
+    bool unwrapped = false;
+    t_unwrap verdict = t_unwrap::none;
+    std::string json;
+};
+
+Held &held() {
+    static Held *h = new Held;  // outlives every static destructor
+    return *h;
+}
+
+// Notes the text just read (another text is another copy) or just written (always a new copy).
+void note_text(const std::string &text, bool written = false) {
+    Held &h = held();
+    if (!written && h.serial != 0 && h.text == text) return;
+    h.text = text;
+    ++h.serial;
+    h.unwrapped = false;
+    h.verdict = t_unwrap::none;
+    std::string().swap(h.json);
+}
+
+// What the held text's block unwraps to, inflated once per text.
+const Held &unwrapped() {
+    Held &h = held();
+    if (!h.unwrapped) {
+        h.verdict = patchertext_unwrap(h.text.data(), static_cast<long>(h.text.size()), &h.json);
+        if (h.verdict != t_unwrap::whole) std::string().swap(h.json);
+        h.unwrapped = true;
+    }
+    return h;
+}
 
 void *answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); }
 
@@ -99,12 +138,25 @@ bool handle_settext(t_handle h, const std::string &text) {
     return true;
 }
 
-// The JSON text the clipboard carries, a compressed block unwrapped.
+// The JSON text the clipboard carries, a compressed block unwrapped; false, having said why, for
+// a block that is cut short, damaged, empty or too large.
 bool read_json(std::string *json) {
     if (!clipboard_readtext(json)) return false;
-    std::string plain;
-    if (patchertext_unwrap(json->data(), static_cast<long>(json->size()), &plain)) *json = std::move(plain);
-    return true;
+    const Held &h = unwrapped();
+    if (h.verdict == t_unwrap::none) return true;
+    if (h.verdict == t_unwrap::whole) {
+        *json = h.json;
+        return true;
+    }
+    error("clipboard JSON conversion");
+    const size_t limit = patchertext_inflatelimit();
+    if (h.verdict == t_unwrap::toolarge)
+        error("the compressed patcher text inflates to more than %ld %s", static_cast<long>(limit >= (1u << 20) ? limit >> 20 : limit >> 10),
+              limit >= (1u << 20) ? "MiB" : "KiB");
+    else
+        error(h.verdict == t_unwrap::nodata ? "the compressed patcher text carries no data"
+                                            : "the compressed patcher text is cut short or damaged");
+    return false;
 }
 
 // ---- messages
@@ -271,10 +323,9 @@ void *m_objectcount(t_clipboard *) {
     switch (cliptext_kind(text)) {
     case CLIPTEXT_PATCHER: {
         // JSON text is counted as it is; only a text holding a block is unwrapped first.
-        std::string json;
-        if (!cliptext_isjson(text) && patchertext_unwrap(text.data(), static_cast<long>(text.size()), &json))
-            return answer(cliptext_jsoncount(json));
-        return answer(cliptext_jsoncount(text));
+        if (cliptext_isjson(text)) return answer(cliptext_jsoncount(text));
+        const Held &h = unwrapped();
+        return answer(h.verdict == t_unwrap::whole ? cliptext_jsoncount(h.json) : 0);
     }
     case CLIPTEXT_ATTRIBUTES: return answer(0);
     default: return answer(cliptext_islegacy(text) ? cliptext_legacycount(text) : 0);
@@ -323,11 +374,25 @@ t_object *clipboard_make() {
 bool clipboard_readtext(std::string *out) {
     std::string text;
     const bool got = plat::clipboard_gettext(&text) && !text.empty();
-    if (out) *out = got ? std::move(text) : std::string();
+    if (!got) text.clear();
+    note_text(text);
+    if (out) *out = std::move(text);
     return got;
 }
 
-bool clipboard_writetext(const char *utf8) { return utf8 && plat::clipboard_settext(valid_utf8(utf8)); }
+uint64_t clipboard_serial() {
+    clipboard_readtext(nullptr);
+    return held().serial;
+}
+
+bool clipboard_writetext(const char *utf8) {
+    if (!utf8) return false;
+    std::string text = valid_utf8(utf8);
+    if (!plat::clipboard_settext(text)) return false;
+    // Every copy here is a new copy, even of the text the clipboard held.
+    note_text(text, true);
+    return true;
+}
 
 }  // namespace rux
 

@@ -1,6 +1,7 @@
 // The clipboard object's class and what its files share.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "rux_object.h"
@@ -21,6 +22,9 @@ void clipboard_initclass();
 t_object *clipboard_make();
 // The clipboard's text as UTF-8: false when it holds none.
 bool clipboard_readtext(std::string *out);
+// A number that changes whenever the clipboard holds another text than when it was last read
+// (a copy made here or in another program).
+uint64_t clipboard_serial();
 // Puts UTF-8 text on the clipboard; invalid sequences become U+FFFD. False when it cannot.
 bool clipboard_writetext(const char *utf8);
 // "newfrom": a new patcher window (or text window) from the clipboard.

@@ -27,6 +27,7 @@ struct t_jpatchercontroller {
     t_jundo_commandgroup *savedtext;   // "savetext", likewise
     t_object *view;
     t_pt pastestep;
+    uint64_t pasteserial;              // the clipboard's text the paste step counts from
     int32_t pasteat;
     int32_t editnewbox;
     int32_t creatingone;

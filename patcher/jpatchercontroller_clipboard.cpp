@@ -119,6 +119,7 @@ long jpatchercontroller_copyop(t_jpatchercontroller *x, t_symbol *s, long ac, t_
         object_free(clip);
     }
     object_free(d);
+    x->pasteserial = clipboard_serial();
     return result;
 }
 
@@ -136,6 +137,13 @@ long jpatchercontroller_pasteop(t_jpatchercontroller *x, t_symbol *, long ac, t_
     ControllerTransaction t(PATCHER_SYM("paste"), x);
     t_object *clip = clipboard_make();
     if (!clip) return -1;
+    // A copy made anywhere else (another patcher, another program) starts the steps again, as
+    // a copy here does.
+    const uint64_t serial = clipboard_serial();
+    if (serial != x->pasteserial) {
+        x->pastestep = {0, 0};
+        x->pasteserial = serial;
+    }
     x->pastestep.x += 15;
     x->pastestep.y += 15;
     long result = -1;

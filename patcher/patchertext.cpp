@@ -26,6 +26,7 @@ constexpr long kLine = 60;
 constexpr char kAlphabet[] = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
 
 size_t g_inflatelimit = size_t(256) << 20;
+long g_inflatecount = 0;
 
 // The six-bit value of each character, or -1 for one outside the alphabet.
 struct Decoder {
@@ -118,16 +119,27 @@ std::vector<unsigned char> decode_body(const std::string &body) {
 }
 
 // Inflates until the stream ends, is damaged or reaches the limit; what came before stays.
+struct Inflated {
+    size_t filled = 0;
+    bool ended = false;  // the stream's own end was reached
+    bool limited = false;
+};
+
 template <class Grow>
-size_t inflate_bytes(const std::vector<unsigned char> &in, Grow grow) {
+Inflated inflate_bytes(const std::vector<unsigned char> &in, Grow grow) {
+    ++g_inflatecount;
+    Inflated result;
     z_stream z{};
-    if (inflateInit2(&z, 15) != Z_OK) return 0;
+    if (inflateInit2(&z, 15) != Z_OK) return result;
     z.next_in = const_cast<unsigned char *>(in.data());
     z.avail_in = static_cast<uInt>(in.size());
     size_t room = 0, filled = 0;
     char *out = nullptr;
     for (;;) {
-        if (filled >= g_inflatelimit) break;
+        if (filled >= g_inflatelimit) {
+            result.limited = true;
+            break;
+        }
         if (room - filled < 1024) {
             // A first room of what JSON text usually inflates to, then doubling steps (of at
             // least 32 KiB): a large patcher inflates in one or two calls.
@@ -140,10 +152,14 @@ size_t inflate_bytes(const std::vector<unsigned char> &in, Grow grow) {
         z.avail_out = static_cast<uInt>(room - filled);
         const int r = inflate(&z, Z_NO_FLUSH);
         filled = room - z.avail_out;
-        if (r != Z_OK) break;  // the end, damage, or no input left
+        if (r != Z_OK) {  // the end, damage, or no input left
+            result.ended = r == Z_STREAM_END;
+            break;
+        }
     }
     inflateEnd(&z);
-    return filled;
+    result.filled = filled;
+    return result;
 }
 
 }  // namespace
@@ -162,25 +178,31 @@ long patchertext_findblock(const char *text, long length) {
     return -1;
 }
 
+size_t patchertext_inflatelimit() { return g_inflatelimit; }
+
 size_t patchertext_setinflatelimit(size_t bytes) {
     const size_t old = g_inflatelimit;
     g_inflatelimit = bytes;
     return old;
 }
 
-bool patchertext_unwrap(const char *text, long length, std::string *json) {
+t_unwrap patchertext_unwrap(const char *text, long length, std::string *json) {
+    if (json) json->clear();
     const long at = patchertext_findblock(text, length);
-    if (at < 0) return false;
+    if (at < 0) return t_unwrap::none;
     const std::vector<unsigned char> bytes = decode_body(collect_body(text, at + kMarker, length));
+    if (bytes.empty()) return t_unwrap::nodata;
     std::string out;
-    const size_t n = inflate_bytes(bytes, [&out](size_t room) {
+    const Inflated got = inflate_bytes(bytes, [&out](size_t room) {
         out.resize(room);
         return &out[0];
     });
-    out.resize(n);
+    out.resize(got.filled);
     if (json) *json = std::move(out);
-    return true;
+    return got.limited ? t_unwrap::toolarge : got.ended ? t_unwrap::whole : t_unwrap::cut;
 }
+
+long patchertext_inflatecount() { return g_inflatecount; }
 
 }  // namespace rux
 
@@ -236,7 +258,7 @@ RUX_API long patchertext_uncompress(long length, const char *text, t_handle hand
             return nullptr;
         }
         return *handle;
-    });
+    }).filled;
     if (failed || sysmem_resizehandle(handle, n + 1) != RUX_ERR_NONE) return -1;
     (*handle)[n] = 0;
     return 0;

@@ -41,7 +41,8 @@ void *jed_paste(t_jed *x) {
     std::string text;
     if (!rux::clipboard_readtext(&text)) return nullptr;
     std::string json;
-    if (rux::patchertext_unwrap(text.data(), static_cast<long>(text.size()), &json)) text = std::move(json);
+    if (rux::patchertext_unwrap(text.data(), static_cast<long>(text.size()), &json) != rux::t_unwrap::none)
+        text = std::move(json);
     x->text->append(text);
     return nullptr;
 }

@@ -231,7 +231,8 @@ bool words_are_harmless(const std::string &text) {
 bool makes_harmless_objects(const std::string &text) {
     if (!words_are_harmless(text)) return false;
     std::string plain;
-    if (rux::patchertext_unwrap(text.data(), static_cast<long>(text.size()), &plain)) return words_are_harmless(plain);
+    if (rux::patchertext_unwrap(text.data(), static_cast<long>(text.size()), &plain) != rux::t_unwrap::none)
+        return words_are_harmless(plain);
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include "patcher/clipboard.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatchercontroller.h"
+#include "patcher/patchertext.h"
 #include "platform/plat_clipboard.h"
 #include "tools/jed_least.h"
 #include "view/windows/jwind.h"
@@ -100,6 +101,70 @@ TEST_F(Clipboard, CompressedPatcherIsPatcherTextOnly) {
     ASSERT_EQ(answer_of(object_method(x, gensym("fromdictionary"), d)), 0);
     EXPECT_EQ(held(), json_of(d));
     object_free(d);
+}
+
+// A compressed block that carries no data, is cut short or damaged, or inflates past the limit
+// pastes nothing and says so, as broken JSON text does; each is inflated once however often the
+// clipboard is asked about it.
+TEST_F(Clipboard, BrokenCompressedBlocksAreRefusedWithTheConversionError) {
+    const std::string begin = "----------begin_rux5_patcher----------\r\n";
+    const std::string end = "-----------end_rux5_patcher-----------\r\n";
+    auto compressed = [](const std::string &json) {
+        t_handle h = sysmem_newhandle(0);
+        patchertext_compress(json.data(), static_cast<long>(json.size()), h);
+        std::string text = *h;
+        sysmem_freehandle(h);
+        return text;
+    };
+    std::string whole = compressed(std::string(kPatcherJson) + std::string(20000, ' '));
+    // The last characters of the body go: the stream ends short.
+    std::string cut = whole;
+    cut.erase(cut.find("-----------end") - 2 - 40, 40);
+    const std::string large = compressed("{\"boxes\":[" + std::string(200000, ' ') + "]}");
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *why;
+    } cases[] = {
+        {"only a dot", begin + ".\r\n" + end, "carries no data"},
+        {"a count of 0", begin + "0.\r\n" + end, "carries no data"},
+        {"digits only", begin + "1234\r\n" + end, "carries no data"},
+        {"cut short", cut, "cut short or damaged"},
+        {"past the limit", large, "more than 64 KiB"},
+    };
+    const size_t limit = rux::patchertext_setinflatelimit(64 * 1024);
+    for (const Case &c : cases) {
+        ruxtest::ConsoleCapture console;
+        put(c.text);
+        const long inflated = rux::patchertext_inflatecount();
+        EXPECT_EQ(has(4), 1) << c.what;
+        EXPECT_EQ(count(), 0) << c.what;
+        for (int i = 0; i < 2; ++i) {
+            t_dictionary *d = reinterpret_cast<t_dictionary *>(word(1));
+            EXPECT_NE(answer_of(object_method(x, gensym("todictionary"), &d)), 0) << c.what;
+            EXPECT_EQ(d, nullptr) << c.what;
+        }
+        EXPECT_LE(rux::patchertext_inflatecount() - inflated, 1) << c.what;
+        const std::vector<std::string> lines = console.lines();
+        ASSERT_GE(lines.size(), 2u) << c.what;
+        EXPECT_NE(lines[lines.size() - 2].find("clipboard JSON conversion"), std::string::npos) << c.what;
+        EXPECT_NE(lines.back().find(c.why), std::string::npos) << c.what << ": " << lines.back();
+    }
+    rux::patchertext_setinflatelimit(limit);
+    // A whole block is inflated once for all the questions and pastes about it, and again once the
+    // clipboard holds another text.
+    put(whole);
+    const long inflated = rux::patchertext_inflatecount();
+    EXPECT_EQ(count(), 2);
+    for (int i = 0; i < 3; ++i) {
+        t_dictionary *d = nullptr;
+        ASSERT_EQ(answer_of(object_method(x, gensym("todictionary"), &d)), 0);
+        object_free(d);
+    }
+    EXPECT_EQ(rux::patchertext_inflatecount() - inflated, 1);
+    put(compressed(kPatcherJson));
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(rux::patchertext_inflatecount() - inflated, 2);
 }
 
 TEST_F(Clipboard, KindsOfText) {

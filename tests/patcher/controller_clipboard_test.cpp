@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,39 @@ TEST_F(ControllerClipboard, ThreePastesStepFifteenEach) {
     t_jbox *d2 = withtext(others(p, {"d"}), "d");
     ASSERT_NE(d2, nullptr);
     EXPECT_EQ(d2->patching_rect.x, 215);
+}
+
+// Whatever makes the copy (this patcher, another one, another program), the pastes after it step
+// from 15, 15 again; the same text pasted again keeps stepping.
+TEST_F(ControllerClipboard, EveryNewCopyStartsThePasteStepsAgain) {
+    t_jpatcher *p = four();
+    t_jpatcher *other = four();
+    ASSERT_TRUE(p && other);
+    const char *older = "#P newex 40 30 50 196617 lprobe lg1;\r";
+    auto paste_x = [&](const char *tag) {
+        const std::vector<t_jbox *> before = others(p, {});
+        EXPECT_EQ(jpatchercontroller_paste(controller(p)), 0);
+        for (t_jbox *b : others(p, {}))
+            if (std::find(before.begin(), before.end(), b) == before.end()) return withtext({b}, tag) ? b->patching_rect.x : -1.0;
+        return -2.0;
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> copy;  // null: paste the clipboard as it is
+        const char *tag;
+        double x;
+    } steps[] = {
+        {"older text from another program", [&] { board.setText(older); }, "lg1", 40 + 15},
+        {"pasted again", nullptr, "lg1", 40 + 30},
+        {"a copy in another patcher", [&] { ASSERT_EQ(call(other, "copy", ids({"d"})), 0); }, "d", 200 + 15},
+        {"pasted again", nullptr, "d", 200 + 30},
+        {"the same boxes copied there again", [&] { ASSERT_EQ(call(other, "copy", ids({"d"})), 0); }, "d", 200 + 15},
+        {"the older text again from another program", [&] { board.setText(older); }, "lg1", 40 + 15},
+    };
+    for (const Step &s : steps) {
+        if (s.copy) s.copy();
+        EXPECT_EQ(paste_x(s.tag), s.x) << s.what;
+    }
 }
 
 TEST_F(ControllerClipboard, PasteIntoAViewSelectsAndKeepsInSight) {
