@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "system/post.h"
+
 extern "C" {
 
 double bitwrap_filter_filter(double x) {
@@ -43,6 +45,13 @@ double bitwrap_mitchell_filter(double x) {
 double bitwrap_lanczos3_filter(double x) {
     auto sinc = [](double t) { return t == 0 ? 1.0 : std::sin(M_PI * t) / (M_PI * t); };
     return std::fabs(x) < 3 ? sinc(x) * sinc(x / 3) : 0;
+}
+
+t_bitwrap_filter bitwrap_filter_default(void) { return bitwrap_mitchell_filter; }
+
+long bitwrap_wrap_gworld(void *, void *, void *, void *) {
+    post_bug("bitwrap_wrap_gworld: no longer supported on windows");
+    return -1;
 }
 
 }  // extern "C"

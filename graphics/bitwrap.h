@@ -1,38 +1,9 @@
-// The reconstruction filters of image resampling and their sampled tables, which name a filter
-// and give its support, and the resampling of a 32-bit image with one of them.
+// The sampled tables of the resampling filters, which name a filter and give its support.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
-extern "C" {
-typedef double (*t_bitwrap_filter)(double x);
-double bitwrap_filter_filter(double x);
-double bitwrap_box_filter(double x);
-double bitwrap_triangle_filter(double x);
-double bitwrap_bell_filter(double x);
-double bitwrap_bspline_filter(double x);
-double bitwrap_mitchell_filter(double x);
-double bitwrap_lanczos3_filter(double x);
-
-// An image as both sides of a resampling describe it: data is the first byte of row 0 (the top
-// row); rowbytes is negative for images stored bottom-up.
-typedef struct t_bitwrap_image {
-    unsigned char *data;
-    int32_t width;
-    int32_t height;
-    int32_t rowbytes;
-    int32_t bytesperpixel;   // must be 4
-    int32_t bitsperchannel;  // 8
-    int32_t reserved[2];
-} t_bitwrap_image;
-
-// Scales the source into the destination with the filter, in two separable passes (rows, then
-// columns), with mirrored edges. 0, or -1 when the images differ in bytes per pixel or bits per
-// channel, their pixels are not 4 bytes, a side is below 1, or the filter has no table. The
-// fourth argument is not read.
-long bitwrap_interp(const t_bitwrap_image *src, const t_bitwrap_image *dst, t_bitwrap_filter filter, void *unused);
-}
+#include "rux_bitwrap.h"
 
 namespace rux {
 

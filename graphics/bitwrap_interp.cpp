@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -48,6 +51,25 @@ std::vector<std::vector<Contribution>> contributions(long dn, long sn, t_bitwrap
     return lists;
 }
 
+// Whether each row holds its pixels: rows that overlap or reach past one another would be read
+// or written past the image.
+bool rows_hold_pixels(const t_bitwrap_image *m) {
+    return std::llabs(static_cast<long long>(m->rowbytes)) >= 4LL * m->width;
+}
+
+// Whether the floating-point image between the passes (four floats a pixel) can be had at all:
+// one larger than the machine's memory is refused before anything is allocated.
+bool intermediate_fits(long width, long height) {
+    unsigned long long bytes = 0;
+    if (__builtin_mul_overflow(static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), &bytes) ||
+        __builtin_mul_overflow(bytes, 16ULL, &bytes))
+        return false;
+    const long pages = sysconf(_SC_PHYS_PAGES), pagesize = sysconf(_SC_PAGESIZE);
+    return pages <= 0 || pagesize <= 0 || bytes <= static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pagesize);
+}
+
+long interp(const t_bitwrap_image *s, const t_bitwrap_image *d, t_bitwrap_filter f, double support);
+
 }  // namespace
 
 extern "C" long bitwrap_interp(const t_bitwrap_image *s, const t_bitwrap_image *d, t_bitwrap_filter f, void *) {
@@ -55,44 +77,57 @@ extern "C" long bitwrap_interp(const t_bitwrap_image *s, const t_bitwrap_image *
     if (s->bytesperpixel != d->bytesperpixel || s->bitsperchannel != d->bitsperchannel || s->bytesperpixel != 4)
         return -1;
     if (s->width < 1 || s->height < 1 || d->width < 1 || d->height < 1) return -1;
+    if (!rows_hold_pixels(s) || !rows_hold_pixels(d) || !intermediate_fits(d->width, s->height)) return -1;
     double support = 0;
     if (!rux::bitwrap_table(f, &support, nullptr)) return -1;
+    // Everything is allocated before the destination is written: running out of memory leaves it
+    // as it was.
+    try {
+        return interp(s, d, f, support);
+    } catch (const std::bad_alloc &) {
+        return -1;
+    }
+}
 
+namespace {
+
+long interp(const t_bitwrap_image *s, const t_bitwrap_image *d, t_bitwrap_filter f, double support) {
     const long sw = s->width, sh = s->height, dw = d->width, dh = d->height;
     // Horizontal pass: every source row into d.width pixels of four floats, the contributions laid
     // out flat so that a pixel's four channels are summed together.
     std::vector<float> mid(static_cast<size_t>(dw) * static_cast<size_t>(sh) * 4);
     {
         const auto cols = contributions(dw, sw, f, support);
-        std::vector<int32_t> first(static_cast<size_t>(dw) + 1, 0), index;
+        std::vector<size_t> first(static_cast<size_t>(dw) + 1, 0);
+        std::vector<ptrdiff_t> index;
         std::vector<float> weight;
         for (long x = 0; x < dw; ++x) {
             for (const Contribution &c : cols[static_cast<size_t>(x)]) {
-                index.push_back(4 * c.index);
+                index.push_back(4 * static_cast<ptrdiff_t>(c.index));
                 weight.push_back(static_cast<float>(c.weight));
             }
-            first[static_cast<size_t>(x) + 1] = static_cast<int32_t>(index.size());
+            first[static_cast<size_t>(x) + 1] = index.size();
         }
         for (long y = 0; y < sh; ++y) {
             const unsigned char *row = s->data + static_cast<ptrdiff_t>(y) * s->rowbytes;
             float *out = &mid[static_cast<size_t>(y) * static_cast<size_t>(dw) * 4];
             for (long x = 0; x < dw; ++x) {
-                const int32_t from = first[static_cast<size_t>(x)], to = first[static_cast<size_t>(x) + 1];
+                const size_t from = first[static_cast<size_t>(x)], to = first[static_cast<size_t>(x) + 1];
 #ifdef __SSE2__
                 const __m128i zero = _mm_setzero_si128();
                 __m128 acc = _mm_setzero_ps();
-                for (int32_t j = from; j < to; ++j) {
+                for (size_t j = from; j < to; ++j) {
                     int32_t bytes;
-                    std::memcpy(&bytes, row + index[static_cast<size_t>(j)], 4);
+                    std::memcpy(&bytes, row + index[j], 4);
                     const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
-                    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(weight[static_cast<size_t>(j)]), _mm_cvtepi32_ps(wide)));
+                    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(weight[j]), _mm_cvtepi32_ps(wide)));
                 }
                 _mm_storeu_ps(out + 4 * x, acc);
 #else
                 float acc[4] = {0, 0, 0, 0};
-                for (int32_t j = from; j < to; ++j) {
-                    const unsigned char *p = row + index[static_cast<size_t>(j)];
-                    for (int k = 0; k < 4; ++k) acc[k] += weight[static_cast<size_t>(j)] * p[k];
+                for (size_t j = from; j < to; ++j) {
+                    const unsigned char *p = row + index[j];
+                    for (int k = 0; k < 4; ++k) acc[k] += weight[j] * p[k];
                 }
                 for (int k = 0; k < 4; ++k) out[4 * x + k] = acc[k];
 #endif
@@ -124,3 +159,5 @@ extern "C" long bitwrap_interp(const t_bitwrap_image *s, const t_bitwrap_image *
     }
     return 0;
 }
+
+}  // namespace

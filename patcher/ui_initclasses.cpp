@@ -14,9 +14,10 @@
 #include "graphics/dataview/indexmap.h"
 #include "graphics/dataview/jdatatest_least.h"
 #include "graphics/dataview/jdataview.h"
-#include "graphics/graphics_classes_least.h"
 #include "graphics/jfont.h"
 #include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics_tester.h"
+#include "graphics/mgraphics.h"
 #include "graphics/qd.h"
 #include "kernel/class_internal.h"
 #include "kernel/displayname.h"
@@ -61,6 +62,11 @@ void bpatcher_make() {
 void inoutbox_classes() { class_defer(inoutbox_initclasses, {{"box", "inlet"}, {"box", "outlet"}}); }
 void placeholder_classes() { class_defer(bogus_initclasses, {{"box", "jbogus"}, {"box", "juibogus"}}); }
 void bpatcher_classes() { class_defer(bpatcher_make, {{"nobox", "bpatcher_holder"}, {"box", "bpatcher"}}); }
+// The drawing-by-message class, the graphics test box and the data view test boxes: made when a
+// document first looks one of them up.
+void mgraphics_class() { class_defer(mgraphics_initclass, {{"nobox", "mgraphics"}}); }
+void tester_class() { class_defer(jgraphics_tester_initclass, {{"box", "jgraphics_tester"}}); }
+void datatest_classes() { class_defer(jdatatest_initclass, {{"box", "jdatatest"}, {"box", "fcb"}}); }
 void elementnames() { ui_initclasses_elementnames(); }
 void palette_preference() {
     preferences_define("objectpalette_bgcolor", "atom", "Object Palette Background Color", "rgba", "Patching", 0,
@@ -72,7 +78,7 @@ void fileformat() { ui_initclasses_fileformat(); }
 const t_ui_initstep kSteps[] = {
     {"symbols", patcher_symbols_init},
     {"shared patterns", graphics::shared_patterns_init},
-    {"mgraphics", mgraphics_initclass},
+    {"mgraphics", mgraphics_class},
     {"jpatcher", jpatcher_initclass},
     {"patcherview", patcherview_initclass},
     {"jwind", jwind_initclass},
@@ -92,8 +98,8 @@ const t_ui_initstep kSteps[] = {
     {"qd", qd_initclass},
     {"bpatcher", bpatcher_classes},
     {"jpatcherholder", jpatcherholder_initclass},
-    {"jgraphics_tester", jgraphics_tester_initclass},
-    {"jdatatest", jdatatest_initclass},
+    {"jgraphics_tester", tester_class},
+    {"jdatatest", datatest_classes},
     {"indexmap", indexmap_initclass},
     {"jdataview", jdataview_initclass},
     {"inspector", inspector_initclasses},

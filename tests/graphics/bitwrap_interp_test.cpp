@@ -2,9 +2,11 @@
 // sources one or two pixels wide.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "graphics/bitwrap.h"
+#include "kernel/kernel_test_util.h"
 
 namespace {
 
@@ -94,6 +96,52 @@ TEST_F(BitwrapInterp, OnePixelSidesAndTinySourcesStayInside) {
         ASSERT_EQ(bitwrap_interp(&sd, &dd, c.f, nullptr), 0);
         for (unsigned char v : d.bytes) ASSERT_NEAR(v, 200, 3) << c.sw << " x " << c.sh << " to " << c.dw << " x " << c.dh;
     }
+}
+
+TEST_F(BitwrapInterp, RowsShorterThanTheirPixelsAreRefused) {
+    // Rows that overlap (or, for the destination, would be written over each other) are refused
+    // before anything is read or written, whichever side they belong to and whichever way up.
+    Image s(8, 4, 50), d(4, 4, 7);
+    const struct {
+        int32_t srcrow, dstrow;
+    } cases[] = {{31, 16}, {-31, 16}, {32, 15}, {32, -15}, {0, 16}, {32, 0}};
+    for (const auto &c : cases) {
+        auto sd = s.describe(), dd = d.describe();
+        sd.rowbytes = c.srcrow;
+        dd.rowbytes = c.dstrow;
+        EXPECT_EQ(bitwrap_interp(&sd, &dd, bitwrap_mitchell_filter, nullptr), -1) << c.srcrow << " " << c.dstrow;
+        EXPECT_EQ(d.bytes, std::vector<unsigned char>(d.bytes.size(), 7)) << "untouched";
+    }
+    // Rows longer than their pixels (a padded image) are fine.
+    Image padded(9, 4, 50);
+    auto sd = s.describe(), dd = d.describe();
+    sd.data = padded.bytes.data();
+    sd.rowbytes = 36;
+    EXPECT_EQ(bitwrap_interp(&sd, &dd, bitwrap_mitchell_filter, nullptr), 0);
+}
+
+TEST_F(BitwrapInterp, AnIntermediateImagePastMemoryIsRefused) {
+    // A destination a million pixels wide over a source a million rows high asks for 16 TB
+    // between the passes, the widest destination over the highest source for 16 EB. Neither is
+    // read nor written: the sizes alone refuse them.
+    Image s(2, 2, 50), d(2, 2, 7);
+    const struct {
+        int32_t width, height;
+    } sizes[] = {{1 << 20, 1 << 20}, {(1 << 29) - 1, INT32_MAX}};
+    for (const auto &n : sizes) {
+        t_bitwrap_image sd{s.bytes.data(), 2, n.height, 8, 4, 8, {0, 0}};
+        t_bitwrap_image dd{d.bytes.data(), n.width, 2, 4 * n.width, 4, 8, {0, 0}};
+        EXPECT_EQ(bitwrap_interp(&sd, &dd, bitwrap_mitchell_filter, nullptr), -1) << n.width;
+    }
+    EXPECT_EQ(d.bytes, std::vector<unsigned char>(d.bytes.size(), 7));
+}
+
+TEST(BitwrapExports, DefaultFilterAndTheObsoleteEntry) {
+    EXPECT_EQ(bitwrap_filter_default(), &bitwrap_mitchell_filter);
+    ruxtest::ConsoleCapture console;
+    EXPECT_EQ(bitwrap_wrap_gworld(nullptr, nullptr, nullptr, nullptr), -1);
+    EXPECT_TRUE(console.contains("bitwrap_wrap_gworld: no longer supported on windows"))
+        << (console.lines().empty() ? "nothing posted" : console.lines().back());
 }
 
 }  // namespace

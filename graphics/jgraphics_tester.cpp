@@ -1,8 +1,7 @@
-#include "graphics/graphics_classes_least.h"
+#include "graphics/jgraphics_tester.h"
 
 namespace rux {
 
-void mgraphics_initclass() {}
 void jgraphics_tester_initclass() {}
 
 }  // namespace rux
