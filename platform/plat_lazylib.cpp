@@ -1,6 +1,7 @@
 // The window system's and GL's libraries (X11, GL, GLU, EGL), the image decoders (JPEG, GIF,
-// PNG), the compression libraries and the XML parser are opened when one of their functions is
-// first called, not when the program starts: a program without a display, a GL object, a
+// PNG), the compression libraries, the XML parser and the vector picture renderer (with the
+// object, stream and 2-D libraries it is driven through) are opened when one of their functions
+// is first called, not when the program starts: a program without a display, a GL object, a
 // picture or an XML file never loads them, nor the dozen libraries they bring. Each function
 // the runtime calls is a hidden stub here that jumps through a slot; the slot first holds a
 // binder that opens the library, looks the function up, writes it into the slot and goes on
@@ -84,15 +85,25 @@
     X(ZLIB, crc32) X(ZLIB, deflate) X(ZLIB, deflateBound) X(ZLIB, deflateEnd) X(ZLIB, deflateInit2_) \
     X(ZLIB, deflateParams) X(ZLIB, inflate) X(ZLIB, inflateEnd) X(ZLIB, inflateInit2_) \
     X(ZLIB, inflateReset) \
-    X(BROTLI, BrotliDecoderDecompress)
+    X(BROTLI, BrotliDecoderDecompress) \
+    X(RSVG, rsvg_handle_new_from_stream_sync) X(RSVG, rsvg_handle_get_geometry_for_layer) \
+    X(RSVG, rsvg_handle_render_document) X(RSVG, rsvg_handle_get_intrinsic_size_in_pixels) \
+    X(RSVG, rsvg_handle_get_intrinsic_dimensions) \
+    X(GIO, g_memory_input_stream_new_from_data) X(GIO, g_file_new_for_path) \
+    X(GOBJECT, g_object_unref) X(GLIB, g_error_free) \
+    X(CAIRO, cairo_image_surface_create_for_data) X(CAIRO, cairo_create) X(CAIRO, cairo_destroy) \
+    X(CAIRO, cairo_surface_destroy) X(CAIRO, cairo_set_matrix) X(CAIRO, cairo_surface_flush)
 
 namespace {
 
-enum Library : unsigned char { GL, GLU, EGL, X11, JPEG, GIF, EXPAT, PNG, ZLIB, BROTLI, kLibraries };
+enum Library : unsigned char {
+    GL, GLU, EGL, X11, JPEG, GIF, EXPAT, PNG, ZLIB, BROTLI, RSVG, GIO, GOBJECT, GLIB, CAIRO, kLibraries
+};
 
-const char *const kLibraryFiles[kLibraries] = {"libGL.so.1",    "libGLU.so.1", "libEGL.so.1",    "libX11.so.6",
-                                                "libjpeg.so.62", "libgif.so.7", "libexpat.so.1",  "libpng16.so.16",
-                                                "libz.so.1",     "libbrotlidec.so.1"};
+const char *const kLibraryFiles[kLibraries] = {
+    "libGL.so.1",        "libGLU.so.1",     "libEGL.so.1",          "libX11.so.6",          "libjpeg.so.62",
+    "libgif.so.7",       "libexpat.so.1",   "libpng16.so.16",       "libz.so.1",            "libbrotlidec.so.1",
+    "librsvg-2.so.2",    "libgio-2.0.so.0", "libgobject-2.0.so.0",  "libglib-2.0.so.0",     "libcairo.so.2"};
 
 std::atomic<void *> g_handles[kLibraries];
 

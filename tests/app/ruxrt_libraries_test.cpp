@@ -1,6 +1,7 @@
-// What the program loads without a display: the window system's, GL's, two image decoders' and
-// the XML parser's libraries (and the dozen they bring) wait for the first call into them, which
-// a headless program holding no picture and reading no XML never makes; the MIDI driver and the
+// What the program loads without a display: the window system's, GL's, two image decoders', the
+// XML parser's and the vector picture renderer's libraries (and the dozen they bring) wait for
+// the first call into them, which a headless program holding no picture and reading no XML never
+// makes; the MIDI driver and the
 // system's sequencer library wait for the first document that needs MIDI. The font, PNG and
 // compression libraries wait for the first call too (the font threads make it beside start-up).
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ TEST(RuxrtLibraries, AHeadlessProgramLoadsNeitherTheWindowSystemNorGlNorImageDec
     const std::set<std::string> names = mapped_libraries(p.pid());
     ASSERT_FALSE(names.empty());
     for (const char *family : {"libGL.", "libGLX", "libGLdispatch", "libOpenGL", "libEGL", "libGLU", "libX11", "libxcb",
-                               "libjpeg", "libgif", "libexpat"})
+                               "libjpeg", "libgif", "libexpat", "librsvg", "libcairo"})
         for (const std::string &name : names) EXPECT_NE(name.rfind(family, 0), 0u) << name << " is loaded";
     EXPECT_EQ(p.stop(SIGTERM), 0);
 }
@@ -83,7 +84,8 @@ TEST(RuxrtLibraries, TheRuntimeLibraryLoadsTheFontImageAndCompressionLibrariesOn
     const std::vector<std::string> needed = needed_libraries(RUXAPI_PATH);
     ASSERT_FALSE(needed.empty()) << RUXAPI_PATH;
     EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end());
-    for (const char *family : {"libfreetype", "libpng", "libz.", "libjpeg", "libgif", "libexpat", "libX11", "libGL"})
+    for (const char *family : {"libfreetype", "libpng", "libz.", "libjpeg", "libgif", "libexpat", "libX11", "libGL",
+                               "librsvg", "libcairo", "libgio", "libgobject", "libglib"})
         for (const std::string &name : needed) EXPECT_NE(name.rfind(family, 0), 0u) << name << " is loaded at start";
 }
 

@@ -1,9 +1,10 @@
-// Helpers for the drawing tests: a surface with a context over it, pixel reads, and pictures
-// compared with reference files.
+// Helpers for the drawing tests: a surface with a context over it, pixel reads, pictures
+// compared with reference files, and picture files in a private folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "rux.h"
@@ -43,5 +44,49 @@ inline std::string data_path(const std::string &name) { return std::string(RUX_G
 // Compares a picture with a reference PNG in the data folder: same size, and no channel of any
 // pixel further off than the tolerance. With RUX_UPDATE_REFERENCES set the reference is written.
 ::testing::AssertionResult matches_reference(const juce::Image &image, const std::string &name, int tolerance = 6);
+
+// A private folder for picture files, removed with its contents.
+class TempFolder {
+public:
+    TempFolder() {
+        char name[] = "/tmp/rux_graphics_XXXXXX";
+        path_ = mkdtemp(name);
+    }
+    ~TempFolder() { juce::File(path_).deleteRecursively(); }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+    const std::string &path() const { return path_; }
+    std::string file(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+inline void write_png(const juce::Image &image, const std::string &path) {
+    juce::File f(path);
+    f.deleteFile();
+    juce::FileOutputStream out(f);
+    ASSERT_TRUE(out.openedOk());
+    juce::PNGImageFormat png;
+    ASSERT_TRUE(png.writeImageToStream(image, out));
+}
+
+inline juce::Image solid_rgb(int w, int h, juce::Colour c) {
+    juce::Image image(juce::Image::RGB, w, h, false);
+    image.clear(image.getBounds(), c);
+    return image;
+}
+
+// A file is named by the path id of its folder and its name in that folder.
+struct FileRef {
+    short path = 0;
+    char name[MAX_FILENAME_CHARS] = {};
+};
+
+inline FileRef file_ref(const std::string &fullname) {
+    FileRef ref;
+    EXPECT_EQ(path_frompathname(fullname.c_str(), &ref.path, ref.name), 0) << fullname;
+    return ref;
+}
 
 }  // namespace gtest_graphics

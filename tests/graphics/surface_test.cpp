@@ -13,35 +13,11 @@
 namespace {
 
 using gtest_graphics::Canvas;
-
-// A private folder for picture files, removed with its contents.
-class TempFolder {
-public:
-    TempFolder() {
-        char name[] = "/tmp/rux_graphics_XXXXXX";
-        path_ = mkdtemp(name);
-    }
-    ~TempFolder() { juce::File(path_).deleteRecursively(); }
-    std::string file(const std::string &name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void write_png(const juce::Image &image, const std::string &path) {
-    juce::File f(path);
-    f.deleteFile();
-    juce::FileOutputStream out(f);
-    ASSERT_TRUE(out.openedOk());
-    juce::PNGImageFormat png;
-    ASSERT_TRUE(png.writeImageToStream(image, out));
-}
-
-juce::Image solid_rgb(int w, int h, juce::Colour c) {
-    juce::Image image(juce::Image::RGB, w, h, false);
-    image.clear(image.getBounds(), c);
-    return image;
-}
+using gtest_graphics::file_ref;
+using gtest_graphics::FileRef;
+using gtest_graphics::solid_rgb;
+using gtest_graphics::TempFolder;
+using gtest_graphics::write_png;
 
 TEST(Surface, EmptySizeBecomesOnePixel) {
     t_jsurface *s = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 0, 0);
@@ -324,18 +300,6 @@ TEST(Surface, DamagedPictureDataGivesNull) {
         EXPECT_EQ(jgraphics_image_surface_create_from_filedata(damaged.data(), damaged.size()), nullptr);
         EXPECT_EQ(jgraphics_image_surface_create_from_filedata(bytes.data(), 4), nullptr);
     }
-}
-
-// A file is named by the path id of its folder and its name in that folder.
-struct FileRef {
-    short path = 0;
-    char name[MAX_FILENAME_CHARS] = {};
-};
-
-FileRef file_ref(const std::string &fullname) {
-    FileRef ref;
-    EXPECT_EQ(path_frompathname(fullname.c_str(), &ref.path, ref.name), 0) << fullname;
-    return ref;
 }
 
 TEST(SurfaceFile, TwentyFourBitPngGivesAnOpaqueArgbSurface) {
