@@ -16,7 +16,7 @@
 #include "graphics/dataview/jdataview.h"
 #include "graphics/jfont.h"
 #include "graphics/jgraphics_internal.h"
-#include "graphics/jgraphics_tester.h"
+#include "graphics/tester/jgraphics_tester.h"
 #include "graphics/mgraphics.h"
 #include "graphics/qd.h"
 #include "kernel/class_internal.h"

@@ -102,7 +102,7 @@ TEST(Jsvg, FilesAreFoundThroughThePathSystem) {
     jsvg_destroy(svg);
 
     ruxtest::ConsoleCapture console;
-    EXPECT_EQ(jsvg_create_from_file("rect.svg", -7), nullptr);
+    EXPECT_EQ(jsvg_create_from_file("rect.svg", -30000), nullptr);
     EXPECT_TRUE(console.contains("jsvg_create_from_file: can't get pathname"));
     console.clear();
     EXPECT_EQ(jsvg_create_from_file("missing.svg", ref.path), nullptr);

@@ -1,7 +1,0 @@
-#include "graphics/jgraphics_tester.h"
-
-namespace rux {
-
-void jgraphics_tester_initclass() {}
-
-}  // namespace rux
