@@ -12,7 +12,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "graphics/dataview/indexmap.h"
-#include "graphics/dataview/jdatatest_least.h"
+#include "graphics/dataview/jdatatest.h"
 #include "graphics/dataview/jdataview.h"
 #include "graphics/jfont.h"
 #include "graphics/jgraphics_internal.h"

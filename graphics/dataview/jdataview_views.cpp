@@ -108,6 +108,9 @@ RUX_API void jdataview_patcherinvis(t_object *dv, t_object *patcherview) {
     if (DataViewComponent *view = view_of_patcherview(x, patcherview)) {
         view->detach();
         jdataview_forgetview(x, view);
+        // The box view may keep the component past the data view's end: it lets go of it now,
+        // as it would when the data view is freed.
+        view->dataViewFreed();
     }
 }
 

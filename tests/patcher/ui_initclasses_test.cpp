@@ -40,7 +40,7 @@ const char *const kClasses[] = {"jpatcher", "patcherview", "jwind", "jpatchline"
                                 "jundo_command", "jundo_commandgroup", "jsonreader", "jsonwriter", "newobj",
                                 "textfield", "inlet", "outlet", "clipboard", "postrow", "ruxviewer", "jruxwindow",
                                 "qd", "jcolumn", "jdataview", "jdrag", "wiretap", "jbogus", "juibogus", "jclue",
-                                "boxlayer", "jed", "mgraphics", "jgraphics_tester"};
+                                "boxlayer", "jed", "mgraphics", "jgraphics_tester", "jdatatest", "fcb"};
 
 TEST(UiInitClasses, EveryBuiltClassIsRegistered) {
     for (const char *name : kClasses) EXPECT_NE(registered(name), nullptr) << name;

@@ -1,7 +1,0 @@
-#include "graphics/dataview/jdatatest_least.h"
-
-namespace rux {
-
-void jdatatest_initclass() {}
-
-}  // namespace rux
