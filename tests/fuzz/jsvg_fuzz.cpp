@@ -8,6 +8,11 @@
 #include "rux_jgraphics.h"
 #include "rux_jsvg.h"
 
+// Text in a picture is laid out through the system's font configuration and 2-D library, whose
+// caches of font descriptions and glyphs outlive an input (bounded, and reachable only through
+// pointers the leak checker does not see).
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ruxfuzz::start();
     return 0;
