@@ -1,5 +1,6 @@
-// The quit sequence of the runtime: the user's settings are written, the scheduler stops,
-// temporary files go before the quit tasks run, and the resampler's tables are freed last.
+// The quit sequence of the runtime: the user's settings (the colour swatches among them) are
+// written, the scheduler stops, temporary files go before the quit tasks run, and the
+// resampler's tables are freed last.
 #include "app/main.h"
 
 #include "rux_object.h"
@@ -8,6 +9,7 @@
 #include "rux_xpcoll.h"
 #include "app/loader.h"
 #include "graphics/bitwrap.h"
+#include "graphics/colour/colour_selector.h"
 #include "patcher/jpatcher.h"
 #include "system/defaults.h"
 #include "system/dialog.h"
@@ -28,6 +30,7 @@ RUX_API void main_quitcleanup(void) {
         object_method_typed(control, gensym("killjargon"), 0, nullptr, nullptr);
     rux::preferences_writefile();
     rux::defaults_write();
+    rux::colorswatches_writeifdirty();
     rux::dialogpaths_write();
     rux::sched_shutdown();
     rux::path_deletetempfiles();

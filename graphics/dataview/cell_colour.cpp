@@ -1,5 +1,5 @@
 // The colour swatch of a cell and the selector it opens.
-#include "graphics/colour_selector.h"
+#include "graphics/colour/colour_selector.h"
 #include "graphics/dataview/cell_controls.h"
 #include "graphics/dataview/cell_runners.h"
 #include "graphics/dataview/dataview_component.h"
@@ -75,7 +75,7 @@ void ColorCustomComponent::openSelector() {
 }
 
 void ColorCustomComponent::changeListenerCallback(juce::ChangeBroadcaster *source) {
-    auto *selector = dynamic_cast<juce::ColourSelector *>(source);
+    auto *selector = dynamic_cast<JColourSelector *>(source);
     if (!selector) return;
     colour = selector->getCurrentColour();
     juce::Component::SafePointer<ColorCustomComponent> alive(this);

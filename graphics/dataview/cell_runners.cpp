@@ -6,7 +6,7 @@
 #include "rux_dialog.h"
 #include "rux_locatefile.h"
 #include "rux_path.h"
-#include "graphics/colour_selector.h"
+#include "graphics/colour/colour_selector.h"
 #include "platform/plat_text.h"
 #include "view/windows/modal_editor_window.h"
 
@@ -23,13 +23,7 @@ int builtin_popup(juce::PopupMenu &menu, juce::Point<int> screen) {
 
 void builtin_colour(ColourSelectorWithSwatches &selector, juce::Component &nextTo) {
     if (!has_display() || !nextTo.isShowing()) return;
-    juce::DialogWindow::LaunchOptions options;
-    options.content.setNonOwned(&selector);
-    options.dialogTitle = "Colour";
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.componentToCentreAround = &nextTo;
-    options.runModal();
+    selector.runNextTo(nextTo);
 }
 
 bool builtin_file(bool folder, const t_fourcc *types, long count, juce::String &chosen) {
@@ -62,10 +56,26 @@ bool builtin_file(bool folder, const t_fourcc *types, long count, juce::String &
     return true;
 }
 
+bool builtin_save(const juce::String &proposed, const t_fourcc *types, long count, juce::String &chosen) {
+    if (!has_display()) return false;
+    char name[MAX_FILENAME_CHARS];
+    std::snprintf(name, sizeof name, "%s", proposed.toRawUTF8());
+    short path = 0;
+    t_fourcc type = 0;
+    std::vector<t_fourcc> list(types, types + (count > 0 ? count : 0));
+    if (saveasdialog_extended(name, &path, &type, list.empty() ? nullptr : list.data(), static_cast<short>(list.size())) != 0)
+        return false;
+    char full[MAX_PATH_CHARS];
+    if (path_topotentialname(path, name, full, 0) != 0) return false;
+    chosen = plat::juce_text(full);
+    return true;
+}
+
 CellPopupRunner g_popup;
 CellColourRunner g_colour;
 CellEditorRunner g_editor;
 CellFileRunner g_file;
+CellSaveRunner g_save;
 bool g_colouropen = false;
 
 }  // namespace
@@ -74,6 +84,7 @@ void cell_setpopuprunner(CellPopupRunner runner) { g_popup = std::move(runner); 
 void cell_setcolourrunner(CellColourRunner runner) { g_colour = std::move(runner); }
 void cell_seteditorrunner(CellEditorRunner runner) { g_editor = std::move(runner); }
 void cell_setfilerunner(CellFileRunner runner) { g_file = std::move(runner); }
+void cell_setsaverunner(CellSaveRunner runner) { g_save = std::move(runner); }
 
 int cell_runpopup(juce::PopupMenu &menu, juce::Point<int> screen) {
     return g_popup ? g_popup(menu, screen) : builtin_popup(menu, screen);
@@ -97,6 +108,10 @@ bool cell_runeditor(const juce::String &title, juce::String &text) {
 
 bool cell_runfile(bool folder, const t_fourcc *types, long count, juce::String &chosen) {
     return g_file ? g_file(folder, types, count, chosen) : builtin_file(folder, types, count, chosen);
+}
+
+bool cell_runsave(const juce::String &proposed, const t_fourcc *types, long count, juce::String &chosen) {
+    return g_save ? g_save(proposed, types, count, chosen) : builtin_save(proposed, types, count, chosen);
 }
 
 bool cell_colourselectoropen() { return g_colouropen; }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dataview/dataview_fixture.h"
-#include "graphics/colour_selector.h"
+#include "graphics/colour/colour_selector.h"
 #include "graphics/dataview/cell_controls.h"
 #include "graphics/dataview/cell_runners.h"
 #include "tools/fontpanel/fontpanel.h"
