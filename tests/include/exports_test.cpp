@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -178,6 +179,27 @@ TEST(Exports, ExpressionsAreInTheDynamicSymbolTable) {
 TEST(Exports, PresetParticipationIsInTheDynamicSymbolTable) {
     const std::set<std::string> functions = dynamic_functions();
     for (const char *name : {"preset_store", "preset_set", "preset_int"}) EXPECT_EQ(functions.count(name), 1u) << name;
+}
+
+// Pictures, the older drawing calls and resampling: six picture functions, the 58 names of the
+// pen-and-rectangle calls (three pairs of them one function each) and the ten resampling names;
+// the resampler's start-up step stays inside.
+TEST(Exports, PicturesOlderDrawingAndResampling) {
+    const std::set<std::string> functions = dynamic_functions();
+    auto count = [&](const char *prefix) {
+        size_t n = 0;
+        for (const std::string &name : functions) n += name.rfind(prefix, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(count("jsvg_"), 6u);
+    EXPECT_EQ(count("qd_"), 58u);
+    EXPECT_EQ(count("bitwrap_"), 10u);
+    EXPECT_EQ(functions.count("bitwrap_init"), 0u);
+    ASSERT_NE(library(), nullptr);
+    for (const auto &pair : {std::pair<const char *, const char *>{"qd_KillPoly", "qd_DisposeRgn"},
+                             {"qd_PaintPoly", "qd_PaintRgn"},
+                             {"qd_FramePoly", "qd_FrameRgn"}})
+        EXPECT_EQ(dlsym(library(), pair.first), dlsym(library(), pair.second)) << pair.second;
 }
 
 // The data views export their model interface and nothing of their inner operations: the
