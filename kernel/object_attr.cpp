@@ -84,6 +84,16 @@ t_object *attr_search(void *x, t_symbol *name, void **target) {
     return attr;
 }
 
+// The object an attribute's accessors take: the class's "attr_gettarget" answer, or the object
+// itself. The method is asked with the attribute's name (null when none is known), since an
+// object may hold some attributes itself and leave others to an object it carries.
+void *attr_target(void *x, t_symbol *name) {
+    t_class *c = object_class(x);
+    if (!c) return x;
+    if (t_method m = cached_method(c, &c->attrgettarget_cache, "attr_gettarget")) return m(x, name);
+    return x;
+}
+
 t_rux_err attr_getdump(void *x, t_symbol *s, long, t_atom *) {
     if (!s || std::strlen(s->name) < 3) return RUX_ERR_GENERIC;
     if (!zgetfn(static_cast<t_object *>(x), gensym("dumpout"))) return RUX_ERR_GENERIC;
@@ -197,12 +207,7 @@ RUX_API t_object *object_attr_get(void *x, t_symbol *attrname) {
     return nullptr;
 }
 
-RUX_API void *object_attr_gettarget(void *x) {
-    t_class *c = object_class(x);
-    if (!c) return x;
-    if (t_method m = cached_method(c, &c->attrgettarget_cache, "attr_gettarget")) return m(x);
-    return x;
-}
+RUX_API void *object_attr_gettarget(void *x) { return attr_target(x, nullptr); }
 
 RUX_API t_method object_attr_method(void *x, t_symbol *methodname, void **attr, long *get) {
     if (attr) *attr = nullptr;
@@ -265,9 +270,9 @@ RUX_API t_rux_err object_attr_getvalueof(void *x, t_symbol *s, long *argc, t_ato
     void *owner = nullptr;
     t_object *attr = attr_search(x, s, &owner);
     if (!attr) return RUX_ERR_GENERIC;
-    void *target = object_attr_gettarget(owner);
+    void *target = attr_target(owner, s);
     t_method getter = attr_accessor(attr, true);
-    if (!getter) return RUX_ERR_GENERIC;
+    if (!getter || !target) return RUX_ERR_GENERIC;
     return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(getter(target, attr, argc, argv)));
 }
 
@@ -276,9 +281,9 @@ RUX_API t_rux_err object_attr_setvalueof(void *x, t_symbol *s, long argc, t_atom
     void *owner = nullptr;
     t_object *attr = attr_search(x, s, &owner);
     if (!attr) return RUX_ERR_GENERIC;
-    void *target = object_attr_gettarget(owner);
+    void *target = attr_target(owner, s);
     t_method setter = attr_accessor(attr, false);
-    if (!setter) return RUX_ERR_GENERIC;
+    if (!setter || !target) return RUX_ERR_GENERIC;
     auto result = static_cast<t_rux_err>(reinterpret_cast<intptr_t>(setter(target, attr, argc, argv)));
     static t_symbol *const attr_modified = gensym("attr_modified");
     object_notify(x, attr_modified, attr);

@@ -28,6 +28,14 @@ t_symbol *attr_modified() {
     return s;
 }
 
+// The object the attribute's paths take: what x's "attr_gettarget" answers for the attribute's
+// name (a wrapping box leaves its library object's attributes to that object), or x itself.
+void *target_of(void *x, const t_pxm_attr *own) {
+    static t_symbol *const s = gensym("attr_gettarget");
+    if (t_method m = zgetfn(static_cast<t_object *>(x), s)) return m(x, own->name);
+    return x;
+}
+
 // One value of an attribute object of x. The library's own attributes are read and written
 // through their paths directly, as the runtime's attribute calls would reach them (target,
 // filters, the "attr_modified" notification), without asking them for their accessors by
@@ -37,7 +45,7 @@ bool read_one(void *x, t_object *attr, t_atom &out) {
     long ac = 1;
     t_atom *av = &out;
     out.a_type = A_NOTHING;
-    attr_read(own, object_attr_gettarget(x), &ac, &av);
+    attr_read(own, target_of(x, own), &ac, &av);
     if (ac < 1 || !av) return false;
     if (av != &out) {
         out = av[0];
@@ -47,7 +55,7 @@ bool read_one(void *x, t_object *attr, t_atom &out) {
 }
 
 t_pxm_result write_one(void *x, t_pxm_attr *own, t_atom &a) {
-    const t_pxm_result r = attr_write(own, object_attr_gettarget(x), 1, &a);
+    const t_pxm_result r = attr_write(own, target_of(x, own), 1, &a);
     object_notify(x, attr_modified(), own);
     return map_result(r);
 }

@@ -65,6 +65,9 @@ t_pxm_result get_shape(void *box, void *attr, long *ac, t_atom **av, C count, F 
 
 enum class Link { Type, Dim, Planecount };
 
+// The largest position an io name may carry.
+constexpr long kMostIoIndex = 32767;
+
 bool linked(const pxm_mop_io *io, Link which) {
     switch (which) {
     case Link::Type: return io->typelink;
@@ -73,20 +76,23 @@ bool linked(const pxm_mop_io *io, Link which) {
     }
 }
 
+// The io's matrix takes its description changed by `change` and bent into the io's limits.
+template <typename F> void reshape(pxm_mop_io *io, Link which, F change) {
+    if (!io || !io->matrix) return;
+    pxm_matrix_info info;
+    getinfo(io->matrix, &info);
+    change(info);
+    static t_symbol *const restrict[] = {gensym("restrict_type"), gensym("restrict_dim"),
+                                         gensym("restrict_planecount")};
+    pxm_object_method(io, restrict[static_cast<int>(which)], &info);
+    setinfo(io->matrix, &info);
+}
+
 // Applies `change` to the addressed io's matrix, or to every linked io's for a plain name.
 template <typename F> t_pxm_result set_shape(void *box, void *attr, Link which, F change) {
     pxm_mop *mop = box_mop(box);
     if (!mop) return PXM_ERR_GENERIC;
-    auto apply = [&](pxm_mop_io *io) {
-        if (!io || !io->matrix) return;
-        pxm_matrix_info info;
-        getinfo(io->matrix, &info);
-        change(info);
-        static t_symbol *const restrict[] = {gensym("restrict_type"), gensym("restrict_dim"),
-                                             gensym("restrict_planecount")};
-        pxm_object_method(io, restrict[static_cast<int>(which)], &info);
-        setinfo(io->matrix, &info);
-    };
+    auto apply = [&](pxm_mop_io *io) { reshape(io, which, change); };
     if (pxm_mop_io *io = rux_pxm_mop_get_io_by_name(box, attr_name(attr))) {
         apply(io);
         return PXM_ERR_NONE;
@@ -123,6 +129,59 @@ t_pxm_result set_mop_attr(void *box, t_symbol *name, long ac, t_atom *av) {
     return PXM_ERR_NONE;
 }
 
+// The renaming of an io's matrix: the first atom names it (a fresh unique name without one).
+// A name that another kind of object holds is refused; the io then shares the matrix of that
+// name when there is one, else registers its own under it.
+t_pxm_result rename_io(void *box, t_symbol *ioname, long ac, t_atom *av) {
+    t_symbol *name = ac > 0 && av && av[0].a_type == A_SYM && av[0].a_w.w_sym ? av[0].a_w.w_sym : wrapper_syms().empty;
+    if (name == wrapper_syms().empty) name = symbol_unique();
+    void *existing = pxm_object_findregistered(name);
+    if (existing && !pxm_object_method(existing, wrapper_syms().class_pxm_matrix)) {
+        pxm_object_error(box, "%s exists and is not a matrix", name->name);
+        return PXM_ERR_GENERIC;
+    }
+    pxm_mop_io *io = rux_pxm_mop_get_io_by_name(box, ioname);
+    if (!io) return PXM_ERR_NONE;
+    if (name == io->matrixname) {
+        if (io->matrix != existing) pxm_object_error(box, "loss of matrix sync %s", name->name);
+        return PXM_ERR_NONE;
+    }
+    if (!io->matrix) {
+        if (existing) return PXM_ERR_NONE;
+        pxm_matrix_info info;
+        pxm_matrix_info_default(&info);
+        rux_pxm_mop_restrict_info(box, io, &info);
+        io->matrix = pxm_object_new(wrapper_syms().pxm_matrix, &info);
+        if (!io->matrix) return PXM_ERR_OUT_OF_MEM;
+    }
+    if (io->matrixname) pxm_object_detach(io->matrixname, box);
+    io->matrixname = name;
+    io->matrix = pxm_object_method(io->matrix, gensym("register"), name);
+    pxm_object_attach(name, box);
+    return PXM_ERR_NONE;
+}
+
+// The changes of the shape setters: a type from a symbol, a plane count from a number, up to 32
+// dimensions (the slots after them 1).
+auto type_change(long ac, t_atom *av) {
+    t_symbol *type = ac > 0 && av && av[0].a_type == A_SYM ? av[0].a_w.w_sym : wrapper_syms().empty;
+    return [type](pxm_matrix_info &info) { info.type = type; };
+}
+
+auto planecount_change(long ac, t_atom *av) {
+    const long planes = ac > 0 && av ? atom_as_long(&av[0]) : 0;
+    return [planes](pxm_matrix_info &info) { info.planecount = static_cast<int32_t>(planes); };
+}
+
+auto dim_change(long ac, t_atom *av) {
+    const long count = std::min<long>(std::max<long>(av ? ac : 0, 0), PXM_MATRIX_MAX_DIMCOUNT);
+    return [count, av](pxm_matrix_info &info) {
+        info.dimcount = static_cast<int32_t>(count);
+        for (long d = 0; d < PXM_MATRIX_MAX_DIMCOUNT; ++d)
+            info.dim[d] = d < count ? static_cast<int32_t>(atom_as_long(&av[d])) : 1;
+    };
+}
+
 }  // namespace
 
 t_pxm_result mop_getoutputmode_attr(void *box, void *, long *ac, t_atom **av) {
@@ -155,9 +214,10 @@ PXM_API t_pxm_result rux_pxm_mop_parse_name(t_symbol *name, long *kind, long *in
     long end = underscore ? static_cast<long>(underscore - text) : static_cast<long>(std::strlen(text));
     long start = end;
     while (start - 1 >= 1 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    // Positions beyond the largest io index address no io (index 0).
     long value = 0;
-    for (long i = start; i < end && value < 100000000; ++i) value = value * 10 + (text[i] - '0');
-    *index = value == 0 ? 1 : value;
+    for (long i = start; i < end && value <= kMostIoIndex; ++i) value = value * 10 + (text[i] - '0');
+    *index = value == 0 ? 1 : value > kMostIoIndex ? 0 : value;
     return PXM_ERR_NONE;
 }
 
@@ -181,32 +241,7 @@ PXM_API t_pxm_result rux_pxm_mop_getname(void *box, void *attr, long *ac, t_atom
 
 PXM_API t_pxm_result rux_pxm_mop_name(void *box, void *attr, long ac, t_atom *av) {
     if (!box_mop(box)) return PXM_ERR_GENERIC;
-    t_symbol *name = ac > 0 && av && av[0].a_type == A_SYM && av[0].a_w.w_sym ? av[0].a_w.w_sym : wrapper_syms().empty;
-    if (name == wrapper_syms().empty) name = symbol_unique();
-    void *existing = pxm_object_findregistered(name);
-    if (existing && !pxm_object_method(existing, wrapper_syms().class_pxm_matrix)) {
-        pxm_object_error(box, "%s exists and is not a matrix", name->name);
-        return PXM_ERR_GENERIC;
-    }
-    pxm_mop_io *io = rux_pxm_mop_get_io_by_name(box, attr_name(attr));
-    if (!io) return PXM_ERR_NONE;
-    if (name == io->matrixname) {
-        if (io->matrix != existing) pxm_object_error(box, "loss of matrix sync %s", name->name);
-        return PXM_ERR_NONE;
-    }
-    if (!io->matrix) {
-        if (existing) return PXM_ERR_NONE;
-        pxm_matrix_info info;
-        pxm_matrix_info_default(&info);
-        rux_pxm_mop_restrict_info(box, io, &info);
-        io->matrix = pxm_object_new(wrapper_syms().pxm_matrix, &info);
-        if (!io->matrix) return PXM_ERR_OUT_OF_MEM;
-    }
-    if (io->matrixname) pxm_object_detach(io->matrixname, box);
-    io->matrixname = name;
-    io->matrix = pxm_object_method(io->matrix, gensym("register"), name);
-    pxm_object_attach(name, box);
-    return PXM_ERR_NONE;
+    return rename_io(box, attr_name(attr), ac, av);
 }
 
 PXM_API t_pxm_result rux_pxm_mop_gettype(void *box, void *attr, long *ac, t_atom **av) {
@@ -216,8 +251,7 @@ PXM_API t_pxm_result rux_pxm_mop_gettype(void *box, void *attr, long *ac, t_atom
 
 PXM_API t_pxm_result rux_pxm_mop_type(void *box, void *attr, long ac, t_atom *av) {
     if (!ac && !av) return PXM_ERR_GENERIC;
-    t_symbol *type = ac > 0 && av && av[0].a_type == A_SYM ? av[0].a_w.w_sym : wrapper_syms().empty;
-    return set_shape(box, attr, Link::Type, [type](pxm_matrix_info &info) { info.type = type; });
+    return set_shape(box, attr, Link::Type, type_change(ac, av));
 }
 
 PXM_API t_pxm_result rux_pxm_mop_getdim(void *box, void *attr, long *ac, t_atom **av) {
@@ -229,12 +263,7 @@ PXM_API t_pxm_result rux_pxm_mop_getdim(void *box, void *attr, long *ac, t_atom 
 
 PXM_API t_pxm_result rux_pxm_mop_dim(void *box, void *attr, long ac, t_atom *av) {
     if (!ac && !av) return PXM_ERR_GENERIC;
-    const long count = std::min<long>(std::max<long>(av ? ac : 0, 0), PXM_MATRIX_MAX_DIMCOUNT);
-    return set_shape(box, attr, Link::Dim, [&](pxm_matrix_info &info) {
-        info.dimcount = static_cast<int32_t>(count);
-        for (long d = 0; d < PXM_MATRIX_MAX_DIMCOUNT; ++d)
-            info.dim[d] = d < count ? static_cast<int32_t>(atom_as_long(&av[d])) : 1;
-    });
+    return set_shape(box, attr, Link::Dim, dim_change(ac, av));
 }
 
 PXM_API t_pxm_result rux_pxm_mop_getplanecount(void *box, void *attr, long *ac, t_atom **av) {
@@ -244,9 +273,7 @@ PXM_API t_pxm_result rux_pxm_mop_getplanecount(void *box, void *attr, long *ac, 
 
 PXM_API t_pxm_result rux_pxm_mop_planecount(void *box, void *attr, long ac, t_atom *av) {
     if (!ac && !av) return PXM_ERR_GENERIC;
-    const long planes = ac > 0 && av ? atom_as_long(&av[0]) : 0;
-    return set_shape(box, attr, Link::Planecount,
-                     [planes](pxm_matrix_info &info) { info.planecount = static_cast<int32_t>(planes); });
+    return set_shape(box, attr, Link::Planecount, planecount_change(ac, av));
 }
 
 PXM_API t_pxm_result rux_pxm_mop_getadapt(void *box, void *, long *ac, t_atom **av) {
@@ -255,6 +282,60 @@ PXM_API t_pxm_result rux_pxm_mop_getadapt(void *box, void *, long *ac, t_atom **
 
 PXM_API t_pxm_result rux_pxm_mop_adapt(void *box, void *, long ac, t_atom *av) {
     return set_mop_attr(box, gensym("adapt"), ac, av);
+}
+
+PXM_API t_pxm_result rux_pxm_mop_variable_addinputs(void *box, long count) {
+    pxm_mop *mop = box ? box_mop(box) : nullptr;
+    if (!mop) return PXM_ERR_INVALID_PTR;
+    static t_symbol *const addinputs = gensym("addinputs");
+    return static_cast<t_pxm_result>(reinterpret_cast<intptr_t>(pxm_object_method(mop, addinputs, count)));
+}
+
+PXM_API t_pxm_result rux_pxm_mop_variable_addoutputs(void *box, long count) {
+    pxm_mop *mop = box ? box_mop(box) : nullptr;
+    if (!mop) return PXM_ERR_INVALID_PTR;
+    static t_symbol *const addoutputs = gensym("addoutputs");
+    return static_cast<t_pxm_result>(reinterpret_cast<intptr_t>(pxm_object_method(mop, addoutputs, count)));
+}
+
+PXM_API t_pxm_result rux_pxm_mop_variable_anything(void *box, t_symbol *s, long ac, t_atom *av) {
+    if (!box || !box_mop(box)) return PXM_ERR_INVALID_PTR;
+    if (!s) return PXM_ERR_GENERIC;
+    const bool getter = std::strncmp(s->name, "get", 3) == 0;
+    const char *underscore = std::strchr(s->name, '_');
+    if (!underscore) return PXM_ERR_GENERIC;
+    t_symbol *ioname = getter ? gensym(s->name + 3) : s;
+    long kind = 0, index = 0;
+    rux_pxm_mop_parse_name(ioname, &kind, &index);
+    if (kind == 0) return PXM_ERR_GENERIC;
+    pxm_mop_io *io = rux_pxm_mop_get_io_by_name(box, ioname);
+    if (!io) return PXM_ERR_NONE;
+    t_symbol *op = gensym(underscore + 1);
+    static t_symbol *const name = gensym("name"), *const type = gensym("type"), *const dim = gensym("dim"),
+                           *const planecount = gensym("planecount");
+    if (getter) {
+        if (op == name) {
+            t_atom a;
+            atom_setsym(&a, io->matrixname ? io->matrixname : wrapper_syms().empty);
+            rux_pxm_obex_dumpout(box, name, 1, &a);
+            return PXM_ERR_NONE;
+        }
+        if (!io->matrix) return PXM_ERR_NONE;
+        AtomList values;
+        if (object_attr_getvalueof(io->matrix, op, &values.ac, &values.av) == RUX_ERR_NONE)
+            rux_pxm_obex_dumpout(box, op, values.ac, values.av);
+        return PXM_ERR_NONE;
+    }
+    if (op == name) return rename_io(box, ioname, ac, av);
+    if (op == type) reshape(io, Link::Type, type_change(ac, av));
+    else if (op == planecount) reshape(io, Link::Planecount, planecount_change(ac, av));
+    else if (op == dim) reshape(io, Link::Dim, dim_change(ac, av));
+    else if (io->matrix) {
+        pxm_matrix_info info;
+        getinfo(io->matrix, &info);
+        setinfo(io->matrix, &info);
+    }
+    return PXM_ERR_NONE;
 }
 
 }  // extern "C"

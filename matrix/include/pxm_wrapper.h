@@ -54,8 +54,14 @@ PXM_API t_rux_pxm_classex *rux_pxm_classex_get(void *box);
 PXM_API t_pxm_result rux_pxm_classex_addattr(t_rux_pxm_classex *cex, void *attr);
 /* The messages that forward to the library class's methods and attributes. */
 PXM_API void rux_pxm_class_addmethods(t_class *pxmclass);
-/* The forwarding, the replies, "dumpout" and the attribute access of every wrapped box. */
+/* The forwarding, the replies, "dumpout" and the attribute access of every wrapped box: the
+ * messages "getattributes", "getstate", "summary", "importattrs", "exportattrs" and
+ * "exportsummary" (run on the main thread), and for code "dumpout", "quickref" (box, count out,
+ * an array of 256 symbols), "attr_getnames", "attr_get", "attr_gettarget" and "attrindex". */
 PXM_API t_pxm_result rux_pxm_classex_standard_wrap(t_rux_pxm_classex *cex, t_class *pxmclass, long flags);
+/* The reply to "getattributes": "attributes" and the names of the wrapper's attributes that
+ * users may get or set, then the library object's, in the order of their names. */
+PXM_API t_pxm_result rux_pxm_object_attr_dump(void *box);
 
 /* ---- the record ---- */
 PXM_API void *rux_pxm_obex_new(t_classhandle *boxclass, t_symbol *pxmclassname);
@@ -153,7 +159,7 @@ PXM_API void *rux_pxm_mop_io_getoutlet(pxm_mop_io *io);
 
 /* ---- operator box attributes ---- */
 /* "in"/"in<k>" give kind 1, "out"/"out<k>" kind 2, anything else kind 0 and index 0; the index
- * is 1 when the name carries none. 0, or PXM_ERR_INVALID_PTR. */
+ * is 1 when the name carries none, 0 (no io) when it exceeds 32767. 0, or PXM_ERR_INVALID_PTR. */
 PXM_API t_pxm_result rux_pxm_mop_parse_name(t_symbol *name, long *kind, long *index);
 /* The input from the second or the output that an attribute name addresses, or null. */
 PXM_API pxm_mop_io *rux_pxm_mop_get_io_by_name(void *box, t_symbol *name);
@@ -167,6 +173,19 @@ PXM_API t_pxm_result rux_pxm_mop_getplanecount(void *box, void *attr, long *ac, 
 PXM_API t_pxm_result rux_pxm_mop_planecount(void *box, void *attr, long ac, t_atom *av);
 PXM_API t_pxm_result rux_pxm_mop_getadapt(void *box, void *attr, long *ac, t_atom **av);
 PXM_API t_pxm_result rux_pxm_mop_adapt(void *box, void *attr, long ac, t_atom *av);
+
+/* ---- variable ios ---- */
+/* Ios added to the box's copy of its operator description, between rux_pxm_mop_setup and
+ * rux_pxm_mop_inputs / rux_pxm_mop_outputs (which make their inlets, outlets and matrices).
+ * 0, PXM_ERR_OUT_OF_MEM, or PXM_ERR_INVALID_PTR for a box without description. */
+PXM_API t_pxm_result rux_pxm_mop_variable_addinputs(void *box, long count);
+PXM_API t_pxm_result rux_pxm_mop_variable_addoutputs(void *box, long count);
+/* The io messages of a box whose ios are known only per box, for its catch-all message: a
+ * selector "<io>_<what>" sets (name, type, dim, planecount) and "get<io>_<what>" answers through
+ * dumpout with <what> as selector ("getin2_dim" sends "dim 320 240"). PXM_ERR_GENERIC for a
+ * selector without "_" or naming no input or output, 0 (and nothing done) for input 1 or an io
+ * the box does not have, PXM_ERR_INVALID_PTR without description. */
+PXM_API t_pxm_result rux_pxm_mop_variable_anything(void *box, t_symbol *s, long ac, t_atom *av);
 
 PXM_END_DECLS
 

@@ -183,7 +183,8 @@ const std::vector<std::string> kBoxWrappers = {
     "rux_pxm_mop_assist", "rux_pxm_mop_getinput", "rux_pxm_mop_getoutput", "rux_pxm_mop_getoutputmode",
     "rux_pxm_mop_io_setoutlet", "rux_pxm_mop_io_getoutlet", "rux_addmethod_defer", "rux_addmethod_defer_low",
     "rux_addmethod_usurp", "rux_addmethod_usurp_low", "rux_pxm_queuestate", "rux_pxm_getqueuestate",
-    "rux_defer_method", "rux_defer_low_method", "rux_pxm_usurp_method",
+    "rux_defer_method", "rux_defer_low_method", "rux_pxm_usurp_method", "rux_pxm_object_attr_dump",
+    "rux_pxm_mop_variable_addinputs", "rux_pxm_mop_variable_addoutputs", "rux_pxm_mop_variable_anything",
 };
 
 // The functor table and the evaluation functions that functor classes, plug-ins among them, build
@@ -261,7 +262,7 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     ASSERT_EQ(kAltivec.size(), 51u);
     ASSERT_EQ(kColour.size(), 14u);
     ASSERT_EQ(kMatrixCore.size(), 25u);
-    ASSERT_EQ(kBoxWrappers.size(), 64u);
+    ASSERT_EQ(kBoxWrappers.size(), 68u);
     ASSERT_EQ(kHalf.size(), 21u);
     const std::set<std::string> exported = dynamic_symbols();
     ASSERT_FALSE(exported.empty()) << "nm -D gave nothing";
