@@ -18,6 +18,42 @@ juce::Font dialog_font() { return graphics::make_font("MS Shell Dlg", false, fal
 
 juce::Rectangle<int> rect(const AlertRect &r) { return {r.x, r.y, r.width, r.height}; }
 
+// A push button of the dialog: Space presses it while it has the keyboard focus, which a dotted
+// ring inside it shows; the default button (the one Return presses) has a dark outline.
+class AlertButton : public juce::TextButton {
+public:
+    bool isDefault = false;
+
+    bool keyPressed(const juce::KeyPress &key) override {
+        if (key.isKeyCode(juce::KeyPress::spaceKey) && !key.getModifiers().isAnyModifierKeyDown()) {
+            triggerClick();
+            return true;
+        }
+        // Return belongs to the dialog: it presses the default button, whichever has the focus.
+        return false;
+    }
+
+    void paintButton(juce::Graphics &g, bool over, bool down) override {
+        juce::TextButton::paintButton(g, over, down);
+        const auto area = getLocalBounds().toFloat();
+        if (isDefault) {
+            g.setColour(juce::Colours::black);
+            g.drawRoundedRectangle(area.reduced(0.5f), area.getHeight() * 0.5f, 1.5f);
+        }
+        if (hasKeyboardFocus(false)) {
+            juce::Path ring;
+            ring.addRectangle(area.reduced(area.getHeight() * 0.5f, 3.5f));
+            const float dashes[] = {1.0f, 1.0f};
+            juce::PathStrokeType(1.0f).createDashedStroke(ring, ring, dashes, 2);
+            g.setColour(juce::Colours::black);
+            g.fillPath(ring);
+        }
+    }
+
+    void focusGained(FocusChangeType) override { repaint(); }
+    void focusLost(FocusChangeType) override { repaint(); }
+};
+
 class AlertContent : public juce::Component {
 public:
     AlertContent(const AlertRecord &record, const AlertLayout &layout) {
@@ -48,7 +84,28 @@ public:
             b.setVisible(layout.shown[i]);
         }
         // The first button is the default one.
-        buttons_[0].addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
+        buttons_[0].isDefault = true;
+    }
+
+    // The button that Escape presses: the third (Cancel) when it shows, else none (0: the
+    // dialog answers as its close button would).
+    int escapeAnswer() const { return buttons_[2].isVisible() ? 3 : 0; }
+
+    // The keyboard starts on the default button.
+    void focusFirst() {
+        for (auto &b : buttons_)
+            if (b.isVisible()) {
+                b.grabKeyboardFocus();
+                return;
+            }
+    }
+
+    bool keyPressed(const juce::KeyPress &key) override {
+        if (key.isKeyCode(juce::KeyPress::returnKey) && buttons_[0].isVisible()) {
+            buttons_[0].triggerClick();
+            return true;
+        }
+        return false;
     }
 
     void paint(juce::Graphics &g) override {
@@ -66,16 +123,24 @@ public:
 private:
     juce::Rectangle<int> icon_;
     juce::Label message_, detail_;
-    juce::TextButton buttons_[3];
+    AlertButton buttons_[3];
 };
 
 class AlertWindow : public juce::DialogWindow {
 public:
     AlertWindow() : juce::DialogWindow("Rux", juce::Colour(0xfff0f0f0), true, true) {
         setResizable(false, false);
+        // The focus goes to the buttons: the window passes it on to the first one that shows.
+        setWantsKeyboardFocus(false);
     }
     // The close button answers as no button: the caller gives the last answer.
     void closeButtonPressed() override { exitModalState(0); }
+    // Escape cancels as the Cancel button does; without one it closes the dialog.
+    bool escapeKeyPressed() override {
+        auto *content = dynamic_cast<AlertContent *>(getContentComponent());
+        exitModalState(content ? content->escapeAnswer() : 0);
+        return true;
+    }
 };
 
 }  // namespace
@@ -104,7 +169,8 @@ bool alert_dialog_available() {
 
 int alert_dialog_run(const AlertRecord &record, const AlertLayout &layout, void *owner) {
     AlertWindow window;
-    window.setContentOwned(new AlertContent(record, layout), true);
+    auto *content = new AlertContent(record, layout);
+    window.setContentOwned(content, true);
     auto *parent = static_cast<juce::Component *>(owner);
     if (parent && parent->isShowing()) {
         juce::Rectangle<int> o = parent->getScreenBounds();
@@ -115,6 +181,7 @@ int alert_dialog_run(const AlertRecord &record, const AlertLayout &layout, void 
     }
     window.setVisible(true);
     window.toFront(true);
+    content->focusFirst();
     eventtimer_startdeferred();
     return window.runModalLoop();
 }

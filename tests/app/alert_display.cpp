@@ -1,9 +1,11 @@
-// The alert dialog on the test display: its title, its laid-out parts, a pressed button and
-// the close button.
+// The alert dialog on the test display: its title, its laid-out parts, a pressed button, the
+// close button and the keyboard.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,14 +29,22 @@ juce::Component *part(juce::DialogWindow *w, const char *id) {
     return content ? content->findChildWithID(id) : nullptr;
 }
 
-// Runs `act` on the dialog once it shows (from inside its modal loop).
+// Runs `act` on the dialog once it shows (from inside its modal loop). A dialog that `act` left
+// open is ended a few seconds later with -7, so that a test fails instead of waiting for ever.
 class WhenShown : public juce::Timer {
 public:
     explicit WhenShown(std::function<void(juce::DialogWindow *)> act) : act_(std::move(act)) { startTimer(20); }
     ~WhenShown() override { stopTimer(); }
     void timerCallback() override {
-        if (auto *w = open_alert()) {
-            stopTimer();
+        juce::DialogWindow *w = open_alert();
+        if (acted_) {
+            if (!w || ++ticks_ > 150) {
+                stopTimer();
+                if (w) w->exitModalState(-7);
+            }
+        } else if (w) {
+            acted_ = true;
+            ticks_ = 0;
             act_(w);
         } else if (++ticks_ > 250) {
             stopTimer();
@@ -45,6 +55,7 @@ public:
 private:
     std::function<void(juce::DialogWindow *)> act_;
     int ticks_ = 0;
+    bool acted_ = false;
 };
 
 class AlertDialog : public ::testing::Test {
@@ -90,6 +101,83 @@ TEST_F(AlertDialog, TheCloseButtonGivesTheLastAnswer) {
     });
     EXPECT_EQ(rux::alert_show("Note", nullptr, "OK", nullptr, nullptr), -1);
     EXPECT_TRUE(hidden) << "an alert with one button hides the other two";
+}
+
+// Keys typed into the open dialog as the window system delivers them.
+void type(juce::DialogWindow *w, const std::vector<juce::KeyPress> &keys) {
+    for (const juce::KeyPress &k : keys) w->getPeer()->handleKeyPress(k);
+}
+
+// One button's picture as it would paint now.
+juce::Image picture(juce::Component *c) { return c->createComponentSnapshot(c->getLocalBounds()); }
+
+bool same(const juce::Image &a, const juce::Image &b) {
+    if (a.getBounds() != b.getBounds()) return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y)) return false;
+    return true;
+}
+
+// The darkest pixel of a picture's left edge, half way down (its outline), as on white.
+float darkest_edge(const juce::Image &img) {
+    float darkest = 1.0f;
+    for (int x = 0; x < 4 && x < img.getWidth(); ++x)
+        darkest = std::min(darkest,
+                           juce::Colours::white.overlaidWith(img.getPixelAt(x, img.getHeight() / 2)).getBrightness());
+    return darkest;
+}
+
+TEST_F(AlertDialog, TheKeyboardMovesBetweenTheButtonsAndEscapeCancels) {
+    const juce::KeyPress tab(juce::KeyPress::tabKey), space(juce::KeyPress::spaceKey, {}, ' '),
+        ret(juce::KeyPress::returnKey), esc(juce::KeyPress::escapeKey),
+        backtab(juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+    struct Case {
+        const char *what;
+        std::vector<juce::KeyPress> keys;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Escape cancels", {esc}, 3},
+        {"Return presses the default", {ret}, 1},
+        {"Space presses the default, which has the focus first", {space}, 1},
+        {"Tab, Space presses the second", {tab, space}, 2},
+        {"Tab, Tab, Space presses the third", {tab, tab, space}, 3},
+        {"Return presses the default wherever the focus is", {tab, tab, ret}, 1},
+        {"Shift+Tab goes back", {tab, tab, backtab, space}, 2},
+        {"Escape cancels wherever the focus is", {tab, esc}, 3},
+    };
+    for (const Case &c : cases) {
+        rux::alert_setlastanswer(-1);
+        WhenShown when([&](juce::DialogWindow *w) { type(w, c.keys); });
+        EXPECT_EQ(wind_advise(nullptr, "Save changes to \"%s\" before closing?", "x.ruxpat"), c.answer) << c.what;
+    }
+    // With no Cancel button Escape closes the dialog, as its close button does.
+    rux::alert_setlastanswer(-1);
+    WhenShown when([&](juce::DialogWindow *w) { type(w, {esc}); });
+    EXPECT_EQ(rux::alert_show("Note", nullptr, "OK", nullptr, nullptr), -1);
+}
+
+TEST_F(AlertDialog, TheFocusedButtonShowsARingAndTheDefaultItsOutline) {
+    bool focusedFirst = false, ringShows = false, ringMoves = false, defaultOutlined = false;
+    WhenShown when([&](juce::DialogWindow *w) {
+        juce::Component *first = part(w, "button1"), *second = part(w, "button2"), *third = part(w, "button3");
+        focusedFirst = first->hasKeyboardFocus(false);
+        const juce::Image secondBefore = picture(second), firstBefore = picture(first);
+        type(w, {juce::KeyPress(juce::KeyPress::tabKey)});
+        ringShows = second->hasKeyboardFocus(false) && !same(secondBefore, picture(second));
+        ringMoves = !same(firstBefore, picture(first));
+        // The first, without the focus now, is drawn darker at its edge than the third.
+        type(w, {juce::KeyPress(juce::KeyPress::tabKey)});
+        const juce::Image a = picture(first), b = picture(third);
+        defaultOutlined = darkest_edge(a) + 0.2f < darkest_edge(b);
+        type(w, {juce::KeyPress(juce::KeyPress::escapeKey)});
+    });
+    advise("Keyboard?");
+    EXPECT_TRUE(focusedFirst) << "the default button has the focus first";
+    EXPECT_TRUE(ringShows) << "Tab moves the focus, and the focused button shows it";
+    EXPECT_TRUE(ringMoves) << "the button that lost the focus loses its ring";
+    EXPECT_TRUE(defaultOutlined);
 }
 
 }  // namespace
