@@ -97,6 +97,8 @@ long jpatchercontroller_recordboxrects(t_jpatchercontroller *x, t_jundo_commandg
 long jpatchercontroller_newobjects_one(t_atom *dictionary, t_jpatchercontroller *x, long flags);
 long jpatchercontroller_entertext(t_object *box, t_jpatchercontroller *x, long fixwidth);
 long jpatchercontroller_savebox(t_jpatchercontroller *x, t_object *box);
+// Forgets what savebox recorded: the typing it was recorded for ends without an entry.
+void jpatchercontroller_forgetsavedbox(t_jpatchercontroller *x);
 long jpatchercontroller_completeconnection(t_object *cord, t_jpatchercontroller *x, t_object *box, long index);
 long jpatchercontroller_movelines(t_jpatchercontroller *x, long count, t_atom *cords);
 long jpatchercontroller_offsetlines(t_jpatchercontroller *x, double dx, double dy, long count, t_atom *cords);

@@ -252,6 +252,13 @@ long jpatchercontroller_savebox(t_jpatchercontroller *x, t_object *box) {
     return 0;
 }
 
+void jpatchercontroller_forgetsavedbox(t_jpatchercontroller *x) {
+    if (!x) return;
+    if (x->savedbox) object_free(x->savedbox);
+    if (x->savedtext) object_free(x->savedtext);
+    x->savedbox = x->savedtext = nullptr;
+}
+
 long jpatchercontroller_entertext_typed(t_jpatchercontroller *x, t_symbol *, long ac, t_atom *av) {
     if (!x || !x->patcher || ac < 2 || !av) return -1;
     t_jbox *b = controller_box(x, av);
@@ -281,9 +288,7 @@ long jpatchercontroller_entertext_typed(t_jpatchercontroller *x, t_symbol *, lon
         }
         jpatcher_stopcollecting(x->patcher);
     }
-    if (x->savedbox) object_free(x->savedbox);
-    if (x->savedtext) object_free(x->savedtext);
-    x->savedbox = x->savedtext = nullptr;
+    jpatchercontroller_forgetsavedbox(x);
     return 0;
 }
 

@@ -24,6 +24,11 @@ void savebox(t_object *box) {
         rux::jpatchercontroller_savebox(reinterpret_cast<rux::t_jpatchercontroller *>(controller), box);
 }
 
+void forget(t_object *box) {
+    if (t_object *controller = controllerOf(box))
+        rux::jpatchercontroller_forgetsavedbox(reinterpret_cast<rux::t_jpatchercontroller *>(controller));
+}
+
 void entertext(t_object *box, t_object *view, bool fix) {
     t_object *controller = controllerOf(box);
     if (!controller) {
@@ -33,6 +38,19 @@ void entertext(t_object *box, t_object *view, bool fix) {
     }
     jpatchercontroller_setpatcherview(controller, view);
     rux::jpatchercontroller_entertext(box, reinterpret_cast<rux::t_jpatchercontroller *>(controller), fix ? 1 : 0);
+    jpatchercontroller_setpatcherview(controller, nullptr);
+}
+
+void remove(t_object *box, t_object *view) {
+    t_object *controller = controllerOf(box);
+    if (!controller) {
+        discard(box);
+        return;
+    }
+    t_atom a;
+    atom_setobj(&a, box);
+    jpatchercontroller_setpatcherview(controller, view);
+    rux::jpatchercontroller_removeobjects(reinterpret_cast<rux::t_jpatchercontroller *>(controller), nullptr, 1, &a);
     jpatchercontroller_setpatcherview(controller, nullptr);
 }
 

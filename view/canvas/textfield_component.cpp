@@ -1,6 +1,7 @@
 // The text field's component and the editor it makes while a box is edited.
 #include "view/canvas/textfield_component.h"
 
+#include <algorithm>
 #include <string>
 
 #include "rux_atom.h"
@@ -50,6 +51,8 @@ void charAndWordAt(const juce::String &text, int caret, juce::juce_wchar *ch, ju
     *word = end > start ? text.substring(start, end) : juce::String();
 }
 
+bool isBlank(const juce::String &text) { return text.trim().isEmpty(); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -91,6 +94,17 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed) {
         completion->handleKey(pressed);
         return true;
     }
+    if (pressed.getKeyCode() == KeyPress::escapeKey) {
+        // Escape closes the completion list first, then cancels the editing: the text stays as
+        // it was.
+        if (completion && completion->isShown()) {
+            completion->close();
+            return true;
+        }
+        field->revertChanges();
+        endFromKey(true);
+        return true;
+    }
     KeyPress key = pressed;
     if (!owner->filterKey(key)) return true;
 
@@ -104,31 +118,35 @@ bool TextfieldTextEditor::keyPressed(const juce::KeyPress &pressed) {
     const bool isReturn = key.getKeyCode() == KeyPress::returnKey;
     const bool isTab = key.getKeyCode() == KeyPress::tabKey;
     if ((isReturn && !wantsReturn) || (isTab && !wantsTab)) {
-        BoxComponent *boxView = owner;
-        PatcherComponent *patcherComponent = boxView->getOwner();
-        if (boxView->isViewLocked()) {
-            boxView->endEditing();
-            return true;
-        }
-        // The edit may remake an object box: its reference finds the box that stands for it.
-        t_jbox *box = boxView->getBox();
-        t_dictionary *ref = rux::jpatcher_makeboxref(&box->header);
-        auto *patcher = reinterpret_cast<rux::t_jpatcher *>(box->patcher);
-        boxView->endEditing();  // this editor may be gone from here on
-        if (isReturn && ref && patcher) {
-            t_object *now = rux::jpatcher_resolveboxref(patcher, reinterpret_cast<t_object *>(ref));
-            if (BoxComponent *stands = boxowner::boxViewFor(patcherComponent, now))
-                boxowner::selectOnly(patcherComponent, stands);
-        }
-        if (ref) object_free(ref);
-        if (juce::Component *pc = boxowner::component(patcherComponent))
-            if (!pc->hasKeyboardFocus(false) && pc->hasKeyboardFocus(true)) pc->grabKeyboardFocus();
+        endFromKey(isReturn);
         return true;
     }
     juce::Component::SafePointer<TextfieldTextEditor> alive(this);
     const bool used = RuxTextEditor::keyPressed(key);
     if (alive && !isTab && completion && field->getAutoCompletion() == completion) completion->handleKey(key);
     return used;
+}
+
+void TextfieldTextEditor::endFromKey(bool select) {
+    BoxComponent *boxView = owner;
+    PatcherComponent *patcherComponent = boxView->getOwner();
+    if (boxView->isViewLocked()) {
+        boxView->endEditing();
+        return;
+    }
+    // The edit may remake an object box: its reference finds the box that stands for it.
+    t_jbox *box = boxView->getBox();
+    t_dictionary *ref = rux::jpatcher_makeboxref(&box->header);
+    auto *patcher = reinterpret_cast<rux::t_jpatcher *>(box->patcher);
+    boxView->endEditing();  // this editor may be gone from here on
+    if (select && ref && patcher) {
+        t_object *now = rux::jpatcher_resolveboxref(patcher, reinterpret_cast<t_object *>(ref));
+        if (BoxComponent *stands = boxowner::boxViewFor(patcherComponent, now))
+            boxowner::selectOnly(patcherComponent, stands);
+    }
+    if (ref) object_free(ref);
+    if (juce::Component *pc = boxowner::component(patcherComponent))
+        if (!pc->hasKeyboardFocus(false) && pc->hasKeyboardFocus(true)) pc->grabKeyboardFocus();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,6 +220,33 @@ void TextfieldComponent::createEditor() {
         static_cast<const char *>(object_method(textfield, sym("getptr_forview"), owner->getView()));
     const juce::String now = plat::juce_text(text ? text : "");
     if (now != editor->getText()) editor->setText(now, false);
+    textAtBegin = now;
+    patchingAtBegin = owner->getBox()->patching_rect;
+    presentationAtBegin = owner->getBox()->presentation_rect;
+}
+
+void TextfieldComponent::revertChanges() {
+    if (!textChanged) return;
+    textChanged = false;
+    t_object *box = &owner->getBox()->header;
+    boxcommit::forget(box);
+    juce::Component::SafePointer<TextfieldComponent> alive(this);
+    if (zgetfn(box, sym("settext"))) object_method(box, sym("settext"), const_cast<char *>(textAtBegin.toRawUTF8()));
+    if (!alive) return;
+    // Typing may have grown the box in the display it was edited in.
+    const struct {
+        const char *name;
+        t_rect was;
+    } rects[] = {{"patching_rect", patchingAtBegin}, {"presentation_rect", presentationAtBegin}};
+    for (const auto &r : rects) {
+        const double was[4] = {r.was.x, r.was.y, r.was.width, r.was.height};
+        double now[4] = {0, 0, 0, 0};
+        object_attr_getdouble_array(box, gensym(r.name), 4, now);
+        if (std::equal(was, was + 4, now)) continue;
+        object_attr_setdouble_array(box, gensym(r.name), 4, was);
+        if (!alive) return;
+    }
+    owner->updateZoomedBounds();
 }
 
 // The box's font at its size times the zoom, made as the box's text is painted with it, so that
@@ -287,10 +332,21 @@ void TextfieldComponent::endEditing() {
     t_object *view = owner->getView();
     t_object *box = &owner->getBox()->header;
     auto *patcher = reinterpret_cast<rux::t_jpatcher *>(owner->getBox()->patcher);
+    const bool objectBox = object_classname(box) == sym("newobj");
+    // An object box whose text was emptied goes as one step that can be undone: it is put back
+    // as it was and removed with its cords (entered empty, it would lose its inlets and outlets
+    // before it went, and undoing would not bring its cords back).
+    if (textChanged && !locked && editWhenUnlocked && objectBox && !owner->leaving &&
+        isBlank(retiredEditor->getText()) && !isBlank(textAtBegin)) {
+        juce::Component::SafePointer<TextfieldComponent> alive(this);
+        revertChanges();
+        if (alive) boxcommit::remove(box, view);  // this component goes with the box
+        return;
+    }
     // An object box left empty stands for nothing and goes, unless the box or its canvas is
     // going anyway. The commit may remake the box: a reference finds the one that stands for it.
     t_dictionary *ref = nullptr;
-    if (!locked && editWhenUnlocked && !owner->leaving && patcher && object_classname(box) == sym("newobj"))
+    if (!locked && editWhenUnlocked && !owner->leaving && patcher && objectBox)
         ref = rux::jpatcher_makeboxref(box);
     if (textChanged) {
         textChanged = false;

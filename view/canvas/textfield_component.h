@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "rux_object.h"
+#include "rux_jgraphics.h"
 #include "view/canvas/zoomable_component.h"
 #include "view/toolkit/rux_text_editor.h"
 
@@ -26,6 +27,10 @@ public:
     void focusLost(FocusChangeType cause) override { RuxTextEditor::focusLost(cause); }
 
 private:
+    // Ends the editing from a key (Return, Tab, Escape); in an unlocked view, `select` selects
+    // the box that stands for the edited one afterwards.
+    void endFromKey(bool select);
+
     BoxComponent *owner;
     TextfieldComponent *field;
 };
@@ -50,8 +55,12 @@ public:
     void textEditorRedo(juce::TextEditor &) override { textChangedFromMenu(); }
 
     void beginEditing(const juce::KeyPress *key);
-    // Deletes the editor and commits the text when it changed.
+    // Deletes the editor and commits the text when it changed. An object box left empty goes:
+    // one that had a text goes with its cords as one step that can be undone.
     void endEditing();
+    // Puts back the text and rectangle the box had when the editing began; nothing is committed
+    // when the editing ends.
+    void revertChanges();
     bool isEditing() const { return editor != nullptr; }
     // The component and its children take clicks only while editing, or in a locked view when
     // the text field's "editonclick" is on.
@@ -78,6 +87,9 @@ private:
     t_object *textfield;
     bool textChanged = false;
     bool editWhenUnlocked = false;
+    // What typing may change, as it was when the editing began.
+    juce::String textAtBegin;
+    t_rect patchingAtBegin = {0, 0, 0, 0}, presentationAtBegin = {0, 0, 0, 0};
     bool clickStartedEditing = false;
     std::unique_ptr<AutoCompletionComponent> autoCompletion;
 };
