@@ -277,13 +277,17 @@ RUX_API t_rux_err jbox_hittest_io(t_jbox *b, t_object *view, long *kind, long *i
                 if (jbox_getiorect(b, view, i, 0, &io, &corner) == RUX_ERR_NONE &&
                     jgraphics_ptinroundedrect({dx, dy}, io, corner, corner))
                     return answer(JBOX_HITTEST_INLET, i);
-        } else if (dy >= r.height - params.outlet_height - params.outlet_voffset) {
-            for (long i = 0; i < jbox_outletcount(b); ++i)
-                if (jbox_getiorect(b, view, i, 1, &io, &corner) == RUX_ERR_NONE) {
-                    io.height += 2;
-                    if (jgraphics_ptinroundedrect({dx, dy}, io, corner, corner)) return answer(JBOX_HITTEST_OUTLET, i);
-                }
         }
+        // An outlet is where a cord starts: a press that misses it by a few units, or lands
+        // between it and the box's edge, starts the cord rather than moving the box. Its area
+        // reaches the edge and the io extra (3 units) round the outlet on every side.
+        double e = 3;
+        for (long i = 0; i < jbox_outletcount(b); ++i)
+            if (jbox_getiorect(b, view, i, 1, &io, &e) == RUX_ERR_NONE) {
+                const double bottom = std::max(io.y + io.height, r.height) + e;
+                if (dx >= io.x - e && dx <= io.x + io.width + e && dy >= io.y - e && dy <= bottom)
+                    return answer(JBOX_HITTEST_OUTLET, i);
+            }
     }
     if (dx >= 0 && dx <= r.width && dy >= 0 && dy <= r.height) {
         if (locked)
