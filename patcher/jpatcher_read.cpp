@@ -138,8 +138,12 @@ t_rux_err jpatcher_readattributes(t_dictionary *d, t_jpatcher *x) {
     t_atom_long fileversion = 0;
     dictionary_getlong(d, PATCHER_SYM("fileversion"), &fileversion);
     x->fileversion = static_cast<int32_t>(fileversion);
-    for (const char *key : {"rect", "defrect", "openrect", "bgcolor", "default_fontname", "default_fontface"})
-        set_from(x, d, gensym(key));
+    // A document opens where its window was when it was saved ("rect"); "defrect" stands in for a
+    // document that does not say.
+    set_from(x, d, PATCHER_SYM("defrect"));
+    if (dictionary_getatoms(d, PATCHER_SYM("rect"), &ac, &av) == RUX_ERR_NONE && ac == 4)
+        x->defrect = {atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
+    for (const char *key : {"openrect", "bgcolor", "default_fontname", "default_fontface"}) set_from(x, d, gensym(key));
     double size = 0;
     if (dictionary_getfloat(d, PATCHER_SYM("default_fontsize"), &size) == RUX_ERR_NONE) {
         if (fileversion <= 0) x->default_fontsize = oldfontsize_converted(x->default_fontname, size);

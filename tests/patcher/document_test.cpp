@@ -83,6 +83,11 @@ TEST_F(Document, PatcherEntryAttributes) {
         {"\"defrect\":[10,20,300,200],\"openrect\":[5,6,0,0]", 5, 6, 300, 200, 15, 15},
         {"\"defrect\":[10,20,300,200],\"gridsize\":[8]", 10, 20, 300, 200, 15, 15},
         {"\"defrect\":[10,20,300,200],\"gridsize\":[8,9]", 10, 20, 300, 200, 8, 9},
+        // The window's rectangle when the document was saved wins over "defrect".
+        {"\"rect\":[30,40,500,400],\"defrect\":[10,20,300,200]", 30, 40, 500, 400, 15, 15},
+        {"\"defrect\":[10,20,300,200],\"rect\":[30,40,500,400]", 30, 40, 500, 400, 15, 15},
+        {"\"rect\":[30,40,500,400],\"defrect\":[10,20,300,200],\"openrect\":[0,0,800,600]", 30, 40, 800, 600, 15, 15},
+        {"\"rect\":[30,40,500],\"defrect\":[10,20,300,200]", 10, 20, 300, 200, 15, 15},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.extra);
