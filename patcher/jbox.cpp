@@ -476,7 +476,11 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
         b->textfield = static_cast<t_object *>(object_new_typed(PATCHER_SYM("nobox"), PATCHER_SYM("textfield"), 1, &owner));
         if (b->textfield) {
             if (b->textatoms) {
-                jbox_textatoms_totextfield(b);
+                // The text as written, when it is what the atoms were read from.
+                if (text && *text && jbox_textgivesatoms(text, b->textatoms))
+                    object_method(b->textfield, PATCHER_SYM("settext"), text);
+                else
+                    jbox_textatoms_totextfield(b);
             } else if (text && *text) {
                 object_method(b->textfield, PATCHER_SYM("settext"), text);
             }

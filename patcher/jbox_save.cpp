@@ -22,6 +22,7 @@
 #include "patcher/classattr.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "patcher/jbox_sizing.h"
 #include "patcher/textfield.h"
 #include "system/defaults.h"
 
@@ -113,6 +114,12 @@ void append_text(t_jbox *b, t_dictionary *d, t_jpatcher *p) {
                     dictionary_appendstring(d, PATCHER_SYM("text"), s);
                     return;
                 }
+        // The text as it was typed, as long as it is what the atoms were read from.
+        auto *typed = reinterpret_cast<t_textfield *>(b->textfield);
+        if (typed && typed->text && typed->text[0] && jbox_textgivesatoms(typed->text, b->textatoms)) {
+            dictionary_appendstring(d, PATCHER_SYM("text"), typed->text);
+            return;
+        }
         long size = 0;
         char *text = nullptr;
         if (atom_gettext(b->textatoms->a_argc, b->textatoms->a_argv, &size, &text, 0) == RUX_ERR_NONE && text)

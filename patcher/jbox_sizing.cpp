@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_atombuf.h"
@@ -286,8 +287,40 @@ double jbox_oldfontsize(t_jbox *b, double size) {
     return p && p->fileversion == 0 ? oldfontsize_converted(b->fontname, size) : size;
 }
 
+namespace {
+
+bool same_atom(const t_atom &a, const t_atom &b) {
+    if (a.a_type != b.a_type) return false;
+    switch (a.a_type) {
+        case A_LONG:
+        case A_DOLLAR: return a.a_w.w_long == b.a_w.w_long;
+        case A_FLOAT: return a.a_w.w_float == b.a_w.w_float;
+        case A_SYM:
+        case A_DOLLSYM: return a.a_w.w_sym == b.a_w.w_sym;
+        case A_OBJ: return a.a_w.w_obj == b.a_w.w_obj;
+        default: return true;  // separators carry no value
+    }
+}
+
+}  // namespace
+
+bool jbox_textgivesatoms(const char *text, const t_atombuf *atoms) {
+    if (!text || !atoms) return false;
+    const long size = static_cast<long>(std::strlen(text));
+    std::vector<char> copy(text, text + size + 1);
+    char *p = copy.data();
+    t_atombuf *read = nullptr;
+    if (atombuf_text(&read, &p, size) != RUX_ERR_NONE || !read) return false;
+    bool same = read->a_argc == atoms->a_argc;
+    for (int32_t i = 0; same && i < atoms->a_argc; ++i) same = same_atom(read->a_argv[i], atoms->a_argv[i]);
+    atombuf_free(read);
+    return same;
+}
+
 void jbox_textatoms_totextfield(t_jbox *b) {
     if (!b->textatoms || !b->textfield) return;
+    const auto *tf = reinterpret_cast<const t_textfield *>(b->textfield);
+    if (tf->text && tf->text[0] && jbox_textgivesatoms(tf->text, b->textatoms)) return;
     long size = 0;
     t_handle h = sysmem_newhandle(0);
     if (h && atombuf_totext(b->textatoms, h, &size) == RUX_ERR_NONE) {

@@ -44,8 +44,13 @@ double oldfontsize_converted(t_symbol *fontname, double size);
 // A font size given to a box of a patcher from the older file format (file version 0), in the
 // size this runtime's fonts draw at the same height.
 double jbox_oldfontsize(t_jbox *b, double size);
-// The box's text atoms, as text, become its text field's text.
+// The box's text atoms, as text, become its text field's text, unless the field's text already
+// gives those atoms: the text as it was typed stays ("0x1F", "$i1" and "1.50" are not written
+// again as "31", "\$i1" and "1.5").
 void jbox_textatoms_totextfield(t_jbox *b);
+// Whether the text, read as a box's text is read, gives exactly these atoms (same types, same
+// values): it may then stand for them where the box shows or saves its text.
+bool jbox_textgivesatoms(const char *text, const t_atombuf *atoms);
 // "bfont", "fontchanged", "bfixwidth"; for text boxes also "reline", "measuretext" (which,
 // long *lines, double *ratio) and "fontfixwidth" (which, lines, double *ratio).
 void jbox_addsizingmethods(t_class *c, bool textfield);
