@@ -8,27 +8,11 @@ namespace pxm {
 
 namespace {
 
+// Bytes of one cell, then of the first row by doubling copies; every other row is a copy of the
+// first, so the cost is that of writing the data once.
 template <typename T> struct Fill {
     const pxm_matrix_info &info;
     T value[PXM_MATRIX_MAX_PLANECOUNT];
-
-    void row(char *data) const {
-        const int32_t planes = info.planecount;
-        const intptr_t stride = info.dimstride[0];
-        const int32_t n = info.dimcount >= 1 ? info.dim[0] : 1;
-        for (int32_t i = 0; i < n; ++i, data += stride)
-            for (int32_t p = 0; p < planes; ++p) std::memcpy(data + p * static_cast<intptr_t>(sizeof(T)), &value[p], sizeof(T));
-    }
-
-    // Dimensions from the highest down to 2, then the rows of dimension 1.
-    void walk(int32_t d, char *data) const {
-        if (d <= 1) {
-            const int32_t rows = info.dimcount >= 2 ? info.dim[1] : 1;
-            for (int32_t r = 0; r < rows; ++r, data += info.dimstride[1]) row(data);
-            return;
-        }
-        for (int32_t i = 0; i < info.dim[d]; ++i, data += info.dimstride[d]) walk(d - 1, data);
-    }
 
     void run(long ac, const t_atom *av, T (*convert)(const t_atom *), char *data) {
         const int32_t planes = info.planecount < PXM_MATRIX_MAX_PLANECOUNT ? info.planecount : PXM_MATRIX_MAX_PLANECOUNT;
@@ -36,7 +20,27 @@ template <typename T> struct Fill {
             if (ac == 1) value[p] = convert(av);
             else value[p] = p < ac ? convert(av + p) : T(0);
         }
-        walk(info.dimcount - 1, data);
+        const size_t cell = static_cast<size_t>(planes) * sizeof(T);
+        const size_t row = cell * static_cast<size_t>(info.dimcount >= 1 ? info.dim[0] : 1);
+        if (row == 0) return;
+        std::memcpy(data, value, cell);
+        for (size_t done = cell; done < row; done *= 2) std::memcpy(data + done, data, done < row - done ? done : row - done);
+        const char *first = data;
+        bool skip = true;  // the first row is written already
+        walk(info.dimcount - 1, data, [&](char *at) {
+            if (!skip) std::memcpy(at, first, row);
+            skip = false;
+        });
+    }
+
+    // Each row's start: dimensions from the highest down to 2, then the rows of dimension 1.
+    template <typename F> void walk(int32_t d, char *data, F &&each_row) const {
+        if (d <= 1) {
+            const int32_t rows = info.dimcount >= 2 ? info.dim[1] : 1;
+            for (int32_t r = 0; r < rows; ++r, data += info.dimstride[1]) each_row(data);
+            return;
+        }
+        for (int32_t i = 0; i < info.dim[d]; ++i, data += info.dimstride[d]) walk(d - 1, data, each_row);
     }
 };
 

@@ -43,6 +43,14 @@ void *named(const t_atom &a) {
 
 void *matrix_like(const pxm_matrix_info &info) { return pxm_object_new(matrix_syms().pxm_matrix, &info); }
 
+// The numbers of "op" as a matrix: one row of the given description, which the operator repeats
+// over the other rows and slices as it repeats any input of extent 1 there; every cell holds the
+// same values, so the result is that of a whole matrix of them.
+void *numbers_like(pxm_matrix_info info) {
+    for (int32_t d = 1; d < info.dimcount && d < PXM_MATRIX_MAX_DIMCOUNT; ++d) info.dim[d] = 1;
+    return matrix_like(info);
+}
+
 pxm_matrix_info info_of(void *m) {
     pxm_matrix_info info;
     pxm_matrix_info_default(&info);
@@ -79,7 +87,7 @@ t_pxm_result matrix_op(pxm_matrix *x, long ac, t_atom *av) {
     } else if (first == 1 || first == 2) {
         // Numbers stand in a matrix of their own, one value per plane.
         void *m = first == 2 ? named(av[1]) : nullptr;
-        temp = matrix_like(unary || !m ? x->info : info_of(m));
+        temp = numbers_like(unary || !m ? x->info : info_of(m));
         if (temp) matrix_setall(static_cast<pxm_matrix *>(temp), ac - first, av + first);
         if (unary) {
             in1 = temp;
