@@ -1,7 +1,8 @@
 // The wrapper attributes of a matrix operator box: the registered name, type, dimensions and
 // plane count of one io (addressed by the io name in the attribute's name) or, for the plain
 // "type", "dim" and "planecount", of every linked io; and the description's "adapt" and
-// "outputmode".
+// "outputmode". Boxes whose ios are known only per box add ios and reach them with the same
+// operations as free-form messages.
 #include <algorithm>
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-// The matrix file's cell types, the value swap and the locked matrix of one call.
+// The matrix file's cell types and the value swap.
 #include "matrix/core/pxf/pxm_bin_internal.h"
 
 #include "rux_symbol.h"
@@ -15,9 +15,6 @@ constexpr CellFormat kFormats[] = {
 };
 
 struct Syms {
-    t_symbol *lock = gensym("lock");
-    t_symbol *getinfo = gensym("getinfo");
-    t_symbol *getdata = gensym("getdata");
     t_symbol *types[4] = {gensym("char"), gensym("long"), gensym("float32"), gensym("float64")};
 };
 
@@ -63,20 +60,6 @@ void to_file_order(char *dst, const char *src, size_t count, int32_t size) {
             std::memcpy(dst + 8 * i, &v, 8);
         }
     }
-}
-
-Held::Held(void *matrix) : matrix_(matrix) {
-    was_ = pxm_object_method(matrix_, syms().lock, 1L);
-    refresh();
-}
-
-Held::~Held() { pxm_object_method(matrix_, syms().lock, was_); }
-
-void Held::refresh() {
-    pxm_matrix_info_default(&info_);
-    data_ = nullptr;
-    pxm_object_method(matrix_, syms().getinfo, &info_);
-    pxm_object_method(matrix_, syms().getdata, &data_);
 }
 
 }  // namespace pxm::pxf

@@ -1,5 +1,5 @@
 // What the matrix file's reader and writer share: the tags, the cell types with their tags and
-// value sizes, big-endian fields, the value swap, and a matrix held locked for one call.
+// value sizes, big-endian fields, the value swap and the walk over 2-D slices.
 #pragma once
 
 #include <cstddef>
@@ -51,26 +51,6 @@ inline uint32_t get32(const unsigned char *p) {
 // the host is little-endian (the file is big-endian); src and dst may be the same. Values move
 // as bytes, so every bit pattern survives.
 void to_file_order(char *dst, const char *src, size_t count, int32_t size);
-
-// The matrix locked for one call ("lock" 1), with its description and data; the previous lock
-// state is given back when the hold ends.
-class Held {
-public:
-    explicit Held(void *matrix);
-    ~Held();
-    Held(const Held &) = delete;
-    Held &operator=(const Held &) = delete;
-    // The description and the data again (after a "setinfo").
-    void refresh();
-    const pxm_matrix_info &info() const { return info_; }
-    char *data() const { return data_; }
-
-private:
-    void *matrix_;
-    void *was_ = nullptr;
-    pxm_matrix_info info_{};
-    char *data_ = nullptr;
-};
 
 // Calls fn(slice data) for every 2-D slice of the matrix, highest dimensions slowest, until fn
 // answers non-zero; that answer, or 0.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "matrix/core/pxf/pxm_bin_internal.h"
+#include "matrix/ops/pxm_matrix_hold.h"
 #include "rux_symbol.h"
 
 namespace pxm::pxf {
@@ -127,7 +128,8 @@ PXM_API t_pxm_result pxm_bin_read_matrix(t_sysfile *f, void *matrix) {
     uint64_t left = 0;
     if (cellbytes >= kMaxMatrixBytes || !bytes_left(f, &left) || cellbytes > left) return PXM_ERR_GENERIC;
 
-    Held held(matrix);
+    pxm::MatrixHold held(matrix);
+    held.lock();
     const pxm_matrix_info before = held.info();
     if (matrix_bytes(want, format->size, before.flags) >= kMaxMatrixBytes) return PXM_ERR_GENERIC;
     if (!same_shape(before, want)) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "matrix/core/pxf/pxm_bin_internal.h"
+#include "matrix/ops/pxm_matrix_hold.h"
 #include "pxm_memory.h"
 
 namespace pxm::pxf {
@@ -59,7 +60,8 @@ PXM_API t_pxm_result pxm_bin_write_header(t_sysfile *f, uint32_t filesize) {
 
 PXM_API t_pxm_result pxm_bin_write_matrix(t_sysfile *f, void *matrix) {
     if (!f || !matrix) return PXM_ERR_INVALID_PTR;
-    Held held(matrix);
+    pxm::MatrixHold held(matrix);
+    held.lock();
     pxm_matrix_info info = held.info();
     char *data = held.data();
     const CellFormat *format = format_of_type(info.type);
