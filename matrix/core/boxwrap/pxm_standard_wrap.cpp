@@ -26,7 +26,9 @@ namespace {
 // An array attribute takes indexes below its largest size, any other below this.
 constexpr long kMostIndexes = 256;
 
-long answer_long(t_object *attr, t_symbol *s) { return static_cast<long>(reinterpret_cast<intptr_t>(object_method(attr, s))); }
+long answer_long(t_object *attr, t_symbol *s) {
+    return static_cast<long>(reinterpret_cast<intptr_t>(object_method(attr, s)));
+}
 
 t_symbol *name_of(t_object *attr) { return static_cast<t_symbol *>(object_method(attr, wrapper_syms().getname)); }
 
@@ -114,18 +116,18 @@ void attrindex(void *box, t_symbol *, long ac, t_atom *av) {
     t_atom value;
     if (ac > 2 && av) value = av[2];
     else atom_setlong(&value, 0);
-    const auto *attr = static_cast<t_object *>(attr_get(box, name));
+    auto *attr = static_cast<t_object *>(attr_get(box, name));
     if (!attr) {
         pxm_object_error(box, "attrindex: no attribute %s", name->name);
         return;
     }
     long most = kMostIndexes;
-    attr_is_array(const_cast<t_object *>(attr), &most);
+    attr_is_array(attr, &most);
     if (index < 0 || index >= most) {
         pxm_object_error(box, "attrindex: index %ld of attribute %s outside 0 to %ld", index, name->name, most - 1);
         return;
     }
-    const BoxAttr a = describe(name, const_cast<t_object *>(attr), wrapper_attr_find(box, name) != nullptr);
+    const BoxAttr a = describe(name, attr, wrapper_attr_find(box, name) != nullptr);
     AtomList current;
     box_attr_values(box, a, current);
     std::vector<t_atom> list(static_cast<size_t>(std::max(current.ac, index + 1)));
@@ -161,7 +163,8 @@ t_pxm_result box_attr_values(void *box, const BoxAttr &a, AtomList &values) {
 
 t_symbol *attr_type(t_object *attr) {
     static t_symbol *const chr = gensym("char"), *const lng = gensym("long"), *const f32 = gensym("float32"),
-                           *const f64 = gensym("float64"), *const word_int = gensym("int"), *const word_float = gensym("float");
+                           *const f64 = gensym("float64"), *const word_int = gensym("int"),
+                           *const word_float = gensym("float");
     auto *type = static_cast<t_symbol *>(object_method(attr, attr_syms().gettype));
     if (type == chr || type == lng) return word_int;
     if (type == f32 || type == f64) return word_float;

@@ -163,11 +163,12 @@ void box_summary(void *box, t_symbol *s, long, t_atom *) {
     line.word("objectname").sym(object_classname(box)).send(box, s);
     void *ob = rux_pxm_obex_pxmob_get(box);
     t_class *c = ob ? pxm_object_class(ob) : nullptr;
-    if (const auto *mop = c ? static_cast<const pxm_mop *>(pxm_class_adornment_get(c, wrapper_syms().pxm_mop)) : nullptr)
-        describe_operator(box, s, mop);
+    void *mop = c ? pxm_class_adornment_get(c, wrapper_syms().pxm_mop) : nullptr;
+    if (mop) describe_operator(box, s, static_cast<const pxm_mop *>(mop));
     for (const BoxAttr &a : box_attributes(box)) {
         if (!a.canget && !a.canset) continue;
-        line.word("pxm_attribute").sym(a.name).word("get").number(a.canget).word("set").number(a.canset).sym(attr_type(a.attr));
+        line.word("pxm_attribute").sym(a.name).word("get").number(a.canget).word("set").number(a.canset);
+        line.sym(attr_type(a.attr));
         long size = 0;
         if (attr_is_array(a.attr, &size)) line.word("array").number(size);
         line.send(box, s);

@@ -158,7 +158,8 @@ void *matrix_wrapper_source(const t_atom *a) {
 
 void matrix_wrapper_answer(t_atom *rv, t_symbol *file, long status) {
     if (!rv) return;
-    static t_symbol *const none = gensym("<none>"), *const nobox = gensym("nobox"), *const atomarray = gensym("atomarray");
+    static t_symbol *const none = gensym("<none>"), *const nobox = gensym("nobox"),
+                           *const atomarray = gensym("atomarray");
     t_atom list[2];
     atom_setsym(list, has_word(file) ? file : none);
     atom_setlong(list + 1, status);

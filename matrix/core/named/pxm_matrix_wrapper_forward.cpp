@@ -42,7 +42,8 @@ void with_matrices(long ac, const t_atom *av, t_atom *out) {
         out[i] = av[i];
         if (atom_gettype(av + i) != A_OBJ) continue;
         auto *o = static_cast<t_object *>(atom_getobj(av + i));
-        if (o && object_class(o) == wrapper) atom_setobj(&out[i], reinterpret_cast<t_object *>(static_cast<MatrixWrapper *>(static_cast<void *>(o))->matrix));
+        if (!o || object_class(o) != wrapper) continue;
+        atom_setobj(&out[i], reinterpret_cast<t_object *>(reinterpret_cast<MatrixWrapper *>(o)->matrix));
     }
 }
 

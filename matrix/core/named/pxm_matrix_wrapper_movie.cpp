@@ -40,7 +40,8 @@ const MovieSyms &syms() {
 
 // A movie object or a recorder the size of the matrix's first two dimensions.
 void *sized_like(t_symbol *cls, const pxm_matrix *m) {
-    return pxm_object_new(cls, static_cast<long>(m->info.dim[0]), static_cast<long>(m->info.dimcount > 1 ? m->info.dim[1] : 1));
+    const long height = m->info.dimcount > 1 ? m->info.dim[1] : 1;
+    return pxm_object_new(cls, static_cast<long>(m->info.dim[0]), height);
 }
 
 // The atoms of an answer object (an atom array) and the object freed afterwards.
