@@ -120,6 +120,31 @@ TEST(PxmBoxPlugin, BoxesPassMatricesByNameAndTheBridgeReachesTheWrapper) {
     for (void *r : recorders) freeobject(r);
 }
 
+// Through the shared libraries, as a plug-in's box meets the runtime: the standard replies leave
+// through dumpout, and the runtime reaches the library object's attribute through the box.
+TEST(PxmBoxPlugin, TheStandardMessagesAndTheBoxsAttributesReachTheRuntime) {
+    const Plugin &p = plugin();
+    ASSERT_NE(p.make, nullptr);
+    void *box = p.make(0, nullptr);
+    ASSERT_NE(box, nullptr);
+    std::vector<std::string> lines;
+    auto *r = static_cast<Recorder *>(object_alloc(recorder_class()));
+    r->lines = &lines;
+    r->tag = "dump";
+    outlet_add(outlet_nth(box, 2), r);
+    typedmess(static_cast<t_object *>(box), gensym("getattributes"), 0, nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("dump attributes outputmode adapt ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " foo") << lines[0];
+    EXPECT_EQ(object_attr_setlong(box, gensym("foo"), 41), 0);
+    EXPECT_EQ(object_attr_getlong(box, gensym("foo")), 41);
+    lines.clear();
+    typedmess(static_cast<t_object *>(box), gensym("getfoo"), 0, nullptr);
+    EXPECT_EQ(lines, (std::vector<std::string>{"dump foo 41"}));
+    p.free(box);
+    freeobject(r);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
