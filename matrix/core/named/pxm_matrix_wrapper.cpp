@@ -12,6 +12,7 @@
 #include "pxm_qt_utils.h"
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/ops/pxm_ops_attr.h"
 #include "rux_atom.h"
 #include "rux_class.h"
 #include "rux_notify.h"
@@ -128,14 +129,15 @@ t_rux_err frommatrix(MatrixWrapper *x, t_symbol *, long ac, t_atom *av, t_atom *
 }
 
 t_object *offset_attr(const char *name, const char *type, size_t offset, t_method set = nullptr) {
-    return static_cast<t_object *>(
-        pxm_object_new(_pxm_sym_pxm_attr_offset, name, gensym(type), 0L, nullptr, set, static_cast<long>(offset)));
+    return static_cast<t_object *>(pxm_object_new(_pxm_sym_pxm_attr_offset, name, gensym(type), kUserAttrFlags,
+                                                  nullptr, set, static_cast<long>(offset)));
 }
 
+// The frommatrix options: 32 values each, no count kept.
 t_object *array_attr(const char *name, size_t offset) {
     return static_cast<t_object *>(pxm_object_new(_pxm_sym_pxm_attr_offset_array, name, gensym("long"),
-                                                  static_cast<long>(PXM_MATRIX_MAX_DIMCOUNT), 0L, nullptr, nullptr,
-                                                  0L, static_cast<long>(offset)));
+                                                  static_cast<long>(PXM_MATRIX_MAX_DIMCOUNT), kUserAttrFlags,
+                                                  nullptr, nullptr, 0L, static_cast<long>(offset)));
 }
 
 }  // namespace
