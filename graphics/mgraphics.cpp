@@ -2,7 +2,10 @@
 // serves.
 #include "graphics/mgraphics.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
+#include <utility>
 
 #include "rux_atom.h"
 #include "rux_attr.h"
@@ -25,7 +28,6 @@ struct Entry {
     const char *converter;  // null: the arguments pass unchanged
     int count;
     bool shape;
-    t_symbol *sym;
 };
 
 template <typename F>
@@ -33,40 +35,40 @@ void *fn(F *f) {
     return reinterpret_cast<void *>(f);
 }
 
-Entry g_table[] = {
-    {"new_path", fn(jgraphics_new_path), nullptr, 0, false, nullptr},
-    {"close_path", fn(jgraphics_close_path), nullptr, 0, false, nullptr},
-    {"path_roundcorners", fn(jgraphics_path_roundcorners), "l", 1, false, nullptr},
-    {"arc", fn(jgraphics_arc), "pl", 5, false, nullptr},
-    {"ovalarc", fn(jgraphics_ovalarc), "pll", 6, false, nullptr},
-    {"arc_negative", fn(jgraphics_arc_negative), "pl", 5, false, nullptr},
-    {"curve_to", fn(jgraphics_curve_to), "ppp", 6, false, nullptr},
-    {"rel_curve_to", fn(jgraphics_rel_curve_to), "llllll", 6, false, nullptr},
-    {"line_to", fn(jgraphics_line_to), "p", 2, false, nullptr},
-    {"rel_line_to", fn(jgraphics_rel_line_to), "ll", 2, false, nullptr},
-    {"move_to", fn(jgraphics_move_to), "p", 2, false, nullptr},
-    {"rel_move_to", fn(jgraphics_rel_move_to), "ll", 2, false, nullptr},
-    {"rectangle", fn(jgraphics_rectangle), "pll", 4, true, nullptr},
-    {"rectangle_rounded", fn(jgraphics_rectangle_rounded), "pllll", 6, true, nullptr},
-    {"ellipse", fn(jgraphics_ellipse), "pll", 4, true, nullptr},
-    {"translate", fn(jgraphics_translate), "ll", 2, false, nullptr},
-    {"scale", fn(jgraphics_scale), nullptr, 2, false, nullptr},
-    {"rotate", fn(jgraphics_rotate), nullptr, 1, false, nullptr},
-    {"save", fn(jgraphics_save), nullptr, 0, false, nullptr},
-    {"restore", fn(jgraphics_restore), nullptr, 0, false, nullptr},
-    {"push_group", fn(jgraphics_push_group), nullptr, 0, false, nullptr},
-    {"pop_group_to_source", fn(jgraphics_pop_group_to_source), nullptr, 0, false, nullptr},
-    {"set_source_rgba", fn(jgraphics_set_source_rgba), nullptr, 4, false, nullptr},
-    {"set_source_rgb", fn(jgraphics_set_source_rgb), nullptr, 3, false, nullptr},
-    {"scale_source_rgba", fn(jgraphics_scale_source_rgba), nullptr, 4, false, nullptr},
-    {"translate_source_rgba", fn(jgraphics_translate_source_rgba), nullptr, 4, false, nullptr},
-    {"set_line_width", fn(jgraphics_set_line_width), "l", 1, false, nullptr},
-    {"fill", fn(jgraphics_fill), nullptr, 0, false, nullptr},
-    {"fill_preserve", fn(jgraphics_fill_preserve), nullptr, 0, false, nullptr},
-    {"paint", fn(jgraphics_paint), nullptr, 0, false, nullptr},
-    {"paint_with_alpha", fn(jgraphics_paint_with_alpha), nullptr, 1, false, nullptr},
-    {"stroke", fn(jgraphics_stroke), nullptr, 0, false, nullptr},
-    {"stroke_preserve", fn(jgraphics_stroke_preserve), nullptr, 0, false, nullptr},
+const Entry g_table[] = {
+    {"new_path", fn(jgraphics_new_path), nullptr, 0, false},
+    {"close_path", fn(jgraphics_close_path), nullptr, 0, false},
+    {"path_roundcorners", fn(jgraphics_path_roundcorners), "l", 1, false},
+    {"arc", fn(jgraphics_arc), "pl", 5, false},
+    {"ovalarc", fn(jgraphics_ovalarc), "pll", 6, false},
+    {"arc_negative", fn(jgraphics_arc_negative), "pl", 5, false},
+    {"curve_to", fn(jgraphics_curve_to), "ppp", 6, false},
+    {"rel_curve_to", fn(jgraphics_rel_curve_to), "llllll", 6, false},
+    {"line_to", fn(jgraphics_line_to), "p", 2, false},
+    {"rel_line_to", fn(jgraphics_rel_line_to), "ll", 2, false},
+    {"move_to", fn(jgraphics_move_to), "p", 2, false},
+    {"rel_move_to", fn(jgraphics_rel_move_to), "ll", 2, false},
+    {"rectangle", fn(jgraphics_rectangle), "pll", 4, true},
+    {"rectangle_rounded", fn(jgraphics_rectangle_rounded), "pllll", 6, true},
+    {"ellipse", fn(jgraphics_ellipse), "pll", 4, true},
+    {"translate", fn(jgraphics_translate), "ll", 2, false},
+    {"scale", fn(jgraphics_scale), nullptr, 2, false},
+    {"rotate", fn(jgraphics_rotate), nullptr, 1, false},
+    {"save", fn(jgraphics_save), nullptr, 0, false},
+    {"restore", fn(jgraphics_restore), nullptr, 0, false},
+    {"push_group", fn(jgraphics_push_group), nullptr, 0, false},
+    {"pop_group_to_source", fn(jgraphics_pop_group_to_source), nullptr, 0, false},
+    {"set_source_rgba", fn(jgraphics_set_source_rgba), nullptr, 4, false},
+    {"set_source_rgb", fn(jgraphics_set_source_rgb), nullptr, 3, false},
+    {"scale_source_rgba", fn(jgraphics_scale_source_rgba), nullptr, 4, false},
+    {"translate_source_rgba", fn(jgraphics_translate_source_rgba), nullptr, 4, false},
+    {"set_line_width", fn(jgraphics_set_line_width), "l", 1, false},
+    {"fill", fn(jgraphics_fill), nullptr, 0, false},
+    {"fill_preserve", fn(jgraphics_fill_preserve), nullptr, 0, false},
+    {"paint", fn(jgraphics_paint), nullptr, 0, false},
+    {"paint_with_alpha", fn(jgraphics_paint_with_alpha), nullptr, 1, false},
+    {"stroke", fn(jgraphics_stroke), nullptr, 0, false},
+    {"stroke_preserve", fn(jgraphics_stroke_preserve), nullptr, 0, false},
 };
 
 // Calls a drawing function with the context and its count of numbers (every argument after the
@@ -98,14 +100,9 @@ void convert(const t_mgraphics *x, const char *converter, double *a) {
     }
 }
 
-void *mgraphics_dispatch(t_mgraphics *x, t_symbol *s, long ac, t_atom *av) {
-    const Entry *e = nullptr;
-    for (const Entry &entry : g_table)
-        if (entry.sym == s) {
-            e = &entry;
-            break;
-        }
-    if (!e) return nullptr;
+// One dispatcher serves every table message; each message reaches it through a handler of its own
+// that names its entry, so that no search of the table runs per message.
+void *mgraphics_dispatch(t_mgraphics *x, const Entry *e, t_symbol *s, long ac, t_atom *av) {
     if (ac < e->count) {
         error("mgraphics: not enough arguments for %s", s->name);
         return nullptr;
@@ -124,6 +121,16 @@ void *mgraphics_dispatch(t_mgraphics *x, t_symbol *s, long ac, t_atom *av) {
         jgraphics_new_path(x->context);
     }
     return nullptr;
+}
+
+template <size_t I>
+void *mgraphics_entry(t_mgraphics *x, t_symbol *s, long ac, t_atom *av) {
+    return mgraphics_dispatch(x, &g_table[I], s, ac, av);
+}
+
+template <size_t... I>
+std::array<t_method, sizeof...(I)> entry_handlers(std::index_sequence<I...>) {
+    return {reinterpret_cast<t_method>(&mgraphics_entry<I>)...};
 }
 
 void *mgraphics_new(t_symbol *, long ac, t_atom *av) {
@@ -173,10 +180,8 @@ void mgraphics_initclass() {
     t_class *c = class_new("mgraphics", reinterpret_cast<t_method>(mgraphics_new),
                            reinterpret_cast<t_method>(mgraphics_free), sizeof(t_mgraphics), nullptr, A_GIMME, 0);
     if (!c) return;
-    for (Entry &e : g_table) {
-        e.sym = gensym(e.name);
-        class_addmethod(c, reinterpret_cast<t_method>(mgraphics_dispatch), e.name, A_GIMME, 0);
-    }
+    const auto handlers = entry_handlers(std::make_index_sequence<std::size(g_table)>());
+    for (size_t i = 0; i < std::size(g_table); ++i) class_addmethod(c, handlers[i], g_table[i].name, A_GIMME, 0);
     mgraphics_addqueries(c);
     add_attributes(c);
     class_register(gensym("nobox"), c);
