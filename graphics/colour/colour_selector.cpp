@@ -323,7 +323,9 @@ void JColourSelector::runNextTo(juce::Component &component) {
     const juce::Displays::Display *display = displays.getDisplayForPoint(r.getTopLeft());
     if (!display) display = displays.getPrimaryDisplay();
     if (!display) return;
-    addToDesktop(juce::ComponentPeer::windowHasDropShadow | juce::ComponentPeer::windowIsTemporary);
+    // A window of its own, not a temporary one: under a window manager the toolkit's temporary
+    // windows do not get the clicks inside them.
+    addToDesktop(juce::ComponentPeer::windowHasDropShadow);
     setTopLeftPosition(placeNextTo(r, display->userArea, {getWidth(), getHeight()}));
     setVisible(true);
     toFront(true);

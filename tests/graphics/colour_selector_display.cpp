@@ -13,6 +13,7 @@
 #undef KeyPress  // the X event code, not the toolkit's class
 
 #include "graphics/colour/colour_selector.h"
+#include "graphics/colour/colour_selector_parts.h"
 #include "system/modal_steps_util.h"
 
 namespace {
@@ -96,6 +97,24 @@ TEST_F(ColourSelectorWindow, AClickOutsideEndsTheRun) {
     selector.runNextTo(*host_);
     EXPECT_TRUE(wasModal);
     EXPECT_GE(tries, 0) << "the click outside did not end the run";
+}
+
+TEST_F(ColourSelectorWindow, ClicksInsideKeepTheRunGoing) {
+    ColourSelectorWithSwatches selector;
+    bool stillModal = false;
+    juce::Colour picked;
+    Steps steps({[&] { click_at(selector.getColourSpace()->getScreenBounds().getCentre()); },
+                 [&] { click_at(selector.getButton(JColourSelector::storeButton)->getScreenBounds().getCentre()); },
+                 [&] { click_at(selector.getSwatch(2)->getScreenBounds().getCentre()); },
+                 [&] {
+                     stillModal = selector.isCurrentlyModal();
+                     picked = selector.getCurrentColour();
+                     selector.dismiss();
+                 }});
+    selector.runNextTo(*host_);
+    EXPECT_TRUE(stillModal);
+    EXPECT_EQ(selector.getSwatchColour(2), picked) << "stored by the clicks";
+    rux::colorswatches_reset();
 }
 
 }  // namespace
