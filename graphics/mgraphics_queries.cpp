@@ -52,20 +52,13 @@ void point_of(long ac, t_atom *av, double &px, double &py) {
     py = ac > 1 ? atom_getfloat(&av[1]) : 0;
 }
 
-t_rux_err mgraphics_user_to_device(t_mgraphics *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
+// The point of the atoms through one of the context's transforms; (0, 0) without a context.
+template <void (*Transform)(t_jgraphics *, double *, double *)>
+t_rux_err mgraphics_transform(t_mgraphics *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
     double px = 0, py = 0;
     if (x->context) {
         point_of(ac, av, px, py);
-        jgraphics_user_to_device(x->context, &px, &py);
-    }
-    return give_point(x, rv, px, py);
-}
-
-t_rux_err mgraphics_device_to_user(t_mgraphics *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
-    double px = 0, py = 0;
-    if (x->context) {
-        point_of(ac, av, px, py);
-        jgraphics_device_to_user(x->context, &px, &py);
+        Transform(x->context, &px, &py);
     }
     return give_point(x, rv, px, py);
 }
@@ -104,8 +97,8 @@ void mgraphics_addqueries(t_class *c) {
         t_rux_err (*fun)(t_mgraphics *, t_symbol *, long, t_atom *, t_atom *);
         const char *name;
     } queries[] = {{mgraphics_get_current_point, "get_current_point"},
-                   {mgraphics_user_to_device, "user_to_device"},
-                   {mgraphics_device_to_user, "device_to_user"},
+                   {mgraphics_transform<jgraphics_user_to_device>, "user_to_device"},
+                   {mgraphics_transform<jgraphics_device_to_user>, "device_to_user"},
                    {mgraphics_in_fill, "in_fill"},
                    {mgraphics_fill_extents, "fill_extents"}};
     for (const auto &q : queries) class_addmethod(c, reinterpret_cast<t_method>(q.fun), q.name, A_GIMMEBACK, 0);

@@ -35,6 +35,13 @@ void open_shape(t_qd *x, int16_t kind) {
     jgraphics_new_path(x->context);
 }
 
+// A rounded rectangle inside the rectangle by half the pen on every side.
+void rounded_inside(t_qd *q, const Rect *r, double ovalwidth, double ovalheight) {
+    const double o = q->penwidth * 0.5;
+    jgraphics_rectangle_rounded(q->context, r->left + o, r->top + o, width_of(r) - 2 * o, height_of(r) - 2 * o,
+                                ovalwidth, ovalheight);
+}
+
 void draw_path(t_qd *x, t_jpath *p, bool fill) {
     jgraphics_new_path(x->context);
     jgraphics_append_path(x->context, p);
@@ -149,9 +156,7 @@ void qd_FrameArc(void *qd, const Rect *r, double startangle, double arcangle) {
 
 void qd_PaintRoundRect(void *qd, const Rect *r, double ovalwidth, double ovalheight) {
     t_qd *q = qd_of(qd);
-    const double o = q->penwidth * 0.5;
-    jgraphics_rectangle_rounded(q->context, r->left + o, r->top + o, width_of(r) - 2 * o, height_of(r) - 2 * o,
-                                ovalwidth, ovalheight);
+    rounded_inside(q, r, ovalwidth, ovalheight);
     jgraphics_fill_preserve(q->context);
     jgraphics_stroke(q->context);
     jgraphics_new_path(q->context);
@@ -159,9 +164,7 @@ void qd_PaintRoundRect(void *qd, const Rect *r, double ovalwidth, double ovalhei
 
 void qd_FrameRoundRect(void *qd, const Rect *r, double ovalwidth, double ovalheight) {
     t_qd *q = qd_of(qd);
-    const double o = q->penwidth * 0.5;
-    jgraphics_rectangle_rounded(q->context, r->left + o, r->top + o, width_of(r) - 2 * o, height_of(r) - 2 * o,
-                                ovalwidth, ovalheight);
+    rounded_inside(q, r, ovalwidth, ovalheight);
     jgraphics_set_line_width(q->context, q->penwidth);
     jgraphics_stroke(q->context);
     jgraphics_new_path(q->context);

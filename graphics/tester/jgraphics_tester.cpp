@@ -64,14 +64,24 @@ void rotate_about(t_jmatrix *m, double degrees, double cx, double cy) {
     jgraphics_matrix_translate(m, cx, cy);
 }
 
-void *tester_identity(t_tester *x) {
-    jgraphics_matrix_init_identity(&x->transform);
+// The box's transform and the pattern's own matrix take the same messages.
+template <t_jmatrix t_tester::*M>
+void *matrix_identity(t_tester *x) {
+    jgraphics_matrix_init_identity(&(x->*M));
     redraw(x);
     return nullptr;
 }
 
-void *tester_translate(t_tester *x, double dx, double dy) {
-    jgraphics_matrix_translate(&x->transform, dx, dy);
+template <t_jmatrix t_tester::*M>
+void *matrix_translate(t_tester *x, double dx, double dy) {
+    jgraphics_matrix_translate(&(x->*M), dx, dy);
+    redraw(x);
+    return nullptr;
+}
+
+template <t_jmatrix t_tester::*M>
+void *matrix_scale(t_tester *x, double sx, double sy) {
+    jgraphics_matrix_scale(&(x->*M), sx, sy);
     redraw(x);
     return nullptr;
 }
@@ -82,32 +92,8 @@ void *tester_rotate(t_tester *x, t_symbol *, long ac, t_atom *av) {
     return nullptr;
 }
 
-void *tester_scale(t_tester *x, double sx, double sy) {
-    jgraphics_matrix_scale(&x->transform, sx, sy);
-    redraw(x);
-    return nullptr;
-}
-
-void *tester_patternidentity(t_tester *x) {
-    jgraphics_matrix_init_identity(&x->patternmatrix);
-    redraw(x);
-    return nullptr;
-}
-
-void *tester_patterntranslate(t_tester *x, double dx, double dy) {
-    jgraphics_matrix_translate(&x->patternmatrix, dx, dy);
-    redraw(x);
-    return nullptr;
-}
-
 void *tester_patternrotate(t_tester *x, double degrees) {
     rotate_about(&x->patternmatrix, degrees, 0, 0);
-    redraw(x);
-    return nullptr;
-}
-
-void *tester_patternscale(t_tester *x, double sx, double sy) {
-    jgraphics_matrix_scale(&x->patternmatrix, sx, sy);
     redraw(x);
     return nullptr;
 }
@@ -325,14 +311,14 @@ void jgraphics_tester_initclass() {
     if (!c) return;
     c->flags |= CLASS_FLAG_NEWDICTIONARY;
     jbox_initclass(c, 0);
-    class_addmethod(c, as_method(tester_identity), "identity", 0);
-    class_addmethod(c, as_method(tester_translate), "translate", A_FLOAT, A_FLOAT, 0);
+    class_addmethod(c, as_method(matrix_identity<&t_tester::transform>), "identity", 0);
+    class_addmethod(c, as_method(matrix_translate<&t_tester::transform>), "translate", A_FLOAT, A_FLOAT, 0);
     class_addmethod(c, as_method(tester_rotate), "rotate", A_GIMME, 0);
-    class_addmethod(c, as_method(tester_scale), "scale", A_FLOAT, A_FLOAT, 0);
-    class_addmethod(c, as_method(tester_patternidentity), "patternidentity", 0);
-    class_addmethod(c, as_method(tester_patterntranslate), "patterntranslate", A_FLOAT, A_FLOAT, 0);
+    class_addmethod(c, as_method(matrix_scale<&t_tester::transform>), "scale", A_FLOAT, A_FLOAT, 0);
+    class_addmethod(c, as_method(matrix_identity<&t_tester::patternmatrix>), "patternidentity", 0);
+    class_addmethod(c, as_method(matrix_translate<&t_tester::patternmatrix>), "patterntranslate", A_FLOAT, A_FLOAT, 0);
     class_addmethod(c, as_method(tester_patternrotate), "patternrotate", A_FLOAT, 0);
-    class_addmethod(c, as_method(tester_patternscale), "patternscale", A_FLOAT, A_FLOAT, 0);
+    class_addmethod(c, as_method(matrix_scale<&t_tester::patternmatrix>), "patternscale", A_FLOAT, A_FLOAT, 0);
     class_addmethod(c, as_method(tester_setpattern), "setpattern", A_GIMME, 0);
     class_addmethod(c, as_method(tester_addcolorstop), "addcolorstop", A_GIMME, 0);
     class_addmethod(c, as_method(tester_clearcolorstops), "clearcolorstops", 0);

@@ -50,6 +50,13 @@ void d0(t_jgraphics *g, double w, double h, const t_jgraphics_tester *) {
 void d1(t_jgraphics *g, double w, double h, const t_jgraphics_tester *) { arc_with_radii(g, w, h, false); }
 void d2(t_jgraphics *g, double w, double h, const t_jgraphics_tester *) { arc_with_radii(g, w, h, true); }
 
+void fill_then_stroke(t_jgraphics *g, const t_jrgba &fill, const t_jrgba &stroke) {
+    jgraphics_set_source_jrgba(g, &fill);
+    jgraphics_fill_preserve(g);
+    jgraphics_set_source_jrgba(g, &stroke);
+    jgraphics_stroke(g);
+}
+
 void d3(t_jgraphics *g, double w, double h, const t_jgraphics_tester *) {
     unit(g, w, h);
     // Each corner is a curve whose control points sit at the corner itself.
@@ -63,11 +70,8 @@ void d3(t_jgraphics *g, double w, double h, const t_jgraphics_tester *) {
     jgraphics_line_to(g, a + r, b);
     jgraphics_curve_to(g, a, b, a, b, a, b - r);
     jgraphics_close_path(g);
-    jgraphics_set_source_rgba(g, 0.5, 0.5, 1, 1);
-    jgraphics_fill_preserve(g);
-    jgraphics_set_source_rgba(g, 0.5, 0, 0, 0.5);
     jgraphics_set_line_width(g, 0.1);
-    jgraphics_stroke(g);
+    fill_then_stroke(g, {0.5, 0.5, 1, 1}, {0.5, 0, 0, 0.5});
 }
 
 void d4(t_jgraphics *g, double w, double h, const t_jgraphics_tester *) {
@@ -93,12 +97,7 @@ void line_and_curve(t_jgraphics *g) {
     jgraphics_close_path(g);
 }
 
-void fill_blue_stroke_black(t_jgraphics *g) {
-    jgraphics_set_source_rgba(g, 0, 0, 1, 1);
-    jgraphics_fill_preserve(g);
-    jgraphics_set_source_rgba(g, 0, 0, 0, 1);
-    jgraphics_stroke(g);
-}
+void fill_blue_stroke_black(t_jgraphics *g) { fill_then_stroke(g, {0, 0, 1, 1}, {0, 0, 0, 1}); }
 
 void d5(t_jgraphics *g, double w, double h, const t_jgraphics_tester *) {
     unit(g, w, h);
@@ -246,10 +245,7 @@ void red_ground(t_jgraphics *g) {
 
 void outlined_green(t_jgraphics *g) {
     jgraphics_rectangle(g, 0.2, 0.2, 0.6, 0.6);
-    jgraphics_set_source_rgba(g, 0, 1, 0, 1);
-    jgraphics_fill_preserve(g);
-    jgraphics_set_source_rgba(g, 0, 0, 1, 1);
-    jgraphics_stroke(g);
+    fill_then_stroke(g, {0, 1, 0, 1}, {0, 0, 1, 1});
 }
 
 void d18(t_jgraphics *g, double w, double h, const t_jgraphics_tester *) {

@@ -11,6 +11,7 @@
 #include "rux_loader.h"
 #include "rux_newobject.h"
 #include "common/patcher_probe.h"
+#include "common/test_atoms.h"
 #include "dataview/dataview_fixture.h"
 #include "kernel/kernel_test_util.h"
 #include "patcher/jpatcher.h"
@@ -22,21 +23,9 @@ using namespace dvtest;
 t_symbol *S(const char *s) { return gensym(s); }
 void *R(intptr_t id) { return reinterpret_cast<void *>(id); }
 
-t_atom L(long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom F(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-t_atom Y(const char *v) {
-    t_atom a;
-    atom_setsym(&a, gensym(v));
-    return a;
-}
+using ruxtest::F;
+using ruxtest::L;
+t_atom Y(const char *v) { return ruxtest::S(v); }
 
 class DataTest : public ::testing::Test {
 protected:

@@ -257,7 +257,6 @@ TEST_F(ColourSelector, StoredSwatchesAreWrittenAtQuitAndReadAtTheNextStart) {
     rux::colorswatches_reset();
     ColourSelectorWithSwatches again;
     EXPECT_EQ(again.getSwatchColour(2), rgb(1, 2, 3));
-    juce::File::getCurrentWorkingDirectory();
     char full[MAX_PATH_CHARS];
     path_topathname(path, "swatches.ruxswatches", full);
     juce::File(full).deleteFile();

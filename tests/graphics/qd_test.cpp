@@ -1,6 +1,7 @@
 // The pen-and-rectangle calls: colours and their 16-bit forms, the pen and its lines, shapes,
 // polygons, the rectangle helpers and pixels.
 #include <cmath>
+#include <vector>
 
 #include "rux_qd.h"
 #include "rux_uiconvert.h"
@@ -203,10 +204,7 @@ TEST(Qd, PaintArcFillsAWedgeAndOvalsAndRoundRectsStayInside) {
 TEST(Qd, RectangleHelpers) {
     Rect r = rect(10, 20, 50, 60);
     qd_InsetRect(&r, 2, 3);
-    EXPECT_EQ(r.left, 12);
-    EXPECT_EQ(r.top, 23);
-    EXPECT_EQ(r.right, 48);
-    EXPECT_EQ(r.bottom, 57);
+    EXPECT_EQ((std::vector<int>{r.left, r.top, r.right, r.bottom}), (std::vector<int>{12, 23, 48, 57}));
     qd_OffsetRect(&r, -2, 7);
     t_rect t;
     qd_RectToTRect(&r, &t);
@@ -215,22 +213,18 @@ TEST(Qd, RectangleHelpers) {
     EXPECT_EQ(t.width, 36);
     EXPECT_EQ(t.height, 34);
 
+    // Edges as left, top, right, bottom.
+    auto edges = [](const Rect &q) { return std::vector<int>{q.left, q.top, q.right, q.bottom}; };
     t_rect f{1.9, -1.9, 10.5, 4.2};
     Rect back, zero;
     qd_TRectToRect(&f, &back);
-    EXPECT_EQ(back.left, 1);
-    EXPECT_EQ(back.top, -1);
-    EXPECT_EQ(back.right, 12);
-    EXPECT_EQ(back.bottom, 2);
+    EXPECT_EQ(edges(back), (std::vector<int>{1, -1, 12, 2}));
     qd_TRectToRectZero(&f, &zero);
-    EXPECT_EQ(zero.left, 0);
-    EXPECT_EQ(zero.top, 0);
-    EXPECT_EQ(zero.right, 10);
-    EXPECT_EQ(zero.bottom, 4);
+    EXPECT_EQ(edges(zero), (std::vector<int>{0, 0, 10, 4}));
     t_rect huge{1e9, -1e9, 1, 1};
     qd_TRectToRect(&huge, &back);
-    EXPECT_EQ(back.left, 32767);
-    EXPECT_EQ(back.top, -32768);
+    EXPECT_EQ(edges(back)[0], 32767);
+    EXPECT_EQ(edges(back)[1], -32768);
 
     qd_InsetTRect(&f, 1, 2);
     qd_OffsetTRect(&f, 1, 1);

@@ -7,6 +7,7 @@
 #include "rux_loader.h"
 #include "rux_newobject.h"
 #include "common/patcher_probe.h"
+#include "common/test_atoms.h"
 #include "common/tick_until.h"
 #include "graphics/graphics_test_util.h"
 #include "graphics/tester/jgraphics_tester.h"
@@ -17,6 +18,8 @@ namespace {
 using gtest_graphics::Canvas;
 using gtest_graphics::TempFolder;
 using rux::t_jgraphics_tester;
+using ruxtest::F;
+using ruxtest::L;
 
 t_symbol *S(const char *s) { return gensym(s); }
 
@@ -38,21 +41,6 @@ protected:
     }
     void send(t_jgraphics_tester *x, const char *msg, const std::vector<t_atom> &args = {}) {
         object_method_typed(x, S(msg), static_cast<long>(args.size()), const_cast<t_atom *>(args.data()), nullptr);
-    }
-    static t_atom f(double v) {
-        t_atom a;
-        atom_setfloat(&a, v);
-        return a;
-    }
-    static t_atom l(long v) {
-        t_atom a;
-        atom_setlong(&a, v);
-        return a;
-    }
-    static t_atom s(const char *v) {
-        t_atom a;
-        atom_setsym(&a, gensym(v));
-        return a;
     }
     // Paints the box into a canvas of its size.
     void paint(t_jgraphics_tester *x, Canvas &c) {
@@ -80,7 +68,7 @@ TEST_F(Tester, ANewBoxIsOneHundredTwentyEightSquare) {
     EXPECT_EQ(r.height, 128);
     EXPECT_EQ(x->cursor, -1);
     EXPECT_EQ(x->drawing, nullptr);
-    send(x, "size", {f(60), f(40)});
+    send(x, "size", {F(60), F(40)});
     jbox_get_patching_rect(&x->box.header, &r);
     EXPECT_EQ(r.width, 60);
     EXPECT_EQ(r.height, 40);
@@ -88,38 +76,38 @@ TEST_F(Tester, ANewBoxIsOneHundredTwentyEightSquare) {
 
 TEST_F(Tester, IntSelectsADrawingWithinTheThirty) {
     t_jgraphics_tester *x = make();
-    send(x, "int", {l(0)});
+    send(x, "int", {L(0)});
     EXPECT_EQ(x->drawing, rux::tester_drawing(0));
     for (long n : {30L, -1L}) {
-        send(x, "int", {l(n)});
+        send(x, "int", {L(n)});
         EXPECT_EQ(x->drawing, rux::tester_drawing(0)) << n << " changes nothing";
     }
     for (long n : {8L, 9L}) {
-        send(x, "int", {l(n)});
+        send(x, "int", {L(n)});
         Canvas c(128, 128);
         paint(x, c);
         EXPECT_TRUE(blank(c)) << n << " paints nothing";
     }
-    send(x, "paintmeth", {s("rectangle")});
+    send(x, "paintmeth", {ruxtest::S("rectangle")});
     EXPECT_EQ(x->drawing, rux::tester_drawing(0));
-    send(x, "paintmeth", {s("circle")});
+    send(x, "paintmeth", {ruxtest::S("circle")});
     EXPECT_EQ(x->drawing, nullptr);
 }
 
 TEST_F(Tester, AGradientNeedsTwoStops) {
     t_jgraphics_tester *x = make();
-    send(x, "setpattern", {s("linear"), f(0), f(0), f(128), f(0)});
-    send(x, "addcolorstop", {f(0), f(1), f(0), f(0)});
+    send(x, "setpattern", {ruxtest::S("linear"), F(0), F(0), F(128), F(0)});
+    send(x, "addcolorstop", {F(0), F(1), F(0), F(0)});
     Canvas one(128, 128);
     paint(x, one);
     EXPECT_TRUE(blank(one)) << "one stop paints no pattern";
-    send(x, "addcolorstop", {f(1), f(0), f(0), f(1), f(1)});
+    send(x, "addcolorstop", {F(1), F(0), F(0), F(1), F(1)});
     Canvas two(128, 128);
     paint(x, two);
     EXPECT_GT(two.argb(1, 64) >> 16 & 0xff, 0xf0u) << "red at the start";
     EXPECT_GT(two.argb(126, 64) & 0xff, 0xf0u) << "blue at the end";
     // Radial, with the missing numbers taken as 0, 0, 1, 0, 0, 1.
-    send(x, "setpattern", {s("radial"), f(64), f(64), f(0), f(64), f(64)});
+    send(x, "setpattern", {ruxtest::S("radial"), F(64), F(64), F(0), F(64), F(64)});
     EXPECT_EQ(x->r1, 0);
     EXPECT_EQ(x->r2, 1);
     EXPECT_EQ(jgraphics_pattern_get_type(x->pattern), JGRAPHICS_PATTERN_TYPE_RADIAL);
@@ -129,9 +117,9 @@ TEST_F(Tester, AGradientNeedsTwoStops) {
 
 TEST_F(Tester, ClearingStopsKeepsASolidPattern) {
     t_jgraphics_tester *x = make();
-    send(x, "setpattern", {f(1), f(0), f(0)});
+    send(x, "setpattern", {F(1), F(0), F(0)});
     send(x, "clearcolorstops");
-    send(x, "setpattern", {s("image")});
+    send(x, "setpattern", {ruxtest::S("image")});
     Canvas c(128, 128);
     paint(x, c);
     EXPECT_EQ(c.argb(64, 64), 0xffff0000u);
@@ -139,20 +127,20 @@ TEST_F(Tester, ClearingStopsKeepsASolidPattern) {
 
 TEST_F(Tester, RotatingAboutTheCentreWithAutoscaleTurnsTheDrawingInTheBox) {
     t_jgraphics_tester *x = make();
-    send(x, "int", {l(0)});  // a square about the top-left corner
-    send(x, "autoscale", {l(1)});
+    send(x, "int", {L(0)});  // a square about the top-left corner
+    send(x, "autoscale", {L(1)});
     Canvas before(128, 128);
     paint(x, before);
     // The square's visible sides: its right side down from the top, its bottom from the left.
     EXPECT_GT(before.alpha(2, 63), 0);
     EXPECT_EQ(before.alpha(125, 63), 0);
-    send(x, "rotate", {f(90), f(0.5), f(0.5)});
+    send(x, "rotate", {F(90), F(0.5), F(0.5)});
     Canvas after(128, 128);
     paint(x, after);
     EXPECT_EQ(after.alpha(2, 63), 0);
     EXPECT_GT(after.alpha(125, 63), 0) << "turned a quarter clockwise about the centre";
     send(x, "identity");
-    send(x, "translate", {f(0.25), f(0.25)});
+    send(x, "translate", {F(0.25), F(0.25)});
     Canvas moved(128, 128);
     paint(x, moved);
     EXPECT_GT(moved.alpha(95, 40), 0);
@@ -166,8 +154,8 @@ TEST_F(Tester, ReadLoadsPicturesByTheirSuffixAndEachTesterPaintsItsOwn) {
     gtest_graphics::write_png(gtest_graphics::solid_rgb(4, 4, juce::Colour(0xff0000ff)), folder.file("blue.png"));
     t_jgraphics_tester *a = make();
     t_jgraphics_tester *b = make();
-    send(a, "read", {s(folder.file("Logo.SVG").c_str())});
-    send(b, "read", {s(folder.file("blue.png").c_str())});
+    send(a, "read", {ruxtest::S(folder.file("Logo.SVG").c_str())});
+    send(b, "read", {ruxtest::S(folder.file("blue.png").c_str())});
     EXPECT_EQ(a->picture, nullptr) << "read waits for the main thread's queue";
     ASSERT_TRUE(ruxtest::tick_until([&] { return a->picture && b->image; }));
     EXPECT_EQ(a->drawing, rux::tester_draw_picture);
@@ -185,7 +173,7 @@ TEST_F(Tester, ReadLoadsPicturesByTheirSuffixAndEachTesterPaintsItsOwn) {
     EXPECT_EQ(again.argb(10, 64), 0xff0000ffu);
 
     ruxtest::ConsoleCapture console;
-    send(b, "read", {s(folder.file("missing.png").c_str())});
+    send(b, "read", {ruxtest::S(folder.file("missing.png").c_str())});
     ASSERT_TRUE(ruxtest::tick_until([&] { return !console.lines().empty(); }));
     EXPECT_EQ(b->drawing, rux::tester_draw_image) << "a failed read leaves the box as it was";
 }
@@ -207,7 +195,7 @@ TEST_F(Tester, TheDrawnCursorIsATranslucentDiskOnThirtyTwoPixels) {
     // Without a view showing the box there is no component to give a cursor to.
     t_jgraphics_tester *x = make();
     for (long index : {-2L, 3L, -5L}) {
-        send(x, "setmouse", {l(index)});
+        send(x, "setmouse", {L(index)});
         object_method(x, S("mouseenter"), view, 0.0, 0.0, 0L);
     }
 }
@@ -216,7 +204,7 @@ TEST_F(Tester, TheThirtyDrawingsMatchTheirReference) {
     t_jgraphics_tester *x = make();
     juce::Image sheet(juce::Image::ARGB, 6 * 128, 5 * 128, true);
     for (int n = 0; n < rux::kTesterDrawings; ++n) {
-        send(x, "int", {l(n)});
+        send(x, "int", {L(n)});
         Canvas c(128, 128);
         paint(x, c);
         juce::Graphics g(sheet);
