@@ -134,6 +134,15 @@ struct TimeCodeRecord {
     int32_t counter = 0;
 };
 
+// Graphics modes of visual media: copied over what lies behind, blended with it by the op colour,
+// left out where the picture has the op colour, copied (the default), and by the picture's own
+// alpha.
+constexpr int16_t kGraphicsModeCopy = 0;
+constexpr int16_t kGraphicsModeBlend = 32;
+constexpr int16_t kGraphicsModeTransparent = 36;
+constexpr int16_t kGraphicsModeDitherCopy = 64;
+constexpr int16_t kGraphicsModeStraightAlpha = 256;
+
 // Pixel formats of offscreen worlds: 32-bit A,R,G,B and 16-bit U,Y,V,Y (4:2:2).
 constexpr FourCC k32ARGB = 0x20;
 constexpr FourCC k2vuy = fourcc('2', 'v', 'u', 'y');
@@ -244,6 +253,8 @@ struct CodecName {
 
 struct HandleRec;
 struct MovieRec;
+struct EditStateRec;
+struct VRRec;
 struct CallbackRec;
 struct ControllerRec;
 struct TrackRec;
@@ -267,6 +278,10 @@ using AtomContainer = AtomContainerRec *;
 using Callback = CallbackRec *;
 using Controller = ControllerRec *;
 using CompressionSequence = SequenceRec *;
+using EditState = EditStateRec *;
+// The viewer of a panorama or object movie's track.
+using VRInstance = VRRec *;
+
 
 // Called when an asynchronous preroll ends, with its result.
 using PrerollFn = void (*)(Movie m, Err result, void *refcon);
@@ -284,6 +299,25 @@ using NativeWindow = uintptr_t;
 using Atom = int32_t;
 // An open movie file: a small positive number (at most 32767), 0 for none.
 using Storage = intptr_t;
+
+// An event given to a flash media: its kind ('clik', 'cend', 'move', 'key '), a point (vertical
+// then horizontal) and four words of payload.
+struct FlashEvent {
+    int32_t version = 2;
+    FourCC kind = 0;
+    int16_t v = 0, h = 0;
+    int32_t flags = 0;
+    int32_t payload[4] = {};
+};
+// The controller action that runs the actions a flash media answered for an event: its
+// parameters are the container, the atom, the flash track and a reference.
+constexpr int16_t kControllerExecuteActions = 63;
+struct ControllerActions {
+    AtomContainer container = nullptr;
+    Atom atom = 0;
+    Track track = nullptr;
+    void *refcon = nullptr;
+};
 
 // ---- audio extraction ----
 // A movie's sound decoded into interleaved linear samples of the format, rate and channel count
@@ -718,6 +752,258 @@ public:
     // Replaces the atom's data.
     virtual Err atoms_set_data(AtomContainer c, Atom atom, const void *data, size_t size) {
         (void)c, (void)atom, (void)data, (void)size;
+        return kErrUnsupported;
+    }
+    // Removes the atom and everything below it.
+    virtual Err atoms_remove(AtomContainer c, Atom atom) {
+        (void)c, (void)atom;
+        return kErrUnsupported;
+    }
+    // A new container holding a copy of the atom's data as its own atoms (the atom's data holds
+    // a container, as an effect's description does), and a container's atoms flattened into
+    // bytes that such an atom can hold.
+    virtual Err atoms_from_bytes(const std::string &bytes, AtomContainer *out) {
+        (void)bytes, (void)out;
+        return kErrUnsupported;
+    }
+    virtual Err atoms_to_bytes(AtomContainer c, std::string *out) {
+        (void)c, (void)out;
+        return kErrUnsupported;
+    }
+
+    // ---- editing: ranges of time cut, inserted and scaled, in the movie's time units ----
+    // The range of the source movie put into the destination at a time (the source may be the
+    // destination): each source track's material goes into the destination track of the same
+    // kind in the same order, or a new track; the destination's other tracks get an empty range
+    // there, so that everything after it moves on.
+    virtual Err movie_insert_segment(Movie src, TimeValue start, TimeValue duration, Movie dst, TimeValue at) {
+        (void)src, (void)start, (void)duration, (void)dst, (void)at;
+        return kErrUnsupported;
+    }
+    virtual Err movie_insert_empty(Movie m, TimeValue at, TimeValue duration) {
+        (void)m, (void)at, (void)duration;
+        return kErrUnsupported;
+    }
+    virtual Err movie_delete_segment(Movie m, TimeValue start, TimeValue duration) {
+        (void)m, (void)start, (void)duration;
+        return kErrUnsupported;
+    }
+    // The range played over a new length.
+    virtual Err movie_scale_segment(Movie m, TimeValue start, TimeValue duration, TimeValue length) {
+        (void)m, (void)start, (void)duration, (void)length;
+        return kErrUnsupported;
+    }
+    // The same on one track (times of the movie the track is in).
+    virtual Err track_insert_segment(Track src, TimeValue start, TimeValue duration, Track dst, TimeValue at) {
+        (void)src, (void)start, (void)duration, (void)dst, (void)at;
+        return kErrUnsupported;
+    }
+    virtual Err track_insert_empty(Track t, TimeValue at, TimeValue duration) {
+        (void)t, (void)at, (void)duration;
+        return kErrUnsupported;
+    }
+    virtual Err track_delete_segment(Track t, TimeValue start, TimeValue duration) {
+        (void)t, (void)start, (void)duration;
+        return kErrUnsupported;
+    }
+    virtual Err track_scale_segment(Track t, TimeValue start, TimeValue duration, TimeValue length) {
+        (void)t, (void)start, (void)duration, (void)length;
+        return kErrUnsupported;
+    }
+    virtual TimeValue track_duration(Track t) {
+        (void)t;
+        return 0;
+    }
+    // The time before the track's first material, and setting it.
+    virtual TimeValue track_offset(Track t) {
+        (void)t;
+        return 0;
+    }
+    virtual void track_set_offset(Track t, TimeValue offset) { (void)t, (void)offset; }
+    // The track's size, volume, layer, matrix, clipping and the drawing of its media, from one
+    // track to another.
+    virtual Err track_copy_settings(Track from, Track to) {
+        (void)from, (void)to;
+        return kErrUnsupported;
+    }
+    virtual Err media_set_timescale(Media md, TimeScale scale) {
+        (void)md, (void)scale;
+        return kErrUnsupported;
+    }
+    // The movie's tracks, their segments and settings and the movie's own, kept to go back to:
+    // going back removes tracks made since and brings back those disposed of.
+    virtual EditState movie_new_edit_state(Movie m) {
+        (void)m;
+        return nullptr;
+    }
+    virtual Err movie_use_edit_state(Movie m, EditState state) {
+        (void)m, (void)state;
+        return kErrUnsupported;
+    }
+    virtual void edit_state_dispose(EditState state) { (void)state; }
+
+    // ---- track and movie settings ----
+    virtual void movie_matrix(Movie m, int32_t out[9]) { (void)m, (void)out; }
+    virtual void movie_set_matrix(Movie m, const int32_t matrix[9]) { (void)m, (void)matrix; }
+    virtual void track_matrix(Track t, int32_t out[9]) { (void)t, (void)out; }
+    virtual void track_set_matrix(Track t, const int32_t matrix[9]) { (void)t, (void)matrix; }
+    virtual int16_t track_layer(Track t) {
+        (void)t;
+        return 0;
+    }
+    virtual void track_set_layer(Track t, int16_t layer) { (void)t, (void)layer; }
+    virtual void track_set_dimensions(Track t, Fixed width, Fixed height) { (void)t, (void)width, (void)height; }
+    virtual void track_set_volume(Track t, int16_t volume) { (void)t, (void)volume; }
+    // The track's clipping region as a new region the caller disposes (null: none), and setting
+    // one (null removes it).
+    virtual Region *track_clip_region(Track t) {
+        (void)t;
+        return nullptr;
+    }
+    virtual void track_set_clip_region(Track t, const Region *r) { (void)t, (void)r; }
+    virtual Region *region_new(const Rect16 &r) {
+        (void)r;
+        return nullptr;
+    }
+    virtual void region_dispose(Region *r) { (void)r; }
+    // A track's reference to another track of its movie, of a type: its index among that
+    // type's references (from 1).
+    virtual Err track_add_reference(Track t, Track to, FourCC type, int32_t *index) {
+        (void)t, (void)to, (void)type, (void)index;
+        return kErrUnsupported;
+    }
+    virtual Track track_reference(Track t, FourCC type, int32_t index) {
+        (void)t, (void)type, (void)index;
+        return nullptr;
+    }
+    // The format of a media's sample description (from 1): its codec or sound format.
+    virtual Err media_sample_format(Media md, int32_t index, FourCC *format) {
+        (void)md, (void)index, (void)format;
+        return kErrUnsupported;
+    }
+    // The name of a sound format ("16-bit Big Endian").
+    virtual Err sound_format_name(FourCC format, std::string *name) {
+        (void)format, (void)name;
+        return kErrUnsupported;
+    }
+
+    // ---- media handlers: drawing and sound ----
+    virtual int16_t media_graphics_mode(Media md, uint16_t opcolor[3]) {
+        (void)md, (void)opcolor;
+        return 0;
+    }
+    virtual Err media_set_graphics_mode(Media md, int16_t mode, const uint16_t opcolor[3]) {
+        (void)md, (void)mode, (void)opcolor;
+        return kErrUnsupported;
+    }
+    // Balance, bass and treble of a sound media (signed 16-bit).
+    virtual Err media_balance(Media md, int16_t *balance) {
+        (void)md, (void)balance;
+        return kErrUnsupported;
+    }
+    virtual Err media_set_balance(Media md, int16_t balance) {
+        (void)md, (void)balance;
+        return kErrUnsupported;
+    }
+    virtual Err media_bass_treble(Media md, int16_t *bass, int16_t *treble) {
+        (void)md, (void)bass, (void)treble;
+        return kErrUnsupported;
+    }
+    virtual Err media_set_bass_treble(Media md, int16_t bass, int16_t treble) {
+        (void)md, (void)bass, (void)treble;
+        return kErrUnsupported;
+    }
+
+    // ---- effects: tracks whose samples describe a video effect over source tracks ----
+    // An image description for an effect (the subtype of its component); there are no effects
+    // in this framework.
+    virtual Err effect_description(FourCC effect, Handle *desc) {
+        (void)effect, (void)desc;
+        return kErrUnsupported;
+    }
+    // The parameter description of an effect component's instance.
+    virtual Err effect_parameters(Instance i, AtomContainer *out) {
+        (void)i, (void)out;
+        return kErrUnsupported;
+    }
+    // The inputs of an effect track's media (a copy the caller disposes; kErrAtom: none).
+    virtual Err media_set_input_map(Media md, AtomContainer map) {
+        (void)md, (void)map;
+        return kErrUnsupported;
+    }
+    virtual Err media_input_map(Media md, AtomContainer *out) {
+        (void)md, (void)out;
+        return kErrUnsupported;
+    }
+
+    // ---- flash media ----
+    virtual Err flash_set_variable(Media md, const char *path, const char *name, const char *value, bool final) {
+        (void)md, (void)path, (void)name, (void)value, (void)final;
+        return kErrUnsupported;
+    }
+    virtual Err flash_get_variable(Media md, const char *path, const char *name, std::string *value) {
+        (void)md, (void)path, (void)name, (void)value;
+        return kErrUnsupported;
+    }
+    // The actions the flash content holds for the event (a new container the caller disposes).
+    virtual Err flash_event_actions(Media md, const FlashEvent &event, AtomContainer *out, Atom *atom) {
+        (void)md, (void)event, (void)out, (void)atom;
+        return kErrUnsupported;
+    }
+    virtual Err controller_action(Controller c, int16_t action, void *params) {
+        (void)c, (void)action, (void)params;
+        return kErrUnsupported;
+    }
+
+    // ---- panoramas and object movies (VR) ----
+    // The movie's VR track of that index (from 1), and its viewer through the controller; this
+    // framework plays none.
+    virtual Track vr_track(Movie m, int32_t index) {
+        (void)m, (void)index;
+        return nullptr;
+    }
+    virtual Err vr_instance(Track t, Controller c, VRInstance *out) {
+        (void)t, (void)c, (void)out;
+        return kErrUnsupported;
+    }
+    // Angles in the units set (0 degrees, 1 radians).
+    virtual Err vr_set_angular_units(VRInstance v, int16_t units) {
+        (void)v, (void)units;
+        return kErrUnsupported;
+    }
+    // What: 0 pan, 1 tilt, 2 field of view.
+    virtual float vr_angle(VRInstance v, int what) {
+        (void)v, (void)what;
+        return 0;
+    }
+    virtual Err vr_set_angle(VRInstance v, int what, float value) {
+        (void)v, (void)what, (void)value;
+        return kErrUnsupported;
+    }
+    virtual uint32_t vr_current_node(VRInstance v) {
+        (void)v;
+        return 0;
+    }
+    virtual Err vr_go_to_node(VRInstance v, uint32_t node) {
+        (void)v, (void)node;
+        return kErrUnsupported;
+    }
+    virtual Err vr_node_type(VRInstance v, uint32_t node, FourCC *type) {
+        (void)v, (void)node, (void)type;
+        return kErrUnsupported;
+    }
+    // Imaging properties (1 correction, 2 quality) of an imaging mode.
+    virtual Err vr_imaging_property(VRInstance v, int16_t mode, uint32_t property, int32_t *value) {
+        (void)v, (void)mode, (void)property, (void)value;
+        return kErrUnsupported;
+    }
+    virtual Err vr_set_imaging_property(VRInstance v, int16_t mode, uint32_t property, int32_t value) {
+        (void)v, (void)mode, (void)property, (void)value;
+        return kErrUnsupported;
+    }
+    // The VR world: a new container the caller disposes.
+    virtual Err vr_world(VRInstance v, AtomContainer *out) {
+        (void)v, (void)out;
         return kErrUnsupported;
     }
 };

@@ -130,6 +130,16 @@ std::string handler_name(FourCC type) {
     return std::string();
 }
 
+Err FfmpegFramework::sound_format_name(FourCC format, std::string *name) {
+    if (!name) return kErrParam;
+    for (const Codec &c : kSoundCodecs)
+        if (c.type == format) {
+            *name = c.name;
+            return kOk;
+        }
+    return kErrNoComponent;
+}
+
 bool FfmpegFramework::encoder_present(const char *name) { return avcodec_find_encoder_by_name(name) != nullptr; }
 
 const std::vector<std::unique_ptr<ComponentRec>> &FfmpegFramework::components() {

@@ -29,69 +29,6 @@ namespace {
 std::mutex g_scrap_mutex;
 MovieRec *g_scrap = nullptr;  // the scrap's movie, owned
 
-// The part of a track within [start, end), moved to start at 0.
-std::unique_ptr<TrackRec> copy_track(const TrackRec &t, MovieRec &to, TimeValue start, TimeValue end) {
-    auto c = std::make_unique<TrackRec>();
-    c->movie = &to;
-    c->stream = t.stream;
-    c->width = t.width;
-    c->height = t.height;
-    c->volume = t.volume;
-    c->userdata = t.userdata;
-    c->enabled = t.enabled;
-    if (t.media) {
-        c->media = std::make_unique<MediaRec>(*t.media);
-        c->media->track = c.get();
-    }
-    // The sample that holds `start` is the copy's first.
-    auto first = std::upper_bound(t.times.begin(), t.times.end(), start);
-    if (first != t.times.begin()) --first;
-    const size_t from = static_cast<size_t>(first - t.times.begin());
-    for (size_t i = from; i < t.times.size() && t.times[i] < end; ++i) {
-        c->times.push_back(std::max<TimeValue>(0, t.times[i] - start));
-        c->sync.push_back(i < t.sync.size() ? t.sync[i] : 1);
-    }
-    c->sample_base = t.sample_base + from;
-    if (c->media && t.media && !t.times.empty())
-        c->media->samples = static_cast<int32_t>(std::min<size_t>(c->times.size(), INT32_MAX));
-    const TimeValue track_end = std::min(t.duration, end);
-    c->duration = std::max<TimeValue>(0, track_end - start);
-    for (const Edit &e : t.edits) {
-        if (e.trackstart >= end || int64_t{e.trackstart} + e.mediaduration <= start) continue;
-        Edit moved = e;
-        moved.trackstart = std::max<TimeValue>(0, e.trackstart - start);
-        c->edits.push_back(moved);
-    }
-    if (t.timecode) {
-        c->timecode = std::make_unique<TimeCodeInfo>(*t.timecode);
-        const TimeCodeDef &d = t.timecode->def;
-        if (d.scale > 0 && d.frame_duration > 0 && t.movie)
-            c->timecode->start_frame += av_rescale(start, d.scale, int64_t{t.movie->timescale} * d.frame_duration);
-    }
-    return c;
-}
-
-// A copy of the range of the movie, its clock at 0 and stopped.
-MovieRec *copy_range(const MovieRec &m, TimeValue start, TimeValue duration) {
-    auto *c = new (std::nothrow) MovieRec;
-    if (!c) return nullptr;
-    start = std::clamp<TimeValue>(start, 0, m.duration);
-    const TimeValue end = static_cast<TimeValue>(std::min<int64_t>(int64_t{start} + std::max<TimeValue>(0, duration), m.duration));
-    c->timescale = m.timescale;
-    c->duration = end - start;
-    c->volume = m.volume;
-    c->active = m.active;
-    c->box = m.box;
-    c->source = m.source;
-    c->dataref = m.dataref;
-    c->userdata = m.userdata;
-    c->hints = m.hints;
-    c->video_track = m.video_track;
-    c->since_ns = now_ns();
-    for (const auto &t : m.tracks) c->tracks.push_back(copy_track(*t, *c, start, end));
-    return c;
-}
-
 // Copies the source's video and sound streams into a "mov" file at `path` (with the muxer's
 // "movflags" when given). A read that fails before the end fails the copy.
 Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *refcon, const char *movflags = nullptr) {
@@ -188,11 +125,55 @@ Err remux_file(const HandleRec &input, const std::string &path, int32_t flags) {
     return err;
 }
 
+MovieRec *movie_copy_range(const MovieRec &m, TimeValue start, TimeValue duration) {
+    std::unique_ptr<MovieRec> c(new (std::nothrow) MovieRec);
+    if (!c) return nullptr;
+    start = std::clamp<TimeValue>(start, 0, m.duration);
+    const TimeValue end =
+        static_cast<TimeValue>(std::min<int64_t>(int64_t{start} + std::max<TimeValue>(0, duration), m.duration));
+    try {
+        c->timescale = m.timescale;
+        c->volume = m.volume;
+        c->active = m.active;
+        c->box = m.box;
+        c->matrix = m.matrix;
+        c->source = m.source;
+        c->dataref = m.dataref;
+        c->userdata = m.userdata;
+        c->hints = m.hints;
+        c->next_id = m.next_id;
+        c->since_ns = now_ns();
+        for (const auto &t : m.tracks) {
+            std::unique_ptr<TrackRec> copy = track_clone(*t, *c);
+            copy->segments = track_extract(*t, start, end);
+            track_refresh(*copy);
+            if (copy->media && copy->media->data) {
+                // The copy's media holds the samples its segments play.
+                int64_t samples = 0, length = 0;
+                for (const Segment &s : copy->segments) {
+                    if (s.data != copy->media->data || s.medialength <= 0) continue;
+                    const long a = std::max(0L, data_sample_at(*s.data, s.mediatime));
+                    const long b = data_sample_at(*s.data, s.mediatime + s.medialength - 1);
+                    samples += std::max(0L, b - a + 1);
+                    length += s.medialength;
+                }
+                copy->media->samples = static_cast<int32_t>(std::min<int64_t>(samples, INT32_MAX));
+                copy->media->duration = static_cast<TimeValue>(std::min<int64_t>(length, INT32_MAX));
+            }
+            c->tracks.push_back(std::move(copy));
+        }
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    c->duration = end - start;
+    return c.release();
+}
+
 Err FfmpegFramework::movie_copy(Movie m, TimeValue start, TimeValue duration, Movie *out) {
     if (!out) return kErrParam;
     *out = nullptr;
     if (!m) return kErrInvalidMovie;
-    *out = copy_range(*m, start, duration);
+    *out = movie_copy_range(*m, start, duration);
     return *out ? kOk : kErrMemory;
 }
 
@@ -207,7 +188,7 @@ void FfmpegFramework::movie_copy_settings(Movie from, Movie to) {
 
 Err FfmpegFramework::scrap_put_movie(Movie m) {
     if (!m) return kErrInvalidMovie;
-    MovieRec *c = copy_range(*m, 0, m->duration);
+    MovieRec *c = movie_copy_range(*m, 0, m->duration);
     if (!c) return kErrMemory;
     std::lock_guard<std::mutex> lock(g_scrap_mutex);
     delete g_scrap;
@@ -220,7 +201,7 @@ Err FfmpegFramework::movie_from_scrap(int32_t flags, Movie *out) {
     *out = nullptr;
     std::lock_guard<std::mutex> lock(g_scrap_mutex);
     if (!g_scrap) return kErrNoScrap;
-    *out = copy_range(*g_scrap, 0, g_scrap->duration);
+    *out = movie_copy_range(*g_scrap, 0, g_scrap->duration);
     if (!*out) return kErrMemory;
     (*out)->active = (flags & kMovieActive) != 0;
     return kOk;
@@ -230,19 +211,12 @@ Err FfmpegFramework::movie_paste_scrap(Movie m) {
     if (!m) return kErrInvalidMovie;
     std::lock_guard<std::mutex> lock(g_scrap_mutex);
     if (!g_scrap) return kErrNoScrap;
-    // A movie reads one file: only an empty movie can take the scrap's tracks.
-    if (!m->tracks.empty()) return kErrUnsupported;
-    std::unique_ptr<MovieRec> c(copy_range(*g_scrap, 0, g_scrap->duration));
-    if (!c) return kErrMemory;
-    m->timescale = c->timescale;
-    m->duration = c->duration;
-    m->source = c->source;
-    m->video_track = c->video_track;
-    m->box = c->box;
-    m->tracks = std::move(c->tracks);
-    for (auto &t : m->tracks) t->movie = m;
-    m->drawn = -1;
-    return kOk;
+    if (m->tracks.empty()) {
+        // An empty movie takes the scrap's time scale and box.
+        m->timescale = g_scrap->timescale;
+        m->box = g_scrap->box;
+    }
+    return movie_insert_segment(g_scrap, 0, g_scrap->duration, m, m->duration);
 }
 
 Err FfmpegFramework::movie_convert_file(Handle src, FourCC srctype, Handle dst, FourCC dsttype, FourCC, int32_t,

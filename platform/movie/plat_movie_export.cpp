@@ -428,21 +428,30 @@ Err FfmpegFramework::exporter_validate(Instance i, Movie m, bool *valid) {
     *valid = false;
     if (!is_movie_exporter(i) || !m) return kErrParam;
     const ComponentRec &c = *i->component;
-    if (c.description.subtype == kFrameExporter) {
-        *valid = m->video_track >= 0;
-        return kOk;
-    }
-    if (!m->source) return kOk;
     bool any = false;
     const Wanted w = wanted_of(i->settings.get());
-    for (const StreamInfo &s : m->source->streams()) {
-        if (s.kind != AVMEDIA_TYPE_VIDEO && s.kind != AVMEDIA_TYPE_AUDIO) continue;
+    for (const auto &t : m->tracks) {
+        if (!t->media || (t->media->type != kVideoMedia && t->media->type != kSoundMedia)) continue;
+        const Segment *first = nullptr;
+        for (const Segment &seg : t->segments)
+            if (seg.data && data_samples(*seg.data) > 0) {
+                first = &seg;
+                break;
+            }
+        if (!first) continue;
+        const bool video = t->media->type == kVideoMedia;
+        if (c.description.subtype == kFrameExporter) {
+            if (video && t->enabled) any = true;
+            continue;
+        }
         any = true;
         // The packetiser refuses some codecs, which would fail the whole file.
-        if (!c.movflags.empty() && s.kind == AVMEDIA_TYPE_VIDEO) {
+        if (!c.movflags.empty() && video) {
             const AVCodec *enc = w.video ? avcodec_find_encoder_by_name(encoder_of(*this, kCompressor, w.video).c_str())
                                          : nullptr;
-            if (!packetised(enc ? enc->id : static_cast<AVCodecID>(s.codec))) return kOk;
+            AVCodecID id = AV_CODEC_ID_NONE;
+            if (first->data->source) id = first->data->source->codecpar(first->data->stream)->codec_id;
+            if (!packetised(enc ? enc->id : id)) return kOk;
         }
     }
     *valid = any;
@@ -511,7 +520,9 @@ Err FfmpegFramework::movie_export(Movie m, Handle dst, FourCC dsttype, Instance 
     const ComponentRec &c = *exporter->component;
     if (c.description.subtype == kFrameExporter) {
         // The frame at `start`, drawn into a world of the movie's box (320 × 240 when empty).
-        if (m->video_track < 0 || !m->source) return kErrInvalidMovie;
+        bool pictures = false;
+        for (const auto &t : m->tracks) pictures = pictures || (t->media && t->media->type == kVideoMedia && t->enabled);
+        if (!pictures) return kErrInvalidMovie;
         const FourCC type = be32(setting(exporter->settings.get(), 0, kSettingsFileType), 0);
         Component g = component_next(nullptr, ComponentDescription{kGraphicsExporter, type ? type : fourcc('P', 'N', 'G', 'f'), 0, 0, 0});
         if (!g) return kErrNoComponent;
@@ -533,14 +544,25 @@ Err FfmpegFramework::movie_export(Movie m, Handle dst, FourCC dsttype, Instance 
         world_dispose(w);
         return err;
     }
-    if (!m->source) return kErrInvalidMovie;
     const std::string temp = temp_beside(target);
     if (temp.empty()) return kErrOpenForWrite;
     Err err = kOk;
-    {
-        Exporter x(*this, c, wanted_of(exporter->settings.get()));
-        err = x.run(m->source->input(), temp);
+    // An edited movie is written as it plays first, then exported from there.
+    HandleRec input;
+    std::string written;
+    if (m->source && movie_is_file(*m)) {
+        input = m->source->input();
+    } else {
+        written = temp_beside(target);
+        err = written.empty() ? kErrOpenForWrite : write_movie(*m, written, 0);
+        input.kind = kAliasRef;
+        input.path = written;
     }
+    if (!err) {
+        Exporter x(*this, c, wanted_of(exporter->settings.get()));
+        err = x.run(input, temp);
+    }
+    if (!written.empty()) ::unlink(written.c_str());
     if (!err && std::rename(temp.c_str(), target.c_str()) != 0) err = kErrIO;
     if (err) ::unlink(temp.c_str());
     return err;

@@ -8,6 +8,7 @@
 
 #include "platform/movie/plat_movie_ffmpeg.h"
 #include "platform/movie/plat_movie_internal.h"
+#include "platform/movie/plat_movie_decode.h"
 #include "platform/movie/plat_movie_source.h"
 
 extern "C" {
@@ -57,26 +58,56 @@ bool matches(const TrackRec &t, const FourCC *types, int ntypes) {
     return false;
 }
 
-// The times a track offers to an interesting-time search with these flags.
-std::vector<TimeValue> interesting_times(const TrackRec &t, int16_t flags) {
-    std::vector<TimeValue> out;
-    if (flags & (kNextMediaSample | kNextSyncSample)) {
-        for (size_t i = 0; i < t.times.size(); ++i)
-            if (!(flags & kNextSyncSample) || (i < t.sync.size() && t.sync[i])) out.push_back(t.times[i]);
-    }
-    if (flags & (kNextMediaEdit | kNextTrackEdit)) {
-        if (t.edits.empty() && t.stream >= 0) {
-            out.push_back(t.times.empty() ? 0 : t.times.front());
-            out.push_back(t.duration);
+// The first interesting time of the track after t (forward) or before it, or at it with `edge`;
+// -1 when there is none. Samples (of every or only key samples) and edits (segment bounds) count
+// as the flags say; the sample found in the segment it starts in, mapped to the track's time.
+int64_t track_next(const TrackRec &t, int16_t flags, TimeValue from, bool forward, bool edge) {
+    const bool samples = (flags & (kNextMediaSample | kNextSyncSample)) != 0;
+    const bool sync = (flags & kNextSyncSample) != 0;
+    const bool edits = (flags & (kNextMediaEdit | kNextTrackEdit)) != 0;
+    auto better = [&](int64_t a, int64_t b) { return b < 0 || (forward ? a < b : a > b); };
+    auto fits = [&](int64_t v) { return forward ? (edge ? v >= from : v > from) : (edge ? v <= from : v < from); };
+    int64_t best = -1;
+    auto offer = [&](int64_t v) {
+        if (v >= 0 && fits(v) && better(v, best)) best = v;
+    };
+    if (t.segments.empty()) return -1;
+    // The segments from the one holding `from` on (or back), until one offers a time.
+    long i = static_cast<long>(segment_index(t, from));
+    if (i >= static_cast<long>(t.segments.size())) i = forward ? static_cast<long>(t.segments.size()) : static_cast<long>(t.segments.size()) - 1;
+    for (; i >= 0 && i < static_cast<long>(t.segments.size()) && best < 0; i += forward ? 1 : -1) {
+        const Segment &s = t.segments[static_cast<size_t>(i)];
+        const int64_t end = int64_t{s.start} + s.duration;
+        if (edits) {
+            offer(s.start);
+            offer(end);
         }
-        for (const Edit &e : t.edits) {
-            out.push_back(e.trackstart);
-            out.push_back(clamp_time(int64_t{e.trackstart} + e.mediaduration));
+        if (!samples || !s.data) continue;
+        const MediaData &d = *s.data;
+        const size_t count = data_samples(d);
+        if (count == 0) continue;
+        // The sample at the segment's start counts from there.
+        const int64_t mt = segment_media_time(s, std::clamp<int64_t>(from, s.start, end - 1));
+        long k = std::max<long>(0, data_sample_at(d, mt));
+        for (; k >= 0 && k < static_cast<long>(count); k += forward ? 1 : -1) {
+            if (sync && !data_sync(d, static_cast<size_t>(k))) {
+                // Key samples: from here to the next (or previous) one in the segment.
+                while (k >= 0 && k < static_cast<long>(count) && !data_sync(d, static_cast<size_t>(k))) k += forward ? 1 : -1;
+                if (k < 0 || k >= static_cast<long>(count)) break;
+            }
+            const int64_t at = data_time(d, static_cast<size_t>(k));
+            if (at >= s.mediatime + s.medialength) {
+                if (forward) break;
+                continue;
+            }
+            const int64_t v = at <= s.mediatime ? s.start : segment_movie_time(s, at);
+            if (fits(v)) {
+                offer(v);
+                break;
+            }
         }
     }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
+    return best;
 }
 
 }  // namespace
@@ -161,8 +192,9 @@ Err FfmpegFramework::movie_open(Handle ref, FourCC type, int32_t flags, Movie *o
     if (!out || !ref) return kErrParam;
     *out = nullptr;
     if (type != ref->kind || (type != kAliasRef && type != kHandleRef && type != kURLRef)) return kErrInvalidDataRef;
-    std::unique_ptr<Source> source;
-    if (Err err = Source::open(*ref, decoder_threads_, source)) return err;
+    std::unique_ptr<Source> opened;
+    if (Err err = Source::open(*ref, opened)) return err;
+    std::shared_ptr<const Source> source(std::move(opened));
     std::unique_ptr<MovieRec> m(new (std::nothrow) MovieRec);
     if (!m) return kErrMemory;
     const std::vector<StreamInfo> &streams = source->streams();
@@ -179,40 +211,62 @@ Err FfmpegFramework::movie_open(Handle ref, FourCC type, int32_t flags, Movie *o
             continue;
         auto t = std::make_unique<TrackRec>();
         t->movie = m.get();
-        t->stream = static_cast<int>(i);
         if (s.kind == AVMEDIA_TYPE_VIDEO) {
             t->width = s.width << 16;
             t->height = s.height << 16;
         }
         t->volume = s.kind == AVMEDIA_TYPE_AUDIO ? 256 : 0;
+        t->matrix = s.matrix;
+        if (!s.title.empty()) t->userdata.items.emplace_back(fourcc('n', 'a', 'm', 'e'), s.title);
         auto md = std::make_unique<MediaRec>();
         md->track = t.get();
         md->type = media_type_of(s);
         md->timescale = (s.num > 0 && s.den % s.num == 0) ? s.den / s.num : s.den;
-        md->duration = clamp_time(to_scale(s.duration, s.num, s.den, md->timescale));
-        md->samples = static_cast<int32_t>(std::min<size_t>(s.times.size(), INT32_MAX));
         md->handler = s.handler.empty() ? handler_name(md->type) : s.handler;
         md->display_offsets = s.display_offsets;
         md->mpeg = s.kind == AVMEDIA_TYPE_VIDEO &&
                    (s.codec == AV_CODEC_ID_MPEG1VIDEO || s.codec == AV_CODEC_ID_MPEG2VIDEO);
         if (md->mpeg && s.rate_num > 0 && s.rate_den > 0)
             md->published_rate = static_cast<Fixed>(av_rescale(s.rate_num, kFixedOne, s.rate_den));
+        auto data = std::make_shared<MediaData>();
+        data->type = md->type;
+        data->scale = md->timescale;
+        data->source = source;
+        data->stream = static_cast<int>(i);
+        data->unit = (s.num > 0 && s.den % s.num == 0) ? 1 : s.num;
+        md->data = data;
+        md->duration = clamp_time(data_duration(*data));
+        md->samples = static_cast<int32_t>(std::min<size_t>(s.times.size(), INT32_MAX));
         if (md->type == kTimecodeMedia) t->timecode = timecode_of(s);
         t->media = std::move(md);
+        // The stream's material from where it starts in the file's time line.
         const int64_t offset = std::max<int64_t>(0, to_scale(s.origin, s.num, s.den, scale) - start);
-        t->times.reserve(s.times.size());
-        for (int64_t ts : s.times) t->times.push_back(clamp_time(offset + to_scale(ts, s.num, s.den, scale)));
-        t->sync = s.sync;
-        t->duration = clamp_time(offset + to_scale(s.duration, s.num, s.den, scale));
-        if (static_cast<int>(i) == source->video_stream()) {
-            m->video_track = static_cast<int>(m->tracks.size());
+        const int64_t length = data_duration(*data);
+        Segment gap, play;
+        gap.duration = clamp_time(offset);
+        play.duration = clamp_time(to_scale(s.duration, s.num, s.den, scale));
+        play.data = data;
+        play.medialength = length;
+        if (play.duration == 0 && !s.times.empty()) {
+            // A picture without a length lasts as long as the file says, or one unit.
+            const int64_t whole = std::llround(source->duration_seconds() * scale) - offset;
+            play.duration = clamp_time(std::max<int64_t>(1, whole));
+            play.medialength = std::max<int64_t>(1, length);
+        }
+        t->segments = {gap, play};
+        track_refresh(*t);
+        track_adopt(*m, *t);
+        if (static_cast<int>(i) == source->video_stream())
             m->box = Rect16{0, 0, static_cast<int16_t>(std::min(s.height, 32767)),
                             static_cast<int16_t>(std::min(s.width, 32767))};
-        }
         m->tracks.push_back(std::move(t));
     }
-    m->source = std::move(source);
+    for (const auto &[key, value] : source->metadata()) {
+        const FourCC item = userdata_of_metadata(key);
+        if (item) m->userdata.items.emplace_back(item, value);
+    }
     m->dataref = *ref;
+    m->source = std::move(source);
     movie_update_duration(*m);
     if (m->duration == 0 && m->source->duration_seconds() > 0)
         m->duration = clamp_time(std::llround(m->source->duration_seconds() * scale));
@@ -238,27 +292,8 @@ Err FfmpegFramework::movie_task(Movie m, int32_t) {
     if (!m) return kErrInvalidMovie;
     movie_settle(*m);
     movie_fire_callbacks(*m);
-    if (!m->world || !m->source || m->video_track < 0) return kOk;
-    const TrackRec &t = *m->tracks[static_cast<size_t>(m->video_track)];
-    if (t.times.empty()) return kOk;
-    const TimeValue now = movie_clock(*m);
-    long index = static_cast<long>(std::upper_bound(t.times.begin(), t.times.end(), now) - t.times.begin()) - 1;
-    if (index < 0) index = 0;
-    index += static_cast<long>(t.sample_base);
-    const Rect16 &box = m->box;
-    if (index == m->drawn && m->world == m->drawn_world && std::memcmp(&box, &m->drawn_box, sizeof box) == 0)
-        return kOk;
-    const AVFrame *frame = m->source->frame_at(static_cast<size_t>(index));
-    if (!frame) return kErrBadMovieData;
-    Err err = world_draw(*m->world, box, [&](uint8_t *dst, int stride, int width, int height) {
-        return m->source->draw(frame, dst, stride, width, height, m->world->format);
-    });
-    if (err) return err;
-    m->drawn = index;
-    m->drawn_world = m->world;
-    m->drawn_box = box;
-    if (m->world->window) return port_show(*m->world);
-    return kOk;
+    if (!m->world) return kOk;
+    return movie_draw(*m, movie_clock(*m), decoder_threads_);
 }
 
 TimeScale FfmpegFramework::movie_timescale(Movie m) { return m ? m->timescale : 0; }
@@ -268,18 +303,26 @@ void FfmpegFramework::movie_set_timescale(Movie m, TimeScale scale) {
     auto conv = [&](TimeValue v) { return clamp_time(av_rescale(v, scale, m->timescale)); };
     m->time = conv(movie_clock(*m));
     m->since_ns = now_ns();
-    m->duration = conv(m->duration);
     m->tb_start = conv(m->tb_start);
     if (m->tb_stop >= 0) m->tb_stop = conv(m->tb_stop);
     m->poster = conv(m->poster);
     m->sel_start = conv(m->sel_start);
     m->sel_duration = conv(m->sel_duration);
     for (auto &t : m->tracks) {
-        for (TimeValue &v : t->times) v = conv(v);
-        for (Edit &e : t->edits) e.trackstart = conv(e.trackstart);
-        t->duration = conv(t->duration);
+        // Each segment ends where its end falls in the new units.
+        int64_t at = 0, given = 0;
+        for (Segment &seg : t->segments) {
+            at += seg.duration;
+            const int64_t until = av_rescale(at, scale, m->timescale);
+            seg.duration = static_cast<TimeValue>(until - given);
+            given = until;
+        }
+        track_refresh(*t);
     }
+    const TimeValue duration = conv(m->duration);
     m->timescale = scale;
+    movie_update_duration(*m);
+    m->duration = std::max(m->duration, duration);
 }
 
 TimeValue FfmpegFramework::movie_duration(Movie m) { return m ? m->duration : 0; }
@@ -343,15 +386,7 @@ Err FfmpegFramework::movie_next_time(Movie m, int16_t flags, const FourCC *types
     const TrackRec *from = nullptr;
     for (const auto &track : m->tracks) {
         if (!matches(*track, types, ntypes)) continue;
-        std::vector<TimeValue> times = interesting_times(*track, flags);
-        int64_t found = -1;
-        if (forward) {
-            auto it = edge ? std::lower_bound(times.begin(), times.end(), t) : std::upper_bound(times.begin(), times.end(), t);
-            if (it != times.end()) found = *it;
-        } else {
-            auto it = edge ? std::upper_bound(times.begin(), times.end(), t) : std::lower_bound(times.begin(), times.end(), t);
-            if (it != times.begin()) found = *(it - 1);
-        }
+        const int64_t found = track_next(*track, flags, t, forward, edge);
         if (found < 0) continue;
         if (best < 0 || (forward ? found < best : found > best)) {
             best = found;
@@ -361,9 +396,9 @@ Err FfmpegFramework::movie_next_time(Movie m, int16_t flags, const FourCC *types
     if (best < 0) return kOk;
     *next = static_cast<TimeValue>(best);
     if (duration && from) {
-        auto it = std::upper_bound(from->times.begin(), from->times.end(), *next);
-        *duration = (it != from->times.end() ? *it : from->duration) - *next;
-        if (*duration < 0) *duration = 0;
+        // Until the track's next sample or edit.
+        const int64_t after = track_next(*from, kNextMediaSample | kNextMediaEdit, *next, true, false);
+        *duration = static_cast<TimeValue>(std::max<int64_t>(0, (after >= 0 ? after : from->duration) - *next));
     }
     return kOk;
 }

@@ -12,7 +12,9 @@
 namespace plat::movie {
 
 class Source;
+class FrameDecoder;
 struct SampleSpool;
+struct AtomContainerRec;
 
 // A handle holding bytes, or a data reference: to a file (kAliasRef: `path`), to the bytes of
 // a handle (kHandleRef: `bytes`) or to an address (kURLRef: `path`).
@@ -26,6 +28,39 @@ struct UserDataRec {
     std::vector<std::pair<FourCC, std::string>> items;
 };
 
+// A transformation: three rows, the first two columns 16.16, the third 2.30.
+struct Matrix {
+    int32_t m[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
+    bool operator==(const Matrix &o) const {
+        for (int i = 0; i < 9; ++i)
+            if (m[i] != o.m[i]) return false;
+        return true;
+    }
+    bool identity() const { return *this == Matrix(); }
+};
+
+// The samples of one stream of media: a stream of a movie file, or the samples added to a media
+// made in a movie (spooled). Every segment that plays them shares them, and a file stays open
+// while any segment of any movie refers to it.
+struct MediaData {
+    FourCC type = 0;
+    TimeScale scale = 600;                 // units of the sample times
+    std::shared_ptr<const Source> source;  // a file's stream, with its sample table
+    int stream = -1;
+    int64_t unit = 1;                      // media units in one unit of the stream's time base
+    std::shared_ptr<SampleSpool> spool;    // added samples
+};
+
+// The samples of media data: their count, a sample's start (media units from 0), whether it
+// decodes on its own, the sample playing at a media time (-1 before the first), the length, and
+// whether presentation and decoding order differ.
+size_t data_samples(const MediaData &d);
+int64_t data_time(const MediaData &d, size_t i);
+bool data_sync(const MediaData &d, size_t i);
+long data_sample_at(const MediaData &d, int64_t t);
+int64_t data_duration(const MediaData &d);
+bool data_reordered(const MediaData &d);
+
 struct MediaRec {
     TrackRec *track = nullptr;
     FourCC type = 0;
@@ -37,39 +72,49 @@ struct MediaRec {
     bool mpeg = false;       // MPEG-1 or MPEG-2 video, whose handler publishes its frame rate
     Fixed published_rate = 0;
     int32_t hints = 0;
-    bool editing = false;                // between the begin and end of edits
-    std::shared_ptr<SampleSpool> spool;  // the samples added to a media made in the movie
+    bool editing = false;    // between the begin and end of edits
+    std::shared_ptr<MediaData> data;  // the media's own samples
+    // The media handler's settings: how a visual media is drawn over what lies behind it, and
+    // the sound's balance, bass and treble.
+    int16_t gmode = kGraphicsModeDitherCopy;
+    uint16_t opcolor[3] = {0x8000, 0x8000, 0x8000};
+    int16_t balance = 0;
+    int16_t bass = 0, treble = 0;
+    std::shared_ptr<AtomContainerRec> inputmap;  // an effect's inputs
 };
 
 // A time code track's start and rate.
 struct TimeCodeInfo {
     TimeCodeDef def;
-    int64_t start_frame = 0;  // the frame number of the code at the track's start
+    int64_t start_frame = 0;  // the frame number of the code at the media's start
 };
 
-// A piece of media placed into its track.
-struct Edit {
-    TimeValue trackstart = 0;  // movie units
-    TimeValue mediatime = 0;   // media units
-    TimeValue mediaduration = 0;
-    Fixed rate = kFixedOne;
+// A piece of a track's time: `duration` movie units from `start` play `medialength` units of the
+// data from `mediatime` (scaled when the two lengths differ), or nothing when there is no data.
+struct Segment {
+    TimeValue start = 0;
+    TimeValue duration = 0;
+    std::shared_ptr<MediaData> data;
+    int64_t mediatime = 0;
+    int64_t medialength = 0;
 };
 
 struct TrackRec {
     MovieRec *movie = nullptr;
-    int stream = -1;  // the stream of the source file, -1 for a track made in the movie
+    int32_t id = 0;  // unique in its movie; copies and saved edit states keep it
     Fixed width = 0;
     Fixed height = 0;
     int16_t volume = 0;
+    int16_t layer = 0;  // lower layers lie in front
     std::unique_ptr<MediaRec> media;
     UserDataRec userdata;
-    std::vector<TimeValue> times;  // sample start times in movie units, ascending
-    std::vector<uint8_t> sync;     // 1 for a sample that decodes on its own
-    std::vector<Edit> edits;
-    TimeValue duration = 0;        // movie units
+    std::vector<Segment> segments;  // from time 0, one after the other
+    TimeValue duration = 0;         // movie units: the sum of the segments
     bool enabled = true;
-    // The source's sample number of this track's first sample (a copy of part of a movie).
-    size_t sample_base = 0;
+    Matrix matrix;
+    bool clipped = false;  // the clipping rectangle applies
+    Rect16 clip;
+    std::vector<std::pair<FourCC, int32_t>> references;  // (type, id of the track referred to)
     std::unique_ptr<TimeCodeInfo> timecode;
 };
 
@@ -98,17 +143,21 @@ struct MovieRec {
     bool active = false;
     Rect16 box;
     World world = nullptr;
-    // The file's reader, shared by the copies of the movie.
-    std::shared_ptr<Source> source;
+    // The file the movie was read from, shared with its copies; null for a movie made here.
+    std::shared_ptr<const Source> source;
     HandleRec dataref;  // kind 0: none
     UserDataRec userdata;
     TimeValue poster = 0;
     int32_t hints = 0;
     TimeValue sel_start = 0;
     TimeValue sel_duration = 0;
-    int video_track = -1;  // index into `tracks` of the track drawn, -1 for none
-    // What the last task drew, so that an unchanged frame is not drawn again.
-    long drawn = -1;
+    Matrix matrix;
+    int32_t next_id = 1;  // the id of the next track made
+    // The decoders of the samples drawn, one per media data, made when first needed (a copy of
+    // the movie makes its own); and what the last task drew, so that an unchanged picture is not
+    // drawn again.
+    std::vector<std::unique_ptr<FrameDecoder>> decoders;
+    std::string drawn;
     World drawn_world = nullptr;
     Rect16 drawn_box;
 
@@ -148,8 +197,6 @@ struct ComponentRec {
     std::string video_encoder;
     std::string audio_encoder;
 };
-
-struct AtomContainerRec;
 
 struct InstanceRec {
     Component component = nullptr;

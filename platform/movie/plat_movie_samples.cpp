@@ -7,6 +7,12 @@
 #include <new>
 
 #include "platform/movie/plat_movie_ffmpeg.h"
+#include "platform/movie/plat_movie_internal.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 namespace plat::movie {
 
@@ -35,7 +41,7 @@ Err FfmpegFramework::image_description(Handle desc, ImageDescription *out) {
 Err FfmpegFramework::media_begin_edits(Media md) {
     if (!md) return kErrInvalidMedia;
     // Only media made in the movie take samples: a file's media are read from the file.
-    if (md->track && md->track->stream >= 0) return kErrUnsupported;
+    if (md->data && md->data->source) return kErrUnsupported;
     md->editing = true;
     return kOk;
 }
@@ -43,7 +49,8 @@ Err FfmpegFramework::media_begin_edits(Media md) {
 Err FfmpegFramework::media_end_edits(Media md) {
     if (!md) return kErrInvalidMedia;
     md->editing = false;
-    if (md->spool && md->spool->file && std::fflush(md->spool->file) != 0) return kErrIO;
+    const SampleSpool *sp = md->data ? md->data->spool.get() : nullptr;
+    if (sp && sp->file && std::fflush(sp->file) != 0) return kErrIO;
     return kOk;
 }
 
@@ -55,8 +62,13 @@ Err FfmpegFramework::media_add_sample(Media md, const void *data, size_t size, T
     if (!description_parse(*desc->bytes, nullptr, nullptr)) return kErrParam;
     if (static_cast<int64_t>(md->duration) + static_cast<int64_t>(duration) * count > INT32_MAX) return kErrParam;
     try {
-        if (!md->spool) md->spool = std::make_shared<SampleSpool>();
-        SampleSpool &sp = *md->spool;
+        if (!md->data) {
+            md->data = std::make_shared<MediaData>();
+            md->data->type = md->type;
+            md->data->scale = md->timescale;
+        }
+        if (!md->data->spool) md->data->spool = std::make_shared<SampleSpool>();
+        SampleSpool &sp = *md->data->spool;
         if (!sp.file && !(sp.file = std::tmpfile())) return kErrIO;
         if (sp.descriptions.empty() || sp.descriptions.back() != *desc->bytes) sp.descriptions.push_back(*desc->bytes);
         if (std::fseek(sp.file, static_cast<long>(sp.end), SEEK_SET) != 0) return kErrIO;
@@ -83,19 +95,76 @@ Err FfmpegFramework::media_add_sample(Media md, const void *data, size_t size, T
 }
 
 Err FfmpegFramework::media_sample(Media md, TimeValue t, std::string *data, Handle desc) {
-    if (!md) return kErrInvalidMedia;
-    if (!md->spool || md->spool->samples.empty() || t < 0 || t >= md->duration) return kErrParam;
-    const auto &all = md->spool->samples;
-    auto it = std::upper_bound(all.begin(), all.end(), t,
-                               [](TimeValue v, const SpooledSample &s) { return v < s.time; });
-    const SpooledSample &s = *(it - 1);
+    if (!md || !md->data) return kErrInvalidMedia;
+    const MediaData &d = *md->data;
+    if (t < 0 || t >= data_duration(d) || data_samples(d) == 0) return kErrParam;
+    const long i = std::max(0L, data_sample_at(d, t));
     try {
-        if (data && !md->spool->read(s, data)) return kErrIO;
-        if (desc) desc->bytes = std::make_shared<const std::string>(md->spool->descriptions[static_cast<size_t>(s.description)]);
+        if (d.source) {
+            if (data && !read_file_sample(d, static_cast<size_t>(i), data)) return kErrIO;
+            // A file's samples carry no description of their own.
+            if (desc) desc->bytes = std::make_shared<const std::string>();
+            return kOk;
+        }
+        const SpooledSample &s = d.spool->samples[static_cast<size_t>(i)];
+        if (data && !d.spool->read(s, data)) return kErrIO;
+        if (desc) desc->bytes = std::make_shared<const std::string>(d.spool->descriptions[static_cast<size_t>(s.description)]);
     } catch (const std::bad_alloc &) {
         return kErrMemory;
     }
     return kOk;
+}
+
+bool read_file_sample(const MediaData &d, size_t i, std::string *out) {
+    const StreamInfo &s = d.source->streams()[static_cast<size_t>(d.stream)];
+    if (i >= s.times.size()) return false;
+    AVFormatContext *fmt = nullptr;
+    if (open_format(d.source->input(), &fmt) < 0) return false;
+    AVPacket *pkt = av_packet_alloc();
+    bool found = false;
+    const int64_t want = s.first + s.times[i];
+    if (pkt && av_seek_frame(fmt, d.stream, want, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0) {
+        while (!found && av_read_frame(fmt, pkt) >= 0) {
+            const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+            if (pkt->stream_index == d.stream && ts == want) {
+                out->assign(reinterpret_cast<const char *>(pkt->data), static_cast<size_t>(pkt->size));
+                found = true;
+            } else if (pkt->stream_index == d.stream && ts != AV_NOPTS_VALUE && ts > want && !data_reordered(d)) {
+                av_packet_unref(pkt);
+                break;
+            }
+            av_packet_unref(pkt);
+        }
+    }
+    av_packet_free(&pkt);
+    close_format(&fmt);
+    return found;
+}
+
+bool describe_samples(const SampleSpool &sp, AVCodecParameters *par) {
+    if (sp.descriptions.empty()) return false;
+    ImageDescription d;
+    std::string extra;
+    if (!description_parse(sp.descriptions.front(), &d, &extra)) return false;
+    Component compressor = nullptr;
+    if (movie_framework().codec_find(d.codec, &compressor) != kOk || !compressor) return false;
+    const AVCodec *c = avcodec_find_encoder_by_name(compressor->encoder.c_str());
+    if (!c) return false;
+    par->codec_type = AVMEDIA_TYPE_VIDEO;
+    par->codec_id = c->id;
+    par->width = d.width;
+    par->height = d.height;
+    if (c->id == AV_CODEC_ID_RAWVIDEO) {
+        par->format = d.pixelformat == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
+        par->bits_per_coded_sample = d.depth;
+    }
+    if (!extra.empty()) {
+        par->extradata = static_cast<uint8_t *>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!par->extradata) return false;
+        std::memcpy(par->extradata, extra.data(), extra.size());
+        par->extradata_size = static_cast<int>(extra.size());
+    }
+    return true;
 }
 
 }  // namespace plat::movie

@@ -9,6 +9,8 @@
 
 #include "platform/movie/plat_movie.h"
 
+struct AVCodecParameters;
+
 namespace plat::movie {
 
 struct SpooledSample {
@@ -34,6 +36,14 @@ struct SampleSpool {
     // Reads a sample's bytes back.
     bool read(const SpooledSample &s, std::string *out) const;
 };
+
+struct MediaData;
+
+// The codec parameters of spooled video samples, from their first description; false when they
+// name no codec this framework has.
+bool describe_samples(const SampleSpool &sp, AVCodecParameters *par);
+// The bytes of sample i of a file's media data; false when they cannot be read.
+bool read_file_sample(const MediaData &d, size_t i, std::string *out);
 
 // The record at the start of an image description's bytes, and the codec's private data after
 // it; false when the bytes hold none.

@@ -122,15 +122,8 @@ void FfmpegFramework::movie_set_active_segment(Movie m, TimeValue start, TimeVal
 
 Err FfmpegFramework::movie_preroll(Movie m, TimeValue t, Fixed) {
     if (!m) return kErrInvalidMovie;
-    // The frame of that time is decoded now, so that playing starts without waiting for it.
-    if (m->source && m->video_track >= 0) {
-        const TrackRec &track = *m->tracks[static_cast<size_t>(m->video_track)];
-        if (!track.times.empty()) {
-            long index = static_cast<long>(std::upper_bound(track.times.begin(), track.times.end(), t) -
-                                           track.times.begin()) - 1;
-            m->source->frame_at(static_cast<size_t>(std::max(0L, index)) + track.sample_base);
-        }
-    }
+    // The pictures of that time are decoded now, so that playing starts without waiting for them.
+    movie_prepare(*m, t, decoder_threads_);
     return kOk;
 }
 

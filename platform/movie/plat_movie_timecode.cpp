@@ -59,9 +59,16 @@ Err FfmpegFramework::track_timecode(Track t, TimeValue movietime, TimeCodeDef *d
     if (def) *def = info.def;
     if (!rec) return kOk;
     *rec = TimeCodeRecord();
-    // Frames since the track's start, at the code's own rate.
-    const int64_t since = std::max<int64_t>(0, movietime);
-    const int64_t frames = av_rescale(since, info.def.scale, int64_t{t->movie->timescale} * info.def.frame_duration);
+    // Frames since the media's start, at the code's own rate: the media time the movie time
+    // plays (a time outside the track's material counts from the track's start).
+    int64_t frames = 0;
+    const Segment *s = segment_at(*t, std::max<TimeValue>(0, movietime));
+    if (s && s->data && s->data->scale > 0) {
+        frames = av_rescale(segment_media_time(*s, movietime), info.def.scale, int64_t{s->data->scale} * info.def.frame_duration);
+    } else {
+        const int64_t since = std::max<int64_t>(0, movietime);
+        frames = av_rescale(since, info.def.scale, int64_t{t->movie->timescale} * info.def.frame_duration);
+    }
     int64_t number = info.start_frame + frames;
     if (info.def.flags & kTimeCodeCounter) {
         rec->counter = static_cast<int32_t>(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));

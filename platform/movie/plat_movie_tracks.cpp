@@ -21,20 +21,26 @@ Err FfmpegFramework::track_new(Movie m, Fixed width, Fixed height, int16_t volum
     t->width = width;
     t->height = height;
     t->volume = volume;
+    track_adopt(*m, *t);
     m->tracks.emplace_back(t);
     *out = t;
     return kOk;
 }
+
+void track_adopt(MovieRec &m, TrackRec &t) { t.id = m.next_id++; }
 
 void FfmpegFramework::track_dispose(Track t) {
     if (!t || !t->movie) return;
     MovieRec &m = *t->movie;
     auto it = std::find_if(m.tracks.begin(), m.tracks.end(), [t](const auto &p) { return p.get() == t; });
     if (it == m.tracks.end()) return;
-    const int index = static_cast<int>(it - m.tracks.begin());
-    if (m.video_track == index) m.video_track = -1;
-    else if (m.video_track > index) --m.video_track;
+    // Other tracks forget their references to it.
+    for (auto &o : m.tracks)
+        o->references.erase(std::remove_if(o->references.begin(), o->references.end(),
+                                           [t](const auto &r) { return r.second == t->id; }),
+                            o->references.end());
     m.tracks.erase(it);
+    m.drawn.clear();
 }
 
 void FfmpegFramework::track_dimensions(Track t, Fixed *width, Fixed *height) {
@@ -50,12 +56,24 @@ Err FfmpegFramework::track_insert_media(Track t, TimeValue trackstart, TimeValue
                                         Fixed rate) {
     if (!t) return kErrInvalidTrack;
     if (!t->media) return kErrInvalidMedia;
-    if (trackstart < 0 || mediaduration < 0 || rate <= 0) return kErrParam;
-    t->edits.push_back(Edit{trackstart, mediatime, mediaduration, rate});
+    if (trackstart < 0 || mediatime < 0 || mediaduration < 0 || rate <= 0) return kErrParam;
     // The media's length in movie units, played at the rate.
     const int64_t length = av_rescale(av_rescale(mediaduration, t->movie->timescale, t->media->timescale), kFixedOne, rate);
-    t->duration = static_cast<TimeValue>(std::min<int64_t>(INT32_MAX, std::max<int64_t>(t->duration, trackstart + length)));
+    if (int64_t{std::max(trackstart, t->duration)} + length > INT32_MAX) return kErrParam;
+    if (length <= 0) {
+        // Nothing to play: a start past the end still reaches there.
+        if (trackstart > t->duration) track_insert_gap(*t, t->duration, trackstart - t->duration);
+        movie_update_duration(*t->movie);
+        return kOk;
+    }
+    Segment s;
+    s.duration = static_cast<TimeValue>(length);
+    s.data = t->media->data;
+    s.mediatime = mediatime;
+    s.medialength = mediaduration;
+    track_insert(*t, trackstart, {s});
     movie_update_duration(*t->movie);
+    t->movie->drawn.clear();
     return kOk;
 }
 
@@ -74,6 +92,9 @@ Err FfmpegFramework::media_new(Track t, FourCC type, TimeScale scale, Handle, Fo
     md->type = type;
     md->timescale = scale;
     md->handler = std::move(handler);
+    md->data = std::make_shared<MediaData>();
+    md->data->type = type;
+    md->data->scale = scale;
     t->media.reset(md);
     *out = md;
     return kOk;

@@ -133,8 +133,10 @@ TEST_P(MovieAudio, SoundComesOutAsFfmpegDecodesIt) {
                 0.002);
     ASSERT_EQ(e.end(x), kOk);
 
-    // As many frames as ffmpeg gives, and sample for sample what it gives (within the last bit).
-    EXPECT_EQ(got.size(), expected.size());
+    // As many frames as ffmpeg gives up to the sound track's end (two seconds: a coder's padding
+    // after it is no part of the track), and sample for sample what it gives (within the last bit).
+    const size_t track_end = static_cast<size_t>(std::llround((2.0 - c.from) * c.rate)) * d.bytes_per_frame;
+    EXPECT_EQ(got.size(), std::min(expected.size(), track_end));
     const size_t n = std::min(got.size(), expected.size()) / (c.bits / 8);
     double worst = 0;
     for (size_t i = 0; i < n; ++i) {
