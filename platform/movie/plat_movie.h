@@ -708,6 +708,12 @@ public:
         (void)md, (void)data, (void)size, (void)duration, (void)desc, (void)count, (void)flags, (void)sampletime;
         return kErrUnsupported;
     }
+    // The next (rate > 0) or previous interesting time of a media's own samples, in its units;
+    // -1 when there is none.
+    virtual Err media_next_time(Media md, int16_t flags, TimeValue t, Fixed rate, TimeValue *next) {
+        (void)md, (void)flags, (void)t, (void)rate, (void)next;
+        return kErrUnsupported;
+    }
     // The bytes and description of the sample playing at the media time.
     virtual Err media_sample(Media md, TimeValue t, std::string *data, Handle desc) {
         (void)md, (void)t, (void)data, (void)desc;
@@ -808,6 +814,11 @@ public:
     }
     virtual Err track_scale_segment(Track t, TimeValue start, TimeValue duration, TimeValue length) {
         (void)t, (void)start, (void)duration, (void)length;
+        return kErrUnsupported;
+    }
+    // The next (rate > 0) or previous interesting time of one track, as movie_next_time.
+    virtual Err track_next_time(Track t, int16_t flags, TimeValue from, Fixed rate, TimeValue *next) {
+        (void)t, (void)flags, (void)from, (void)rate, (void)next;
         return kErrUnsupported;
     }
     virtual TimeValue track_duration(Track t) {

@@ -97,6 +97,8 @@ public:
     Err media_add_sample(Media md, const void *data, size_t size, TimeValue duration, Handle desc, int32_t count,
                          int16_t flags, TimeValue *sampletime) override;
     Err media_sample(Media md, TimeValue t, std::string *data, Handle desc) override;
+    Err media_next_time(Media md, int16_t flags, TimeValue t, Fixed rate, TimeValue *next) override;
+    Err track_next_time(Track tr, int16_t flags, TimeValue t, Fixed rate, TimeValue *next) override;
     Err world_new(World *out, FourCC format, const Rect16 &bounds) override;
     Err world_new_on(World *out, FourCC format, const Rect16 &bounds, void *base, int32_t rowbytes) override;
     void world_dispose(World w) override;

@@ -403,6 +403,16 @@ Err FfmpegFramework::movie_next_time(Movie m, int16_t flags, const FourCC *types
     return kOk;
 }
 
+Err FfmpegFramework::track_next_time(Track tr, int16_t flags, TimeValue t, Fixed rate, TimeValue *next) {
+    if (!next) return kErrParam;
+    *next = -1;
+    if (!tr) return kErrInvalidTrack;
+    if (t < 0) return kErrParam;
+    const int64_t found = track_next(*tr, flags, t, rate >= 0, (flags & kNextEdgeOK) != 0);
+    *next = static_cast<TimeValue>(found);
+    return kOk;
+}
+
 int32_t FfmpegFramework::movie_track_count(Movie m) { return m ? static_cast<int32_t>(m->tracks.size()) : 0; }
 
 Track FfmpegFramework::movie_track(Movie m, int32_t index) {

@@ -115,6 +115,26 @@ Err FfmpegFramework::media_sample(Media md, TimeValue t, std::string *data, Hand
     return kOk;
 }
 
+Err FfmpegFramework::media_next_time(Media md, int16_t flags, TimeValue t, Fixed rate, TimeValue *next) {
+    if (!next) return kErrParam;
+    *next = -1;
+    if (!md || !md->data) return kErrInvalidMedia;
+    if (t < 0) return kErrParam;
+    const MediaData &d = *md->data;
+    const bool edge = (flags & kNextEdgeOK) != 0, sync = (flags & kNextSyncSample) != 0;
+    const long count = static_cast<long>(data_samples(d));
+    for (long i = rate >= 0 ? std::max(0L, data_sample_at(d, t)) : data_sample_at(d, t); i >= 0 && i < count;
+         i += rate >= 0 ? 1 : -1) {
+        const int64_t at = data_time(d, static_cast<size_t>(i));
+        const bool fits = rate >= 0 ? (edge ? at >= t : at > t) : (edge ? at <= t : at < t);
+        if (fits && (!sync || data_sync(d, static_cast<size_t>(i)))) {
+            *next = static_cast<TimeValue>(std::min<int64_t>(at, INT32_MAX));
+            break;
+        }
+    }
+    return kOk;
+}
+
 bool read_file_sample(const MediaData &d, size_t i, std::string *out) {
     const StreamInfo &s = d.source->streams()[static_cast<size_t>(d.stream)];
     if (i >= s.times.size()) return false;

@@ -88,7 +88,8 @@ struct pxm_qt_movie {
     t_symbol *soc;
     t_symbol *socremembered;
     uint32_t imagetype;
-    int32_t fx_flag;
+    int32_t fx_flag;              // the movie holds an effect track
+    char flashbutton;             // the mouse button as "mouse" last gave it to the flash track
     int16_t resid;
     // Playing.
     t_qelem *startretry;
@@ -231,6 +232,8 @@ void pxm_qt_movie_addattrhandler(t_object *attr, t_pxm_qt_movie_handler h);
 void movie_open_init();
 t_pxm_result pxm_qt_movie_open(pxm_qt_movie *x, mv::Movie m, MovieRequest *r);
 long pxm_qt_movie_checkurl(pxm_qt_movie *x, t_symbol *name);
+// Opens the scrap as the temporary movie: 0, or 1 (posted) when it holds nothing.
+long movie_tempscrap_open(pxm_qt_movie *x);
 long pxm_qt_movie_tempurl_open(pxm_qt_movie *x, t_symbol *url);
 // The import's progress: it always goes on.
 mv::Err pxm_qt_movie_importprogress(mv::Movie m, int16_t message, int16_t operation, mv::Fixed percent, void *refcon);
@@ -305,15 +308,30 @@ void movie_save_init(t_class *c);
 long movie_export_target(pxm_qt_movie *x, t_symbol **name, short *path, const char *proposed, uint32_t filetype,
                          bool ask, mv::Handle *ref, mv::FourCC *type);
 
-// ---- least forms of the parts that build on the movie object ----
-void pxm_qt_movie_soc_init(t_class *c);       // "soc" (attribute), exportaudio, dspstate_notify, spigot_connected
+// ---- the registrations of the other parts (each in the class table's order) ----
+void pxm_qt_movie_soc_init(t_class *c);         // "soc" (attribute), exportaudio, dspstate_notify, spigot_connected
 t_object *movie_soc_attr();
-void pxm_qt_movie_typed_init(t_class *c);       // typed read and import
-void pxm_qt_movie_edit_init(t_class *c);        // tempmovie_read, tempmovie_close
+void pxm_qt_movie_typed_init(t_class *c);       // typed read, import and save
+void pxm_qt_movie_track_init(t_class *c);       // track queries and settings, addtrack, deletetrack
+void pxm_qt_movie_tracksound_init(t_class *c);  // sound track controls
+void pxm_qt_movie_edit_init(t_class *c);        // the temporary movie, editing, undo
+void pxm_qt_movie_fx_init(t_class *c);          // effect and background tracks
+void pxm_qt_movie_flash_init(t_class *c);       // flash variables and events; the class "flash_char"
+void pxm_qt_movie_vr_init(t_class *c);          // the two VR queries
+void movie_scrap_init(t_class *c);              // toscrap and its private messages
 long pxm_qt_movie_tempmovie_read(pxm_qt_movie *x, t_symbol *name);
+// A track's duration set as the "duration" attribute sets the movie's (the values after the
+// index); 'EROR' without a movie or track.
+t_pxm_result pxm_qt_movie_trackduration_set(pxm_qt_movie *x, long index, long ac, t_atom *av);
+// 1 when the movie holds an effect track.
 long pxm_qt_movie_hasfxtrack(mv::Movie m);
-void pxm_qt_movie_vr_init(t_class *c);          // the six VR attributes and two queries
-void movie_scrap_init(t_class *c);       // toscrap and its private messages
+// Whether a flash movie may start by itself: the stop actions of its first frame (0, or -50
+// without a media).
+mv::Err pxm_qt_movie_flash_maystart(mv::Media md, char *maystart);
+// The flash track of the movie, or null.
+mv::Track movie_flashtrack(mv::Movie m);
+// Lets go of the flash state of a disposed movie.
+void pxm_qt_movie_flash_free(pxm_qt_movie *x);
 
 // ---- attributes ----
 // Getters (object, attribute, count in and out, atoms in and out) and setters (object, attribute,
@@ -341,6 +359,7 @@ void movie_play_attrs(MovieAttrs &a);
 void movie_info_attrs(MovieAttrs &a);
 void movie_sound_attrs(MovieAttrs &a);
 void movie_vr_attrs(MovieAttrs &a);
+void movie_id3_attrs(MovieAttrs &a);
 void movie_export_attrs(MovieAttrs &a);
 // The "time" attribute object (its setter runs through the queue).
 t_object *movie_time_attr();

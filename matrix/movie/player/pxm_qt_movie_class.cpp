@@ -10,6 +10,7 @@
 #include "pxm_mop.h"
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/movie/player/pxm_qt_movie.h"
+#include "matrix/movie/player/pxm_qt_movie_edit.h"
 #include "matrix/movie/player/pxm_qt_movie_methods.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "rux_attr.h"
@@ -140,10 +141,12 @@ const AttrRow kAttrOrder[] = {
     {"colormode", "Spatial"},   {"window", "Outputs"},       {"editmode", "Temporal"},   {"edittime", "Temporal"},
     {"unique", "Temporal"},     {"timecodevis", "Timecode"}, {"timecodeinfo", "Timecode"}, {"timecode", "Timecode"},
     {"timescale", "Temporal"},  {"framecount", "Temporal"},  {"fps", "Temporal"},        {"movierate", "Temporal"},
-    {"movie_dim", "Spatial"},   {"moviedim", "Spatial"},     {"optimize", ""},           {"soc", "Outputs"},
-    {"vrtilt", "QTVR"},         {"vrpan", "QTVR"},           {"vrfov", "QTVR"},          {"vrnode", "QTVR"},
-    {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},       {"exporter", "Export"},    {"codec", "Export"},        {"codecquality", "Export"},
-    {"acodec", "Export"},
+    {"movie_dim", "Spatial"},   {"moviedim", "Spatial"},     {"optimize", ""},           {"exporter", "Export"},
+    {"codec", "Export"},        {"codecquality", "Export"},  {"acodec", "Export"},       {"duration", "Editing"},
+    {"editduration", "Editing"}, {"soc", "Outputs"},         {"id3artist", "ID3"},       {"id3album", "ID3"},
+    {"id3name", "ID3"},         {"id3comment", "ID3"},       {"id3date", "ID3"},         {"id3track", "ID3"},
+    {"id3url", "ID3"},          {"id3encoder", "ID3"},       {"vrtilt", "QTVR"},         {"vrpan", "QTVR"},
+    {"vrfov", "QTVR"},          {"vrnode", "QTVR"},          {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},
 };
 
 void add_attributes(t_class *c) {
@@ -155,6 +158,8 @@ void add_attributes(t_class *c) {
     movie_sound_attrs(made);
     movie_vr_attrs(made);
     movie_export_attrs(made);
+    movie_id3_attrs(made);
+    edit_attrs(made);
     t_symbol *category = gensym("category");
     t_symbol *sticky = gensym("sticky_attr");
     const char *current = "";
@@ -196,14 +201,18 @@ void add_messages(t_class *c) {
     pxm_class_addmethod(c, as_method(pxm_qt_movie_dim), "dim", A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_attach), "attach", A_CANT, 0);
     pxm_qt_movie_typed_init(c);
+    pxm_qt_movie_export_init(c);
+    movie_flatten_init(c);
+    pxm_qt_movie_track_init(c);
     pxm_qt_movie_edit_init(c);
     movie_scrap_init(c);
     pxm_class_addmethod(c, as_method(m_checkurl), "checkurl", A_CANT, 0);
     pxm_class_addmethod(c, as_method(m_tempurl_open), "tempurl_open", A_CANT, 0);
+    pxm_qt_movie_flash_init(c);
+    pxm_qt_movie_fx_init(c);
     pxm_qt_movie_soc_init(c);
+    pxm_qt_movie_tracksound_init(c);
     pxm_qt_movie_vr_init(c);
-    pxm_qt_movie_export_init(c);
-    movie_flatten_init(c);
 }
 
 void add_handlers() {
@@ -293,6 +302,7 @@ void pxm_qt_movie_free(pxm_qt_movie *x) {
     movie_worker_end(x);
     movie_flatten_end(x);
     movie_export_end(x);
+    edit_forget(x);
     if (x->movie) {
         qt().movie_set_rate(x->movie, 0);
         pxm_qt_soc_setrate(x, 0);

@@ -125,7 +125,9 @@ t_pxm_result pxm_qt_movie_import_unthread(pxm_qt_movie *x, void *, long argc, t_
 
 // The scrap ---------------------------------------------------------------------------------------
 
-long tempscrap_open(pxm_qt_movie *x) {
+}  // namespace
+
+long movie_tempscrap_open(pxm_qt_movie *x) {
     mv::Movie m = nullptr;
     if (qt().movie_from_scrap(mv::kMovieActive, &m) == mv::kOk && m) {
         pxm_qt_movie_tempmovie_close(x);
@@ -158,10 +160,12 @@ long tempscrap_open(pxm_qt_movie *x) {
     return 0;
 }
 
-void *m_tempscrap_open(pxm_qt_movie *x) { return reinterpret_cast<void *>(tempscrap_open(x)); }
+namespace {
+
+void *m_tempscrap_open(pxm_qt_movie *x) { return reinterpret_cast<void *>(movie_tempscrap_open(x)); }
 
 t_pxm_result pxm_qt_movie_readscrap(pxm_qt_movie *x, void *, long, t_atom *) {
-    if (tempscrap_open(x) != 0) return PXM_ERR_GENERIC;
+    if (movie_tempscrap_open(x) != 0) return PXM_ERR_GENERIC;
     t_pxm_result result = PXM_ERR_GENERIC;
     mv::Movie copy = pxm_qt_movie_copymovie(x->tempmovie);
     if (copy && qt().movie_duration(copy) >= 0 && qt().movie_track_count(copy) > 0) {

@@ -8,6 +8,7 @@
 #include "pxm_atom.h"
 #include "pxm_library.h"
 #include "matrix/movie/player/pxm_qt_movie.h"
+#include "matrix/movie/player/pxm_qt_movie_edit.h"
 #include "matrix/movie/player/pxm_qt_movie_methods.h"
 #include "rux_atom.h"
 #include "rux_object.h"
@@ -128,6 +129,8 @@ t_pxm_result pxm_qt_movie_dispose(pxm_qt_movie *x, void *, long, t_atom *) {
             if (qt().movie_default_dataref(x->movie, &storage, &storagetype) != mv::kOk) storage = nullptr;
             x->tempstorage = 0;
         }
+        pxm_qt_movie_flash_free(x);
+        edit_forget(x);
         if (x->controller) qt().controller_dispose(x->controller);
         x->controller = nullptr;
         movie_sound_stop(x);

@@ -384,8 +384,14 @@ t_pxm_result pxm_qt_movie_open(pxm_qt_movie *x, mv::Movie m, MovieRequest *r) {
     x->displayoffsets = pxm_qt_movie_hasdisplayoffsets(m) ? 1 : 0;
     if (pxm_qt_movie_hasmpeg(m)) pxm_qt_movie_newcontroller(x);
 
+    // A flash movie whose first frame stops it does not start by itself.
+    char maystart = 1;
+    if (mv::Track flash = movie_flashtrack(m)) {
+        pxm_qt_movie_newcontroller(x);
+        pxm_qt_movie_flash_maystart(qt().track_media(flash), &maystart);
+    }
     if (async) pxm_qt_movie_defer(x, movie_syms().asyncstop, 0, nullptr);
-    if (x->autostart) pxm_qt_movie_defer(x, movie_syms().start, 0, nullptr);
+    if (x->autostart && maystart == 1) pxm_qt_movie_defer(x, movie_syms().start, 0, nullptr);
 
     pxm_qt_movie_releaseworld(x, r);
     pxm_qt_movie_afteropen(x);

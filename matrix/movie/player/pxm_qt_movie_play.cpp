@@ -293,7 +293,11 @@ void *looppoints_get(pxm_qt_movie *x, void *, long *ac, t_atom **av) {
 }
 
 void *looppoints_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
-    if (ac < 2 || !av) return nullptr;
+    // Without two values: the whole movie.
+    if (ac < 2 || !av) {
+        if (x->movie) set_looppoints(x, 0, qt().movie_duration(x->movie));
+        return nullptr;
+    }
     set_looppoints(x, movie_from_edit(x, static_cast<long>(atom_getlong(av))),
                    movie_from_edit(x, static_cast<long>(atom_getlong(av + 1))));
     return nullptr;
