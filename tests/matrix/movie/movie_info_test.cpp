@@ -181,9 +181,13 @@ TEST_F(MovieInfo, TheClassHasItsMessagesInTheTablesOrder) {
     const std::vector<std::string> order = {
         "matrix_calc", "dispose", "start", "stop", "jump", "jump_true", "frame", "frame_true", "loadram", "unloadram",
         "kill", "newmovie", "notify", "mreset", "clear", "open", "ismovie", "dim", "attach", "read", "asyncread",
-        "import", "importfile", "asyncimport", "tempmovie_read", "tempmovie_close", "toscrap", "toscrapmovie",
-        "toscraptrack", "tempscrap_open", "checkurl", "tempurl_open", "exportaudio", "dspstate_notify",
-        "spigot_connected", "getvrframes", "getvrnodelist"};
+        "import", "importfile", "asyncimport", "gettrackcount", "gettrackcodec", "tracklayer", "addtrack", "deletetrack",
+        "tempmovie_read", "tempmovie_close", "copy", "insert", "paste", "trim", "cut", "scale", "tighten", "prepend",
+        "append", "copytrack", "appendtrack", "copymovie", "appendmovie", "mxform", "trackmatrix", "moviematrix", "undo",
+        "toscrap", "toscrapmovie", "toscraptrack", "tempscrap_open", "checkurl", "tempurl_open", "flash_var",
+        "getflash_var", "mouse", "keypress",
+        "addfxtrack", "deletefxtrack", "addbgtrack", "deletebgtrack", "exportaudio", "dspstate_notify",
+        "spigot_connected", "gettrackvol", "gettracktreble", "trackvol", "tracktreble", "getvrframes", "getvrnodelist"};
     size_t at = 0;
     for (const std::string &name : order) {
         auto it = std::find(names.begin() + static_cast<long>(at), names.end(), name);
@@ -197,7 +201,9 @@ TEST_F(MovieInfo, TheClassHasItsMessagesInTheTablesOrder) {
                              "dstrect", "usesrcrect", "usedstrect", "highquality", "singlefield", "deinterlace",
                              "colormode", "window", "editmode", "edittime", "unique", "timecodevis", "timecodeinfo",
                              "timecode", "timescale", "framecount", "fps", "movierate", "movie_dim", "moviedim",
-                             "optimize", "soc", "vrtilt", "vrpan", "vrfov", "vrnode", "vrcorrection", "vrquality"})
+                             "optimize", "soc", "vrtilt", "vrpan", "vrfov", "vrnode", "vrcorrection", "vrquality",
+                             "duration", "editduration", "id3artist", "id3album", "id3name", "id3comment", "id3date",
+                             "id3track", "id3url", "id3encoder"})
         EXPECT_NE(pxm_class_attr_get(c, gensym(attr)), nullptr) << attr;
 }
 
