@@ -263,6 +263,9 @@ long jbox_instances() { return g_instances; }
 
 void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r) {
     if (presentation && !b->presentation && r->width == 0 && r->height == 0) return;
+    // A number that is not finite becomes 0, to be raised to the smallest size below.
+    for (double *v : {&r->x, &r->y, &r->width, &r->height})
+        if (!std::isfinite(*v)) *v = 0;
     t_class *c = class_of(b);
     if (t_messlist *oksize = class_mess(c, PATCHER_SYM("oksize")))
         if (!oksize->fun(b, r, static_cast<long>(presentation))) return;
@@ -276,13 +279,18 @@ void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r) {
         if (r->height > limits.height[1]) r->height = limits.height[1];
     }
     jbox_fittexttoheight(b, r);
+    // Whatever the class and the text made of it, the box keeps a finite, positive size.
+    if (!(std::isfinite(r->width) && r->width > 0)) r->width = limits.has[0] && limits.width[0] > 0 ? limits.width[0] : 1;
+    if (!(std::isfinite(r->height) && r->height > 0)) r->height = limits.has[0] && limits.height[0] > 0 ? limits.height[0] : 1;
 }
 
 t_rux_err jbox_setrect(t_jbox *b, bool presentation, long ac, t_atom *av, int first) {
     t_rect *stored = presentation ? &b->presentation_rect : &b->patching_rect;
     double v[4] = {stored->x, stored->y, stored->width, stored->height};
     if (!av) ac = 0;
-    for (long i = 0; i < ac && first + i < 4; ++i) v[first + i] = atom_getfloat(av + i);
+    // A number that is not finite keeps the present value.
+    for (long i = 0; i < ac && first + i < 4; ++i)
+        if (const double a = atom_getfloat(av + i); std::isfinite(a)) v[first + i] = a;
     t_rect r = {v[0], v[1], v[2], v[3]};
     jbox_constrainsize(b, presentation, &r);
     if (r.x == stored->x && r.y == stored->y && r.width == stored->width && r.height == stored->height)
@@ -408,6 +416,7 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
     b->fontname = fontsource ? object_attr_getsym(fontsource, PATCHER_SYM("default_fontname")) : nullptr;
     if (!b->fontname || !b->fontname->name[0]) b->fontname = PATCHER_SYM("Arial");
     b->fontsize = fontsource ? object_attr_getfloat(fontsource, PATCHER_SYM("default_fontsize")) : 12;
+    if (!std::isfinite(b->fontsize) || b->fontsize <= 0) b->fontsize = 12;
     b->fontface = patcher ? static_cast<char>(object_attr_getlong(patcher, PATCHER_SYM("default_fontface"))) : 0;
     if (flags & JBOX_BINBUF) b->textatoms = atombuf_new(0, nullptr);
 

@@ -1,5 +1,6 @@
 // What jbox_initclass adds to a box class: the box attributes, each marked as a box attribute,
 // and the box methods.
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -202,9 +203,11 @@ t_rux_err set_fontface(t_jbox *b, t_object *, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 t_rux_err set_fontsize(t_jbox *b, t_object *, long ac, t_atom *av) {
-    jbox_changefont(b, [&] {
-        if (ac > 0 && av) b->fontsize = jbox_oldfontsize(b, atom_getfloat(av));
-    });
+    const bool given = ac > 0 && av;
+    const double size = given ? jbox_oldfontsize(b, atom_getfloat(av)) : b->fontsize;
+    // A size that is not a finite positive number keeps the present one.
+    if (!std::isfinite(size) || size <= 0) return RUX_ERR_NONE;
+    jbox_changefont(b, [&] { b->fontsize = size; });
     return RUX_ERR_NONE;
 }
 t_rux_err get_textcolor(t_jbox *b, t_object *, long *ac, t_atom **av) {

@@ -342,6 +342,56 @@ TEST_F(Sizing, DamagedSizesKeepThePresentValues) {
     }
 }
 
+// Rectangles and font sizes that are not numbers, are infinite, or are not positive, whether read
+// from a file or set later, leave the box with a finite rectangle of positive size and a finite
+// positive font size; what was finite in them is kept.
+TEST_F(Sizing, SizesThatAreNotFiniteLeaveAFinitePositiveBox) {
+    auto finite_box = [](t_jbox *b, const std::string &what) {
+        const t_rect &r = b->patching_rect;
+        EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y)) << what;
+        EXPECT_TRUE(std::isfinite(r.width) && r.width > 0) << what << ": " << r.width;
+        EXPECT_TRUE(std::isfinite(r.height) && r.height > 0) << what << ": " << r.height;
+        EXPECT_TRUE(std::isfinite(b->fontsize) && b->fontsize > 0) << what << ": " << b->fontsize;
+    };
+    struct Read {
+        const char *entries;  // of the box entry
+        double x, width;      // what the box keeps
+    } reads[] = {
+        {"\"patching_rect\":[10,10,1e999,20]", 10, -1},
+        {"\"patching_rect\":[1e999,10,300,20]", 0, 300},
+        {"\"patching_rect\":[10,10,-1e999,1e999]", 10, -1},
+        {"\"patching_rect\":[10,10,300,20],\"fontsize\":1e999", 10, 300},
+        {"\"patching_rect\":[10,10,300,20],\"fontsize\":-1e999", 10, 300},
+    };
+    for (const Read &r : reads) {
+        const std::string json = patcher_json(std::string("{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"t\",\"text\":\"lprobe a\",") +
+                                              r.entries + "}}");
+        if (p) freeobject(p);
+        p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+        t_jbox *b = p ? rux::jpatcher_boxwithid(p, gensym("t")) : nullptr;
+        ASSERT_NE(b, nullptr) << r.entries;
+        finite_box(b, r.entries);
+        EXPECT_EQ(b->patching_rect.x, r.x) << r.entries;
+        if (r.width > 0) EXPECT_EQ(b->patching_rect.width, r.width) << r.entries;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    t_jbox *b = text_box("lprobe a");
+    ASSERT_NE(b, nullptr);
+    for (double v : {nan, inf, -inf}) {
+        const t_rect before = b->patching_rect;
+        set_rect(b, "patching_rect", v, 30, v, v);
+        finite_box(b, "rectangle " + std::to_string(v));
+        EXPECT_EQ(b->patching_rect.x, before.x) << v;
+        EXPECT_EQ(b->patching_rect.y, 30) << v;
+        EXPECT_EQ(b->patching_rect.width, before.width) << v;
+        const double size = b->fontsize;
+        object_attr_setfloat(b, gensym("fontsize"), v);
+        finite_box(b, "font size " + std::to_string(v));
+        // The attribute's clipping takes -inf to its smallest size.
+        EXPECT_EQ(b->fontsize, v < 0 ? 4 : size) << v;
+    }
+}
+
 TEST_F(Sizing, FixWidthInAViewThatEndsLeftOfTheBoxTakesTheSmallestWidth) {
     t_jbox *b = text_box("lprobe some text");
     ASSERT_NE(b, nullptr);
