@@ -53,10 +53,14 @@ void write_boxes(t_jpatcher *x, t_dictionary *d, const std::vector<t_jbox *> &al
     write_entries(d, "boxes", "box", boxes, x);
 }
 
+// Cords are put at the front of the list as they are made: written from the last of the list
+// (the oldest) towards the first, they are made again in the same order when read back, and a
+// file saved, read and saved again stays as it was.
 void write_lines(t_jpatcher *x, t_dictionary *d, bool selected_only) {
     std::vector<t_object *> lines;
-    for (t_jpatchline *c : jpatcher_items<t_jpatchline>(x->lines))
-        if (!selected_only || c->selectionmark) lines.push_back(&c->ob);
+    const std::vector<t_jpatchline *> all = jpatcher_items<t_jpatchline>(x->lines);
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (!selected_only || (*it)->selectionmark) lines.push_back(&(*it)->ob);
     write_entries(d, "lines", "patchline", lines, x);
 }
 
@@ -127,11 +131,13 @@ void jpatcher_appendobjtoatomarray(t_object *o, t_jpatcher_entrybuilder *builder
 
 namespace {
 
+// The cords come newest first, as the list holds them; their entries go oldest first, as the
+// writer puts them (so that cords made again from them keep their order).
 t_atomarray *cord_entries(t_jpatcher *x, const std::vector<t_object *> &cords) {
     t_jpatcher_entrybuilder builder{x, gensym("patchline"), 0, nullptr, static_cast<long>(cords.size())};
     std::vector<t_atom> atoms(cords.size());
     builder.atoms = atoms.data();
-    for (t_object *o : cords) jpatcher_appendobjtoatomarray(o, &builder);
+    for (auto it = cords.rbegin(); it != cords.rend(); ++it) jpatcher_appendobjtoatomarray(*it, &builder);
     t_atomarray *entries = atomarray_new(builder.count, builder.atoms);
     if (entries) entries->owns = 1;  // the entries go with the array
     return entries;

@@ -127,10 +127,11 @@ TEST_F(Saving, CopyingTwoOfFiveBoxesWritesTwoEntriesAndNoLines) {
     EXPECT_EQ(p->temporarymark, 0);
 }
 
-// Each load puts a cord at the front of the cord list, so the cords come back in the other
-// order (an outlet orders its cords by position, not by the list): they are compared as a set.
+// Load, save, load, save is a fixed point, cords and boxes in their order (patchers are kept in
+// version control): the first save writes the cords as the file gave them, and so do later ones.
 TEST_F(Saving, LoadSaveLoadKeepsTheDictionaryAndTheBoxOrder) {
-    t_jpatcher *p = load(five_boxes());
+    const std::string text = five_boxes();
+    t_jpatcher *p = load(text);
     ASSERT_NE(p, nullptr);
     t_dictionary *first = fresh();
     ASSERT_EQ(rux::jpatcher_appendtodictionary(p, first), 0);
@@ -138,19 +139,20 @@ TEST_F(Saving, LoadSaveLoadKeepsTheDictionaryAndTheBoxOrder) {
     ASSERT_NE(q, nullptr);
     t_dictionary *second = fresh();
     ASSERT_EQ(rux::jpatcher_appendtodictionary(q, second), 0);
-    auto lines_of = [&](t_dictionary *d) {
+    auto ends_of = [&](t_dictionary *d) {
         t_object *entry = nullptr;
         dictionary_getdictionary(d, gensym("patcher"), &entry);
-        auto *pd = reinterpret_cast<t_dictionary *>(entry);
-        std::vector<std::string> texts;
-        for (t_dictionary *l : entries(pd, "lines", "patchline")) texts.push_back(json_of(l));
-        std::sort(texts.begin(), texts.end());
-        dictionary_deleteentry(pd, gensym("lines"));
-        return texts;
+        std::vector<std::string> ends;
+        for (t_dictionary *l : entries(reinterpret_cast<t_dictionary *>(entry), "lines", "patchline")) {
+            long ac = 0;
+            t_atom *src = nullptr;
+            dictionary_getatoms(l, gensym("source"), &ac, &src);
+            ends.push_back(src ? atom_getsym(src)->name : "?");
+        }
+        return ends;
     };
-    const auto lines1 = lines_of(first), lines2 = lines_of(second);
-    EXPECT_EQ(lines1.size(), 2u);
-    EXPECT_EQ(lines1, lines2);
+    EXPECT_EQ(ends_of(first), (std::vector<std::string>{"a", "b"})) << "as the file gave them";
+    EXPECT_EQ(ends_of(second), ends_of(first));
     EXPECT_EQ(json_of(second), json_of(first));
     std::vector<std::string> order;
     t_object *entry = nullptr;
