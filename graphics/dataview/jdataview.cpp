@@ -2,6 +2,7 @@
 // that carry every change to the views.
 #include "graphics/dataview/jdataview.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -81,6 +82,8 @@ void dataview_free(t_jdataview *x) {
         qelem_free(x->redrawqelem);
     }
     jdataview_freesearchcache(x);
+    delete x->unshownselection;
+    x->unshownselection = nullptr;
 }
 
 // "showhidden": every view shows every column.
@@ -294,12 +297,16 @@ RUX_API void jdataview_deleterow(t_object *dv, t_rowid rowid) {
 
 RUX_API void jdataview_deleterows(t_object *dv, long count, t_rowid *rowids) {
     if (!dv) return;
+    if (std::vector<void *> *selected = dataview_of(dv)->unshownselection)
+        for (long i = 0; i < count && rowids; ++i)
+            selected->erase(std::remove(selected->begin(), selected->end(), rowids[i]), selected->end());
     indexmap_delete_multiple(dataview_of(dv)->rows, count, rowids);
     rows_changed(dataview_of(dv));
 }
 
 RUX_API void jdataview_clear(t_object *dv) {
     if (!dv) return;
+    if (std::vector<void *> *selected = dataview_of(dv)->unshownselection) selected->clear();
     indexmap_clear(dataview_of(dv)->rows);
     rows_changed(dataview_of(dv));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rux_jdataview.h"
 #include "rux_jrgba.h"
@@ -113,6 +114,7 @@ struct t_jdataview {
     t_linklist *searchcache;
     char usecharheightfont;
     t_linklist *retired;       // columns taken out by jdataview_deletecolumn, freed with the view
+    std::vector<void *> *unshownselection;  // the rows selected while no view shows the data view
 };
 
 // A cell as the "selectcell" and "editcell" notifications carry it.

@@ -209,8 +209,6 @@ namespace rux {
 void jdataview_getrowstext(t_object *dv, void **rowids, char **text) {
     t_jdataview *x = dataview_of(dv);
     if (!x || !rowids || !text) return;
-    DataViewComponent *view = jdataview_firstview(x);
-    if (!view || !view->getTable()) return;
     std::string all;
     char cell[kTextSize];
     for (void **id = rowids; *id; ++id) {

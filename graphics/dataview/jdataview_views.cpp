@@ -2,6 +2,7 @@
 // (scrolling, showing cells) and those the service windows ask of the first view.
 #include "graphics/dataview/jdataview.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "rux_qelem.h"
@@ -30,11 +31,31 @@ void apply_scroll_flags(t_jdataview *x, DataViewComponent *view) {
         table->getViewport()->setScrollBarsShown(x->vscroll != 0, x->hscroll != 0);
 }
 
-// The last step of attaching, one main-loop turn later: only for a view still attached.
+// The rows selected while no view showed the data view, in display order, those still present.
+std::vector<int> unshown_positions(t_jdataview *x) {
+    std::vector<int> out;
+    if (x->unshownselection)
+        for (void *id : *x->unshownselection)
+            if (const long p = jdataview_position(x, id); p >= 0) out.push_back(static_cast<int>(p));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void set_unshown(t_jdataview *x, std::vector<void *> rows) {
+    if (!x->unshownselection) x->unshownselection = new std::vector<void *>;
+    *x->unshownselection = std::move(rows);
+}
+
+// The last step of attaching, one main-loop turn later: only for a view still attached. The
+// first view takes the selection made while none was shown.
 void attach_later(t_jdataview *x, t_symbol *, short ac, t_atom *av) {
     if (ac < 1 || !av) return;
     auto *view = reinterpret_cast<DataViewComponent *>(av[0].a_w.w_obj);
-    if (jdataview_hasview(x, view)) view->attachToContainer();
+    if (!jdataview_hasview(x, view)) return;
+    view->attachToContainer();
+    if (view != jdataview_firstview(x) || !view->getTable()) return;
+    for (int p : unshown_positions(x)) view->getTable()->selectRow(p, false, false);
+    set_unshown(x, {});
 }
 
 long scroll_values(t_object *dv, bool vertical, double *min, double *max, double *start, double *size) {
@@ -122,6 +143,7 @@ RUX_API void jdataview_selectcellinview(t_object *dv, t_object *patcherview, t_s
             const long position = jdataview_position(x, rowid);
             if (position >= 0) table->selectRow(static_cast<int>(position));
         }
+    if (!first_table(dv) && rowid) set_unshown(x, {rowid});
     jdataview_selectcell(dv, colname, rowid);
 }
 
@@ -174,41 +196,59 @@ RUX_API void jdataview_setvertscrollvalues(t_object *dv, double start, double si
 
 namespace rux {
 
-long jdataview_getnumselectedrows(t_object *dv) {
+// While no view shows the data view (a program without a display, a window not shown yet), the
+// selection is kept with the rows, and the first view takes it over.
+std::vector<int> selection_of(t_object *dv) {
     DataViewTable *table = first_table(dv);
-    return table ? table->getNumSelectedRows() : 0;
+    return table ? selected_positions(table) : unshown_positions(dataview_of(dv));
+}
+
+long jdataview_getnumselectedrows(t_object *dv) {
+    if (!dv) return 0;
+    DataViewTable *table = first_table(dv);
+    return table ? table->getNumSelectedRows() : static_cast<long>(unshown_positions(dataview_of(dv)).size());
 }
 
 void **jdataview_getselectedrows(t_object *dv) {
-    DataViewTable *table = first_table(dv);
-    if (!table || table->getNumSelectedRows() == 0) return nullptr;
-    return rowid_array(dataview_of(dv), selected_positions(table));
+    if (!dv) return nullptr;
+    const std::vector<int> selected = selection_of(dv);
+    return selected.empty() ? nullptr : rowid_array(dataview_of(dv), selected);
 }
 
 void **jdataview_getallrows(t_object *dv) {
-    if (!first_table(dv)) return nullptr;
+    if (!dv) return nullptr;
     std::vector<int> all(static_cast<size_t>(indexmap_getsize(dataview_of(dv)->rows)));
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
     return rowid_array(dataview_of(dv), all);
 }
 
 void jdataview_selectall(t_object *dv) {
-    if (DataViewTable *table = first_table(dv))
-        table->selectRangeOfRows(0, static_cast<int>(indexmap_getsize(dataview_of(dv)->rows)) - 1, true);
+    if (!dv) return;
+    t_jdataview *x = dataview_of(dv);
+    const int rows = static_cast<int>(indexmap_getsize(x->rows));
+    if (DataViewTable *table = first_table(dv)) {
+        table->selectRangeOfRows(0, rows - 1, true);
+        return;
+    }
+    std::vector<void *> all;
+    for (int p = 0; p < rows; ++p)
+        if (void *id = jdataview_rowid(x, p)) all.push_back(id);
+    set_unshown(x, std::move(all));
 }
 
 void jdataview_deselectall(t_object *dv) {
+    if (!dv) return;
     if (DataViewTable *table = first_table(dv)) table->deselectAllRows();
+    else set_unshown(dataview_of(dv), {});
 }
 
 void jdataview_deleteselectedrows(t_object *dv) {
-    DataViewTable *table = first_table(dv);
-    if (!table) return;
+    if (!dv) return;
     std::vector<void *> ids;
-    for (int p : selected_positions(table))
+    for (int p : selection_of(dv))
         if (void *id = jdataview_rowid(dataview_of(dv), p)) ids.push_back(id);
     jdataview_deleterows(dv, static_cast<long>(ids.size()), ids.data());
-    if ((table = first_table(dv))) table->deselectAllRows();
+    jdataview_deselectall(dv);
 }
 
 void jdataview_enablerow(t_object *dv, void *rowid, long enabled) {

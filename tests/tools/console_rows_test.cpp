@@ -90,6 +90,43 @@ TEST_F(Console, CopyPutsTheSelectedRowsOnTheClipboardAsNameAndText) {
     object_free(poster);
 }
 
+// A plug-in makes the process's one console by name, without a display: it holds the lines posted
+// before it, copies its rows and takes a font; freed, it leaves the posts to the pending list.
+TEST(ConsoleByName, TheOneConsoleIsMadeByNameAndCopiesAndTakesAFont) {
+    rux::jruxwindow_release();
+    rux::console_pending_clear();
+    TestClipboard clipboard;
+    post("posted before");
+    auto *console = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jruxwindow")));
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(console, rux::jruxwindow_get());
+    EXPECT_EQ(object_new(gensym("nobox"), gensym("jruxwindow")), console) << "one console";
+    post("posted after");
+    rux::jruxwindow_drain();
+    rux::t_ruxviewer *viewer = rux::ruxviewer_get();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_EQ(rux::ruxviewer_rowcount(viewer), 2);
+    EXPECT_EQ(run(console, "selectall"), 1);
+    EXPECT_EQ(run(console, "copy"), 1);
+    EXPECT_EQ(clipboard.text(), "posted before\r\nposted after\r\n");
+    t_symbol *name = rux::jruxwindow_fontname();
+    const double size = rux::jruxwindow_fontsize();
+    object_attr_setsym(console, gensym("fontname"), gensym("Courier New"));
+    object_attr_setfloat(console, gensym("fontsize"), 18);
+    object_method(console, gensym("fontinfochanged"));
+    EXPECT_STREQ(jdataview_getfontname(viewer->dataview)->name, "Courier New");
+    EXPECT_EQ(jdataview_getfontsize(viewer->dataview), 18);
+    object_attr_setsym(console, gensym("fontname"), name);
+    object_attr_setfloat(console, gensym("fontsize"), size);
+    object_method(console, gensym("fontinfochanged"));
+    object_free(console);
+    EXPECT_EQ(rux::jruxwindow_get(), nullptr);
+    rux::console_pending_clear();
+    post("after the console went");
+    EXPECT_EQ(rux::console_pending().size(), 1u);
+    rux::console_pending_clear();
+}
+
 // A copy reads cells with a 512-byte buffer: a longer message is cut in the row itself, on a
 // whole character, and the list shows the cut text from then on.
 TEST_F(Console, CopyingALongRowLeavesItsFirst511BytesInTheList) {

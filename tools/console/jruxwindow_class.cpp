@@ -35,6 +35,8 @@ t_class *g_class = nullptr;
 void drain_from_sysqelem(void *x) { jruxwindow_drainrun(static_cast<t_jruxwindow *>(x)); }
 
 void jruxwindow_free(t_jruxwindow *x) {
+    // The process's console that goes leaves the posts to the pending list again.
+    if (console_get() == x) console_detach();
     if (x->clock) freeobject(reinterpret_cast<t_object *>(x->clock));
     if (x->drainqelem) qelem_free(x->drainqelem);
     if (x->sysqelem) object_free(x->sysqelem);
@@ -74,6 +76,16 @@ t_jruxwindow *jruxwindow_new() {
         object_free(x);
         return nullptr;
     }
+    return x;
+}
+
+// The constructor of "jruxwindow": the process has one console, which a plug-in may make by
+// name (with or without a display) before anything shows it. The lines posted so far move into
+// it; an existing console is answered as it is.
+void *jruxwindow_make() {
+    if (t_jruxwindow *x = console_get()) return x;
+    t_jruxwindow *x = jruxwindow_new();
+    if (x && console_attach(x) > 0) qelem_set(x->drainqelem);
     return x;
 }
 
@@ -177,7 +189,8 @@ extern "C" void jruxwindow_deferclass(void) {
 extern "C" void jruxwindow_initclass(void) {
     if (g_class) return;
     ruxviewer_initclass();
-    t_class *c = class_new("jruxwindow", nullptr, as_method(jruxwindow_free), sizeof(t_jruxwindow), nullptr, 0);
+    t_class *c = class_new("jruxwindow", as_method(jruxwindow_make), as_method(jruxwindow_free), sizeof(t_jruxwindow),
+                           nullptr, 0);
     if (!c) return;
     class_addmethod(c, as_method(m_notify), "notify", A_CANT, 0);
     class_addmethod(c, as_method(m_caninspect), "caninspect", A_CANT, 0);
