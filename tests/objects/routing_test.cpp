@@ -168,7 +168,9 @@ TEST_F(Routing, GrabCatchesWhatTheConnectedObjectSends) {
     EXPECT_EQ(assist_text(x, 2, 0), "Result of Remote Message");
 }
 
-TEST_F(Routing, NamedGrabReachesEveryReceive) {
+// A named grab has every receive of the name put the message out into the grab's result outlets:
+// the objects behind the receives never see it.
+TEST_F(Routing, NamedGrabTakesWhatEveryReceivePutsOut) {
     t_object *x = box("grab 1 routing_grab");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(outlet_count(x), 1);
@@ -178,8 +180,24 @@ TEST_F(Routing, NamedGrabReachesEveryReceive) {
     t_object *times = box("* 2");
     outlet_add(outlet_nth(r1, 0), plus);
     outlet_add(outlet_nth(r2, 0), times);
+    probe(plus, 0, "plus");
+    probe(times, 0, "times");
     probe(x, 0, "grab");
     send_int(x, 0, 3);
+    EXPECT_EQ(heard(), (Heard{"grab:int 3", "grab:int 3"}));
+    // Named another name, it grabs that name's receives, and the first name's go on as usual.
+    t_object *r3 = box("r routing_grab_b");
+    t_object *far = box("+ 200");
+    outlet_add(outlet_nth(r3, 0), far);
+    probe(far, 0, "far");
+    send(x, 0, "set", {sym("routing_grab_b")});
+    send_int(x, 0, 5);
+    EXPECT_EQ(heard(), (Heard{"grab:int 3", "grab:int 3", "grab:int 5"}));
+    t_object *s = box("s routing_grab");
+    send_int(s, 0, 1);
+    std::vector<std::string> got = heard();
+    std::sort(got.begin() + 3, got.end());
+    EXPECT_EQ(got, (Heard{"grab:int 3", "grab:int 3", "grab:int 5", "plus:int 11", "times:int 2"}));
     // A name bound to another object grabs that object.
     t_object *other = box("+ 100");
     send(x, 0, "set", {sym("routing_grab_other")});
@@ -187,9 +205,20 @@ TEST_F(Routing, NamedGrabReachesEveryReceive) {
     send_int(x, 0, 1);
     gensym("routing_grab_other")->thing = nullptr;
     send_int(x, 0, 2);  // a name without a thing: nothing
-    std::vector<std::string> got = heard();
-    std::sort(got.begin(), got.begin() + 2);
-    EXPECT_EQ(got, (Heard{"grab:int 13", "grab:int 6", "grab:int 101"}));
+    EXPECT_EQ(heard().back(), "grab:int 101");
+}
+
+// Only an object's leftmost inlet takes a grab: a cord into another inlet is refused and says so.
+TEST_F(Routing, GrabOnlyReachesAnObjectThroughItsLeftmostInlet) {
+    t_object *x = box("grab 1");
+    t_object *plus = box("+ 1");
+    ASSERT_EQ(outlet_add(outlet_nth(x, 1), inlet_nth(plus, 1)), 0);
+    probe(x, 0, "grab");
+    probe(plus, 0, "plus");
+    console.clear();
+    send_int(x, 0, 5);
+    EXPECT_TRUE(heard().empty());
+    EXPECT_TRUE(posted("grab: can only connect to leftmost inlet"));
 }
 
 }  // namespace
