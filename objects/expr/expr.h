@@ -119,6 +119,7 @@ struct t_expr {
     expr::Node *nodes;
     expr::Node slots[expr::kInlets + 1];  // the nine inlets, then the result
     t_object *owner;                      // the object errors are posted against
+    t_object *symbolinputs[expr::kInlets];  // the box's $s inlets' receivers, null elsewhere
 };
 
 namespace expr {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_inlet.h"
+#include "rux_mess.h"
 #include "rux_outlet.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
@@ -19,6 +21,73 @@ namespace expr {
 namespace {
 
 t_classhandle g_expr = nullptr;
+t_classhandle g_symbolinput = nullptr;
+
+// What a $s inlet receives, whatever the message, reaches the box as "sm" with the inlet's number
+// and the message's atoms, so that a number there is refused with the inlet's own error instead
+// of by the kernel's typed inlet.
+struct t_symbolinput {
+    t_object ob;
+    t_object *owner;
+    t_symbol *selector;  // "sm1" .. "sm8"
+};
+
+void relay(t_symbolinput *x, long ac, t_atom *av) { typedmess(x->owner, x->selector, ac, av); }
+
+void *symbolinput_bang(t_symbolinput *x) {
+    relay(x, 0, nullptr);
+    return nullptr;
+}
+
+void *symbolinput_int(t_symbolinput *x, long n) {
+    t_atom a;
+    atom_setlong(&a, static_cast<t_atom_long>(n));
+    relay(x, 1, &a);
+    return nullptr;
+}
+
+void *symbolinput_float(t_symbolinput *x, double f) {
+    t_atom a;
+    atom_setfloat(&a, f);
+    relay(x, 1, &a);
+    return nullptr;
+}
+
+void *symbolinput_list(t_symbolinput *x, t_symbol *, long ac, t_atom *av) {
+    relay(x, ac, av);
+    return nullptr;
+}
+
+// "symbol foo" passes foo; any other message passes its selector first.
+void *symbolinput_anything(t_symbolinput *x, t_symbol *s, long ac, t_atom *av) {
+    if (s == gensym("symbol")) {
+        relay(x, ac, av);
+        return nullptr;
+    }
+    std::vector<t_atom> atoms(static_cast<size_t>(atoms_count(ac, av)) + 1);
+    atom_setsym(atoms.data(), s);
+    for (size_t i = 1; i < atoms.size(); ++i) atoms[i] = av[i - 1];
+    relay(x, static_cast<long>(atoms.size()), atoms.data());
+    return nullptr;
+}
+
+void define_symbolinput() {
+    classic_defineclass("expr_symbolinput", nullptr, sizeof(t_symbolinput));
+    classic_addmess(symbolinput_bang, "bang");
+    classic_addmess(symbolinput_int, "int", "\x01");
+    classic_addmess(symbolinput_float, "float", "\x02");
+    classic_addmess(symbolinput_list, "list", "\x08");
+    classic_addmess(symbolinput_anything, "anything", "\x08");
+}
+
+t_object *symbolinput_new(t_expr *owner, const char *selector) {
+    auto *x = static_cast<t_symbolinput *>(classic_newobject(&g_symbolinput, define_symbolinput, false));
+    if (!x) return nullptr;
+    x->owner = &owner->ob;
+    x->selector = gensym(selector);
+    inlet4(owner, x, nullptr, nullptr);
+    return &x->ob;
+}
 
 void store_long(Node &slot, int32_t l) {
     slot.v.word = 0;
@@ -139,6 +208,11 @@ void *box_assist(t_expr *, void *, long kind, long index, char *dst) {
 void *box_free(t_expr *x) {
     delete[] x->nodes;
     x->nodes = nullptr;
+    for (t_object *&input : x->symbolinputs)
+        if (input) {
+            freeobject(input);
+            input = nullptr;
+        }
     return nullptr;
 }
 
@@ -203,7 +277,7 @@ void *expr_box_new(t_symbol *, long ac, t_atom *av) {
         case kInletF: floatin(x, static_cast<short>(n - 1)); break;
         case kInletS:
             std::snprintf(selector, sizeof(selector), "sm%d", n - 1);
-            inlet4(x, x, "symbol", selector);
+            x->symbolinputs[n - 1] = symbolinput_new(x, selector);
             break;
         case 0:
             if (made) intin(x, static_cast<short>(n - 1));

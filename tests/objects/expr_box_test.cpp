@@ -1,6 +1,9 @@
 // The expr box: its inlets, what each inlet accepts, its output, and its errors.
 #include "objects_test_util.h"
 
+#include <climits>
+#include <functional>
+
 namespace objtest {
 namespace {
 
@@ -76,6 +79,49 @@ TEST_F(ExprBox, SlotsOfAnotherKindRefuseWhatArrives) {
     console.clear();
     send(x, 0, "in5", {num(1)});  // an unused slot takes nothing, silently
     EXPECT_TRUE(lines().empty());
+}
+
+// A $s inlet takes any message and refuses what is not a symbol with its own error; a symbol, or
+// a message whose selector is one, names the table.
+TEST_F(ExprBox, ASymbolInletRefusesNumbersByItsNumber) {
+    FakeTable t("exprbox_s", {40, 50});
+    t_object *x = box("expr $i1 + $s2[0] + $i3");
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(inlet_count(x), 3);
+    probe(x, 0, "out");
+    struct Case {
+        const char *what;
+        std::function<void()> send_it;
+        bool refused;
+    } cases[] = {
+        {"int", [&] { send_int(x, 1, 7); }, true},
+        {"float", [&] { send_float(x, 1, 2.5); }, true},
+        {"bang", [&] { send(x, 1, "bang"); }, true},
+        {"list of numbers", [&] { send(x, 1, "list", {num(1), num(2)}); }, true},
+        {"symbol", [&] { send(x, 1, "symbol", {sym("exprbox_s")}); }, false},
+        {"a name as the message", [&] { send(x, 1, "exprbox_s"); }, false},
+    };
+    for (const Case &c : cases) {
+        console.clear();
+        c.send_it();
+        EXPECT_EQ(posted("list: inlet 2 expects a symbol"), c.refused) << c.what;
+    }
+    send_int(x, 2, 2);
+    send_int(x, 0, 1);
+    EXPECT_EQ(heard(), (Heard{"out:int 43"}));
+}
+
+// The 32-bit rules hold for values arriving at the inlets: the most negative long by -1.
+TEST_F(ExprBox, TheMostNegativeLongByMinusOne) {
+    for (const char *text : {"expr $i1 / $i2", "expr $i1 % $i2"}) {
+        t_object *x = box(text);
+        probe(x, 0, text);
+        send_int(x, 1, -1);
+        send_int(x, 0, INT32_MIN);
+        send_float(x, 0, -2147483648.0);
+    }
+    EXPECT_EQ(heard(), (Heard{"expr $i1 / $i2:int -2147483648", "expr $i1 / $i2:int -2147483648", "expr $i1 % $i2:int 0",
+                              "expr $i1 % $i2:int 0"}));
 }
 
 TEST_F(ExprBox, TheTenthSlotIsTheResult) {
