@@ -8,6 +8,7 @@
 #include "rux_path.h"
 #include "rux_post.h"
 #include "app/loader.h"
+#include "platform/plat_file.h"
 
 namespace rux {
 
@@ -50,7 +51,7 @@ void open_command_line_file(const std::string &line) {
     short path = 0;
     char name[MAX_FILENAME_CHARS] = "";
     if (file.size() >= MAX_PATH_CHARS || path_frompathname(file.c_str(), &path, name) != 0 || !name[0]) {
-        error("%s: no such file", file.c_str());
+        error("%s: %s", file.c_str(), plat::file_stat(file).folder ? "is a folder" : "no such file");
         return;
     }
     if (!loader_openfile(path, name)) error("%s: not a kind of file that can be opened", file.c_str());

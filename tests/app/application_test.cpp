@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_attr.h"
@@ -20,6 +21,8 @@
 #include "rux_sched.h"
 #include "rux_symbol.h"
 #include "app/command_line.h"
+#include "common/program_run.h"
+#include "kernel/kernel_test_util.h"
 #include "app/eventwindow.h"
 #include "app/main_idletick.h"
 #include "app/ouchstring.h"
@@ -363,6 +366,24 @@ TEST(CommandLine, TheFileItNames) {
     EXPECT_EQ(rux::absolute_path("a b")[0], '/');
     EXPECT_EQ(rux::application_name("/opt/x/Synth.EXE"), "Synth");
     EXPECT_EQ(rux::application_name("/opt/x/ruxrt"), "ruxrt");
+}
+
+TEST(CommandLine, ADocumentThatCannotOpenIsNamedWithTheReason) {
+    ruxtest::TempFolder folder;
+    const std::string missing = folder.path() + "/gone.ruxpat";
+    struct Case {
+        std::string given, posted;
+    };
+    const Case cases[] = {
+        {folder.path(), folder.path() + ": is a folder"},
+        {folder.path() + "/", folder.path() + "/: is a folder"},
+        {missing, missing + ": no such file"},
+    };
+    for (const Case &c : cases) {
+        ruxtest::ConsoleCapture console;
+        rux::open_command_line_file(c.given);
+        EXPECT_EQ(console.lines(), std::vector<std::string>{c.posted}) << c.given;
+    }
 }
 
 }  // namespace
