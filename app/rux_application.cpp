@@ -35,7 +35,6 @@
 #include "platform/plat_text.h"
 #include "platform/plat_x11_windows.h"
 #include "system/preferences.h"
-#include "tools/console/jruxwindow.h"
 
 namespace rux {
 
@@ -67,23 +66,6 @@ std::string settings_key(const std::string &folder) {
 class RuxApplication;
 RuxApplication *g_application = nullptr;
 
-// The console window opens when no document window carries the menu bar.
-long window_hasmenu(t_object *window, void *found) {
-    if (object_attr_getlong(window, gensym("reallyhasmenu"))) {
-        *static_cast<bool *>(found) = true;
-        return 1;
-    }
-    return 0;
-}
-
-void checkmenuwindow(void *, t_symbol *, short, t_atom *) {
-    bool found = false;
-    if (t_class *jwind = class_findbyname(gensym("nobox"), gensym("jwind")))
-        if (t_method iterate = class_method(jwind, gensym("iterate")))
-            iterate(nullptr, reinterpret_cast<void *>(window_hasmenu), &found);
-    if (!found) jruxwindow_show();
-}
-
 class RuxApplication : public juce::JUCEApplication {
 public:
     RuxApplication() { g_application = this; }
@@ -113,12 +95,14 @@ public:
         ruxapplication_setquitfunction([] { juce::JUCEApplicationBase::quit(); });
         eventtimer_defer(app);
         listen();
+        // The banner comes first: what the document posts as it opens follows it.
+        post("Rux Runtime %s", version_text().c_str());
         open_command_line_file(commandLine.toStdString());
         eventtimer_startdeferred();
         plat::pretouch_stop();
         plat::folderwatch_hold(false);
-        defer_low(nullptr, checkmenuwindow, nullptr, 0, nullptr);
-        post("Rux Runtime %s", version_text().c_str());
+        defer_low(nullptr, [](void *, t_symbol *, short, t_atom *) { ruxapplication_checkmenuwindow(); }, nullptr, 0,
+                  nullptr);
     }
 
     void shutdown() override {

@@ -10,6 +10,7 @@
 #include "app/eventwindow.h"
 #include "kernel/msgstack.h"
 #include "system/preferences.h"
+#include "tools/console/jruxwindow.h"
 
 namespace rux {
 
@@ -64,7 +65,22 @@ t_method m(F f) {
     return reinterpret_cast<t_method>(f);
 }
 
+// Asked of each window: the container (not the object it holds) knows whether it carries a bar.
+long window_hasmenu(t_object *, void *found, t_object *container) {
+    if (!object_attr_getlong(container, gensym("reallyhasmenu"))) return 0;
+    *static_cast<bool *>(found) = true;
+    return 1;
+}
+
 }  // namespace
+
+void ruxapplication_checkmenuwindow() {
+    bool found = false;
+    if (t_class *jwind = class_findbyname(gensym("nobox"), gensym("jwind")))
+        if (t_method iterate = class_method(jwind, gensym("iterate")))
+            iterate(nullptr, reinterpret_cast<void *>(window_hasmenu), &found);
+    if (!found) jruxwindow_show();
+}
 
 void ruxapplication_initclass() {
     if (g_class) return;

@@ -38,6 +38,10 @@ void ruxapplication_setquitfunction(t_appquitfn fn);
 // window's save dialog was cancelled. A request made while one is handled is ignored.
 void ruxapplication_requestquit();
 
+// Opens the console window when no document window carries the menu bar, so that one always
+// does: start-up runs it once the document named on the command line is open.
+void ruxapplication_checkmenuwindow();
+
 // The quit request is past the windows (the debugger reads it).
 bool ruxapplication_quitting();
 // Forgets a quit request that went through, for a harness that ends no process.

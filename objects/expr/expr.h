@@ -153,7 +153,6 @@ inline void copy_value(Node *to, const Node &from) {
 // Posts an error against an object (or with `error` when it is null), formatted into a message
 // of at most 255 bytes cut at a whole UTF-8 character.
 void post_error(t_object *poster, const char *fmt, ...) RUX_PRINTF(2, 3);
-void post_plain(t_object *poster, const char *text);
 
 // The text of atoms as an expression is written: at most 255 characters; past that the text
 // ends and "expr: args truncated" is posted.

@@ -110,7 +110,8 @@ void dump_tokens(Compile &c, size_t from) {
         line += piece;
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    post_plain(c.poster, line.c_str());
+    // The dump belongs to the error report it follows, and shows as an error.
+    post_error(c.poster, "%s", line.c_str());
 }
 
 }  // namespace expr

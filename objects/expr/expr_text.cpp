@@ -9,13 +9,6 @@
 namespace rux {
 namespace expr {
 
-void post_plain(t_object *poster, const char *text) {
-    if (poster)
-        object_post(poster, "%s", text);
-    else
-        post("%s", text);
-}
-
 void post_error(t_object *poster, const char *fmt, ...) {
     // Formatted whole first, then cut: a name or a text may be longer than a message.
     char whole[2048];

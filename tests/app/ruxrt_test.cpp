@@ -76,8 +76,9 @@ TEST_F(Ruxrt, OpensTheFileNamedOnItsCommandLineMadeAbsolute) {
 TEST_F(Ruxrt, OpensTheSamplePatcherAndRunsUntilSignalled) {
     Program p(config.path(), runtime.path(), {RUX_EXAMPLES_DIR "/hello.ruxpat"});
     ASSERT_TRUE(p.wait_for(kReady)) << p.output();
-    // loadbang -> int 5 -> + 3 -> print, once the load has ended.
+    // loadbang -> int 5 -> + 3 -> print, once the load has ended, after the banner.
     EXPECT_TRUE(p.wait_for("print: 8")) << p.output();
+    EXPECT_LT(p.output().find(kReady), p.output().find("print: 8")) << p.output();
     EXPECT_EQ(p.output().find("No such object"), std::string::npos) << p.output();
     usleep(300 * 1000);
     ASSERT_TRUE(p.running()) << p.output();

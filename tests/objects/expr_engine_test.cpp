@@ -1,6 +1,7 @@
 // The expression engine through its exported calls: results and their kinds, errors of the
 // compile, tables and the checksum function.
 #include "objects_test_util.h"
+#include "tools/console.h"
 
 #include <climits>
 #include <cmath>
@@ -267,6 +268,11 @@ TEST_F(ExprEngine, ParseErrorsAreFollowedByTheRemainingTokens) {
     evaluate("1 +");
     const std::vector<std::string> after_plus = {"missing operand", "+", "bad expression 1 + "};
     EXPECT_EQ(lines(), after_plus);
+    // The dump is part of the error: it shows as one.
+    const std::vector<rux::PendingPost> posts = rux::console_pending();
+    ASSERT_EQ(posts.size(), 3u);
+    for (const rux::PendingPost &p : posts) EXPECT_EQ(p.kind, posts.front().kind) << p.text;
+    EXPECT_NE(posts.front().kind, 0) << "an error, not a plain post";
     console.clear();
     evaluate("(2 * $f1) 3.5 \\\"x\\\"");
     EXPECT_EQ(lines(), (std::vector<std::string>{"missing operation", "( 2 * $f1 ) 3.500000 \"x\"",

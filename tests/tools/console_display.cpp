@@ -4,10 +4,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+
 #include "rux.h"
 #include "app/main_idletick.h"
 #include "app/ruxapplication.h"
+#include "common/patcher_probe.h"
 #include "common/toolkit_environment.h"
+#include "rux_loader.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
 #include "tools/console.h"
@@ -73,6 +77,36 @@ TEST(ConsoleDisplay, TheWindowShowsTheRowsAndClosingItOnlyHidesIt) {
     rux::jruxwindow_release();
     rux::ruxapplication_resetquit();
     object_attr_setlong(static_cast<t_object *>(gensym("rux")->thing), gensym("quitting"), 0);
+    settle();
+}
+
+// Start-up opens the console only when no document window carries the menu bar: a document
+// named on the command line has its window, with its bar, and the console stays closed.
+TEST(ConsoleDisplay, OpensAtStartOnlyWhenNoDocumentWindowCarriesTheMenuBar) {
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) GTEST_SKIP() << "no display";
+    rux::jruxwindow_release();
+    const std::string json = ruxtest::patcher_json(ruxtest::newobj_json("a", "int 5"));
+    t_object *doc = static_cast<t_object *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+    ASSERT_NE(doc, nullptr);
+    object_method(doc, gensym("vis"));
+    settle();
+    t_object *view = object_attr_getobj(doc, gensym("firstview"));
+    ASSERT_NE(view, nullptr);
+    t_object *window = static_cast<t_object *>(object_method(view, gensym("getwind")));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(object_attr_getlong(window, gensym("reallyhasmenu"))) << "the document's window has its bar";
+    rux::ruxapplication_checkmenuwindow();
+    settle();
+    EXPECT_EQ(rux::jruxwindow_get(), nullptr) << "the console did not open";
+    freeobject(doc);
+    settle();
+    rux::ruxapplication_checkmenuwindow();
+    settle();
+    EXPECT_NE(rux::jruxwindow_get(), nullptr) << "without a document window the console opens";
+    rux::t_jwind *console = container();
+    ASSERT_NE(console, nullptr);
+    EXPECT_TRUE(console->window->isVisible());
+    rux::jruxwindow_release();
     settle();
 }
 
