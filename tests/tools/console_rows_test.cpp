@@ -1,6 +1,8 @@
 // The console's list: row colours by kind, cell texts and clues, and the commands on rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "graphics/dataview/dataview_component.h"
@@ -292,6 +294,34 @@ TEST_F(Console, TheListHasItsThreeColumns) {
         EXPECT_EQ(col->cellcluemsg, gensym("cellclue")) << c.name;
     }
     EXPECT_EQ(rux::column_of(jdataview_getnamedcolumn(dataview(), gensym("order")))->numeric, 1);
+}
+
+// A short name shows whole: the object column widens to the widest name posted, up to 160
+// pixels; once the user gave the column a width of their own, names no longer change it.
+TEST_F(Console, TheObjectColumnWidensToShowTheNamesWhole) {
+    auto *col = rux::column_of(jdataview_getnamedcolumn(dataview(), gensym("object")));
+    ASSERT_NE(col, nullptr);
+    const long before = col->width;
+    DataViewComponent *view = rux::jdataview_firstview(rux::dataview_of(dataview()));
+    ASSERT_NE(view, nullptr);
+    const juce::Font font = view->getFont();
+    consoletest::t_poster *swapped = consoletest::poster_new("swapped");
+    object_post(&swapped->ob, "34");
+    rux::jruxwindow_drain();
+    const long fitted = static_cast<long>(std::ceil(font.getStringWidthFloat("swapped"))) + 8;
+    EXPECT_EQ(col->width, std::max(before, fitted));
+    EXPECT_GT(col->width, font.getStringWidth("swapped")) << "the name shows whole";
+    consoletest::t_poster *longname = consoletest::poster_new("a_rather_long_name_of_a_posting_object_that_would_fill_the_window");
+    object_post(&longname->ob, "x");
+    rux::jruxwindow_drain();
+    EXPECT_EQ(col->width, 160) << "long names are cut at 160 pixels";
+    // The user narrows the column: it stays so.
+    jcolumn_setwidth(&col->ob, 60);
+    consoletest::t_poster *other = consoletest::poster_new("another_wide_name");
+    object_post(&other->ob, "y");
+    rux::jruxwindow_drain();
+    EXPECT_EQ(col->width, 60);
+    for (consoletest::t_poster *p : {swapped, longname, other}) freeobject(&p->ob);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "tools/console/ruxviewer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -15,7 +16,10 @@
 #include "rux_jgraphics.h"
 #include "rux_reveal.h"
 #include "rux_sysmem.h"
+#include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
+#include "graphics/jfont.h"
+#include "platform/plat_text.h"
 #include "graphics/jview_services.h"
 #include "kernel/utf8_cut.h"
 #include "patcher/classattr.h"
@@ -34,6 +38,9 @@ struct RuxViewerRows {
     std::string cluetext;
     // The sizes of the last batches handed to the data view (a test aid; a few are kept).
     std::vector<long> batches;
+    // The object column's width as the names last fitted it (-1: not fitted yet); another width
+    // means the user chose one, and the names no longer change it.
+    long fittedwidth = -1;
 };
 
 namespace {
@@ -54,6 +61,31 @@ void delete_then_free(t_ruxviewer *x, std::vector<void *> &ids) {
     if (ids.empty()) return;
     if (x->dataview) jdataview_deleterows(x->dataview, static_cast<long>(ids.size()), ids.data());
     for (void *id : ids) object_free(id);
+}
+
+// The object column widens, up to kObjectColumnFit, so that the names of the batch's rows show
+// whole, for as long as its width is the one the names gave it.
+constexpr long kObjectColumnFit = 160;
+
+void fit_object_column(t_ruxviewer *x, long n) {
+    t_jcolumn *col = column_of(jdataview_getnamedcolumn(x->dataview, RV_SYM("object")));
+    if (!col) return;
+    long &fitted = x->rows->fittedwidth;
+    if (fitted >= 0 && col->width != fitted) return;
+    const DataViewComponent *view = jdataview_firstview(dataview_of(x->dataview));
+    const juce::Font font = view ? view->getFont()
+                                 : graphics::make_font(x->box.fontname ? x->box.fontname->name : "Arial", false, false,
+                                                       x->box.fontsize);
+    // The list draws a cell's text 4 pixels in from either side.
+    long widest = col->width;
+    for (long i = 0; i < n; ++i) {
+        const t_postrow *row = reinterpret_cast<const t_postrow *>(x->batch[i]);
+        if (!row->postname || !row->postname->name[0]) continue;
+        const long needed = static_cast<long>(std::ceil(font.getStringWidthFloat(plat::juce_text(row->postname->name)))) + 8;
+        widest = std::max(widest, std::min(needed, kObjectColumnFit));
+    }
+    if (widest != col->width) jcolumn_setwidth(&col->ob, widest);
+    fitted = col->width;
 }
 
 void makedataview(t_ruxviewer *x) {
@@ -338,6 +370,7 @@ void ruxviewer_flushrows() {
         const long n = x->batchcount;
         x->batchcount = 0;
         if (x->dataview) {
+            fit_object_column(x, n);
             jdataview_addrows(x->dataview, n, reinterpret_cast<t_rowid *>(x->batch));
             jdataview_showrow(x->dataview, x->batch[n - 1]);
         }
