@@ -59,8 +59,8 @@ void *jwind_new(t_symbol *, long ac, t_atom *av) {
         object_attr_getdouble_array(x->assoc, gensym("windowrect"), 4, r);
         x->window = new RuxTopLevelWindow(x, x->assoc);
         if (r[0] != 0 || r[1] != 0)
-            x->window->setBounds(static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]),
-                                 static_cast<int>(r[3]));
+            x->window->setPlacement({static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]),
+                                     static_cast<int>(r[3])});
         else if (r[2] > 0 && r[3] > 0)
             x->window->setSize(static_cast<int>(r[2]), static_cast<int>(r[3]));
     }
@@ -289,7 +289,7 @@ void *m_invis(t_jwind *x) {
 }
 void *m_getrect(t_jwind *x, t_rect *r) {
     if (!x->window || !r) return nullptr;
-    const auto b = x->window->getBounds();
+    const auto b = x->window->getPlacement();
     r->x = b.getX();
     r->y = b.getY();
     r->width = b.getWidth();
@@ -298,8 +298,8 @@ void *m_getrect(t_jwind *x, t_rect *r) {
 }
 void *m_setrect(t_jwind *x, t_rect *r) {
     if (!x->window || !r) return nullptr;
-    x->window->setBounds(static_cast<int>(r->x), static_cast<int>(r->y), static_cast<int>(r->width),
-                         static_cast<int>(r->height));
+    x->window->setPlacement({static_cast<int>(r->x), static_cast<int>(r->y), static_cast<int>(r->width),
+                             static_cast<int>(r->height)});
     return reinterpret_cast<void *>(-1);
 }
 void *m_retain(t_jwind *x) {

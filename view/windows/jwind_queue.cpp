@@ -181,7 +181,7 @@ void *m_savewindow(t_jwind *x, t_binbuf *b, t_symbol *receiver) {
             binbuf_vinsert(b, "ssslllll", receiver, window, gensym("constrain"), static_cast<long>(c->getMinimumWidth()),
                            static_cast<long>(c->getMinimumHeight()), static_cast<long>(c->getMaximumWidth()),
                            static_cast<long>(c->getMaximumHeight()));
-        const auto r = x->window->getBounds();
+        const auto r = x->window->getPlacement();
         binbuf_vinsert(b, "sssllll", receiver, window, gensym("size"), static_cast<long>(r.getX()),
                        static_cast<long>(r.getY()), static_cast<long>(r.getRight()), static_cast<long>(r.getBottom()));
     }

@@ -300,6 +300,27 @@ void RuxTopLevelWindow::titleBarClicked(int x, int y) {
                   reinterpret_cast<void *>(static_cast<intptr_t>(y)));
 }
 
+namespace {
+
+// The frame round the window, as far as the window manager has told it (none: zero).
+juce::BorderSize<int> frame_of(const juce::Component &window) {
+    if (auto *peer = window.getPeer())
+        if (auto frame = peer->getFrameSizeIfPresent()) return *frame;
+    return {};
+}
+
+}  // namespace
+
+juce::Rectangle<int> RuxTopLevelWindow::getPlacement() const {
+    const juce::BorderSize<int> frame = frame_of(*this);
+    return getBounds().translated(-frame.getLeft(), -frame.getTop());
+}
+
+void RuxTopLevelWindow::setPlacement(juce::Rectangle<int> r) {
+    const juce::BorderSize<int> frame = frame_of(*this);
+    setBounds(r.translated(frame.getLeft(), frame.getTop()));
+}
+
 void RuxTopLevelWindow::showContent() {
     if (!assoc) return;
     const auto bounds = getBounds();

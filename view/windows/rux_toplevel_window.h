@@ -45,6 +45,15 @@ public:
     void updateDirty();
     void applyBackground();
 
+    // The window's place as documents and the container's rectangle keep it: the top left of
+    // the window with its frame (where the window manager's decoration begins) and the size of
+    // what the window shows. Setting it puts the frame's corner there. Before the window manager
+    // has told the frame, a position asked for is where it puts the frame too, so a place read
+    // back is the place that was set, whether the frame was known or not, and counts the frame
+    // once. Without a window manager there is no frame and the two are the window's bounds.
+    juce::Rectangle<int> getPlacement() const;
+    void setPlacement(juce::Rectangle<int> r);
+
     // "vis" and "invis".
     void showContent();
     void hideContent();

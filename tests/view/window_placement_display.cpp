@@ -1,0 +1,148 @@
+// A document's window under a window manager that frames it: saved and opened again three times,
+// the window opens where the document says each time and the document keeps the same rectangle,
+// the frame counted once.
+//
+// The test display has no window manager, so the test starts a display of its own with a small
+// framing one (tests/common/frame_wm.cpp) and runs the rounds in a second run of this program on
+// that display (the DISABLED_ test below, which only that run asks for).
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "rux.h"
+#include "rux_path.h"
+#include "app/loader.h"
+#include "common/program_run.h"
+#include "common/toolkit_environment.h"
+#include "view/windows/jwind.h"
+#include "view/windows/rux_toplevel_window.h"
+
+namespace {
+
+constexpr int kX = 100, kY = 100, kWidth = 400, kHeight = 300;
+
+std::string read_text(const std::string &file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The four numbers of the document's "rect", or -1s.
+std::string saved_rect(const std::string &file) {
+    const std::string text = read_text(file);
+    const size_t at = text.find("\"rect\"");
+    double r[4] = {-1, -1, -1, -1};
+    if (at != std::string::npos) std::sscanf(text.c_str() + text.find('[', at) + 1, "%lf , %lf , %lf , %lf", r, r + 1, r + 2, r + 3);
+    char out[128];
+    std::snprintf(out, sizeof(out), "%g %g %g %g", r[0], r[1], r[2], r[3]);
+    return out;
+}
+
+// Where the window's frame stands on the screen (the top left of the window manager's window
+// that holds the window) and where the window itself stands.
+struct Places {
+    int frameX = -1, frameY = -1, windowX = -1, windowY = -1;
+};
+
+bool places_of(unsigned long window, Places *p) {
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Window root = 0, parent = 0, *children = nullptr, child = 0;
+    unsigned n = 0;
+    bool ok = XQueryTree(d, window, &root, &parent, &children, &n) && parent && parent != root;
+    if (children) XFree(children);
+    ok = ok && XTranslateCoordinates(d, parent, root, 0, 0, &p->frameX, &p->frameY, &child) &&
+         XTranslateCoordinates(d, window, root, 0, 0, &p->windowX, &p->windowY, &child);
+    XCloseDisplay(d);
+    return ok;
+}
+
+void settle(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+// The rounds, on the framing display: open, wait for the frame, save, close.
+TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
+    const char *doc = std::getenv("RUX_PLACEMENT_DOCUMENT");
+    ASSERT_NE(doc, nullptr);
+    for (int round = 1; round <= 3; ++round) {
+        short path = 0;
+        char name[MAX_FILENAME_CHARS] = "";
+        ASSERT_EQ(path_frompathname(doc, &path, name), 0);
+        loader_openfile(path, name);
+        rux::t_jwind *container = nullptr;
+        for (rux::t_jwind *w : rux::jwind_all())
+            if (w->window) container = w;
+        ASSERT_NE(container, nullptr) << "round " << round;
+        // The window manager frames the window once it is on the screen; the program has heard
+        // of it once it knows the frame and its window's place agrees with the screen's.
+        Places at;
+        for (int i = 0; i < 250; ++i) {
+            settle(20);
+            auto *peer = container->window->getPeer();
+            const bool framed = peer && peer->getFrameSizeIfPresent() && peer->getFrameSizeIfPresent()->getTop() > 0;
+            if (framed && places_of(container->window->nativeId(), &at) &&
+                container->window->getScreenPosition() == juce::Point<int>(at.windowX, at.windowY))
+                break;
+        }
+        ASSERT_TRUE(places_of(container->window->nativeId(), &at)) << "round " << round;
+        std::printf("round %d frame %d %d\n", round, at.frameX, at.frameY);
+        EXPECT_EQ(at.frameX, kX) << "round " << round;
+        EXPECT_EQ(at.frameY, kY) << "round " << round;
+        ASSERT_EQ(reinterpret_cast<intptr_t>(object_method(&container->ob, gensym("save"))), 0);
+        std::printf("round %d saved %s\n", round, saved_rect(doc).c_str());
+        t_object *view = container->assoc;
+        freeobject(object_attr_getobj(view, gensym("patcher")));
+        settle(100);
+    }
+}
+
+TEST(WindowPlacement, ADocumentSavedAndOpenedThreeTimesUnderAFrameStaysWhereItWas) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    ruxtest::TempFolder config, runtime, work;
+    // A display number well away from the ones programs take when they are given none (the
+    // server takes the first free one from there on).
+    const std::string from = ":" + std::to_string(600 + getpid() % 1000);
+    ruxtest::Program server("/usr/bin/Xvfb", config.path(), runtime.path(),
+                            {from, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.wait_for("\n", 20)) << "Xvfb did not start";
+    const std::string display = ":" + server.output().substr(0, server.output().find('\n'));
+    ruxtest::ProgramOptions on_display;
+    on_display.env = {{"DISPLAY", display}};
+    on_display.with_stderr = true;
+    ruxtest::Program wm(FRAME_WM_PATH, config.path(), runtime.path(), {}, on_display);
+    ASSERT_TRUE(wm.wait_for("ready", 20)) << wm.output();
+
+    const std::string doc = work.path() + "/placed.ruxpat";
+    std::ofstream(doc) << "{\"patcher\":{\"fileversion\":1,\"rect\":[" << kX << "," << kY << "," << kWidth << ","
+                       << kHeight << "],\"defrect\":[" << kX << "," << kY << "," << kWidth << "," << kHeight
+                       << "],\"boxes\":[],\"lines\":[]}}";
+    char self[4096] = "";
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    ruxtest::ProgramOptions options = on_display;
+    options.env.emplace_back("RUX_PLACEMENT_DOCUMENT", doc);
+    // The rounds are one test of their own, not a shard of the others.
+    options.env.emplace_back("GTEST_TOTAL_SHARDS", "1");
+    options.env.emplace_back("GTEST_SHARD_INDEX", "0");
+    ruxtest::Program rounds(self, config.path(), runtime.path(),
+                            {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowPlacementRounds.*"}, options);
+    const int status = rounds.finish();
+    const std::string out = rounds.output();
+    EXPECT_EQ(status, 0) << out;
+    for (int round = 1; round <= 3; ++round) {
+        const std::string r = std::to_string(round);
+        EXPECT_NE(out.find("round " + r + " frame 100 100\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("round " + r + " saved 100 100 400 300\n"), std::string::npos) << out;
+    }
+}
+
+}  // namespace
