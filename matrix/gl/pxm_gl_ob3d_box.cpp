@@ -25,7 +25,7 @@ void *box_notify(void *box, t_symbol *, t_symbol *msg, void *sender, void *) {
     pxm_object_method(sender, ob3d_syms().get_chunk, &chunk);
     t_pxm_ob3d *r = pxm_ob3d_get(sender);
     if (!chunk || !r || !r->outlet) return nullptr;
-    for (t_pxm_glchunk *c = chunk; c; c = c->next_chunk) {
+    for (t_pxm_glchunk *c = chunk; c; c = c->next) {
         t_atom atoms[7];
         long n = 0;
         if (chunk_message(c, atoms, &n))

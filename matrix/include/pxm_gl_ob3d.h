@@ -136,15 +136,16 @@ typedef struct t_pxm_gl_clientlist {
 } t_pxm_gl_clientlist;
 
 /* A piece of geometry: a primitive, a float32 vertex matrix, an optional long index matrix, flags
- * (1 ignore textures, 2 normals, 4 colours, 8 edges) and the following chunk. */
+ * (1 ignore textures, 2 normals, 4 colours, 8 edges) and the following chunk. A chunk owns its
+ * matrices and every chunk behind it. */
 struct t_pxm_glchunk {
-    t_symbol *prim;
-    void *m_vertex;
-    t_symbol *m_vertex_name;
-    void *m_index;
-    t_symbol *m_index_name;
-    int32_t m_flags;
-    t_pxm_glchunk *next_chunk;
+    t_symbol *primitive;
+    void *vertex_matrix;
+    t_symbol *vertex_matrix_name;
+    void *index_matrix;
+    t_symbol *index_matrix_name;
+    int32_t flags;
+    t_pxm_glchunk *next;
 };
 
 /* Record and class. */
@@ -200,8 +201,14 @@ PXM_API t_pxm_result pxm_ob3d_dest_name_set(void *x, void *attr, long ac, t_atom
 PXM_API t_pxm_result pxm_ob3d_join_client_list(t_pxm_ob3d *ob3d, void **slot);
 PXM_API t_pxm_result pxm_ob3d_leave_client_list(t_pxm_ob3d *ob3d, void **slot);
 
-/* Geometry chunks. */
-PXM_API t_pxm_glchunk *pxm_glchunk_new(t_symbol *prim, long planecount, long vertexcount, long indexcount);
+/* Geometry chunks. new: a vertex matrix of vertexcount cells (and an index matrix of indexcount
+ * cells when that is not 0); grid_new: a width x height vertex matrix and no index matrix; both
+ * null when a part cannot be made. copy: a copy of the whole chain (names left empty) through
+ * the pointer, 0; PXM_ERR_OUT_OF_MEM and null when any part cannot be made. delete frees the
+ * chain. */
+PXM_API t_pxm_glchunk *pxm_glchunk_new(t_symbol *primitive, long planecount, long vertexcount, long indexcount);
+PXM_API t_pxm_glchunk *pxm_glchunk_grid_new(t_symbol *primitive, long planecount, long width, long height);
+PXM_API t_pxm_result pxm_glchunk_copy(t_pxm_glchunk **copy, t_pxm_glchunk *chunk);
 PXM_API void pxm_glchunk_delete(t_pxm_glchunk *chunk);
 
 /* Patcher side. */

@@ -126,8 +126,8 @@ void draw_chunk(gltest::TestOb *x, Input &in) {
     if (!in.chunk) {
         in.chunk = pxm_glchunk_new(sym("tri_grid"), 3, 4, 0);
         if (!in.chunk) return;
-        in.chunk->m_flags = 2 | 4;
-        in.chunk->next_chunk = pxm_glchunk_new(sym("triangles"), 3, 4, 6);
+        in.chunk->flags = 2 | 4;
+        in.chunk->next = pxm_glchunk_new(sym("triangles"), 3, 4, 6);
     }
     pxm_ob3d_draw_chunk(x->ob3d, in.chunk);
 }
@@ -383,9 +383,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (Who w : {kOb0, kOb1, kBox, kFbo, kTx0, kTx1, kSh0}) unmake(in, w);
     }
     if (in.chunk) {
-        for (t_pxm_glchunk *c = in.chunk; c; c = c->next_chunk) {
-            if (c->m_vertex_name != _pxm_sym_nothing) pxm_object_unregister(c->m_vertex);
-            if (c->m_index && c->m_index_name != _pxm_sym_nothing) pxm_object_unregister(c->m_index);
+        for (t_pxm_glchunk *c = in.chunk; c; c = c->next) {
+            if (c->vertex_matrix_name != _pxm_sym_nothing) pxm_object_unregister(c->vertex_matrix);
+            if (c->index_matrix && c->index_matrix_name != _pxm_sym_nothing) pxm_object_unregister(c->index_matrix);
         }
         pxm_glchunk_delete(in.chunk);
     }

@@ -154,6 +154,15 @@ const std::vector<std::string> kGl = {
     "pxm_gl_get_blend_mode", "pxm_gl_set_floats", "pxm_gl_available", "pxm_gl_get_datasize_from_datatype",
 };
 
+// Geometry caches and chunks.
+const std::vector<std::string> kGeometry = {
+    "pxm_gl_cache_new", "pxm_gl_cache_reset", "pxm_gl_cache_clear", "pxm_gl_cache_grow", "pxm_gl_cache_resize",
+    "pxm_gl_cache_append", "pxm_gl_cache_replace", "pxm_gl_cache_compare", "pxm_gl_cache_weld",
+    "pxm_gl_cache_buffer_destroy", "pxm_gl_cache_destroy", "pxm_gl_cache_free", "pxm_gl_cache_datasize_from_datatype",
+    "pxm_gl_cache_datatype_from_symbol", "pxm_glchunk_new", "pxm_glchunk_grid_new", "pxm_glchunk_copy",
+    "pxm_glchunk_delete",
+};
+
 // Matrices, their copy, operator descriptions, parallel calculations and matrix files.
 const std::vector<std::string> kMatrixCore = {
     "pxm_matrix_info_typesize", "pxm_matrix_info_default", "pxm_matrix_new", "pxm_matrix_free",
@@ -285,6 +294,14 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
         if (has_prefix(name, "pxm_functor_") || has_prefix(name, "pxm_noise_")) functor.insert(name);
     EXPECT_EQ(functor, std::set<std::string>(kFunctor.begin(), kFunctor.end()));
     ASSERT_EQ(kFunctor.size(), 26u);
+    // Of the geometry caches and chunks exactly their 18; the mesh is reached by class name only.
+    std::set<std::string> geometry;
+    for (const std::string &name : exported) {
+        if (has_prefix(name, "pxm_gl_cache_") || has_prefix(name, "pxm_glchunk_")) geometry.insert(name);
+        EXPECT_FALSE(has_prefix(name, "pxm_gl_mesh_")) << name << " is exported";
+    }
+    EXPECT_EQ(geometry, std::set<std::string>(kGeometry.begin(), kGeometry.end()));
+    ASSERT_EQ(kGeometry.size(), 18u);
     // Of the splines exactly their six.
     std::set<std::string> splines;
     for (const std::string &name : exported)

@@ -191,22 +191,22 @@ TEST_F(Ob3dBox, MatrixOutputLeavesTheBoxsFirstOutlet) {
 
     t_pxm_glchunk *c = pxm_glchunk_new(gensym("tri_grid"), 3, 4, 0);
     ASSERT_NE(c, nullptr);
-    c->m_flags = 2 | 4;
-    c->next_chunk = pxm_glchunk_new(gensym("triangles"), 3, 4, 6);
+    c->flags = 2 | 4;
+    c->next = pxm_glchunk_new(gensym("triangles"), 3, 4, 6);
     x->data = c;
     x->on_draw = [](TestOb *ob) { pxm_ob3d_draw_chunk(ob->ob3d, static_cast<t_pxm_glchunk *>(ob->data)); };
     send("bang");
     EXPECT_EQ(dest->setups, 0) << "neither begin nor end";
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0], std::string("pxm_matrix ") + c->m_vertex_name->name + " tri_grid ignore_normals ignore_colors");
-    EXPECT_EQ(out[1], std::string("pxm_matrix ") + c->next_chunk->m_vertex_name->name + " " +
-                          c->next_chunk->m_index_name->name + " triangles");
+    EXPECT_EQ(out[0], std::string("pxm_matrix ") + c->vertex_matrix_name->name + " tri_grid ignore_normals ignore_colors");
+    EXPECT_EQ(out[1], std::string("pxm_matrix ") + c->next->vertex_matrix_name->name + " " +
+                          c->next->index_matrix_name->name + " triangles");
     EXPECT_TRUE(dump.empty());
 
     x->ob3d->chunk = nullptr;
-    for (t_pxm_glchunk *k = c; k; k = k->next_chunk) {
-        pxm_object_unregister(k->m_vertex);
-        if (k->m_index) pxm_object_unregister(k->m_index);
+    for (t_pxm_glchunk *k = c; k; k = k->next) {
+        pxm_object_unregister(k->vertex_matrix);
+        if (k->index_matrix) pxm_object_unregister(k->index_matrix);
     }
     pxm_glchunk_delete(c);
 }

@@ -335,25 +335,25 @@ TEST_F(Ob3dDraw, ChunksGoToTheDestinationOrOutAsMatrices) {
     pxm_object_method(x, gensym("get_chunk"), &kept);
     EXPECT_EQ(kept, c);
 
-    c->m_flags = 1 | 8;
+    c->flags = 1 | 8;
     t_atom atoms[7];
     long n = 0;
     ASSERT_TRUE(pxm::gl::chunk_message(c, atoms, &n));
     ASSERT_EQ(n, 5);
-    EXPECT_NE(c->m_vertex_name, _pxm_sym_nothing);
-    EXPECT_EQ(atom_getsym(atoms), c->m_vertex_name);
-    EXPECT_EQ(pxm_object_findregistered(c->m_vertex_name), c->m_vertex);
-    EXPECT_EQ(atom_getsym(atoms + 1), c->m_index_name);
+    EXPECT_NE(c->vertex_matrix_name, _pxm_sym_nothing);
+    EXPECT_EQ(atom_getsym(atoms), c->vertex_matrix_name);
+    EXPECT_EQ(pxm_object_findregistered(c->vertex_matrix_name), c->vertex_matrix);
+    EXPECT_EQ(atom_getsym(atoms + 1), c->index_matrix_name);
     EXPECT_EQ(atom_getsym(atoms + 2), gensym("quad_grid"));
     EXPECT_EQ(atom_getsym(atoms + 3), gensym("ignore_textures"));
     EXPECT_EQ(atom_getsym(atoms + 4), gensym("ignore_edges"));
     // The registered names stay with the chunk.
-    t_symbol *name = c->m_vertex_name;
+    t_symbol *name = c->vertex_matrix_name;
     ASSERT_TRUE(pxm::gl::chunk_message(c, atoms, &n));
     EXPECT_EQ(atom_getsym(atoms), name);
     x->ob3d->chunk = nullptr;
-    pxm_object_unregister(c->m_vertex);
-    pxm_object_unregister(c->m_index);
+    pxm_object_unregister(c->vertex_matrix);
+    pxm_object_unregister(c->index_matrix);
     pxm_glchunk_delete(c);
 }
 

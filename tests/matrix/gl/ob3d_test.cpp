@@ -341,14 +341,14 @@ TEST_F(Ob3d, AssistTexts) {
 TEST_F(Ob3d, ChunkKeepsItsMatricesAndNamesThemForOutput) {
     t_pxm_glchunk *c = pxm_glchunk_new(gensym("tri_grid"), 12, 20, 0);
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(c->m_index, nullptr);
-    EXPECT_EQ(c->m_vertex_name, _pxm_sym_nothing);
-    EXPECT_EQ(c->m_index_name, _pxm_sym_nothing);
-    EXPECT_EQ(pxm_attr_getlong(c->m_vertex, gensym("planecount")), 12);
-    EXPECT_EQ(pxm_attr_getsym(c->m_vertex, gensym("type")), gensym("float32"));
-    c->next_chunk = pxm_glchunk_new(gensym("triangles"), 3, 4, 6);
-    ASSERT_NE(c->next_chunk, nullptr);
-    EXPECT_EQ(pxm_attr_getsym(c->next_chunk->m_index, gensym("type")), gensym("long"));
+    EXPECT_EQ(c->index_matrix, nullptr);
+    EXPECT_EQ(c->vertex_matrix_name, _pxm_sym_nothing);
+    EXPECT_EQ(c->index_matrix_name, _pxm_sym_nothing);
+    EXPECT_EQ(pxm_attr_getlong(c->vertex_matrix, gensym("planecount")), 12);
+    EXPECT_EQ(pxm_attr_getsym(c->vertex_matrix, gensym("type")), gensym("float32"));
+    c->next = pxm_glchunk_new(gensym("triangles"), 3, 4, 6);
+    ASSERT_NE(c->next, nullptr);
+    EXPECT_EQ(pxm_attr_getsym(c->next->index_matrix, gensym("type")), gensym("long"));
     pxm_glchunk_delete(c);
     pxm_glchunk_delete(nullptr);
 }
