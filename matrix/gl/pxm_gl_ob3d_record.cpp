@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "matrix/gl/mesh/pxm_gl_mesh.h"
 #include "matrix/gl/pxm_gl_fbo_class.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
@@ -194,6 +195,7 @@ t_pxm_ob3d *pxm_gl_current_ob3d_set(t_pxm_ob3d *r) { return current_ob3d().excha
 void pxm_gl_init(void) {
     current_ob3d().store(nullptr);
     // The GL classes in their order; the others register here as they come.
+    pxm::gl::pxm_gl_mesh_init();
     pxm::gl::pxm_gl_shader_init();
     pxm::gl::pxm_gl_texture_init();
     pxm::gl::pxm_gl_slab_init();

@@ -5,9 +5,11 @@
 
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
 #include "matrix/gl/shader/pxm_gl_shader_state.h"
+#include "pxm_gl_cache.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_gl_support.h"
 #include "pxm_library.h"
+#include "rux_atom.h"
 
 namespace pxm::gl {
 
@@ -20,6 +22,45 @@ GLsizei elements(const t_pxm_gl_shader_param *p, int32_t have) {
     return n < p->count ? n : p->count;
 }
 
+bool is_vertex_data(const t_symbol *state) {
+    const ShaderSyms &y = shader_syms();
+    return state && (state == y.POSITION || state == y.NORMAL || state == y.TEXCOORD || state == y.TANGENT ||
+                     state == y.BITANGENT || state == y.VERTEX_ATTR);
+}
+
+bool holds_data(const t_pxm_gl_cache *c) { return c && c->valid && c->data; }
+
+// The drawing mesh's geometry cache of a vertex-data state, rebuilt first when it has no data;
+// null when the drawing object is no mesh or the cache stays empty.
+t_pxm_gl_cache *mesh_cache(t_pxm_gl_shader *x, t_symbol *state) {
+    const ShaderSyms &y = shader_syms();
+    if (!x->drawobject || !is_vertex_data(state) || pxm_object_classname(x->drawobject) != y.pxm_gl_mesh) return nullptr;
+    t_atom a;
+    atom_setsym(&a, state);
+    auto cache = [&] {
+        return static_cast<t_pxm_gl_cache *>(pxm_object_method(x->drawobject, y.get_cache, y.get_cache, 1L, &a));
+    };
+    t_pxm_gl_cache *c = cache();
+    if (c && !holds_data(c)) {
+        pxm_object_method(x->drawobject, y.rebuild);
+        c = cache();
+    }
+    return holds_data(c) && c->capacity ? c : nullptr;
+}
+
+// Feeds the attribute from the cache's block, and remembers the array for the unbind.
+void attribute_array(t_pxm_gl_shader *x, GLuint index, const t_pxm_gl_cache *c) {
+    if (index >= 64) return;
+    t_pxm_glproctable *t = _pxm_gl_get_proctable();
+    // The block is client memory: no vertex buffer may be bound while its pointer is given.
+    GLint bound = 0;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING_ARB, &bound);
+    if (bound) t->glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    t->glEnableVertexAttribArrayARB(index);
+    t->glVertexAttribPointerARB(index, c->components, static_cast<GLenum>(c->datatype), GL_FALSE, c->stride, c->data);
+    x->attribarrays |= uint64_t(1) << index;
+}
+
 void submit_attribute(t_pxm_gl_shader *x, GLhandleARB program, t_pxm_gl_shader_param *p) {
     t_pxm_glproctable *t = _pxm_gl_get_proctable();
     if (p->index < 0 || x->paramsdirty) p->index = t->glGetAttribLocationARB(program, p->name->name);
@@ -27,6 +68,7 @@ void submit_attribute(t_pxm_gl_shader *x, GLhandleARB program, t_pxm_gl_shader_p
         pxm_object_error(x, "pxm.gl.shader: GLSL attribute name not valid: '%s'", p->name->name);
         return;
     }
+    if (const t_pxm_gl_cache *c = mesh_cache(x, p->state)) attribute_array(x, static_cast<GLuint>(p->index), c);
     if (p->kind != PXM_GL_SHADER_PARAM_FLOAT) {
         pxm_object_error(x, "pxm.gl.shader: invalid vertex attribute for GLSL.");
         return;
@@ -108,9 +150,7 @@ t_pxm_result pxm_gl_shader_glsl_submit_params(t_pxm_gl_shader *x) {
     const ShaderSyms &y = shader_syms();
     if (x->kind != y.glsl) return PXM_ERR_MISMATCH_TYPE;
     if (!x->built) return PXM_ERR_INVALID_OBJ;
-    if (const t_pxm_result err = pxm_gl_shader_update_matrix_states(x)) return err;
-    if (const t_pxm_result err = pxm_gl_shader_update_texdim_states(x)) return err;
-    if (const t_pxm_result err = pxm_gl_shader_update_light_states(x)) return err;
+    if (const t_pxm_result err = pxm_gl_shader_update_states(x)) return err;
     const GLhandleARB program = static_cast<GLhandleARB>(x->built);
     for (t_pxm_gl_shader_program *prog : x->programs) {
         if (!prog) break;
@@ -150,7 +190,11 @@ t_pxm_result pxm_gl_shader_glsl_bind(t_pxm_gl_shader *x) {
 t_pxm_result pxm_gl_shader_glsl_unbind(t_pxm_gl_shader *x) {
     if (!x) return PXM_ERR_INVALID_PTR;
     if (x->kind != shader_syms().glsl) return PXM_ERR_MISMATCH_TYPE;
-    _pxm_gl_get_proctable()->glUseProgramObjectARB(0);
+    t_pxm_glproctable *t = _pxm_gl_get_proctable();
+    t->glUseProgramObjectARB(0);
+    // The arrays a bind enabled for a mesh: a later fixed-function draw must not read them.
+    for (GLuint index = 0; x->attribarrays; ++index, x->attribarrays >>= 1)
+        if (x->attribarrays & 1) t->glDisableVertexAttribArrayARB(index);
     return PXM_ERR_NONE;
 }
 

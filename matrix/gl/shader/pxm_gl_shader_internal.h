@@ -117,6 +117,7 @@ struct t_pxm_gl_shader {
     int32_t built;         // GLSL: the linked program object; 0 none
     t_pxm_gl_shader_param *programsettings[PXM_GL_SHADER_MAX_SETTINGS];
     int32_t programsettingcount;
+    uint64_t attribarrays;  // GLSL: the vertex attribute arrays a bind enabled for a mesh, by index
 };
 
 namespace pxm::gl {
