@@ -10,6 +10,7 @@
 #include "rux_oldclass.h"
 #include "rux_path.h"
 #include "rux_post.h"
+#include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/critical.h"
@@ -26,11 +27,12 @@ t_critical g_lock = nullptr;
 short g_driverpath = 0;
 std::atomic<short> g_uniqueid{0};
 
-// Drivers found at start but not loaded yet: they load when something first asks for a port, a
-// driver or the port lists (a MIDI object, the setup window, a message to the MIDI object, the
-// settings written at quit), so that a program without MIDI never opens the system's MIDI
-// libraries. Other threads that ask meanwhile wait for the load; the loading thread's own
-// questions (drivers making their ports) go straight through.
+// Drivers found at start load in the main loop's first turn after start-up, off the way to the
+// first document and its loadbang, and so before any packet can reach the scheduler's poll (a
+// driver delivers none before it is loaded); whatever asks sooner for a port, a driver or the port
+// lists (a MIDI object, the setup window, a message to the MIDI object, the settings written at
+// quit) loads them then. Other threads that ask meanwhile wait for the load; the loading thread's
+// own questions (drivers making their ports) go straight through.
 std::atomic<bool> g_pending{false};
 short g_pendingfolder = 0;
 bool g_loading = false;
@@ -87,9 +89,12 @@ t_sysmidi *sysmidi_object() { return g_sysmidi; }
 t_critical sysmidi_lock() { return critical_slot(&g_lock); }
 
 void sysmidi_deferdrivers(short folder) {
-    std::lock_guard<std::recursive_mutex> guard(pending_lock());
-    g_pendingfolder = folder;
-    g_pending.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::recursive_mutex> guard(pending_lock());
+        g_pendingfolder = folder;
+        g_pending.store(true, std::memory_order_release);
+    }
+    defer_low(nullptr, [](void *, t_symbol *, short, t_atom *) { sysmidi_startpending(); }, nullptr, 0, nullptr);
 }
 
 bool sysmidi_driverspending() { return g_pending.load(std::memory_order_acquire); }

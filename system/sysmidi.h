@@ -47,8 +47,8 @@ void sysmidi_openports();
 // True while drivers are loaded (MIDI input is then possible). Asking does not load deferred
 // drivers: the scheduler's poll asks.
 bool sysmidi_hasdrivers();
-// Defers loading the drivers of the folder (see sysmidi_startdrivers) until something first
-// asks for a port, a driver or the port lists.
+// Defers loading the drivers of the folder (see sysmidi_startdrivers) to the main loop's next
+// turn, or until something asks sooner for a port, a driver or the port lists.
 void sysmidi_deferdrivers(short folder);
 // Whether drivers wait to be loaded.
 bool sysmidi_driverspending();

@@ -1,13 +1,14 @@
 // What the program loads without a display: the window system's, GL's, two image decoders', the
 // XML parser's and the vector picture renderer's libraries (and the dozen they bring) wait for
 // the first call into them, which a headless program holding no picture and reading no XML never
-// makes; the MIDI driver and the
-// system's sequencer library wait for the first document that needs MIDI. The font, PNG and
+// makes; the MIDI driver and the system's sequencer library load in the main loop's first turn,
+// after the first document. The font, PNG and
 // compression libraries wait for the first call too (the font threads make it beside start-up).
 #include <gtest/gtest.h>
 
 #include <elf.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -107,28 +108,29 @@ std::string document_with(const std::string &text) {
            "\"lines\":[{\"patchline\":{\"source\":[\"obj-1\",0],\"destination\":[\"obj-2\",0]}}]}}";
 }
 
-TEST(RuxrtLibraries, TheMidiDriverIsOpenedForTheFirstDocumentThatNeedsIt) {
+// The MIDI drivers beside the program load in the main loop's first turn after start-up, whatever
+// the document needs: their settings are read and their state is on from the start (the driver
+// plug-in brings the system's sequencer library); the first document's loadbang does not wait.
+TEST(RuxrtLibraries, TheMidiDriversLoadAtStartWhateverTheDocument) {
     ruxtest::TempFolder folder;
-    struct Case {
-        const char *box;
-        bool midi;
-    };
-    for (const Case c : {Case{"+ 1", false}, Case{"notein", true}}) {
-        const std::string file = folder.path() + "/midi_" + std::to_string(c.midi) + ".ruxpat";
-        std::ofstream(file) << document_with(c.box);
+    for (const char *box : {"+ 1", "notein"}) {
+        const std::string file = folder.path() + "/midi_" + std::string(box[0] == '+' ? "none" : "notein") + ".ruxpat";
+        std::ofstream(file) << document_with(box);
         ruxtest::TempFolder config, runtime;
         ruxtest::Program p(RUXRT_PATH, config.path(), runtime.path(), {file});
         ASSERT_TRUE(p.wait_for("ready: bang")) << p.output();
-        const std::set<std::string> names = mapped_libraries(p.pid());
-        ASSERT_FALSE(names.empty());
-        // The driver plug-in brings the system's sequencer library.
-        EXPECT_EQ(has_family(names, "libasound"), c.midi) << c.box;
+        bool loaded = false;
+        for (int i = 0; i < 500 && !loaded; ++i) {
+            loaded = has_family(mapped_libraries(p.pid()), "libasound");
+            if (!loaded) usleep(10000);
+        }
+        EXPECT_TRUE(loaded) << box;
         EXPECT_EQ(p.stop(SIGTERM), 0);
-        // The driver's settings are written at quit as a start that opened it wrote them.
+        // The driver's settings are written at quit.
         std::ifstream settings(config.path() + "/Orvane/Rux 5 Preferences Files/midi@midi_mme.txt");
         std::stringstream text;
         text << settings.rdbuf();
-        EXPECT_EQ(text.str().rfind("midi driverselect \"\";", 0), 0u) << c.box << ": " << text.str();
+        EXPECT_EQ(text.str().rfind("midi driverselect \"\";", 0), 0u) << box << ": " << text.str();
     }
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/loader.h"
+#include "app/main_idletick.h"
+#include "common/tick_until.h"
 #include "common/unique_name.h"
 #include "app/objmaker.h"
 #include "rux_preferences.h"
@@ -272,6 +274,27 @@ std::vector<std::string> port_names() {
         for (long i = 0; t_sysmidi_port *p = rux::sysmidi_indextoport(i, input); ++i)
             names.push_back((input ? "in:" : "out:") + std::string(p->name ? p->name->name : ""));
     return names;
+}
+
+// The drivers load in the main loop's first turn after start-up whatever the document needs, so
+// that their settings are read and their state is on from the start.
+TEST_F(Sysmidi, DriversDeferredAtStartLoadInTheMainLoopsFirstTurn) {
+    ASSERT_NE(ruxtest::midi_loopback(), nullptr);
+    rux::sysmidi_reset();
+    tree.folder("drivers");
+    tree.file("drivers/midi_loopback.vqe");
+    const short folder = tree.id("drivers");
+    rux::sysmidi_deferdrivers(folder);
+    EXPECT_FALSE(rux::sysmidi_hasdrivers());
+    EXPECT_TRUE(ruxtest::tick_until([] { return rux::sysmidi_hasdrivers(); }));
+    EXPECT_FALSE(rux::sysmidi_driverspending());
+    EXPECT_EQ(port_names().size(), 4u);
+    // A start given meanwhile is not repeated by the turn.
+    rux::sysmidi_reset();
+    rux::sysmidi_deferdrivers(folder);
+    ASSERT_EQ(rux::sysmidi_startdrivers(folder), 1);
+    main_idletick();
+    EXPECT_EQ(port_names().size(), 4u);
 }
 
 TEST_F(Sysmidi, DriversDeferredAtStartLoadWhenFirstAskedAndAnswerAsIfLoadedAtStart) {
