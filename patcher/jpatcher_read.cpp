@@ -219,15 +219,20 @@ long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d) {
     if (consuming) g_consumable = nullptr;
     long ac = 0;
     t_atom *av = nullptr;
+    // Entries that are not objects make nothing; a save would lose them for good, so they are told.
+    long strays = 0;
     if (dictionary_getatoms(d, PATCHER_SYM("boxes"), &ac, &av) == RUX_ERR_NONE) {
         t_atom rv;
         pass.expect_boxes(ac);
         // A quit request ends the reading between boxes: the loader drops what was read.
         for (long i = 0; i < ac && !jpatcher_readstopped(); ++i) {
             if (as_dictionary(av + i)) jpatcher_newobject(x, PATCHER_SYM("newobject"), 1, av + i, &rv);
+            else ++strays;
             consume(consuming, av + i);
         }
     }
+    if (strays) pass.strays_left("boxes", strays);
+    strays = 0;
     if (!jpatcher_readstopped() && dictionary_getatoms(d, PATCHER_SYM("lines"), &ac, &av) == RUX_ERR_NONE) {
         for (long i = 0; i < ac; ++i) {
             t_dictionary *line = as_dictionary(av + i);
@@ -237,10 +242,13 @@ long jpatcher_readcontents(t_jpatcher *x, t_dictionary *d) {
                 atom_setobj(args, x);
                 atom_setobj(args + 1, cord);
                 jpatchline_new(PATCHER_SYM("jpatchline"), 2, args);
+            } else if (!line) {
+                ++strays;
             }
             consume(consuming, av + i);
         }
     }
+    if (strays) pass.strays_left("lines", strays);
     if (ownmap) {
         object_free(x->idmap);
         x->idmap = nullptr;

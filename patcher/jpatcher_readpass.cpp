@@ -77,6 +77,13 @@ void ReadPass::cord_refused(const char *why) {
     if (++refused_ <= kToldCords) error("%s: patch cord not made: %s", document(), why);
 }
 
+void ReadPass::strays_left(const char *array, long count) {
+    if (count == 1)
+        error("%s: an entry of \"%s\" is not an object: it was left out", document(), array);
+    else
+        error("%s: %ld entries of \"%s\" are not objects: they were left out", document(), count, array);
+}
+
 void ReadPass::sort_later(t_outlet *outlet) {
     if (outlet_set_.insert(outlet).second) outlets_.push_back(outlet);
 }

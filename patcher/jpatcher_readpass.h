@@ -32,6 +32,9 @@ public:
     // A cord of the pass was refused: one console line naming the document, up to a bound, the
     // rest counted and told at the end.
     void cord_refused(const char *why);
+    // `count` entries of the document's array (its "boxes" or "lines") were not objects and made
+    // nothing: one console line naming the document.
+    void strays_left(const char *array, long count);
     // The outlet's cords are put in delivery order when the pass ends.
     void sort_later(t_outlet *outlet);
 

@@ -104,6 +104,34 @@ TEST_F(DamagedDocument, ACordEndThatNamesNoBoxMakesNoCordAndNamesTheFile) {
     }
 }
 
+// Entries of "boxes" or "lines" that are not objects make nothing, and one line names the document
+// and how many of each there were (a save afterwards loses them for good).
+TEST_F(DamagedDocument, EntriesThatAreNotObjectsAreCountedByName) {
+    struct Case {
+        const char *name;
+        std::string boxes, lines;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"strays1.ruxpat", newobj_json("a", "lprobe a") + ",3,\"foo\"," + newobj_json("b", "lprobe b"),
+         line_json("a", 0, "b", 0) + ",[1,2]",
+         {"strays1.ruxpat: 2 entries of \"boxes\" are not objects: they were left out",
+          "strays1.ruxpat: an entry of \"lines\" is not an object: it was left out"}},
+        {"strays2.ruxpat", newobj_json("a", "lprobe a") + ",[\"newobj\"]," + newobj_json("b", "lprobe b"),
+         "4," + line_json("a", 0, "b", 0) + ",5.5",
+         {"strays2.ruxpat: an entry of \"boxes\" is not an object: it was left out",
+          "strays2.ruxpat: 2 entries of \"lines\" are not objects: they were left out"}},
+        {"strays3.ruxpat", newobj_json("a", "lprobe a") + "," + newobj_json("b", "lprobe b"), line_json("a", 0, "b", 0), {}},
+    };
+    for (const Case &c : cases) {
+        ruxtest::ConsoleCapture console;
+        t_jpatcher *p = load(c.name, patcher_json(c.boxes, c.lines));
+        ASSERT_NE(p, nullptr) << c.name;
+        EXPECT_EQ(linklist_getsize(p->boxes), 2) << c.name;
+        EXPECT_EQ(cords(p), 1) << c.name;
+        EXPECT_EQ(lines_starting(console, c.name), c.told) << c.name;
+    }
+}
+
 // A placeholder grows the inlets and outlets its cords name, up to 2,048 each; a cord past that
 // is refused (growing to inlet 2147483647 ran until memory was gone).
 TEST_F(DamagedDocument, APlaceholderGrowsItsPortsUpToABound) {
