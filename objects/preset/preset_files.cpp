@@ -71,12 +71,24 @@ void do_read(void *object, t_symbol *, short ac, t_atom *av) {
         object_error(&x->box.header, "importing old preset files not implemented");
         return;
     }
+    // A file that is no dictionary, or whose "preset_data" is not a list of slots, changes nothing
+    // and is named.
     t_dictionary *d = nullptr;
-    if (dictionary_read(name, path, &d) != RUX_ERR_NONE || !d) return;
+    if (dictionary_read(name, path, &d) != RUX_ERR_NONE || !d) {
+        object_error(&x->box.header, "preset: %s is not a preset file", name);
+        return;
+    }
     long count = 0;
     t_atom *slots = nullptr;
-    if (dictionary_lookupatoms(d, PATCHER_SYM("preset_data"), &count, &slots) == RUX_ERR_NONE && count > 0)
-        preset_set_data(x, nullptr, count, slots);
+    const bool found = dictionary_lookupatoms(d, PATCHER_SYM("preset_data"), &count, &slots) == RUX_ERR_NONE;
+    bool slotlist = found;
+    for (long i = 0; slotlist && i < count; ++i) slotlist = atomisdictionary(slots + i);
+    if (!slotlist) {
+        object_error(&x->box.header, "preset: %s holds no list of preset slots under \"preset_data\"", name);
+        object_free(d);
+        return;
+    }
+    if (count > 0) preset_set_data(x, nullptr, count, slots);
     preset_pending(x);
     object_free(d);
 }

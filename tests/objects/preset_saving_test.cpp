@@ -249,6 +249,48 @@ TEST_F(PresetFiles, TextFilesAreNotImportedAndMissingFilesAreNamed) {
     EXPECT_TRUE(posted("preset: file nothere.ruxpresets not found")) << testing::PrintToString(lines());
 }
 
+// A file that is empty, not an object at the top, or holding "preset_data" of another kind reads
+// as nothing and names the file; a file of no slots reads quietly.
+TEST_F(PresetFiles, AFileWithoutPresetSlotsIsNamedAndChangesNothing) {
+    rux::t_jpatcher *p = load(patcher_json(preset_json() + "," + dial_json("d1")));
+    rux::t_preset *x = preset(p);
+    set_dial(p, "d1", 42);
+    msg(x, "store", {num(1)});
+    struct Case {
+        const char *file;
+        const char *text;
+        const char *error;  // after the file's name; null: nothing posted
+    } cases[] = {
+        {"empty.ruxpresets", "", " is not a preset file"},
+        {"blank.ruxpresets", "  \n", " is not a preset file"},
+        {"array.ruxpresets", "[1, 2]", " is not a preset file"},
+        {"number.ruxpresets", "{\"preset_data\": 7}", " holds no list of preset slots under \"preset_data\""},
+        {"text.ruxpresets", "{\"preset_data\": \"slots\"}", " holds no list of preset slots under \"preset_data\""},
+        {"mixed.ruxpresets", "{\"preset_data\": [{\"number\": 2, \"data\": []}, 3]}",
+         " holds no list of preset slots under \"preset_data\""},
+        {"missing.ruxpresets", "{\"other\": []}", " holds no list of preset slots under \"preset_data\""},
+        {"none.ruxpresets", "{\"preset_data\": []}", nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::string file = tree.at(c.file);
+        std::ofstream(file) << c.text;
+        console.clear();
+        msg(x, "read", {objtest::sym(file.c_str())});
+        main_idletick();
+        const std::string expected = c.error ? "preset: " + std::string(c.file) + c.error : "";
+        if (c.error) {
+            bool told = false;
+            for (const std::string &l : lines()) told |= l.find(expected) != std::string::npos;
+            EXPECT_TRUE(told) << c.file << ": " << testing::PrintToString(lines());
+        } else {
+            EXPECT_TRUE(lines().empty()) << c.file << ": " << testing::PrintToString(lines());
+        }
+        heard().clear();
+        msg(x, "int", {num(1)});
+        EXPECT_EQ(heard(), (objtest::Heard{"d1:int 42"})) << c.file;
+    }
+}
+
 TEST_F(PresetFiles, AnOlderPatchersSlotsConvertAtLoadbang) {
     // The box list runs from the box made last: the preset is box 0, the dial box 1.
     tree.file("older.pat",
