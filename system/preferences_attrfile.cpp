@@ -1,5 +1,7 @@
 // Attribute values of an object in a JSON file: the preferences file of the control object and
 // the defaults file of the defaults store share this form.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -111,6 +113,53 @@ bool value_fits(t_object *attr, t_dictionary *values, t_symbol *name) {
     return true;
 }
 
+// Whether the file's value lies in the attribute's range: as many atoms as the attribute holds
+// now (its default: the file has not been applied yet), each of the same kind (number, text or
+// container), numbers finite, within the attribute's "min" and "max" when it has them, and
+// between 0 and 1 for a colour (style "rgba").
+bool value_inrange(t_object *x, t_object *attr, t_dictionary *values, t_symbol *name) {
+    long ac = 0, nc = 0;
+    t_atom *av = nullptr, *now = nullptr;
+    if (dictionary_getatoms(values, name, &ac, &av) != RUX_ERR_NONE) return false;
+    if (object_attr_getvalueof(x, name, &nc, &now) != RUX_ERR_NONE) return true;  // nothing to measure by
+    auto kind = [](const t_atom &a) {
+        if (a.a_type == A_LONG || a.a_type == A_FLOAT) return 1;
+        if (a.a_type == A_SYM) return 2;
+        return a.a_type == A_OBJ && a.a_w.w_obj && object_classname(a.a_w.w_obj) == gensym("string") ? 2 : 3;
+    };
+    bool fits = ac == nc;
+    for (long i = 0; fits && i < ac; ++i) fits = kind(av[i]) == kind(now[i]);
+    sysmem_freeptr(now);
+    if (!fits) return false;
+    t_atom bound, style;
+    const bool colour = rux::attr_meta_first(attr, gensym("style"), &style) && atom_getsym(&style) == gensym("rgba");
+    for (long i = 0; i < ac; ++i) {
+        if (kind(av[i]) != 1) continue;
+        const double v = atom_getfloat(av + i);
+        if (!std::isfinite(v)) return false;
+        if (rux::attr_meta_first(attr, gensym("min"), &bound) && v < atom_getfloat(&bound)) return false;
+        if (rux::attr_meta_first(attr, gensym("max"), &bound) && v > atom_getfloat(&bound)) return false;
+        if (colour && (v < 0 || v > 1)) return false;
+    }
+    return true;
+}
+
+// Says that the file's value of the attribute is out of its range and is not taken.
+void tell_outofrange(const char *filename, t_dictionary *values, t_symbol *name) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    dictionary_getatoms(values, name, &ac, &av);
+    std::string text;
+    for (long i = 0; i < ac; ++i) {
+        char one[256];
+        if (av[i].a_type == A_LONG || av[i].a_type == A_FLOAT || av[i].a_type == A_SYM) atoms_totext(one, 1, av + i);
+        else std::snprintf(one, sizeof one, "%s", av[i].a_type == A_OBJ ? "[...]" : "null");
+        text += (i ? " " : "") + std::string(one);
+    }
+    error("%s: \"%s\" %s is out of its range: it keeps its default", filename, name->name,
+          ac ? text.c_str() : "(no value)");
+}
+
 // A settings file that could not be read is kept beside it as "name.bak" (replacing an older
 // such copy) before the defaults written at quit replace it, and the user is told.
 void keep_unreadable(const std::string &full, const char *filename, const std::string &why) {
@@ -156,12 +205,16 @@ long object_readattributesfile(short path, const char *filename, t_object *x, t_
         t_object *attr = object_attr_get(x, name);
         if (!attr) {
             add_placeholder(x, name);
-        } else if (flags & ATTRFILE_SAVEDONLY) {
+        } else {
             // Only what is written back is read: the state of the run ("quitting", the active
             // window, the font panel's) keeps its start-up value whatever the file holds.
-            if (!saved(attr)) continue;
-            if (!value_fits(attr, values, name)) {
+            if ((flags & ATTRFILE_SAVEDONLY) && !saved(attr)) continue;
+            if ((flags & ATTRFILE_SAVEDONLY) && !value_fits(attr, values, name)) {
                 if (!misfit) misfit = name;
+                continue;
+            }
+            if (!value_inrange(x, attr, values, name)) {
+                tell_outofrange(filename, values, name);
                 continue;
             }
         }

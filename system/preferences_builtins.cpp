@@ -223,6 +223,12 @@ void add_meta_parse(t_class *c, const char *attr, const char *meta, const char *
     class_attr_addattr_parse(c, attr, meta, gensym(type), 0, text);
 }
 
+// The values a settings file may give the preference (outside them it keeps its default).
+void add_range(t_class *c, const char *attr, const char *min, const char *max) {
+    add_meta_parse(c, attr, "min", "float64", min);
+    add_meta_parse(c, attr, "max", "float64", max);
+}
+
 // The inspector's questions about the Preferences window.
 void *inspector_rect(t_object *, double *, double *, double *w, double *h) {
     if (w) *w = 640;
@@ -270,6 +276,7 @@ void preferences_definebuiltins(t_class *c) {
     define(c, "default_fontname", "symbol", "Default Font", "font", "Font", nullptr, nullptr);
     define(c, "default_fontsize", "float32", "Default Font Size", "enum", "Font", get_fontsize, set_fontsize);
     add_meta_parse(c, "default_fontsize", "enumvals", "atom", "8 9 10 11 12 13 14 16 18 20 24 30 36 48 64 72");
+    add_range(c, "default_fontsize", "1", "1000");
     define(c, "system_fontname", "symbol", "System Font", "font", "Font", get_systemfont, set_systemfont);
     add_meta_parse(c, "system_fontname", "nofontpanel", "long", "1");
     define(c, "fallback_fontname", "symbol", "Fallback Font", "font", "Font", get_fallbackfont, set_fallbackfont);
@@ -277,6 +284,7 @@ void preferences_definebuiltins(t_class *c) {
     add_meta_parse(c, "fallback_fontname", "clearitem", "long", "1");
     define(c, "export_dpi", "long", "Export Image Resolution (DPI)", "enum", "Interface", nullptr, nullptr);
     add_meta_parse(c, "export_dpi", "enumvals", "atom", "72 96 150 300");
+    add_range(c, "export_dpi", "1", "10000");
     define(c, "twobytesourcemode", "symbol", "Two Byte Comment Import Encoding", "enum", "Font", get_twobyte, set_twobyte);
     add_meta_parse(c, "twobytesourcemode", "enumvals", "atom", "Autodetect Shift-JIS Macroman");
     option(c, "overdrive", "Overdrive", "Scheduler", &o.overdrive, overdrive_changed);
@@ -316,8 +324,10 @@ void preferences_definebuiltins(t_class *c) {
            set_windowanimation);
     define(c, "gridsizedefault", "float64", "Grid Size (default for new patchers)", nullptr, "Patching", get_gridsize,
            set_gridsize);
+    add_range(c, "gridsizedefault", "1", "1000");
     define(c, "fixwidthratio", "float64", "Fix Width Ratio", nullptr, "Patching", get_fixwidthratio, set_fixwidthratio);
     define(c, "refreshrate", "float64", "Refresh Rate (Hz)", nullptr, "Scheduler", get_refreshrate, set_refreshrate);
+    add_range(c, "refreshrate", "1", "10000");  // the period in ms, as the file keeps it
     option(c, "enablerefresh", "Enable Refresh", "Scheduler", &o.enablerefresh);
     define(c, "setsleep", "float64", "Sleep Interval (ms)", nullptr, "Scheduler", get_sleep, set_sleep,
            PREFERENCES_FLAG_INVISIBLE | PREFERENCES_FLAG_NOSAVE);

@@ -11,6 +11,9 @@
 #include "rux.h"
 #include "rux_defaults.h"
 #include "system/defaults.h"
+#include "system/path_test_util.h"
+#include "system/preferences.h"
+#include "kernel/kernel_test_util.h"
 
 namespace {
 
@@ -91,6 +94,26 @@ TEST_F(Defaults, TheStoreIsBoundAndDescribesItsDefaults) {
     t_symbol *title = nullptr;
     object_method(store(), gensym("inspector_title"), &title);
     EXPECT_EQ(title, gensym("Object Defaults"));
+}
+
+// A defaults file whose colour is not four numbers keeps the built-in colour and says so.
+TEST_F(Defaults, AFileValueOfAnotherShapeKeepsTheDefault) {
+    ruxtest::TempTree tree;
+    for (const char *value : {"null", "true", "[ [ [ ] ] ]", "[ 1, 2 ]", "\"red\""}) {
+        SCOPED_TRACE(value);
+        tree.file("d.ruxdefaults", std::string("{ \"defaults\" : { \"prefs_test_box_bgcolor\" : ") + value +
+                                       ", \"prefs_test_box_level\" : 7 } }");
+        ruxtest::ConsoleCapture console;
+        ASSERT_EQ(rux::object_readattributesfile(tree.id(""), "d.ruxdefaults", store(), gensym("defaults"), nullptr, nullptr),
+                  0);
+        EXPECT_EQ(values(store(), "prefs_test_box_bgcolor"), (std::vector<double>{0.5, 0.5, 0.5, 0.5}));
+        EXPECT_EQ(values(store(), "prefs_test_box_level"), std::vector<double>{7});
+        bool told = false;
+        for (const std::string &l : console.lines())
+            told |= l.rfind("d.ruxdefaults: \"prefs_test_box_bgcolor\" ", 0) == 0;
+        EXPECT_TRUE(told);
+        rux::defaults_defaultdefaults();
+    }
 }
 
 TEST_F(Defaults, AChangeReachesBoxesThatHoldTheOldValue) {

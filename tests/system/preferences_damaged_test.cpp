@@ -96,6 +96,42 @@ t_rux_err unsaved_set(t_object *, t_object *, long, t_atom *) {
     return RUX_ERR_NONE;
 }
 
+// A value outside a preference's range (not as many atoms as it holds, another kind, not finite,
+// past its least or greatest value) keeps the default, and one line names it; the others are read.
+TEST(DamagedPreferences, ValuesOutsideAPreferencesRangeKeepTheDefaultAndAreTold) {
+    struct Case {
+        const char *key;
+        const char *value;
+    } cases[] = {
+        {"refreshrate", "0"},      {"refreshrate", "-1"},       {"refreshrate", "1e308"},
+        {"default_fontsize", "0"}, {"default_fontsize", "-1"},  {"export_dpi", "[ ]"},
+        {"export_dpi", "1e9"},     {"gridsizedefault", "[ ]"},  {"gridsizedefault", "[ 20, 20, 20 ]"},
+    };
+    t_object *x = rux_object();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        ConfigFolder config;
+        config.prefs_id();
+        long dc = 0, fc = 0;
+        t_atom *defaults = nullptr, *after = nullptr;
+        object_attr_getvalueof(x, gensym(c.key), &dc, &defaults);
+        config.tree().file(kPrefs, std::string("{ \"preferences\" : { \"") + c.key + "\" : " + c.value +
+                                       ", \"setslop\" : 30 } }");
+        ruxtest::ConsoleCapture console;
+        rux::preferences_readfile();
+        EXPECT_TRUE(has_line_starting(console, std::string("ruxpreferences.ruxpref: \"") + c.key + "\" "));
+        EXPECT_FALSE(has_line_starting(console, "ruxpreferences.ruxpref cannot be read")) << "no backup for a range";
+        object_attr_getvalueof(x, gensym(c.key), &fc, &after);
+        ASSERT_EQ(fc, dc);
+        for (long i = 0; i < fc; ++i) EXPECT_EQ(atom_getfloat(after + i), atom_getfloat(defaults + i)) << "the default holds";
+        EXPECT_EQ(preferences_getlong("setslop"), 30) << "the file's other values are read";
+        sysmem_freeptr(defaults);
+        sysmem_freeptr(after);
+        rux::preferences_setdefaults();
+        preferences_setlong("setslop", 25);
+    }
+}
+
 // The state of the run is no setting: whatever the file holds for it, the start-up value stays.
 TEST(DamagedPreferences, TheStateOfTheRunKeepsItsStartUpValues) {
     ConfigFolder config;
