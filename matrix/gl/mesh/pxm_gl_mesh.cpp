@@ -74,9 +74,12 @@ void *m_unbind(t_pxm_gl_mesh *, t_symbol *, long, t_atom *) {
     return word(PXM_ERR_NONE);
 }
 
-// The role cache for a name; no name reaches the colour, specular and index roles.
+// The role cache for a name; no name reaches the colour, specular and index roles. A mesh waiting
+// for a rebuild rebuilds first: whoever takes a cache's block (a shader binding it as an
+// attribute array before the mesh draws) must not hold one that the draw's rebuild replaces.
 void *m_get_cache(t_pxm_gl_mesh *x, t_symbol *, long ac, t_atom *av) {
     if (ac < 1 || !av || atom_gettype(av) != A_SYM) return nullptr;
+    if (x->rebuild) pxm_gl_mesh_update(x);
     t_symbol *s = atom_getsym(av);
     const MeshSyms &y = mesh_syms();
     int32_t role = -1;
@@ -170,19 +173,6 @@ int32_t pxm_gl_mesh_verts_per_primitive(int32_t primitive) {
 void pxm_gl_mesh_recompute(t_pxm_gl_mesh *x) {
     x->primitive = pxm_gl_mesh_draw_mode_from_symbol(x->draw_mode);
     x->grid = pxm_gl_mesh_is_grid(x->draw_mode) ? 1 : 0;
-}
-
-t_pxm_result pxm_gl_mesh_reset_cache(t_pxm_gl_cache *c) {
-    if (!c) return PXM_ERR_INVALID_PTR;
-    const int32_t kind = c->buffer_kind, id = c->gl_id, target = c->buffer_target;
-    c->buffer_kind = -1;
-    const t_pxm_result err = pxm_gl_cache_reset(c);
-    if (kind == PXM_GL_CACHE_VERTEXBUFFER && id > 0) {
-        c->buffer_kind = kind;
-        c->gl_id = id;
-        c->buffer_target = target;
-    }
-    return err;
 }
 
 void pxm_gl_mesh_delete_gl(t_pxm_gl_mesh *x) {

@@ -90,8 +90,9 @@ void pxm_gl_mesh_recompute(t_pxm_gl_mesh *x);
 inline bool holds_data(const t_pxm_gl_cache *c) { return c && c->valid && c->data; }
 
 // Resets a role cache without touching GL: a vertex buffer it keeps stays for reuse (uploaded
-// again before it is drawn).
-t_pxm_result pxm_gl_mesh_reset_cache(t_pxm_gl_cache *c);
+// again before it is drawn). With `keep_block` its block stays too, for a fill that follows at
+// once (the cache is not valid meanwhile).
+t_pxm_result pxm_gl_mesh_reset_cache(t_pxm_gl_cache *c, bool keep_block = false);
 
 // Matrix input into the role of `input_type` ("pxm_matrix") or of a role message.
 t_pxm_result pxm_gl_mesh_matrix_input(t_pxm_gl_mesh *x, t_symbol *s, long ac, t_atom *av);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "matrix/gl/mesh/pxm_gl_geometry_alloc.h"
 #include "matrix/gl/mesh/pxm_gl_mesh.h"
@@ -143,7 +144,7 @@ t_pxm_result split_matrix(t_pxm_gl_mesh *x, const pxm_matrix_info *info, const c
     for (const Part &p : kParts) {
         if (p.start + p.components > planes) break;
         t_pxm_gl_cache *c = x->caches[p.role];
-        if (const t_pxm_result err = pxm_gl_mesh_reset_cache(c)) return err;
+        if (const t_pxm_result err = pxm_gl_mesh_reset_cache(c, true)) return err;
         c->components = p.components;
         if (p.role == PXM_GL_MESH_EDGEFLAG) c->datatype = kPxmGlMeshEdgeFlagType;
         if (const t_pxm_result err = pxm_gl_mesh_fill_cache(p.start + p.components, info, x, c, data, p.start))
@@ -191,13 +192,24 @@ t_pxm_result pxm_gl_mesh_fill_cache(long end, const pxm_matrix_info *info, t_pxm
             ++written;
         });
     } else {
-        ok = walk(info, x->grid, data, c, [&](const char *cell) {
-            if (written >= room) return;
-            std::memcpy(out, cell + offset, size_t(copied));
-            if (copied < element) std::memset(out + copied, 0, size_t(element - copied));
-            out += element;
-            ++written;
-        });
+        // The common element sizes are copied with sizes the compiler knows (0: any other).
+        auto copy = [&](auto known) {
+            const size_t bytes = decltype(known)::value ? decltype(known)::value : size_t(copied);
+            return walk(info, x->grid, data, c, [&](const char *cell) {
+                if (written >= room) return;
+                std::memcpy(out, cell + offset, bytes);
+                if (copied < element) std::memset(out + copied, 0, size_t(element - copied));
+                out += element;
+                ++written;
+            });
+        };
+        switch (copied) {
+        case 4: ok = copy(std::integral_constant<size_t, 4>()); break;
+        case 8: ok = copy(std::integral_constant<size_t, 8>()); break;
+        case 12: ok = copy(std::integral_constant<size_t, 12>()); break;
+        case 16: ok = copy(std::integral_constant<size_t, 16>()); break;
+        default: ok = copy(std::integral_constant<size_t, 0>()); break;
+        }
     }
     // What the walk left of the block reads as zeros, never as an earlier fill.
     std::memset(out, 0, size_t(c->size - (out - first)));

@@ -320,29 +320,35 @@ protected:
 
 TEST_F(MeshShader, GeneratedTangentsReachTheProgramAsAnAttributeArray) {
     pxm_attr_setsym(x_, gensym("shader"), gensym("gl5_tangent_shader"));
-    // A surface bent along both axes, so that the tangents vary over it.
-    ASSERT_EQ(send(x_, "vertex_matrix", matrix("float32", 12, {kSide, kSide}, [](int32_t p, int32_t i, int32_t j) {
-                                           return p == 3 ? surface(4, i, j) * surface(3, i, j) + surface(3, i, j)
-                                                         : surface(p, i, j);
-                                       })),
-              PXM_ERR_NONE);
-    const std::vector<unsigned char> got = frame();
-    const t_pxm_gl_cache *tangents = x_->caches[PXM_GL_MESH_TANGENT];
-    ASSERT_TRUE(tangents->valid);
-    ASSERT_EQ(tangents->components, 3);
-    PlainArrays a = arrays_of(GL_TRIANGLE_STRIP, true);
-    a.texcoords.clear();
-    a.normals.clear();
-    a.colours.clear();
-    a.vertex_shader = kTangentVertex;
-    a.fragment_shader = kTangentFragment;
-    a.attribute = "tangent";
-    const auto *values = static_cast<const float *>(tangents->data);
-    a.attribute_values.assign(values, values + 3 * tangents->count);
-    EXPECT_TRUE(got == gltest::plain_frame(a));
-    EXPECT_FALSE(blank(got));
-    dest_->context->make_current();
-    EXPECT_EQ(array_enabled(), 0);
+    // Surfaces whose texture coordinates run askew by different amounts, so that the tangents
+    // differ; the second arrives between two frames, while the shader still holds the first's.
+    std::vector<unsigned char> before;
+    for (double bend : {1.0, -0.5}) {
+        ASSERT_EQ(send(x_, "vertex_matrix", matrix("float32", 12, {kSide, kSide}, [bend](int32_t p, int32_t i, int32_t j) {
+                                               return p == 4 ? surface(4, i, j) + bend * surface(3, i, j) * surface(3, i, j)
+                                                             : surface(p, i, j);
+                                           })),
+                  PXM_ERR_NONE);
+        const std::vector<unsigned char> got = frame();
+        const t_pxm_gl_cache *tangents = x_->caches[PXM_GL_MESH_TANGENT];
+        ASSERT_TRUE(tangents->valid);
+        ASSERT_EQ(tangents->components, 3);
+        PlainArrays a = arrays_of(GL_TRIANGLE_STRIP, true);
+        a.texcoords.clear();
+        a.normals.clear();
+        a.colours.clear();
+        a.vertex_shader = kTangentVertex;
+        a.fragment_shader = kTangentFragment;
+        a.attribute = "tangent";
+        const auto *values = static_cast<const float *>(tangents->data);
+        a.attribute_values.assign(values, values + 3 * tangents->count);
+        EXPECT_TRUE(got == gltest::plain_frame(a)) << bend;
+        EXPECT_FALSE(blank(got));
+        EXPECT_FALSE(got == before);
+        before = got;
+        dest_->context->make_current();
+        EXPECT_EQ(array_enabled(), 0);
+    }
 }
 
 TEST_F(MeshShader, AMeshWithoutDataIsRebuiltBeforeItsArraysAreBound) {
