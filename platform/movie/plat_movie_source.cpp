@@ -210,7 +210,10 @@ Err Source::open(const HandleRec &input, std::unique_ptr<Source> &out) {
         s->duration_seconds_ = static_cast<double>(s->fmt_->duration) / AV_TIME_BASE;
     for (const AVDictionaryEntry *e = nullptr; (e = av_dict_get(s->fmt_->metadata, "", e, AV_DICT_IGNORE_SUFFIX));)
         s->metadata_.emplace_back(e->key, e->value);
-    if (!s->read_index() && !s->scan_packets()) return kErrNoMovieFound;
+    // An index gives decoding times: a stream whose pictures come in another order than they are
+    // shown has its presentation times read from the packets.
+    const bool reordered = std::any_of(s->streams_.begin(), s->streams_.end(), [](const StreamInfo &i) { return i.display_offsets; });
+    if ((reordered || !s->read_index()) && !s->scan_packets()) return kErrNoMovieFound;
     // Reading packets may find streams the header did not announce: the movie's tracks are the
     // streams known at open.
     for (unsigned i = 0; i < s->streams_.size(); ++i) {
