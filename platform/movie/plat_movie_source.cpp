@@ -9,6 +9,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/mathematics.h>
 }
 
 namespace plat::movie {
@@ -220,9 +221,17 @@ Err Source::open(const HandleRec &input, std::unique_ptr<Source> &out) {
         const AVStream *st = s->fmt_->streams[i];
         StreamInfo &info = s->streams_[i];
         info.origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : info.first;
+        const int64_t count = static_cast<int64_t>(info.times.size());
         if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
             info.duration = st->duration;
-        } else if (info.times.size() > 1) {
+        } else if (count > 1 && info.rate_num > 0 && info.rate_den > 0 &&
+                   std::llabs(info.times.back() - av_rescale(count - 1, int64_t{info.den} * info.rate_den,
+                                                             int64_t{info.num} * info.rate_num)) <= 1) {
+            // Frames at the rate the stream declares (a container that rounds its times to a
+            // coarse unit would make the length, and so the rate, of its times drift): as many
+            // frames as there are, each of the declared length.
+            info.duration = av_rescale(count, int64_t{info.den} * info.rate_den, int64_t{info.num} * info.rate_num);
+        } else if (count > 1) {
             // One more sample of the mean length.
             int64_t span = info.times.back();
             info.duration = span + span / static_cast<int64_t>(info.times.size() - 1);

@@ -96,7 +96,8 @@ t_pxm_result pxm_qt_movie_stop(pxm_qt_movie *x, void *key, long, t_atom *) {
 
 void set_time(pxm_qt_movie *x, double t) {
     const double duration = qt().movie_duration(x->movie);
-    qt().movie_set_time(x->movie, static_cast<mv::TimeValue>(std::clamp(t, 0.0, std::max(0.0, duration))));
+    // To the nearest unit: a frame's time in a container that rounds its times lies either side.
+    qt().movie_set_time(x->movie, static_cast<mv::TimeValue>(std::lround(std::clamp(t, 0.0, std::max(0.0, duration)))));
     x->timemoved = 1;
     movie_sound_resync(x);
 }

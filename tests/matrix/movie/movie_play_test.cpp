@@ -159,3 +159,33 @@ TEST_F(MoviePlayback, TheMoviesLoopItemFollowsTheLoopMode) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace movieobj;
+
+class MovieFrames : public qttest::Started {};
+
+// "frame" n shows frame n of a movie of 24 frames a second in every container, also one that
+// keeps its times in milliseconds.
+TEST_F(MovieFrames, FrameNShowsFrameNInEveryContainer) {
+    for (const char *name : {"f24.mkv", "f24.mov", "f24.avi"}) {
+        SCOPED_TRACE(name);
+        const std::string file = movietest::made(name, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=24", "-frames:v",
+                                                        "48", "-c:v", "mjpeg"});
+        ASSERT_FALSE(file.empty());
+        movies_path();
+        Object m(160, 120);
+        setlong(m.get(), "autostart", 0);
+        ASSERT_EQ(read(m.get(), name).second, 1);
+        EXPECT_NEAR(getfloat(m.get(), "fps"), 24.0f, 0.0001f);
+        pxmtest::Matrix out = pxmtest::make_matrix("char", 4, {160, 120});
+        for (int n : {1, 5, 23, 47}) {
+            send(m.get(), "frame", {lng(n)});
+            ASSERT_EQ(output(m.get(), out.get()), PXM_ERR_NONE);
+            EXPECT_LE(max_difference(cells(out.get()), movietest::ffmpeg_frame(file, n, "argb")), 2) << "frame " << n;
+        }
+    }
+}
+
+}  // namespace
