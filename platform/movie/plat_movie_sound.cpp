@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "platform/movie/plat_movie_decode.h"
 #include "platform/movie/plat_movie_internal.h"
@@ -68,10 +69,15 @@ public:
         if (r >= 0) av_opt_set_double(s->swr_, "rematrix_maxval", 1.0, 0);
         if (r < 0 || swr_init(s->swr_) < 0) return nullptr;
         s->from_ = mt;
-        const StreamInfo &info = data->source->streams()[static_cast<size_t>(data->stream)];
-        const int64_t ts = info.first + mt / std::max<int64_t>(1, data->unit);
-        if (av_seek_frame(s->fmt_, data->stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
-            av_seek_frame(s->fmt_, data->stream, info.first, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+        // From the start the file is read as it is (a coder's first packets prime its decoder);
+        // elsewhere from a little before the time, so that the decoder is primed by then.
+        if (mt > 0) {
+            const StreamInfo &info = data->source->streams()[static_cast<size_t>(data->stream)];
+            const int64_t preroll = data->scale / 5;
+            const int64_t ts = info.origin + std::max<int64_t>(0, mt - preroll) / std::max<int64_t>(1, data->unit);
+            if (av_seek_frame(s->fmt_, data->stream, ts, AVSEEK_FLAG_BACKWARD) < 0)
+                av_seek_frame(s->fmt_, data->stream, info.first, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY);
+        }
         return s;
     }
 
@@ -79,7 +85,13 @@ public:
     bool read(float *out, size_t n, size_t *got) {
         *got = 0;
         while (*got < n) {
-            const size_t have = (pending_.size() - at_) / static_cast<size_t>(channels_);
+            size_t have = (pending_.size() - at_) / static_cast<size_t>(channels_);
+            if (drop_ > 0 && have > 0) {
+                const size_t dropped = static_cast<size_t>(std::min<int64_t>(drop_, static_cast<int64_t>(have)));
+                at_ += dropped * static_cast<size_t>(channels_);
+                drop_ -= static_cast<int64_t>(dropped);
+                continue;
+            }
             if (have > 0) {
                 const size_t take = std::min(have, n - *got);
                 std::memcpy(out + *got * static_cast<size_t>(channels_), pending_.data() + at_,
@@ -130,27 +142,39 @@ private:
         return true;
     }
 
-    // A decoded frame: what lies before the media time asked for is dropped.
+    // A decoded frame. Media time 0 is where the sound starts in the file (after the frames a
+    // coder primes itself with). Before the time asked for, a little sound goes through the
+    // converter, whose output of it is then dropped: the decoder and resampler are primed when
+    // the time asked for comes. What lies before that is dropped whole.
     bool take(const AVFrame *f) {
+        if (started_) return convert(f, 0, f->nb_samples);
         const StreamInfo &info = data_->source->streams()[static_cast<size_t>(data_->stream)];
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-        int skip = 0;
-        if (!started_) {
-            // Samples in the media's units: the frame's first one.
-            if (pts != AV_NOPTS_VALUE) {
-                const int64_t first = (pts - info.first) * data_->unit;
-                const int64_t skipped = av_rescale(from_ - first, f->sample_rate, data_->scale);
-                if (skipped >= f->nb_samples) return true;
-                skip = static_cast<int>(std::max<int64_t>(0, skipped));
-                if (skipped < 0) {
-                    // The sound starts after the time asked for: silence until it does.
-                    const double seconds = static_cast<double>(-skipped) / (f->sample_rate * speed_);
-                    pending_.resize(pending_.size() + static_cast<size_t>(std::llround(seconds * rate_)) *
-                                                          static_cast<size_t>(channels_), 0.0f);
-                }
-            }
+        if (pts == AV_NOPTS_VALUE) {
             started_ = true;
+            return convert(f, 0, f->nb_samples);
         }
+        // In the frame's samples: its first one, and the one asked for.
+        const int rate = f->sample_rate;
+        const int64_t first = av_rescale((pts - info.origin) * data_->unit, rate, data_->scale);
+        const int64_t from = av_rescale(from_, rate, data_->scale);
+        if (first > from) {
+            // The sound starts after the time asked for: silence until it does.
+            const double seconds = static_cast<double>(first - from) / (rate * speed_);
+            pending_.resize(pending_.size() + static_cast<size_t>(std::llround(seconds * rate_)) * static_cast<size_t>(channels_),
+                            0.0f);
+            started_ = true;
+            return convert(f, 0, f->nb_samples);
+        }
+        // The primed part starts on a sample whose converted place is a whole output frame.
+        const int64_t declared = std::max<int64_t>(1, std::llround(rate * speed_));
+        const int64_t step = declared / std::gcd(declared, static_cast<int64_t>(rate_));
+        const int64_t keep = std::min<int64_t>(from - first, kPrimed) / step * step;
+        if (first + f->nb_samples <= from - keep) return true;
+        started_ = true;
+        const int64_t at = from - keep;
+        drop_ = keep / step * (rate_ * step / declared);
+        const int skip = static_cast<int>(at - first);
         return convert(f, skip, f->nb_samples - skip);
     }
 
@@ -185,9 +209,12 @@ private:
     AVPacket *pkt_ = nullptr;
     AVFrame *frame_ = nullptr;
     int channels_ = 2;
+    // Samples that prime the decoder and converter before the time asked for.
+    static constexpr int64_t kPrimed = 4096;
     int rate_ = 48000;
     double speed_ = 1;
     int64_t from_ = 0;
+    int64_t drop_ = 0;  // converted frames still to be dropped
     bool started_ = false;
     bool drained_ = false;
     bool ended_ = false;

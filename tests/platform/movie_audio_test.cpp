@@ -43,14 +43,17 @@ std::string sound_movie(const std::string &name, const std::string &codec) {
                                   "-c:a", codec});
 }
 
-// ffmpeg's decode of the file's sound in a raw sample format ("f32le", "f32be", "s16le"), with the
-// rate and channel count, from `from` seconds.
+// ffmpeg's decode of the file's whole sound in a raw sample format ("f32le", "f32be", "s16le"),
+// with the rate and channel count, from `from` seconds on.
 std::string ffmpeg_sound(const std::string &file, const std::string &format, int rate, int channels, double from) {
     const std::string out = movietest::folder() + "/sound-" + format + ".raw";
-    if (movietest::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", std::to_string(from), "-i", file, "-vn", "-ar",
-                        std::to_string(rate), "-ac", std::to_string(channels), "-f", format, out}) != 0)
+    if (movietest::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", file, "-vn", "-ar", std::to_string(rate), "-ac",
+                        std::to_string(channels), "-f", format, out}) != 0)
         return std::string();
-    return movietest::read_file(out);
+    const size_t bytes = static_cast<size_t>(format == "s16le" ? 2 : 4) * static_cast<size_t>(channels);
+    const size_t skipped = static_cast<size_t>(std::llround(from * rate)) * bytes;
+    const std::string all = movietest::read_file(out);
+    return all.size() > skipped ? all.substr(skipped) : std::string();
 }
 
 struct Case {
@@ -137,7 +140,10 @@ TEST_P(MovieAudio, SoundComesOutAsFfmpegDecodesIt) {
     // after it is no part of the track), and sample for sample what it gives (within the last bit).
     const size_t track_end = static_cast<size_t>(std::llround((2.0 - c.from) * c.rate)) * d.bytes_per_frame;
     EXPECT_EQ(got.size(), std::min(expected.size(), track_end));
-    const size_t n = std::min(got.size(), expected.size()) / (c.bits / 8);
+    // (A coder's last frames before the track's end, cut where the track ends, decode a little
+    // otherwise than where the whole sound goes on into the coder's padding.)
+    const size_t tail = 2048 * c.channels * (c.bits / 8);
+    const size_t n = (std::min(got.size(), expected.size()) - tail) / (c.bits / 8);
     double worst = 0;
     for (size_t i = 0; i < n; ++i) {
         double a = 0, b = 0;

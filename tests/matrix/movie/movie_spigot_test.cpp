@@ -305,3 +305,58 @@ TEST_F(MovieSpigot, TheDspGoingOffEmptiesSocAndComingOnRestoresIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sound extracted matches the tool's decoding from its first sample, whatever the sound's
+// coding (coders that delay their output, a rate other than the tool's default).
+TEST_F(MovieSpigot, TheExtractedSoundStartsWithTheMoviesFirstSample) {
+    struct Case {
+        const char *name;
+        std::vector<std::string> coding;
+    };
+    const Case cases[] = {
+        {"aac", {"-c:a", "aac"}},
+        {"mp3", {"-c:a", "libmp3lame"}},
+        {"mono22k", {"-c:a", "pcm_s16be", "-ar", "22050", "-ac", "1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30", "-f", "lavfi", "-i",
+                                         "sine=frequency=440:sample_rate=44100", "-t", "2", "-c:v", "mjpeg"};
+        args.insert(args.end(), c.coding.begin(), c.coding.end());
+        const std::string source = movietest::made(std::string("spigot-") + c.name + ".mov", args);
+        ASSERT_FALSE(source.empty());
+        std::ofstream(movie, std::ios::binary | std::ios::trunc) << movietest::read_file(source);
+        Object m;
+        Notes notes(m.get());
+        ASSERT_EQ(connect(m, notes), (std::vector<std::vector<std::string>>{{movie + ".aif", "1"}}));
+        const std::string raw = movietest::folder() + "/spigot-first.f32be";
+        ASSERT_EQ(movietest::run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", movie, "-vn", "-ac", "2", "-f", "f32be",
+                                  "-c:a", "pcm_f32be", raw}),
+                  0);
+        const std::string want = movietest::read_file(raw);
+        const std::string file = movietest::read_file(movie + ".aif");
+        // The sound data is the file's last bytes: two seconds of it.
+        const size_t frames = 2 * static_cast<size_t>(c.name == std::string("mono22k") ? 22050 : 44100);
+        ASSERT_GE(file.size(), frames * 8);
+        ASSERT_GE(want.size(), 2048u * 8);
+        const std::string got = file.substr(file.size() - frames * 8, 2048 * 8);
+        double worst = 0;
+        for (size_t i = 0; i < 2048 * 2; ++i) {
+            uint8_t a[4], b[4];
+            std::memcpy(a, got.data() + i * 4, 4);
+            std::memcpy(b, want.data() + i * 4, 4);
+            std::reverse(a, a + 4);
+            std::reverse(b, b + 4);
+            float fa, fb;
+            std::memcpy(&fa, a, 4);
+            std::memcpy(&fb, b, 4);
+            worst = std::max(worst, static_cast<double>(std::fabs(fa - fb)));
+        }
+        EXPECT_LE(worst, 1e-4) << "the first 2,048 frames";
+        for (const char *suffix : {".aif", ".xml"}) ::unlink((movie + suffix).c_str());
+    }
+}
+
+}  // namespace
