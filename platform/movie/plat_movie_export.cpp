@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -17,6 +18,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavcodec/bsf.h>
 #include <libavformat/avformat.h>
 #include <libavutil/audio_fifo.h>
 #include <libavutil/channel_layout.h>
@@ -88,6 +90,9 @@ struct Recode {
     AVFrame *out = nullptr;    // converted for the encoder
     int64_t next_pts = 0;      // audio: samples written
     AVRational from{1, 600};   // the time base of the decoded frames
+    // The lengths of the pictures given to the encoder, by time, for its packets: a packet
+    // without one would make the last picture last nothing, and the file leave it out.
+    std::map<int64_t, int64_t> durations;
     ~Recode() {
         avcodec_free_context(&dec);
         avcodec_free_context(&enc);
@@ -99,10 +104,27 @@ struct Recode {
     }
 };
 
+// A copied H.264 or HEVC stream of length-prefixed units goes into a format that takes them behind
+// start codes.
+struct Filter {
+    AVBSFContext *bsf = nullptr;
+    ~Filter() { av_bsf_free(&bsf); }
+};
+
 struct Route {
     int out = -1;                 // output stream, -1: left out
     std::unique_ptr<Recode> recode;  // null: copied
+    std::unique_ptr<Filter> filter;  // copied through a bitstream filter
 };
+
+// The filter a copied stream needs in the format, or none.
+const char *annexb_filter(const AVOutputFormat *format, const AVCodecParameters *par) {
+    if (std::strstr(format->name, "mov") || std::strstr(format->name, "mp4")) return nullptr;
+    if (!par->extradata || par->extradata_size < 1 || par->extradata[0] != 1) return nullptr;
+    if (par->codec_id == AV_CODEC_ID_H264) return "h264_mp4toannexb";
+    if (par->codec_id == AV_CODEC_ID_HEVC) return "hevc_mp4toannexb";
+    return nullptr;
+}
 
 class Exporter {
 public:
@@ -172,6 +194,16 @@ private:
         const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
         if (video && c_.encoder == "avi" && rate.num > 0 && rate.den > 0) tb = av_inv_q(rate);
         if (encoder.empty()) {
+            if (const char *name = annexb_filter(out_->oformat, par)) {
+                auto f = std::make_unique<Filter>();
+                const AVBitStreamFilter *bsf = av_bsf_get_by_name(name);
+                if (!bsf || av_bsf_alloc(bsf, &f->bsf) < 0 || avcodec_parameters_copy(f->bsf->par_in, par) < 0)
+                    return kErrMemory;
+                f->bsf->time_base_in = st->time_base.num > 0 ? st->time_base : AVRational{1, 600};
+                if (av_bsf_init(f->bsf) < 0) return kErrBadMovieData;
+                par = f->bsf->par_out;
+                routes_[i].filter = std::move(f);
+            }
             if (avcodec_parameters_copy(os->codecpar, par) < 0) return kErrMemory;
             os->codecpar->codec_tag = 0;
             os->time_base = tb;
@@ -247,13 +279,25 @@ private:
         const AVStream *st = in_->streams[i];
         if (!route.recode) {
             AVStream *os = out_->streams[route.out];
-            av_packet_rescale_ts(p, st->time_base.num > 0 ? st->time_base : AVRational{1, 600}, os->time_base);
-            p->stream_index = os->index;
-            p->pos = -1;
-            return av_interleaved_write_frame(out_, p) < 0 ? kErrIO : kOk;
+            const AVRational from = st->time_base.num > 0 ? st->time_base : AVRational{1, 600};
+            if (!route.filter) return copy(p, from, os);
+            if (av_bsf_send_packet(route.filter->bsf, p) < 0) return kErrBadMovieData;
+            for (;;) {
+                const int r = av_bsf_receive_packet(route.filter->bsf, p);
+                if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return kOk;
+                if (r < 0) return kErrBadMovieData;
+                if (Err err = copy(p, from, os)) return err;
+            }
         }
         if (avcodec_send_packet(route.recode->dec, p) < 0) return kErrBadMovieData;
         return decoded(static_cast<unsigned>(i));
+    }
+
+    Err copy(AVPacket *p, AVRational from, AVStream *os) {
+        av_packet_rescale_ts(p, from, os->time_base);
+        p->stream_index = os->index;
+        p->pos = -1;
+        return av_interleaved_write_frame(out_, p) < 0 ? kErrIO : kOk;
     }
 
     // Encodes what the stream's decoder has given out.
@@ -279,6 +323,10 @@ private:
         sws_scale(rc.sws, src->data, src->linesize, 0, src->height, rc.out->data, rc.out->linesize);
         const int64_t pts = src->best_effort_timestamp != AV_NOPTS_VALUE ? src->best_effort_timestamp : src->pts;
         rc.out->pts = pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(pts, rc.from, rc.enc->time_base);
+        int64_t length = src->pkt_duration > 0 ? av_rescale_q(src->pkt_duration, rc.from, rc.enc->time_base) : 0;
+        if (length <= 0 && rc.enc->framerate.num > 0)
+            length = av_rescale_q(1, av_inv_q(rc.enc->framerate), rc.enc->time_base);
+        if (rc.out->pts != AV_NOPTS_VALUE) rc.durations[rc.out->pts] = std::max<int64_t>(1, length);
         return encode(i, rc.out);
     }
 
@@ -330,6 +378,11 @@ private:
             const int r = avcodec_receive_packet(rc.enc, encoded_);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return kOk;
             if (r < 0) return kErrCodec;
+            auto d = rc.durations.find(encoded_->pts);
+            if (d != rc.durations.end()) {
+                if (encoded_->duration <= 0) encoded_->duration = d->second;
+                rc.durations.erase(d);
+            }
             av_packet_rescale_ts(encoded_, rc.enc->time_base, os->time_base);
             encoded_->stream_index = os->index;
             if (av_interleaved_write_frame(out_, encoded_) < 0) return kErrIO;

@@ -318,3 +318,66 @@ TEST_F(MovieExport, SavesAnswerTheFileWrittenAndMoveTheMoviesFileOnlyForSaveAs) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace movieobj;
+
+class MovieExportFrames : public qttest::Started {};
+
+// Every frame of the source reaches the export, whether its stream is copied or encoded again,
+// from sources whose pictures come out of their decoder later than they go in.
+TEST_F(MovieExportFrames, EveryFrameIsExported) {
+    struct Case {
+        const char *source;
+        std::vector<std::string> coding;
+        const char *exporter;
+        std::vector<const char *> args;
+        const char *target;
+        const char *frames;
+    };
+    const std::vector<std::string> h264 = {"-c:v", "libx264", "-frames:v", "50"};
+    const std::vector<std::string> vp9 = {"-c:v", "libvpx-vp9", "-frames:v", "36", "-deadline", "realtime"};
+    const Case cases[] = {
+        {"frames-h264.mov", h264, "AVI", {}, "h264.avi", "50"},
+        {"frames-h264.mov", h264, "MPEG-4", {"mpeg4"}, "h264.mp4", "50"},
+        {"frames-h264.mov", h264, "AVI", {"jpeg"}, "h264-jpeg.avi", "50"},
+        {"frames-h264.mov", h264, "Movie", {"jpeg"}, "h264-jpeg.mov", "50"},
+        {"frames-vp9.mkv", vp9, "Movie", {"jpeg"}, "vp9.mov", "36"},
+        {"frames-vp9.mkv", vp9, "MPEG-4", {"mpeg4"}, "vp9.mp4", "36"},
+        {"frames-vp9.mkv", vp9, "AVI", {"jpeg"}, "vp9.avi", "36"},
+    };
+    ASSERT_NE(movies_path(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target);
+        std::vector<std::string> args = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=30"};
+        args.insert(args.end(), c.coding.begin(), c.coding.end());
+        ASSERT_FALSE(movietest::made(c.source, args).empty());
+        Object m;
+        Notes notes(m.get());
+        setlong(m.get(), "autostart", 0);
+        ASSERT_EQ(read(m.get(), c.source).second, 1);
+        std::vector<std::string> names;
+        for (const t_atom &a : typed(m.get(), "getexporterlist", {})) names.push_back(text_of(a));
+        const auto it = std::find(names.begin(), names.end(), c.exporter);
+        ASSERT_NE(it, names.end()) << ::testing::PrintToString(names);
+        setlong(m.get(), "exporter", static_cast<long>(it - names.begin()));
+        const std::string target = in_folder(c.target);
+        std::vector<t_atom> message = {sym(target.c_str())};
+        for (const char *a : c.args) message.push_back(sym(a));
+        send(m.get(), "export", message);
+        ASSERT_TRUE(run_until([&] { return !notes.typed("export").empty(); }, 20000));
+        EXPECT_EQ(notes.typed("export"), (std::vector<std::vector<std::string>>{{target, "1"}}));
+        // As many pictures as the file lists, and as ffprobe decodes (a last picture of no length
+        // would be listed but left out).
+        const std::string out = movietest::folder() + "/frames.txt";
+        ASSERT_EQ(movietest::run({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                                  "stream=nb_frames,nb_read_frames", "-of", "csv=p=0", target},
+                                 out),
+                  0);
+        EXPECT_EQ(movietest::read_file(out), std::string(c.frames) + "," + c.frames + "\n");
+        ::unlink(target.c_str());
+    }
+}
+
+}  // namespace
