@@ -31,6 +31,8 @@ const Handler kHandlers[] = {
 };
 
 // The codec table: display name, codec type (or sound format, or file type), FFmpeg encoder.
+// ("Graphics" is left out: its encoder takes only 8-bit palette pictures, which frames of
+// millions of colours do not become.)
 struct Codec {
     const char *name;
     FourCC type;
@@ -40,7 +42,6 @@ struct Codec {
 const Codec kVideoCodecs[] = {
     {"None", fourcc('r', 'a', 'w', ' '), "rawvideo"},
     {"Animation", fourcc('r', 'l', 'e', ' '), "qtrle"},
-    {"Graphics", fourcc('s', 'm', 'c', ' '), "smc"},
     {"Video", fourcc('r', 'p', 'z', 'a'), "rpza"},
     {"Cinepak", fourcc('c', 'v', 'i', 'd'), "cinepak"},
     {"Photo - JPEG", fourcc('j', 'p', 'e', 'g'), "mjpeg"},

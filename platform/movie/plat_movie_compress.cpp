@@ -77,6 +77,13 @@ Err open_encoder(SequenceRec &s) {
     if (ctx->pix_fmt == AV_PIX_FMT_NONE) return kErrCodec;
     ctx->time_base = AVRational{1, 30};
     ctx->framerate = AVRational{30, 1};
+    if (c->id == AV_CODEC_ID_DVVIDEO) {
+        // DV's profiles go by size, frame rate and sampling: 480 lines are NTSC's 29.97 frames,
+        // others PAL's 25; DV PAL samples colour 4:2:0, NTSC and DVCPRO 4:1:1.
+        ctx->framerate = s.height == 480 ? AVRational{30000, 1001} : AVRational{25, 1};
+        ctx->time_base = av_inv_q(ctx->framerate);
+        ctx->pix_fmt = s.compressor->description.subtype == fourcc('d', 'v', 'c', 'p') ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV411P;
+    }
     ctx->gop_size = s.keyrate > 0 ? s.keyrate : 1;
     ctx->max_b_frames = 0;
     ctx->thread_count = 1;
@@ -101,7 +108,9 @@ Err write_description(SequenceRec &s, int32_t datasize, FourCC format) {
     d.codec = s.compressor->description.subtype;
     d.width = static_cast<int16_t>(s.width);
     d.height = static_cast<int16_t>(s.height);
-    d.depth = format == k2vuy ? 16 : 32;
+    // The bits a pixel of the coded picture takes, where the codec says (a run-length codec's
+    // pixels are of its input's kind), else those of the input.
+    d.depth = static_cast<int16_t>(s.ctx->bits_per_coded_sample > 0 ? s.ctx->bits_per_coded_sample : format == k2vuy ? 16 : 32);
     d.datasize = datasize;
     d.pixelformat = format;
     d.extrasize = s.ctx->extradata_size > 0 ? s.ctx->extradata_size : 0;

@@ -174,10 +174,8 @@ bool describe_samples(const SampleSpool &sp, AVCodecParameters *par) {
     par->codec_id = c->id;
     par->width = d.width;
     par->height = d.height;
-    if (c->id == AV_CODEC_ID_RAWVIDEO) {
-        par->format = d.pixelformat == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
-        par->bits_per_coded_sample = d.depth;
-    }
+    par->bits_per_coded_sample = d.depth;
+    if (c->id == AV_CODEC_ID_RAWVIDEO) par->format = d.pixelformat == k2vuy ? AV_PIX_FMT_UYVY422 : AV_PIX_FMT_ARGB;
     if (!extra.empty()) {
         par->extradata = static_cast<uint8_t *>(av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!par->extradata) return false;

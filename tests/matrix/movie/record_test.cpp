@@ -469,3 +469,89 @@ TEST_F(RecordDefaults, WriteAloneRecordsRawIntoTheFileChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace movieobj;
+
+class RecordCodecs : public qttest::Started {};
+
+// The size a codec records at: DV has sizes of its own, H.263 a few standard ones.
+std::pair<long, long> size_for(const std::string &codec) {
+    if (codec == "dvntsc") return {720, 480};
+    if (codec.compare(0, 2, "dv") == 0) return {720, 576};
+    if (codec == "h263") return {128, 96};
+    return {64, 48};
+}
+
+// Each codec the recorder lists records the frames it is given: the file holds them all, and
+// they decode without a complaint to pictures near the ones given.
+TEST_F(RecordCodecs, EachListedCodecRecordsWhatItIsGiven) {
+    movies_path();
+    void *probe = pxm_object_new(gensym("pxm_qt_record"), 64L, 48L);
+    ASSERT_NE(probe, nullptr);
+    const std::vector<t_atom> list = getatoms(probe, "codeclist");
+    pxm_object_free(probe);
+    ASSERT_GE(list.size(), 10u);
+    for (const t_atom &entry : list) {
+        const std::string codec = text_of(entry);
+        SCOPED_TRACE(codec);
+        const auto [w, h] = size_for(codec);
+        auto *x = static_cast<pxm_qt_record *>(pxm_object_new(gensym("pxm_qt_record"), w, h));
+        ASSERT_NE(x, nullptr);
+        pxmtest::Matrix in = pxmtest::make_matrix("char", 4, {static_cast<int32_t>(w), static_cast<int32_t>(h)});
+        pxmtest::Matrix out = pxmtest::make_matrix("char", 4, {static_cast<int32_t>(w), static_cast<int32_t>(h)});
+        t_pxm_linklist *inputs = pxm_linklist_new();
+        t_pxm_linklist *outputs = pxm_linklist_new();
+        pxm_linklist_append(inputs, in.get());
+        pxm_linklist_append(outputs, out.get());
+        const std::string name = "codec-" + codec + ".mov";
+        ::unlink(in_folder(name).c_str());
+        const bool pal = h == 576;
+        send(x, "write", {sym(name.c_str()), lng(pal ? 25 : 30), sym(codec.c_str()), sym("high")});
+        pxmtest::run_queue();
+        std::string sent;
+        const std::vector<std::string> posts = pxmtest::posts_of([&] {
+            for (int n = 0; n < 3; ++n) {
+                for (long y = 0; y < h; ++y)
+                    for (long xx = 0; xx < w; ++xx) {
+                        auto *c = reinterpret_cast<uint8_t *>(pxmtest::cell_at(in.get(), {static_cast<int32_t>(xx), static_cast<int32_t>(y)}));
+                        // Broad, smooth areas, as lossy codecs keep them well.
+                        c[0] = 255;
+                        c[1] = static_cast<uint8_t>(xx * 255 / w);
+                        c[2] = static_cast<uint8_t>(y * 255 / h);
+                        c[3] = static_cast<uint8_t>(n * 60 + 40);
+                    }
+                pxm_object_method(x, gensym("matrix_calc"), inputs, outputs);
+                if (n == 2) {
+                    const std::vector<unsigned char> b = pxmtest::bytes_of(in.get());
+                    sent.assign(b.begin(), b.end());
+                }
+            }
+        });
+        EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+        const std::vector<t_atom> answer = typed(x, "stop", {});
+        pxm_object_free(x);
+        pxm_linklist_chuck(inputs);
+        pxm_linklist_chuck(outputs);
+        ASSERT_EQ(answer.size(), 2u);
+        EXPECT_EQ(atom_getlong(&answer[1]), 1);
+        const std::string file = in_folder(name);
+        const std::string report = movietest::ffprobe(file);
+        EXPECT_NE(report.find("nb_frames=3"), std::string::npos) << report;
+        // ffmpeg decodes the last frame without a word.
+        const std::string decoded = movietest::folder() + "/codec.argb", errors = movietest::folder() + "/codec.txt";
+        movietest::run({"sh", "-c", "ffmpeg -nostdin -v error -y -i '" + file + "' -vf select='eq(n\\,2)' -frames:v 1 -f rawvideo -pix_fmt argb '" +
+                                        decoded + "' 2>&1"},
+                       errors);
+        EXPECT_EQ(movietest::read_file(errors), "");
+        const std::string got = movietest::read_file(decoded);
+        ASSERT_EQ(got.size(), sent.size());
+        double sum = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            if (i % 4) sum += std::abs(static_cast<unsigned char>(got[i]) - static_cast<unsigned char>(sent[i]));
+        EXPECT_LT(sum / (got.size() * 3 / 4), 8.0) << "the mean difference of a colour";
+    }
+}
+
+}  // namespace
