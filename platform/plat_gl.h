@@ -189,7 +189,7 @@ HDC wglGetCurrentDC();
 BOOL wglShareLists(HGLRC a, HGLRC b);
 // Null without a current context. A gl name resolves when it belongs to the current
 // context's GL version or to one of its extensions; a wgl name when it is an entry of the
-// layer's own extensions ("WGL_ARB_extensions_string WGL_ARB_pixel_format
+// layer's own extensions ("WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pbuffer
 // WGL_EXT_swap_control").
 PROC wglGetProcAddress(const char *name);
 
@@ -200,6 +200,19 @@ BOOL wglGetPixelFormatAttribivARB(HDC dc, int format, int layer, UINT n, const i
 BOOL wglGetPixelFormatAttribfvARB(HDC dc, int format, int layer, UINT n, const int *attribs, FLOAT *values);
 BOOL wglSwapIntervalEXT(int interval);
 int wglGetSwapIntervalEXT();
+
+// Pbuffers: EGL pbuffer surfaces of a pixel format that can draw to pbuffers (fixed-point
+// formats only: pbuffers are never float). The attribute list may ask for the largest pbuffer
+// that fits (WGL_PBUFFER_LARGEST_ARB); texture attributes may only say WGL_NO_TEXTURE_ARB, since
+// binding a pbuffer as a texture is not offered. The pbuffer's device takes contexts like any
+// other (wglCreateContext, wglMakeCurrent); swapping it does nothing.
+HPBUFFERARB wglCreatePbufferARB(HDC dc, int format, int width, int height, const int *attribs);
+HDC wglGetPbufferDCARB(HPBUFFERARB pbuffer);
+int wglReleasePbufferDCARB(HPBUFFERARB pbuffer, HDC dc);
+// Releases the device too when it has not been released.
+BOOL wglDestroyPbufferARB(HPBUFFERARB pbuffer);
+// WGL_PBUFFER_WIDTH_ARB and WGL_PBUFFER_HEIGHT_ARB (the size made), WGL_PBUFFER_LOST_ARB (0).
+BOOL wglQueryPbufferARB(HPBUFFERARB pbuffer, int attribute, int *value);
 
 // The EGL driver's name ("swrast" for Mesa's software rasteriser), empty without a display.
 std::string gl_driver_name();
@@ -218,5 +231,8 @@ void gl_add_delete_listener(void (*listener)(HGLRC rc));
 void gl_set_choose_hook(std::function<bool(const int *attribs)> hook);
 // Replaces the resolution of wglGetProcAddress for every name. Empty: the platform's.
 void gl_set_proc_resolver(std::function<void *(const char *name)> resolver);
+// Called with every pbuffer about to be made; a false answer makes wglCreatePbufferARB fail
+// as if the system had no room for it. Empty: every pbuffer goes to the platform.
+void gl_set_pbuffer_hook(std::function<bool(int format, int width, int height)> hook);
 
 }  // namespace plat

@@ -48,7 +48,8 @@ EGLSurface device_surface(plat_gl_device *dc, EGLConfig config) {
 void device_drop_surface(plat_gl_device *dc) {
     if (dc->surface == EGL_NO_SURFACE) return;
     current_forget_device(dc);
-    eglDestroySurface(display().egl, dc->surface);
+    // A pbuffer's device draws on the pbuffer's surface, which the pbuffer destroys.
+    if (dc->kind != plat_gl_device::kPbuffer) eglDestroySurface(display().egl, dc->surface);
     dc->surface = EGL_NO_SURFACE;
 }
 
@@ -232,6 +233,7 @@ BOOL SetPixelFormat(HDC dc, int index, const PIXELFORMATDESCRIPTOR *) {
 BOOL SwapBuffers(HDC dc) {
     if (!devices().has(dc)) return fail(kErrorInvalidHandle, FALSE);
     if (dc->surface == EGL_NO_SURFACE) return fail(kErrorInvalidHandle, FALSE);
+    if (dc->kind == plat_gl_device::kPbuffer) return TRUE;  // single-buffered: nothing to show
     if (dc->kind == plat_gl_device::kWindow) {
         return with_device_current(dc, [&] {
             return eglSwapBuffers(gl::display().egl, dc->surface) ? TRUE : fail(kErrorInvalidHandle, FALSE);

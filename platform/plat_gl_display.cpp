@@ -112,6 +112,10 @@ Registry<plat_gl_bitmap> &bitmaps() {
     static Registry<plat_gl_bitmap> r;
     return r;
 }
+Registry<plat_gl_pbuffer> &pbuffers() {
+    static Registry<plat_gl_pbuffer> r;
+    return r;
+}
 
 }  // namespace gl
 

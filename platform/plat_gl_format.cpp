@@ -19,8 +19,9 @@ std::function<bool(const int *)> g_choose_hook;
 bool attribute(const gl::Format &f, int name, int *value) {
     switch (name) {
     case WGL_DRAW_TO_WINDOW_ARB: *value = f.window; return true;
-    case WGL_DRAW_TO_BITMAP_ARB:
-    case WGL_DRAW_TO_PBUFFER_ARB: *value = f.pbuffer; return true;
+    case WGL_DRAW_TO_BITMAP_ARB: *value = f.pbuffer; return true;
+    // Float pixel formats are not offered for pbuffers (WGL_ARB_pixel_format_float is not).
+    case WGL_DRAW_TO_PBUFFER_ARB: *value = f.pbuffer && !f.is_float; return true;
     case WGL_SUPPORT_OPENGL_ARB: *value = 1; return true;
     case WGL_ACCELERATION_ARB: *value = f.accelerated ? WGL_FULL_ACCELERATION_ARB : WGL_NO_ACCELERATION_ARB; return true;
     case WGL_PIXEL_TYPE_ARB: *value = f.is_float ? WGL_TYPE_RGBA_FLOAT_ARB : WGL_TYPE_RGBA_ARB; return true;

@@ -75,10 +75,17 @@ struct plat_gl_bitmap {
     plat_gl_device *selected_in = nullptr;
 };
 
+struct plat_gl_pbuffer {
+    int format = 0;
+    EGLSurface surface = EGL_NO_SURFACE;  // owned
+    plat_gl_device *dc = nullptr;  // its device, until released
+};
+
 struct plat_gl_device {
-    enum Kind { kWindow, kMemory } kind = kMemory;
+    enum Kind { kWindow, kMemory, kPbuffer } kind = kMemory;
     unsigned long xwindow = 0;  // kWindow
     plat_gl_bitmap *bitmap = nullptr;  // kMemory
+    plat_gl_pbuffer *pbuffer = nullptr;  // kPbuffer: the surface is the pbuffer's
     int format = 0;
     EGLSurface surface = EGL_NO_SURFACE;
     int surface_width = 0, surface_height = 0;
@@ -98,6 +105,7 @@ namespace plat::gl {
 Registry<plat_gl_device> &devices();
 Registry<plat_gl_context> &contexts();
 Registry<plat_gl_bitmap> &bitmaps();
+Registry<plat_gl_pbuffer> &pbuffers();
 
 // The device's EGL surface, made for the format on first use; EGL_NO_SURFACE on failure.
 EGLSurface device_surface(plat_gl_device *dc, EGLConfig config);

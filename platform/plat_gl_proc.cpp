@@ -84,7 +84,7 @@ const GlCommand *find_command(const char *name) {
 template <typename F> PROC as_proc(F f) { return reinterpret_cast<PROC>(f); }
 
 // The layer's own wgl extensions and their entry points.
-const char kWglExtensions[] = "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_EXT_swap_control";
+const char kWglExtensions[] = "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_EXT_swap_control";
 
 PROC wgl_entry(const char *name) {
     static const std::map<std::string, PROC> entries = {
@@ -94,6 +94,11 @@ PROC wgl_entry(const char *name) {
         {"wglGetPixelFormatAttribfvARB", as_proc(&wglGetPixelFormatAttribfvARB)},
         {"wglSwapIntervalEXT", as_proc(&wglSwapIntervalEXT)},
         {"wglGetSwapIntervalEXT", as_proc(&wglGetSwapIntervalEXT)},
+        {"wglCreatePbufferARB", as_proc(&wglCreatePbufferARB)},
+        {"wglGetPbufferDCARB", as_proc(&wglGetPbufferDCARB)},
+        {"wglReleasePbufferDCARB", as_proc(&wglReleasePbufferDCARB)},
+        {"wglDestroyPbufferARB", as_proc(&wglDestroyPbufferARB)},
+        {"wglQueryPbufferARB", as_proc(&wglQueryPbufferARB)},
     };
     auto it = entries.find(name);
     return it == entries.end() ? nullptr : it->second;

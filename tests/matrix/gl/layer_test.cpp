@@ -65,10 +65,13 @@ TEST(GlLayer, EntryPointsResolveByVersionAndExtension) {
         {"wglGetExtensionsStringARB", true},  // the layer's own
         {"wglChoosePixelFormatARB", true},
         {"wglSwapIntervalEXT", true},
-        {"wglCreatePbufferARB", false},
+        {"wglCreatePbufferARB", true},
+        {"wglQueryPbufferARB", true},
+        {"wglBindTexImageARB", false},         // no render to texture
     };
     for (const auto &k : cases) EXPECT_EQ(plat::wglGetProcAddress(k.name) != nullptr, k.found) << k.name;
-    EXPECT_STREQ(plat::wglGetExtensionsStringARB(c.dc), "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_EXT_swap_control");
+    EXPECT_STREQ(plat::wglGetExtensionsStringARB(c.dc),
+                 "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_EXT_swap_control");
 }
 
 TEST(GlLayer, AnOutsideContextIsNotTheLayersCurrentOne) {

@@ -47,9 +47,12 @@ TEST(GlSupport, TheRecordOfTheSoftwareRenderer) {
     EXPECT_EQ(r.s->redbits, 8);
     EXPECT_EQ(r.s->texenv_family, 5) << "found through the stem GL_ARB_texture_env";
     EXPECT_EQ(r.s->floattexturekind, 1);
-    // The layer's WGL string decides these: no float formats, no pbuffers.
+    // The layer's WGL string decides these: pbuffers, but no float formats, no float pbuffers
+    // and no render to texture.
     EXPECT_EQ(r.s->float_pixelformats, 0);
-    EXPECT_EQ(r.s->pbuffer, 0);
+    EXPECT_EQ(r.s->pbuffer, 1);
+    EXPECT_EQ(r.s->floatpbuffer, 0);
+    EXPECT_EQ(r.s->rendertexture, 0);
     EXPECT_EQ(r.s->rendertexturerectangle_target, -1);
 }
 
