@@ -9,7 +9,7 @@
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_attr_defaults.h"
 #include "matrix/gl/pxm_gl_fbo_class.h"
-#include "matrix/gl/pxm_gl_texture_capture.h"
+#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture_internal.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
 #include "pxm_attr.h"

@@ -10,7 +10,7 @@
 #include "matrix/gl/pxm_gl_fbo_class.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
-#include "matrix/gl/pxm_gl_texture_capture.h"
+#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
@@ -262,8 +262,11 @@ void pxm_gl_texture_draw_quad(float x0, float y0, float x1, float y1) {
 }
 
 long pxm_gl_texture_bind_target(t_pxm_gl_texture *x) {
-    if (x->gltarget) glBindTexture(static_cast<GLenum>(x->gltarget), static_cast<GLuint>(x->texture_name));
-    x->glid = x->texture_name;
+    // A capture held by a pbuffer lies in the pbuffer's texture.
+    int32_t target = x->gltarget, name = x->texture_name;
+    pxm_gl_texture_capture_image(x, &target, &name);
+    if (target) glBindTexture(static_cast<GLenum>(target), static_cast<GLuint>(name));
+    x->glid = name;
     pxm_gl_report_error("pxm.gl.texture: error binding texture to target");
     return 0;
 }
@@ -349,6 +352,12 @@ long pxm_gl_texture_unbind(t_pxm_gl_texture *x, long ac, t_atom *av) {
     }
     const t_pxm_gl_support *support = pxm_gl_texture_refresh_support(x);
     const GLint active = active_unit(support);
+    int32_t image_target, image_name;
+    if (pxm_gl_texture_capture_image(x, &image_target, &image_name))
+        if (const long err = pxm_gl_readback_release_image(reinterpret_cast<t_pxm_gl_readback *>(x->readback))) {
+            restore_unit(support, active);
+            return err;
+        }
     const int unit = select_unit(support, unit_of(ac, av));
     pxm_gl_report_error("pxm.gl.texture: error disabling texture unit");
     int8_t &count = x->bind_counts[unit < 0 ? 0 : unit];

@@ -14,6 +14,7 @@
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
+#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_gl_support.h"
@@ -275,6 +276,12 @@ long pxm_gl_texture_create(t_pxm_gl_texture *x, t_pxm_matrix *m) {
     pxm_gl_texture_enable_texgen(x);
     pxm_gl_texture_enable_wrap_mode(x);
     pxm_gl_texture_enable_filter_mode(x);
+    int32_t image_target, image_name;
+    if (pxm_gl_texture_capture_image(x, &image_target, &image_name))
+        if (const long err = pxm_gl_readback_bind_image(reinterpret_cast<t_pxm_gl_readback *>(x->readback))) {
+            x->rebuild = 1;
+            return err;
+        }
     if (x->capturing == 0) {
         set_unpack(x);
         // Storage is made even when the data falls short; only the read is left out.

@@ -11,7 +11,7 @@
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
-#include "matrix/gl/pxm_gl_texture_capture.h"
+#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
 #include "pxm_attr.h"

@@ -1,7 +1,7 @@
 /* GL contexts of pxmlib: made for a window object (target type 0), drawn offscreen into a char
  * matrix (type 1) or in a child window laid over a patcher box (type 2); selected, moved,
- * swapped and destroyed here. Each context carries its own GL procedure table and capability
- * record. */
+ * swapped and destroyed here; and the pixel formats they and the library's pbuffers are made
+ * on. Each context carries its own GL procedure table and capability record. */
 #ifndef PXM_GL_CONTEXT_H
 #define PXM_GL_CONTEXT_H
 
@@ -90,6 +90,14 @@ PXM_API void pxm_gl_pixelformat_free(t_pxm_gl_pixelformat *format);
 PXM_API t_pxm_result pxm_gl_pixelformat_reset(t_pxm_gl_pixelformat *format);
 PXM_API t_pxm_result pxm_gl_pixelformat_create_attributes(t_pxm_gl_pixelformat *format, int32_t **list,
                                                           long *count);
+
+/* Native pixel formats: a block of one int32, the index of the pixel format chosen on a device by
+ * the current context's wglChoosePixelFormatARB, from a request or from a zero-terminated list of
+ * (attribute, value) pairs; null after a message when none is found. Freed by
+ * pxm_gl_pixelformat_destroy_native (0, or 'INVP' for null). */
+PXM_API int32_t *pxm_gl_pixelformat_create_native(t_pxm_gl_pixelformat *format, HDC device);
+PXM_API int32_t *pxm_gl_pixelformat_create_native_from_attributes(const int32_t *attributes, HDC device);
+PXM_API t_pxm_result pxm_gl_pixelformat_destroy_native(int32_t *native);
 
 PXM_END_DECLS
 

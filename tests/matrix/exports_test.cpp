@@ -147,7 +147,8 @@ const std::vector<std::string> kGl = {
     "_pxm_gl_get_proctable", "pxm_gl_create_context", "pxm_gl_destroy_context", "pxm_gl_update_context",
     "pxm_gl_set_context", "pxm_gl_get_context", "pxm_gl_set_target", "pxm_gl_swap_buffers",
     "pxm_gl_set_swap_interval", "pxm_gl_configure", "pxm_gl_pixelformat_new", "pxm_gl_pixelformat_free",
-    "pxm_gl_pixelformat_reset", "pxm_gl_pixelformat_create_attributes", "pxm_gl_support_new",
+    "pxm_gl_pixelformat_reset", "pxm_gl_pixelformat_create_attributes", "pxm_gl_pixelformat_create_native",
+    "pxm_gl_pixelformat_create_native_from_attributes", "pxm_gl_pixelformat_destroy_native", "pxm_gl_support_new",
     "pxm_gl_support_free", "pxm_gl_support_init", "pxm_gl_get_support", "pxm_gl_support_valid",
     "pxm_gl_is_extension_supported", "pxm_gl_get_extensions", "pxm_gl_get_version", "pxm_gl_get_renderer",
     "pxm_gl_get_vendor", "pxm_gl_get_glu_version", "pxm_gl_is_min_version", "pxm_gl_report_error",
@@ -282,9 +283,12 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     for (const std::string &name : exported) {
         EXPECT_FALSE(has_prefix(name, "_Z")) << name << " is a C++ name";
         EXPECT_FALSE(has_prefix(name, "pxm_glproc_")) << name << " is a binding stub";
-            // The texture and framebuffer classes are reached by class name only.
+        // The texture and framebuffer classes are reached by class name only.
         EXPECT_FALSE(has_prefix(name, "pxm_gl_texture_")) << name << " is exported";
         EXPECT_FALSE(has_prefix(name, "pxm_gl_fbo_")) << name << " is exported";
+        // Pbuffers, readbacks and the buffer classes too.
+        for (const char *inside : {"pxm_gl_pbuffer_", "pxm_gl_readback_", "pxm_gl_pbo_", "pxm_gl_vbo_"})
+            EXPECT_FALSE(has_prefix(name, inside)) << name << " is exported";
         // The linear-algebra classes are reached by class name only.
         EXPECT_FALSE(has_prefix(name, "pxm_la_")) << name << " is exported";
     }

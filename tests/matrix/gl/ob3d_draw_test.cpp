@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
+#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/core/pxm_settings.h"
 #include "ob3d_fixture.h"
@@ -297,7 +298,9 @@ TEST_F(Ob3dDraw, TexturesShadersAndCaptureReceiveTheirMessages) {
     // The capture texture is asked to begin and end: it holds the drawing afterwards.
     EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
     EXPECT_EQ(cap->capturing, 2);
-    EXPECT_GT(cap->texture_name, 0);
+    int32_t image_target = 0, image = cap->texture_name;
+    pxm::gl::pxm_gl_texture_capture_image(cap, &image_target, &image);
+    EXPECT_GT(image, 0);
     other->capturing = 3;
     draw();
     EXPECT_GT(other->texture_name, 0);

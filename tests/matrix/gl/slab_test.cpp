@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/pxm_matrix_util.h"
+#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/slab/pxm_gl_slab.h"
 #include "ob3d_fixture.h"
@@ -27,6 +28,17 @@
 namespace {
 
 using pxmtest::Matrix;
+
+// The RGBA bytes of a texture, or of the pbuffer texture that holds its capture.
+std::vector<unsigned char> bytes_of(t_pxm_gl_texture *t) {
+    std::vector<unsigned char> px(static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4);
+    int32_t target = t->gltarget, name = t->texture_name;
+    pxm::gl::pxm_gl_texture_capture_image(t, &target, &name);
+    glBindTexture(static_cast<GLenum>(target), static_cast<GLuint>(name));
+    glGetTexImage(static_cast<GLenum>(target), 0, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
+    glBindTexture(static_cast<GLenum>(target), 0);
+    return px;
+}
 
 class Slab : public pxmtest::Library {
 protected:
@@ -76,14 +88,7 @@ protected:
         pxm_object_method(x_, gensym("draw"));
     }
     // The output texture's pixels as B, G, R, A bytes, first row at the bottom.
-    std::vector<unsigned char> output() {
-        t_pxm_gl_texture *out = x_->outtexture;
-        std::vector<unsigned char> px(static_cast<size_t>(out->width) * static_cast<size_t>(out->height) * 4);
-        glBindTexture(static_cast<GLenum>(out->gltarget), static_cast<GLuint>(out->texture_name));
-        glGetTexImage(static_cast<GLenum>(out->gltarget), 0, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
-        glBindTexture(static_cast<GLenum>(out->gltarget), 0);
-        return px;
-    }
+    std::vector<unsigned char> output() { return bytes_of(x_->outtexture); }
     static bool all_of(const std::vector<unsigned char> &px, std::array<unsigned char, 4> bgra) {
         for (size_t i = 0; i < px.size(); i += 4)
             if (!std::equal(bgra.begin(), bgra.end(), px.begin() + static_cast<std::ptrdiff_t>(i))) return false;
@@ -495,13 +500,6 @@ std::vector<unsigned char> plain_pass(const char *fragment, const std::vector<Pl
 }
 
 // The B, G, R, A bytes of a texture in the current context.
-std::vector<unsigned char> bytes_of(t_pxm_gl_texture *t) {
-    std::vector<unsigned char> px(static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4);
-    glBindTexture(static_cast<GLenum>(t->gltarget), static_cast<GLuint>(t->texture_name));
-    glGetTexImage(static_cast<GLenum>(t->gltarget), 0, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
-    glBindTexture(static_cast<GLenum>(t->gltarget), 0);
-    return px;
-}
 
 class ShadedSlab : public Slab {
 protected:

@@ -11,12 +11,14 @@
 #include "matrix/gl/pxm_gl_internal.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
-#include "matrix/gl/pxm_gl_texture_capture.h"
+#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
+#include "matrix/gl/shader/asm/pxm_gl_shader_asm.h"
 #include "pxm_gl_support.h"
 #include "pxm_library.h"
 #include "pxm_object.h"
+#include "rux_attr.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
 
@@ -26,6 +28,7 @@ namespace {
 
 // What a begin saves for the drawing inside the capture: the matrices it starts from.
 struct Saved {
+    float clear[4];
     float modelview[16];
     float projection[16];
 };
@@ -100,10 +103,14 @@ long pxm_gl_texture_setup_capture(t_pxm_gl_texture *x, long mode) {
     x->width = w;
     x->height = h;
     x->depth = 1;
-    if (!(r->mode == 1 && r->width == w && r->height == h && r->depthbits == x->capture_depthbits)) {
+    const auto asked = static_cast<int32_t>(mode);
+    if (!(r->mode == pxm_gl_readback_mode(asked) && r->width == w && r->height == h &&
+          r->depthbits == x->capture_depthbits)) {
         if (x->capture_depthbits != 0) x->capture_depthbits = s->depthbits;
-        long err = pxm_gl_readback_create(r, x->capture_depthbits, 0, static_cast<int32_t>(mode), w, h);
-        if (err) err = pxm_gl_readback_create(r, s->depthbits, s->stencilbits, 1, w, h);
+        // The mode asked for, else a framebuffer object, else a pbuffer, with the context's buffers.
+        long err = pxm_gl_readback_create(r, x->capture_depthbits, 0, asked, w, h);
+        for (int32_t fallback = 1; err && fallback <= 3; ++fallback)
+            err = pxm_gl_readback_create(r, s->depthbits, s->stencilbits, fallback, w, h);
         if (err) {
             error("pxm.gl.texture: error creating readback mechanism for capture!");
             return err;
@@ -127,11 +134,14 @@ long pxm_gl_texture_setup_capture(t_pxm_gl_texture *x, long mode) {
     x->gldatatype = f.gldatatype;
     x->glinternal = f.glinternal;
     x->gldatasize = static_cast<int32_t>(pxm_gl_get_datasize_from_datatype(x->gldatatype));
-    pxm_gl_texture_gen(x);
     x->rebuild = 0;
     x->capturing = 0;
-    allocate_storage(x);
-    if (const long err = pxm_gl_readback_attach(r, x->gltarget, x->texture_name)) {
+    // A framebuffer object draws into the texture's own storage; a pbuffer into a texture of its own.
+    if (r->mode == 1) {
+        pxm_gl_texture_gen(x);
+        allocate_storage(x);
+    }
+    if (const long err = pxm_gl_readback_attach(r, x)) {
         error("pxm.gl.texture: error attaching texture to readback mechanism for capture!");
         return err;
     }
@@ -142,10 +152,12 @@ long pxm_gl_texture_setup_capture(t_pxm_gl_texture *x, long mode) {
 
 long pxm_gl_texture_begin_capture(t_pxm_gl_texture *x, long ac, t_atom *av) {
     if (!x) return PXM_ERR_GENERIC;
-    // Any mode asked for (a number, or the setting's word) captures through a framebuffer object.
-    (void)ac;
-    (void)av;
-    const long mode = 1;
+    long mode = pxm_gl_texture_default_capture_mode();
+    if (ac > 0 && av) mode = atom_gettype(av) == A_LONG || atom_gettype(av) == A_FLOAT ? atom_getlong(av) : 0;
+    // A mode no readback has binds nothing.
+    if (mode < 1 || mode > 3) return PXM_ERR_INVALID_PTR;
+    // A texture a "pxm_gl_fbo" attached draws into that object's framebuffer.
+    mode = x->capture_fbo ? 1 : pxm_gl_readback_mode(static_cast<int32_t>(mode));
     if (!x->readback) x->readback = reinterpret_cast<t_object *>(pxm_gl_readback_new());
     t_pxm_gl_readback *r = readback_of(x);
     if (!r) return PXM_ERR_INVALID_PTR;
@@ -153,10 +165,12 @@ long pxm_gl_texture_begin_capture(t_pxm_gl_texture *x, long ac, t_atom *av) {
     int32_t w, h;
     capture_size(x, s, &w, &h);
     const bool moved = x->capture_fbo ? r->fbo != reinterpret_cast<t_pxm_gl_fbo *>(x->capture_fbo) : !r->owns_fbo;
-    if (r->width != w || r->height != h || r->mode != mode || r->depthbits != x->capture_depthbits || moved ||
-        x->needs_create || x->rebuild || x->texture_name <= 0)
+    const bool missing = r->mode == 1 ? x->texture_name <= 0 || moved : !r->pbuffer || r->pbuffer->texture <= 0;
+    if (r->width != w || r->height != h || r->mode != mode || r->depthbits != x->capture_depthbits || missing ||
+        x->needs_create || x->rebuild)
         if (const long err = pxm_gl_texture_setup_capture(x, mode)) return err;
     Saved saved;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, saved.clear);
     glGetFloatv(GL_MODELVIEW_MATRIX, saved.modelview);
     glGetFloatv(GL_PROJECTION_MATRIX, saved.projection);
     glGetIntegerv(GL_DRAW_BUFFER, &r->drawbuffer);
@@ -169,6 +183,7 @@ long pxm_gl_texture_begin_capture(t_pxm_gl_texture *x, long ac, t_atom *av) {
         glGetIntegerv(GL_VIEWPORT, r->viewport);
         glViewport(0, 0, r->width, r->height);
         pxm_gl_report_error("pxm.gl.readback: error setting up viewport!");
+        glClearColor(saved.clear[0], saved.clear[1], saved.clear[2], saved.clear[3]);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         pxm_gl_report_error("pxm.gl.readback: error clearing viewport!");
         glMatrixMode(GL_PROJECTION);
@@ -177,6 +192,9 @@ long pxm_gl_texture_begin_capture(t_pxm_gl_texture *x, long ac, t_atom *av) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadMatrixf(saved.modelview);
+        // Float captures draw their textures through the plain texture program.
+        r->program = x->gldatatype == GL_HALF_FLOAT_ARB || (x->gldatatype == GL_FLOAT && x->capture_wrapper);
+        if (r->program) pxm_gl_shader_default_program_bind(x->rectangle);
     }
     pxm_gl_report_error("pxm.gl.texture: error binding readback mechanism for capture");
     return PXM_ERR_NONE;
@@ -193,6 +211,11 @@ long pxm_gl_texture_end_capture(t_pxm_gl_texture *x, long, t_atom *) {
         pxm_gl_report_error("pxm.gl.texture: error readback pop matrix");
         glViewport(r->viewport[0], r->viewport[1], r->viewport[2], r->viewport[3]);
         if (pxm_gl_readback_flush(r)) error("pxm.gl.texture: error updating readback mechanism for capture!");
+        if (x->capture_wrapper)
+            pxm_gl_readback_tomatrix(r, object_attr_getsym(x->capture_wrapper, gensym("name")));
+        // The program goes with the capture that bound it, whether or not it was read.
+        if (r->program) glDisable(GL_FRAGMENT_PROGRAM_ARB);
+        r->program = 0;
         // Followers grab while the capture's target is still bound.
         pxm_object_notify(x, gensym("capture_complete"), nullptr);
         pxm_gl_readback_end(r);
@@ -202,11 +225,21 @@ long pxm_gl_texture_end_capture(t_pxm_gl_texture *x, long, t_atom *) {
     return PXM_ERR_NONE;
 }
 
+bool pxm_gl_texture_capture_image(const t_pxm_gl_texture *x, int32_t *target, int32_t *name) {
+    const t_pxm_gl_readback *r = reinterpret_cast<const t_pxm_gl_readback *>(x->readback);
+    if (x->capturing != 2 || !r || r->mode == 1 || !r->pbuffer || r->pbuffer->texture <= 0) return false;
+    *target = r->pbuffer->target;
+    *name = r->pbuffer->texture;
+    return true;
+}
+
 void pxm_gl_texture_release_readback(t_pxm_gl_texture *x) {
     if (!x || !x->readback) return;
+    // A capture in progress stops drawing there first.
+    if (x->capturing == 3) pxm_gl_readback_end(readback_of(x));
     pxm_object_free(x->readback);
     x->readback = nullptr;
-    if (x->capturing == 2) x->capturing = 0;
+    if (x->capturing == 2 || x->capturing == 3) x->capturing = 0;
 }
 
 }  // namespace pxm::gl
