@@ -11,6 +11,7 @@
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
 #include "matrix/gl/capture/pxm_gl_texture_capture.h"
+#include "matrix/gl/capture/pxm_gl_texture_grab.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
@@ -73,9 +74,11 @@ void *m_gimme(t_pxm_gl_texture *x, t_symbol *, long ac, t_atom *av) {
     return word(F(x, ac, av));
 }
 
-void *m_capture(t_pxm_gl_texture *x) { return word(pxm_gl_texture_capture_unavailable(x)); }
 void *m_setup_capture(t_pxm_gl_texture *x, long mode) { return word(pxm_gl_texture_setup_capture(x, mode)); }
-long copy_unavailable(t_pxm_gl_texture *x, long, t_atom *) { return pxm_gl_texture_capture_unavailable(x); }
+void *m_screen_grab(t_pxm_gl_texture *x, long w, long h, long left, long bottom) {
+    return word(pxm_gl_texture_screen_grab(x, w, h, left, bottom));
+}
+void *m_depth_grab(t_pxm_gl_texture *x, long w, long h) { return word(pxm_gl_texture_depth_grab(x, w, h)); }
 
 void *m_force_create(t_pxm_gl_texture *x) {
     if (pxm::settings().texture_verbose.load(std::memory_order_relaxed))
@@ -153,6 +156,7 @@ void pxm_gl_texture_release_gl(t_pxm_gl_texture *x) {
 void pxm_gl_texture_dest_changed(t_pxm_gl_texture *x) {
     pxm_gl_texture_refresh_support(x);
     if (x->texture_name > 0) x->needs_create = 1;
+    pxm_gl_texture_capture_source_set(x, x->capture_source);
 }
 
 void pxm_gl_texture_dest_closing(t_pxm_gl_texture *x) {
@@ -232,6 +236,8 @@ t_pxm_gl_texture *pxm_gl_texture_new(t_symbol *dest_name) {
 void pxm_gl_texture_free(t_pxm_gl_texture *x) {
     if (!x) return;
     pxm_gl_texture_detach(x);
+    // The capture source must not notify a texture that is gone.
+    pxm_gl_texture_capture_source_set(x, _pxm_sym_nothing);
     pxm_gl_texture_release_gl(x);
     pxm_gl_texture_release_readback(x);
     // A framebuffer object that attached the texture must not keep pointing at it.
@@ -293,6 +299,8 @@ void pxm_gl_texture_enable_transform(t_pxm_gl_texture *x) {
 long pxm_gl_texture_bind(t_pxm_gl_texture *x, long ac, t_atom *av) {
     if (!x) return PXM_ERR_INVALID_PTR;
     const t_pxm_gl_support *support = pxm_gl_texture_refresh_support(x);
+    if (!x->capture_source_attached && x->capture_source && x->capture_source->name[0])
+        pxm_gl_texture_capture_source_set(x, x->capture_source);
     const GLint active = active_unit(support);
     const int unit = select_unit(support, unit_of(ac, av));
     pxm_gl_report_error("pxm.gl.texture: setting active texture target.");
@@ -404,13 +412,13 @@ t_class *pxm_gl_texture_init() {
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_force_create), "force_create", A_CANT, 0);
     // Grabs take C arguments; the capture messages come from the drawing cycle as messages.
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_setup_capture), "setup_capture", A_CANT, 0);
-    for (const char *grab : {"screen_grab", "depth_grab"})
-        pxm_class_addmethod(c, reinterpret_cast<t_method>(m_capture), grab, A_CANT, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_screen_grab), "screen_grab", A_CANT, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_depth_grab), "depth_grab", A_CANT, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_begin_capture>), "begin_capture",
                         A_DEFER_LOW, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_end_capture>), "end_capture",
                         A_DEFER_LOW, 0);
-    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<copy_unavailable>), "pxm_gl_texture", A_GIMME, 0);
+    pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_copy>), "pxm_gl_texture", A_GIMME, 0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_matrix_message>), "pxm_matrix", A_GIMME,
                         0);
     pxm_class_addmethod(c, reinterpret_cast<t_method>(m_gimme<pxm_gl_texture_tomatrix>), "tomatrix", A_GIMME, 0);

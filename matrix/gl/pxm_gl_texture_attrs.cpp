@@ -10,6 +10,7 @@
 
 #include "matrix/core/pxm_attr_class.h"
 #include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/gl/capture/pxm_gl_texture_grab.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_internal.h"
@@ -206,6 +207,18 @@ void *file_set(void *owner, t_pxm_attr_offset *, long ac, t_atom *av) {
     return word(pxm_gl_texture_read(tex(owner), 1, av));
 }
 
+// The format of what the texture grabs follows the buffer named.
+void *capture_buffer_set(void *owner, t_pxm_attr_offset *a, long ac, t_atom *av) {
+    symbol_set(owner, a, ac, av);
+    return owner && ac > 0 && av && has_word(av) ? word(pxm_gl_texture_capture_format(tex(owner))) : nullptr;
+}
+
+void *capture_source_set(void *owner, t_pxm_attr_offset *, long ac, t_atom *av) {
+    if (!owner || ac < 1 || !av || atom_gettype(av) != A_SYM) return nullptr;
+    pxm_gl_texture_capture_source_set(tex(owner), atom_getsym(av));
+    return nullptr;
+}
+
 t_method m(void *(*f)(void *, t_pxm_attr_offset *, long, t_atom *)) { return reinterpret_cast<t_method>(f); }
 t_method ma(void *(*f)(void *, t_pxm_attr_offset_array *, long, t_atom *)) { return reinterpret_cast<t_method>(f); }
 
@@ -257,10 +270,8 @@ void pxm_gl_texture_add_attributes(t_class *c) {
     scalar(c, "share", lng, offsetof(T, share), reinterpret_cast<t_method>(offset_set));
     scalar(c, "defaultimage", sym, offsetof(T, defaultimage), reinterpret_cast<t_method>(offset_set));
     scalar(c, "capture_depthbits", lng, offsetof(T, capture_depthbits), reinterpret_cast<t_method>(offset_set));
-    // Setting up the capture format and attaching to the source belong to capturing; until then
-    // the names are only kept.
-    scalar(c, "capture_buffer", sym, offsetof(T, capture_buffer), m(symbol_set));
-    scalar(c, "capture_source", sym, offsetof(T, capture_source), reinterpret_cast<t_method>(offset_set));
+    scalar(c, "capture_buffer", sym, offsetof(T, capture_buffer), m(capture_buffer_set));
+    scalar(c, "capture_source", sym, offsetof(T, capture_source), m(capture_source_set));
     scalar(c, "compare_mode", sym, offsetof(T, compare_mode), reinterpret_cast<t_method>(offset_set));
     scalar(c, "compare_func", sym, offsetof(T, compare_func), reinterpret_cast<t_method>(offset_set));
     scalar(c, "texture_mode", sym, offsetof(T, texture_mode), reinterpret_cast<t_method>(offset_set));

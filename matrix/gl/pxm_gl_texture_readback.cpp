@@ -1,6 +1,5 @@
-// Reading a texture back into a matrix ("tomatrix"), loading image and movie files into it
-// ("read"), and the grabs and copies, which answer EROR while the texture has no readback
-// mechanism to grab with.
+// Reading a texture back into a matrix ("tomatrix") and loading image and movie files into it
+// ("read").
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -197,11 +196,6 @@ long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
         pxm_object_method(out, _pxm_sym_frommatrix, m, &conv);
     }
     return PXM_ERR_NONE;
-}
-
-long pxm_gl_texture_capture_unavailable(t_pxm_gl_texture *) {
-    error("pxm.gl.texture: error allocating readback mechanism for capture!");
-    return PXM_ERR_GENERIC;
 }
 
 long pxm_gl_texture_read(t_pxm_gl_texture *x, long ac, t_atom *av) {

@@ -12,6 +12,7 @@
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
 #include "matrix/gl/capture/pxm_gl_texture_capture.h"
+#include "matrix/gl/capture/pxm_gl_texture_grab.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
 #include "pxm_attr.h"
@@ -169,7 +170,8 @@ void pxm_gl_texture_detach(t_pxm_gl_texture *x) {
     x->borrowed_size = 0;
 }
 
-void pxm_gl_texture_notify(t_pxm_gl_texture *x, t_symbol *sender, t_symbol *msg, void *, void *) {
+void pxm_gl_texture_notify(t_pxm_gl_texture *x, t_symbol *sender, t_symbol *msg, void *from, void *) {
+    pxm_gl_texture_capture_notify(x, sender, msg, from);
     if (!x || !has_word(x->attached_name) || sender != x->attached_name) return;
     if (msg == _pxm_sym_rebuilding || msg == _pxm_sym_modified || msg == gensym("free")) pxm_gl_texture_detach(x);
 }

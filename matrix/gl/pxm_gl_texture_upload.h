@@ -66,12 +66,10 @@ long pxm_gl_texture_read(t_pxm_gl_texture *x, long ac, t_atom *av);
 // "tomatrix" with a matrix name or object: reads the texture back into it.
 long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av);
 
-// The grabs and copies, which have no readback mechanism yet: posted, EROR.
-long pxm_gl_texture_capture_unavailable(t_pxm_gl_texture *x);
-
 // Ends borrowing from the attached matrix.
 void pxm_gl_texture_detach(t_pxm_gl_texture *x);
-// Notifications of the attached matrix ("rebuilding", "modified", "free" end the borrowing).
+// Notifications of the attached matrix ("rebuilding", "modified", "free" end the borrowing) and
+// of the capture source.
 void pxm_gl_texture_notify(t_pxm_gl_texture *x, t_symbol *sender, t_symbol *msg, void *from, void *data);
 
 // Whether a "dynamic" char texture keeps A, R, G, B order (uploaded as packed 8888 words).

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "core/pxm_matrix_util.h"
-#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/slab/pxm_gl_slab.h"
 #include "ob3d_fixture.h"
+#include "texture_bytes.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
 #include "pxm_object.h"
@@ -29,16 +29,7 @@ namespace {
 
 using pxmtest::Matrix;
 
-// The RGBA bytes of a texture, or of the pbuffer texture that holds its capture.
-std::vector<unsigned char> bytes_of(t_pxm_gl_texture *t) {
-    std::vector<unsigned char> px(static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4);
-    int32_t target = t->gltarget, name = t->texture_name;
-    pxm::gl::pxm_gl_texture_capture_image(t, &target, &name);
-    glBindTexture(static_cast<GLenum>(target), static_cast<GLuint>(name));
-    glGetTexImage(static_cast<GLenum>(target), 0, GL_BGRA, GL_UNSIGNED_BYTE, px.data());
-    glBindTexture(static_cast<GLenum>(target), 0);
-    return px;
-}
+using gltest::texture_bytes;
 
 class Slab : public pxmtest::Library {
 protected:
@@ -88,7 +79,7 @@ protected:
         pxm_object_method(x_, gensym("draw"));
     }
     // The output texture's pixels as B, G, R, A bytes, first row at the bottom.
-    std::vector<unsigned char> output() { return bytes_of(x_->outtexture); }
+    std::vector<unsigned char> output() { return texture_bytes(x_->outtexture); }
     static bool all_of(const std::vector<unsigned char> &px, std::array<unsigned char, 4> bgra) {
         for (size_t i = 0; i < px.size(); i += 4)
             if (!std::equal(bgra.begin(), bgra.end(), px.begin() + static_cast<std::ptrdiff_t>(i))) return false;
@@ -577,7 +568,7 @@ TEST_F(ShadedSlab, AnInvertSlabGivesTheBytesOfThePlainProgram) {
     EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
     ASSERT_EQ(x_->outtexture->width, 64);
     ASSERT_EQ(x_->outtexture->height, 48);
-    const std::vector<unsigned char> in = bytes_of(x_->intextures[0]), got = bytes_of(x_->outtexture);
+    const std::vector<unsigned char> in = texture_bytes(x_->intextures[0]), got = texture_bytes(x_->outtexture);
     // The shader ran: not the input, not the plain copy.
     ASSERT_NE(got, in);
     EXPECT_EQ(got, plain(kInvert, {{in, true}}));
@@ -592,8 +583,8 @@ TEST_F(ShadedSlab, AMixOfTwoInputsGivesTheBytesOfThePlainProgram) {
     atom_setfloat(amount + 1, 0.75);
     EXPECT_EQ(send("param", {amount[0], amount[1]}), 0);
     render();
-    const std::vector<unsigned char> a = bytes_of(x_->intextures[0]), b = bytes_of(x_->intextures[1]);
-    EXPECT_EQ(bytes_of(x_->outtexture), plain(kMix, {{a, true}, {b, true}}, 0.75f));
+    const std::vector<unsigned char> a = texture_bytes(x_->intextures[0]), b = texture_bytes(x_->intextures[1]);
+    EXPECT_EQ(texture_bytes(x_->outtexture), plain(kMix, {{a, true}, {b, true}}, 0.75f));
 }
 
 TEST_F(ShadedSlab, TwoChainedSlabsGiveTheBytesOfTwoPasses) {
@@ -607,11 +598,11 @@ TEST_F(ShadedSlab, TwoChainedSlabsGiveTheBytesOfTwoPasses) {
     EXPECT_EQ(to(second, "pxm_matrix", {s("gl4_pix_b")}), 0);
     EXPECT_EQ(longs(second, "dim"), (std::vector<t_atom_long>{64, 48})) << "the first slab's output sizes the second";
     render();
-    const std::vector<unsigned char> a = bytes_of(x_->intextures[0]), b = bytes_of(second->intextures[1]);
+    const std::vector<unsigned char> a = texture_bytes(x_->intextures[0]), b = texture_bytes(second->intextures[1]);
     const std::vector<unsigned char> first = plain(kInvert, {{a, true}});
-    EXPECT_EQ(bytes_of(x_->outtexture), first);
+    EXPECT_EQ(texture_bytes(x_->outtexture), first);
     // A captured texture is not turned over when drawn.
-    EXPECT_EQ(bytes_of(second->outtexture), plain(kMix, {{first, false}, {b, true}}));
+    EXPECT_EQ(texture_bytes(second->outtexture), plain(kMix, {{first, false}, {b, true}}));
 }
 
 }  // namespace
