@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "matrix/gl/buffer/pxm_gl_buffer.h"
 #include "matrix/gl/mesh/pxm_gl_mesh.h"
 #include "matrix/gl/pxm_gl_fbo_class.h"
 #include "matrix/gl/pxm_gl_texture.h"
@@ -198,6 +199,8 @@ void pxm_gl_init(void) {
     pxm::gl::pxm_gl_mesh_init();
     pxm::gl::pxm_gl_shader_init();
     pxm::gl::pxm_gl_texture_init();
+    pxm::gl::pxm_gl_pbo_init();
+    pxm::gl::pxm_gl_vbo_init();
     pxm::gl::pxm_gl_slab_init();
     pxm::gl::pxm_gl_readback_init();
     ob3d_syms();

@@ -29,30 +29,19 @@ void draw_triangle() {
     glEnd();
 }
 
-// The same drawing by a plain EGL program into a framebuffer object of an RGBA8 texture, cleared
-// blue, read back: A R G B cells, the top row first.
+// The same drawing by a plain EGL program into a framebuffer object, cleared blue: A R G B cells,
+// the top row first.
 std::vector<unsigned char> plain_triangle(int w, int h) {
+    const std::vector<unsigned char> bgra = gltest::plain_fbo_frame(
+        w, h,
+        [] {
+            glClearColor(0, 0, 1, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            draw_triangle();
+        },
+        GL_BGRA);
     std::vector<unsigned char> argb;
-    gltest::OutsideContext outside;
-    if (!outside.ok()) return argb;
-    GLuint texture = 0, fbo = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    auto gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(eglGetProcAddress("glGenFramebuffers"));
-    auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
-    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(eglGetProcAddress("glFramebufferTexture2D"));
-    gen(1, &fbo);
-    bind(GL_FRAMEBUFFER, fbo);
-    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    glViewport(0, 0, w, h);
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    draw_triangle();
-    std::vector<unsigned char> bgra(static_cast<size_t>(w * h * 4));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
-    for (int y = h - 1; y >= 0; --y)
+    for (int y = h - 1; y >= 0 && !bgra.empty(); --y)
         for (int x = 0; x < w; ++x) {
             const unsigned char *p = bgra.data() + (y * w + x) * 4;
             argb.insert(argb.end(), {p[3], p[2], p[1], p[0]});

@@ -1,5 +1,7 @@
 #include "gl_test_util.h"
 
+#include <GL/glext.h>
+
 #include <cstring>
 
 #include "matrix/gl/pxm_gl_internal.h"
@@ -72,6 +74,35 @@ OutsideContext::~OutsideContext() {
     if (eglGetCurrentContext() == context_) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
     if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
+}
+
+std::vector<unsigned char> fbo_frame(int w, int h, const std::function<void()> &draw, GLenum format) {
+    auto gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(eglGetProcAddress("glGenFramebuffers"));
+    auto bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(eglGetProcAddress("glBindFramebuffer"));
+    auto attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(eglGetProcAddress("glFramebufferTexture2D"));
+    auto drop = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(eglGetProcAddress("glDeleteFramebuffers"));
+    GLuint texture = 0, fbo = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    gen(1, &fbo);
+    bind(GL_FRAMEBUFFER, fbo);
+    attach(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glViewport(0, 0, w, h);
+    draw();
+    std::vector<unsigned char> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, format, GL_UNSIGNED_BYTE, px.data());
+    bind(GL_FRAMEBUFFER, 0);
+    drop(1, &fbo);
+    glDeleteTextures(1, &texture);
+    return px;
+}
+
+std::vector<unsigned char> plain_fbo_frame(int w, int h, const std::function<void()> &draw, GLenum format) {
+    OutsideContext outside;
+    return outside.ok() ? fbo_frame(w, h, draw, format) : std::vector<unsigned char>();
 }
 
 }  // namespace gltest

@@ -6,6 +6,7 @@
 #define MESA_EGL_NO_X11_HEADERS 1
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <GL/gl.h>
 
 #include <cstddef>
 #include <functional>
@@ -52,6 +53,14 @@ private:
     EGLContext context_ = EGL_NO_CONTEXT;
     EGLSurface surface_ = EGL_NO_SURFACE;
 };
+
+// What `draw` draws into a framebuffer object of an RGBA8 texture of w x h in the current context
+// (viewport set, nothing else), read back with glReadPixels in the given format (4 bytes a pixel),
+// bottom row first. The framebuffer object goes afterwards.
+std::vector<unsigned char> fbo_frame(int w, int h, const std::function<void()> &draw, GLenum format = GL_RGBA);
+// The same by a plain EGL program outside the layer; empty when no context could be had. The
+// layer's context current before is current again only when the caller makes it so.
+std::vector<unsigned char> plain_fbo_frame(int w, int h, const std::function<void()> &draw, GLenum format = GL_RGBA);
 
 // Whether slot i of a table still holds its binding stub.
 inline bool unbound(t_pxm_glproctable *t, size_t slot) { return pxm::gl::proc_slots(t)[slot] == pxm::gl::proc_stub(slot); }
