@@ -154,14 +154,20 @@ BENCHMARK(BM_mesh_ob3d_draw_client_arrays)->Unit(benchmark::kMillisecond);
 void BM_mesh_ob3d_draw_vertex_buffers(benchmark::State &state) { mesh_draw(state, "vbo"); }
 BENCHMARK(BM_mesh_ob3d_draw_vertex_buffers)->Unit(benchmark::kMillisecond);
 
+// The plain program's arrays in a 256 x 256 EGL context of its own.
+struct PlainScene {
+    Surface s{256};
+    const StripArrays a{s.m};
+    pxmbench::EglContext context{256, 256};
+};
+
 void BM_plain_draw_client_arrays(benchmark::State &state) {
-    Surface s(256);
-    const StripArrays a(s.m);
-    pxmbench::EglContext context(256, 256);
-    if (!context.ok()) {
+    PlainScene p;
+    if (!p.context.ok()) {
         state.SkipWithError("no EGL context");
         return;
     }
+    const StripArrays &a = p.a;
     const void *const pointers[4] = {a.positions.data(), a.texcoords.data(), a.normals.data(), a.colours.data()};
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -172,13 +178,12 @@ void BM_plain_draw_client_arrays(benchmark::State &state) {
 BENCHMARK(BM_plain_draw_client_arrays)->Unit(benchmark::kMillisecond);
 
 void BM_plain_draw_vertex_buffers(benchmark::State &state) {
-    Surface s(256);
-    const StripArrays a(s.m);
-    pxmbench::EglContext context(256, 256);
-    if (!context.ok()) {
+    PlainScene p;
+    if (!p.context.ok()) {
         state.SkipWithError("no EGL context");
         return;
     }
+    const StripArrays &a = p.a;
     auto gen = reinterpret_cast<PFNGLGENBUFFERSPROC>(eglGetProcAddress("glGenBuffers"));
     auto bind = reinterpret_cast<PFNGLBINDBUFFERPROC>(eglGetProcAddress("glBindBuffer"));
     auto data = reinterpret_cast<PFNGLBUFFERDATAPROC>(eglGetProcAddress("glBufferData"));

@@ -20,6 +20,7 @@
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/slab/pxm_gl_slab.h"
 #include "ob3d_fixture.h"
+#include "plain_gl.h"
 #include "texture_bytes.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
@@ -370,49 +371,6 @@ std::string description(const char *fragment) {
            "</language>\n</shader>\n";
 }
 
-// The GL 2 and framebuffer entry points of the plain program, from EGL.
-struct Gl2 {
-    PFNGLCREATESHADERPROC CreateShader;
-    PFNGLSHADERSOURCEPROC ShaderSource;
-    PFNGLCOMPILESHADERPROC CompileShader;
-    PFNGLCREATEPROGRAMPROC CreateProgram;
-    PFNGLATTACHSHADERPROC AttachShader;
-    PFNGLLINKPROGRAMPROC LinkProgram;
-    PFNGLUSEPROGRAMPROC UseProgram;
-    PFNGLGETUNIFORMLOCATIONPROC GetUniformLocation;
-    PFNGLUNIFORM1IPROC Uniform1i;
-    PFNGLUNIFORM1FPROC Uniform1f;
-    PFNGLACTIVETEXTUREPROC ActiveTexture;
-    PFNGLMULTITEXCOORD2FARBPROC MultiTexCoord2f;
-    PFNGLGENFRAMEBUFFERSPROC GenFramebuffers;
-    PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
-    PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
-    PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers;
-    PFNGLDELETEPROGRAMPROC DeleteProgram;
-    PFNGLDELETESHADERPROC DeleteShader;
-    Gl2() {
-        auto get = [](const char *n) { return eglGetProcAddress(n); };
-        CreateShader = reinterpret_cast<PFNGLCREATESHADERPROC>(get("glCreateShader"));
-        ShaderSource = reinterpret_cast<PFNGLSHADERSOURCEPROC>(get("glShaderSource"));
-        CompileShader = reinterpret_cast<PFNGLCOMPILESHADERPROC>(get("glCompileShader"));
-        CreateProgram = reinterpret_cast<PFNGLCREATEPROGRAMPROC>(get("glCreateProgram"));
-        AttachShader = reinterpret_cast<PFNGLATTACHSHADERPROC>(get("glAttachShader"));
-        LinkProgram = reinterpret_cast<PFNGLLINKPROGRAMPROC>(get("glLinkProgram"));
-        UseProgram = reinterpret_cast<PFNGLUSEPROGRAMPROC>(get("glUseProgram"));
-        GetUniformLocation = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(get("glGetUniformLocation"));
-        Uniform1i = reinterpret_cast<PFNGLUNIFORM1IPROC>(get("glUniform1i"));
-        Uniform1f = reinterpret_cast<PFNGLUNIFORM1FPROC>(get("glUniform1f"));
-        ActiveTexture = reinterpret_cast<PFNGLACTIVETEXTUREPROC>(get("glActiveTexture"));
-        MultiTexCoord2f = reinterpret_cast<PFNGLMULTITEXCOORD2FARBPROC>(get("glMultiTexCoord2f"));
-        GenFramebuffers = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(get("glGenFramebuffers"));
-        BindFramebuffer = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(get("glBindFramebuffer"));
-        FramebufferTexture2D = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(get("glFramebufferTexture2D"));
-        DeleteFramebuffers = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(get("glDeleteFramebuffers"));
-        DeleteProgram = reinterpret_cast<PFNGLDELETEPROGRAMPROC>(get("glDeleteProgram"));
-        DeleteShader = reinterpret_cast<PFNGLDELETESHADERPROC>(get("glDeleteShader"));
-    }
-};
-
 // One input of a plain pass: B, G, R, A bytes of a w x h rectangle texture and whether the
 // texture matrix turns it upside down (as a texture fed from a matrix is drawn).
 struct PlainInput {
@@ -425,7 +383,7 @@ struct PlainInput {
 std::vector<unsigned char> plain_pass(const char *fragment, const std::vector<PlainInput> &in, int w, int h,
                                       float amount) {
     constexpr GLenum kRect = GL_TEXTURE_RECTANGLE_ARB;
-    Gl2 gl;
+    const gltest::PlainGl gl;
     std::vector<GLuint> tex(in.size() + 1);
     glGenTextures(static_cast<GLsizei>(tex.size()), tex.data());
     for (size_t i = 0; i <= in.size(); ++i) {
@@ -438,13 +396,7 @@ std::vector<unsigned char> plain_pass(const char *fragment, const std::vector<Pl
     gl.GenFramebuffers(1, &fbo);
     gl.BindFramebuffer(GL_FRAMEBUFFER, fbo);
     gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, kRect, tex.back(), 0);
-    auto shader = [&](GLenum kind, const char *text) {
-        const GLuint s = gl.CreateShader(kind);
-        gl.ShaderSource(s, 1, &text, nullptr);
-        gl.CompileShader(s);
-        return s;
-    };
-    const GLuint vs = shader(GL_VERTEX_SHADER, kVertex), fs = shader(GL_FRAGMENT_SHADER, fragment);
+    const GLuint vs = gl.shader(GL_VERTEX_SHADER, kVertex), fs = gl.shader(GL_FRAGMENT_SHADER, fragment);
     const GLuint program = gl.CreateProgram();
     gl.AttachShader(program, vs);
     gl.AttachShader(program, fs);
