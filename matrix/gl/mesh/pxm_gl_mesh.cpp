@@ -29,7 +29,7 @@ struct DrawMode {
     int32_t primitive;
 };
 
-// GL 3.2's adjacency primitives carry the values of the geometry-shader extension.
+// GL 3.2's adjacency primitives, which the geometry-shader extension also names.
 constexpr DrawMode kDrawModes[] = {
     {"points", GL_POINTS},         {"lines", GL_LINES},
     {"line_loop", GL_LINE_LOOP},   {"line_strip", GL_LINE_STRIP},
@@ -37,8 +37,10 @@ constexpr DrawMode kDrawModes[] = {
     {"tri_grid", GL_TRIANGLE_STRIP}, {"tri_fan", GL_TRIANGLE_FAN},
     {"quads", GL_QUADS},           {"quad_strip", GL_QUAD_STRIP},
     {"quad_grid", GL_QUAD_STRIP},  {"polygon", GL_POLYGON},
-    {"lines_adjacency", 10},       {"line_strip_adjacency", 11},
-    {"triangles_adjacency", 12},   {"triangle_strip_adjacency", 13},
+    {"lines_adjacency", GL_LINES_ADJACENCY},
+    {"line_strip_adjacency", GL_LINE_STRIP_ADJACENCY},
+    {"triangles_adjacency", GL_TRIANGLES_ADJACENCY},
+    {"triangle_strip_adjacency", GL_TRIANGLE_STRIP_ADJACENCY},
 };
 
 void *m_draw(t_pxm_gl_mesh *x) {
@@ -135,7 +137,6 @@ const MeshSyms &mesh_syms() {
         y.displaylist = gensym("displaylist");
         y.tri_grid = gensym("tri_grid");
         y.quad_grid = gensym("quad_grid");
-        y.matrixoutput = gensym("matrixoutput");
         y.get_render_ptr = gensym("get_render_ptr");
         y.setup = gensym("setup");
         return y;

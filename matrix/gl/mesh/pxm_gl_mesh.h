@@ -71,7 +71,7 @@ struct MeshSyms {
     t_symbol *pxm_matrix, *vertex, *position, *texcoord, *normal, *color, *diffuse, *specular, *edgeflag, *tangent,
         *bitangent, *index, *none, *POSITION, *NORMAL, *TANGENT, *BITANGENT, *TEXCOORD, *VERTEX_ATTR;
     t_symbol *auto_, *var, *vbo, *dl, *vertexarray, *vertexbuffer, *displaylist;
-    t_symbol *tri_grid, *quad_grid, *matrixoutput, *get_render_ptr, *setup;
+    t_symbol *tri_grid, *quad_grid, *get_render_ptr, *setup;
 };
 const MeshSyms &mesh_syms();
 

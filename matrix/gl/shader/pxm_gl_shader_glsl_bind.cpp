@@ -3,9 +3,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "matrix/gl/mesh/pxm_gl_mesh.h"
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
 #include "matrix/gl/shader/pxm_gl_shader_state.h"
-#include "pxm_gl_cache.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_gl_support.h"
 #include "pxm_library.h"
@@ -27,8 +27,6 @@ bool is_vertex_data(const t_symbol *state) {
     return state && (state == y.POSITION || state == y.NORMAL || state == y.TEXCOORD || state == y.TANGENT ||
                      state == y.BITANGENT || state == y.VERTEX_ATTR);
 }
-
-bool holds_data(const t_pxm_gl_cache *c) { return c && c->valid && c->data; }
 
 // The drawing mesh's geometry cache of a vertex-data state, rebuilt first when it has no data;
 // null when the drawing object is no mesh or the cache stays empty.
