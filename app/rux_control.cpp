@@ -237,7 +237,7 @@ const Entry kMessages[] = {
     {"updatecommand", M(ctl::updatecommand), {A_CANT}, 0},
     {"updatemenu", M(ctl::updatemenu), {A_CANT}, 0},
     {"snaptogrid", M(ctl::snaptogrid), {A_LONG}, 0},
-    {"preferences", M(ctl::accept), {A_GIMME}, 0},
+    {"preferences", M(ctl::preferences), {A_GIMME}, 0},
     {"debugpanel", M(ctl::accept), {A_GIMME}, 0},
     {"filepreferences", M(ctl::accept), {A_GIMME}, 0},
     {"defaults", M(ctl::accept), {A_GIMME}, 0},

@@ -14,6 +14,7 @@ void *accept(t_object *x);
 
 // ---- windows and documents (rux_control_windows.cpp) ----
 void *ruxwindow(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *preferences(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "favoritefont" (name): the name joins the font panel's favourite fonts.
 void *favoritefont(t_object *x, t_symbol *name);
 void *closeall(t_object *x, t_symbol *s, long ac, t_atom *av);

@@ -8,6 +8,7 @@
 #include "kernel/object_internal.h"
 #include "tools/console/jruxwindow.h"
 #include "tools/fontpanel/fontpanel.h"
+#include "tools/inspector/inspector.h"
 
 namespace rux {
 namespace ctl {
@@ -16,6 +17,12 @@ void *accept(t_object *) { return nullptr; }
 
 void *ruxwindow(t_object *, t_symbol *, long, t_atom *) {
     jruxwindow_show();
+    return nullptr;
+}
+
+// "preferences": the preferences window is the control object's single inspector.
+void *preferences(t_object *x, t_symbol *, long, t_atom *) {
+    singleinspector_open(x);
     return nullptr;
 }
 

@@ -10,7 +10,7 @@
 #include "rux_sysmem.h"
 #include "kernel/object_internal.h"
 #include "kernel/walk_guard.h"
-#include "tools/inspector_rows.h"
+#include "tools/inspector/inspector_rows.h"
 
 namespace rux {
 

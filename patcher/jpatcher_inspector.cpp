@@ -1,9 +1,11 @@
-// The patcher's inspector requests, accepted and remembered.
+// The patcher's inspector requests: "inspector" goes on to the patcher's first view, which opens
+// the inspector on the boxes; "objectlist" is accepted. The last request is remembered.
 #include "patcher/jpatcher_inspector.h"
 
 #include <initializer_list>
 
 #include "rux_atom.h"
+#include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
@@ -18,6 +20,8 @@ void *m_request(t_object *x, t_symbol *s, long ac, t_atom *av) {
     g_last.patcher = x;
     g_last.box = ac > 0 && atom_gettype(av) == A_OBJ ? static_cast<t_object *>(atom_getobj(av)) : nullptr;
     ++g_last.count;
+    if (s == gensym("inspector"))
+        if (t_object *view = object_attr_getobj(x, gensym("firstview"))) object_method_typed(view, s, ac, av, nullptr);
     return nullptr;
 }
 

@@ -1,6 +1,6 @@
 // "inspector" and "objectlist" of a patcher: the inspector button of a box asks for the inspector
-// of a box or for the list of object names. Until the inspector and the list exist the patcher
-// accepts both and remembers the last request.
+// of a box or for the list of object names. "inspector" goes on to the patcher's first view; the
+// list does not exist yet. The patcher remembers the last request.
 #pragma once
 
 #include "rux_types.h"

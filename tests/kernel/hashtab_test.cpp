@@ -11,7 +11,6 @@
 #include "kernel/linklist.h"
 #include "kernel/linklist_test_probe.h"
 #include "rux_sysmem.h"
-#include "tools/inspector_rows.h"
 
 using namespace ruxtest;
 

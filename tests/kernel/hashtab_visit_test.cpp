@@ -9,7 +9,6 @@
 #include "kernel/kernel_test_util.h"
 #include "kernel/linklist.h"
 #include "kernel/linklist_test_probe.h"
-#include "tools/inspector_rows.h"
 
 using namespace ruxtest;
 
@@ -140,32 +139,6 @@ TEST(HashtabVisit, SortedVisitFollowsTheComparisonAndSurvivesDeletions) {
     EXPECT_EQ(seen, (Ids{11, 8, 6, 1, 0}));
     EXPECT_EQ(hashtab_getsize(x), 4);
     object_free(x);
-}
-
-TEST(HashtabVisit, InspectorSortsAndFiltersTheRowsOfTwoTables) {
-    t_hashtab *a = hashtab_new(0), *b = hashtab_new(0);
-    hashtab_flags(a, ITEM_FLAG_DATA);
-    hashtab_flags(b, ITEM_FLAG_DATA);
-    for (const char *name : {"size", "color", "fontname"}) hashtab_store(a, gensym(name), value(1));
-    for (const char *name : {"bgcolor", "patching_rect"}) hashtab_store(b, gensym(name), value(2));
-    struct Case {
-        const char *filter;
-        Texts shown;
-    } cases[] = {
-        {"", {"bgcolor", "color", "fontname", "patching_rect", "size"}},
-        {"color", {"bgcolor", "color"}},
-        {"zzz", {}},
-    };
-    for (const Case &c : cases) {
-        rux::inspector_rows_clear();
-        EXPECT_EQ(hashtab_funall_sorted2(a, b, gensym(c.filter)), 0);
-        Texts shown;
-        for (t_symbol *s : rux::inspector_rows_shown()) shown.push_back(s->name);
-        EXPECT_EQ(shown, c.shown) << c.filter;
-    }
-    rux::inspector_rows_clear();
-    object_free(a);
-    object_free(b);
 }
 
 long is_sixty(void *v, void *) { return item_id(v) == 60; }

@@ -10,6 +10,7 @@
 #include "rux_jbox.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
+#include "tools/inspector/inspector.h"
 #include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview.h"
@@ -107,6 +108,12 @@ void *m_objectpalette(View *x, t_symbol *, long ac, t_atom *av) {
     return nullptr;
 }
 
+// "inspector" (box atoms): the floating inspector shows these boxes of this view, in front.
+void *m_inspector(View *x, t_symbol *, long ac, t_atom *av) {
+    rux::inspector_showfor(reinterpret_cast<t_object *>(x), ac, av);
+    return nullptr;
+}
+
 }  // namespace
 
 void patcherview_addcommands(t_class *c) {
@@ -122,6 +129,7 @@ void patcherview_addcommands(t_class *c) {
     class_addmethod(c, reinterpret_cast<t_method>(cmd_paste), "contextualpaste", A_GIMMEBACK, 0);
     class_addmethod(c, reinterpret_cast<t_method>(m_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<t_method>(m_objectpalette), "objectpalette", A_GIMME, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(m_inspector), "inspector", A_GIMME, 0);
 }
 
 }  // namespace rux
