@@ -283,6 +283,27 @@ TEST_F(Inspector, PreferencesTwiceShowOneWindowAtTheDefaultPlace) {
     EXPECT_EQ(rux::singleinspector_for(a), nullptr);
 }
 
+TEST_F(Inspector, ThePreferencesWindowIsShapedByTheControlObject) {
+    t_object *control = static_cast<t_object *>(gensym("rux")->thing);
+    ASSERT_NE(control, nullptr);
+    object_method(control, gensym("preferences"));
+    object_method(control, gensym("preferences"));
+    auto *si = reinterpret_cast<rux::t_singleinspector *>(rux::singleinspector_for(control));
+    ASSERT_NE(si, nullptr);
+    EXPECT_EQ(object_attr_getsym(si->window, gensym("title")), gensym("Preferences"));
+    double r[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(si->window, gensym("rect"), 4, r);
+    EXPECT_EQ((std::vector<double>(r, r + 4)), (std::vector<double>{100, 100, 640, 360}));
+    rux::t_inspector *box = rux::inspector_cast(si->box);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->clueclass, gensym("rux"));
+    EXPECT_EQ(box->cluelookupattr, 1);
+    EXPECT_DOUBLE_EQ(box->name_width, 336);
+    EXPECT_GT(hashtab_getsize(box->rows), 0);
+    object_free(si->window);
+    EXPECT_EQ(rux::singleinspector_for(control), nullptr);
+}
+
 TEST_F(Inspector, FreeingTheInspectedObjectClosesItsWindowAndForgetsItsPlace) {
     t_object *a = thing();
     t_object *si = rux::singleinspector_open(a);

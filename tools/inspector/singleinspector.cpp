@@ -132,7 +132,8 @@ void *single_new(t_symbol *, long ac, t_atom *av) {
     if (kept != rects().end()) {
         std::memcpy(rect, kept->second.r, sizeof(rect));
     } else {
-        if (answers(o, "inspector_rect")) object_method(o, INSP_SYM("inspector_rect"), rect);
+        if (answers(o, "inspector_rect"))
+            object_method(o, INSP_SYM("inspector_rect"), rect, rect + 1, rect + 2, rect + 3);
         if (rect[0] == 0) rect[0] = 100;
         if (rect[1] == 0) rect[1] = 100;
         if (rect[2] == 0) rect[2] = 300;
@@ -145,7 +146,7 @@ void *single_new(t_symbol *, long ac, t_atom *av) {
     const char *extras = nullptr;
     if (answers(o, "inspector_tabextras")) object_method(o, INSP_SYM("inspector_tabextras"), &extras);
     double c[4] = {0.94, 0.94, 0.94, 1};
-    if (answers(o, "inspector_color")) object_method(o, INSP_SYM("inspector_color"), c);
+    if (answers(o, "inspector_color")) object_method(o, INSP_SYM("inspector_color"), c, c + 1, c + 2, c + 3);
     t_inspector *box = x->window ? inspector_newbox(x->window, &x->ob, x->objects, 0, x->tabheight,
                                                     {c[0], c[1], c[2], c[3]})
                                  : nullptr;
