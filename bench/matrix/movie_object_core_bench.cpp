@@ -9,6 +9,9 @@
 // - "read" to the first frame out, against the tool decoding the first frame (goal: at most twice
 //   its time).
 // - a message run at once through the movie's queue ("stop" of a stopped movie; goal 2 µs).
+// - the Motion JPEG movie cut ten times (a frame each, eleven pieces left) stepped by "frame"
+//   through the offscreen world, against the tool decoding the uncut file. Goal: 0.8 of the
+//   tool's frames a second.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -117,6 +120,39 @@ void frames(benchmark::State &state, const std::string &codec, bool direct, cons
 }
 
 void BM_FrameMjpegNormal(benchmark::State &state) { frames(state, "mjpeg", false, "argb"); }
+
+void BM_FrameEditedMjpeg(benchmark::State &state) {
+    const std::string path = movie("mjpeg");
+    _pxm_qt_optimize = 1;
+    void *x = path.empty() ? nullptr : opened(path, false, "argb");
+    pxm_matrix *out = pxmbench::matrix("char", 4, 1920, 1080);
+    if (!x || !out) {
+        state.SkipWithError("the movie could not be made or read");
+        return;
+    }
+    // Frames 50, 45, ... 5 go, the last first: eleven pieces of the movie remain.
+    set(x, "editmode", 2);
+    for (long f = 50; f >= 5; f -= 5) {
+        t_atom range[2];
+        atom_setlong(range, f);
+        atom_setlong(range + 1, f + 1);
+        object_method_typed(x, gensym("cut"), 2, range, nullptr);
+    }
+    const long left = kFrames - 10;
+    calc(x, out);
+    long count = 0;
+    for (auto _ : state) {
+        for (long f = 0; f < left; ++f) {
+            message(x, "frame", f);
+            calc(x, out);
+            ++count;
+        }
+        benchmark::DoNotOptimize(out->data);
+    }
+    state.SetItemsProcessed(count);
+    object_free(out);
+    object_free(x);
+}
 void BM_FrameMjpegDirect(benchmark::State &state) { frames(state, "mjpeg", true, "argb"); }
 void BM_FrameMjpegUyvy(benchmark::State &state) { frames(state, "mjpeg", false, "uyvy"); }
 void BM_FrameH264Normal(benchmark::State &state) { frames(state, "h264", false, "argb"); }
@@ -222,6 +258,7 @@ void BM_RunNowDefer(benchmark::State &state) {
     object_free(x);
 }
 
+BENCHMARK(BM_FrameEditedMjpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameMjpegNormal)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameMjpegDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameMjpegUyvy)->Unit(benchmark::kMillisecond)->UseRealTime();
