@@ -33,6 +33,11 @@ juce::String cell_atomstext(long count, const t_atom *atoms) {
     return s;
 }
 
+juce::String cell_itemtext(const t_atom &item) {
+    if (atom_gettype(&item) == A_SYM) return plat::juce_text(atom_getsym(&item)->name);
+    return cell_atomstext(1, &item);
+}
+
 juce::Colour cell_colour(const t_jrgba &c) {
     return juce::Colour::fromFloatRGBA(static_cast<float>(c.red), static_cast<float>(c.green),
                                        static_cast<float>(c.blue), static_cast<float>(c.alpha));

@@ -32,6 +32,8 @@ private:
 
 // The atoms as text (empty for none).
 juce::String cell_atomstext(long count, const t_atom *atoms);
+// A menu item's text: a symbol as it reads, without the quotes its text form would give it.
+juce::String cell_itemtext(const t_atom &item);
 // A colour of the drawing interface as a toolkit colour.
 juce::Colour cell_colour(const t_jrgba &c);
 

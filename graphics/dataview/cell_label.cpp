@@ -313,7 +313,7 @@ void LabelCustomComponent::showMenu() {
     }
     if (items.empty()) return;
     juce::PopupMenu menu;
-    for (size_t i = 0; i < items.size(); ++i) menu.addItem(static_cast<int>(i + 1), cell_atomstext(1, &items[i]));
+    for (size_t i = 0; i < items.size(); ++i) menu.addItem(static_cast<int>(i + 1), cell_itemtext(items[i]));
     const juce::Point<int> at = getScreenPosition().translated(static_cast<int>(getWidth() * 0.6), getHeight());
     const int chosen = cell_runpopup(menu, at);
     if (!alive || chosen <= 0 || chosen > static_cast<int>(items.size())) return;

@@ -45,10 +45,10 @@ juce::String MenuCustomComponent::shownText() {
         char *enabled = nullptr;
         const long n = cell_getmenu(view, row, columnId, items, kMenuRoom, &enabled);
         sysmem_freeptr(enabled);
-        return index >= 0 && index < n ? cell_atomstext(1, &items[index]) : juce::String();
+        return index >= 0 && index < n ? cell_itemtext(items[index]) : juce::String();
     }
     t_atom atoms[16];
-    return readAtoms(atoms) > 0 ? cell_atomstext(1, &atoms[0]) : juce::String();
+    return readAtoms(atoms) > 0 ? cell_itemtext(atoms[0]) : juce::String();
 }
 
 void MenuCustomComponent::paint(juce::Graphics &g) {
@@ -138,7 +138,7 @@ void MenuCustomComponent::openMenu() {
         char *enabled = nullptr;
         count = cell_getmenu(view, row, columnId, items, kMenuRoom, &enabled);
         for (long i = 0; i < count; ++i) {
-            const juce::String text = cell_atomstext(1, &items[i]);
+            const juce::String text = cell_itemtext(items[i]);
             if (text == "-")
                 menu.addSeparator();
             else

@@ -107,7 +107,9 @@ TEST(ClueStore, TheShippedFileHoldsTheCluesTheRuntimeAsksFor) {
     const std::pair<const char *, const char *> asked[] = {
         {"jpatcher", "growbox"}, {"jpatcher", "allowmodwarning"}, {"jdataview", "columnheader"},
         {"ruxwindow", "order"},  {"ruxwindow", "object"},          {"ruxwindow", "message"},
-        {"ruxwindow", "ordercell"}, {"commands", "ruxwindow"},     {"commands", "quit"}};
+        {"ruxwindow", "ordercell"}, {"commands", "ruxwindow"},     {"commands", "quit"},
+        {"inspector", "toolheader"}, {"inspector", "attrnameheader"}, {"inspector", "nameheader"},
+        {"inspector", "valueheader"}, {"inspector", "toolcell"},  {"commands", "inspector"}};
     for (const auto &a : asked) {
         std::string title, text;
         EXPECT_TRUE(rux::jclue_lookup(a.first, a.second, &title, &text)) << a.first << " " << a.second;

@@ -73,6 +73,7 @@ void ensure_window(t_inspectorcontroller *x) {
     t_object *w = inspector_newwindow(&x->ob, g_rect[2] != 0 ? g_rect : fallback, INSP_SYM("inspectorwindow"));
     if (!w) return;
     x->window = w;
+    inspector_makefloating(w);
     if (t_object *view = inspector_firstview(w)) object_attr_setobj(view, INSP_SYM("owner"), &x->ob);
 }
 

@@ -225,6 +225,8 @@ void tabbar_initclass();
 
 // ---- windows (inspector_window.cpp)
 t_object *inspector_newwindow(t_object *owner, const double rect[4], t_symbol *toolbarid);
+// Makes the window a floating one, above the document windows.
+void inspector_makefloating(t_object *window);
 t_inspector *inspector_newbox(t_object *window, t_object *caller, const t_objectlist *objects, long boxtarget,
                               double tabheight, const t_jrgba &colour);
 void inspector_placetabs(t_object *window, t_object *tabs, double tabheight);

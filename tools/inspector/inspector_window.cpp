@@ -41,6 +41,16 @@ t_object *inspector_newwindow(t_object *owner, const double rect[4], t_symbol *t
     return window;
 }
 
+void inspector_makefloating(t_object *window) {
+    if (!inspector_alive(window)) return;
+    t_atom av[2];
+    atom_setsym(av, INSP_SYM("flags"));
+    atom_setsym(av + 1, INSP_SYM("float"));
+    object_method_typed(window, INSP_SYM("window"), 2, av, nullptr);
+    atom_setsym(av, INSP_SYM("exec"));
+    object_method_typed(window, INSP_SYM("window"), 1, av, nullptr);
+}
+
 t_inspector *inspector_newbox(t_object *window, t_object *caller, const t_objectlist *objects, long boxtarget,
                               double tabheight, const t_jrgba &colour) {
     if (!inspector_alive(window)) return nullptr;

@@ -10,6 +10,7 @@
 #include "rux_jbox.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
 #include "tools/inspector/inspector.h"
 #include "view/canvas/canvas_edit_util.h"
 #include "view/canvas/patcher_component.h"
@@ -108,11 +109,27 @@ void *m_objectpalette(View *x, t_symbol *, long ac, t_atom *av) {
     return nullptr;
 }
 
-// "inspector" (box atoms): the floating inspector shows these boxes of this view, in front.
-void *m_inspector(View *x, t_symbol *, long ac, t_atom *av) {
-    rux::inspector_showfor(reinterpret_cast<t_object *>(x), ac, av);
+// "inspector" (box atoms): the floating inspector shows these boxes of this view, in front. From
+// a menu (its item's number instead of boxes) it shows the selected boxes.
+void *cmd_inspector(View *x, t_symbol *, long ac, t_atom *av, t_atom *) {
+    auto *view = reinterpret_cast<t_object *>(x);
+    const bool boxes = ac == 0 || (av && atom_gettype(av) == A_OBJ);
+    if (boxes) {
+        rux::inspector_showfor(view, ac, av);
+        return nullptr;
+    }
+    long n = 0;
+    t_atom *selected = nullptr;
+    object_attr_getvalueof(view, gensym("selectedboxes"), &n, &selected);
+    // Nothing selected: the patcher itself.
+    t_atom patcher;
+    atom_setobj(&patcher, object_attr_getobj(view, gensym("patcher")));
+    if (n > 0 && selected) rux::inspector_showfor(view, n, selected);
+    else if (atom_getobj(&patcher)) rux::inspector_showfor(view, 1, &patcher);
+    if (selected) sysmem_freeptr(selected);
     return nullptr;
 }
+void *enabler_inspector(View *, t_symbol *) { return reinterpret_cast<void *>(1); }
 
 }  // namespace
 
@@ -129,7 +146,8 @@ void patcherview_addcommands(t_class *c) {
     class_addmethod(c, reinterpret_cast<t_method>(cmd_paste), "contextualpaste", A_GIMMEBACK, 0);
     class_addmethod(c, reinterpret_cast<t_method>(m_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<t_method>(m_objectpalette), "objectpalette", A_GIMME, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(m_inspector), "inspector", A_GIMME, 0);
+    class_addcommand(c, reinterpret_cast<t_method>(cmd_inspector), reinterpret_cast<t_method>(enabler_inspector),
+                     nullptr, "inspector");
 }
 
 }  // namespace rux
