@@ -186,7 +186,7 @@ TEST_F(MeshDraw, EveryCacheModeDrawsTheSamePicture) {
         pxm_attr_setsym(m, gensym("draw_mode"), gensym("triangles"));
         ASSERT_EQ(send(m, "index_matrix", indices), PXM_ERR_NONE);
         EXPECT_TRUE(frame() == indexed_want) << k.mode;
-        // The mesh leaves the destination's list for the next case.
+        // The mesh draws no more in the next cases.
         pxm_attr_setlong(m, gensym("enable"), 0);
     }
 }
