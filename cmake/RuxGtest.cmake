@@ -13,12 +13,15 @@
 # The programs' tests are listed right after each link (one cheap run with --gtest_list_tests),
 # and CTest makes its entries from that list, so new test files and new tests need nothing here.
 #
-#   rux_add_gtest(<target> [DISPLAY <display>] [LABELS <label>...] [TESTS_PER_SHARD <n>])
+#   rux_add_gtest(<target> [DISPLAY <display>] [LABELS <label>...] [TESTS_PER_SHARD <n>]
+#                 [ENVIRONMENT <name=value>...] [FAIL_REGEX <regex>])
 #
 # DISPLAY runs the program with that X display, one display program at a time (they share the
 # keyboard focus of the one test display) and in one shard; without it the program gets no
 # display at all. TESTS_PER_SHARD sets how many tests a shard gets before another is added
 # (default RUX_TESTS_PER_SHARD) for programs whose tests are unusually slow or quick.
+# ENVIRONMENT sets variables for this program's processes only; output matching FAIL_REGEX fails
+# a process whatever its status.
 
 set(RUX_TESTS_PER_SHARD 40 CACHE STRING "Tests per process of a test program before another shard is added")
 set(RUX_TEST_MAX_SHARDS 8 CACHE STRING "Most shards of one test program")
@@ -27,7 +30,7 @@ set(RUX_TEST_SEED 1 CACHE STRING "Seed of the shuffled test order (0: another on
 set(_RUX_GTEST_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(rux_add_gtest target)
-  cmake_parse_arguments(ARG "" "DISPLAY;TESTS_PER_SHARD" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DISPLAY;TESTS_PER_SHARD;FAIL_REGEX" "LABELS;ENVIRONMENT" ${ARGN})
   if(NOT ARG_TESTS_PER_SHARD)
     set(ARG_TESTS_PER_SHARD ${RUX_TESTS_PER_SHARD})
   endif()
@@ -56,9 +59,12 @@ function(rux_add_gtest target)
     set(_max ${RUX_TEST_MAX_SHARDS})
   endif()
 
+  list(APPEND _ENV ${ARG_ENVIRONMENT})
+  set(_FAIL ${ARG_FAIL_REGEX})
+
   set(_args "NAME ${target}\n  EXE [==[$<TARGET_FILE:${target}>]==]\n  LIST [==[${_list}]==]\n")
   string(APPEND _args "  TESTS_PER_SHARD ${ARG_TESTS_PER_SHARD}\n  MAX_SHARDS ${_max}\n  SEED ${RUX_TEST_SEED}\n")
-  foreach(_key ENV ENVMOD LOCK LABELS)
+  foreach(_key ENV ENVMOD LOCK LABELS FAIL)
     foreach(_value IN LISTS _${_key})
       string(APPEND _args "  ${_key} [==[${_value}]==]\n")
     endforeach()

@@ -4,11 +4,12 @@
 #include "matrix/core/pxm_kernel_object.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "pxm_kernel.h"
 #include "pxm_mop.h"
 #include "pxm_object.h"
-#include "matrix/core/pxm_java_least.h"
+#include "matrix/core/java/pxm_java.h"
 #include "matrix/core/pxm_kernel_methods.h"
 #include "matrix/core/pxm_parallel_internal.h"
 #include "matrix/core/pxm_probe_least.h"
@@ -61,10 +62,7 @@ void *set_glreadback(t_object *, t_symbol *s) {
     return nullptr;
 }
 
-void *javainit(t_object *) {
-    java_init();
-    return nullptr;
-}
+void *javainit(t_object *) { return reinterpret_cast<void *>(static_cast<intptr_t>(pxm_java_init())); }
 
 void *endprobe(t_object *) {
     probe_end();

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "matrix/core/pxm_java_least.h"
+#include "matrix/core/java/pxm_java.h"
 #include "matrix/core/pxm_library_internal.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/movie/pxm_qt_codec_internal.h"
@@ -58,7 +58,7 @@ void qt_startup() {
     }
     quittask_install(reinterpret_cast<t_method>(pxm_qt_quittask), nullptr);
     if (!qt_failed() && settings().java.load(std::memory_order_relaxed) != 0) {
-        java_init();
+        pxm_java_init();
         startup_record().movie_start_started_java = true;
     }
 }

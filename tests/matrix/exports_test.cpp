@@ -311,10 +311,13 @@ TEST(PxmExports, InterfaceIsExportedAndInternalsAreNot) {
     for (const std::string &name : exported)
         if (has_prefix(name, "pxm_cubicspline_")) splines.insert(name);
     EXPECT_EQ(splines, std::set<std::string>(kSplines.begin(), kSplines.end()));
-    // The expression evaluator and the fractals are reached by class name only.
+    // The expression evaluator and the fractals are reached by class name only, the Java bridge
+    // by its natives.
     for (const std::string &name : exported) {
         EXPECT_FALSE(has_prefix(name, "pxm_expr_")) << name << " is exported";
         EXPECT_FALSE(has_prefix(name, "pxm_fractal_")) << name << " is exported";
+        EXPECT_FALSE(has_prefix(name, "pxm_java_")) << name << " is exported";
+        EXPECT_EQ(name.find("JNI"), std::string::npos) << name << " is exported";
     }
     // The matrix class's own steps stay inside.
     for (const char *name : {"pxm_matrix_rebuild", "pxm_matrix_apply_info", "pxm_matrix_frommatrix_ndim"})

@@ -7,7 +7,7 @@
 
 #include "pxm_linklist.h"
 #include "pxm_object.h"
-#include "matrix/core/pxm_java_least.h"
+#include "matrix/core/java/pxm_java.h"
 #include "matrix/core/pxm_kernel_object.h"
 #include "matrix/core/pxm_library_internal.h"
 #include "matrix/core/pxm_settings.h"
@@ -61,13 +61,18 @@ TEST_F(Library, ClassesOfTheFirstStepsAreRegisteredInTheLibraryNamespace) {
 
 // The start-up file sets "java" 1 before the deferred movie start runs, which then starts the
 // Java bridge; the attribute objects and lists that registration made did not start it early.
+// This program's folder holds no pixmo.jar: the bridge's start finds nothing to start, makes no
+// Java host and no VM, and "javainit" answers so again.
 TEST_F(Library, TheStartupFileRunsBeforeTheDeferredMovieStart) {
     EXPECT_TRUE(pxm::startup_record().movie_pending_after_registration);
     EXPECT_EQ(pxm::settings().java.load(), 1);
     pxmtest::run_queue();
     EXPECT_FALSE(pxm::movie_start_pending());
     EXPECT_TRUE(pxm::startup_record().movie_start_started_java);
-    EXPECT_GE(pxm::java_init_count(), 1);
+    EXPECT_FALSE(pxm::pxm_java_isstarted());
+    EXPECT_EQ(gensym("_#RUX_JAVA_VM#_")->thing, nullptr);
+    EXPECT_EQ(object_method(pxm::kernel_object(), gensym("javainit")),
+              reinterpret_cast<void *>(static_cast<intptr_t>(PXM_ERR_GENERIC)));
 }
 
 TEST_F(Library, ALibraryObjectMadeWhileTheStartIsPendingRunsItAtOnce) {
