@@ -56,63 +56,48 @@ template <typename Cell> Cell *value_at(char *row, const Rows &r, int64_t v) {
     return reinterpret_cast<Cell *>(row + (v / r.planes) * r.cellstride) + v % r.planes;
 }
 
-template <typename Cell, typename Array> jint to_array(JNIEnv *env, JavaMatrix &m, Array a) {
+// Every value of the matrix to (ToArray) or from the array, row by row in packed order; the
+// number of values moved.
+template <bool ToArray, typename Cell, typename Array> jint copy_rows(JNIEnv *env, JavaMatrix &m, Array a) {
     using J = typename JavaElement<Array>::type;
     using Convert = JavaConvert<Cell, J, JavaRule::Whole>;
     const Rows r = rows_of(m);
     const int64_t rowvalues = static_cast<int64_t>(r.cells) * r.planes;
+    auto move = [](Cell &cell, J &value) {
+        if constexpr (ToArray)
+            value = Convert::out(cell);
+        else
+            cell = Convert::in(value);
+    };
     jsize at = 0;
     J run[kJavaRun];
     for_each_row(m.info(), m.data(), [&](char *row) {
         if constexpr (std::is_same<Cell, J>::value) {
             if (r.packed) {
-                java_set(env, a, at, static_cast<jsize>(rowvalues), reinterpret_cast<const J *>(row));
-                at += static_cast<jsize>(rowvalues);
+                const auto n = static_cast<jsize>(rowvalues);
+                if constexpr (ToArray)
+                    java_set(env, a, at, n, reinterpret_cast<const J *>(row));
+                else
+                    java_get(env, a, at, n, reinterpret_cast<J *>(row));
+                at += n;
                 return !pxm_java_checkexception(env);
             }
         }
         for (int64_t v = 0; v < rowvalues;) {
             const jsize n = static_cast<jsize>(std::min<int64_t>(kJavaRun, rowvalues - v));
-            if (r.packed) {
-                const Cell *from = reinterpret_cast<const Cell *>(row) + v;
-                for (jsize i = 0; i < n; ++i) run[i] = Convert::out(from[i]);
-            } else {
-                for (jsize i = 0; i < n; ++i) run[i] = Convert::out(*value_at<Cell>(row, r, v + i));
+            if constexpr (!ToArray) {
+                java_get(env, a, at, n, run);
+                if (pxm_java_checkexception(env)) return false;
             }
-            java_set(env, a, at, n, run);
-            if (pxm_java_checkexception(env)) return false;
-            at += n;
-            v += n;
-        }
-        return true;
-    });
-    return at;
-}
-
-template <typename Cell, typename Array> jint from_array(JNIEnv *env, JavaMatrix &m, Array a) {
-    using J = typename JavaElement<Array>::type;
-    using Convert = JavaConvert<Cell, J, JavaRule::Whole>;
-    const Rows r = rows_of(m);
-    const int64_t rowvalues = static_cast<int64_t>(r.cells) * r.planes;
-    jsize at = 0;
-    J run[kJavaRun];
-    for_each_row(m.info(), m.data(), [&](char *row) {
-        if constexpr (std::is_same<Cell, J>::value) {
             if (r.packed) {
-                java_get(env, a, at, static_cast<jsize>(rowvalues), reinterpret_cast<J *>(row));
-                at += static_cast<jsize>(rowvalues);
-                return !pxm_java_checkexception(env);
-            }
-        }
-        for (int64_t v = 0; v < rowvalues;) {
-            const jsize n = static_cast<jsize>(std::min<int64_t>(kJavaRun, rowvalues - v));
-            java_get(env, a, at, n, run);
-            if (pxm_java_checkexception(env)) return false;
-            if (r.packed) {
-                Cell *to = reinterpret_cast<Cell *>(row) + v;
-                for (jsize i = 0; i < n; ++i) to[i] = Convert::in(run[i]);
+                Cell *cells = reinterpret_cast<Cell *>(row) + v;
+                for (jsize i = 0; i < n; ++i) move(cells[i], run[i]);
             } else {
-                for (jsize i = 0; i < n; ++i) *value_at<Cell>(row, r, v + i) = Convert::in(run[i]);
+                for (jsize i = 0; i < n; ++i) move(*value_at<Cell>(row, r, v + i), run[i]);
+            }
+            if constexpr (ToArray) {
+                java_set(env, a, at, n, run);
+                if (pxm_java_checkexception(env)) return false;
             }
             at += n;
             v += n;
@@ -129,25 +114,17 @@ jsize length_of(JNIEnv *env, jarray a) {
 
 bool is_long(JavaMatrix &m) { return cell_type(m.info().type) == CellType::Long; }
 
-// The array must hold every value of the matrix (copying out: at least that many).
-template <typename Array> jint copy_out(JNIEnv *env, jobject self, Array a) {
+// The array holds exactly the matrix's values to copy them in, at least as many to copy them out;
+// otherwise nothing is copied.
+template <bool ToArray, typename Array> jint copy_whole(JNIEnv *env, jobject self, Array a) {
     if (!a) return 0;
     JavaMatrix m(env, self);
-    if (!m.data() || !m.typesize() || length_of(env, a) < m.values()) return 0;
+    if (!m.data() || !m.typesize()) return 0;
+    const jsize length = length_of(env, a);
+    if (ToArray ? length < m.values() : length != m.values()) return 0;
     jint copied = 0;
     java_with_cell(is_long(m), m.typesize(), [&](auto *cell) {
-        copied = to_array<std::remove_pointer_t<decltype(cell)>>(env, m, a);
-    });
-    return copied;
-}
-
-template <typename Array> jint copy_in(JNIEnv *env, jobject self, Array a) {
-    if (!a) return 0;
-    JavaMatrix m(env, self);
-    if (!m.data() || !m.typesize() || length_of(env, a) != m.values()) return 0;
-    jint copied = 0;
-    java_with_cell(is_long(m), m.typesize(), [&](auto *cell) {
-        copied = from_array<std::remove_pointer_t<decltype(cell)>>(env, m, a);
+        copied = copy_rows<ToArray, std::remove_pointer_t<decltype(cell)>>(env, m, a);
     });
     return copied;
 }
@@ -155,22 +132,22 @@ template <typename Array> jint copy_in(JNIEnv *env, jobject self, Array a) {
 }  // namespace
 
 jint JNICALL pxm_java_matrix_copymatrixtoarray_int(JNIEnv *env, jobject self, jintArray a) {
-    return copy_out(env, self, a);
+    return copy_whole<true>(env, self, a);
 }
 jint JNICALL pxm_java_matrix_copymatrixtoarray_float(JNIEnv *env, jobject self, jfloatArray a) {
-    return copy_out(env, self, a);
+    return copy_whole<true>(env, self, a);
 }
 jint JNICALL pxm_java_matrix_copymatrixtoarray_double(JNIEnv *env, jobject self, jdoubleArray a) {
-    return copy_out(env, self, a);
+    return copy_whole<true>(env, self, a);
 }
 jint JNICALL pxm_java_matrix_copyarraytomatrix_int(JNIEnv *env, jobject self, jintArray a) {
-    return copy_in(env, self, a);
+    return copy_whole<false>(env, self, a);
 }
 jint JNICALL pxm_java_matrix_copyarraytomatrix_float(JNIEnv *env, jobject self, jfloatArray a) {
-    return copy_in(env, self, a);
+    return copy_whole<false>(env, self, a);
 }
 jint JNICALL pxm_java_matrix_copyarraytomatrix_double(JNIEnv *env, jobject self, jdoubleArray a) {
-    return copy_in(env, self, a);
+    return copy_whole<false>(env, self, a);
 }
 
 // Each int is one cell, its bytes most significant first in planes 0 to 3: 0xAARRGGBB puts AA
