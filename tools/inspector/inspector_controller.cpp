@@ -194,16 +194,12 @@ void *m_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender
         if (msg == INSP_SYM("free")) {
             x->tabs = nullptr;
         } else if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("activetab")) {
-            long ac = 0;
-            t_atom *av = nullptr;
-            object_attr_getvalueof(x->tabs, INSP_SYM("activetabname"), &ac, &av);
-            t_inspector *box = box_of(x);
-            if (ac > 0 && av && box) {
-                x->category = atom_getsym(av);
+            t_symbol *chosen = inspector_chosentab(x->tabs);
+            if (t_inspector *box = chosen ? box_of(x) : nullptr) {
+                x->category = chosen;
                 inspector_selectcategory(box, x->category);
                 if (box->savelasttab) g_lastcategory = x->category;
             }
-            if (av) sysmem_freeptr(av);
         }
     } else if (sender == x->control && sender) {
         if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("activewindow"))
@@ -212,18 +208,8 @@ void *m_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender
     return nullptr;
 }
 
-void *m_updatecommand(t_inspectorcontroller *x, t_symbol *command, long *handled) {
-    if (handled) *handled = 1;
-    t_method enabler = nullptr;
-    if (object_getenabler(x, command, &enabler) != RUX_ERR_NONE || !enabler) return nullptr;
-    return enabler(x, command);
-}
-
 void *m_patcherview_invis(t_inspectorcontroller *x, t_object *) {
-    t_inspector *box = box_of(x);
-    if (!box || !box->dv) return nullptr;
-    t_dictionary *d = nullptr;
-    jdataview_savecolumnwidths(box->dv, &d);
+    t_dictionary *d = inspector_columnwidths(box_of(x));
     if (!d) return nullptr;
     if (x->columnwidths) object_free(x->columnwidths);
     x->columnwidths = d;
@@ -400,7 +386,7 @@ void inspectorcontroller_initclass() {
                                sizeof(t_inspectorcontroller), nullptr, 0);
         if (!c) return;
         class_addmethod(c, as_method(m_notify), "notify", A_CANT, 0);
-        class_addmethod(c, as_method(m_updatecommand), "updatecommand", A_CANT, 0);
+        class_addmethod(c, as_method(inspector_updatecommand), "updatecommand", A_CANT, 0);
         class_addmethod(c, as_method(m_patcherview_invis), "patcherview_invis", A_CANT, 0);
         class_addmethod(c, as_method(m_matchinspectees), "matchinspectees", A_CANT, 0);
         class_addmethod(c, as_method(m_getfontview), "getfontview", A_CANT, 0);

@@ -225,6 +225,12 @@ void tabbar_initclass();
 
 // ---- windows (inspector_window.cpp)
 t_object *inspector_newwindow(t_object *owner, const double rect[4], t_symbol *toolbarid);
+// "updatecommand" of the windows' owners: the command's enabler decides (0 without one).
+void *inspector_updatecommand(t_object *x, t_symbol *command, long *handled);
+// The name of the tab bar's chosen tab, or null.
+t_symbol *inspector_chosentab(t_object *tabs);
+// The column widths of the box's data view, in a new dictionary, or null.
+t_dictionary *inspector_columnwidths(t_inspector *box);
 // Makes the window a floating one, above the document windows.
 void inspector_makefloating(t_object *window);
 t_inspector *inspector_newbox(t_object *window, t_object *caller, const t_objectlist *objects, long boxtarget,

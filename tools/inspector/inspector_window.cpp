@@ -41,6 +41,28 @@ t_object *inspector_newwindow(t_object *owner, const double rect[4], t_symbol *t
     return window;
 }
 
+void *inspector_updatecommand(t_object *x, t_symbol *command, long *handled) {
+    if (handled) *handled = 1;
+    t_method enabler = nullptr;
+    if (object_getenabler(x, command, &enabler) != RUX_ERR_NONE || !enabler) return nullptr;
+    return enabler(x, command);
+}
+
+t_symbol *inspector_chosentab(t_object *tabs) {
+    long ac = 0;
+    t_atom *av = nullptr;
+    if (inspector_alive(tabs)) object_attr_getvalueof(tabs, INSP_SYM("activetabname"), &ac, &av);
+    t_symbol *name = ac > 0 && av ? atom_getsym(av) : nullptr;
+    if (av) sysmem_freeptr(av);
+    return name;
+}
+
+t_dictionary *inspector_columnwidths(t_inspector *box) {
+    t_dictionary *d = nullptr;
+    if (box && box->dv) jdataview_savecolumnwidths(box->dv, &d);
+    return d;
+}
+
 void inspector_makefloating(t_object *window) {
     if (!inspector_alive(window)) return;
     t_atom av[2];

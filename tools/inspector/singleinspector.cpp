@@ -242,32 +242,18 @@ void *m_notify(t_singleinspector *x, t_symbol *, t_symbol *msg, void *sender, vo
         if (msg == INSP_SYM("free")) {
             x->tabs = nullptr;
         } else if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("activetab")) {
-            long ac = 0;
-            t_atom *av = nullptr;
-            object_attr_getvalueof(x->tabs, INSP_SYM("activetabname"), &ac, &av);
-            if (ac > 0 && av) {
-                x->category = atom_getsym(av);
+            if (t_symbol *chosen = inspector_chosentab(x->tabs)) {
+                x->category = chosen;
                 if (box_of(x)) inspector_selectcategory(box_of(x), x->category);
                 if (inspector_alive(x->inspectee)) lastcategories()[object_classname(x->inspectee)] = x->category;
             }
-            if (av) sysmem_freeptr(av);
         }
     }
     return nullptr;
 }
 
-void *m_updatecommand(t_singleinspector *x, t_symbol *command, long *handled) {
-    if (handled) *handled = 1;
-    t_method enabler = nullptr;
-    if (object_getenabler(x, command, &enabler) != RUX_ERR_NONE || !enabler) return nullptr;
-    return enabler(x, command);
-}
-
 void *m_patcherview_invis(t_singleinspector *x, t_object *) {
-    t_inspector *box = box_of(x);
-    if (!box || !box->dv || !inspector_alive(x->inspectee)) return nullptr;
-    t_dictionary *d = nullptr;
-    jdataview_savecolumnwidths(box->dv, &d);
+    t_dictionary *d = inspector_alive(x->inspectee) ? inspector_columnwidths(box_of(x)) : nullptr;
     if (!d) return nullptr;
     t_dictionary *&kept = widths()[object_classname(x->inspectee)];
     if (kept) object_free(kept);
@@ -372,7 +358,7 @@ void singleinspector_initclass() {
                                      static_cast<long>(offsetof(t_singleinspector, window))));
     fontpanel_addtargetattributes(c);
     class_addmethod(c, as_method(m_notify), "notify", A_CANT, 0);
-    class_addmethod(c, as_method(m_updatecommand), "updatecommand", A_CANT, 0);
+    class_addmethod(c, as_method(inspector_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, as_method(m_patcherview_invis), "patcherview_invis", A_CANT, 0);
     class_addmethod(c, as_method(m_fontinfochanged), "fontinfochanged", A_CANT, 0);
     class_addmethod(c, as_method(m_getfontview), "getfontview", A_CANT, 0);
