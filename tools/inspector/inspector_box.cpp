@@ -1,6 +1,5 @@
 // The inspector box: a user-interface box whose body is a data view of the attributes of its
 // inspectees, one row per attribute, kept in step with the objects as they change.
-#include <cstdio>
 #include <cstring>
 #include <vector>
 

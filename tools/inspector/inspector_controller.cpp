@@ -371,8 +371,6 @@ void controller_free(t_inspectorcontroller *x) {
 
 }  // namespace
 
-t_inspector *inspector_selectedbox(t_object *box) { return inspector_cast(box); }
-
 t_attreditor *inspector_selectedrow(t_inspector *x) {
     if (!x) return nullptr;
     void *row = nullptr;

@@ -248,7 +248,6 @@ t_inspectorcontroller *inspectorcontroller_get();
 void inspectorcontroller_setinspectees(t_inspectorcontroller *x, t_object *view, long ac, t_atom *av);
 // The floating window, or null.
 t_object *inspectorcontroller_window(t_inspectorcontroller *x);
-t_inspector *inspector_selectedbox(t_object *box);
 t_attreditor *inspector_selectedrow(t_inspector *x);
 
 // ---- the single inspector (singleinspector.cpp)

@@ -10,12 +10,11 @@
 #include "rux_newobject.h"
 #include "rux_obex.h"
 #include "rux_sysmem.h"
+#include "kernel/hashtab.h"
 #include "patcher/classattr.h"
 #include "system/strings_zero.h"
 #include "tools/inspector/inspector_internal.h"
 #include "tools/inspector/inspector_rows.h"
-
-extern "C" t_rux_err hashtab_funall_sorted2(t_hashtab *a, t_hashtab *b, void *arg);
 
 namespace rux {
 
