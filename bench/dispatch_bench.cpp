@@ -151,6 +151,37 @@ void BM_FloatHopVoidMethod(benchmark::State &state) {
 }
 BENCHMARK(BM_FloatHopVoidMethod)->Arg(16)->Arg(100)->Arg(256);
 
+// The floor of any chain of nested calls on the machine: plain functions of the same shape as a
+// hop (a relay that calls a send, which calls the next relay through a pointer and returns after
+// it), with no runtime at all. Past the processor's return prediction (some 16 nested calls) every
+// return costs a misprediction, whatever the code around it does.
+struct BareNode {
+    BareNode *next;
+    double total;
+};
+__attribute__((noinline)) void *bare_relay(BareNode *x, double f);
+void *(*volatile g_bare_next)(BareNode *, double) = bare_relay;
+__attribute__((noinline)) void *bare_send(BareNode *x, double f) {
+    if (x->next) g_bare_next(x->next, f);
+    else x->total += f;
+    benchmark::ClobberMemory();
+    return reinterpret_cast<void *>(1);
+}
+__attribute__((noinline)) void *bare_relay(BareNode *x, double f) {
+    bare_send(x, f);
+    benchmark::ClobberMemory();
+    return nullptr;
+}
+
+void BM_BareCallChain(benchmark::State &state) {
+    const int hops = static_cast<int>(state.range(0));
+    std::vector<BareNode> nodes(static_cast<size_t>(hops) + 1, BareNode{nullptr, 0});
+    for (int i = 0; i < hops; ++i) nodes[static_cast<size_t>(i)].next = &nodes[static_cast<size_t>(i) + 1];
+    for (auto _ : state) bare_send(&nodes[0], 0.5);
+    state.SetItemsProcessed(state.iterations() * hops);
+}
+BENCHMARK(BM_BareCallChain)->Arg(16)->Arg(100)->Arg(256);
+
 void BM_ListOfThreeFloatsHop(benchmark::State &state) {
     const int hops = static_cast<int>(state.range(0));
     Chain chain(hops, true);
