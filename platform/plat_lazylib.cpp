@@ -56,7 +56,8 @@
     X(EGL, eglCreateWindowSurface) X(EGL, eglDestroyContext) X(EGL, eglDestroySurface) \
     X(EGL, eglGetConfigAttrib) X(EGL, eglGetConfigs) X(EGL, eglGetCurrentContext) \
     X(EGL, eglGetCurrentDisplay) X(EGL, eglGetCurrentSurface) X(EGL, eglGetProcAddress) \
-    X(EGL, eglInitialize) X(EGL, eglMakeCurrent) X(EGL, eglSwapBuffers) X(EGL, eglSwapInterval) \
+    X(EGL, eglInitialize) X(EGL, eglMakeCurrent) X(EGL, eglQuerySurface) X(EGL, eglSwapBuffers) \
+    X(EGL, eglSwapInterval) \
     X(X11, XChangeProperty) X(X11, XCheckTypedEvent) X(X11, XCloseDisplay) X(X11, XCreateWindow) \
     X(X11, XDestroyWindow) X(X11, XFlush) X(X11, XFree) X(X11, XGetWindowAttributes) \
     X(X11, XGetWindowProperty) X(X11, XInternAtom) X(X11, XInternAtoms) X(X11, XMapWindow) \
