@@ -90,6 +90,6 @@ template <> struct JavaElement<jfloatArray> { using type = jfloat; };
 template <> struct JavaElement<jdoubleArray> { using type = jdouble; };
 
 // Values cross in runs of this many through a buffer on the stack.
-constexpr jsize kJavaRun = 1024;
+constexpr jsize kJavaRun = 4096;
 
 }  // namespace pxm

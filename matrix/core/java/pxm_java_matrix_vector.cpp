@@ -8,7 +8,11 @@
 #include "matrix/core/java/pxm_java_convert.h"
 #include "matrix/core/java/pxm_java_internal.h"
 #include "matrix/core/java/pxm_java_matrix.h"
+#include <immintrin.h>
+
+#include "matrix/core/pxm_cell_convert.h"
 #include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/ops/pxm_op_vector_loop.h"
 
 namespace pxm {
 
@@ -69,10 +73,56 @@ template <typename Cell, typename F> void walk(JavaMatrix &m, const VectorRun &r
     }
 }
 
+// Runs of values that lie back to back (every plane of cells along dimension 0): converted a
+// buffer at a time, chars and floats four lanes at a time as the matrix copies convert them.
+// Bytes divided by 255 eight at a time, as convert_row divides them four at a time.
+__attribute__((target("avx2"))) jsize bytes_to_unit_avx2(jfloat *o, const uint8_t *v, jsize n) {
+    const __m256 k255 = _mm256_set1_ps(255.0f);
+    jsize e = 0;
+    for (; e + 8 <= n; e += 8) {
+        const __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + e)));
+        _mm256_storeu_ps(o + e, _mm256_div_ps(_mm256_cvtepi32_ps(w), k255));
+    }
+    return e;
+}
+
+template <typename Cell, typename J> void convert_out(J *o, const Cell *v, jsize n) {
+    if constexpr (std::is_same<Cell, uint8_t>::value && std::is_same<J, jfloat>::value) {
+        const jsize done = vector_avx2() ? bytes_to_unit_avx2(o, v, n) : 0;
+        convert_row(o + done, v + done, n - done);
+    } else
+        for (jsize i = 0; i < n; ++i) o[i] = JavaConvert<Cell, J, JavaRule::Vector>::out(v[i]);
+}
+
+template <typename Cell, typename J> void convert_in(Cell *o, const J *v, jsize n) {
+    if constexpr (std::is_same<Cell, uint8_t>::value && std::is_same<J, jfloat>::value)
+        convert_row(o, v, n);
+    else
+        for (jsize i = 0; i < n; ++i) o[i] = JavaConvert<Cell, J, JavaRule::Vector>::in(v[i]);
+}
+
+// The values of an interleaved run whose cells touch, whole cells only; 0 for any other run.
+template <typename Cell> jint packed_values(JavaMatrix &m, const VectorRun &run, jint plane) {
+    const int32_t planes = m.info().planecount;
+    if (plane >= 0 || run.stride != static_cast<int64_t>(planes) * static_cast<int64_t>(sizeof(Cell))) return 0;
+    return run.count / planes * planes;
+}
+
 template <typename Cell, typename Array> void to_array(JNIEnv *env, JavaMatrix &m, const VectorRun &run, jint plane,
                                                        Array a) {
     using J = typename JavaElement<Array>::type;
     J buffer[kJavaRun];
+    if (const jint total = packed_values<Cell>(m, run, plane)) {
+        const Cell *values = reinterpret_cast<const Cell *>(run.first);
+        for (jint at = 0; at < total;) {
+            const jsize n = std::min(kJavaRun, total - at);
+            convert_out(buffer, values + at, n);
+            java_set(env, a, run.offset + at, n, buffer);
+            if (pxm_java_checkexception(env)) return;
+            at += n;
+        }
+        return;
+    }
     jint filled = 0, at = run.offset;
     auto flush = [&] {
         if (filled) java_set(env, a, at, filled, buffer);
@@ -91,6 +141,17 @@ template <typename Cell, typename Array> void from_array(JNIEnv *env, JavaMatrix
                                                          Array a) {
     using J = typename JavaElement<Array>::type;
     J buffer[kJavaRun];
+    if (const jint total = packed_values<Cell>(m, run, plane)) {
+        Cell *values = reinterpret_cast<Cell *>(run.first);
+        for (jint at = 0; at < total;) {
+            const jsize n = std::min(kJavaRun, total - at);
+            java_get(env, a, run.offset + at, n, buffer);
+            if (pxm_java_checkexception(env)) return;
+            convert_in(values + at, buffer, n);
+            at += n;
+        }
+        return;
+    }
     jint base = -kJavaRun;
     bool failed = false;
     walk<Cell>(m, run, plane, [&](jint k, Cell *v) {

@@ -116,6 +116,29 @@ TEST_F(JavaMatrix, WholeAndVectorCopiesConvertChars) {
     EXPECT_EQ(ints_out(m, 2), (std::vector<jint>{44, 255}));
 }
 
+// Every byte crosses as byte / 255, however many cells a run has.
+TEST_F(JavaMatrix, VectorCopiesScaleEveryByte) {
+    jobject m = matrix(1, "char", {256});
+    std::vector<jint> bytes(256);
+    for (jint i = 0; i < 256; ++i) bytes[i] = i;
+    call(m, "copyArrayToMatrix", "([I)I", {jv(ints(bytes))});
+    jfloatArray f = floats(std::vector<jfloat>(256));
+    jdoubleArray d = doubles(std::vector<jdouble>(256));
+    EXPECT_EQ(call(m, "copyVectorToArray", "(I[I[FII)I", {jv(0), jv(ints({0})), jv(f), jv(0), jv(0)}).i, 256);
+    EXPECT_EQ(call(m, "copyVectorToArray", "(I[I[DII)I", {jv(0), jv(ints({0})), jv(d), jv(0), jv(0)}).i, 256);
+    const std::vector<jfloat> fs = floats_of(f);
+    const std::vector<jdouble> ds = doubles_of(d);
+    for (jint i = 0; i < 256; ++i) {
+        EXPECT_EQ(fs[i], static_cast<jfloat>(i) / 255.0f) << i;
+        EXPECT_EQ(ds[i], static_cast<jdouble>(i) / 255.0) << i;
+    }
+    // And back: every value times 255, truncated.
+    EXPECT_EQ(call(m, "copyArrayToVector", "(I[I[FII)I", {jv(0), jv(ints({0})), jv(f), jv(0), jv(0)}).i, 256);
+    jintArray back = ints(std::vector<jint>(256));
+    call(m, "copyMatrixToArray", "([I)I", {jv(back)});
+    EXPECT_EQ(ints_of(back), bytes);
+}
+
 // Reals beyond what a cell holds: NaN gives 0, others the nearest end of the range.
 TEST_F(JavaMatrix, RealsOutsideTheCellsRangeAreHeldAtItsEnds) {
     const jfloat nan = std::numeric_limits<jfloat>::quiet_NaN();
