@@ -33,8 +33,11 @@ inline t_class *dest_class() {
 struct Destination {
     pxm_matrix *target;
     Dest *d = nullptr;
-    Destination(const char *name, int32_t width = 64, int32_t height = 64) : target(matrix("char", 4, width, height)) {
-        t_pxm_gl_context_request r{0, 1, 0, nullptr, nullptr};
+    // `flags` are the context request's (PXM_GL_FLAG_DOUBLEBUFFER draws to a back buffer, as
+    // window destinations do).
+    Destination(const char *name, int32_t width = 64, int32_t height = 64, uint32_t flags = 0)
+        : target(matrix("char", 4, width, height)) {
+        t_pxm_gl_context_request r{flags, 1, 0, nullptr, nullptr};
         d = static_cast<Dest *>(pxm_object_alloc(dest_class()));
         d->context = pxm_gl_create_context(target, &r);
         pxm_object_register(d, gensym(name));

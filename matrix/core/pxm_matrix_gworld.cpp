@@ -15,10 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "matrix/core/pxm_cell_swap.h"
 #include "matrix/core/pxm_math_convert.h"
 #include "matrix/core/pxm_matrix_axis.h"
 #include "matrix/core/pxm_matrix_internal.h"
@@ -103,21 +100,6 @@ template <class S, class D, bool Fixed, class Conv> void run_bilinear(const Plan
             }
         }
     }
-}
-
-// Reverses the bytes of each of n 32-bit cells.
-void swap_cells(char *dst, const char *src, int32_t n) {
-    int32_t x = 0;
-#if defined(__SSE2__)
-    // Swap the 16-bit halves of each cell, then the bytes of each half.
-    for (; x + 4 <= n; x += 4) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + x * kCellBytes));
-        v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-        v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + x * kCellBytes), v);
-    }
-#endif
-    for (; x < n; ++x) store<uint32_t>(dst + x * kCellBytes, __builtin_bswap32(load<uint32_t>(src + x * kCellBytes)));
 }
 
 // Whole 32-bit cells, row by row, when both sides hold packed 4-byte cells, the map is 0 1 2 3

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "matrix/core/pxm_cell_swap.h"
 #include "matrix/gl/pxm_gl_internal.h"
 #include "pxm_matrix.h"
 #include "rux_post.h"
@@ -20,16 +21,10 @@ bool is_matrix(void *object) {
 }
 
 // Copies `count` 32-bit pixels with their bytes reversed (B, G, R, reserved becomes reserved, R,
-// G, B), the destination pixels `step` bytes apart. Packed cells take a loop the compiler turns
-// into vector shuffles.
+// G, B), the destination pixels `step` bytes apart.
 void reverse_pixels(const unsigned char *src, unsigned char *dst, int32_t count, int32_t step) {
     if (step == 4) {
-        for (int32_t x = 0; x < count; ++x) {
-            uint32_t v;
-            std::memcpy(&v, src + 4 * static_cast<ptrdiff_t>(x), 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(dst + 4 * static_cast<ptrdiff_t>(x), &v, 4);
-        }
+        swap_cells(reinterpret_cast<char *>(dst), reinterpret_cast<const char *>(src), count);
         return;
     }
     for (int32_t x = 0; x < count; ++x, src += 4, dst += step) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "matrix/core/pxm_cell_swap.h"
 #include "matrix/core/pxm_matrix_internal.h"
 #include "matrix/gl/pxm_gl_internal.h"
 #include "matrix/gl/pxm_gl_texture.h"
@@ -90,14 +91,8 @@ void reorder_planes(t_pxm_matrix *m, const int32_t *map) {
         map[3] == 0) {
         // Four bytes reversed: one byte swap of each cell.
         for (int32_t r = 0; r < rows; ++r) {
-            auto *cells = reinterpret_cast<uint32_t *>(m->data + static_cast<int64_t>(r) *
-                                                                     (m->info.dimcount < 2 ? 0 : m->info.dimstride[1]));
-            for (int32_t c = 0; c < m->info.dim[0]; ++c) {
-                uint32_t v;
-                std::memcpy(&v, cells + c, sizeof v);
-                v = __builtin_bswap32(v);
-                std::memcpy(cells + c, &v, sizeof v);
-            }
+            char *row = m->data + static_cast<int64_t>(r) * (m->info.dimcount < 2 ? 0 : m->info.dimstride[1]);
+            swap_cells(row, row, m->info.dim[0]);
         }
         return;
     }
@@ -180,13 +175,18 @@ long pxm_gl_texture_tomatrix(t_pxm_gl_texture *x, long ac, t_atom *av) {
                       (into->info.dimcount < 3 ? d <= 1 : d == into->info.dim[2]) && into->data;
     const long was = direct ? reinterpret_cast<intptr_t>(pxm_object_method(out, _pxm_sym_lock, 1L)) : 0;
     if (fits) {
+        // A captured image comes upright straight from the GL where it can hand rows over top first.
+        const bool invert = captured && into->info.dimcount <= 2 &&
+                            pxm_gl_is_extension_supported(pxm_gl_get_context(), "GL_MESA_pack_invert");
         glPixelStorei(GL_PACK_ROW_LENGTH, into->info.dimstride[0] ? into->info.dimstride[1] / into->info.dimstride[0] : 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        if (invert) glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
         glGetTexImage(static_cast<GLenum>(x->gltarget), 0, static_cast<GLenum>(f.glformat),
                       static_cast<GLenum>(f.gldatatype), into->data);
+        if (invert) glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
         glPixelStorei(GL_PACK_ROW_LENGTH, 0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        if (captured) flip_rows(into);
+        if (captured && !invert) flip_rows(into);
         if (direct) reorder_planes(out, conv.planemap);
     }
     if (direct) pxm_object_method(out, _pxm_sym_lock, was);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/pxm_cell_swap.h"
 #include "matrix/core/pxm_attr_defaults.h"
 #include "matrix/gl/buffer/pxm_gl_buffer.h"
 #include "pxm_gl_proctable.h"
@@ -195,13 +196,11 @@ long to_matrix(t_pxm_gl_pbo *x, const pxm_matrix_info *info, char *data) {
     for (int32_t g = 0; x0 < x1 && y0 + g < y1; ++g) {
         const unsigned char *src = from + g * buffer_row;
         auto *dst = reinterpret_cast<unsigned char *>(data + (height - y0 - g - 1) * matrix_row + x0 * cell);
-        for (int32_t i = 0; i < x1 - x0; ++i, src += pixel, dst += cell) {
-            if (reverse) {
-                dst[0] = src[3], dst[1] = src[2], dst[2] = src[1], dst[3] = src[0];
-            } else {
-                std::memcpy(dst, src, static_cast<size_t>(copy));
-            }
+        if (reverse) {
+            swap_cells(reinterpret_cast<char *>(dst), reinterpret_cast<const char *>(src), x1 - x0);
+            continue;
         }
+        for (int32_t i = 0; i < x1 - x0; ++i, src += pixel, dst += cell) std::memcpy(dst, src, static_cast<size_t>(copy));
     }
     pxm_gl_report_error("pxm.gl.pbo: error mapping data");
     if (!t->glUnmapBuffer(static_cast<GLenum>(x->gltarget))) error("pxm.gl.pbo: error unmapping buffer");
