@@ -2,6 +2,7 @@
 // unbinding from texture units with a bind count per unit.
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glu.h>
 
 #include <cstddef>
 #include <cstring>
@@ -265,6 +266,15 @@ void pxm_gl_texture_draw_quad(float x0, float y0, float x1, float y1) {
     glTexCoord2f(0, 1);
     glVertex2f(x0, y1);
     glEnd();
+}
+
+void pxm_gl_texture_unit_projection() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, 1, 0, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_LIGHTING);
 }
 
 long pxm_gl_texture_bind_target(t_pxm_gl_texture *x) {

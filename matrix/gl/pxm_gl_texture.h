@@ -32,6 +32,9 @@ long pxm_gl_texture_unbind(t_pxm_gl_texture *x, long ac, t_atom *av);
 long pxm_gl_texture_bind_target(t_pxm_gl_texture *x);
 // A quad from (x0, y0) to (x1, y1) with texture coordinates 0..1, in the current context.
 void pxm_gl_texture_draw_quad(float x0, float y0, float x1, float y1);
+// Projects the unit square onto the whole viewport (modelview identity, lighting off), as
+// textures are drawn over a whole target.
+void pxm_gl_texture_unit_projection();
 // Pushes the texture matrix that maps the drawing's 0..1 coordinates onto the texture.
 void pxm_gl_texture_enable_transform(t_pxm_gl_texture *x);
 

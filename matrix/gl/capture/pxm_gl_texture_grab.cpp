@@ -3,7 +3,6 @@
 // texture's captures ("capture_source").
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glu.h>
 
 #include <algorithm>
 
@@ -162,12 +161,7 @@ long pxm_gl_texture_copy(t_pxm_gl_texture *x, long ac, t_atom *av) {
         x->gltarget = source->gltarget;
     }
     if (const long err = pxm_gl_texture_begin_capture(x, 0, nullptr)) return err;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 1, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
+    pxm_gl_texture_unit_projection();
     long err = pxm_gl_texture_bind(source, 0, nullptr);
     if (!err) {
         pxm_gl_texture_draw_quad(0, 0, 1, 1);

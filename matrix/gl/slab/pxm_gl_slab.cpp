@@ -1,7 +1,6 @@
 // The slab class: construction with its textures and shader, the messages it answers or passes
 // on to its shader and output, the destination changes, and its drawing.
 #include <GL/gl.h>
-#include <GL/glu.h>
 
 #include <cstddef>
 #include <initializer_list>
@@ -153,12 +152,7 @@ void pxm_gl_slab_free(t_pxm_gl_slab *x) {
 
 long pxm_gl_slab_draw(t_pxm_gl_slab *x) {
     if (!x) return PXM_ERR_INVALID_PTR;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 1, 0, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_LIGHTING);
+    pxm_gl_texture_unit_projection();
     // The shader and the textures are the slab's own parts: they draw where the slab draws, even
     // before their destination has handed them its render object.
     void *render = x->ob3d ? x->ob3d->render_ptr : nullptr;

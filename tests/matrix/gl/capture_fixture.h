@@ -30,15 +30,20 @@ inline GLint integer(GLenum which) {
     return v;
 }
 
-// Draws, in the unit square, a red rectangle over the upper half and a green one over the lower
-// left quarter; the rest keeps the clear colour.
-inline void draw_halves(gltest::TestOb *) {
+// The unit square over the whole frame, without depth test.
+inline void unit_square() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, 1, 0, 1, -1, 1);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
+}
+
+// Draws, in the unit square, a red rectangle over the upper half and a green one over the lower
+// left quarter; the rest keeps the clear colour.
+inline void draw_halves(gltest::TestOb *) {
+    unit_square();
     glColor4f(1, 0, 0, 1);
     glRectf(0, 0.5f, 1, 1);
     glColor4f(0, 1, 0, 1);

@@ -15,12 +15,7 @@ using pxmtest::Matrix;
 
 // A red triangle over the clear colour.
 void draw_triangle() {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glDisable(GL_DEPTH_TEST);
+    gltest::unit_square();
     glColor4f(1, 0, 0, 1);
     glBegin(GL_TRIANGLES);
     glVertex2f(0.1f, 0.15f);
