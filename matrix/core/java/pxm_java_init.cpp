@@ -134,37 +134,38 @@ const JavaBridge &java_bridge() { return g_bridge; }
 JavaBridge &java_bridge_mutable() { return g_bridge; }
 
 const JavaSyms &java_syms() {
-    static const JavaSyms s{gensym("bang"),
-                            gensym("int"),
-                            gensym("float"),
-                            gensym("pixmo"),
-                            gensym("registeredname"),
-                            gensym("pxm_matrix"),
-                            gensym("pxm_matrix_wrapper"),
-                            gensym("matrix_calc"),
-                            gensym("chuck"),
-                            gensym("append"),
-                            gensym("getmatrix"),
-                            gensym("pxm_linklist"),
-                            gensym("java.lang.String"),
-                            gensym("com.orvane.pixmo.PixmoObject"),
-                            gensym("com.orvane.pixmo.PixmoMatrix"),
-                            gensym("getcell"),
-                            gensym("setall"),
-                            gensym("setcell"),
-                            gensym("setcell3d"),
-                            gensym("val"),
-                            gensym("plane"),
-                            gensym("getcbdata"),
-                            gensym("setcbdata"),
-                            gensym("setcallback"),
-                            gensym("setcleanup"),
-                            gensym("subjectname"),
-                            gensym(""),
-                            gensym("box"),
-                            gensym("new"),
-                            gensym("pxm_mop")};
-    return s;
+    static const JavaSyms syms = [] {
+        JavaSyms s;
+        s.bang = gensym("bang");
+        s.int_ = gensym("int");
+        s.float_ = gensym("float");
+        s.pixmo = gensym("pixmo");
+        s.registeredname = gensym("registeredname");
+        s.pxm_matrix = gensym("pxm_matrix");
+        s.pxm_matrix_wrapper = gensym("pxm_matrix_wrapper");
+        s.matrix_calc = gensym("matrix_calc");
+        s.chuck = gensym("chuck");
+        s.append = gensym("append");
+        s.getmatrix = gensym("getmatrix");
+        s.pxm_linklist = gensym("pxm_linklist");
+        s.getcell = gensym("getcell");
+        s.setall = gensym("setall");
+        s.setcell = gensym("setcell");
+        s.setcell3d = gensym("setcell3d");
+        s.val = gensym("val");
+        s.plane = gensym("plane");
+        s.getcbdata = gensym("getcbdata");
+        s.setcbdata = gensym("setcbdata");
+        s.setcallback = gensym("setcallback");
+        s.setcleanup = gensym("setcleanup");
+        s.subjectname = gensym("subjectname");
+        s.empty = gensym("");
+        s.box = gensym("box");
+        s.new_ = gensym("new");
+        s.pxm_mop = gensym("pxm_mop");
+        return s;
+    }();
+    return syms;
 }
 
 t_pxm_result pxm_java_init() {

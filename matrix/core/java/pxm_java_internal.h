@@ -38,8 +38,8 @@ JavaBridge &java_bridge_mutable();
 // Symbols of the natives, interned by the start.
 struct JavaSyms {
     t_symbol *bang, *int_, *float_, *pixmo, *registeredname, *pxm_matrix, *pxm_matrix_wrapper, *matrix_calc, *chuck,
-        *append, *getmatrix, *pxm_linklist, *java_lang_string, *pixmo_object, *pixmo_matrix, *getcell, *setall,
-        *setcell, *setcell3d, *val, *plane, *getcbdata, *setcbdata, *setcallback, *setcleanup, *subjectname, *empty, *box, *new_, *pxm_mop;
+        *append, *getmatrix, *pxm_linklist, *getcell, *setall, *setcell, *setcell3d, *val, *plane, *getcbdata,
+        *setcbdata, *setcallback, *setcleanup, *subjectname, *empty, *box, *new_, *pxm_mop;
 };
 const JavaSyms &java_syms();
 
