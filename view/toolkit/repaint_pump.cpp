@@ -83,14 +83,26 @@ private:
 
     void timerCallback() override {
         slow();
+        auto *x = juce::XWindowSystem::getInstance();
+        bool unanswered = false;
         for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i) {
             juce::ComponentPeer *peer = juce::ComponentPeer::getPeer(i);
             juce::Component &window = peer->getComponent();
             // Installing the hook repaints the window once, which wakes the pump again.
             if (!window.getCachedComponentImage()) window.setCachedComponentImage(new RepaintHook(window));
+            // As the window's own frame timer does first: take in the display's answers to the
+            // paints sent. A window paints nothing more while one is unanswered, and an answer
+            // read off the connection by some other call waits in its queue, where no descriptor
+            // shows it.
+            const auto id = reinterpret_cast<::Window>(peer->getNativeHandle());
+            x->processPendingPaintsForWindow(id);
             peer->performAnyPendingRepaintsNow();
+            if (x->getNumPaintsPendingForWindow(id) > 0) unanswered = true;
         }
-        if (juce::Time::getMillisecondCounter() - last > kAwakeMs) stopTimer();
+        // Awake until what was asked for is painted: a paint sent late in the quarter second is
+        // seen through once it is answered (for at most a second more).
+        const juce::uint32 idle = juce::Time::getMillisecondCounter() - last;
+        if (idle > kAwakeMs && (!unanswered || idle > kAwakeMs + 1000)) stopTimer();
     }
 
     bool started = false;
