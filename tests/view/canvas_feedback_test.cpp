@@ -283,6 +283,49 @@ TEST_F(CanvasFeedback, ABubbleBesideARectangleTakesTheSideWithMostRoomAndItsMini
     }
 }
 
+TEST_F(CanvasFeedback, ABubbleTooWideForEitherSideStaysInsideTheWorkArea) {
+    MyBubbleComponent::setWorkAreaForTests(juce::Rectangle<int>(0, 0, 300, 800));
+    MyBubbleMessageComponent *b = new_bubble("a text long enough that it takes most of the work area's width");
+    b->positionNearPoint({150, 400}, {140, 390, 20, 20});
+    EXPECT_TRUE(juce::Rectangle<int>(0, 0, 300, 800).contains(b->getScreenBody())) << b->getScreenBody().toString();
+    b->dismissBubble();
+}
+
+// Without a compositing window manager whatever a window leaves transparent shows black: the
+// bubble is then an opaque box of the clue window's colours, no larger than its body, shown and
+// gone without a fade, and the canvas draws the circle round the inlet or outlet.
+TEST_F(CanvasFeedback, OnADesktopThatCannotShowTransparencyABubbleIsAnOpaqueBoxInTheClueColours) {
+    MyBubbleComponent::setTranslucentForTests(false);
+    preferences_setchar("assistance", 1);
+    const juce::Point<double> m = ioMiddle("a", 0, true);
+    overBox("a", m.x, m.y);
+    AssistanceComponent *a = assistance()->getCurrent();
+    ASSERT_NE(a, nullptr);
+    MyBubbleMessageComponent *b = a->getBubble();
+    ASSERT_NE(b, nullptr);
+    t_jrgba background{}, text{};
+    rux::jclue_getcolours(&background, &text);
+    EXPECT_TRUE(b->isOpaqueBox());
+    EXPECT_TRUE(b->isOpaque());
+    EXPECT_EQ(b->getFillColour(), juce::Colour::fromFloatRGBA(static_cast<float>(background.red),
+                                                              static_cast<float>(background.green),
+                                                              static_cast<float>(background.blue), 1.0f));
+    EXPECT_EQ(b->textColour, juce::Colour::fromFloatRGBA(static_cast<float>(text.red), static_cast<float>(text.green),
+                                                         static_cast<float>(text.blue), 1.0f));
+    EXPECT_EQ(b->getBounds(), b->getScreenBody()) << "the window is the body: no arrow, no circle round it";
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_EQ(b->getOpacity(), 1.0) << "shown at once";
+    EXPECT_TRUE(a->isVisible()) << "the canvas draws the circle";
+    EXPECT_EQ(pc->getScreenBounds().getPosition() + a->getBounds().getCentre(), a->getTarget().getCentre());
+    // Leaving the outlet takes the box away at once.
+    const int before = MyBubbleMessageComponent::liveCount();
+    const t_rect r = box("a")->patching_rect;
+    overBox("a", r.x + r.width / 2, r.y + r.height / 2);
+    EXPECT_EQ(assistance()->getCurrent(), nullptr);
+    EXPECT_EQ(MyBubbleMessageComponent::liveCount(), before - 1);
+    MyBubbleComponent::setTranslucentForTests(std::nullopt);
+}
+
 // ---- Assistance
 
 TEST_F(CanvasFeedback, AnInletOrOutletGetsACircleAndItsTextInABubble) {

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "rux_jrgba.h"
 #include "rux_symbol.h"
 
 extern "C" {
@@ -73,5 +74,8 @@ void jclue_parts(t_object *clue, t_object **patcher, t_object **title, t_object 
 
 // The clue window's stored rectangle (preference "cluewindow_rect").
 void jclue_getrect(double rect[4]);
+// The clue window's background and text colours (preferences "cluewindow_bgcolor" and
+// "cluewindow_textcolor").
+void jclue_getcolours(t_jrgba *background, t_jrgba *text);
 
 }  // namespace rux

@@ -290,6 +290,11 @@ t_object *jclue_current() { return g_current ? &g_current->ob : nullptr; }
 
 void jclue_getrect(double rect[4]) { std::memcpy(rect, g_rect, sizeof(g_rect)); }
 
+void jclue_getcolours(t_jrgba *background, t_jrgba *text) {
+    if (background) *background = g_bgcolor;
+    if (text) *text = g_textcolor;
+}
+
 }  // namespace rux
 
 using namespace rux;

@@ -11,6 +11,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "platform/plat_text.h"
+#include "tools/clue/jclue.h"
 #include "view/canvas/canvas_preferences.h"
 #include "view/canvas/patcher_component.h"
 
@@ -24,6 +25,17 @@ juce::Colour colour_of(const t_jrgba &c) {
 std::optional<juce::Rectangle<int>> &work_area_override() {
     static std::optional<juce::Rectangle<int>> area;
     return area;
+}
+
+std::optional<bool> &translucent_override() {
+    static std::optional<bool> on;
+    return on;
+}
+
+juce::Colour clue_colour(bool text) {
+    t_jrgba background{}, foreground{};
+    rux::jclue_getcolours(&background, &foreground);
+    return colour_of(text ? foreground : background).withAlpha(1.0f);
 }
 
 int64_t steady_ms() {
@@ -102,9 +114,13 @@ void add_speech_bubble(juce::Path &p, juce::Rectangle<float> b, juce::Point<floa
 MyBubbleComponent::MyBubbleComponent(PatcherComponent *owner)
     : fillColour(colour_of(canvas_assistance_bgcolor())),
       outlineColour(juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::TooltipWindow::textColourId).withAlpha(0.4f)),
-      owner(owner) {
+      owner(owner), opaqueBox(!translucentDesktop()) {
     setInterceptsMouseClicks(false, false);
-    setOpaque(false);
+    if (opaqueBox) {
+        fillColour = clue_colour(false);
+        outlineColour = clue_colour(true).withMultipliedAlpha(0.5f);
+    }
+    setOpaque(opaqueBox);
 }
 
 MyBubbleComponent::~MyBubbleComponent() = default;
@@ -119,6 +135,13 @@ bool MyBubbleComponent::desktopAvailable() {
 }
 
 void MyBubbleComponent::setWorkAreaForTests(std::optional<juce::Rectangle<int>> area) { work_area_override() = area; }
+
+bool MyBubbleComponent::translucentDesktop() {
+    if (translucent_override()) return *translucent_override();
+    return !desktopAvailable() || juce::Desktop::canUseSemiTransparentWindows();
+}
+
+void MyBubbleComponent::setTranslucentForTests(std::optional<bool> on) { translucent_override() = on; }
 
 juce::Rectangle<int> MyBubbleComponent::workAreaAt(juce::Point<int> p) {
     if (work_area_override()) return *work_area_override();
@@ -205,11 +228,25 @@ void MyBubbleComponent::positionNearPoint(juce::Point<int> p, juce::Rectangle<in
 }
 
 void MyBubbleComponent::placeBubble(juce::Rectangle<int> b, juce::Point<int> t, int s) {
+    // The body stays on the monitor of its point, cut by no edge of it (a point on no monitor
+    // leaves it beside the point).
+    const juce::Rectangle<int> area = workAreaAt(t);
+    if (area.contains(t)) b = b.constrainedWithin(area);
     side = s;
     tip = t;
     screenBody = b;
     body = b;
     bubblePath.clear();
+    if (opaqueBox) {
+        // Only the body: the window covers nothing it does not paint.
+        const juce::Rectangle<int> window = b.withHeight(b.getHeight() + static_cast<int>(extraHeight));
+        body = b.withPosition(0, 0);
+        bubblePath.addRectangle(window.withPosition(0, 0).toFloat());
+        circlePath.clear();
+        setBounds(window);
+        repaint();
+        return;
+    }
     if (hasCircle) {
         circlePath.clear();
         const auto r = static_cast<float>(circleRadius);
@@ -236,6 +273,16 @@ void MyBubbleComponent::placeBubble(juce::Rectangle<int> b, juce::Point<int> t, 
 }
 
 void MyBubbleComponent::paint(juce::Graphics &g) {
+    if (opaqueBox) {
+        g.fillAll(fillColour);
+        g.setColour(outlineColour);
+        g.drawRect(getLocalBounds());
+        juce::Graphics::ScopedSaveState saved(g);
+        g.setOrigin(body.getPosition());
+        g.reduceClipRegion(0, 0, body.getWidth(), body.getHeight());
+        paintContent(g, body.getWidth(), body.getHeight());
+        return;
+    }
     if (paintsBody) {
         g.setColour(fillColour);
         g.fillPath(bubblePath);
@@ -258,7 +305,8 @@ void MyBubbleComponent::paint(juce::Graphics &g) {
 // MyBubbleMessageComponent
 
 MyBubbleMessageComponent::MyBubbleMessageComponent(PatcherComponent *owner)
-    : MyBubbleComponent(owner), textColour(colour_of(canvas_assistance_textcolor())) {
+    : MyBubbleComponent(owner),
+      textColour(isOpaqueBox() ? clue_colour(true) : colour_of(canvas_assistance_textcolor())) {
     t_symbol *face = preferences_getsym("system_fontname");
     font = juce::Font(face && *face->name ? plat::juce_text(face->name) : juce::Font::getDefaultSansSerifFontName(),
                       13.0f, juce::Font::bold);
@@ -314,7 +362,12 @@ void MyBubbleMessageComponent::paint(juce::Graphics &g) {
 
 void MyBubbleMessageComponent::showBubble() {
     snapshot.reset();
-    if (fadeInTime < 1) {
+    if (isOpaqueBox() && !paintsBody) {
+        // Nothing of it to show: its owner draws the circle.
+        setVisible(false);
+        return;
+    }
+    if (fadeInTime < 1 || isOpaqueBox()) {
         // Shown at once and opaque.
         opacity = targetOpacity = 1.0;
         stopTimer();
@@ -332,7 +385,7 @@ void MyBubbleMessageComponent::showBubble() {
 }
 
 void MyBubbleMessageComponent::dismissBubble() {
-    if (fadeOutTime <= 0) {
+    if (fadeOutTime <= 0 || isOpaqueBox()) {
         delete this;
         return;
     }

@@ -1,7 +1,13 @@
 // Speech-bubble windows of a patcher canvas: a rounded body with an arrow pointing at an inlet,
 // an outlet, a cord or a group of boxes, optionally with a target circle around the point. They
 // are temporary desktop windows that ignore the mouse, so they may reach past the patcher window;
-// without a display they are made and placed but never put on the desktop.
+// without a display they are made and placed but never put on the desktop. Their body stays
+// inside the work area of the monitor that holds the point.
+//
+// A desktop that cannot show what a window leaves transparent (no compositing window manager)
+// would show all of it black: there a bubble is an opaque box as large as its body only, in the
+// clue window's colours, that shows and goes without fading; its target circle is its owner's to
+// draw.
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,6 +48,12 @@ public:
     static void setWorkAreaForTests(std::optional<juce::Rectangle<int>> area);
     // Whether bubbles can go on the desktop (there is a display).
     static bool desktopAvailable();
+    // Whether the desktop shows a window's transparent parts as transparent (always true without
+    // a display: nothing is shown); tests may fix it (nullopt restores the desktop's answer).
+    static bool translucentDesktop();
+    static void setTranslucentForTests(std::optional<bool> on);
+    // The bubble is an opaque box (see above), fixed when it is made.
+    bool isOpaqueBox() const { return opaqueBox; }
 
     int getSide() const { return side; }
     juce::Rectangle<int> getBody() const { return body; }
@@ -77,6 +89,7 @@ private:
     int side = kTop;
     juce::Point<int> tip;
     juce::Rectangle<int> screenBody;
+    bool opaqueBox = false;
 };
 
 // A bubble carrying a text, fading in and out. After dismissBubble the caller forgets it: the

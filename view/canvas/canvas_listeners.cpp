@@ -95,6 +95,21 @@ void AssistanceComponent::update() {
     bubble->setMessage(text);
     bubble->positionNearPoint(centre, target);
     bubble->showBubble();
+    if (bubble->isOpaqueBox()) {
+        // The circle is drawn over the canvas, round the inlet or outlet.
+        circleThickness = static_cast<float>(zoom * 3.0);
+        const int grow = static_cast<int>(std::ceil(circleThickness));
+        setBounds(owner->getLocalArea(nullptr, target).expanded(grow));
+        setVisible(true);
+        repaint();
+    }
+}
+
+void AssistanceComponent::paint(juce::Graphics &g) {
+    if (!bubble || !bubble->isOpaqueBox() || !bubble->hasTargetCircle()) return;
+    g.setColour(bubble->getCircleColour());
+    const float inset = std::ceil(circleThickness);
+    g.drawEllipse(getLocalBounds().toFloat().reduced(inset), circleThickness);
 }
 
 AssistancePatcherComponentListener::~AssistancePatcherComponentListener() { clear(); }

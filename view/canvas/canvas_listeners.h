@@ -16,11 +16,14 @@
 class PatchlineComponent;
 
 // Explains one inlet or outlet: made when the pointer reaches it, deleted when it leaves. It lies
-// over the canvas, draws nothing and takes no clicks.
+// over the canvas and takes no clicks; it draws the target circle itself when its bubble is an
+// opaque box, which leaves the circle to it.
 class AssistanceComponent : public juce::Component {
 public:
     explicit AssistanceComponent(PatcherComponent *owner);
     ~AssistanceComponent() override;
+
+    void paint(juce::Graphics &g) override;
 
     // Reads the hover of the canvas and the box's assistance text for it, and shows it.
     void update();
@@ -42,6 +45,7 @@ private:
     bool cold = false;
     bool clueShown = false;
     juce::Rectangle<int> target;
+    float circleThickness = 0;
 };
 
 class AssistancePatcherComponentListener : public PatcherComponentListener {
