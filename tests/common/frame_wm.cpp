@@ -4,6 +4,7 @@
 // does; it places a frame where its window asks to be (north-west gravity: the frame's top left
 // at the position asked for), sizes it to the window, and tells each window its frame
 // (_NET_FRAME_EXTENTS), also when asked before the window is mapped (_NET_REQUEST_FRAME_EXTENTS).
+// A window that unmaps itself is let go of: back on the root where its frame stood.
 //
 // Run on a display of its own (DISPLAY); it writes "ready" to its standard output once it manages
 // the screen, and ends with the display.
@@ -83,15 +84,19 @@ void configure_request(const XConfigureRequestEvent &r) {
     tell_place(r.window, x, y, width, height);
 }
 
+// A window that leaves the screen is let go of as window managers do: put back on the root where
+// its frame stood (north-west gravity), without its frame extents.
 void forget(Window w, bool destroyed) {
     auto it = g_frames.find(w);
     if (it == g_frames.end()) return;
-    if (destroyed) {
-        XDestroyWindow(g_display, it->second);
-        g_frames.erase(it);
-    } else {
-        XUnmapWindow(g_display, it->second);
+    if (!destroyed) {
+        XWindowAttributes f;
+        if (XGetWindowAttributes(g_display, it->second, &f)) XReparentWindow(g_display, w, g_root, f.x, f.y);
+        XDeleteProperty(g_display, w, g_extents);
+        XRemoveFromSaveSet(g_display, w);
     }
+    XDestroyWindow(g_display, it->second);
+    g_frames.erase(it);
 }
 
 }  // namespace
@@ -114,8 +119,8 @@ int main() {
             case MapRequest: map_request(e.xmaprequest.window); break;
             case ConfigureRequest: configure_request(e.xconfigurerequest); break;
             case UnmapNotify:
-                // A window that takes itself off the screen takes its frame with it (the
-                // reparenting of a window that was never mapped sends none).
+                // A window that takes itself off the screen (the reparenting of a window that
+                // was never mapped sends none).
                 if (e.xunmap.event != g_root) forget(e.xunmap.window, false);
                 break;
             case DestroyNotify: forget(e.xdestroywindow.window, true); break;

@@ -1,12 +1,13 @@
 // A document's window under a window manager that frames it: saved and opened again three times,
 // the window opens where the document says each time and the document keeps the same rectangle,
-// the frame counted once.
+// the frame counted once; the console, hidden and shown again, comes back where it was.
 //
 // The test display has no window manager, so the test starts a display of its own with a small
 // framing one (tests/common/frame_wm.cpp) and runs the rounds in a second run of this program on
 // that display (the DISABLED_ test below, which only that run asks for).
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "app/loader.h"
 #include "common/program_run.h"
 #include "common/toolkit_environment.h"
+#include "tools/console/jruxwindow.h"
 #include "view/windows/jwind.h"
 #include "view/windows/rux_toplevel_window.h"
 
@@ -53,9 +55,14 @@ struct Places {
     int frameX = -1, frameY = -1, windowX = -1, windowY = -1;
 };
 
+// Reading them also changes a property of the window, as the user's input would bring the program
+// news from the display: what the display told it may wait in its connection's queue until more
+// comes.
 bool places_of(unsigned long window, Places *p) {
     Display *d = XOpenDisplay(nullptr);
     if (!d) return false;
+    const unsigned char nudge = 1;
+    XChangeProperty(d, window, XInternAtom(d, "RUX_TEST_NUDGE", False), XA_CARDINAL, 8, PropModeReplace, &nudge, 1);
     Window root = 0, parent = 0, *children = nullptr, child = 0;
     unsigned n = 0;
     bool ok = XQueryTree(d, window, &root, &parent, &children, &n) && parent && parent != root;
@@ -68,7 +75,23 @@ bool places_of(unsigned long window, Places *p) {
 
 void settle(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
-// The rounds, on the framing display: open, wait for the frame, save, close.
+// The places of a window once the window manager has framed it and the program has heard of it
+// (it knows the frame, and its window's place agrees with the screen's).
+Places framed_places(rux::t_jwind *container) {
+    Places at;
+    for (int i = 0; i < 250; ++i) {
+        settle(20);
+        auto *peer = container->window->getPeer();
+        const bool framed = peer && peer->getFrameSizeIfPresent() && peer->getFrameSizeIfPresent()->getTop() > 0;
+        if (framed && places_of(container->window->nativeId(), &at) &&
+            container->window->getScreenPosition() == juce::Point<int>(at.windowX, at.windowY))
+            break;
+    }
+    return at;
+}
+
+// The rounds, on the framing display: open, wait for the frame, save, close; then the console
+// shown and closed (hidden) three times.
 TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
     const char *doc = std::getenv("RUX_PLACEMENT_DOCUMENT");
     ASSERT_NE(doc, nullptr);
@@ -81,18 +104,7 @@ TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
         for (rux::t_jwind *w : rux::jwind_all())
             if (w->window) container = w;
         ASSERT_NE(container, nullptr) << "round " << round;
-        // The window manager frames the window once it is on the screen; the program has heard
-        // of it once it knows the frame and its window's place agrees with the screen's.
-        Places at;
-        for (int i = 0; i < 250; ++i) {
-            settle(20);
-            auto *peer = container->window->getPeer();
-            const bool framed = peer && peer->getFrameSizeIfPresent() && peer->getFrameSizeIfPresent()->getTop() > 0;
-            if (framed && places_of(container->window->nativeId(), &at) &&
-                container->window->getScreenPosition() == juce::Point<int>(at.windowX, at.windowY))
-                break;
-        }
-        ASSERT_TRUE(places_of(container->window->nativeId(), &at)) << "round " << round;
+        const Places at = framed_places(container);
         std::printf("round %d frame %d %d\n", round, at.frameX, at.frameY);
         EXPECT_EQ(at.frameX, kX) << "round " << round;
         EXPECT_EQ(at.frameY, kY) << "round " << round;
@@ -101,6 +113,48 @@ TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
         t_object *view = container->assoc;
         freeobject(object_attr_getobj(view, gensym("patcher")));
         settle(100);
+    }
+    // Hidden and shown again: its rectangle while hidden is where it stood, and it comes back there.
+    {
+        short path = 0;
+        char name[MAX_FILENAME_CHARS] = "";
+        ASSERT_EQ(path_frompathname(doc, &path, name), 0);
+        loader_openfile(path, name);
+        rux::t_jwind *container = nullptr;
+        for (rux::t_jwind *w : rux::jwind_all())
+            if (w->window) container = w;
+        ASSERT_NE(container, nullptr);
+        framed_places(container);
+        object_method(&container->ob, gensym("invis"));
+        Places gone;
+        for (int i = 0; i < 10; ++i) {
+            settle(20);
+            places_of(container->window->nativeId(), &gone);  // brings the program the display's news
+        }
+        t_rect r{-1, -1, -1, -1};
+        object_method(&container->ob, gensym("getrect"), &r);
+        std::printf("hidden at %g %g\n", r.x, r.y);
+        object_method(&container->ob, gensym("vis"));
+        const Places back = framed_places(container);
+        std::printf("shown again at %d %d\n", back.frameX, back.frameY);
+        freeobject(object_attr_getobj(container->assoc, gensym("patcher")));
+        settle(100);
+    }
+    for (int round = 1; round <= 3; ++round) {
+        jruxwindow_show();
+        t_object *patcher = rux::jruxwindow_patcher();
+        ASSERT_NE(patcher, nullptr);
+        t_object *view = object_attr_getobj(patcher, gensym("firstview"));
+        auto *container = rux::jwind_cast(object_method(view, gensym("getwind")));
+        ASSERT_NE(container, nullptr);
+        const Places at = framed_places(container);
+        std::printf("console %d frame %d %d\n", round, at.frameX, at.frameY);
+        object_method(&container->ob, gensym("close"));
+        settle(100);
+        // Hidden, the rectangle the console keeps (and saves as a setting) is where it stood.
+        double r[4] = {-1, -1, -1, -1};
+        rux::jruxwindow_getrect(r);
+        std::printf("console %d hidden at %g %g\n", round, r[0], r[1]);
     }
 }
 
@@ -143,6 +197,16 @@ TEST(WindowPlacement, ADocumentSavedAndOpenedThreeTimesUnderAFrameStaysWhereItWa
         EXPECT_NE(out.find("round " + r + " frame 100 100\n"), std::string::npos) << out;
         EXPECT_NE(out.find("round " + r + " saved 100 100 400 300\n"), std::string::npos) << out;
     }
+    EXPECT_NE(out.find("hidden at 100 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("shown again at 100 100\n"), std::string::npos) << out;
+    // The console comes back where it was each time it is shown again.
+    const size_t first = out.find("console 1 frame ");
+    ASSERT_NE(first, std::string::npos) << out;
+    const std::string place = out.substr(first + 16, out.find('\n', first) - first - 16);
+    for (int round = 2; round <= 3; ++round)
+        EXPECT_NE(out.find("console " + std::to_string(round) + " frame " + place + "\n"), std::string::npos) << out;
+    for (int round = 1; round <= 3; ++round)
+        EXPECT_NE(out.find("console " + std::to_string(round) + " hidden at " + place + "\n"), std::string::npos) << out;
 }
 
 }  // namespace

@@ -312,28 +312,32 @@ juce::BorderSize<int> frame_of(const juce::Component &window) {
 }  // namespace
 
 juce::Rectangle<int> RuxTopLevelWindow::getPlacement() const {
+    if (hiddenPlacement) return *hiddenPlacement;
     const juce::BorderSize<int> frame = frame_of(*this);
     return getBounds().translated(-frame.getLeft(), -frame.getTop());
 }
 
 void RuxTopLevelWindow::setPlacement(juce::Rectangle<int> r) {
+    if (hiddenPlacement) hiddenPlacement = r;
     const juce::BorderSize<int> frame = frame_of(*this);
     setBounds(r.translated(frame.getLeft(), frame.getTop()));
 }
 
 void RuxTopLevelWindow::showContent() {
     if (!assoc) return;
-    const auto bounds = getBounds();
+    const auto place = getPlacement();
     juce::Component *content = nullptr;
     object_method(assoc, gensym("getcomponent"), &content);
     setContentNonOwned(content, false);
-    setBounds(bounds);
+    hiddenPlacement.reset();
+    setPlacement(place);
     setVisible(true);
     toFront(true);
     applyClickToFront(!preferences_getchar("allwindowsactive"));
 }
 
 void RuxTopLevelWindow::hideContent() {
+    if (isVisible()) hiddenPlacement = getPlacement();
     setVisible(false);
     if (jwind) {
         static t_symbol *const activewindow = gensym("activewindow");

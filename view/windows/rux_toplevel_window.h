@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/plat_menu_render.h"
 #include "rux_object.h"
@@ -51,6 +52,9 @@ public:
     // has told the frame, a position asked for is where it puts the frame too, so a place read
     // back is the place that was set, whether the frame was known or not, and counts the frame
     // once. Without a window manager there is no frame and the two are the window's bounds.
+    // While the window is hidden the place is the one it had, or was given since: a window
+    // manager lets go of a window that leaves the screen and may put it back elsewhere, without
+    // its frame, which shows in neither the window's bounds nor the frame the toolkit knows.
     juce::Rectangle<int> getPlacement() const;
     void setPlacement(juce::Rectangle<int> r);
 
@@ -120,6 +124,8 @@ private:
     bool recreatePending = false;
     bool recreateHeld = false;
     bool constructed = false;
+    // The place kept while the window is hidden (see getPlacement).
+    std::optional<juce::Rectangle<int>> hiddenPlacement;
     int busy = 0;
     plat::MenuHandle ownBar = nullptr;
     void *barWindow = nullptr;
