@@ -8,6 +8,10 @@
 //
 // Run on a display of its own (DISPLAY); it writes "ready" to its standard output once it manages
 // the screen, and ends with the display.
+#include <sys/prctl.h>
+
+#include <csignal>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -102,6 +106,8 @@ void forget(Window w, bool destroyed) {
 }  // namespace
 
 int main() {
+    // It goes with the test that started it, also when that one ends without a word.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     g_display = XOpenDisplay(nullptr);
     if (!g_display) return 1;
     g_root = DefaultRootWindow(g_display);
