@@ -90,19 +90,25 @@ Places framed_places(rux::t_jwind *container) {
     return at;
 }
 
+// Opens the document as the program opens a file and answers its window's container.
+rux::t_jwind *open_document(const char *doc) {
+    short path = 0;
+    char name[MAX_FILENAME_CHARS] = "";
+    if (path_frompathname(doc, &path, name) != 0) return nullptr;
+    loader_openfile(path, name);
+    rux::t_jwind *container = nullptr;
+    for (rux::t_jwind *w : rux::jwind_all())
+        if (w->window) container = w;
+    return container;
+}
+
 // The rounds, on the framing display: open, wait for the frame, save, close; then the console
 // shown and closed (hidden) three times.
 TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
     const char *doc = std::getenv("RUX_PLACEMENT_DOCUMENT");
     ASSERT_NE(doc, nullptr);
     for (int round = 1; round <= 3; ++round) {
-        short path = 0;
-        char name[MAX_FILENAME_CHARS] = "";
-        ASSERT_EQ(path_frompathname(doc, &path, name), 0);
-        loader_openfile(path, name);
-        rux::t_jwind *container = nullptr;
-        for (rux::t_jwind *w : rux::jwind_all())
-            if (w->window) container = w;
+        rux::t_jwind *container = open_document(doc);
         ASSERT_NE(container, nullptr) << "round " << round;
         const Places at = framed_places(container);
         std::printf("round %d frame %d %d\n", round, at.frameX, at.frameY);
@@ -116,13 +122,7 @@ TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
     }
     // Hidden and shown again: its rectangle while hidden is where it stood, and it comes back there.
     {
-        short path = 0;
-        char name[MAX_FILENAME_CHARS] = "";
-        ASSERT_EQ(path_frompathname(doc, &path, name), 0);
-        loader_openfile(path, name);
-        rux::t_jwind *container = nullptr;
-        for (rux::t_jwind *w : rux::jwind_all())
-            if (w->window) container = w;
+        rux::t_jwind *container = open_document(doc);
         ASSERT_NE(container, nullptr);
         framed_places(container);
         object_method(&container->ob, gensym("invis"));

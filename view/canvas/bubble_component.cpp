@@ -241,7 +241,6 @@ void MyBubbleComponent::placeBubble(juce::Rectangle<int> b, juce::Point<int> t, 
         // Only the body: the window covers nothing it does not paint.
         const juce::Rectangle<int> window = b.withHeight(b.getHeight() + static_cast<int>(extraHeight));
         body = b.withPosition(0, 0);
-        bubblePath.addRectangle(window.withPosition(0, 0).toFloat());
         circlePath.clear();
         setBounds(window);
         repaint();

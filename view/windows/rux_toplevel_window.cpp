@@ -39,6 +39,13 @@ private:
     plat::MenuBarModelOf &model;
 };
 
+// The frame round the window, as far as the window manager has told it (none: zero).
+juce::BorderSize<int> frame_of(const juce::Component &window) {
+    if (auto *peer = window.getPeer())
+        if (auto frame = peer->getFrameSizeIfPresent()) return *frame;
+    return {};
+}
+
 // Keeps a count up while a callback runs the container's work.
 struct Busy {
     int &count;
@@ -69,13 +76,9 @@ RuxTopLevelWindow::RuxTopLevelWindow(rux::t_jwind *owner, t_object *contained)
     juce::Rectangle<int> area;
     if (const auto *display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         area = display->userArea;
-    int top = 0, left = 0;
-    if (auto *peer = getPeer())
-        if (auto frame = peer->getFrameSizeIfPresent()) {
-            top = frame->getTop();
-            left = frame->getLeft();
-        }
-    setTopLeftPosition(area.getX() + left + 25 + 25 * cascade, area.getY() + top + 25 + 25 * cascade);
+    const juce::BorderSize<int> frame = frame_of(*this);
+    setTopLeftPosition(area.getX() + frame.getLeft() + 25 + 25 * cascade,
+                       area.getY() + frame.getTop() + 25 + 25 * cascade);
     constructed = true;
     updateTitle();
     updateDirty();
@@ -299,17 +302,6 @@ void RuxTopLevelWindow::titleBarClicked(int x, int y) {
     object_method(assoc, atbclick, reinterpret_cast<void *>(static_cast<intptr_t>(x)),
                   reinterpret_cast<void *>(static_cast<intptr_t>(y)));
 }
-
-namespace {
-
-// The frame round the window, as far as the window manager has told it (none: zero).
-juce::BorderSize<int> frame_of(const juce::Component &window) {
-    if (auto *peer = window.getPeer())
-        if (auto frame = peer->getFrameSizeIfPresent()) return *frame;
-    return {};
-}
-
-}  // namespace
 
 juce::Rectangle<int> RuxTopLevelWindow::getPlacement() const {
     if (hiddenPlacement) return *hiddenPlacement;
