@@ -16,6 +16,10 @@ juce::String from_utf16(const std::u16string &text) {
     return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const Unit *>(text.c_str())));
 }
 
+// A menu that holds nothing still opens, on one greyed line: the toolkit shows an empty popup
+// neither as a submenu (no arrow) nor from a menu bar, whose bar then stays waiting for it.
+void add_empty_line(juce::PopupMenu &out) { out.addItem(juce::PopupMenu::Item(kEmptyMenuText).setEnabled(false)); }
+
 void render(MenuHandle menu, juce::PopupMenu &out, std::vector<uint32_t> &ids, std::vector<MenuHandle> &open) {
     int count = menu_itemcount(menu);
     for (int i = 0; i < count; ++i) {
@@ -44,6 +48,7 @@ void render(MenuHandle menu, juce::PopupMenu &out, std::vector<uint32_t> &ids, s
         }
         out.addItem(std::move(shown));
     }
+    if (out.getNumItems() == 0) add_empty_line(out);
 }
 
 // The desktop component that the word names, or null; the word is compared, never read.
@@ -111,7 +116,10 @@ juce::String menu_displaytext(const std::u16string &text, juce::String *shortcut
 juce::PopupMenu menu_topopup(MenuHandle menu, std::vector<uint32_t> &ids) {
     juce::PopupMenu out;
     std::vector<MenuHandle> open{menu};
-    if (menu_isvalid(menu)) render(menu, out, ids, open);
+    if (menu_isvalid(menu))
+        render(menu, out, ids, open);
+    else
+        add_empty_line(out);
     return out;
 }
 
@@ -186,7 +194,7 @@ juce::PopupMenu MenuBarModelOf::getMenuForIndex(int index, const juce::String &)
     open_ = index;
     lastHighlighted_ = 0;
     MenuItem item;
-    if (!menu_getitem(bar_, index, &item) || item.separator || !item.submenu) return {};
+    if (!menu_getitem(bar_, index, &item) || item.separator || !item.submenu) return menu_topopup(nullptr, ids);
     if (willopen_) {
         std::vector<MenuHandle> seen;
         announce(item.submenu, willopen_, seen);

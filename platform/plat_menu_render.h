@@ -14,12 +14,15 @@
 
 namespace plat {
 
+// The one greyed line a menu without items shows.
+inline constexpr const char *kEmptyMenuText = "(empty)";
+
 // The item text as the toolkit shows it; the shortcut part goes to *shortcut when given.
 juce::String menu_displaytext(const std::u16string &text, juce::String *shortcut = nullptr);
 
 // The toolkit's popup for the menu. Every choosable item gets the toolkit id 1 + its place in
 // `ids`, where its command id is kept. Submenus are rendered within (a loop is cut off);
-// destroyed submenus are left out.
+// destroyed submenus are left out. A menu (or submenu) without items shows one greyed line.
 juce::PopupMenu menu_topopup(MenuHandle menu, std::vector<uint32_t> &ids);
 
 // True when menus can be shown: the toolkit runs on this thread and a display exists.

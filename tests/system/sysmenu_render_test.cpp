@@ -113,6 +113,32 @@ TEST_F(Render, PopupShowsItemsStateAndSubmenusAndMapsIds) {
     EXPECT_EQ(chosen, (std::vector<uint32_t>{10, 30, 40, 41, 50}));
 }
 
+// The toolkit opens no popup without items: an empty submenu would show no arrow, and an empty
+// menu of a bar would leave the bar waiting for a menu that never opened, ignoring the next
+// press on a title.
+TEST_F(Render, MenusWithoutItemsOpenOnOneGreyedLine) {
+    t_hmenu top = make(), sub = make(), nothing = make();
+    sysmenu_appenditem(top, "Open Recent");
+    sysmenu_assignsubmenu(top, 1, sub);
+    std::vector<uint32_t> ids;
+    auto items = shown(plat::menu_topopup(rux::sysmenu_native(top), ids));
+    ASSERT_EQ(items.size(), 1u);
+    ASSERT_EQ(items[0].sub.size(), 1u) << "the submenu opens";
+    EXPECT_EQ(items[0].sub[0].text, plat::kEmptyMenuText);
+    EXPECT_FALSE(items[0].sub[0].enabled);
+    ids.clear();
+    auto alone = shown(plat::menu_topopup(rux::sysmenu_native(nothing), ids));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_FALSE(alone[0].enabled);
+    EXPECT_TRUE(ids.empty()) << "the line runs nothing";
+    // Once the submenu holds an item, the line goes.
+    sysmenu_appenditem(sub, "a.ruxpat");
+    ids.clear();
+    items = shown(plat::menu_topopup(rux::sysmenu_native(top), ids));
+    ASSERT_EQ(items[0].sub.size(), 1u);
+    EXPECT_EQ(items[0].sub[0].text, "a.ruxpat");
+}
+
 TEST_F(Render, MenuBarModelShowsTheBarAndHandsOnCommands) {
     plat::MenuHandle bar = plat::menu_create(plat::MenuKind::bar);
     t_hmenu file = make();
@@ -132,7 +158,11 @@ TEST_F(Render, MenuBarModelShowsTheBarAndHandsOnCommands) {
     EXPECT_EQ(model.getMenuBarNames(), juce::StringArray({"File", "Empty"}));
     auto items = shown(model.getMenuForIndex(0, "File"));
     ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(model.getMenuForIndex(1, "Empty").getNumItems(), 0);
+    // A bar entry without a menu opens on one greyed line, as an empty menu does.
+    auto empty = shown(model.getMenuForIndex(1, "Empty"));
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].text, plat::kEmptyMenuText);
+    EXPECT_FALSE(empty[0].enabled);
     model.menuItemSelected(items[0].id, 0);
     model.menuItemSelected(items[1].id, 0);  // command id 0: nothing to hand on
     model.menuItemSelected(99, 0);
