@@ -67,17 +67,25 @@ char navkey_of(t_dictionary *d) {
     return s ? s->name[0] : 0;
 }
 
-void read_command(t_dictionary *d) {
+// One reading of an interface file: its name, for the lines that report what it lacks, and what
+// it built.
+struct Reading {
+    const char *file;
+    long commands = 0;
+    long menus = 0;
+};
+
+void read_command(Reading &r, t_dictionary *d) {
     t_symbol *message = jmenu_dictsym(d, "message", nullptr);
     t_symbol *label = windows_text(d, "label");
     if (!message || !*message->name) {
-        error("jmenu: a command without \"message\" (label \"%s\") is skipped", label->name);
+        error("jmenu: %s: a command without \"message\" (label \"%s\") is skipped", r.file, label->name);
         return;
     }
     t_symbol *enummsg = jmenu_dictsym(d, "enummsg", gensym(""));
     t_symbol *enumtarget = jmenu_dictsym(d, "enumtarget", nullptr);
     if (*enummsg->name && (!enumtarget || !*enumtarget->name)) {
-        error("jmenu: %s: \"enummsg\" without \"enumtarget\", the command is skipped", message->name);
+        error("jmenu: %s: %s: \"enummsg\" without \"enumtarget\", the command is skipped", r.file, message->name);
         return;
     }
     t_symbol *target = nullptr;
@@ -90,26 +98,43 @@ void read_command(t_dictionary *d) {
                  windows_long(d, "flags"), navkey_of(d), jmenu_dictsym(d, "icon", nullptr),
                  jmenu_dictsym(d, "downicon", nullptr), jmenu_dictsym(d, "caption", nullptr),
                  jmenu_dictsym(d, "downcaption", nullptr), jmenu_dictsym(d, "cluename", gensym("")), attrc, attrv);
+    ++r.commands;
 }
 
-void read_menu(t_dictionary *d) {
+void read_menu(Reading &r, t_dictionary *d) {
     std::vector<t_atom> items = jmenu_dictlist(d, "commands");
-    jmenu_new(jmenu_dictsym(d, "id", gensym("")), windows_text(d, "label"), jmenu_dictsym(d, "enabler", gensym("")),
+    if (jmenu_new(jmenu_dictsym(d, "id", gensym("")), windows_text(d, "label"), jmenu_dictsym(d, "enabler", gensym("")),
               jmenu_dictsym(d, "icon", nullptr), jmenu_dictsym(d, "downicon", nullptr),
               jmenu_dictsym(d, "caption", nullptr), jmenu_dictsym(d, "downcaption", nullptr),
               jmenu_dictsym(d, "defaultcommand", gensym("")), navkey_of(d), static_cast<long>(items.size()),
-              items.data());
+              items.data()))
+        ++r.menus;
 }
 
-// Calls f for every dictionary of the array under the key; other entries are skipped.
+// Calls f for every dictionary of the array under the key; other entries are skipped, and so is
+// a key that holds no array, each said once.
 template <class F>
-void each_dictionary(t_dictionary *d, const char *key, F f) {
+void each_dictionary(const Reading &r, t_dictionary *d, const char *key, F f) {
+    if (!has(d, key)) return;
+    if (!dictionary_entryisatomarray(d, gensym(key))) {
+        error("jmenu: %s: \"%s\" is not a list", r.file, key);
+        return;
+    }
     long ac = 0;
     t_atom *av = nullptr;
     if (dictionary_getatoms(d, gensym(key), &ac, &av) != RUX_ERR_NONE || !av) return;
     std::vector<t_atom> copy(av, av + ac);  // the entry's atoms, in case reading changes it
-    for (const t_atom &a : copy)
-        if (is_dictionary(a)) f(reinterpret_cast<t_dictionary *>(a.a_w.w_obj));
+    long skipped = 0;
+    for (const t_atom &a : copy) {
+        if (is_dictionary(a))
+            f(reinterpret_cast<t_dictionary *>(a.a_w.w_obj));
+        else
+            ++skipped;
+    }
+    if (skipped == 1)
+        error("jmenu: %s: 1 entry of \"%s\" is not a dictionary and is skipped", r.file, key);
+    else if (skipped > 1)
+        error("jmenu: %s: %ld entries of \"%s\" are not dictionaries and are skipped", r.file, skipped, key);
 }
 
 }  // namespace
@@ -173,14 +198,21 @@ RUX_API long jmenu_interface_fromfile(const char *filename, short path) {
     jmenu_init();
     jmenu_setinterface(iface);
 
-    each_dictionary(iface, "commands", read_command);
-    each_dictionary(iface, "menus", read_menu);
+    Reading r{name};
+    each_dictionary(r, iface, "commands", [&r](t_dictionary *d) { read_command(r, d); });
+    each_dictionary(r, iface, "menus", [&r](t_dictionary *d) { read_menu(r, d); });
     t_object *menubar = nullptr;
     if (dictionary_getdictionary(iface, gensym("menubar"), &menubar) == RUX_ERR_NONE && menubar)
         jmenubar_setapplication(
             jmenubar_fromdictionary(nullptr, reinterpret_cast<t_dictionary *>(menubar), "menus_runtime"));
-    each_dictionary(iface, "toolbars", [](t_dictionary *d) { toolbar_fromdictionary(d); });
+    else if (has(iface, "menubar"))
+        error("jmenu: %s: \"menubar\" is not a dictionary", name);
+    each_dictionary(r, iface, "toolbars", [](t_dictionary *d) { toolbar_fromdictionary(d); });
     jmenu_buildaccelerators();
+    if (r.commands == 0 && r.menus == 0) {
+        error("jmenu: %s builds no commands and no menus", name);
+        return -1;
+    }
     return 0;
 }
 

@@ -229,8 +229,10 @@ TEST(Jmenu, CommandsWithoutAMessageOrAnEnumerationTargetAreSkipped) {
         "not a dictionary"]}})"),
               0);
     EXPECT_EQ(console.lines(),
-              (std::vector<std::string>{"jmenu: a command without \"message\" (label \"Nameless\") is skipped",
-                                        "jmenu: skip_enum: \"enummsg\" without \"enumtarget\", the command is skipped"}));
+              (std::vector<std::string>{
+                  "jmenu: iface.json: a command without \"message\" (label \"Nameless\") is skipped",
+                  "jmenu: iface.json: skip_enum: \"enummsg\" without \"enumtarget\", the command is skipped",
+                  "jmenu: iface.json: 1 entry of \"commands\" is not a dictionary and is skipped"}));
     EXPECT_EQ(jcommand_lookup(gensym("skip_enum")), nullptr);
     EXPECT_NE(jcommand_lookup(gensym("skip_kept")), nullptr);
 }
@@ -244,6 +246,31 @@ TEST(Jmenu, FilesThatAreNotInterfacesBuildNothing) {
     EXPECT_EQ(f.load("{\"other\": 1}", "other.json"), -1);
     EXPECT_TRUE(console.contains("jmenu: other.json has no interface"));
     EXPECT_TRUE(console.contains("jmenu: broken.json could not be read"));
+}
+
+// A damaged interface file that builds nothing, or only part of what it holds, says so on the
+// console, naming the file.
+TEST(Jmenu, ADamagedInterfaceIsNamedOnTheConsole) {
+    const struct {
+        const char *text;
+        long result;
+        const char *line;
+    } cases[] = {
+        {R"({"interface": {"commands": 5, "menus": "x"}})", -1, "jmenu: damaged.json: \"commands\" is not a list"},
+        {R"({"interface": {"commands": 5, "menus": "x"}})", -1, "jmenu: damaged.json: \"menus\" is not a list"},
+        {R"({"interface": {"commands": 5, "menus": "x"}})", -1, "jmenu: damaged.json builds no commands and no menus"},
+        {R"({"interface": {}})", -1, "jmenu: damaged.json builds no commands and no menus"},
+        {R"({"interface": {"menubar": [1], "toolbars": {}}})", -1, "jmenu: damaged.json: \"menubar\" is not a dictionary"},
+        {R"({"interface": {"menubar": [1], "toolbars": {}}})", -1, "jmenu: damaged.json: \"toolbars\" is not a list"},
+        {R"({"interface": {"commands": [{"message": "dmg_kept"}, 3, "x"]}})", 0,
+         "jmenu: damaged.json: 2 entries of \"commands\" are not dictionaries and are skipped"},
+    };
+    for (const auto &c : cases) {
+        InterfaceFile f;
+        ruxtest::ConsoleCapture console;
+        EXPECT_EQ(f.load(c.text, "damaged.json"), c.result) << c.text;
+        EXPECT_TRUE(console.contains(c.line)) << c.text << " should post: " << c.line;
+    }
 }
 
 TEST(Jmenu, WithoutAnInterfacesFolderThereAreNoMenus) {
@@ -508,7 +535,9 @@ TEST(JmenuBar, BarsAndToolbarsFindTheirMenusAndCommands) {
                      {"id": "tb_twice", "commands": ["tb_cmd"]},
                      {"id": "tb_twice", "commands": ["tb_empty"]}, 5]}})"),
               0);
-    EXPECT_TRUE(console.lines().empty());
+    EXPECT_EQ(console.lines(),
+              std::vector<std::string>{"jmenu: iface.json: 1 entry of \"toolbars\" is not a dictionary and is skipped"});
+    console.clear();
     t_object *found = nullptr;
     ASSERT_EQ(hashtab_lookup(rux::jmenu_toolbars(), gensym("tb_bar"), &found), RUX_ERR_NONE);
     auto *bar = reinterpret_cast<t_toolbar *>(found);
@@ -561,20 +590,28 @@ TEST(ShippedInterfaceIsolated, LoadsWithoutAMessage) {
     std::vector<std::string> titles;
     for (long i = 0; i < linklist_getsize(bar->menus); ++i)
         titles.push_back(static_cast<t_jmenu *>(linklist_getindex(bar->menus, i))->label->name);
-    EXPECT_EQ(titles, (std::vector<std::string>{"File", "Options", "Extras", "Window"}));
-    // Every command it names has a handler (a method or an attribute) on its target now.
-    for (const char *name : {"quit", "overdrive", "resume", "ruxwindow", "closeall", "window", "openrecent", "extra",
-                             "editor", "snaptogrid"}) {
-        t_jcommand *c = jcommand_lookup(gensym(name));
-        ASSERT_NE(c, nullptr) << name;
-        auto *target = static_cast<t_object *>(c->target->thing);
-        ASSERT_NE(target, nullptr) << name;
-        EXPECT_TRUE(class_getmethod_object(object_class(target), c->message) || object_attr_get(target, c->message))
-            << name;
+    EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Options", "Extras", "Window"}));
+    // Every command it names has a handler (a method or an attribute) on its target: the control
+    // object, the document window ("window") or the patcher view it shows ("owner").
+    auto target_class = [](t_symbol *target) -> t_class * {
+        if (target == gensym("window")) return class_findbyname(gensym("nobox"), gensym("jwind"));
+        if (target == gensym("owner")) return class_findbyname(gensym("nobox"), gensym("patcherview"));
+        auto *o = static_cast<t_object *>(target->thing);
+        return o ? object_class(o) : nullptr;
+    };
+    long checked = 0;
+    for (t_symbol *name : ruxtest::hashtab_keys(rux::jmenu_commands())) {
+        t_jcommand *c = jcommand_lookup(name);
+        ASSERT_NE(c, nullptr) << name->name;
+        t_class *k = target_class(c->target);
+        ASSERT_NE(k, nullptr) << name->name;
+        EXPECT_TRUE(class_getmethod_object(k, c->message) || class_attr_get(k, c->message)) << name->name;
+        ++checked;
     }
+    EXPECT_GE(checked, 30);
     t_jmenu *file = jmenu_lookup(gensym("filemenu"));
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(native_texts(file).back(), "E&xit\tCtrl+Q");
+    EXPECT_EQ(native_texts(file).back(), "&Quit\tCtrl+Q");
 }
 
 }  // namespace

@@ -105,6 +105,18 @@ inline plat::MenuItem native_item(t_jmenu *menu, long position) {
     return item;
 }
 
+// The keys of a hash table (a registry of the menu layer).
+inline std::vector<t_symbol *> hashtab_keys(t_hashtab *table) {
+    long count = 0;
+    t_symbol **keys = nullptr;
+    std::vector<t_symbol *> out;
+    if (table && hashtab_getkeys(table, &count, &keys) == RUX_ERR_NONE && keys) {
+        out.assign(keys, keys + count);
+        sysmem_freeptr(keys);
+    }
+    return out;
+}
+
 // The item of the menu that shows the command.
 inline t_jmenuitem *item_of(t_jmenu *menu, t_jcommand *command) {
     for (t_jmenuitem *item : rux::jmenu_items(menu))
