@@ -186,8 +186,8 @@ const Entry kMessages[] = {
     {"test3floats", M(ctl::accept), {A_FLOAT, A_FLOAT, A_FLOAT}, 0},
     {"test4floats", M(ctl::accept), {A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT}, 0},
     {"test5floats", M(ctl::accept), {A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT}, 0},
-    {"newpatcher", M(ctl::accept), {A_GIMME}, 0},
-    {"newjpatcher", M(ctl::accept), {A_GIMME}, 0},
+    {"newpatcher", M(ctl::newpatcher), {A_GIMME}, 0},
+    {"newjpatcher", M(ctl::newpatcher), {A_GIMME}, 0},
     {"newtable", M(ctl::accept), {A_GIMME}, 0},
     {"newtimeline", M(ctl::accept), {A_GIMME}, 0},
     {"template", M(ctl::accept), {A_GIMME}, 0},
@@ -195,9 +195,9 @@ const Entry kMessages[] = {
     {"newtext", M(ctl::accept), {A_GIMME}, 0},
     {"about", M(ctl::accept), {A_GIMME}, 0},
     {"newfromclipboard", M(ctl::accept), {A_GIMME}, 0},
-    {"open", M(ctl::accept), {A_GIMME}, 0},
+    {"open", M(ctl::open), {A_GIMME}, 0},
     {"openastext", M(ctl::accept), {A_GIMME}, 0},
-    {"jopen", M(ctl::accept), {A_GIMME}, 0},
+    {"jopen", M(ctl::open), {A_GIMME}, 0},
     {"openrecent", M(ctl::openrecent), {A_GIMME}, 0},
     {"midisetup", M(ctl::accept), {A_GIMME}, 0},
     {"install", M(ctl::accept), {A_GIMME}, 0},
@@ -408,6 +408,7 @@ void rux_init() {
     if (!x) return;
     gensym("rux")->thing = x;
     object_register(gensym("nobox"), symbol_unique(), x);
+    ctl::definedefaultcommands(x);
     gensym("g_rux_newest")->thing = &g_rux_newest;
     preferences_setdefaults();
     dll_initclass();

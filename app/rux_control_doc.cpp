@@ -85,6 +85,14 @@ void *lookupcommand(t_object *, t_symbol *, long ac, t_atom *av, t_atom *rv) {
     return nullptr;
 }
 
+void definedefaultcommands(t_object *x) {
+    t_atom av[3];
+    atom_setsym(av, gensym("n"));
+    atom_setsym(av + 1, gensym("patcher"));
+    atom_setsym(av + 2, gensym("newobject"));
+    definecommand(x, gensym("definecommand"), 3, av);
+}
+
 void forgetcommands() {
     if (!g_commands) return;
     hashtab_funall(g_commands, reinterpret_cast<t_method>(free_context), nullptr);

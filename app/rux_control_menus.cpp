@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/jmenu.h"
+#include "app/sched_control.h"
 #include "app/rux_control.h"
 #include "app/rux_control_methods.h"
 #include "app/windowmenu.h"
@@ -21,7 +22,10 @@
 #include "rux_patcher.h"
 #include "rux_path.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
+#include "kernel/msgstack.h"
 #include "kernel/object_internal.h"
+#include "rux_msgstack.h"
 #include "system/preferences_editors.h"
 #include "system/sysmenu.h"
 
@@ -64,8 +68,32 @@ int32_t *rux_snaptogrid_state() { return &g_snaptogrid; }
 
 namespace ctl {
 
-// Menus ask this before they open; this runtime leaves every item as it is.
-void *updatecommand(t_object *, t_symbol *, long *) { return reinterpret_cast<void *>(static_cast<intptr_t>(-1)); }
+void *updatecommand(t_object *x, t_symbol *message, long *) {
+    auto answer = [](long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); };
+    if (!message) return answer(-1);
+    const std::string m = message->name;
+    if (m == "tracestep" || m == "tracecontinue" || m == "traceabort")
+        return answer(msgstack_on() && msgstack_flag(msgstack_hold) ? 1 : 0);
+    if (m == "tracepause") return answer(msg_stack_isactive() ? 1 : 0);
+    if (m == "traceenable" || m == "tracedisable") {
+        jmenu_command_invert(message, msgstack_on() ? 1 : 0);
+        return answer(1);
+    }
+    // Enabled only while the scheduler is stopped.
+    if (m == "resume") return answer(schedctl_stopped() ? 1 : 0);
+    // No watchpoint list is kept in this runtime.
+    if (m == "removeallwiretaps") return answer(0);
+    // A command named like a long attribute of the control object shows the attribute's value
+    // as its check mark, and keeps its enabled state.
+    if (object_attr_get(x, message)) {
+        long ac = 0;
+        t_atom *av = nullptr;
+        if (object_attr_getvalueof(x, message, &ac, &av) == RUX_ERR_NONE && ac > 0 && av && av[0].a_type == A_LONG)
+            jmenu_command_setstate(message, static_cast<long>(av[0].a_w.w_long));
+        if (av) sysmem_freeptr(av);
+    }
+    return answer(-1);
+}
 
 void *updatemenu(t_object *x, t_hmenu native) {
     t_sysmenu *record = nullptr;

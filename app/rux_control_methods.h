@@ -13,6 +13,11 @@ namespace ctl {
 void *accept(t_object *x);
 
 // ---- windows and documents (rux_control_windows.cpp) ----
+// "newpatcher", "newjpatcher": a new untitled patcher, unlocked, in a window of its own.
+void *newpatcher(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "open", "jopen": the open dialog; the chosen document opens in a window (a collective opens
+// as one). Cancelling does nothing.
+void *open(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *ruxwindow(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *preferences(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "favoritefont" (name): the name joins the font panel's favourite fonts.
@@ -83,6 +88,9 @@ void *getpattr_separator(t_object *x);
 void *definecommand(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "lookupcommand" (name, context): the stored block as an object atom, else the empty symbol.
 void *lookupcommand(t_object *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
+// The key commands the program starts with: "n" in a patcher makes an object box under the
+// mouse ("newobject" to the patcher's view). Settings and patchers may define others over them.
+void definedefaultcommands(t_object *x);
 // Forgets every key command (tests): back to the state before the first "definecommand".
 void forgetcommands();
 

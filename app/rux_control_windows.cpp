@@ -1,11 +1,13 @@
 // The control object's messages for windows and documents that this runtime carries out; the
 // others of the theme are accepted and do nothing.
+#include "app/loader.h"
 #include "app/rux_control.h"
 #include "app/rux_control_methods.h"
 #include "rux_class.h"
 #include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
+#include "patcher/jpatcher_viewmsg.h"
 #include "tools/console/jruxwindow.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/inspector/inspector.h"
@@ -14,6 +16,16 @@ namespace rux {
 namespace ctl {
 
 void *accept(t_object *) { return nullptr; }
+
+void *newpatcher(t_object *, t_symbol *, long, t_atom *) {
+    jpatcher_untitled();
+    return nullptr;
+}
+
+void *open(t_object *, t_symbol *, long, t_atom *) {
+    loader_openwithdialog();
+    return nullptr;
+}
 
 void *ruxwindow(t_object *, t_symbol *, long, t_atom *) {
     jruxwindow_show();

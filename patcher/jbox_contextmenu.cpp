@@ -1,11 +1,13 @@
 // The box's context menu: the quick reference of the box and of its object as menu items (each
-// checked against the clicked inlet), the present values of attributes, and the actions.
+// checked against the clicked inlet), the present values of attributes, and the actions, first
+// those the box offers of its own ("contextmenu").
 #include "patcher/jbox_contextmenu.h"
 
 #include <cstdio>
 #include <string>
 
 #include "rux_atom.h"
+#include "rux_atomarray.h"
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_jfont.h"
@@ -117,6 +119,23 @@ int show(t_jpopupmenu *menu, t_jbox *b, t_object *view) {
     return jpopupmenu_popup_atbox(view, menu, &b->header);
 }
 
+// The entries the box offers of its own: it answers "contextmenu" with state 0 by appending
+// their texts to the array; choosing entry k (from 1) sends it "contextmenu" with state k.
+std::vector<std::string> own_entries(t_object *o) {
+    std::vector<std::string> out;
+    if (!o || !zgetfn(o, PATCHER_SYM("contextmenu"))) return out;
+    t_atomarray *items = atomarray_new(0, nullptr);
+    if (!items) return out;
+    object_method(o, PATCHER_SYM("contextmenu"), 0L, items);
+    long ac = 0;
+    t_atom *av = nullptr;
+    atomarray_getatoms(items, &ac, &av);
+    for (long i = 0; i < ac; ++i)
+        if (atom_gettype(av + i) == A_SYM) out.emplace_back(atom_getsym(av + i)->name);
+    object_free(items);
+    return out;
+}
+
 void search(t_jbox *b) {
     t_object *control = rux_control();
     t_object *o = b->object ? b->object : &b->header;
@@ -176,6 +195,12 @@ RUX_API void jbox_contextmenu(long options, t_jbox *b, t_object *view, long inle
         jpopupmenu_additem(menu, i + 1, e.text.c_str(), e.attribute ? &colour : nullptr, 0, e.enabled ? 0 : 1, nullptr);
     }
     jpopupmenu_addheader(menu, "Actions:");
+    // The box class's own entries (a bpatcher's), not those of the object it holds.
+    t_object *const self = &b->header;
+    const std::vector<std::string> own = own_entries(self);
+    const int ownfirst = count + 5;
+    for (size_t k = 0; k < own.size(); ++k)
+        jpopupmenu_additem(menu, ownfirst + static_cast<int>(k), own[k].c_str(), nullptr, 0, 0, nullptr);
     t_symbol *d = jbox_description(b);
     if (d && d->name[0]) {
         char text[512];
@@ -203,6 +228,8 @@ RUX_API void jbox_contextmenu(long options, t_jbox *b, t_object *view, long inle
         search(b);
     } else if (chosen == count + 4 && view) {
         object_method(view, PATCHER_SYM("sendboxmsg"), b);
+    } else if (chosen >= ownfirst && chosen < ownfirst + static_cast<int>(own.size())) {
+        object_method(self, PATCHER_SYM("contextmenu"), static_cast<intptr_t>(chosen - ownfirst + 1), nullptr);
     }
 }
 

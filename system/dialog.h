@@ -2,6 +2,7 @@
 // the toolkit's chooser behind them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct ChooserRequest {
 // Shows the chooser modally; the full name of the choice in `chosen`. Failed when it cannot be
 // shown (no display, not on the toolkit's message thread).
 ChooserResult dialog_runchooser(const ChooserRequest &request, std::string &chosen);
+// Answers the choosers in place of the user (tests); null shows them again.
+using ChooserAnswerer = std::function<ChooserResult(const ChooserRequest &request, std::string &chosen)>;
+void dialog_setchooseranswerer(ChooserAnswerer answerer);
 
 }  // namespace rux
 

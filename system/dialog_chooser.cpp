@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/eventwindow.h"
 #include "platform/plat_text.h"
@@ -27,12 +28,20 @@ const char *default_title(rux::ChooserKind kind) {
     }
 }
 
+rux::ChooserAnswerer &answerer() {
+    static rux::ChooserAnswerer a;
+    return a;
+}
+
 }  // namespace
 
 namespace rux {
 
+void dialog_setchooseranswerer(ChooserAnswerer a) { answerer() = std::move(a); }
+
 ChooserResult dialog_runchooser(const ChooserRequest &request, std::string &chosen) {
     chosen.clear();
+    if (answerer()) return answerer()(request, chosen);
     if (!can_show()) return ChooserResult::Failed;
     juce::String title = plat::juce_text(request.title.empty() ? default_title(request.kind)
                                                                       : request.title.c_str());

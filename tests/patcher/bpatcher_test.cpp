@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "patcher_test_util.h"
 #include "rux_atomarray.h"
@@ -18,7 +20,9 @@
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "kernel/object_internal.h"
+#include "graphics/jpopupmenu.h"
 #include "patcher/bpatcher.h"
+#include "patcher/jbox_contextmenu.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher_connect.h"
 #include "patcher/jpatcher_legacy.h"
@@ -448,6 +452,34 @@ TEST_F(Bpatcher, TheContextMenuOffersTheOriginalOrANewPatcherAndANewView) {
     atomarray_getindex(items, 0, &a);
     EXPECT_EQ(std::string(atom_getsym(&a)->name), "New Patcher With Contents of \"" + name + "\"");
     object_free(items);
+}
+
+// The box's context menu lists the box's own entries among its actions, and choosing one runs it.
+TEST_F(Bpatcher, TheBoxsContextMenuListsItsOwnEntriesAndRunsThem) {
+    t_bpatcher *x = make("", "inner.ruxpat");
+    ASSERT_NE(x, nullptr);
+    t_jpatcher *inner = rux::bpatcher_patcher(x);
+    ASSERT_NE(inner, nullptr);
+    const long views = object_attr_getlong(inner, gensym("numviews"));
+    const std::string name = file("inner.ruxpat");
+    std::vector<std::string> texts;
+    rux::jbox_setcontextmenushower([&](t_jpopupmenu *menu, t_jbox *, t_object *) {
+        int chosen = 0;
+        for (juce::PopupMenu::MenuItemIterator it(menu->menu); it.next();) {
+            texts.push_back(it.getItem().text.toStdString());
+            if (texts.back() == "New View of \"" + name + "\"") chosen = it.getItem().itemID;
+        }
+        return chosen;
+    });
+    jbox_contextmenu(0, reinterpret_cast<t_jbox *>(x), nullptr, 0);
+    rux::jbox_setcontextmenushower(nullptr);
+    const auto actions = std::find(texts.begin(), texts.end(), "Actions:");
+    ASSERT_NE(actions, texts.end());
+    EXPECT_NE(std::find(actions, texts.end(), "Open Original \"" + name + "\""), texts.end());
+    ASSERT_NE(std::find(actions, texts.end(), "New View of \"" + name + "\""), texts.end());
+    EXPECT_EQ(object_attr_getlong(inner, gensym("numviews")), views + 1) << "a new view of the held patcher";
+    // The new view goes with its patcher.
+    if (auto *view = object_attr_getobj(inner, gensym("firstview"))) object_method(view, gensym("close"));
 }
 
 }  // namespace

@@ -301,25 +301,36 @@ void PatcherComponent::moveSegmentTo(juce::Point<int> p) {
     g.lastY = p.y;
 }
 
+bool PatcherComponent::boxSelectable(SelectableComponent *v) const {
+    const t_jbox *b = canvasedit::box(v);
+    const auto *p = reinterpret_cast<const rux::t_jpatcher *>(patcher);
+    if (b && b->background) {
+        if ((p && p->bglocked) || !shown(layers[kLayerBackground])) return false;
+    } else if (!shown(layers[kLayerBoxes])) {
+        return false;
+    }
+    return !isPresentation() || (b && b->presentation);
+}
+
+void PatcherComponent::selectAll() {
+    if (isLocked()) return;
+    selectedCords.deselectAll();
+    for (SelectableComponent *v : boxViews)
+        if (boxSelectable(v) && !v->isSelected()) selectedBoxes.addToSelection(v);
+}
+
 void PatcherComponent::selectByRectangle(bool alt, juce::Rectangle<int> r, bool shift) {
     if (isLocked()) return;
     const bool presentation = isPresentation();
     const double zoom = getZoom();
     const int inset = static_cast<int>(3.0 * zoom);
-    auto *p = reinterpret_cast<rux::t_jpatcher *>(patcher);
     auto wanted = [&](SelectableComponent *v, bool meets) {
         const bool before = static_cast<bool>(v->getProperties()["selected_at_drag_start"]);
         return shift ? meets != before : meets;
     };
     selectedBoxes.deselectAll();
     for (SelectableComponent *v : boxViews) {
-        const t_jbox *b = canvasedit::box(v);
-        if (b && b->background) {
-            if ((p && p->bglocked) || !shown(layers[kLayerBackground])) continue;
-        } else if (!shown(layers[kLayerBoxes])) {
-            continue;
-        }
-        if (presentation && !(b && b->presentation)) continue;
+        if (!boxSelectable(v)) continue;
         const juce::Rectangle<int> bounds = world->getLocalArea(v->getParentComponent(), v->getBounds()).reduced(inset);
         if (wanted(v, bounds.intersects(r))) selectedBoxes.addToSelection(v);
     }
@@ -417,7 +428,10 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
     if (view) object_notify(view, sym("enddrag"), nullptr);
     if (update) updateCanvasBounds();
     g.buttonDown = 0;
-    if (rightClick && !controlClick) g.ignoreNextRelease = 1;
+    if (rightClick && !controlClick) {
+        g.ignoreNextRelease = 1;
+        showCanvasMenu(e.getScreenPosition());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -392,9 +392,17 @@ public:
     // Selects the box views (and with alt the cord views) meeting a world rectangle; with shift
     // the views selected when the rubber band began toggle.
     void selectByRectangle(bool alt, juce::Rectangle<int> worldRect, bool shift);
+    // Whether the box view takes part in selections of the current display.
+    bool boxSelectable(SelectableComponent *boxView) const;
+    // Selects every box that the display shows and lets the user select (no cords).
+    void selectAll();
     // A new empty object box at a patcher point, made through the controller (one undoable step),
     // with its text editing begun. Answers the box, or null.
     t_object *newObjectBoxAt(double x, double y);
+    // The patcher point where a box made by a command lands: the point of the canvas's context
+    // menu while it is open, else the mouse when it is over the visible canvas, else a little
+    // inside the visible canvas's top-left corner (snapped to the grid when snapping is on).
+    void newObjectPoint(double *x, double *y) const;
     // Removes the selected boxes and cords through the controller.
     void deleteSelection();
     // Moves the selected boxes by a patcher distance through the controller.
@@ -460,6 +468,9 @@ public:
     void itemDropped(const SourceDetails &details) override;
     // The release that ends a press, where it began, with the modifiers it began with.
     void endPressAtDownPosition();
+    // The canvas's own menu (the interface's "canvasmenu": paste, select all, new object) at a
+    // screen point, for a right click on the empty canvas at the last mouse-down point.
+    void showCanvasMenu(juce::Point<int> screenPoint);
 
 private:
     friend class SelectedComponentSet;
@@ -502,6 +513,9 @@ private:
     struct t_qelem *placementQelem = nullptr;
     // Takes a view out of the placement tables (it is going).
     void forgetPlacement(SelectableComponent *v);
+    // While the canvas's menu is open: the patcher point it was opened for.
+    bool canvasMenuOpen = false;
+    double canvasMenuX = 0, canvasMenuY = 0;
 };
 
 // Whether a key is down, asked when the key objects may hear a release (tests give their own;

@@ -111,6 +111,12 @@ void patcherview_addfindmethods(t_class *c);
 void patcherview_addservices(t_class *c);
 // The editing commands with their enablers, "updatecommand" and "objectpalette".
 void patcherview_addcommands(t_class *c);
+// The commands of the menus beyond the clipboard and "popupmenu" (patcherview_menucommands.cpp).
+void patcherview_addmenucommands(t_class *c);
+// The text or check mark of the menu items of one of the view's commands, as the view now is:
+// "Undo" and "Redo" named after the step they would take, "edit" checked while unlocked,
+// "presentation" checked in the presentation display.
+void patcherview_menustate(t_patcherview *x, t_symbol *command);
 // "saveto" (file name, path id, flag): the view's patcher written to the file (view/patcherview_saveto.cpp).
 void patcherview_saveto_addmethod(t_class *c);
 // Records a line of what the view heard (test aid), only while recording is on: the test

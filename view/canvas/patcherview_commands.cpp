@@ -1,6 +1,6 @@
-// The editing commands of a patcher view ("cut", "copy", "copycompressed", "paste", "clr",
-// "dup") with their enablers, "updatecommand", and the object palette's least form; every
-// command is the canvas's own.
+// The clipboard commands of a patcher view ("cut", "copy", "copycompressed", "paste",
+// "contextualpaste", "clr", "dup") with their enablers, "updatecommand", and the object
+// palette's least form; every command is the canvas's own.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "rux_atom.h"
@@ -86,6 +86,8 @@ void *cmd_dup(View *x, t_symbol *, long, t_atom *, t_atom *) {
 }
 
 // "updatecommand" (command, out state): the owner's answer when it gives one, else the enabler.
+// The menu items of the view's commands take their texts and check marks here too; the
+// presentation item, an attribute of the view, is always there to choose.
 void *m_updatecommand(View *x, t_symbol *command, long *state) {
     if (x->owner)
         if (t_method fn = zgetfn(x->owner, gensym("updatecommand"))) {
@@ -96,6 +98,8 @@ void *m_updatecommand(View *x, t_symbol *command, long *state) {
                 return r;
             }
         }
+    patcherview_menustate(x, command);
+    if (command == gensym("presentation")) return answer(patcherview_livepatcher(x) != nullptr);
     t_method enabler = nullptr;
     if (object_getenabler(x, command, &enabler) != RUX_ERR_NONE || !enabler) return nullptr;
     return enabler(x, command);
@@ -138,12 +142,14 @@ void patcherview_addcommands(t_class *c) {
         const char *name;
         void *(*cmd)(View *, t_symbol *, long, t_atom *, t_atom *);
         void *(*enabler)(View *, t_symbol *);
-    } commands[] = {{"cut", cmd_cut, enabler_a},       {"copy", cmd_copy, enabler_a}, {"copycompressed", cmd_copy, enabler_a},
-                    {"paste", cmd_paste, enabler_c},   {"clr", cmd_clr, enabler_b},   {"dup", cmd_dup, enabler_a}};
+    } commands[] = {{"cut", cmd_cut, enabler_a},         {"copy", cmd_copy, enabler_a},
+                    {"copycompressed", cmd_copy, enabler_a}, {"paste", cmd_paste, enabler_c},
+                    {"contextualpaste", cmd_paste, enabler_c}, {"clr", cmd_clr, enabler_b},
+                    {"dup", cmd_dup, enabler_a}};
     for (const auto &command : commands)
         class_addcommand(c, reinterpret_cast<t_method>(command.cmd), reinterpret_cast<t_method>(command.enabler), nullptr,
                          command.name);
-    class_addmethod(c, reinterpret_cast<t_method>(cmd_paste), "contextualpaste", A_GIMMEBACK, 0);
+    patcherview_addmenucommands(c);
     class_addmethod(c, reinterpret_cast<t_method>(m_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<t_method>(m_objectpalette), "objectpalette", A_GIMME, 0);
     class_addcommand(c, reinterpret_cast<t_method>(cmd_inspector), reinterpret_cast<t_method>(enabler_inspector),

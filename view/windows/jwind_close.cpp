@@ -212,9 +212,11 @@ long jwind_saveas(t_jwind *x) {
 }
 
 void jwind_addclosemethods(t_class *c) {
-    class_addmethod(c, reinterpret_cast<t_method>(m_close), "close", 0);
-    class_addmethod(c, reinterpret_cast<t_method>(m_save), "save", A_CANT, 0);
-    class_addmethod(c, reinterpret_cast<t_method>(m_saveas), "saveas", A_CANT, 0);
+    // Messages taking any atoms: the menus' Close, Save and Save As reach the window with the
+    // chosen item's id, which the protocols do not need.
+    class_addmethod(c, reinterpret_cast<t_method>(m_close), "close", A_GIMME, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(m_save), "save", A_GIMME, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(m_saveas), "saveas", A_GIMME, 0);
     class_addmethod(c, reinterpret_cast<t_method>(m_closeall), "closeall", A_CANT, 0);
 }
 

@@ -79,19 +79,26 @@ bool jwind_runaccelerator(t_jwind *x, const juce::KeyPress &key) {
                                                (mods.isAltDown() ? 16 : 0));
     const uint32_t id = jmenu_accelerator_find(vk, flags);
     if (!id) return false;
-    // Nothing brought the item's menu up to date before the key came: update it as if it were
-    // opening (which may remake its enumerated items, so the item is looked up again).
+    // Nothing brought the item's menu up to date before the key came: update it for this window
+    // as if it were opening (which may remake its enumerated items, so the item is looked up
+    // again).
     if (t_jmenuitem *item = jmenu_getitembyid(static_cast<long>(id)))
-        if (t_object *control = rux_control(); control && item->menu)
-            object_method(control, gensym("updatemenu"), item->menu->native);
+        if (item->menu) jwind_menuwillopen(x, item->menu->native);
     if (t_jmenuitem *item = jmenu_getitembyid(static_cast<long>(id)))
         if (!item->enabled) return true;
     jmenu_process(static_cast<long>(id), x ? &x->ob : nullptr);
     return true;
 }
 
-void jwind_menuwillopen(t_hmenu menu) {
-    if (t_object *control = rux_control()) object_method(control, gensym("updatemenu"), menu);
+void jwind_menuwillopen(t_jwind *x, t_hmenu menu) {
+    t_object *control = rux_control();
+    if (!control) return;
+    // The menu is brought up to date for the window whose bar or key it serves, which is not
+    // always the one the program last saw activated.
+    t_object *const before = jmenu_currenttarget();
+    jmenu_setcurrenttarget(x ? &x->ob : nullptr);
+    object_method(control, gensym("updatemenu"), menu);
+    jmenu_setcurrenttarget(before);
 }
 
 void jwind_menuhighlighted(uint32_t id) { jmenu_showclue_forid(static_cast<long>(id)); }

@@ -24,8 +24,9 @@ bool jwind_runaccelerator(t_jwind *x, const juce::KeyPress &key);
 uint16_t jwind_virtualkey(const juce::KeyPress &key);
 
 // A menu of a window's bar is about to open: the control object's "updatemenu" brings it up to
-// date (the window's bar calls this for the menu and each of its submenus).
-void jwind_menuwillopen(t_hmenu menu);
+// date for that window (the window's bar calls this for the menu and each of its submenus; an
+// accelerator of the window for the menu of its item).
+void jwind_menuwillopen(t_jwind *x, t_hmenu menu);
 // An item of a window's bar is highlighted: the clue window shows its command's text.
 void jwind_menuhighlighted(uint32_t id);
 // An item chosen from a window's own bar runs its command for the container's window.

@@ -209,7 +209,9 @@ void RuxTopLevelWindow::installMenuBar() {
         [self](uint32_t id) {
             if (RuxTopLevelWindow *w = self.getComponent()) w->runMenuCommand(id);
         },
-        [](plat::MenuHandle menu) { rux::jwind_menuwillopen(rux::sysmenu_handle(menu)); });
+        [self](plat::MenuHandle menu) {
+            if (RuxTopLevelWindow *w = self.getComponent()) rux::jwind_menuwillopen(w->jwind, rux::sysmenu_handle(menu));
+        });
     barModel->setHighlightListener([](uint32_t id) { rux::jwind_menuhighlighted(id); });
     barLook = std::make_unique<MenuBarLook>(*barModel);
     barModel->setPopupLook(barLook.get());
