@@ -592,20 +592,24 @@ TEST(ShippedInterfaceIsolated, LoadsWithoutAMessage) {
         titles.push_back(static_cast<t_jmenu *>(linklist_getindex(bar->menus, i))->label->name);
     EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Options", "Extras", "Window"}));
     // Every command it names has a handler (a method or an attribute) on its target: the control
-    // object, the document window ("window") or the patcher view it shows ("owner").
-    auto target_class = [](t_symbol *target) -> t_class * {
-        if (target == gensym("window")) return class_findbyname(gensym("nobox"), gensym("jwind"));
-        if (target == gensym("owner")) return class_findbyname(gensym("nobox"), gensym("patcherview"));
+    // object, the document window ("window"), or what the window shows ("owner": a patcher view,
+    // or the inspector's controller in the inspector's window).
+    auto target_classes = [](t_symbol *target) -> std::vector<t_class *> {
+        if (target == gensym("window")) return {class_findbyname(gensym("nobox"), gensym("jwind"))};
+        if (target == gensym("owner"))
+            return {class_findbyname(gensym("nobox"), gensym("patcherview")),
+                    class_findbyname(gensym("nobox"), gensym("inspectorcontroller"))};
         auto *o = static_cast<t_object *>(target->thing);
-        return o ? object_class(o) : nullptr;
+        return {o ? object_class(o) : nullptr};
     };
     long checked = 0;
     for (t_symbol *name : ruxtest::hashtab_keys(rux::jmenu_commands())) {
         t_jcommand *c = jcommand_lookup(name);
         ASSERT_NE(c, nullptr) << name->name;
-        t_class *k = target_class(c->target);
-        ASSERT_NE(k, nullptr) << name->name;
-        EXPECT_TRUE(class_getmethod_object(k, c->message) || class_attr_get(k, c->message)) << name->name;
+        bool handled = false;
+        for (t_class *k : target_classes(c->target))
+            handled = handled || (k && (class_getmethod_object(k, c->message) || class_attr_get(k, c->message)));
+        EXPECT_TRUE(handled) << name->name;
         ++checked;
     }
     EXPECT_GE(checked, 30);
