@@ -15,6 +15,7 @@
 #include "kernel/attr_meta.h"
 #include "kernel/obex_quickref.h"
 #include "kernel/object_internal.h"
+#include "kernel/pixmo_bridge.h"
 
 namespace rux {
 
@@ -116,7 +117,10 @@ void message_lines(void *x, long options, Lines &lines) {
     lines.add("Messages:");
     t_class *c = object_class(x);
     t_linklist *list = nullptr;
-    quickref_collectmethods(c ? c->messlist : nullptr, c, static_cast<t_object *>(x), nullptr, &list, 9);
+    // Objects wrapping a matrix-library object leave that library's own messages out.
+    long flags = kQuickrefStrict | kQuickrefKeepDraw;
+    if (pixmo_bridge_resolve() && pixmo_bridge().obex_pxmob_get(x)) flags |= kQuickrefMatrix;
+    if (c) quickref_collectmethods(c->messlist, c->messcount, c, static_cast<t_object *>(x), &list, flags);
     std::vector<t_symbol *> table;
     for (long i = 0; list && i < linklist_getsize(list) && table.size() < kMaxLines; ++i) {
         auto *m = static_cast<t_messlist *>(linklist_getindex(list, i));

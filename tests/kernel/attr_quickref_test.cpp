@@ -36,7 +36,7 @@ TEST(AttrQuickref, MessagesOnly) {
         class_addmethod(k, reinterpret_cast<t_method>(plain_method), "list", A_GIMME, 0);
         class_addmethod(k, reinterpret_cast<t_method>(plain_method), "opt", A_DEFLONG, A_DEFFLOAT, A_DEFSYM, 0);
         class_addmethod(k, reinterpret_cast<t_method>(plain_method), "hidden", A_CANT, 0);
-        class_addmethod(k, reinterpret_cast<t_method>(plain_method), "mousedown", A_GIMME, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(plain_method), "mousedown", A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
