@@ -26,9 +26,9 @@ enum BuiltinState { kNotWanted, kWanted, kRegistered };
 std::atomic<int> g_builtins{kNotWanted};
 std::mutex *g_builtins_lock = new std::mutex;
 
+// The whole name in lower case: two names that differ past any length are two names.
 t_symbol *lowered(t_symbol *name) {
     std::string text(name->name);
-    if (text.size() > 1023) text.resize(1023);
     for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return gensym(text.c_str());
 }
@@ -171,6 +171,16 @@ t_symbol *fontmap_lookup(t_symbol *from) {
     for (const FontMapEntry &e : *g_fontmap)
         if (e.from == from) return e.to;
     return nullptr;
+}
+
+std::vector<FontMapEntry> fontmap_entries(bool save) {
+    const std::vector<FontMapEntry> *list = save ? g_savefontmap : g_fontmap;
+    return list ? *list : std::vector<FontMapEntry>{};
+}
+
+void fontmap_reset_fortests() {
+    if (g_fontmap) g_fontmap->clear();
+    if (g_savefontmap) g_savefontmap->clear();
 }
 
 }  // namespace rux

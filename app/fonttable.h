@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "rux_types.h"
 
@@ -37,5 +38,9 @@ void fontmap_add(t_symbol *from, t_symbol *to, bool generic);
 void fontmap_addsave(t_symbol *from, t_symbol *to, bool generic);
 // The font map's to-name for the name, or null when it maps nothing.
 t_symbol *fontmap_lookup(t_symbol *from);
+// A copy of the font map, or of the save font map (tests).
+std::vector<FontMapEntry> fontmap_entries(bool save);
+// Empties both lists (tests).
+void fontmap_reset_fortests();
 
 }  // namespace rux

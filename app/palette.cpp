@@ -1,6 +1,12 @@
 // The box colour palette and the general palette.
 #include "app/palette.h"
 
+#include "rux_palette.h"
+#include "rux_symbol.h"
+#include "rux_textprefs.h"
+#include "system/post.h"
+#include "system/preferences.h"
+
 namespace rux {
 
 namespace {
@@ -48,4 +54,40 @@ long boxcolor_rgb2index(const RGBColor &c) {
     return -1;
 }
 
+void boxcolors_write() {
+    short folder = 0;
+    if (preferences_getpath("", true, &folder) != 0) return;
+    t_binbuf *b = textpreferences_open();
+    if (!b) return;
+    for (long i = 0; i < 16; ++i) {
+        const RGBColor &c = g_boxcolors[i];
+        textpreferences_add(b, "slllll", gensym("boxcolor"), i, static_cast<long>(c.red >> 8),
+                            static_cast<long>(c.green >> 8), static_cast<long>(c.blue >> 8), 0L);
+    }
+    textpreferences_close(b, "ruxboxcolors.txt", folder);
+}
+
 }  // namespace rux
+
+extern "C" {
+
+RUX_API RGBColor *box_getcolor(void *, short index, RGBColor *out) {
+    post_bug("box_getcolor: we need a simple way to do this.");
+    if (out && index >= 0 && index < 16) *out = rux::boxcolor_get(index);
+    return out;
+}
+
+RUX_API short boxcolor_rgb2index(const RGBColor *c) {
+    return c ? static_cast<short>(rux::boxcolor_rgb2index(*c)) : -1;
+}
+
+RUX_API RGBColor *palette_getcolor(void *, short index, RGBColor *out) {
+    if (out && index >= 0 && index < 48) *out = rux::palette_getcolor(index);
+    return out;
+}
+
+RUX_API void forecolor(void *) { post_bug("forecolor: not supported"); }
+RUX_API void backcolor(void *) { post_bug("backcolor: not supported"); }
+RUX_API void colorinfo(void *) { post_bug("colorinfo: not supported"); }
+
+}  // extern "C"

@@ -14,5 +14,8 @@ RGBColor boxcolor_get(long index);
 bool boxcolor_set(long index, RGBColor c);
 // The first box colour entry equal in all three components, else -1.
 long boxcolor_rgb2index(const RGBColor &c);
+// Writes the sixteen entries as "boxcolor" messages into "ruxboxcolors.txt" of the preferences
+// folder, which start-up reads back; nothing when that folder cannot be found.
+void boxcolors_write();
 
 }  // namespace rux

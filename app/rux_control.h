@@ -31,6 +31,13 @@ int32_t rux_sleepinterval();
 void rux_setsleepinterval(int32_t ms);
 // The option "noloadbangdisable" of the text preference files (off at start).
 bool rux_noloadbangdisable();
+// Whether "hidecursor" has the pointer hidden.
+bool rux_cursorshown();
+// The default patcher size of "setdefaultpatcherwidth" and "setdefaultpatcherheight".
+int16_t rux_defaultpatcherwidth();
+int16_t rux_defaultpatcherheight();
+// Non-zero when "ruxinwmenu" 0 keeps the console's command out of the menu-bar object's menus.
+char rux_noruxinwmenu();
 
 // Get-and-reply: sends one atom to the thing of `receiver` through its own method for "int"
 // (a long) or "float" (a float); nothing when the symbol names no object or the object has no
@@ -38,6 +45,9 @@ bool rux_noloadbangdisable();
 void rux_reply(t_symbol *receiver, const t_atom &value);
 void rux_reply_long(t_symbol *receiver, t_atom_long value);
 void rux_reply_float(t_symbol *receiver, double value);
+// Sends the message to the thing of `receiver` through its own method for the selector; nothing
+// when the symbol names no live object or the object has no such method.
+void rux_send(t_symbol *receiver, t_symbol *selector, long ac, t_atom *av);
 
 // The options-changed flag: set when the preferences must be saved.
 bool rux_optionsdirty();

@@ -96,6 +96,37 @@ void forgetcommands();
 
 // ---- editing and interface settings (rux_control_edit.cpp) ----
 void *setoption(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "hidecursor", "showcursor": the pointer hidden or shown, however often it was before.
+void *hidecursor(t_object *x);
+void *showcursor(t_object *x);
+// "movecursor", "pupdate" (x, y): the pointer to that point of the screen.
+void *movecursor(t_object *x, long h, long v);
+// "boxcolor" (index 1..15, red, green, blue 0..255, write): one box colour, written to the
+// palette file with a non-zero last argument. "getboxcolor" (index 0..15, receiver): "list" with
+// the entry's 8-bit components.
+void *boxcolor(t_object *x, long index, long red, long green, long blue, long write);
+void *getboxcolor(t_object *x, long index, t_symbol *receiver);
+void *autoboxedit_patching(t_object *x, long on);
+void *autoboxedit_presentation(t_object *x, long on);
+void *selecttextonclick_patching(t_object *x, long on);
+void *selecttextonclick_presentation(t_object *x, long on);
+void *getautoboxedit_patching(t_object *x, t_symbol *receiver);
+void *getautoboxedit_presentation(t_object *x, t_symbol *receiver);
+void *getselecttextonclick_patching(t_object *x, t_symbol *receiver);
+void *getselecttextonclick_presentation(t_object *x, t_symbol *receiver);
+void *fixwidthratio(t_object *x, double ratio);
+void *getfixwidthratio(t_object *x, t_symbol *receiver);
+void *getimportfontscale(t_object *x, t_symbol *receiver);
+void *setdlgtofilepath(t_object *x, long on);
+void *getsetdlgtofilepath(t_object *x, t_symbol *receiver);
+// Widths and heights above 100 are kept.
+void *setdefaultpatcherwidth(t_object *x, long width);
+void *setdefaultpatcherheight(t_object *x, long height);
+void *getdefaultpatcherwidth(t_object *x, t_symbol *receiver);
+void *getdefaultpatcherheight(t_object *x, t_symbol *receiver);
+void *getmirrortoconsole(t_object *x, t_symbol *receiver);
+// "ruxinwmenu" (on): 0 keeps the console's command out of the menus of the menu-bar object.
+void *ruxinwmenu(t_object *x, long on);
 
 // ---- menu enabling and enumerated menus (rux_control_menus.cpp) ----
 void *updatecommand(t_object *x, t_symbol *message, long *result);
@@ -116,6 +147,22 @@ void *newobjectlist(t_object *x, long state);
 void *optionsdirty(t_object *x);
 
 // ---- files, paths and registries (rux_control_files.cpp) ----
+// "definesniffer" (type, byte ...): a content sniffer for the type; a symbol gives its first
+// character ('*' any byte), a long its value.
+void *definesniffer(t_object *x, t_symbol *s, long ac, t_atom *av);
+// Takes out the sniffers "definesniffer" installed (tests).
+void forgetsniffers();
+// "midi" (selector, arguments ...): the message to the MIDI system object ("#SM").
+void *midi(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *getenablepathcache(t_object *x, t_symbol *receiver);
+void *fontmap(t_object *x, t_symbol *from, t_symbol *to);
+void *genericfontmap(t_object *x, t_symbol *from, t_symbol *to);
+void *savefontmap(t_object *x, t_symbol *from, t_symbol *to);
+void *genericsavefontmap(t_object *x, t_symbol *from, t_symbol *to);
+// "fontinfo" (number, name): a font of the font table; numbers outside 16 bits are refused.
+void *fontinfo(t_object *x, long number, t_symbol *name);
+void *oblist(t_object *x, t_symbol *category, t_symbol *name, t_symbol *ignored);
+void *findertest(t_object *x);
 void *setdialogpath(t_object *x, t_symbol *type, t_symbol *folder);
 void *recentfile(t_object *x, t_symbol *name, t_symbol *fullname, long flag);
 // "objectfile": the object name is provided by the file (the name table).

@@ -1,4 +1,4 @@
-// The window system's and GL's libraries (X11, GL, GLU, EGL), the image decoders (JPEG, GIF,
+// The window system's and GL's libraries (X11 and its fixes extension, GL, GLU, EGL), the image decoders (JPEG, GIF,
 // PNG), the compression libraries, the XML parser and the vector picture renderer (with the
 // object, stream and 2-D libraries it is driven through) are opened when one of their functions
 // is first called, not when the program starts: a program without a display, a GL object, a
@@ -64,6 +64,7 @@
     X(X11, XMoveResizeWindow) X(X11, XOpenDisplay) X(X11, XQueryTree) X(X11, XReconfigureWMWindow) \
     X(X11, XSelectInput) X(X11, XSendEvent) X(X11, XSetErrorHandler) X(X11, XStoreName) \
     X(X11, XSync) X(X11, XTranslateCoordinates) X(X11, XUnmapWindow) X(X11, XkbGetState) \
+    X(XFIXES, XFixesQueryExtension) X(XFIXES, XFixesHideCursor) X(XFIXES, XFixesShowCursor) \
     X(EXPAT, XML_ErrorString) X(EXPAT, XML_GetCurrentByteIndex) X(EXPAT, XML_GetErrorCode) \
     X(EXPAT, XML_Parse) X(EXPAT, XML_ParserCreate) X(EXPAT, XML_ParserFree) \
     X(EXPAT, XML_SetCdataSectionHandler) X(EXPAT, XML_SetCharacterDataHandler) \
@@ -98,11 +99,12 @@
 namespace {
 
 enum Library : unsigned char {
-    GL, GLU, EGL, X11, JPEG, GIF, EXPAT, PNG, ZLIB, BROTLI, RSVG, GIO, GOBJECT, GLIB, CAIRO, kLibraries
+    GL, GLU, EGL, X11, XFIXES, JPEG, GIF, EXPAT, PNG, ZLIB, BROTLI, RSVG, GIO, GOBJECT, GLIB, CAIRO, kLibraries
 };
 
 const char *const kLibraryFiles[kLibraries] = {
-    "libGL.so.1",        "libGLU.so.1",     "libEGL.so.1",          "libX11.so.6",          "libjpeg.so.62",
+    "libGL.so.1",        "libGLU.so.1",     "libEGL.so.1",          "libX11.so.6",          "libXfixes.so.3",
+    "libjpeg.so.62",
     "libgif.so.7",       "libexpat.so.1",   "libpng16.so.16",       "libz.so.1",            "libbrotlidec.so.1",
     "librsvg-2.so.2",    "libgio-2.0.so.0", "libgobject-2.0.so.0",  "libglib-2.0.so.0",     "libcairo.so.2"};
 

@@ -44,6 +44,9 @@ namespace rux {
 // The registrations and the sniffers in registration order (a snapshot; records stay valid).
 std::vector<t_fileformat *> fileformat_registrations();
 std::vector<t_fileformat_sniffer *> fileformat_sniffers();
+// Takes out the sniffer of the type when it has this test (tests: the registry never forgets one
+// otherwise, so no snapshot may be in use).
+void fileformat_removesniffer(t_fourcc type, t_fileformat_sniffproc test);
 // The suffixes registered for a type, in registry order; without those registered with
 // nosub when `skip_nosub`.
 std::vector<t_fileformat *> fileformat_fortype(t_fourcc type, bool skip_nosub);

@@ -130,6 +130,14 @@ namespace rux {
 
 std::vector<t_fileformat_sniffer *> fileformat_sniffers() { return snapshot(); }
 
+void fileformat_removesniffer(t_fourcc type, t_fileformat_sniffproc test) {
+    for (t_fileformat_sniffer *s : snapshot())
+        if (s->type == type && s->test == test) {
+            linklist_chuckobject(g_sniffers, s);
+            freebytes(s, sizeof(t_fileformat_sniffer));
+        }
+}
+
 void fileformat_installbuiltinsniffers() {
     fileformat_installsniffer(FOURCC('T', 'E', 'X', 'T'), sniff_text, 16, nullptr);
     fileformat_installsniffer(FOURCC('r', 'u', 'x', 'b'), sniff_binbuf, 16, nullptr);

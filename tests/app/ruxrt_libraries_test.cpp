@@ -40,7 +40,7 @@ TEST(RuxrtLibraries, AHeadlessProgramLoadsNeitherTheWindowSystemNorGlNorImageDec
     ASSERT_TRUE(p.wait_for("print: 8")) << p.output();
     const std::set<std::string> names = mapped_libraries(p.pid());
     ASSERT_FALSE(names.empty());
-    for (const char *family : {"libGL.", "libGLX", "libGLdispatch", "libOpenGL", "libEGL", "libGLU", "libX11", "libxcb",
+    for (const char *family : {"libGL.", "libGLX", "libGLdispatch", "libOpenGL", "libEGL", "libGLU", "libX11", "libXfixes", "libxcb",
                                "libjpeg", "libgif", "libexpat", "librsvg", "libcairo"})
         for (const std::string &name : names) EXPECT_NE(name.rfind(family, 0), 0u) << name << " is loaded";
     EXPECT_EQ(p.stop(SIGTERM), 0);

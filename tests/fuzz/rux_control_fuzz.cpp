@@ -8,18 +8,21 @@
 // After each input whatever the messages changed for the whole program is put back: the
 // scheduler's settings, the options and preferences, the search-path entries, the remembered
 // dialog folders, the key commands, the snap-to-grid and new-object-list states, the font
-// panel's favourites and the symbol context. Nothing may crash, and no object, patcher or registered name may be left
-// over.
+// panel's favourites, the symbol context, the font table and font maps, the box colours, the
+// object categories, the content sniffers and the default patcher size. Nothing may crash, and no
+// object, patcher or registered name may be left over.
 //
 // Left out are the messages that would quit or crash the program or break into a debugger, run
 // a command or a browser, reach files or folders, open windows, dialogs or menus, change the
-// mouse cursor, or register something for the life of the process (see kLeftOut); a few are left
-// out only in the form that does one of these (see form_left_out). Only the control object's
-// own messages are sent, not the names of the preferences it keeps as attributes.
+// mouse cursor, drive the MIDI system, or register something for the life of the process (see
+// kLeftOut); a few are left out only in the form that does one of these (see form_left_out). Only
+// the control object's own messages are sent, not the names of the preferences it keeps as
+// attributes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,7 +32,10 @@
 #include "rux_dictionary.h"
 #include "rux_notify.h"
 #include "rux_utils.h"
+#include "app/fonttable.h"
 #include "app/main.h"
+#include "app/objcategories.h"
+#include "app/palette.h"
 #include "app/rux_control.h"
 #include "app/rux_control_methods.h"
 #include "app/sched_control.h"
@@ -70,7 +76,10 @@ const std::set<std::string> kLeftOut = {
     "opendoc", "docintro", "docnew", "doctesting", "shortcuts", "keycommands", "ruxindex", "broolindex",
     "pxmindex", "makeamp",
     // Change the machine's mouse cursor.
-    "hidecursor", "showcursor", "movecursor",
+    "hidecursor", "showcursor", "movecursor", "pupdate",
+    // Drive the MIDI system object, whose ports, drivers and settings files have tests of their
+    // own.
+    "midi",
     // Register for the life of the process: nothing takes a file format, a kind or a name-table
     // record back, so each input would change what the next one finds.
     "fileformat", "definekind", "objectfile",
@@ -109,6 +118,8 @@ bool form_left_out(const std::string &word, long ac, const t_atom *av, int depth
     // "usesearchpath 1" scans the program's folder into the search path.
     if (word == "usesearchpath") return ac > 0 && as_long(av[0]) != 0;
     if (word == "setsleep") return ac > 0 && as_long(av[0]) > kMostSleep;
+    // "boxcolor" with its last argument set writes the palette file.
+    if (word == "boxcolor") return ac > 4 && as_long(av[4]) != 0;
     if (word == "setoption" && ac > 1 && av[0].a_type == A_SYM) {
         const std::string option = av[0].a_w.w_sym->name;
         // The first scans the program's folder, the second opens the console window.
@@ -168,6 +179,10 @@ void make_hearer() {
 
 t_object *rux_object() { return static_cast<t_object *>(gensym("rux")->thing); }
 
+// The preferences that the editing messages set.
+const char *const kEditingOptions[] = {"autoboxedit_patching", "autoboxedit_presentation", "selecttextonclick_patching",
+                                       "selecttextonclick_presentation", "savedialogshowsfilelocation"};
+
 struct State {
     short debugswitch;
     double schedulertime;
@@ -190,6 +205,11 @@ struct State {
     bool mirror;
     int32_t snaptogrid;
     std::vector<t_symbol *> favoritefonts;
+    RGBColor boxcolors[16];
+    t_atom_long editing[5];  // the switches of kEditingOptions
+    double fixwidthratio;
+    int16_t patcherwidth, patcherheight;
+    char noruxinwmenu;
 
     static State now() {
         State s;
@@ -214,12 +234,20 @@ struct State {
         s.mirror = rux::post_mirrortoconsole();
         s.snaptogrid = *rux::rux_snaptogrid_state();
         s.favoritefonts = rux::fontpanel_favoritefonts();
+        for (long i = 0; i < 16; ++i) s.boxcolors[i] = rux::boxcolor_get(i);
+        for (size_t i = 0; i < std::size(kEditingOptions); ++i)
+            s.editing[i] = object_attr_getlong(rux_object(), gensym(kEditingOptions[i]));
+        s.fixwidthratio = object_attr_getfloat(rux_object(), gensym("fixwidthratio"));
+        s.patcherwidth = rux::rux_defaultpatcherwidth();
+        s.patcherheight = rux::rux_defaultpatcherheight();
+        s.noruxinwmenu = rux::rux_noruxinwmenu();
         return s;
     }
 
     // Puts back what the messages may have changed. The settings that cannot be read go back to
     // what a start with empty settings folders gives: slow searching and "cantclosetoplevelpatchers"
-    // off, no new-object list, context "000", no key commands and no remembered dialog folder.
+    // off, no new-object list, context "000", no key commands, no remembered dialog folder, the
+    // built-in font table, empty font maps, no object category and no sniffer of "definesniffer".
     void restore() const {
         t_object *x = rux_object();
         main_debugswitch = debugswitch;
@@ -265,6 +293,21 @@ struct State {
             panel->favorite = dictionary_new();
             for (t_symbol *name : favoritefonts) fontpanel_addfavoritefont(name);
         }
+        for (long i = 1; i < 16; ++i) rux::boxcolor_set(i, boxcolors[i]);
+        for (size_t i = 0; i < std::size(kEditingOptions); ++i)
+            object_attr_setlong(x, gensym(kEditingOptions[i]), editing[i]);
+        object_attr_setfloat(x, gensym("fixwidthratio"), fixwidthratio);
+        atom_setlong(&state, patcherwidth);
+        object_method_typed(x, gensym("setdefaultpatcherwidth"), 1, &state, nullptr);
+        atom_setlong(&state, patcherheight);
+        object_method_typed(x, gensym("setdefaultpatcherheight"), 1, &state, nullptr);
+        atom_setlong(&state, !noruxinwmenu);
+        object_method_typed(x, gensym("ruxinwmenu"), 1, &state, nullptr);
+        rux::fonttable_reset_fortests();
+        rux::fonttable_init();
+        rux::fontmap_reset_fortests();
+        rux::objcategories_reset_fortests();
+        rux::ctl::forgetsniffers();
         rux::rux_setoptionsdirty(optionsdirty);
     }
 };
@@ -321,6 +364,9 @@ void warm_up() {
         "definecommand a b sel 1 2.5 x", "snaptogrid 1", "snaptogrid 0", "newobjectlist 1", "newobjectlist 0",
         "optionsdirty", "window 0 1", "favoritefont Arial", "setdialogpath abcd /", "formats", "dumpkinds", "refresh",
         "clean", "setcontext 0", "within_freeobject", "getsleep", "setsleep x", "rux setsleep 2",
+        "fontinfo 400 Foo", "fontmap a b", "savefontmap a b", "oblist a b", "findertest", "boxcolor 1 1 2 3 0",
+        "getboxcolor 1 fuzz_hears", "definesniffer X 1 * 2", "autoboxedit 1", "getautoboxedit fuzz_hears",
+        "fixwidthratio 2", "getfixwidthratio fuzz_hears", "setdefaultpatcherwidth 200", "ruxinwmenu 0",
         "rux lookupcommand a b", "nosuchmessage",
         // Text that is no UTF-8 is read through the converter that the text readers share.
         "pathtest caf\xe9 1"};
@@ -334,6 +380,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     if (!rux_object()) std::abort();
     if (!pathentries_empty()) {
         std::fprintf(stderr, "the search-path entries are not empty at start\n");
+        std::abort();
+    }
+    if (!rux::objcategories_list().empty() || !rux::fontmap_entries(false).empty() ||
+        !rux::fontmap_entries(true).empty()) {
+        std::fprintf(stderr, "object categories or font maps are not empty at start\n");
         std::abort();
     }
     make_hearer();

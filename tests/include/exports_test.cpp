@@ -118,6 +118,10 @@ TEST(Exports, InternalFunctionsAreHidden) {
     ASSERT_NE(library(), nullptr);
     for (const char *name : {"post_warning", "post_bug", "main_debugswitch", "g_rux_memislow"})
         EXPECT_EQ(dlsym(library(), name), nullptr) << name;
+    // The font table, the palette file and the quick reference are the runtime's own.
+    for (const char *name : {"fonttable_add", "boxcolors_write", "quickref_collectmethods", "quickref_isinternal",
+                             "quickref_ishidden", "quickref_compare"})
+        EXPECT_EQ(dlsym(library(), name), nullptr) << name;
 }
 
 // Shortcuts, menu bars, toolbars and the window bar's fit stay inside the library.
