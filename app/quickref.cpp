@@ -23,26 +23,46 @@ namespace {
 // The most help names an "undocumentedfor" record is read for.
 constexpr long kMostUndocumentedFor = 32;
 
-bool named(const t_symbol *s, const char *const *names, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (!std::strcmp(s->name, names[i])) return true;
-    return false;
-}
-template <size_t N>
-bool among(const t_symbol *s, const char *const (&names)[N]) {
-    return named(s, names, N);
-}
+// A fixed set of selectors, compared as symbols.
+class Names {
+public:
+    Names(std::initializer_list<const char *> names) {
+        for (const char *n : names) syms_.push_back(gensym(n));
+    }
+    bool has(const t_symbol *s) const { return std::find(syms_.begin(), syms_.end(), s) != syms_.end(); }
+    // The place of the selector, or the number of names when it is none of them.
+    long rank(const t_symbol *s) const {
+        return static_cast<long>(std::find(syms_.begin(), syms_.end(), s) - syms_.begin());
+    }
+    long size() const { return static_cast<long>(syms_.size()); }
 
-const char *const kPlumbing[] = {"assist", "preset", "userconnect", "enable", "sendbox", "stdargs"};
-const char *const kGeneral[] = {"message", "help", "reference", "openquery", "subpatcher", "understands", "bfixwidth"};
-const char *const kUIEvents[] = {"input1",       "dblclick", "mousedoubleclick",     "mousedown",          "mousedrag",
-                                 "mouseup",      "dropfiles", "acceptsdrag_unlocked", "acceptsdrag_locked"};
-const char *const kMatrixInternal[] = {"pxm_matrix", "outputmatrix", "getattributes", "getstate", "summary",
-                                       "exportsummary", "register"};
-const char *const kDrawing[] = {"bang", "draw", "drawraw", "drawimmediate", "rebuild_geometry", "pxm_gl_texture"};
-const char *const kMop[] = {"clear", "bang"};
-const char *const kNever[] = {"importattrs", "exportattrs"};
-const char *const kFirst[] = {"bang", "int", "float", "list", "anything"};
+private:
+    std::vector<t_symbol *> syms_;
+};
+
+struct Selectors {
+    Names plumbing{"assist", "preset", "userconnect", "enable", "sendbox", "stdargs"};
+    Names general{"message", "help", "reference", "openquery", "subpatcher", "understands", "bfixwidth"};
+    Names uievents{"input1",  "dblclick",  "mousedoubleclick",     "mousedown",         "mousedrag",
+                   "mouseup", "dropfiles", "acceptsdrag_unlocked", "acceptsdrag_locked"};
+    Names matrixinternal{"pxm_matrix", "outputmatrix", "getattributes", "getstate", "summary", "exportsummary",
+                         "register"};
+    Names drawing{"bang", "draw", "drawraw", "drawimmediate", "rebuild_geometry", "pxm_gl_texture"};
+    Names mop{"clear", "bang"};
+    Names never{"importattrs", "exportattrs"};
+    Names first{"bang", "int", "float", "list", "anything"};
+    t_symbol *signal = gensym("signal");
+    t_symbol *nsiginlets = gensym("nsiginlets");
+    t_symbol *helpname = gensym("helpname");
+    t_symbol *undocumented = gensym("undocumented");
+    t_symbol *obsolete = gensym("obsolete");
+    t_symbol *undocumentedfor = gensym("undocumentedfor");
+    t_symbol *documentable = gensym("documentable");
+};
+const Selectors &sel() {
+    static const Selectors s;
+    return s;
+}
 
 bool callable(const t_messlist *m) { return static_cast<unsigned char>(m->types[0]) != A_CANT; }
 
@@ -50,10 +70,9 @@ long as_long(void *answer) { return static_cast<long>(reinterpret_cast<intptr_t>
 
 // The object's help name, or null when it gives none.
 t_symbol *helpname_of(t_object *x) {
-    static t_symbol *const s = gensym("helpname");
-    if (!x || !zgetfn(x, s)) return nullptr;
+    if (!x || !zgetfn(x, sel().helpname)) return nullptr;
     char buffer[MAX_PATH_CHARS] = {0};
-    object_method(x, s, buffer);
+    object_method(x, sel().helpname, buffer);
     buffer[sizeof buffer - 1] = 0;
     return buffer[0] ? gensym(buffer) : nullptr;
 }
@@ -64,34 +83,25 @@ bool matrix_attribute(t_object *x, t_symbol *s) {
     return as_long(pixmo_bridge().method_is_attr(x, s)) != 0;
 }
 
-long rank(const t_symbol *s) {
-    for (size_t i = 0; i < sizeof kFirst / sizeof kFirst[0]; ++i)
-        if (!std::strcmp(s->name, kFirst[i])) return static_cast<long>(i);
-    return static_cast<long>(sizeof kFirst / sizeof kFirst[0]);
-}
-
 }  // namespace
 
 bool quickref_isinternal(const t_messlist *m, t_object *x, bool strict) {
     if (!m || !m->sym) return true;
     if (!callable(m)) return true;
-    static t_symbol *const nsiginlets = gensym("nsiginlets");
-    if (!std::strcmp(m->sym->name, "signal"))
-        return !(x && zgetfn(x, nsiginlets) && as_long(object_method(x, nsiginlets)) != 0);
-    if (among(m->sym, kPlumbing)) return true;
-    return strict && among(m->sym, kGeneral);
+    const Selectors &n = sel();
+    if (m->sym == n.signal) return !(x && zgetfn(x, n.nsiginlets) && as_long(object_method(x, n.nsiginlets)) != 0);
+    if (n.plumbing.has(m->sym)) return true;
+    return strict && n.general.has(m->sym);
 }
 
 bool quickref_ishidden(t_object *record, t_object *x) {
     if (!record) return false;
-    static t_symbol *const undocumented = gensym("undocumented");
-    static t_symbol *const obsolete = gensym("obsolete");
-    static t_symbol *const undocumentedfor = gensym("undocumentedfor");
-    if (object_attr_getlong(record, undocumented) || object_attr_getlong(record, obsolete)) return true;
-    if (!object_attr_get(record, undocumentedfor)) return false;
+    const Selectors &n = sel();
+    if (object_attr_getlong(record, n.undocumented) || object_attr_getlong(record, n.obsolete)) return true;
+    if (!object_attr_get(record, n.undocumentedfor)) return false;
     long ac = 0;
     t_atom *av = nullptr;
-    if (object_attr_getvalueof(record, undocumentedfor, &ac, &av) != RUX_ERR_NONE || !av) return false;
+    if (object_attr_getvalueof(record, n.undocumentedfor, &ac, &av) != RUX_ERR_NONE || !av) return false;
     bool hidden = false;
     if (ac > 0)
         if (t_symbol *help = helpname_of(x))
@@ -102,14 +112,16 @@ bool quickref_ishidden(t_object *record, t_object *x) {
 }
 
 long quickref_compare(const t_messlist *a, const t_messlist *b) {
-    const long ra = rank(a->sym), rb = rank(b->sym);
+    const Names &first = sel().first;
+    const long ra = first.rank(a->sym), rb = first.rank(b->sym);
     if (ra != rb) return ra < rb;
-    if (ra < static_cast<long>(sizeof kFirst / sizeof kFirst[0])) return 0;
+    if (ra < first.size()) return 0;
     return std::strcmp(a->sym->name, b->sym->name) < 0;
 }
 
 long quickref_collectmethods(t_messlist *list, long count, t_class *c, t_object *x, t_linklist **out, long flags) {
     if (!list || count <= 0 || !out) return -1;
+    const Selectors &n = sel();
     std::vector<t_messlist *> kept;
     auto record = [c](t_symbol *s) { return c ? class_getmethod_object(c, s) : nullptr; };
     // Slot 0 is the header; the entries follow.
@@ -118,22 +130,22 @@ long quickref_collectmethods(t_messlist *list, long count, t_class *c, t_object 
         t_symbol *s = m->sym;
         if (!callable(m)) {
             if (!(flags & kQuickrefUIEvents)) continue;
-            if (among(s, kUIEvents)) {
+            if (n.uievents.has(s)) {
                 if (quickref_ishidden(record(s), x)) continue;
             } else {
                 t_object *doc = record(s);
-                if (!doc || !object_attr_getlong(doc, gensym("documentable"))) continue;
+                if (!doc || !object_attr_getlong(doc, n.documentable)) continue;
             }
         } else if (!x || quickref_isinternal(m, x, flags & kQuickrefStrict) || quickref_ishidden(record(s), x)) {
             continue;
         }
         if (flags & kQuickrefMatrix) {
-            if (among(s, kMatrixInternal) || matrix_attribute(x, s)) continue;
+            if (n.matrixinternal.has(s) || matrix_attribute(x, s)) continue;
             if (!(flags & kQuickrefKeepDraw) &&
-                (((flags & kQuickrefHideMop) && among(s, kMop)) || ((flags & kQuickrefHide3D) && among(s, kDrawing))))
+                (((flags & kQuickrefHideMop) && n.mop.has(s)) || ((flags & kQuickrefHide3D) && n.drawing.has(s))))
                 continue;
         }
-        if (among(s, kNever)) continue;
+        if (n.never.has(s)) continue;
         kept.push_back(m);
     }
     // Sorted, a selector's entries stand together with the first one met first.
