@@ -1,9 +1,9 @@
-// Method records: one record per method a class entered, an open-addressed index by selector,
-// and the method objects made from them on request, which go into the class's table of method
+// Method records: one record per method a class entered, an open-addressed index by selector
+// (kernel/class_method_index.h), and the method objects made from them on request, which go into the class's table of method
 // objects ("methods" among its extra values, which owns them). Writers (entering methods, making
 // method objects) hold one lock; method look-up reads the index without it: an index slot's
-// selector is written last, records never move, and an index that grows is replaced whole, the
-// old one kept until the class is freed, so a reader sees either the old state or the whole new
+// selector is written last, the entries it answers never move, and an index that grows is
+// replaced whole, the old one kept until the class is freed, so a reader sees either the old state or the whole new
 // entry. Until the class is shared (filed under its name, or an object of it made) no reader can
 // exist, and the index and method list it grows out of are freed at once.
 #include "kernel/class_method_records.h"
@@ -21,27 +21,14 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/class_internal.h"
+#include "kernel/class_method_index.h"
 
 namespace rux {
 
 namespace {
 
-struct Record;
-
-struct IndexSlot {
-    t_symbol *sym;  // written last (release); null while the slot is free
-    Record *record;
-};
-
-struct Index {
-    uint32_t bits;
-    uint32_t count;
-    IndexSlot slots[1];  // 1 << bits of them
-};
-
 struct Record {
     t_messlist entry;
-    t_messlist *current = nullptr;  // `entry`, or the entry of its method object once made (atomic)
     int32_t sticky = -1;  // the sticky attributes in force when entered (a snapshot), or -1
     t_object *object = nullptr;
     std::vector<t_object *> *attrs = nullptr;  // attributes given before the object was made
@@ -68,6 +55,15 @@ public:
         return &blocks_.back()[used_++];
     }
 
+    // The record of a selector (writers only, under the lock: the index answers readers).
+    Record *find(const t_symbol *s) {
+        Record *found = nullptr;
+        each([&](Record *rec) {
+            if (rec->entry.sym == s) found = rec;
+        });
+        return found;
+    }
+
     template <class F>
     void each(F f) {
         for (size_t b = 0; b < blocks_.size(); ++b) {
@@ -83,12 +79,15 @@ private:
 };
 
 struct Records {
-    std::atomic<Index *> index{nullptr};
+    // The index a class starts with: one free slot. Replaced by a grown one with the first method;
+    // it lives as long as the records, so it is never retired.
+    MethodIndex empty{0, 0, this, {{nullptr, nullptr}}};
+    MethodIndex *index = &empty;  // the one the class points at
     RecordBlocks records;  // never moved once entered
     std::vector<std::vector<t_object *>> snapshots;  // copies of the sticky attributes
     unsigned sticky_generation = 0;
     unsigned snapshot_generation = 0;
-    std::vector<Index *> retired_indexes;
+    std::vector<MethodIndex *> retired_indexes;
     // The class's table of method objects once found or made (its extra value "methods"),
     // forgotten when that value is stored anew.
     t_hashtab *table = nullptr;
@@ -99,7 +98,10 @@ struct Records {
 std::recursive_mutex g_lock;
 std::atomic<long> g_objects_made{0};
 
-Records *records_of(const t_class *c) { return static_cast<Records *>(__atomic_load_n(&c->methodrecords, __ATOMIC_ACQUIRE)); }
+Records *records_of(const t_class *c) {
+    const MethodIndex *ix = method_index_of(c);
+    return ix ? static_cast<Records *>(ix->records) : nullptr;
+}
 
 // The records of a class, made when missing. Only class_new knows that nothing else holds the
 // class yet; records made later count as shared from the start.
@@ -107,63 +109,56 @@ Records *records_make(t_class *c, bool fresh_class = false) {
     if (Records *r = records_of(c)) return r;
     auto *r = new Records;
     if (!fresh_class) r->shared.store(true, std::memory_order_relaxed);
-    __atomic_store_n(&c->methodrecords, static_cast<void *>(r), __ATOMIC_RELEASE);
+    __atomic_store_n(&c->methodrecords, static_cast<void *>(r->index), __ATOMIC_RELEASE);
     return r;
 }
 
-inline uint32_t slot_of(const t_symbol *s, uint32_t bits) {
-    return static_cast<uint32_t>((reinterpret_cast<uintptr_t>(s) * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-}
-
-Index *index_new(uint32_t bits) {
+MethodIndex *index_new(uint32_t bits, Records *r) {
     const size_t n = size_t{1} << bits;
-    auto *ix = static_cast<Index *>(std::calloc(1, sizeof(Index) + (n - 1) * sizeof(IndexSlot)));
-    if (ix) ix->bits = bits;
+    auto *ix = static_cast<MethodIndex *>(std::calloc(1, sizeof(MethodIndex) + (n - 1) * sizeof(MethodIndexSlot)));
+    if (ix) {
+        ix->bits = bits;
+        ix->records = r;
+    }
     return ix;
 }
 
-// The slot holding `s`, or the free slot where it would go.
-IndexSlot *index_probe(Index *ix, const t_symbol *s) {
-    const uint32_t mask = (1u << ix->bits) - 1;
-    for (uint32_t i = slot_of(s, ix->bits);; i = (i + 1) & mask) {
-        IndexSlot &slot = ix->slots[i];
-        t_symbol *k = __atomic_load_n(&slot.sym, __ATOMIC_ACQUIRE);
-        if (k == s || !k) return &slot;
-    }
+MethodIndexSlot *index_slot(MethodIndex *ix, const t_symbol *s) {
+    return const_cast<MethodIndexSlot *>(method_index_probe(ix, s));
 }
 
-void slot_fill(IndexSlot *slot, t_symbol *s, Record *record) {
-    slot->record = record;
+void slot_fill(MethodIndexSlot *slot, t_symbol *s, t_messlist *entry) {
+    slot->entry = entry;
     __atomic_store_n(&slot->sym, s, __ATOMIC_RELEASE);
 }
 
-// Enters a new selector, growing the index (kept at most three quarters full) by a whole new one.
-void index_insert(Records *r, t_symbol *s, Record *record) {
-    Index *ix = r->index.load(std::memory_order_relaxed);
-    if (!ix || 4 * (ix->count + 1) > 3 * (1u << ix->bits)) {
-        Index *grown = index_new(ix ? ix->bits + 1 : 4);
+// Enters a new selector, growing the index (kept at most three quarters full) by a whole new one
+// that the class then points at.
+void index_insert(t_class *c, Records *r, t_symbol *s, t_messlist *entry) {
+    MethodIndex *ix = r->index;
+    if (4 * (ix->count + 1) > 3 * (1u << ix->bits)) {
+        MethodIndex *grown = index_new(ix->bits < 4 ? 4 : ix->bits + 1, r);
         if (!grown) return;
-        if (ix) {
-            for (uint32_t i = 0; i < (1u << ix->bits); ++i)
-                if (IndexSlot &old = ix->slots[i]; old.sym) slot_fill(index_probe(grown, old.sym), old.sym, old.record);
-            grown->count = ix->count;
-        }
-        r->index.store(grown, std::memory_order_seq_cst);
+        for (uint32_t i = 0; i < (1u << ix->bits); ++i)
+            if (MethodIndexSlot &old = ix->slots[i]; old.sym) slot_fill(index_slot(grown, old.sym), old.sym, old.entry);
+        grown->count = ix->count;
+        r->index = grown;
+        __atomic_store_n(&c->methodrecords, static_cast<void *>(grown), __ATOMIC_SEQ_CST);
         // A reader may still probe the old index once the class is shared; before, no one can.
-        if (ix) {
+        if (ix != &r->empty) {
             if (r->shared.load(std::memory_order_seq_cst)) r->retired_indexes.push_back(ix);
             else std::free(ix);
         }
         ix = grown;
     }
-    slot_fill(index_probe(ix, s), s, record);
+    slot_fill(index_slot(ix, s), s, entry);
     ++ix->count;
 }
 
-IndexSlot *index_find(const Records *r, const t_symbol *s) {
-    Index *ix = r->index.load(std::memory_order_acquire);
-    if (!ix || !s) return nullptr;
-    IndexSlot *slot = index_probe(ix, s);
+// The slot of a selector the class entered, or null.
+MethodIndexSlot *index_find(Records *r, const t_symbol *s) {
+    if (!s) return nullptr;
+    MethodIndexSlot *slot = index_slot(r->index, s);
     return slot->sym ? slot : nullptr;
 }
 
@@ -224,7 +219,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     Records *r = records_make(c);
     t_hashtab *table = methods_table(c, r);
-    IndexSlot *known = index_find(r, entry.sym);
+    MethodIndexSlot *known = index_find(r, entry.sym);
     if (!(c->flags & CLASS_FLAG_REGISTERED_ONLY))
         if (t_messlist *old = class_messlist_add(c, entry, known != nullptr)) {
             if (r->shared.load(std::memory_order_seq_cst)) ++r->kept_lists;
@@ -234,11 +229,11 @@ void method_records_add(t_class *c, const t_messlist &entry) {
     if (known) {
         // Entered again: the record takes the new entry, and the method object made from the
         // old one goes, as a new one would replace it in the table.
-        Record *rec = known->record;
+        Record *rec = r->records.find(entry.sym);
         rec->entry = entry;
         rec->sticky = sticky;
         drop_attrs(rec);  // they went with the old method object
-        __atomic_store_n(&rec->current, &rec->entry, __ATOMIC_RELEASE);
+        __atomic_store_n(&known->entry, &rec->entry, __ATOMIC_RELEASE);
         if (rec->object) {
             rec->object = nullptr;
             if (table) hashtab_delete(table, entry.sym);
@@ -248,16 +243,7 @@ void method_records_add(t_class *c, const t_messlist &entry) {
     Record *rec = r->records.add();
     rec->entry = entry;
     rec->sticky = sticky;
-    __atomic_store_n(&rec->current, &rec->entry, __ATOMIC_RELEASE);
-    index_insert(r, entry.sym, rec);
-}
-
-t_messlist *method_records_find(t_class *c, t_symbol *s, bool *indexed) {
-    const Records *r = records_of(c);
-    *indexed = r != nullptr;
-    if (!r) return nullptr;
-    const IndexSlot *slot = index_find(r, s);
-    return slot ? __atomic_load_n(&slot->record->current, __ATOMIC_ACQUIRE) : nullptr;
+    index_insert(c, r, entry.sym, &rec->entry);
 }
 
 t_object *method_records_object(t_class *c, t_symbol *s) {
@@ -265,9 +251,9 @@ t_object *method_records_object(t_class *c, t_symbol *s) {
     method_object_class();  // made outside the lock: making it enters methods of its own
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     Records *r = records_of(c);
-    IndexSlot *slot = r ? index_find(r, s) : nullptr;
+    MethodIndexSlot *slot = r ? index_find(r, s) : nullptr;
     if (!slot) return nullptr;
-    Record *rec = slot->record;
+    Record *rec = r->records.find(s);
     if (rec->object) return rec->object;
     t_hashtab *table = methods_table(c, r);
     t_object *mo = table ? method_object_from(rec->entry) : nullptr;
@@ -284,7 +270,7 @@ t_object *method_records_object(t_class *c, t_symbol *s) {
     hashtab_store(table, s, mo);
     rec->object = mo;
     // From now on look-up answers the method object's entry, as it did when every method had one.
-    __atomic_store_n(&rec->current, method_object_entry(mo), __ATOMIC_RELEASE);
+    __atomic_store_n(&slot->entry, method_object_entry(mo), __ATOMIC_RELEASE);
     g_objects_made.fetch_add(1, std::memory_order_relaxed);
     return mo;
 }
@@ -292,9 +278,9 @@ t_object *method_records_object(t_class *c, t_symbol *s) {
 bool method_records_addattr(t_class *c, t_symbol *s, t_object *attr) {
     if (!c || !s || !attr || !records_of(c)) return false;
     std::lock_guard<std::recursive_mutex> guard(g_lock);
-    IndexSlot *slot = index_find(records_of(c), s);
-    if (!slot) return false;
-    Record *rec = slot->record;
+    Records *r = records_of(c);
+    if (!index_find(r, s)) return false;
+    Record *rec = r->records.find(s);
     if (rec->object) return object_addattr(rec->object, attr) == RUX_ERR_NONE;
     if (!rec->attrs) rec->attrs = new std::vector<t_object *>;
     rec->attrs->push_back(attr);
@@ -334,8 +320,8 @@ void method_records_free(t_class *c) {
     for (auto &copies : r->snapshots)
         for (t_object *o : copies) freeobject(o);
     r->records.each(drop_attrs);
-    for (Index *ix : r->retired_indexes) std::free(ix);
-    std::free(r->index.load(std::memory_order_relaxed));
+    for (MethodIndex *ix : r->retired_indexes) std::free(ix);
+    if (r->index != &r->empty) std::free(r->index);
     delete r;
 }
 

@@ -14,10 +14,6 @@ namespace rux {
 // sticky method attributes in force now.
 void method_records_add(t_class *c, const t_messlist &entry);
 
-// The entry of a selector through the index (the record's copy, or its method object's entry
-// once that is made); `indexed` is false when the class has no records to answer from.
-t_messlist *method_records_find(t_class *c, t_symbol *s, bool *indexed);
-
 // The method object of a selector the class entered, made on first request; null for a
 // selector the class never entered.
 t_object *method_records_object(t_class *c, t_symbol *s);

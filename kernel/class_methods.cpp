@@ -19,10 +19,6 @@ namespace rux {
 
 namespace {
 
-// Lists up to this many slots are scanned; longer ones of registered classes are searched
-// through the index of their method records (or a table of method objects filed by hand).
-constexpr int32_t kScanSlots = 20;
-
 t_messlist g_free_entry{};
 t_messlist g_nonmethod_entry{};
 
@@ -121,20 +117,10 @@ void *apply_one(t_hashtab_entry *e, AttrApply *a) {
 
 }  // namespace
 
-t_messlist *class_findmethod(t_class *c, t_symbol *s) {
-    if (!c || !s) return nullptr;
-    if (c->methods && c->messcount > kScanSlots) {
-        bool indexed = false;
-        t_messlist *m = method_records_find(c, s, &indexed);
-        if (indexed) return m;
-        t_object *mo = nullptr;
-        if (hashtab_lookup(c->methods, s, &mo) != RUX_ERR_NONE || !mo) return nullptr;
-        return method_object_entry(mo);
-    }
-    if (!c->messlist) return nullptr;
-    for (t_messlist *m = c->messlist + 1; m->sym; ++m)
-        if (m->sym == s) return m;
-    return nullptr;
+t_messlist *class_findmethod_filed(t_class *c, t_symbol *s) {
+    t_object *mo = nullptr;
+    if (hashtab_lookup(c->methods, s, &mo) != RUX_ERR_NONE || !mo) return nullptr;
+    return method_object_entry(mo);
 }
 
 }  // namespace rux

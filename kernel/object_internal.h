@@ -7,6 +7,7 @@
 
 #include "rux_class.h"
 #include "rux_object.h"
+#include "kernel/class_method_index.h"
 
 namespace rux {
 
@@ -62,8 +63,42 @@ inline bool object_isalive_valid(const void *x) { return object_isalive(x) && ob
 // containers takes no stack per level. Objects no longer alive when their turn comes are passed.
 void object_free_nested(t_object *o);
 
-// The method entry for a selector among the class's own methods, or null.
-t_messlist *class_findmethod(t_class *c, t_symbol *s);
+// Method lists up to this many slots are scanned; longer ones of registered classes are searched
+// through the index of their method records (or a table of method objects filed by hand).
+constexpr int32_t kMethodScanSlots = 20;
+
+// A method object filed by hand in the table of a class that records no methods, or null.
+t_messlist *class_findmethod_filed(t_class *c, t_symbol *s);
+
+// The method entry for a selector among the class's own methods, or null. Inline: every message
+// sent by selector starts here.
+inline t_messlist *class_findmethod(t_class *c, t_symbol *s) {
+    if (!c || !s) return nullptr;
+    if (c->methods && c->messcount > kMethodScanSlots) {
+        if (const MethodIndex *ix = method_index_of(c)) return method_index_find(ix, s);
+        return class_findmethod_filed(c, s);
+    }
+    if (!c->messlist) return nullptr;
+    for (t_messlist *m = c->messlist + 1; m->sym; ++m)
+        if (m->sym == s) return m;
+    return nullptr;
+}
+
+// What typed dispatch finds for a selector when the class's own method is not the answer: an
+// invalid receiver (reported), the typed wrapper of an A_CANT method `m`, an attribute message,
+// "anything", or the "doesn't understand" report.
+t_messlist *typedmess_findother(t_object *x, t_symbol *s, t_messlist *m, long noanything);
+
+// typedmess_findmethod: the class's own typed method at once, anything else through
+// typedmess_findother.
+inline t_messlist *typedmess_find(t_object *x, t_symbol *s, long noanything) {
+    t_messlist *m = nullptr;
+    if (__builtin_expect(object_valid(x), 1)) {
+        m = class_findmethod(object_class_of(x), s);
+        if (m && m->types[0] != A_CANT) return m;
+    }
+    return typedmess_findother(x, s, m, noanything);
+}
 
 // Set once object_init has run.
 bool object_system_ready();

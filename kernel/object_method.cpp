@@ -84,6 +84,34 @@ void *object_method_words(void *x, t_symbol *s, const Words &a) {
     return nullptr;
 }
 
+// object_method_typedfun, inline in the typed sends.
+inline t_rux_err typed_call(void *x, t_messlist *mp, t_symbol *s, long ac, t_atom *av, t_atom *rv) {
+    ac = atoms_count(ac, av);
+    if (rv) {
+        rv->a_type = A_NOTHING;
+        rv->a_w.w_long = 0;
+    }
+    if (!mp) return RUX_ERR_GENERIC;
+    unsigned char code = static_cast<unsigned char>(mp->types[0]);
+    switch (code) {
+    case A_GIMME:
+    case A_DEFER:
+    case A_USURP:
+    case A_DEFER_LOW:
+    case A_USURP_LOW:
+        mp->fun(x, s, ac, av);
+        return RUX_ERR_NONE;
+    case A_CANT:
+        return RUX_ERR_GENERIC;
+    case A_GIMMEBACK:
+        if (!rv) return RUX_ERR_GENERIC;
+        return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(mp->fun(x, s, ac, av, rv)));
+    default:
+        typedmess_callmethod(static_cast<t_object *>(x), mp, s, ac, av);
+        return RUX_ERR_NONE;
+    }
+}
+
 }  // namespace
 
 }  // namespace rux
@@ -130,35 +158,12 @@ RUX_API t_rux_err object_method_typed(void *x, t_symbol *s, long ac, t_atom *av,
             s = gensym("list");
         }
     }
-    t_messlist *m = object_valid(x) ? typedmess_findmethod(static_cast<t_object *>(x), s, 0) : nullptr;
-    return object_method_typedfun(x, m, s, ac, av, rv);
+    t_messlist *m = object_valid(x) ? typedmess_find(static_cast<t_object *>(x), s, 0) : nullptr;
+    return typed_call(x, m, s, ac, av, rv);
 }
 
 RUX_API t_rux_err object_method_typedfun(void *x, t_messlist *mp, t_symbol *s, long ac, t_atom *av, t_atom *rv) {
-    ac = atoms_count(ac, av);
-    if (rv) {
-        rv->a_type = A_NOTHING;
-        rv->a_w.w_long = 0;
-    }
-    if (!mp) return RUX_ERR_GENERIC;
-    unsigned char code = static_cast<unsigned char>(mp->types[0]);
-    switch (code) {
-    case A_GIMME:
-    case A_DEFER:
-    case A_USURP:
-    case A_DEFER_LOW:
-    case A_USURP_LOW:
-        mp->fun(x, s, ac, av);
-        return RUX_ERR_NONE;
-    case A_CANT:
-        return RUX_ERR_GENERIC;
-    case A_GIMMEBACK:
-        if (!rv) return RUX_ERR_GENERIC;
-        return static_cast<t_rux_err>(reinterpret_cast<intptr_t>(mp->fun(x, s, ac, av, rv)));
-    default:
-        typedmess_callmethod(static_cast<t_object *>(x), mp, s, ac, av);
-        return RUX_ERR_NONE;
-    }
+    return typed_call(x, mp, s, ac, av, rv);
 }
 
 RUX_API t_rux_err object_getvalueof(void *x, long *ac, t_atom **av) {

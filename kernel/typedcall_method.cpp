@@ -24,7 +24,7 @@ t_symbol *sym_list() {
 // Sends one atom: the method is found by typed dispatch and called with the one atom.
 t_rux_err send_one(t_object *x, t_symbol *s, t_atom &a, t_atom *rv) {
     if (!s) s = sym_list();
-    t_messlist *m = typedmess_findmethod(x, s, 0);
+    t_messlist *m = typedmess_find(x, s, 0);
     return object_method_typedfun(x, m, s, 1, &a, rv);
 }
 

@@ -48,14 +48,20 @@ void add_double(Collected &c, double d) {
 bool is_pound_symbol(const t_atom &a) { return a.a_type == A_SYM && a.a_w.w_sym && a.a_w.w_sym->name[0] == '#'; }
 
 // The keys of argument combinations that the original calling table accepts: one to three long,
-// float and symbol arguments that contain a float.
+// float and symbol arguments that contain a float. A key is at most 0x333: one bit each.
+struct KnownCombinations {
+    uint64_t bits[(0x333 >> 6) + 1] = {};
+    constexpr KnownCombinations() {
+        const int known[] = {0x2,   0x12,  0x21,  0x22,  0x23,  0x32,  0x112, 0x121, 0x122,
+                             0x123, 0x132, 0x211, 0x212, 0x213, 0x221, 0x222, 0x223, 0x231,
+                             0x232, 0x233, 0x312, 0x321, 0x322, 0x323, 0x332};
+        for (int k : known) bits[k >> 6] |= uint64_t{1} << (k & 63);
+    }
+};
+constexpr KnownCombinations kKnownCombinations;
+
 bool combination_known(int key) {
-    static const int known[] = {0x2,   0x12,  0x21,  0x22,  0x23,  0x32,  0x112, 0x121, 0x122,
-                                0x123, 0x132, 0x211, 0x212, 0x213, 0x221, 0x222, 0x223, 0x231,
-                                0x232, 0x233, 0x312, 0x321, 0x322, 0x323, 0x332};
-    for (int k : known)
-        if (k == key) return true;
-    return false;
+    return key >= 0 && key <= 0x333 && (kKnownCombinations.bits[key >> 6] >> (key & 63) & 1);
 }
 
 void *deliver(t_object *x, t_messlist *mp, t_symbol *s, const Collected &c) {
@@ -96,26 +102,14 @@ void *deliver_listback(t_object *x, t_messlist *mp, t_symbol *s, long ac, t_atom
 
 }  // namespace
 
-}  // namespace rux
-
-using namespace rux;
-
-extern "C" {
-
-RUX_API void *typedmess(t_object *x, t_symbol *s, long ac, t_atom *av) {
-    t_messlist *m = typedmess_findmethod(x, s, 0);
-    return m ? typedmess_callmethod(x, m, s, ac, av) : nullptr;
-}
-
-RUX_API t_messlist *typedmess_findmethod(t_object *x, t_symbol *s, long noanything) {
+t_messlist *typedmess_findother(t_object *x, t_symbol *s, t_messlist *m, long noanything) {
     if (!object_valid(x)) {
         post_bug("typedmess: %s: corrupt object", s ? s->name : "");
         return nullptr;
     }
     t_class *c = object_class_of(x);
-    if (t_messlist *m = class_findmethod(c, s)) {
-        if (m->types[0] == A_CANT)
-            if (t_messlist *wrapper = class_typedwrapper_get(c, s)) return wrapper;
+    if (m) {
+        if (t_messlist *wrapper = class_typedwrapper_get(c, s)) return wrapper;
         return m;
     }
     bool offer_anything = !noanything;
@@ -135,18 +129,34 @@ RUX_API t_messlist *typedmess_findmethod(t_object *x, t_symbol *s, long noanythi
     return nullptr;
 }
 
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void *typedmess(t_object *x, t_symbol *s, long ac, t_atom *av) {
+    t_messlist *m = typedmess_findmethod(x, s, 0);
+    return m ? typedmess_callmethod(x, m, s, ac, av) : nullptr;
+}
+
+RUX_API t_messlist *typedmess_findmethod(t_object *x, t_symbol *s, long noanything) {
+    return typedmess_find(x, s, noanything);
+}
+
 RUX_API void *typedmess_callmethod(t_object *x, t_messlist *mp, t_symbol *s, long ac, t_atom *av) {
     if (!mp || !mp->fun) return nullptr;
     ac = atoms_count(ac, av);
     Collected c;
-    const char *classname = object_classname(x)->name;
+    // The class is named only in reports.
+    auto classname = [x] { return object_classname(x)->name; };
     const unsigned char *code = reinterpret_cast<const unsigned char *>(mp->types);
     long i = 0;
     for (; i < ac; ++i, ++code) {
         const t_atom &a = av[i];
         switch (*code) {
         case 0:
-            post_warning("%s: extra arguments for message \"%s\"", classname, s->name);
+            post_warning("%s: extra arguments for message \"%s\"", classname(), s->name);
             return deliver(x, mp, s, c);
         case A_LONG:
         case A_DEFLONG:
@@ -170,14 +180,14 @@ RUX_API void *typedmess_callmethod(t_object *x, t_messlist *mp, t_symbol *s, lon
             else if (is_pound_symbol(a))
                 add_double(c, 0.0);
             else {
-                post("%s: bad arguments for message \"%s\"", classname, s->name);
+                post("%s: bad arguments for message \"%s\"", classname(), s->name);
                 return nullptr;
             }
             break;
         case A_SYM:
         case A_DEFSYM:
             if (a.a_type != A_SYM) {
-                post("%s: bad arguments for message \"%s\"", classname, s->name);
+                post("%s: bad arguments for message \"%s\"", classname(), s->name);
                 return nullptr;
             }
             add_word(c, reinterpret_cast<intptr_t>(a.a_w.w_sym), A_SYM);

@@ -174,6 +174,41 @@ TEST(Oldclass, ObjectMakerConstructorsSetTheNewestObject) {
     freeobject(x);
 }
 
+// Constructors of six words (the argument registers of a call without receiver) and of seven (the
+// last on the stack), given fewer atoms than words: the missing ones are 0.
+long g_maker_words = -1;
+void *maker_ctor6(long a, long b, long c, long d, long e, long f) {
+    g_maker_words = ((((a * 10 + b) * 10 + c) * 10 + d) * 10 + e) * 10 + f;
+    return nullptr;
+}
+void *maker_ctor7(long a, long b, long c, long d, long e, long f, long g) {
+    g_maker_words = (((((a * 10 + b) * 10 + c) * 10 + d) * 10 + e) * 10 + f) * 10 + g;
+    return nullptr;
+}
+
+TEST(Oldclass, ObjectMakerConstructorsReceiveEveryWord) {
+    rux::objmaker_addconstructor(gensym("makertest6"), reinterpret_cast<t_method>(maker_ctor6), "\x05\x05\x05\x05\x05\x05");
+    rux::objmaker_addconstructor(gensym("makertest7"), reinterpret_cast<t_method>(maker_ctor7),
+                                 "\x05\x05\x05\x05\x05\x05\x05");
+    t_object *maker = static_cast<t_object *>(gensym("#N")->thing);
+    ASSERT_NE(maker, nullptr);
+    struct Case {
+        const char *name;
+        int atoms;
+        long expect;
+    } cases[] = {{"makertest6", 6, 123456}, {"makertest6", 2, 120000}, {"makertest7", 7, 1234567}, {"makertest7", 3, 1230000}};
+    for (const Case &k : cases) {
+        t_atom av[7];
+        for (int i = 0; i < 7; ++i) {
+            av[i].a_type = A_LONG;
+            av[i].a_w.w_long = i + 1;
+        }
+        g_maker_words = -1;
+        typedmess(maker, gensym(k.name), k.atoms, av);
+        EXPECT_EQ(g_maker_words, k.expect) << k.name << " with " << k.atoms;
+    }
+}
+
 std::vector<std::string> g_ran;
 void task_a(void *) { g_ran.push_back("A"); }
 void task_b(void *) { g_ran.push_back("B"); }

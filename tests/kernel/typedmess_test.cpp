@@ -50,6 +50,12 @@ void *m_lllll(t_probe *, long a, long b, long c, long d, long e) {
     g_called = "lllll " + std::to_string(a + b + c + d + e);
     return nullptr;
 }
+// Six words beside the receiver: one more than the argument registers hold.
+void *m_llllll(t_probe *, long a, long b, long c, long d, long e, long f) {
+    g_called = "6l " + std::to_string(a) + std::to_string(b) + std::to_string(c) + std::to_string(d) + std::to_string(e) +
+               std::to_string(f);
+    return nullptr;
+}
 void *m_llllllll(t_probe *, long a, long b, long c, long d, long e, long f, long g, long h) {
     g_called = "8l " + std::to_string(a) + std::to_string(b) + std::to_string(c) + std::to_string(d) + std::to_string(e) +
                std::to_string(f) + std::to_string(g) + std::to_string(h);
@@ -108,6 +114,7 @@ t_class *probe_class() {
         add((void *)m_sfl, "sfl", {A_SYM, A_FLOAT, A_LONG});
         add((void *)m_ffl, "ffl", {A_FLOAT, A_FLOAT, A_LONG});
         add((void *)m_lllll, "lllll", {A_LONG, A_LONG, A_LONG, A_LONG, A_LONG});
+        add((void *)m_llllll, "6l", {A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG});
         add((void *)m_llllllll, "8l", {A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG, A_LONG});
         add((void *)m_ffffffl, "6fl", {A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT, A_LONG});
         add((void *)m_fffffff, "7f", {A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT, A_FLOAT});
@@ -177,6 +184,8 @@ TEST_F(TypedMess, EveryDeclaredShapeReceivesItsArguments) {
         {"sfl", {S("q"), F(4), L(5)}, "sfl q 4.000000 5", nullptr},
         {"ffl", {F(1), F(2), L(3)}, "ffl 1.000000 2.000000 3", nullptr},
         {"lllll", {L(1), L(2), L(3), L(4), L(5)}, "lllll 15", nullptr},
+        {"6l", {L(1), L(2), L(3), L(4), L(5), L(6)}, "6l 123456", nullptr},
+        {"6l", {L(1), L(2)}, "", "missing arguments for message \"6l\""},
         {"8l", {L(1), L(2), L(3), L(4), L(5), L(6), L(7)}, "8l 12345670", nullptr},
         {"6fl", {F(1), F(2), F(3), F(4), F(5), F(6), L(7)}, "6fl 21.000000 7", nullptr},
         {"sllfsf", {S("a"), L(1), L(2), F(3), S("b"), F(4)}, "sllfsf a 1 2 3.000000 b 4.000000", nullptr},
