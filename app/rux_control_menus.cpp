@@ -28,6 +28,7 @@
 #include "rux_msgstack.h"
 #include "system/preferences_editors.h"
 #include "system/sysmenu.h"
+#include "tools/wiretap_least.h"
 
 namespace rux {
 
@@ -69,20 +70,28 @@ int32_t *rux_snaptogrid_state() { return &g_snaptogrid; }
 namespace ctl {
 
 void *updatecommand(t_object *x, t_symbol *message, long *) {
+    struct Names {
+        t_symbol *openrecent = gensym("openrecent"), *tracestep = gensym("tracestep"),
+                 *tracecontinue = gensym("tracecontinue"), *traceabort = gensym("traceabort"),
+                 *tracepause = gensym("tracepause"), *traceenable = gensym("traceenable"),
+                 *tracedisable = gensym("tracedisable"), *resume = gensym("resume"),
+                 *removeallwiretaps = gensym("removeallwiretaps");
+    };
+    static const Names n;
     auto answer = [](long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v)); };
     if (!message) return answer(-1);
-    const std::string m = message->name;
-    if (m == "tracestep" || m == "tracecontinue" || m == "traceabort")
+    // The recent files may have changed since the menu last opened: its items are made again.
+    if (message == n.openrecent) jmenu_reenumerate(jcommand_lookup(message));
+    if (message == n.tracestep || message == n.tracecontinue || message == n.traceabort)
         return answer(msgstack_on() && msgstack_flag(msgstack_hold) ? 1 : 0);
-    if (m == "tracepause") return answer(msg_stack_isactive() ? 1 : 0);
-    if (m == "traceenable" || m == "tracedisable") {
+    if (message == n.tracepause) return answer(msg_stack_isactive() ? 1 : 0);
+    if (message == n.traceenable || message == n.tracedisable) {
         jmenu_command_invert(message, msgstack_on() ? 1 : 0);
         return answer(1);
     }
     // Enabled only while the scheduler is stopped.
-    if (m == "resume") return answer(schedctl_stopped() ? 1 : 0);
-    // No watchpoint list is kept in this runtime.
-    if (m == "removeallwiretaps") return answer(0);
+    if (message == n.resume) return answer(schedctl_stopped() ? 1 : 0);
+    if (message == n.removeallwiretaps) return answer(wiretap_listcount());
     // A command named like a long attribute of the control object shows the attribute's value
     // as its check mark, and keeps its enabled state.
     if (object_attr_get(x, message)) {

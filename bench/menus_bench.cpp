@@ -1,5 +1,6 @@
 // Menus: opening the Window menu with 200 windows (beside the toolkit building a popup menu of
-// the same items), finding an accelerator among 300, rebuilding the table of 500 items, and
+// the same items), opening a menu of 40 commands of the control object (each asked through its
+// "updatecommand"), finding an accelerator among 300, rebuilding the table of 500 items, and
 // listing 1,000 clippings in 50 folders (beside the path system's own walk of that tree).
 #include <benchmark/benchmark.h>
 
@@ -127,6 +128,41 @@ void ToolkitPopupOfTitles(benchmark::State &state) {
     }
 }
 BENCHMARK(ToolkitPopupOfTitles)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// ---- a menu of the control object's commands
+
+// 40 commands whose target is the control object: its on/off preferences (each checked from its
+// attribute), the scheduler and tracing commands, and commands it answers nothing special for.
+t_jmenu *control_menu() {
+    t_symbol *name = gensym("benchcontrolmenu");
+    if (t_jmenu *m = jmenu_lookup(name)) return m;
+    std::vector<std::string> names = {
+        "overdrive", "allwindowsactive", "autofixwidth", "segpatchcords", "assistance", "layoutbubbles",
+        "ruxatstartup", "filebrowseratstartup", "floatdisplaycorrection", "helpinlockedpatchers",
+        "savedialogshowsfilelocation", "autocompletion", "autoboxedit_patching", "autoboxedit_presentation",
+        "selecttextonclick_patching", "selecttextonclick_presentation", "probeenable", "gridsnapdefault",
+        "gridshowdefault", "politeautocompletion", "savewatchpoints", "disableschedstop", "fixwidthonfontchange",
+        "quitonlastwindowclosed", "enablerefresh", "resume", "tracestep", "tracepause", "traceenable",
+        "removeallwiretaps"};
+    for (int i = 0; names.size() < 40; ++i) names.push_back("benchcontrol_" + std::to_string(i));
+    std::vector<t_atom> items(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        t_symbol *s = gensym(names[i].c_str());
+        if (!jcommand_lookup(s))
+            jcommand_new(s, s, gensym("rux"), nullptr, nullptr, nullptr, nullptr, nullptr, 1, 0, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, 0, nullptr);
+        atom_setsym(&items[i], s);
+    }
+    return jmenu_new(name, gensym("Control"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+                     static_cast<long>(items.size()), items.data());
+}
+
+void OpenControlObjectMenu(benchmark::State &state) {
+    t_jmenu *menu = control_menu();
+    for (auto _ : state) object_method(control(), gensym("updatemenu"), menu->native);
+    state.counters["items"] = static_cast<double>(sysmenu_itemcount(menu->native));
+}
+BENCHMARK(OpenControlObjectMenu)->Unit(benchmark::kMicrosecond);
 
 // ---- accelerators
 

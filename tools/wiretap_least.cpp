@@ -29,6 +29,8 @@ namespace rux {
 
 long wiretap_removeall_count() { return g_removeall_runs.load(std::memory_order_relaxed); }
 
+long wiretap_listcount() { return 0; }
+
 void wiretap_initclass() {
     if (g_class) return;
     t_class *c = class_new("wiretap", nullptr, nullptr, sizeof(t_wiretap), nullptr, 0);

@@ -18,4 +18,7 @@ void wiretap_initclass();
 t_object *wiretap_new(long id, long flags);
 // How often wiretap_removeall has run (for tests).
 long wiretap_removeall_count();
+// The watchpoints of the watchpoint list: none while no list is kept (the "removeallwiretaps"
+// command is enabled while there are some).
+long wiretap_listcount();
 }  // namespace rux
