@@ -7,9 +7,14 @@
 #include "rux.h"
 #include "rux_fontinfo.h"
 #include "app/fonttable.h"
+#include "app/rux_control_test_util.h"
 #include "kernel/kernel_test_util.h"
 
 namespace {
+
+using ruxtest::L;
+using ruxtest::S;
+using ruxtest::send_control;
 
 // The start leaves the built-in list for the first question; every question answers as a table
 // filled at start would, and an entry added first comes after the built-in list as it did.
@@ -65,23 +70,6 @@ TEST(FontMap, ALaterMappingOfTheSameNameReplacesIt) {
     rux::fontmap_reset_fortests();
 }
 
-t_object *rux_object() { return static_cast<t_object *>(gensym("rux")->thing); }
-
-void send(const char *selector, std::initializer_list<t_atom> args) {
-    std::vector<t_atom> av(args);
-    typedmess(rux_object(), gensym(selector), static_cast<long>(av.size()), av.data());
-}
-t_atom L(long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom S(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
-
 // Puts the font table and the maps back as the start leaves them.
 struct FontTables : ::testing::Test {
     void TearDown() override {
@@ -103,11 +91,11 @@ TEST_F(FontTables, TheExportedQueriesAnswerFromTheTable) {
 }
 
 TEST_F(FontTables, FontInfoRegistersANumberAndItsNameForBothLookUps) {
-    send("fontinfo", {L(400), S("Foo")});
+    send_control("fontinfo", {L(400), S("Foo")});
     EXPECT_EQ(fontinfo_getname(400), gensym("Foo"));
     EXPECT_EQ(fontinfo_getnumber(gensym("FOO")), 400);
     // A later registration of the name wins; the number keeps its own.
-    send("fontinfo", {L(401), S("foo")});
+    send_control("fontinfo", {L(401), S("foo")});
     EXPECT_EQ(fontinfo_getnumber(gensym("Foo")), 401);
     EXPECT_EQ(fontinfo_getname(400), gensym("Foo"));
 }
@@ -115,12 +103,12 @@ TEST_F(FontTables, FontInfoRegistersANumberAndItsNameForBothLookUps) {
 // Font numbers are 16-bit: 70000 would register as 4464 and replace that font.
 TEST_F(FontTables, FontInfoRefusesNumbersOutsideSixteenBits) {
     ruxtest::ConsoleCapture console;
-    for (long number : {70000L, 32768L, -32769L}) send("fontinfo", {L(number), S("Wide Face")});
+    for (long number : {70000L, 32768L, -32769L}) send_control("fontinfo", {L(number), S("Wide Face")});
     EXPECT_EQ(fontinfo_getnumber(gensym("Wide Face")), -1);
     EXPECT_EQ(fontinfo_getname(4464), gensym("Arial"));
     EXPECT_TRUE(console.contains("fontinfo: 70000 is not a font number (-32768 to 32767)"));
     for (long number : {32767L, -32768L}) {
-        send("fontinfo", {L(number), S("Edge Face")});
+        send_control("fontinfo", {L(number), S("Edge Face")});
         EXPECT_EQ(fontinfo_getname(static_cast<short>(number)), gensym("Edge Face")) << number;
     }
 }
@@ -128,31 +116,31 @@ TEST_F(FontTables, FontInfoRefusesNumbersOutsideSixteenBits) {
 // Names longer than any buffer compare whole: two that share their first 1,023 bytes are two.
 TEST_F(FontTables, LongNamesCompareWhole) {
     const std::string stem(1023, 'q');
-    send("fontinfo", {L(500), S((stem + "A").c_str())});
+    send_control("fontinfo", {L(500), S((stem + "A").c_str())});
     EXPECT_EQ(fontinfo_getnumber(gensym((stem + "B").c_str())), -1);
     EXPECT_EQ(fontinfo_getnumber(gensym(stem.c_str())), -1);
     EXPECT_EQ(fontinfo_getnumber(gensym((stem + "a").c_str())), 500);
 }
 
 TEST_F(FontTables, FontMapMessagesReplaceOrAppendAndKeepTheFlag) {
-    send("fontmap", {S("Geneva"), S("Arial")});
-    send("fontmap", {S("Geneva"), S("Verdana")});
+    send_control("fontmap", {S("Geneva"), S("Arial")});
+    send_control("fontmap", {S("Geneva"), S("Verdana")});
     long found = -1;
     EXPECT_EQ(fontmap_getmapping(gensym("Geneva"), &found), gensym("Verdana"));
     EXPECT_EQ(found, 1);
     EXPECT_EQ(fontmap_getmapping(gensym("Monaco"), &found), gensym("Monaco"));
     EXPECT_EQ(found, 0);
     EXPECT_EQ(fontmap_getmapping(gensym("Monaco"), nullptr), gensym("Monaco"));
-    send("genericfontmap", {S("Geneva"), S("Tahoma")});
-    send("genericfontmap", {S("Chicago"), S("Tahoma")});
+    send_control("genericfontmap", {S("Geneva"), S("Tahoma")});
+    send_control("genericfontmap", {S("Chicago"), S("Tahoma")});
     const auto map = rux::fontmap_entries(false);
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map[0].to, gensym("Tahoma"));
     EXPECT_FALSE(map[0].generic) << "an existing entry keeps its flag";
     EXPECT_TRUE(map[1].generic);
     // The save font map always appends, and nothing looks it up.
-    send("savefontmap", {S("Geneva"), S("Arial")});
-    send("genericsavefontmap", {S("Geneva"), S("Arial")});
+    send_control("savefontmap", {S("Geneva"), S("Arial")});
+    send_control("genericsavefontmap", {S("Geneva"), S("Arial")});
     const auto saved = rux::fontmap_entries(true);
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_FALSE(saved[0].generic);

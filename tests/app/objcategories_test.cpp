@@ -7,16 +7,15 @@
 
 #include "rux.h"
 #include "app/objcategories.h"
+#include "app/rux_control_test_util.h"
 #include "kernel/kernel_test_util.h"
 
 namespace {
 
+using ruxtest::S;
+
 void oblist(const char *category, const char *name) {
-    t_atom av[3];
-    atom_setsym(av, gensym(category));
-    atom_setsym(av + 1, gensym(name));
-    atom_setsym(av + 2, gensym("ignored"));
-    typedmess(static_cast<t_object *>(gensym("rux")->thing), gensym("oblist"), 3, av);
+    ruxtest::send_control("oblist", {S(category), S(name), S("ignored")});
 }
 
 struct Categories : ::testing::Test {
@@ -29,7 +28,7 @@ TEST_F(Categories, FindertestPostsCategoriesAndNamesInOrder) {
     oblist("Math", "abs");
     oblist("Audio", "cycle~");
     ruxtest::ConsoleCapture console;
-    typedmess(static_cast<t_object *>(gensym("rux")->thing), gensym("findertest"), 0, nullptr);
+    ruxtest::send_control("findertest");
     EXPECT_EQ(console.lines(), (std::vector<std::string>{"cat: Audio", " cycle~", "cat: Math", " +", " abs"}));
 }
 

@@ -9,26 +9,17 @@
 #include "rux_palette.h"
 #include "rux_textprefs.h"
 #include "app/palette.h"
+#include "app/rux_control_test_util.h"
 #include "kernel/kernel_test_util.h"
 #include "system/prefs_test_util.h"
 
 namespace {
 
-t_object *rux_object() { return static_cast<t_object *>(gensym("rux")->thing); }
+using ruxtest::L;
+using ruxtest::rux_control;
+using ruxtest::S;
+using ruxtest::send_control;
 
-void send(const char *selector, std::vector<t_atom> av) {
-    typedmess(rux_object(), gensym(selector), static_cast<long>(av.size()), av.data());
-}
-t_atom L(long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom S(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
 bool same(const RGBColor &a, const RGBColor &b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
 
 // An object with a "list" method, bound to a name, that keeps the lists it hears.
@@ -111,31 +102,32 @@ TEST_F(BoxColours, TheExportedCallsReadThePalettes) {
 }
 
 TEST_F(BoxColours, BoxColorSetsEntriesOneToFifteenOnly) {
-    send("boxcolor", {L(3), L(255), L(0), L(128), L(0)});
+    send_control("boxcolor", {L(3), L(255), L(0), L(128), L(0)});
     EXPECT_TRUE(same(rux::boxcolor_get(3), RGBColor{0xff00, 0, 0x8000}));
     for (long index : {0L, 16L, -1L}) {
-        send("boxcolor", {L(index), L(1), L(2), L(3), L(0)});
+        send_control("boxcolor", {L(index), L(1), L(2), L(3), L(0)});
         EXPECT_TRUE(same(rux::boxcolor_get(0), RGBColor{0xaaaa, 0xaaaa, 0xaaaa})) << index;
     }
     for (long i = 1; i < 16; ++i) {
-        if (i != 3) EXPECT_TRUE(same(rux::boxcolor_get(i), saved[i])) << i;
+        if (i == 3) continue;
+        EXPECT_TRUE(same(rux::boxcolor_get(i), saved[i])) << i;
     }
 }
 
 // Components are 8-bit: a larger one would spill into nothing, or wrap, once shifted.
 TEST_F(BoxColours, BoxColorClampsItsComponents) {
-    send("boxcolor", {L(5), L(300), L(-4), L(0x1ff), L(0)});
+    send_control("boxcolor", {L(5), L(300), L(-4), L(0x1ff), L(0)});
     EXPECT_TRUE(same(rux::boxcolor_get(5), RGBColor{0xff00, 0, 0xff00}));
 }
 
 TEST_F(BoxColours, GetBoxColorAnswersTheHighBytes) {
     Listener hears("palettetest_hears");
     ruxtest::ConsoleCapture console;
-    send("getboxcolor", {L(0), S("palettetest_hears")});
-    send("boxcolor", {L(9), L(1), L(2), L(3), L(0)});
-    send("getboxcolor", {L(9), S("palettetest_hears")});
-    send("getboxcolor", {L(16), S("palettetest_hears")});
-    send("getboxcolor", {L(1), S("palettetest_nobody")});
+    send_control("getboxcolor", {L(0), S("palettetest_hears")});
+    send_control("boxcolor", {L(9), L(1), L(2), L(3), L(0)});
+    send_control("getboxcolor", {L(9), S("palettetest_hears")});
+    send_control("getboxcolor", {L(16), S("palettetest_hears")});
+    send_control("getboxcolor", {L(1), S("palettetest_nobody")});
     EXPECT_EQ(hears.heard, (std::vector<std::vector<long>>{{170, 170, 170}, {1, 2, 3}}));
     EXPECT_TRUE(console.contains("box_getcolor: we need a simple way to do this."));
 }
@@ -143,7 +135,7 @@ TEST_F(BoxColours, GetBoxColorAnswersTheHighBytes) {
 // With its last argument set, "boxcolor" writes the sixteen entries, which the next start reads.
 TEST_F(BoxColours, TheWrittenPaletteIsRestoredByTheNextStart) {
     ruxtest::ConfigFolder config;
-    send("boxcolor", {L(3), L(255), L(0), L(128), L(1)});
+    send_control("boxcolor", {L(3), L(255), L(0), L(128), L(1)});
     const std::string text = ruxtest::read_all(config.prefs() + "/ruxboxcolors.txt");
     size_t lines = 0;
     for (size_t at = text.find("rux boxcolor"); at != std::string::npos; at = text.find("rux boxcolor", at + 1)) ++lines;

@@ -9,6 +9,7 @@
 
 #include "app/jmenu_test_util.h"
 #include "app/rux_control.h"
+#include "app/rux_control_test_util.h"
 #include "app/sched_control.h"
 #include "kernel/msgstack.h"
 #include "system/preferences.h"
@@ -20,7 +21,7 @@ namespace {
 
 using ruxtest::native_item;
 
-t_object *control() { return static_cast<t_object *>(gensym("rux")->thing); }
+using ruxtest::rux_control;
 
 // The shipped interface file, as the build puts it beside the program.
 void load_shipped_interface() {
@@ -32,7 +33,7 @@ void load_shipped_interface() {
 
 // Brings the menu up to date as a window does before it opens, and answers the item's state.
 plat::MenuItem opened(t_jmenu *menu, const char *command) {
-    object_method(control(), gensym("updatemenu"), menu->native);
+    object_method(rux_control(), gensym("updatemenu"), menu->native);
     t_jmenuitem *item = ruxtest::item_of(menu, jcommand_lookup(gensym(command)));
     EXPECT_NE(item, nullptr) << command;
     return item ? native_item(menu, item->position) : plat::MenuItem{};
@@ -81,17 +82,13 @@ TEST(RuxControlMenusIsolated, OverdriveTakesItsCheckMarkFromTheAttributeAndKeeps
 // "preempt" switches overdrive and its check mark, but not on while the debugger traces.
 TEST(RuxControlMenusIsolated, PreemptWhileTracingLeavesOverdriveOffAndItsMarkAsItWas) {
     load_shipped_interface();
-    auto preempt = [](long on) {
-        t_atom a;
-        atom_setlong(&a, on);
-        typedmess(control(), gensym("preempt"), 1, &a);
-    };
+    auto preempt = [](long on) { ruxtest::send_control("preempt", {ruxtest::L(on)}); };
     long checked = -1;
     rux::msgstack_enabled.store(1);
     preempt(1);
     rux::msgstack_enabled.store(0);
     EXPECT_FALSE(rux::sched_overdrive());
-    EXPECT_EQ(object_attr_getlong(control(), gensym("overdrive")), 0);
+    EXPECT_EQ(object_attr_getlong(rux_control(), gensym("overdrive")), 0);
     ASSERT_EQ(jmenu_command_getstate(gensym("overdrive"), &checked), 0);
     EXPECT_EQ(checked, 0);
     preempt(1);
@@ -132,12 +129,12 @@ TEST(RuxControlMenusIsolated, TracingWatchpointsAndRecentFilesBeforeTheMenuOpens
     auto texts = [&] { return ruxtest::native_texts(menu); };
     EXPECT_EQ(texts(), (std::vector<std::string>{"Enable Tracing", "Remove All Watchpoints", "-", "call 1"}));
     rux::msgstack_enabled.store(1);
-    object_method(control(), gensym("updatemenu"), menu->native);
+    object_method(rux_control(), gensym("updatemenu"), menu->native);
     rux::msgstack_enabled.store(0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Disable Tracing", "Remove All Watchpoints", "-", "call 2"}))
         << "tracing shows the inverse label, and the recent files are listed again";
     EXPECT_FALSE(native_item(menu, 2).enabled) << "no watchpoint";
-    object_method(control(), gensym("updatemenu"), menu->native);
+    object_method(rux_control(), gensym("updatemenu"), menu->native);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Enable Tracing", "Remove All Watchpoints", "-", "call 3"}));
     gensym("s11test_lister")->thing = nullptr;
 }

@@ -11,32 +11,18 @@
 #include "app/jmenu_test_util.h"
 #include "app/rux_control.h"
 #include "app/rux_control_methods.h"
+#include "app/rux_control_test_util.h"
 #include "system/fileformat.h"
 #include "system/path_test_util.h"
 #include "system/post.h"
 
 namespace {
 
-t_object *rux_object() { return static_cast<t_object *>(gensym("rux")->thing); }
-
-void send(const char *selector, std::vector<t_atom> av) {
-    typedmess(rux_object(), gensym(selector), static_cast<long>(av.size()), av.data());
-}
-t_atom L(long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom F(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-t_atom S(const char *s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s));
-    return a;
-}
+using ruxtest::F;
+using ruxtest::L;
+using ruxtest::rux_control;
+using ruxtest::S;
+using ruxtest::send_control;
 
 // An object bound to a name that keeps the numbers it hears as "int" and "float".
 struct t_numbers {
@@ -71,7 +57,7 @@ public:
     // The value a "get" message answers.
     double ask(const char *selector) {
         heard.clear();
-        send(selector, {S("settingstest_hears")});
+        send_control(selector, {S("settingstest_hears")});
         EXPECT_EQ(heard.size(), 1u) << selector;
         return heard.empty() ? -12345 : heard.back();
     }
@@ -94,7 +80,7 @@ TEST(RuxControlSettings, SwitchesOfBoxEditingAreTheirPreferences) {
         {"setdlgtofilepath", "getsetdlgtofilepath", "savedialogshowsfilelocation"},
     };
     for (const auto &c : cases) {
-        send(c.set, {L(1)});
+        send_control(c.set, {L(1)});
         EXPECT_EQ(preferences_getlong(c.preference), 1) << c.set;
         EXPECT_EQ(n.ask(c.get), 1) << c.get;
         preferences_setlong(c.preference, 0);
@@ -104,56 +90,56 @@ TEST(RuxControlSettings, SwitchesOfBoxEditingAreTheirPreferences) {
 
 TEST(RuxControlSettings, RatiosScalesSizesAndTheConsoleMirror) {
     Numbers n;
-    send("fixwidthratio", {F(1.5)});
-    EXPECT_EQ(object_attr_getfloat(rux_object(), gensym("fixwidthratio")), 1.5);
+    send_control("fixwidthratio", {F(1.5)});
+    EXPECT_EQ(object_attr_getfloat(rux_control(), gensym("fixwidthratio")), 1.5);
     EXPECT_EQ(n.ask("getfixwidthratio"), 1.5);
-    object_attr_setfloat(rux_object(), gensym("fixwidthratio"), 1.0);
+    object_attr_setfloat(rux_control(), gensym("fixwidthratio"), 1.0);
     EXPECT_EQ(n.ask("getfixwidthratio"), 1.0);
 
-    send("importfontscale", {F(2.5)});
+    send_control("importfontscale", {F(2.5)});
     EXPECT_EQ(n.ask("getimportfontscale"), 1.0);
 
     const long width = rux::rux_defaultpatcherwidth(), height = rux::rux_defaultpatcherheight();
-    send("setdefaultpatcherwidth", {L(100)});
-    send("setdefaultpatcherheight", {L(50)});
+    send_control("setdefaultpatcherwidth", {L(100)});
+    send_control("setdefaultpatcherheight", {L(50)});
     EXPECT_EQ(n.ask("getdefaultpatcherwidth"), width);
     EXPECT_EQ(n.ask("getdefaultpatcherheight"), height);
-    send("setdefaultpatcherwidth", {L(101)});
+    send_control("setdefaultpatcherwidth", {L(101)});
     EXPECT_EQ(n.ask("getdefaultpatcherwidth"), 101);
     // The sizes are 16-bit: a larger value keeps the largest instead of wrapping below zero.
-    send("setdefaultpatcherheight", {L(70000)});
+    send_control("setdefaultpatcherheight", {L(70000)});
     EXPECT_EQ(n.ask("getdefaultpatcherheight"), 32767);
-    send("setdefaultpatcherwidth", {L(600)});
-    send("setdefaultpatcherheight", {L(400)});
+    send_control("setdefaultpatcherwidth", {L(600)});
+    send_control("setdefaultpatcherheight", {L(400)});
 
-    send("setmirrortoconsole", {L(1)});
+    send_control("setmirrortoconsole", {L(1)});
     EXPECT_EQ(n.ask("getmirrortoconsole"), 1);
-    send("setmirrortoconsole", {L(0)});
+    send_control("setmirrortoconsole", {L(0)});
     EXPECT_EQ(n.ask("getmirrortoconsole"), 0);
     EXPECT_EQ(n.ask("getenablepathcache"), 1);
-    send("enablepathcache", {L(0)});
+    send_control("enablepathcache", {L(0)});
     EXPECT_EQ(n.ask("getenablepathcache"), 1);
 }
 
 TEST(RuxControlSettings, RuxInWindowMenuKeepsTheInverse) {
-    send("ruxinwmenu", {L(0)});
+    send_control("ruxinwmenu", {L(0)});
     EXPECT_EQ(rux::rux_noruxinwmenu(), 1);
-    send("ruxinwmenu", {L(5)});
+    send_control("ruxinwmenu", {L(5)});
     EXPECT_EQ(rux::rux_noruxinwmenu(), 0);
 }
 
 // Without a display only the state changes; hiding twice and showing once shows the pointer.
 TEST(RuxControlSettings, TheCursorIsHiddenOnceWhateverTheCalls) {
     ASSERT_TRUE(rux::rux_cursorshown());
-    send("hidecursor", {});
-    send("hidecursor", {});
+    send_control("hidecursor", {});
+    send_control("hidecursor", {});
     EXPECT_FALSE(rux::rux_cursorshown());
-    send("showcursor", {});
+    send_control("showcursor", {});
     EXPECT_TRUE(rux::rux_cursorshown());
-    send("showcursor", {});
+    send_control("showcursor", {});
     EXPECT_TRUE(rux::rux_cursorshown());
-    send("movecursor", {L(100), L(200)});
-    send("pupdate", {L(1), L(2)});
+    send_control("movecursor", {L(100), L(200)});
+    send_control("pupdate", {L(1), L(2)});
 }
 
 // ---- files and registries ----
@@ -174,7 +160,7 @@ protected:
 const t_fourcc kX = FOURCC('X', ' ', ' ', ' ');
 
 TEST_F(Sniffers, APatternMatchesItsBytesAndAnyByteForAStar) {
-    send("definesniffer", {S("X"), L(77), S("*"), L(90)});
+    send_control("definesniffer", {S("X"), L(77), S("*"), L(90)});
     const struct {
         std::string bytes;
         bool matches;
@@ -187,20 +173,20 @@ TEST_F(Sniffers, APatternMatchesItsBytesAndAnyByteForAStar) {
 }
 
 TEST_F(Sniffers, SymbolsGiveTheirFirstCharacterAndATypeKeepsItsFirstPattern) {
-    send("definesniffer", {S("ZZab"), S("Rux"), S("u"), F(2.5)});
-    send("definesniffer", {S("ZZab"), S("Q")});
+    send_control("definesniffer", {S("ZZab"), S("Rux"), S("u"), F(2.5)});
+    send_control("definesniffer", {S("ZZab"), S("Q")});
     EXPECT_EQ(sniff("Ru?", {FOURCC('Z', 'Z', 'a', 'b')}), FOURCC('Z', 'Z', 'a', 'b'));
     EXPECT_EQ(sniff("Q", {FOURCC('Z', 'Z', 'a', 'b')}), 0u);
     // Without a symbol first nothing is registered.
     const size_t before = rux::fileformat_sniffers().size();
-    send("definesniffer", {L(1), L(2)});
-    send("definesniffer", {});
+    send_control("definesniffer", {L(1), L(2)});
+    send_control("definesniffer", {});
     EXPECT_EQ(rux::fileformat_sniffers().size(), before);
 }
 
 // Entries are not 16-bit: 65535 is no "any byte" and 65613 no 77.
 TEST_F(Sniffers, ALongOutsideAByteMatchesNothing) {
-    send("definesniffer", {S("W"), L(65535), L(65613)});
+    send_control("definesniffer", {S("W"), L(65535), L(65613)});
     const t_fourcc w = FOURCC('W', ' ', ' ', ' ');
     for (std::string bytes : {std::string{0, 77}, std::string{static_cast<char>(255), 77}})
         EXPECT_EQ(sniff(bytes, {w}), 0u);
@@ -211,13 +197,13 @@ TEST(RuxControlFiles, MidiPassesTheRestToTheMidiSystem) {
     void *was = sm->thing;
     {
         ruxtest::Recorder midi("#SM");
-        send("midi", {S("inport"), L(3), S("a")});
-        send("midi", {L(4), S("b")});
-        send("midi", {});
+        send_control("midi", {S("inport"), L(3), S("a")});
+        send_control("midi", {L(4), S("b")});
+        send_control("midi", {});
         EXPECT_EQ(midi.heard, (std::vector<ruxtest::Heard>{{"inport", {"3", "a"}}}));
     }
     sm->thing = nullptr;
-    send("midi", {S("inport"), L(3)});
+    send_control("midi", {S("inport"), L(3)});
     sm->thing = was;
 }
 
