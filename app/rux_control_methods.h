@@ -2,6 +2,8 @@
 // (rux_control.cpp); messages without a handler of their own are accepted and do nothing.
 #pragma once
 
+#include <vector>
+
 #include "rux_types.h"
 #include "rux_object.h"
 #include "rux_sysmenu.h"
@@ -24,6 +26,41 @@ void *preferences(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *favoritefont(t_object *x, t_symbol *name);
 void *closeall(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *refresh(t_object *x);
+// "about": the About window.
+void *about(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "midisetup": the MIDI setup window, made on first use and kept, to the front.
+void *midisetup(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "minimizeall", "restoreall": every visible document window minimised, frontmost first, or
+// restored, backmost first.
+void *minimizeall(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *restoreall(t_object *x, t_symbol *s, long ac, t_atom *av);
+// The visible document windows from the frontmost (or the backmost) along the window order, at
+// most as many as there are top-level windows.
+std::vector<t_object *> visiblewindows(bool frontfirst);
+// "bringalltofront": the program's windows above all others, in their order.
+void *bringalltofront(t_object *x, t_symbol *s, long ac, t_atom *av);
+
+// ---- patchers opened by name (rux_control_openfile.cpp) ----
+// "openfile" (name, file): the patcher file loaded, fronted and bound to the name, unless the
+// name is bound already, the file is not found or its name is longer than 2,047 characters.
+void *openfile(t_object *x, t_symbol *name, t_symbol *file);
+// "openfilefront" (name, file): the patcher opened under the name shown, else opened as by
+// "openfile" and kept under the name until it is freed (the name itself stays unbound).
+void *openfilefront(t_object *x, t_symbol *name, t_symbol *file);
+// The control object's notifications: a patcher of "openfilefront" that is freed leaves the table.
+void *notify(t_object *x, t_symbol *s, t_symbol *message, void *sender, void *data);
+// "closefile" (name): the patcher bound to the name closed without asking to save, the name
+// unbound.
+void *closefile(t_object *x, t_symbol *name);
+// "tinge", "showtinge" (name, box names ...): the named boxes of the patcher opened under the
+// name by "openfilefront" (at most 256) highlighted in its view, which comes to the front.
+void *tinge(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *showtinge(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "exportimage" (name, [file], [format], [x y width height]): the view of the patcher bound to
+// the name writes its picture.
+void *exportimage(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "makeamp" ([kind], [file]): the device file of a patcher file (rux_control_makeamp.cpp).
+void *makeamp(t_object *x, t_symbol *s, long ac, t_atom *av);
 
 // ---- scheduling, timing and quitting (rux_control_sched.cpp, rux_control_quit.cpp) ----
 void *set(t_object *x, double time);

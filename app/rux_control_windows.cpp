@@ -11,6 +11,11 @@
 #include "tools/console/jruxwindow.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/inspector/inspector.h"
+#include "system/sysmidi.h"
+#include "app/sysabout.h"
+#include "rux_attr.h"
+#include "rux_jwind.h"
+#include "view/jwind_least.h"
 
 namespace rux {
 namespace ctl {
@@ -56,6 +61,51 @@ void refresh_now(void *, t_symbol *, short, t_atom *) { toplevelwindows_refresh(
 
 void *refresh(t_object *x) {
     defer(x, refresh_now, nullptr, 0, nullptr);
+    return nullptr;
+}
+
+void *about(t_object *, t_symbol *, long, t_atom *) {
+    sysabout_open();
+    return nullptr;
+}
+
+void *midisetup(t_object *, t_symbol *, long, t_atom *) {
+    if (t_object *window = sysmidi_setupwindow(true)) object_method(window, gensym("front"));
+    return nullptr;
+}
+
+std::vector<t_object *> visiblewindows(bool frontfirst) {
+    std::vector<t_object *> out;
+    const long most = jwind_getcount();
+    t_symbol *step = gensym(frontfirst ? "next" : "prev");
+    for (t_object *w = frontfirst ? jwind_getfrontmost() : jwind_getbackmost(); w && static_cast<long>(out.size()) < most;
+         w = object_attr_getobj(w, step))
+        if (object_attr_getlong(w, gensym("visible"))) out.push_back(w);
+    return out;
+}
+
+namespace {
+
+// The windows are all found before any is told: one that changes the order meanwhile does not
+// disturb the walk.
+void tell_visible(bool frontfirst, const char *message) {
+    for (t_object *w : visiblewindows(frontfirst)) object_method(w, gensym(message));
+}
+
+}  // namespace
+
+void *minimizeall(t_object *, t_symbol *, long, t_atom *) {
+    tell_visible(true, "minimize");
+    return nullptr;
+}
+
+void *restoreall(t_object *, t_symbol *, long, t_atom *) {
+    tell_visible(false, "restore");
+    return nullptr;
+}
+
+void *bringalltofront(t_object *, t_symbol *, long, t_atom *) {
+    jwind_bringalltofront();
     return nullptr;
 }
 

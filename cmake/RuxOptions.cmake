@@ -9,6 +9,7 @@ set(RUX_TEST_SET "all" CACHE STRING "Tests to build: all, or shared")
 set_property(CACHE RUX_TEST_SET PROPERTY STRINGS all shared)
 set(RUX_SANITIZE "" CACHE STRING "Comma-separated sanitizers for every target (address,undefined or thread)")
 set(RUX_TEST_DISPLAY ":99" CACHE STRING "X display used by tests that need one")
+set(RUX_BUILD_NUMBER 0 CACHE STRING "The build number: the last of the four numbers of the program's file version")
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)

@@ -207,4 +207,25 @@ void x11_restackbelow(unsigned long window, unsigned long sibling) { restack(win
 
 void x11_restackabove(unsigned long window, unsigned long sibling) { restack(window, sibling, Above); }
 
+void x11_raiseall(const std::vector<unsigned long> &windows) {
+    std::lock_guard<std::recursive_mutex> lock(g_mutex);
+    Display *d = display();
+    if (!d || windows.empty()) return;
+    // Each window goes directly above the one before, the first above the window on top now:
+    // a sibling makes the request reach the window manager, which keeps the frames.
+    const std::vector<unsigned long> stack = x11_stacking();
+    unsigned long below = stack.empty() ? 0 : stack.back();
+    for (unsigned long w : windows) {
+        if (!w) continue;
+        if (below && below != w) {
+            XWindowChanges changes{};
+            changes.sibling = static_cast<Window>(below);
+            changes.stack_mode = Above;
+            XReconfigureWMWindow(d, static_cast<Window>(w), DefaultScreen(d), CWSibling | CWStackMode, &changes);
+        }
+        below = w;
+    }
+    XFlush(d);
+}
+
 }  // namespace plat

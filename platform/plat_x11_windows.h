@@ -29,5 +29,8 @@ std::vector<unsigned long> x11_stacking();
 void x11_restackbelow(unsigned long window, unsigned long sibling);
 // Puts the window directly above the other one.
 void x11_restackabove(unsigned long window, unsigned long sibling);
+// Raises the windows, given from the bottom of the stack to the top, to the top of the stack in
+// that order, in one request to the server: none is moved, resized or given the focus.
+void x11_raiseall(const std::vector<unsigned long> &windows);
 
 }  // namespace plat

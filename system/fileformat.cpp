@@ -84,6 +84,8 @@ const Builtin kBuiltin[] = {
     {".help", "TEXT", 1, nullptr, "helpfile"},
     {".ruxpat", "JSON", 0, "Rux 5 patcher", "patcher"},
     {".ruxhelp", "JSON", 1, "Rux 5 help file", "helpfile"},
+    // The device files that the control object's "makeamp" writes.
+    {".amp", "ampf", 0, nullptr, ""},
 };
 
 void define_into(t_fileformat *f, t_symbol *kind);

@@ -16,8 +16,6 @@ namespace rux {
 
 namespace {
 
-t_object *g_setupwindow = nullptr;
-
 t_linklist *list_of(t_symbol *which) { return sysmidi_list(which == gensym("innum") ? 1 : 0); }
 
 long driver_count(t_sysmidi *x) { return linklist_getsize(x->drivers); }
@@ -57,7 +55,7 @@ void *m_autosetup(t_sysmidi *x) {
     sysmidi_startpending();
     autosetup_list(x->inports);
     autosetup_list(x->outports);
-    if (g_setupwindow) typedmess(g_setupwindow, gensym("set"), 0, nullptr);
+    if (t_object *window = sysmidi_setupwindow(false)) typedmess(window, gensym("set"), 0, nullptr);
     return nullptr;
 }
 
@@ -75,11 +73,7 @@ void *m_systemsetup(t_sysmidi *x) {
 }
 
 void open_window(void *, t_symbol *, short, t_atom *) {
-    if (!g_setupwindow) {
-        midisetup_initclass();
-        g_setupwindow = midisetup_new();
-    }
-    if (g_setupwindow) typedmess(g_setupwindow, gensym("front"), 0, nullptr);
+    if (t_object *window = sysmidi_setupwindow(true)) typedmess(window, gensym("front"), 0, nullptr);
 }
 
 void *m_open(t_sysmidi *x) {
@@ -353,6 +347,15 @@ void sysmidi_addmessages() {
     oldclass_addmess(reinterpret_cast<t_method>(m_outportinfo), gensym("outportinfo"), A_SYM, A_SYM, 0);
     oldclass_addmess(reinterpret_cast<t_method>(m_getinports), gensym("getinports"), A_CANT, 0);
     oldclass_addmess(reinterpret_cast<t_method>(m_getoutports), gensym("getoutports"), A_CANT, 0);
+}
+
+t_object *sysmidi_setupwindow(bool make) {
+    static t_object *window = nullptr;
+    if (!window && make) {
+        midisetup_initclass();
+        window = midisetup_new();
+    }
+    return window;
 }
 
 }  // namespace rux

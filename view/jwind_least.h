@@ -21,6 +21,10 @@ extern "C" {
 // row at the given size: menus that do not fit go into the overflow menu ">>". Nothing for a
 // window without a bar of its own.
 void jwind_fitmenubar(void *window, long width, long height);
+// Raises every window of the program above the other windows of the desktop, keeping their own
+// order and giving none the focus, then activates the uppermost with a menu bar of its own.
+// Nothing without a display.
+void jwind_bringalltofront(void);
 }
 
 namespace rux {

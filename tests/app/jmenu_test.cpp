@@ -590,7 +590,7 @@ TEST(ShippedInterfaceIsolated, LoadsWithoutAMessage) {
     std::vector<std::string> titles;
     for (long i = 0; i < linklist_getsize(bar->menus); ++i)
         titles.push_back(static_cast<t_jmenu *>(linklist_getindex(bar->menus, i))->label->name);
-    EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Options", "Extras", "Window"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Options", "Extras", "Window", "Help"}));
     // Every command it names has a handler (a method or an attribute) on its target: the control
     // object, the document window ("window"), or what the window shows ("owner": a patcher view,
     // or the inspector's controller in the inspector's window).

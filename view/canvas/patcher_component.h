@@ -287,8 +287,11 @@ public:
     void updateBackgroundClicks();
     // On hiding: buffered box images and the cord layer's cache are dropped.
     void releaseImages();
-    // An image of the whole canvas, or of a patcher rectangle with a positive size.
-    juce::Image makeImage(const t_rect *r);
+    // The part of the canvas (content pixels) that an image of the whole canvas, or of a
+    // patcher rectangle with a positive size, shows: never more than the canvas holds.
+    juce::Rectangle<int> imageArea(const t_rect *r) const;
+    // An image of that part, its pixels `scale` times as many on each side.
+    juce::Image makeImage(const t_rect *r, float scale = 1.0f);
     // The rectangle of the selected boxes as the view shows them, with the cords between them in
     // the patching display; false when no box is selected.
     bool getSelectedBoxesRect(t_rect *out);

@@ -103,7 +103,7 @@ void PatcherComponent::releaseImages() {
     }
 }
 
-juce::Image PatcherComponent::makeImage(const t_rect *r) {
+juce::Rectangle<int> PatcherComponent::imageArea(const t_rect *r) const {
     juce::Rectangle<int> area = getContent()->getLocalBounds();
     if (r && r->width > 0 && r->height > 0) {
         const juce::Point<int> a = getContent()->getLocalPoint(getWorld(), patcherToWorld(r->x, r->y));
@@ -112,13 +112,17 @@ juce::Image PatcherComponent::makeImage(const t_rect *r) {
         area = juce::Rectangle<int>(a, b);
     }
     // Only what the canvas holds: an image never outgrows the content.
-    area = area.getIntersection(getContent()->getLocalBounds());
+    return area.getIntersection(getContent()->getLocalBounds());
+}
+
+juce::Image PatcherComponent::makeImage(const t_rect *r, float scale) {
+    const juce::Rectangle<int> area = imageArea(r);
     if (area.isEmpty()) return {};
     PatcherLayerComponent *cords = getLayer(kLayerCords);
     const bool cached = cords->isCached();
     snapshot = 1;
     cords->setCached(false);
-    juce::Image image = getContent()->createComponentSnapshot(area, false);
+    juce::Image image = getContent()->createComponentSnapshot(area, false, scale);
     cords->setCached(cached);
     snapshot = 0;
     return image;

@@ -415,6 +415,7 @@ void patcherview_initclass() {
     patcherview_addservices(c);
     patcherview_addcommands(c);
     patcherview_saveto_addmethod(c);
+    patcherview_exportimage_addmethod(c);
     patcherview_canvas_addmethods(c);
     boxlayer_addmethods(c);
     patchlinecomponent_install();

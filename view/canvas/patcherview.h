@@ -119,6 +119,9 @@ void patcherview_addmenucommands(t_class *c);
 void patcherview_menustate(t_patcherview *x, t_symbol *command);
 // "saveto" (file name, path id, flag): the view's patcher written to the file (view/patcherview_saveto.cpp).
 void patcherview_saveto_addmethod(t_class *c);
+// "doexportimage" (file name or null, format, x, y, width, height): the view's picture, or the
+// rectangle's, written as a PNG (format 0) or JPEG (1) file (patcherview_exportimage.cpp).
+void patcherview_exportimage_addmethod(t_class *c);
 // Records a line of what the view heard (test aid), only while recording is on: the test
 // programs turn it on; the program never does, so notifications build no lines there.
 void patcherview_record(t_patcherview *x, const std::string &line);
