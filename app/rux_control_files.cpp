@@ -152,16 +152,24 @@ void doc(long argc, t_atom *argv, bool open) {
         error("rux showdoc needs URL/filename and optional style arg");
         return;
     }
+    t_symbol *style = nullptr;
+    if (argc >= 2) style = argv[1].a_type == A_SYM && argv[1].a_w.w_sym ? argv[1].a_w.w_sym : gensym("");
+    docwindow_open(argv[0].a_type == A_SYM ? argv[0].a_w.w_sym : gensym(""), style, open);
+}
+
+}  // namespace
+
+void docwindow_open(t_symbol *page, t_symbol *style, bool open) {
     t_atom args[3];
-    atom_setsym(args, argv[0].a_type == A_SYM ? argv[0].a_w.w_sym : gensym(""));
-    if (argc >= 2) atom_setsym(args + 1, argv[1].a_type == A_SYM ? argv[1].a_w.w_sym : gensym(""));
-    else atom_setobj(args + 1, nullptr);
+    atom_setsym(args, page);
+    if (style)
+        atom_setsym(args + 1, style);
+    else
+        atom_setobj(args + 1, nullptr);
     const bool alt = (jkeyboard_getcurrentmodifiers() & JKEYBOARD_MOD_ALT) != 0;
     atom_setlong(args + 2, open || alt ? 1 : 0);
     object_new_typed(gensym("nobox"), gensym("docwindow"), 3, args);
 }
-
-}  // namespace
 
 void *showdoc(t_object *, t_symbol *, long ac, t_atom *av) {
     doc(ac, av, false);

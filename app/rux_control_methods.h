@@ -117,6 +117,26 @@ void *system(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *getsystem(t_object *x, t_symbol *receiver);
 void *runtime(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *getruntime(t_object *x, t_symbol *receiver);
+// "goto" (month, day, year): the seconds of that day's midnight, posted in hexadecimal.
+void *goto_date(t_object *x, long month, long day, long year);
+// "externs": the classes loaded from externals, each as its folder and name, or as installed
+// from a collective.
+void *externs(t_object *x);
+void *portenforce(t_object *x, long unused);
+void *printsymvalue(t_object *x, t_symbol *s);
+void *midilist(t_object *x);
+// "dspstatus": the audio engine's status, when it can be loaded.
+void *dspstatus(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *test2floats(t_object *x, double f1, double f2);
+void *test3floats(t_object *x, double f1, double f2, double f3);
+void *test4floats(t_object *x, double f1, double f2, double f3, double f4);
+void *test5floats(t_object *x, double f1, double f2, double f3, double f4, double f5);
+// "testdialog" (title, text): the text dialog, its result and text posted.
+void *testdialog(t_object *x, t_symbol *title, t_symbol *text);
+// "debugbreak": a trap, only while a debugger is attached to the program.
+void *debugbreak(t_object *x);
+bool debugger_attached();
+void *usecontext(t_object *x, long on);
 
 // ---- documentation and help texts (rux_control_doc.cpp) ----
 void *getpattr_separator(t_object *x);
@@ -130,6 +150,34 @@ void *lookupcommand(t_object *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
 void definedefaultcommands(t_object *x);
 // Forgets every key command (tests): back to the state before the first "definecommand".
 void forgetcommands();
+
+// ---- documentation pages, web pages and the HTML reference (rux_control_help.cpp) ----
+// "launchbrowser", "launch_browser" (address): the address opened with the desktop's opener, on
+// the main thread; only http, https and file addresses.
+void *launchbrowser(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "htmlref", "html_ref" (name): the page "name.html" of the search path opened as an address.
+void *htmlref(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "openweb" (address): a locked "Web Page" patcher with a web view box on the address; without a
+// web view class, the address opened as "launchbrowser" opens it.
+void *openweb(t_object *x, t_symbol *s, long ac, t_atom *av);
+// The page messages: the documentation window on "<selector>.ruxvig.xml" ("docintro", "docnew",
+// "shortcuts", "keycommands") or "<selector>.ruxtut.xml" ("ruxindex", "broolindex", "pxmindex").
+void *vigpage(t_object *x, t_symbol *s, long ac, t_atom *av);
+void *tutpage(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "doctesting": the page on this version, "version<major><minor><bugfix>.ruxvig.xml".
+void *doctesting(t_object *x, t_symbol *s, long ac, t_atom *av);
+// Opens an address with the desktop's opener; a refused address or a failure is posted.
+void open_address(const char *address);
+
+// ---- the jargon dictionary (rux_control_jargon.cpp) ----
+// "jargon" (word): the word's explanation in the clue window; "clear" (or a null word) clears it.
+void *jargon(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "definejargon" (word, text ...): the text stored under the word (not "clear"; no empty text).
+void *definejargon(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "killjargon": the dictionary freed.
+void *killjargon(t_object *x);
+// Whether the dictionary exists.
+bool jargon_defined();
 
 // ---- editing and interface settings (rux_control_edit.cpp) ----
 void *setoption(t_object *x, t_symbol *s, long ac, t_atom *av);
@@ -208,6 +256,9 @@ void *objectfile(t_object *x, t_symbol *object, t_symbol *file, t_symbol *ref);
 // does not exist).
 void *showdoc(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *opendoc(t_object *x, t_symbol *s, long ac, t_atom *av);
+// Makes a "docwindow" on the page with the style (null: none); its flag is set when `open` is or
+// the Alt key is down.
+void docwindow_open(t_symbol *page, t_symbol *style, bool open);
 
 }  // namespace ctl
 }  // namespace rux

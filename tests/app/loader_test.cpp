@@ -21,6 +21,7 @@
 #include "rux_dictionary.h"
 #include "common/patcher_probe.h"
 #include "common/stdout_capture.h"
+#include "app/docwindow_standin.h"
 #include "tools/console.h"
 #include "patcher/jpatcher.h"
 #include "../kernel/kernel_test_util.h"
@@ -179,29 +180,13 @@ TEST_F(Loader, AbstractionsGetAFreshNumberAndTheirArgumentsAMenuOpenThePlacehold
               (std::vector<std::string>{"#0", "#1", "#2", "#3", "#4", "#5", "#6", "#7", "#8", "#9"}));
 }
 
-// The documentation window, as a recorder of what it is asked to show.
-std::vector<std::string> &docs_shown() {
-    static std::vector<std::string> v;
-    return v;
-}
-
-void *docwindow_new(t_symbol *, long argc, t_atom *argv) {
-    if (argc > 0 && argv[0].a_type == A_SYM) docs_shown().push_back(argv[0].a_w.w_sym->name);
-    return nullptr;
-}
-
 TEST_F(Loader, AnXmlDocumentIsShownAsDocumentationAndMakesNoObject) {
-    static t_class *c = [] {
-        t_class *k = class_new("docwindow", reinterpret_cast<t_method>(docwindow_new), nullptr, sizeof(t_object),
-                               nullptr, A_GIMME, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    (void)c;
-    docs_shown().clear();
+    ruxtest::docwindow_standin();
+    ruxtest::docs_shown().clear();
     tree.file("guide.xml", "<doc>hello</doc>\n");
     EXPECT_EQ(loader_openfile(tree.id(), "guide.xml"), 1);
-    EXPECT_EQ(docs_shown(), std::vector<std::string>{tree.root() + "/guide.xml"});
+    ASSERT_EQ(ruxtest::docs_shown().size(), 1u);
+    EXPECT_EQ(ruxtest::docs_shown()[0].page, tree.root() + "/guide.xml");
 }
 
 // A box class made from its dictionary; it records the "label" entry it was given, after the
