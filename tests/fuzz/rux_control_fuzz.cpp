@@ -8,11 +8,12 @@
 // After each input whatever the messages changed for the whole program is put back: the
 // scheduler's settings, the options and preferences, the search-path entries, the remembered
 // dialog folders, the key commands, the snap-to-grid and new-object-list states, the font
-// panel's favourites, the symbol context, the font table and font maps, the box colours, the
-// object categories, the content sniffers and the default patcher size. Nothing may crash, and no
-// object, patcher or registered name may be left over.
+// panel's favourites, the symbol context and whether it is used, the font table and font maps,
+// the box colours, the object categories, the content sniffers, the default patcher size and the
+// jargon dictionary. Nothing may crash, and no object, patcher or registered name may be left
+// over.
 //
-// Left out are the messages that would quit or crash the program or break into a debugger, run
+// Left out are the messages that would quit the program or break into a debugger, run
 // a command or a browser, reach files or folders, open windows, dialogs or menus, change the
 // mouse cursor, drive the MIDI system, or register something for the life of the process (see
 // kLeftOut); a few are left out only in the form that does one of these (see form_left_out). Only
@@ -57,8 +58,8 @@ namespace {
 // and does nothing with (font maps, object categories, jargon, shortcuts ...) are sent: whoever
 // gives one of them work adds what it changes to State below.
 const std::set<std::string> kLeftOut = {
-    // Quit, crash or break into a debugger.
-    "quit", "quitnow", "crash", "debugbreak",
+    // Quit or break into a debugger (under one, the trap stops the program).
+    "quit", "quitnow", "debugbreak",
     // Run a command or a browser ("system" stays: it only forwards "windows ..." to the control
     // object itself, which this target filters as any other message).
     "launchbrowser", "htmlref", "launch_browser", "html_ref", "openweb",
@@ -210,6 +211,8 @@ struct State {
     double fixwidthratio;
     int16_t patcherwidth, patcherheight;
     char noruxinwmenu;
+    char usecontext;
+    bool jargon;
 
     static State now() {
         State s;
@@ -241,6 +244,9 @@ struct State {
         s.patcherwidth = rux::rux_defaultpatcherwidth();
         s.patcherheight = rux::rux_defaultpatcherheight();
         s.noruxinwmenu = rux::rux_noruxinwmenu();
+        s.usecontext = utils_usecontext(0);
+        utils_usecontext(s.usecontext);
+        s.jargon = rux::ctl::jargon_defined();
         return s;
     }
 
@@ -281,6 +287,9 @@ struct State {
         atom_setlong(&state, 0);
         object_method_typed(x, gensym("newobjectlist"), 1, &state, nullptr);
         utils_setcontext(x, 0);
+        utils_usecontext(usecontext);
+        // No words are defined at start: what an input defined goes.
+        if (!jargon) rux::ctl::killjargon(x);
         rux::ctl::forgetcommands();
         rux::dialogpaths_clear();
         // The search-path entries were all empty at start (checked then).
@@ -367,7 +376,8 @@ void warm_up() {
         "fontinfo 400 Foo", "fontmap a b", "savefontmap a b", "oblist a b", "findertest", "boxcolor 1 1 2 3 0",
         "getboxcolor 1 fuzz_hears", "definesniffer X 1 * 2", "autoboxedit 1", "getautoboxedit fuzz_hears",
         "fixwidthratio 2", "getfixwidthratio fuzz_hears", "setdefaultpatcherwidth 200", "ruxinwmenu 0",
-        "rux lookupcommand a b", "nosuchmessage",
+        "rux lookupcommand a b", "nosuchmessage", "definejargon w a text", "jargon w", "jargon clear", "killjargon",
+        "usecontext 1", "usecontext 0", "goto 1 1 2000", "externs", "midilist", "printsymvalue rux", "dspstatus",
         // Text that is no UTF-8 is read through the converter that the text readers share.
         "pathtest caf\xe9 1"};
     for (const char *line : kLines) send_line(ruxfuzz::atoms_of(line));
@@ -389,6 +399,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     }
     make_hearer();
     rux::ctl::forgetcommands();
+    rux::ctl::killjargon(rux_object());
     // The font panel that "favoritefont" adds to is made once, as a program that shows it does.
     if (!fontpanel_get()) std::abort();
     const State start = State::now();
