@@ -133,9 +133,7 @@ t_object *sysabout_open() {
     return &g_about->ob;
 }
 
-t_object *sysabout_patcher(t_object *about) {
-    return g_about && about == &g_about->ob ? g_about->patcher : nullptr;
-}
+t_object *sysabout_patcher() { return g_about ? g_about->patcher : nullptr; }
 
 void sysabout_versionstring(const FileVersion *v, char *buffer, size_t size) {
     if (!buffer || !size) return;

@@ -21,8 +21,8 @@ FileVersion sysabout_fileversion();
 // Opens the About window: the one "sysabout" object (made on first use), whose patcher is built
 // again when it was closed, is shown and owns its view. Answers the object.
 t_object *sysabout_open();
-// The About patcher of the object, or null when it is closed (tests).
-t_object *sysabout_patcher(t_object *about);
+// The About patcher, or null when none is open (tests).
+t_object *sysabout_patcher();
 
 // "Version %d.%d.%d (%d)" of the version, or empty text for none.
 void sysabout_versionstring(const FileVersion *version, char *buffer, size_t size);

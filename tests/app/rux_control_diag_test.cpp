@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "app/rux_control_test_util.h"
 #include "rux_utils.h"
 #include "app/rux_control_methods.h"
 #include "tools/jdialog_least.h"
@@ -18,27 +19,14 @@
 
 namespace {
 
-t_object *control() { return static_cast<t_object *>(gensym("rux")->thing); }
+using ruxtest::L;
+using ruxtest::F;
+using ruxtest::S;
 
-t_atom sym(const std::string &s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s.c_str()));
-    return a;
-}
-t_atom num(t_atom_long v) {
-    t_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-t_atom flt(double v) {
-    t_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
 
 std::vector<std::string> said(const char *selector, std::vector<t_atom> args = {}) {
     ruxtest::ConsoleCapture console;
-    typedmess(control(), gensym(selector), static_cast<long>(args.size()), args.data());
+    ruxtest::send_control(selector, args);
     return console.lines();
 }
 
@@ -55,15 +43,15 @@ TEST(ControlDiagnostics, MessagesPostWhatTheyAreAsked) {
         std::vector<std::string> lines;
     } cases[] = {
         // Midnight of 1 January 2000: 35,064 days after 1 January 1904.
-        {"goto", {num(1), num(1), num(2000)}, {"b492f400"}},
-        {"test2floats", {flt(1), flt(2.5)}, {"f1=1.000000, f2=2.500000"}},
-        {"test3floats", {flt(1), flt(2), num(3)}, {"f1=1.000000, f2=2.000000, f3=3.000000"}},
-        {"test4floats", {flt(1), flt(2), flt(3), flt(-4)}, {"f1=1.000000, f2=2.000000, f3=3.000000, f4=-4.000000"}},
-        {"test5floats", {flt(1), flt(2), flt(3), flt(4), flt(0.5)},
+        {"goto", {L(1), L(1), L(2000)}, {"b492f400"}},
+        {"test2floats", {F(1), F(2.5)}, {"f1=1.000000, f2=2.500000"}},
+        {"test3floats", {F(1), F(2), L(3)}, {"f1=1.000000, f2=2.000000, f3=3.000000"}},
+        {"test4floats", {F(1), F(2), F(3), F(-4)}, {"f1=1.000000, f2=2.000000, f3=3.000000, f4=-4.000000"}},
+        {"test5floats", {F(1), F(2), F(3), F(4), F(0.5)},
          {"f1=1.000000, f2=2.000000, f3=3.000000, f4=4.000000, f5=0.500000"}},
-        {"printsymvalue", {sym("diag_bound_symbol")}, {value}},
+        {"printsymvalue", {S("diag_bound_symbol")}, {value}},
         // Without a display no key or button is down.
-        {"portenforce", {num(0)}, {"cmd 0 shift 0 option 0 ctrl 0"}},
+        {"portenforce", {L(0)}, {"cmd 0 shift 0 option 0 ctrl 0"}},
         {"crash", {}, {}},
         // No debugger watches the tests: no trap.
         {"debugbreak", {}, {}},
@@ -77,11 +65,10 @@ TEST(ControlDiagnostics, MessagesPostWhatTheyAreAsked) {
 }
 
 TEST(ControlDiagnostics, TheSymbolContextRewritesThreeLeadingDashes) {
-    typedmess(control(), gensym("setcontext"), 1, std::vector<t_atom>{num(42)}.data());
-    t_atom on = num(1), off = num(0);
-    typedmess(control(), gensym("usecontext"), 1, &on);
+    ruxtest::send_control("setcontext", {L(42)});
+    ruxtest::send_control("usecontext", {L(1)});
     const std::string three = gensym("---a")->name, four = gensym("----a")->name;
-    typedmess(control(), gensym("usecontext"), 1, &off);
+    ruxtest::send_control("usecontext", {L(0)});
     utils_setcontext(nullptr, 0);
     EXPECT_EQ(three, "042a");
     EXPECT_EQ(four, "----a");
@@ -115,10 +102,10 @@ TEST(ControlDiagnostics, ExternsListsTheClassesLoadedFromFilesAndCollectives) {
 
 TEST(ControlDiagnostics, TestdialogPostsTheDialogsAnswer) {
     rux::jdialog_settestanswer("hi");
-    EXPECT_EQ(said("testdialog", {sym("Title"), sym("text")}),
+    EXPECT_EQ(said("testdialog", {S("Title"), S("text")}),
               (std::vector<std::string>{"result is 1", "and text is hi"}));
     rux::jdialog_settestanswer(nullptr);
-    EXPECT_EQ(said("testdialog", {sym("Title"), sym("text")}), std::vector<std::string>{"result is 0"});
+    EXPECT_EQ(said("testdialog", {S("Title"), S("text")}), std::vector<std::string>{"result is 0"});
 }
 
 // The audio engine: "dsp" answers "status" once a "cycle~" has loaded it.

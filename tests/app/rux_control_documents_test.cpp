@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "app/rux_control_test_util.h"
 #include "app/rux_control_makeamp.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
@@ -23,20 +24,13 @@
 
 namespace {
 
+using ruxtest::L;
+using ruxtest::S;
+using ruxtest::send_control;
+
 using ruxtest::newobj_json;
 using ruxtest::patcher_json;
 
-t_object *control() { return static_cast<t_object *>(gensym("rux")->thing); }
-
-t_atom sym(const std::string &s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s.c_str()));
-    return a;
-}
-
-void send(const char *selector, std::vector<t_atom> args = {}) {
-    typedmess(control(), gensym(selector), static_cast<long>(args.size()), args.data());
-}
 
 long count_heard(const std::string &line) {
     long n = 0;
@@ -76,19 +70,19 @@ protected:
 TEST_F(ControlDocuments, OpenfileBindsThePatcherAndClosefileFreesIt) {
     ruxtest::ConsoleCapture console;
     const std::string a = name("docs_a");
-    send("openfile", {sym(a), sym(file)});
+    send_control("openfile", {S(a), S(file)});
     t_object *p = static_cast<t_object *>(gensym(a.c_str())->thing);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(object_classname(p), gensym("jpatcher"));
     EXPECT_EQ(p, loaded());
 
-    send("openfile", {sym(a), sym(file)});
+    send_control("openfile", {S(a), S(file)});
     EXPECT_TRUE(console.contains("openfile: " + a + ": symbol in use"));
     EXPECT_EQ(count_heard("docprobe new"), 1);
 
     // Edited since it was opened: it closes all the same, without asking.
     object_attr_setchar(p, gensym("dirty"), 1);
-    send("closefile", {sym(a)});
+    send_control("closefile", {S(a)});
     EXPECT_EQ(gensym(a.c_str())->thing, nullptr);
     EXPECT_EQ(ruxtest::find_probe("docprobe"), nullptr) << "the patcher and its boxes are gone";
 }
@@ -96,11 +90,11 @@ TEST_F(ControlDocuments, OpenfileBindsThePatcherAndClosefileFreesIt) {
 TEST_F(ControlDocuments, OpenfileRefusesWhatItCannotOpenAndLeavesTheNameUnbound) {
     ruxtest::ConsoleCapture console;
     const std::string b = name("docs_b"), c = name("docs_c");
-    send("openfile", {sym(b), sym(tree.at("missing.ruxpat"))});
+    send_control("openfile", {S(b), S(tree.at("missing.ruxpat"))});
     EXPECT_TRUE(console.contains("openfile: " + b + ": file not found"));
     // Cut at 2,047 characters the name would reach the file "doc.ruxpat" beside it.
     const std::string longname = file + std::string(2048 - file.size(), 'x');
-    send("openfile", {sym(c), sym(longname)});
+    send_control("openfile", {S(c), S(longname)});
     EXPECT_TRUE(console.contains("openfile: " + c + ": file name longer than 2047 characters"));
     EXPECT_EQ(gensym(b.c_str())->thing, nullptr);
     EXPECT_EQ(gensym(c.c_str())->thing, nullptr);
@@ -112,18 +106,18 @@ TEST_F(ControlDocuments, ClosefileOfANameBoundToNoPatcherSaysSo) {
     const std::string d = name("docs_d");
     static long not_a_patcher = 0;
     gensym(d.c_str())->thing = &not_a_patcher;
-    send("closefile", {sym(d)});
+    send_control("closefile", {S(d)});
     EXPECT_TRUE(console.contains("closefile: no patcher associated with " + d));
     EXPECT_EQ(gensym(d.c_str())->thing, &not_a_patcher);
     gensym(d.c_str())->thing = nullptr;
-    send("closefile", {sym(d)});
+    send_control("closefile", {S(d)});
     EXPECT_TRUE(console.contains("closefile: no patcher associated with " + d));
 }
 
 TEST_F(ControlDocuments, OpenfilefrontLoadsOnceUntilThePatcherIsFreed) {
     const std::string f = name("docs_front");
-    send("openfilefront", {sym(f), sym(file)});
-    send("openfilefront", {sym(f), sym(file)});
+    send_control("openfilefront", {S(f), S(file)});
+    send_control("openfilefront", {S(f), S(file)});
     EXPECT_EQ(count_heard("docprobe new"), 1);
     EXPECT_EQ(gensym(f.c_str())->thing, nullptr) << "only the table keeps it";
     t_object *p = loaded();
@@ -131,7 +125,7 @@ TEST_F(ControlDocuments, OpenfilefrontLoadsOnceUntilThePatcherIsFreed) {
     EXPECT_EQ(object_attr_getsym(p, gensym("openfrontname")), gensym(f.c_str()));
 
     object_free(p);
-    send("openfilefront", {sym(f), sym(file)});
+    send_control("openfilefront", {S(f), S(file)});
     EXPECT_EQ(count_heard("docprobe new"), 2) << "freed, the name opens the file again";
     ASSERT_NE(loaded(), nullptr);
     object_free(loaded());
@@ -152,12 +146,12 @@ std::string named_boxes(int count) {
 TEST_F(ControlDocuments, TingeHighlightsTheNamedBoxesOfAPatcherOpenedInFront) {
     const std::string named = tree.file("named.ruxpat", named_boxes(300));
     const std::string f = name("docs_tinge");
-    send("openfilefront", {sym(f), sym(named)});
+    send_control("openfilefront", {S(f), S(named)});
     ruxtest::t_lprobe *probe = ruxtest::find_probe("t1");
     ASSERT_NE(probe, nullptr);
     t_object *patcher = probe->patcher;
-    std::vector<t_atom> args = {sym(f), sym("b2"), sym("nosuchbox"), sym("b1")};
-    send("tinge", args);
+    std::vector<t_atom> args = {S(f), S("b2"), S("nosuchbox"), S("b1")};
+    send_control("tinge", args);
     t_object *view = object_attr_getobj(patcher, gensym("firstview"));
     ASSERT_NE(view, nullptr) << "the patcher was brought up";
     const std::vector<std::string> *heard = rux::patcherview_heard(view);
@@ -165,40 +159,38 @@ TEST_F(ControlDocuments, TingeHighlightsTheNamedBoxesOfAPatcherOpenedInFront) {
     EXPECT_EQ(heard->back(), "tinge obj-2 obj-1");
 
     // Every name of the message is looked up, at most 256 boxes are highlighted.
-    args = {sym(f)};
-    for (int i = 1; i <= 300; ++i) args.push_back(sym("b" + std::to_string(i)));
-    send("showtinge", args);
+    args = {S(f)};
+    for (int i = 1; i <= 300; ++i) args.push_back(S("b" + std::to_string(i)));
+    send_control("showtinge", args);
     std::string want = "tinge";
     for (int i = 1; i <= 256; ++i) want += " obj-" + std::to_string(i);
     EXPECT_EQ(heard->back(), want);
 
     // A name that opened nothing in front, or no box name: nothing.
     const size_t lines = heard->size();
-    send("tinge", {sym("docs_not_in_front"), sym("b1")});
-    send("showtinge", {sym(f)});
+    send_control("tinge", {S("docs_not_in_front"), S("b1")});
+    send_control("showtinge", {S(f)});
     EXPECT_EQ(heard->size(), lines);
     object_free(patcher);
 }
 
 TEST_F(ControlDocuments, ExportimageTellsWhatIsMissing) {
     const std::string bound = name("docs_noview");
-    send("openfile", {sym(bound), sym(file)});
+    send_control("openfile", {S(bound), S(file)});
     ASSERT_NE(gensym(bound.c_str())->thing, nullptr);
-    t_atom number;
-    atom_setlong(&number, 3);
     const struct {
         std::vector<t_atom> args;
         std::string said;
     } cases[] = {
         {{}, "exportimage: missing arguments\n"},
-        {{sym("docs_nothing_bound_here")}, "exportimage: no patcher associated with docs_nothing_bound_here"},
-        {{number}, "exportimage: no patcher associated with (null)"},
+        {{S("docs_nothing_bound_here")}, "exportimage: no patcher associated with docs_nothing_bound_here"},
+        {{L(3)}, "exportimage: no patcher associated with (null)"},
         // Without a display no view shows a patcher.
-        {{sym(bound), sym(tree.at("x.png"))}, "exportimage: no patcherview for patcher"},
+        {{S(bound), S(tree.at("x.png"))}, "exportimage: no patcherview for patcher"},
     };
     for (const auto &k : cases) {
         ruxtest::ConsoleCapture console;
-        send("exportimage", k.args);
+        send_control("exportimage", k.args);
         EXPECT_EQ(console.lines(), std::vector<std::string>{k.said});
     }
     EXPECT_FALSE(plat::file_stat(tree.at("x.png")).exists);
@@ -211,54 +203,45 @@ juce::Rectangle<int> picture_bounds(const std::string &file) {
 
 TEST_F(ControlDocuments, ExportimageWritesThePictureOfTheViewInTheFormatAsked) {
     const std::string p = name("docs_shown");
-    send("openfile", {sym(p), sym(file)});
+    send_control("openfile", {S(p), S(file)});
     auto *patcher = static_cast<t_object *>(gensym(p.c_str())->thing);
     ASSERT_NE(patcher, nullptr);
     object_method(patcher, gensym("vis"));
     t_object *view = object_attr_getobj(patcher, gensym("firstview"));
     ASSERT_NE(view, nullptr);
-    t_atom zero, one, x0, y0, w, h;
-    atom_setlong(&zero, 0);
-    atom_setlong(&one, 1);
-    atom_setlong(&x0, 0);
-    atom_setlong(&y0, 0);
-    atom_setlong(&w, 100);
-    atom_setlong(&h, 50);
+    const t_atom png = L(0), jpeg = L(1), x0 = L(0), y0 = L(0), w = L(100), h = L(50);
     tree.file("notes.txt", "keep me");
 
-    send("exportimage", {sym(p), sym(tree.at("whole.png"))});
+    send_control("exportimage", {S(p), S(tree.at("whole.png"))});
     const juce::Rectangle<int> whole = picture_bounds(tree.at("whole.png"));
     EXPECT_FALSE(whole.isEmpty());
-    send("exportimage", {sym(p), sym(tree.at("part")), zero, x0, y0, w, h});
+    send_control("exportimage", {S(p), S(tree.at("part")), png, x0, y0, w, h});
     EXPECT_EQ(picture_bounds(tree.at("part.png")), juce::Rectangle<int>(0, 0, 100, 50));
-    send("exportimage", {sym(p), sym(tree.at("photo")), one, x0, y0, w, h});
+    send_control("exportimage", {S(p), S(tree.at("photo")), jpeg, x0, y0, w, h});
     EXPECT_EQ(picture_bounds(tree.at("photo.jpg")), juce::Rectangle<int>(0, 0, 100, 50));
     // The format's suffix is added: a file of another kind is never replaced.
-    send("exportimage", {sym(p), sym(tree.at("notes.txt")), zero, x0, y0, w, h});
+    send_control("exportimage", {S(p), S(tree.at("notes.txt")), png, x0, y0, w, h});
     EXPECT_EQ(ruxtest::read_all(tree.at("notes.txt")), "keep me");
     EXPECT_EQ(picture_bounds(tree.at("notes.txt.png")), juce::Rectangle<int>(0, 0, 100, 50));
     // Twice the resolution, twice the pixels on each side.
     const t_atom_long dpi = preferences_getlong("export_dpi");
     preferences_setlong("export_dpi", 192);
-    send("exportimage", {sym(p), sym(tree.at("fine.png")), zero, x0, y0, w, h});
+    send_control("exportimage", {S(p), S(tree.at("fine.png")), png, x0, y0, w, h});
     preferences_setlong("export_dpi", dpi);
     EXPECT_EQ(picture_bounds(tree.at("fine.png")), juce::Rectangle<int>(0, 0, 200, 100));
 
-    t_atom wide, seven, none;
-    atom_setlong(&wide, 16385);
-    atom_setlong(&seven, 7);
-    atom_setlong(&none, 0);
+    const t_atom wide = L(16385), none = L(0);
     const struct {
         std::vector<t_atom> args;
         const char *said;
     } refused[] = {
-        {{sym(p), sym(tree.at("wide")), zero, x0, y0, wide, h}, "exportimage: a rectangle of 16385 x 50: its sides must be from 1 to 16384"},
-        {{sym(p), sym(tree.at("flat")), zero, x0, y0, w, none, one}, "exportimage: a rectangle of 100 x 0: its sides must be from 1 to 16384"},
-        {{sym(p), sym(tree.at("odd")), seven}, "exportimage: format 7 is neither PNG (0) nor JPEG (1)"},
+        {{S(p), S(tree.at("wide")), png, x0, y0, wide, h}, "exportimage: a rectangle of 16385 x 50: its sides must be from 1 to 16384"},
+        {{S(p), S(tree.at("flat")), png, x0, y0, w, none, jpeg}, "exportimage: a rectangle of 100 x 0: its sides must be from 1 to 16384"},
+        {{S(p), S(tree.at("odd")), L(7)}, "exportimage: format 7 is neither PNG (0) nor JPEG (1)"},
     };
     for (const auto &k : refused) {
         ruxtest::ConsoleCapture console;
-        send("exportimage", k.args);
+        send_control("exportimage", k.args);
         EXPECT_EQ(console.lines(), std::vector<std::string>{k.said});
     }
     std::vector<std::string> names;
@@ -300,14 +283,14 @@ TEST_F(DeviceFiles, ADeviceFileIsTheHeaderAndThePatcherUnchanged) {
         std::vector<t_atom> args;
         char kind;
     } cases[] = {
-        {{sym(src), sym("x")}, 'a'},  // the first of two words names no kind: it is the file
-        {{sym("m"), sym(src)}, 'm'},
-        {{sym("instrument"), sym(src)}, 'i'},
-        {{sym(""), sym(src)}, 'a'},
+        {{S(src), S("x")}, 'a'},  // the first of two words names no kind: it is the file
+        {{S("m"), S(src)}, 'm'},
+        {{S("instrument"), S(src)}, 'i'},
+        {{S(""), S(src)}, 'a'},
     };
     for (const auto &k : cases) {
         ::unlink(tree.at("synth.amp").c_str());
-        send("makeamp", k.args);
+        send_control("makeamp", k.args);
         EXPECT_EQ(ruxtest::read_all(tree.at("synth.amp")), header(k.kind, 1000) + patcher) << k.kind;
     }
     EXPECT_EQ(entries(), (std::vector<std::string>{"synth.amp", "synth.ruxpat"}));
@@ -325,7 +308,7 @@ TEST_F(DeviceFiles, AKindAloneAsksForThePatcher) {
         chosen = src;
         return rux::ChooserResult::Chosen;
     });
-    send("makeamp", {sym("midi")});
+    send_control("makeamp", {S("midi")});
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(ruxtest::read_all(tree.at("keys.amp")), header('m', 2) + "{}");
 
@@ -334,7 +317,7 @@ TEST_F(DeviceFiles, AKindAloneAsksForThePatcher) {
         return rux::ChooserResult::Cancelled;
     });
     ::unlink(tree.at("keys.amp").c_str());
-    send("makeamp");
+    send_control("makeamp");
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(plat::file_stat(tree.at("keys.amp")).exists) << "cancelled, nothing is written";
 }
@@ -349,7 +332,7 @@ TEST_F(DeviceFiles, ASourceThatIsItsOwnOutputOrTooLargeIsRefused) {
     EXPECT_NE(rux::makeamp_write(amp, rux::kAmpMidi, nullptr), 0);
     EXPECT_TRUE(console.contains("makeamp: " + amp + " would replace itself"));
     EXPECT_EQ(ruxtest::read_all(amp), header('a', 3) + "abc");
-    send("makeamp", {sym(big), sym("x")});
+    send_control("makeamp", {S(big), S("x")});
     EXPECT_TRUE(console.contains("makeamp: " + big + " is too large"));
     EXPECT_EQ(entries(), (std::vector<std::string>{"big.ruxpat", "old.amp"}));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "app/rux_control_test_util.h"
 #include "rux_jbox.h"
 #include "rux_jkeyboard.h"
 #include "app/docwindow_standin.h"
@@ -23,17 +24,10 @@ extern "C" short g_ruxversion;
 
 namespace {
 
-t_object *control() { return static_cast<t_object *>(gensym("rux")->thing); }
+using ruxtest::L;
+using ruxtest::S;
+using ruxtest::send_control;
 
-t_atom sym(const std::string &s) {
-    t_atom a;
-    atom_setsym(&a, gensym(s.c_str()));
-    return a;
-}
-
-void send(const char *selector, std::vector<t_atom> args = {}) {
-    typedmess(control(), gensym(selector), static_cast<long>(args.size()), args.data());
-}
 
 // The addresses the opener was started with; it answers `answer` and, when `status` is set,
 // reports that its run failed with that status.
@@ -67,17 +61,15 @@ TEST(ControlHelp, OnlyWebAndFileAddressesReachTheOpenerAsTheyAre) {
     for (const auto &k : cases) {
         Opener opener;
         ruxtest::ConsoleCapture console;
-        send("launchbrowser", {sym(k.address)});
+        send_control("launchbrowser", {S(k.address)});
         EXPECT_EQ(opener.opened, k.opens ? std::vector<std::string>{k.address} : std::vector<std::string>{})
             << k.address;
         EXPECT_EQ(console.lines().empty(), k.opens) << k.address << ": a refusal is told";
     }
     Opener opener;
-    send("launch_browser", {sym("https://example.org/2")});
-    send("launchbrowser");
-    t_atom number;
-    atom_setlong(&number, 5);
-    send("launchbrowser", {number});
+    send_control("launch_browser", {S("https://example.org/2")});
+    send_control("launchbrowser");
+    send_control("launchbrowser", {L(5)});
     EXPECT_EQ(opener.opened, std::vector<std::string>{"https://example.org/2"});
 }
 
@@ -85,12 +77,12 @@ TEST(ControlHelp, AnOpenerThatFailsIsToldWithItsError) {
     {
         Opener opener(ENOENT);
         ruxtest::ConsoleCapture console;
-        send("launchbrowser", {sym("https://example.org")});
+        send_control("launchbrowser", {S("https://example.org")});
         EXPECT_EQ(console.lines(), std::vector<std::string>{"Rux could not launch URL. err = 2"});
     }
     Opener opener(0, 4);
     ruxtest::ConsoleCapture console;
-    send("launchbrowser", {sym("https://example.org")});
+    send_control("launchbrowser", {S("https://example.org")});
     EXPECT_EQ(console.lines(), std::vector<std::string>{"Rux could not launch URL. err = 4"});
 }
 
@@ -101,15 +93,15 @@ TEST(ControlHelp, HtmlrefOpensAPageOfTheSearchPathByItsNameOnly) {
     path_addpath(folder, 0, 0);
     Opener opener;
     ruxtest::ConsoleCapture console;
-    send("htmlref", {sym("zqref")});
+    send_control("htmlref", {S("zqref")});
     EXPECT_EQ(opener.opened, std::vector<std::string>{"file://" + tree.root() + "/zqref.html"});
-    send("html_ref", {sym("zq_nosuchref")});
+    send_control("html_ref", {S("zq_nosuchref")});
     EXPECT_EQ(console.lines(), (std::vector<std::string>{"Rux could not locate zq_nosuchref.html",
                                                          "Please make sure that the html object ",
                                                          "reference is in the Rux search path."}));
     console.clear();
     // A name with a folder in it would reach any file of the disk.
-    send("htmlref", {sym("../" + tree.root().substr(tree.root().rfind('/') + 1) + "/zqref")});
+    send_control("htmlref", {S("../" + tree.root().substr(tree.root().rfind('/') + 1) + "/zqref")});
     EXPECT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(console.lines().size(), 1u);
     path_removepath(folder);
@@ -120,7 +112,7 @@ TEST(ControlHelp, PageMessagesOpenTheirPagesInTheDocumentationWindow) {
     ruxtest::docs_shown().clear();
     for (const char *s : {"docintro", "docnew", "shortcuts", "keycommands", "ruxindex", "broolindex", "pxmindex",
                           "doctesting"})
-        send(s);
+        send_control(s);
     char version[64];
     std::snprintf(version, sizeof(version), "version%d%d%d.ruxvig.xml", (g_ruxversion >> 8) & 0xf,
                   (g_ruxversion >> 4) & 0xf, g_ruxversion & 0xf);
@@ -138,13 +130,13 @@ TEST(ControlHelp, PageMessagesOpenTheirPagesInTheDocumentationWindow) {
 TEST(ControlHelp, OpenwebShowsTheAddressInAWebPagePatcher) {
     {
         ruxtest::ConsoleCapture console;
-        send("openweb");
+        send_control("openweb");
         EXPECT_EQ(console.lines(), std::vector<std::string>{"rux showweb needs URL/filename"});
     }
     {
         // No web view class: the desktop's browser shows the page.
         Opener opener;
-        send("openweb", {sym("https://example.org/a")});
+        send_control("openweb", {S("https://example.org/a")});
         EXPECT_EQ(opener.opened, std::vector<std::string>{"https://example.org/a"});
     }
     patchertest::BorrowedBoxNames names;
@@ -153,7 +145,7 @@ TEST(ControlHelp, OpenwebShowsTheAddressInAWebPagePatcher) {
     Opener opener;
     // Text that would read as more attributes stays one address.
     const std::string address = "https://example.org/x y\" @ruxclass newobj @text boom";
-    send("openweb", {sym(address)});
+    send_control("openweb", {S(address)});
     EXPECT_TRUE(opener.opened.empty());
     ASSERT_EQ(ruxtest::standin_boxes().size(), before + 1);
     ruxtest::t_standinbox *web = ruxtest::standin_boxes().back();
@@ -173,35 +165,33 @@ TEST(ControlHelp, OpenwebShowsTheAddressInAWebPagePatcher) {
 // ---- jargon ----
 
 TEST(ControlJargon, WordsShowTheirTextsTitledByTheWordUntilTheDictionaryIsFreed) {
-    t_atom number;
-    atom_setlong(&number, 3);
-    send("definejargon", {sym("patcher"), sym("a"), sym("window"), number, sym("of boxes")});
-    send("definejargon", {sym("clear"), sym("never stored")});
-    send("definejargon", {sym("lonely")});
-    send("jargon", {sym("patcher")});
+    send_control("definejargon", {S("patcher"), S("a"), S("window"), L(3), S("of boxes")});
+    send_control("definejargon", {S("clear"), S("never stored")});
+    send_control("definejargon", {S("lonely")});
+    send_control("jargon", {S("patcher")});
     EXPECT_EQ(rux::jclue_lastshown().title, "patcher");
     EXPECT_EQ(rux::jclue_lastshown().text, "a window 3 of boxes");
     EXPECT_EQ(rux::jclue_lastshown().highlight, -1);
 
     const long shows = rux::jclue_lastshown().shows;
-    send("jargon", {sym("lonely")});
-    send("jargon");
+    send_control("jargon", {S("lonely")});
+    send_control("jargon");
     EXPECT_EQ(rux::jclue_lastshown().shows, shows) << "an unknown word and no word show nothing";
 
-    send("jargon", {sym("clear")});
+    send_control("jargon", {S("clear")});
     EXPECT_EQ(rux::jclue_lastshown().title, "");
     EXPECT_EQ(rux::jclue_lastshown().text, "");
     EXPECT_EQ(rux::jclue_lastshown().shows, shows + 1);
 
-    send("killjargon");
+    send_control("killjargon");
     EXPECT_FALSE(rux::ctl::jargon_defined());
-    send("jargon", {sym("patcher")});
+    send_control("jargon", {S("patcher")});
     EXPECT_EQ(rux::jclue_lastshown().shows, shows + 1) << "after killjargon nothing shows";
 }
 
 TEST(ControlJargon, ClearIsNoWordThatCanBeDefined) {
-    send("killjargon");
-    send("definejargon", {sym("clear"), sym("text")});
+    send_control("killjargon");
+    send_control("definejargon", {S("clear"), S("text")});
     EXPECT_FALSE(rux::ctl::jargon_defined()) << "nothing stored, not even the dictionary made";
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "app/rux_control_test_util.h"
 #include "rux_jwind.h"
 #include "app/rux_control_methods.h"
 #include "platform/plat_x11_windows.h"
@@ -19,8 +20,6 @@
 namespace {
 
 void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(80); }
-
-t_object *control() { return static_cast<t_object *>(gensym("rux")->thing); }
 
 // A patcher shown in a document window of its own.
 struct Shown {
@@ -73,8 +72,8 @@ TEST(ControlWindowsDisplay, TheVisibleWindowsAreWalkedFromTheFrontOrTheBack) {
     EXPECT_EQ(rux::ctl::visiblewindows(true), front);
     EXPECT_EQ(rux::ctl::visiblewindows(false), std::vector<t_object *>(front.rbegin(), front.rend()));
     // Without a window manager nothing minimises a window: the messages reach each all the same.
-    typedmess(control(), gensym("minimizeall"), 0, nullptr);
-    typedmess(control(), gensym("restoreall"), 0, nullptr);
+    ruxtest::send_control("minimizeall");
+    ruxtest::send_control("restoreall");
     settle();
     EXPECT_EQ(rux::ctl::visiblewindows(true), front);
 }
@@ -92,7 +91,7 @@ TEST(ControlWindowsDisplay, BringAllToFrontRaisesTheProgramsWindowsInTheirOrder)
     ASSERT_LT(before[0], before[1]);
     ASSERT_LT(before[1], before[2]) << "the other program's window is on top";
 
-    typedmess(control(), gensym("bringalltofront"), 0, nullptr);
+    ruxtest::send_control("bringalltofront");
     settle();
     const std::vector<long> after = places({other, b.id(), a.id()});
     EXPECT_LT(after[0], after[1]);

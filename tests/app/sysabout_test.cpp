@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "app/rux_control_test_util.h"
 #include "app/standin_box.h"
 #include "app/sysabout.h"
 #include "../kernel/kernel_test_util.h"
@@ -13,17 +14,15 @@
 
 namespace {
 
-t_object *control() { return static_cast<t_object *>(gensym("rux")->thing); }
-
 t_object *about() {
-    typedmess(control(), gensym("about"), 0, nullptr);
+    ruxtest::send_control("about");
     return rux::sysabout_open();
 }
 
 // Closes the About window at the end of a test.
 struct AboutClosed {
     ~AboutClosed() {
-        if (t_object *p = rux::sysabout_patcher(rux::sysabout_open())) object_free(p);
+        if (t_object *p = rux::sysabout_patcher()) object_free(p);
     }
 };
 
@@ -59,10 +58,10 @@ TEST(AboutWindow, OneWindowAtATimeBuiltAgainAfterItClosed) {
     AboutClosed closed;
     ruxtest::ConsoleCapture console;
     t_object *a = about();
-    t_object *first = rux::sysabout_patcher(a);
+    t_object *first = rux::sysabout_patcher();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(about(), a);
-    EXPECT_EQ(rux::sysabout_patcher(a), first) << "asked again, the same window comes forward";
+    EXPECT_EQ(rux::sysabout_patcher(), first) << "asked again, the same window comes forward";
     EXPECT_EQ(object_attr_getsym(first, gensym("title")), gensym("About Rux 5"));
     EXPECT_EQ(object_attr_getlong(first, gensym("locked")), 1);
     EXPECT_EQ(object_attr_getlong(first, gensym("noedit")), 1);
@@ -75,9 +74,9 @@ TEST(AboutWindow, OneWindowAtATimeBuiltAgainAfterItClosed) {
     EXPECT_TRUE(console.lines().empty());
 
     object_free(first);
-    EXPECT_EQ(rux::sysabout_patcher(a), nullptr) << "closed, the object forgets it";
+    EXPECT_EQ(rux::sysabout_patcher(), nullptr) << "closed, the object forgets it";
     EXPECT_EQ(about(), a);
-    EXPECT_NE(rux::sysabout_patcher(a), nullptr) << "a new patcher";
+    EXPECT_NE(rux::sysabout_patcher(), nullptr) << "a new patcher";
 }
 
 TEST(AboutWindow, HoldsTheVersionTextAndThePicture) {
@@ -85,9 +84,10 @@ TEST(AboutWindow, HoldsTheVersionTextAndThePicture) {
     names.add("comment", ruxtest::standin_box_class);
     names.add("fpic", ruxtest::standin_box_class);
     AboutClosed closed;
-    if (t_object *p = rux::sysabout_patcher(rux::sysabout_open())) object_free(p);
+    if (t_object *p = rux::sysabout_patcher()) object_free(p);
     const size_t before = ruxtest::standin_boxes().size();
-    t_object *patcher = rux::sysabout_patcher(about());
+    about();
+    t_object *patcher = rux::sysabout_patcher();
     ASSERT_NE(patcher, nullptr);
     ASSERT_EQ(ruxtest::standin_boxes().size(), before + 2);
     ruxtest::t_standinbox *comment = ruxtest::standin_boxes()[before];

@@ -14,6 +14,7 @@ namespace ruxtest {
 inline t_atom L(t_atom_long v) { t_atom a; atom_setlong(&a, v); return a; }
 inline t_atom F(double v) { t_atom a; atom_setfloat(&a, v); return a; }
 inline t_atom S(const char *v) { t_atom a; atom_setsym(&a, gensym(v)); return a; }
+inline t_atom S(const std::string &v) { return S(v.c_str()); }
 
 // The atoms of a text, read as an object box reads its text (semicolons left out).
 inline std::vector<t_atom> text_atoms(const std::string &text) {
