@@ -2,6 +2,7 @@
 // back. The next chunk is allocated ahead (in the idle tick when possible) so that an
 // allocation on the scheduler thread rarely reaches the heap, and each thread keeps a cache of
 // the smaller free blocks so that most allocations take no lock.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -214,8 +215,10 @@ inline void count(std::atomic<long> &counter, long bytes) {
     counter.store(counter.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
 }
 
-// Moves a whole cache list, in its order, to the front of the shared free list of its class
-// without walking it. Pool lock held.
+// Keeps a whole cache list, in its order, as a batch of its class without walking it: a new
+// batch, or, once the class keeps as many as it may, the front of its newest one. (Linked onto
+// the shared free list instead, the blocks of a large free would come back one cold link at a
+// time.) Pool lock held.
 void cache_giveback(ThreadCache &tc, uint32_t index) {
     char *first = tc.heads[index];
     if (!first) return;
@@ -224,8 +227,10 @@ void cache_giveback(ThreadCache &tc, uint32_t index) {
         bs.items[bs.n] = Batch{first, tc.tails[index], tc.counts[index]};
         __atomic_store_n(&bs.n, bs.n + 1, __ATOMIC_RELAXED);
     } else {
-        link_of(tc.tails[index]) = shared_head(g_pools[0], index);
-        set_shared_head(g_pools[0], index, first);
+        Batch &top = bs.items[bs.n - 1];
+        link_of(tc.tails[index]) = top.head;
+        top.head = first;
+        top.count += tc.counts[index];
     }
     tc.heads[index] = tc.tails[index] = nullptr;
     tc.counts[index] = 0;
@@ -302,7 +307,10 @@ char *cache_refill(ThreadCache &tc, uint32_t r) {
             __atomic_store_n(&bs.n, bs.n - 1, __ATOMIC_RELAXED);
             tc.heads[index] = b.head;
             tc.tails[index] = b.tail;
-            tc.counts[index] = b.count;
+            // A batch that grew past what a cache keeps counts as half of that, so that the
+            // frees that follow do not hand it straight back: the count only decides when a
+            // list goes back.
+            tc.counts[index] = std::min(b.count, kCacheKeep / 2);
             return b.head;
         }
         uint32_t n = 0;
@@ -350,7 +358,7 @@ char *pool_alloc(uint32_t total) {
             // given back by a large free is cold, and each link is known only from the last.
             if (char *next = (tc->heads[index] = link_of(block))) __builtin_prefetch(next, 1);
             else tc->tails[index] = nullptr;
-            --tc->counts[index];
+            if (tc->counts[index]) --tc->counts[index];  // a list taken whole may hold more than it counts
             count(tc->given, r);
             count(tc->blocks, 1);
             RUX_UNPOISON(block, r);

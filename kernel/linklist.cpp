@@ -279,7 +279,9 @@ t_linklist_node *node_bykey(t_linklist *x, const void *key) {
 namespace {
 
 // Takes every node out of the list (lock held); the chain is handed back to the caller.
-t_linklist_node *detach_all(t_linklist *x) {
+// Empties the list and answers its chain of nodes; `fetching` starts fetching the items, which
+// the caller is about to free.
+t_linklist_node *detach_all(t_linklist *x, bool fetching) {
     t_linklist_node *chain = x->head;
     x->head = nullptr;
     x->tail = nullptr;
@@ -289,7 +291,12 @@ t_linklist_node *detach_all(t_linklist *x) {
     // Clearing ends every visit in progress.
     x->iternext = nullptr;
     for (ListVisit *v = x->visits; v; v = v->outer) v->saved_next = nullptr;
-    for (t_linklist_node *n = chain; n; n = n->next) n->owner = nullptr;
+    // Items to be freed are fetched on the way, while the walk waits on the next node: a list
+    // freed with its items (a tree freed node by node) lies in memory long since out of the caches.
+    for (t_linklist_node *n = chain; n; n = n->next) {
+        n->owner = nullptr;
+        if (fetching) __builtin_prefetch(n->item);
+    }
     drop_index(x);
     positions_reset(x);
     return chain;
@@ -348,9 +355,10 @@ RUX_API void linklist_clear(t_linklist *x) {
     {
         ListLock lock(x);
         list_flags = x->flags;
-        n = detach_all(x);
-        for (t_linklist_node *d = n; d; d = d->next)
-            if (defer_free_to_visit(x, d->item, list_flags, d->flags)) d->item = nullptr;
+        n = detach_all(x, true);
+        if (x->visits)
+            for (t_linklist_node *d = n; d; d = d->next)
+                if (defer_free_to_visit(x, d->item, list_flags, d->flags)) d->item = nullptr;
     }
     // The list is empty before any item is freed, and the items are freed with its lock
     // released: freeing takes the global region, which is always taken before a list's lock.
@@ -368,7 +376,7 @@ RUX_API void linklist_chuck(t_linklist *x) {
     if (!x) return;
     {
         ListLock lock(x);
-        t_linklist_node *n = detach_all(x);
+        t_linklist_node *n = detach_all(x, false);
         while (n) {
             t_linklist_node *next = n->next;
             node_free(n);

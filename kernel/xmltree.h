@@ -24,6 +24,12 @@ t_class *xmltree_cdata_class();
 // A character node of the class with the node's owner document and a copy of the text.
 t_xmltree_charnode *xmltree_charnode_make(t_class *c, t_xmltree_document *owner, const char *text, size_t len);
 bool xmltree_is_charnode(const t_xmltree_node *x);
+// Appends `len` bytes of text to the node's data.
+t_rux_err xmltree_charnode_append(t_xmltree_charnode *x, const char *text, size_t len);
+
+// A new list for a node's children or attribute nodes. It locks with the global region, which
+// every change of the tree's links takes anyway: a tree of many nodes makes no lock per list.
+t_linklist *xmltree_list_new();
 
 // Appends an attribute node whose name the element does not hold yet (a parser refuses a tag
 // that repeats a name), without looking for one: false when it cannot be linked.

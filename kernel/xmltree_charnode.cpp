@@ -19,15 +19,21 @@ std::string data_of(const t_xmltree_charnode *x) {
     return x->data ? std::string(x->data, static_cast<size_t>(std::max(x->length, 0))) : std::string();
 }
 
-t_rux_err replace_data(t_xmltree_charnode *x, const std::string &s) {
-    char *block = sysmem_newptr(s.size() + 1);
+// The data becomes `head` followed by `tail`, in a new block.
+t_rux_err replace_data(t_xmltree_charnode *x, const char *head, size_t head_len, const char *tail = nullptr,
+                       size_t tail_len = 0) {
+    char *block = sysmem_newptr(head_len + tail_len + 1);
     if (!block) return RUX_ERR_OUT_OF_MEMORY;
-    std::memcpy(block, s.c_str(), s.size() + 1);
+    if (head_len) std::memcpy(block, head, head_len);
+    if (tail_len) std::memcpy(block + head_len, tail, tail_len);
+    block[head_len + tail_len] = 0;
     if (x->data) sysmem_freeptr(x->data);
     x->data = block;
-    x->length = static_cast<int32_t>(s.size());
+    x->length = static_cast<int32_t>(head_len + tail_len);
     return RUX_ERR_NONE;
 }
+
+t_rux_err replace_data(t_xmltree_charnode *x, const std::string &s) { return replace_data(x, s.data(), s.size()); }
 
 template <class F>
 t_method m(F f) {
@@ -44,8 +50,12 @@ t_xmltree_charnode *xmltree_charnode_make(t_class *c, t_xmltree_document *owner,
                                                   : xml_syms().text;
     xmltree_charnode_new(x, type);
     x->node.ownerdocument = &owner->node;
-    if (text) replace_data(x, std::string(text, len));
+    if (text) replace_data(x, text, len);
     return x;
+}
+
+t_rux_err xmltree_charnode_append(t_xmltree_charnode *x, const char *text, size_t len) {
+    return replace_data(x, x->data, x->data ? static_cast<size_t>(std::max(x->length, 0)) : 0, text, len);
 }
 
 }  // namespace rux
@@ -99,7 +109,7 @@ RUX_API char *xmltree_charnode_substringdata(t_xmltree_charnode *x, long offset,
 
 RUX_API t_rux_err xmltree_charnode_appenddata(t_xmltree_charnode *x, const char *text) {
     if (!x) return RUX_ERR_GENERIC;
-    return replace_data(x, data_of(x) + (text ? text : ""));
+    return xmltree_charnode_append(x, text, text ? std::strlen(text) : 0);
 }
 
 RUX_API t_rux_err xmltree_charnode_insertdata(t_xmltree_charnode *x, long offset, const char *text) {

@@ -198,6 +198,11 @@ RUX_API void xmltree_node_new(t_xmltree_node *x, t_symbol *nodetype) {
 // Freeing the lists frees the children and the attribute nodes in them.
 RUX_API void xmltree_node_free(t_xmltree_node *x) {
     if (!x) return;
+    // The lists and the value lie apart: their fetches overlap instead of following each other.
+    __builtin_prefetch(x->childnodes);
+    __builtin_prefetch(x->attributes);
+    __builtin_prefetch(x->value);
+    __builtin_prefetch(x->valuetext);
     if (x->childnodes) object_free(x->childnodes);
     if (x->attributes) object_free(x->attributes);
     x->childnodes = x->attributes = nullptr;

@@ -15,7 +15,7 @@ namespace {
 constexpr long kMaxAtoms = 2048;
 
 bool make_list(t_xmltree_element *x) {
-    if (!x->node.attributes) x->node.attributes = linklist_new();
+    if (!x->node.attributes) x->node.attributes = xmltree_list_new();
     return x->node.attributes != nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "rux_linklist.h"
 #include "kernel/critical.h"
+#include "kernel/linklist.h"
 #include "kernel/xmltree.h"
 
 namespace rux {
@@ -45,7 +46,7 @@ void link(t_xmltree_node *x, t_xmltree_node *child, t_xmltree_node *prev, t_xmlt
 }
 
 bool make_list(t_xmltree_node *x) {
-    if (!x->childnodes) x->childnodes = linklist_new();
+    if (!x->childnodes) x->childnodes = xmltree_list_new();
     return x->childnodes != nullptr;
 }
 
@@ -58,6 +59,8 @@ void collect(t_xmltree_node *x, t_symbol *name, t_linklist *&found) {
 }
 
 }  // namespace
+
+t_linklist *xmltree_list_new() { return linklist_new_locked(RUX_CRITICAL_GLOBAL); }
 
 }  // namespace rux
 

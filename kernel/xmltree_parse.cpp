@@ -9,6 +9,7 @@
 
 #include "rux_post.h"
 #include "rux_symbol.h"
+#include "kernel/critical.h"
 #include "kernel/xmltree.h"
 
 namespace rux {
@@ -162,6 +163,9 @@ RUX_API void xmltree_document_xmlparse_element_start(void *d, const char *name, 
     auto *doc = static_cast<t_xmltree_document *>(d);
     t_xmltree_element *el = xmltree_document_createelement(doc, gensym(name ? name : ""));
     if (!el) return;
+    // The element and its attribute nodes are linked in one stay in the global region, which
+    // every change of links takes.
+    CriticalGuard guard(nullptr);
     xmltree_node_appendchild(doc->current, &el->node);
     doc->current = &el->node;
     ++doc->depth;
@@ -186,12 +190,13 @@ RUX_API void xmltree_document_xmlparse_characterdata(void *d, const char *s, int
     auto *doc = static_cast<t_xmltree_document *>(d);
     t_xmltree_node *cur = doc->current;
     if (!cur || !s || len <= 0) return;
-    const std::string piece(s, static_cast<size_t>(len));
+    // Up to the first zero byte, as the text's C string would be taken.
+    const size_t n = strnlen(s, static_cast<size_t>(len));
     if (cur->nodetype == xml_syms().cdata) {
-        xmltree_charnode_appenddata(reinterpret_cast<t_xmltree_charnode *>(cur), piece.c_str());
+        xmltree_charnode_append(reinterpret_cast<t_xmltree_charnode *>(cur), s, n);
     } else if (cur->lastchild && cur->lastchild->nodetype == xml_syms().text) {
-        xmltree_charnode_appenddata(reinterpret_cast<t_xmltree_charnode *>(cur->lastchild), piece.c_str());
-    } else if (t_xmltree_text *t = xmltree_document_createtextnode(doc, piece.c_str())) {
+        xmltree_charnode_append(reinterpret_cast<t_xmltree_charnode *>(cur->lastchild), s, n);
+    } else if (t_xmltree_text *t = xmltree_charnode_make(xmltree_text_class(), doc, s, n)) {
         xmltree_node_appendchild(cur, &t->node);
     }
 }

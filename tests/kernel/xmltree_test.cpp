@@ -9,6 +9,7 @@
 #include "rux.h"
 #include "rux_xmltree.h"
 #include "kernel/kernel_test_util.h"
+#include "kernel/critical.h"
 #include "kernel/object_internal.h"
 #include "kernel/xmltree.h"
 #include "system/path_test_util.h"
@@ -224,6 +225,22 @@ TEST_F(XmlTreeTest, ATagOfManyAttributesKeepsThemAllInOrder) {
     const std::vector<std::string> lines = console.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find("duplicate attribute"), std::string::npos) << lines.front();
+}
+
+// The lists of children and attributes lock with the global region that every change of links
+// takes: a document of many elements makes no lock of its own per list, and its lists still answer
+// the list functions.
+TEST_F(XmlTreeTest, ReadingATreeMakesNoLockPerList) {
+    std::string text = "<r>";
+    for (int i = 0; i < 200; ++i) text += "<e n=\"" + std::to_string(i) + "\"><f/>t</e>";
+    const long regions = rux::critical_regions_made();
+    ASSERT_EQ(parse(text + "</r>"), 0);
+    EXPECT_EQ(rux::critical_regions_made(), regions);
+    t_xmltree_node *r = doc->node.firstchild;
+    ASSERT_EQ(linklist_getsize(r->childnodes), 200);
+    auto *last = node(linklist_getindex(r->childnodes, 199));
+    EXPECT_EQ(xmltree_element_getattribute_long(element(last), S("n")), 199);
+    EXPECT_EQ(names(last->childnodes), (std::vector<std::string>{"f", "text"}));
 }
 
 TEST_F(XmlTreeTest, ParseErrorsArePostedWithTheirPosition) {
