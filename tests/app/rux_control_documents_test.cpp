@@ -18,6 +18,7 @@
 #include "kernel/object_internal.h"
 #include "system/dialog.h"
 #include "system/fileformat.h"
+#include "system/sysmidi.h"
 #include "view/canvas/patcherview.h"
 #include "../kernel/kernel_test_util.h"
 #include "../system/path_test_util.h"
@@ -129,6 +130,42 @@ TEST_F(ControlDocuments, OpenfilefrontLoadsOnceUntilThePatcherIsFreed) {
     EXPECT_EQ(count_heard("docprobe new"), 2) << "freed, the name opens the file again";
     ASSERT_NE(loaded(), nullptr);
     object_free(loaded());
+}
+
+TEST_F(ControlDocuments, OpenLoadsTheChosenPatcherAndCancellingOpensNothing) {
+    struct Answers {
+        ~Answers() { rux::dialog_setchooseranswerer(nullptr); }
+    } answers;
+    std::vector<rux::ChooserRequest> asked;
+    std::string chosen = file;
+    rux::dialog_setchooseranswerer([&](const rux::ChooserRequest &request, std::string &out) {
+        asked.push_back(request);
+        if (chosen.empty()) return rux::ChooserResult::Cancelled;
+        out = chosen;
+        return rux::ChooserResult::Chosen;
+    });
+    send_control("open");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, rux::ChooserKind::Open);
+    EXPECT_EQ(count_heard("docprobe new"), 1);
+    t_object *p = loaded();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(object_classname(p), gensym("jpatcher"));
+    object_free(p);
+
+    chosen.clear();
+    send_control("jopen");
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(count_heard("docprobe new"), 1) << "cancelled, nothing loads";
+}
+
+TEST(ControlWindows, MidisetupMakesTheSetupWindowOnceAndFrontsIt) {
+    send_control("midisetup");
+    t_object *window = rux::sysmidi_setupwindow(false);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(object_classname(window), gensym("midisetup"));
+    send_control("midisetup");
+    EXPECT_EQ(rux::sysmidi_setupwindow(false), window) << "made once and kept";
 }
 
 // The boxes named "b1" .. "b<count>", with ids "obj-1" ..
