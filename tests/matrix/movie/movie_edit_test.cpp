@@ -56,6 +56,43 @@ TEST_F(MovieEdit, EachEditLeavesTheDurationItShould) {
     }
 }
 
+struct TrackCase {
+    const char *name;
+    std::vector<std::vector<t_atom>> messages;
+    long track;           // the track looked at
+    long track_duration;  // its duration after the edits
+    long tracks;          // the movie's track count after them
+    long duration;        // the movie's
+};
+
+// Edits of one track leave the other alone; pasting and scaled inserts of the movie.
+TEST_F(MovieEdit, TrackEditsChangeTheirTrackOnly) {
+    const TrackCase cases[] = {
+        {"paste past the end", {{sym("paste"), lng(0), lng(300), lng(500)}}, 1, 800, 2, 800},
+        {"insert scaled", {{sym("insert"), lng(0), lng(300), lng(100), lng(200)}}, 2, 700, 2, 700},
+        {"cut of a track", {{sym("cut"), sym("track"), lng(1), lng(100), lng(200)}}, 1, 500, 2, 600},
+        {"trim of a track", {{sym("trim"), sym("track"), lng(2), lng(100), lng(200)}}, 2, 100, 2, 600},
+        {"scale of a track", {{sym("scale"), sym("track"), lng(1), lng(0), lng(300), lng(600)}}, 1, 900, 2, 900},
+        {"append into a new track", {{sym("append"), sym("track"), lng(2), lng(0), lng(300), lng(-1)}}, 3, 300, 3, 600},
+        {"prepend into its own track", {{sym("prepend"), sym("track"), lng(1), lng(0), lng(300), lng(1)}}, 1, 900, 2, 900},
+        {"insert into a track", {{sym("insert"), sym("track"), lng(1), lng(0), lng(300), lng(1), lng(100), lng(200)}}, 1, 700, 2, 700},
+        {"paste into a track", {{sym("paste"), sym("track"), lng(1), lng(0), lng(300), lng(1), lng(500)}}, 1, 800, 2, 800},
+        {"copy into a track of another kind", {{sym("copy"), sym("track"), lng(2), lng(1)}}, 1, 600, 2, 600},
+        {"tighten of a track", {{sym("cut"), sym("track"), lng(1), lng(100), lng(200), sym("noshift")}, {sym("tighten"), sym("track"), lng(1)}},
+         1, 500, 2, 600},
+    };
+    for (const TrackCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened m;
+        ASSERT_TRUE(m.ok);
+        run(m.get(), c.messages);
+        EXPECT_EQ(words(m.get(), "gettrackduration", {lng(c.track)}),
+                  (std::vector<std::string>{std::to_string(c.track), std::to_string(c.track_duration)}));
+        EXPECT_EQ(atom_getlong(&typed(m.get(), "gettrackcount", {})[0]), c.tracks);
+        EXPECT_EQ(getlong(m.get(), "duration"), c.duration);
+    }
+}
+
 TEST_F(MovieEdit, ACutSavesTheFramesAndSamplesAroundIt) {
     Opened m;
     ASSERT_TRUE(m.ok);

@@ -225,18 +225,25 @@ TEST_F(MovieSpecial, FlashVariablesAndEvents) {
 }
 
 // A panorama movie: a VR track of one sample per node and a panorama track whose samples hold the
-// nodes' data.
+// nodes' data (or an object track, whose samples hold the objects' data).
 struct Panorama {
     Movie movie = nullptr;
     Track vr = nullptr;
 };
-Panorama panorama(qttest::Double &f, const std::vector<std::pair<uint32_t, FourCC>> &nodes, const std::string &pdat) {
+struct NodeData {
+    FourCC media, atom;  // the track's media type and the type of its samples' first atom
+    size_t at, step;     // where node i's two numbers are written: 10 + i at `at`, 20 + i a step on
+};
+const NodeData kPanoramaNodes{fourcc('p', 'a', 'n', 'o'), fourcc('p', 'd', 'a', 't'), 56, 2};
+const NodeData kObjectNodes{fourcc('o', 'b', 'j', 'e'), fourcc('o', 'b', 'j', 'i'), 16, 4};
+Panorama panorama(qttest::Double &f, const std::vector<std::pair<uint32_t, FourCC>> &nodes, const std::string &pdat,
+                  const NodeData &kind = kPanoramaNodes) {
     Panorama p;
     f.movie_new(kMovieActive, &p.movie);
     ImageDescription d;
     Handle desc = nullptr;
     f.handle_new(&d, sizeof d, &desc);
-    for (FourCC type : {fourcc('q', 't', 'v', 'r'), fourcc('p', 'a', 'n', 'o')}) {
+    for (FourCC type : {fourcc('q', 't', 'v', 'r'), kind.media}) {
         Track t = nullptr;
         Media md = nullptr;
         f.track_new(p.movie, 0, 0, 0, &t);
@@ -246,8 +253,9 @@ Panorama panorama(qttest::Double &f, const std::vector<std::pair<uint32_t, FourC
             AtomContainer c = nullptr;
             f.atoms_new(&c);
             std::string data = pdat;
-            if (data.size() >= 60) data[56] = static_cast<char>(10 + i), data[58] = static_cast<char>(20 + i);
-            f.atoms_insert(c, 0, fourcc('p', 'd', 'a', 't'), 1, 0, data.data(), data.size(), nullptr);
+            if (data.size() >= kind.at + 2 * kind.step)
+                data[kind.at] = static_cast<char>(10 + i), data[kind.at + kind.step] = static_cast<char>(20 + i);
+            f.atoms_insert(c, 0, kind.atom, 1, 0, data.data(), data.size(), nullptr);
             std::string bytes;
             f.atoms_to_bytes(c, &bytes);
             f.atoms_dispose(c);
@@ -321,6 +329,41 @@ TEST_F(MovieSpecial, OneNodeOrShortDataChangeNothing) {
     setlong(x.get(), "vrnode", 8);
     EXPECT_TRUE(fw.viewer(p.vr).visited.empty()) << "one node: nowhere to go";
     EXPECT_EQ(words(x.get(), "getvrframes", {}), (std::vector<std::string>{"0", "0"}));
+}
+
+TEST_F(MovieSpecial, AnObjectMoviesFrameCountsComeFromItsObjectData) {
+    qttest::Use use(fw);
+    struct Case {
+        size_t size;
+        std::vector<std::string> frames;
+    };
+    // The two 32-bit numbers at bytes 16 and 20, when the data holds them.
+    for (const Case &c : {Case{24, {"11", "21"}}, Case{23, {"0", "0"}}}) {
+        SCOPED_TRACE(c.size);
+        Object x;
+        setlong(x.get(), "autostart", 0);
+        const Panorama p = panorama(fw, {{2, fourcc('o', 'b', 'j', 'e')}, {5, fourcc('o', 'b', 'j', 'e')}},
+                                    std::string(c.size, '\0'), kObjectNodes);
+        pxm_object_method(x.get(), gensym("open"), p.movie, nullptr);
+        setlong(x.get(), "vrnode", 5);
+        EXPECT_EQ(words(x.get(), "getvrframes", {}), c.frames);
+    }
+}
+
+TEST_F(MovieSpecial, ATrackWithoutMediaHasNoTypeCodeNorCodec) {
+    qttest::Use use(fw);
+    Movie movie = nullptr;
+    fw.movie_new(kMovieActive, &movie);
+    Track t = nullptr;
+    fw.track_new(movie, 0, 0, 0, &t);
+    Object x;
+    setlong(x.get(), "autostart", 0);
+    pxm_object_method(x.get(), gensym("open"), movie, nullptr);
+    ASSERT_EQ(words(x.get(), "gettrackcount", {}), (std::vector<std::string>{"1"}));
+    EXPECT_TRUE(words(x.get(), "gettracktypecode", {lng(1)}).empty());
+    EXPECT_TRUE(words(x.get(), "gettrackcodec", {lng(1)}).empty());
+    EXPECT_TRUE(words(x.get(), "gettracktimescale", {lng(1)}).empty());
+    EXPECT_EQ(words(x.get(), "gettrackenabled", {lng(1)}), (std::vector<std::string>{"1", "1"}));
 }
 
 }  // namespace

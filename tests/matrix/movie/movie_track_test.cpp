@@ -176,6 +176,11 @@ TEST_F(MovieTrack, ABackgroundLiesBehindEveryTrack) {
     send(n.get(), "addbgtrack", {lng(1), lng(0), lng(0)});
     send(n.get(), "undo");
     EXPECT_EQ(words(n.get(), "gettrackcount", {}), (std::vector<std::string>{"2"})) << "undo removes it";
+    Opened empty;
+    send(empty.get(), "cut");
+    ASSERT_EQ(getlong(empty.get(), "duration"), 0);
+    send(empty.get(), "addbgtrack", {lng(1), lng(0), lng(0)});
+    EXPECT_EQ(words(empty.get(), "gettrackcount", {}), (std::vector<std::string>{"2"})) << "nothing behind a movie of no length";
 }
 
 }  // namespace
