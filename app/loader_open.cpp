@@ -19,7 +19,7 @@
 #include "app/nametab.h"
 #include "app/objmaker.h"
 #include "kernel/sysmem.h"
-#include "objects/opened_least.h"
+#include "objects/classic/opened.h"
 #include "system/dialog.h"
 #include "system/path.h"
 

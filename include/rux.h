@@ -92,6 +92,7 @@
 #include "rux_table.h"
 #include "rux_patchbox.h"
 #include "rux_ed.h"
+#include "rux_offscreen.h"
 #include "rux_reveal.h"
 #include "rux_parameter.h"
 

@@ -13,6 +13,7 @@
 #include "objects/classic/messages.h"
 #include "objects/classic/named.h"
 #include "objects/classic/notefilters.h"
+#include "objects/classic/opened.h"
 #include "objects/classic/operators.h"
 #include "objects/classic/patcher_events.h"
 #include "objects/preset/preset_initclasses.h"
@@ -139,7 +140,7 @@ void classic_objects_setup() {
         {"bag", m(bag_new), "\x07"},
         {"setclock", nullptr, nullptr},
         {"if", m(if_new), "\x08"},
-        {"opened", kLeast, "\x08"},
+        {"opened", m(opened_new), "\x07\x07"},
         {"grab", m(grab_new), "\x05\x07"},
         {"pcontrol", m(pcontrol_new), "\x08"},
         {"thispatcher", m(thispatcher_new), "\x08"},
