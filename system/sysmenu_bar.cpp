@@ -1,6 +1,6 @@
 // The shared menu bar and its copies in the document windows' menu bars.
 #include "kernel/object_internal.h"
-#include "objects/menubar_least.h"
+#include "objects/menubar/menubar_source.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "system/sysmenu.h"

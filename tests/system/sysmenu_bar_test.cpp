@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/menubar_least.h"
+#include "objects/menubar/menubar_source.h"
 #include "platform/plat_menu.h"
 #include "rux.h"
 #include "system/sysmenu.h"

@@ -1,5 +1,5 @@
-// Least form: the one word that the menu-bar object sets and clears.
-#include "objects/menubar_least.h"
+// The one word that the menu-bar object sets and clears.
+#include "objects/menubar/menubar_source.h"
 
 namespace rux {
 
