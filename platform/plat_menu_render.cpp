@@ -1,6 +1,7 @@
 #include "platform/plat_menu_render.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace plat {
 
@@ -124,6 +125,10 @@ juce::PopupMenu menu_topopup(MenuHandle menu, std::vector<uint32_t> &ids) {
 }
 
 bool menu_canshow() {
+    // Without a display named, the toolkit would try a default one: a process that has none
+    // (a test program that made a window off screen) must not reach for another's.
+    const char *display = std::getenv("DISPLAY");
+    if (!display || !*display) return false;
     auto *mm = juce::MessageManager::getInstanceWithoutCreating();
     if (!mm || !mm->isThisTheMessageThread()) return false;
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;

@@ -125,6 +125,12 @@ long param_hub_window_rowcount(t_object *window);
 bool param_hub_window_hasrow(t_object *window, t_param_object *p);
 bool param_hub_window_rowenabled(t_object *window, t_param_object *p);
 long param_hub_window_frontcount(t_object *window);
+// The window's patcher and list box (null once closed), and where the next window opens.
+t_object *param_hub_window_patcher(t_object *window);
+t_object *param_hub_window_listbox(t_object *window);
+const double *param_hub_window_rememberedrect();
+// Keeps a closed window's rectangle for the next one: at least 100 x 50, its corner on a display.
+void param_hub_window_remember(const double r[4]);
 
 // param_tester.cpp
 void param_tester_initclass();
