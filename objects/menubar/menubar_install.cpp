@@ -31,6 +31,21 @@ std::unordered_map<const t_menubar *, t_atom_long> &live() {
 }
 t_atom_long g_serial = 0;
 
+// The names of commands given back, used again for the next ones: every install names as many
+// commands as the script has items, and fresh names would stay in the symbol table for good.
+std::vector<t_symbol *> &free_names() {
+    static std::vector<t_symbol *> names;
+    return names;
+}
+
+t_symbol *command_name() {
+    std::vector<t_symbol *> &names = free_names();
+    if (names.empty()) return symbol_unique();
+    t_symbol *s = names.back();
+    names.pop_back();
+    return s;
+}
+
 // Set while custom menus are installed (by any object); cleared by an uninstall.
 bool g_custommenus = false;
 // Set when the console's command was taken out of the window menu.
@@ -51,7 +66,9 @@ void remove_built(t_mbentry &e, t_jmenu *menu) {
     if (!e.built) return;
     for (t_jcommand *c : *e.built) {
         if (menu) jmenu_removeitemsfor(c, menu);
+        t_symbol *name = c->message;
         object_free(c);
+        if (name && !jcommand_lookup(name)) free_names().push_back(name);
     }
     e.built->clear();
 }
@@ -177,7 +194,7 @@ void menubar_deferinstall(t_menubar *x, bool install) {
 }
 
 long menubar_builditem(t_menubar *x, t_mbentry *entry, t_jmenu *menu, t_mbitem *item) {
-    t_jcommand *c = jcommand_new(symbol_unique(), item->text, gensym("menubar"), nullptr, nullptr, nullptr, nullptr,
+    t_jcommand *c = jcommand_new(command_name(), item->text, gensym("menubar"), nullptr, nullptr, nullptr, nullptr,
                                  nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
     if (!c) return 0;
     if (item->key) {
@@ -188,7 +205,9 @@ long menubar_builditem(t_menubar *x, t_mbentry *entry, t_jmenu *menu, t_mbitem *
     std::vector<t_jmenuitem *> items = jmenu_items(menu);
     t_jmenuitem *built = items.empty() ? nullptr : items.back();
     if (!built || built->command != c) {
+        t_symbol *name = c->message;
         object_free(c);
+        if (name && !jcommand_lookup(name)) free_names().push_back(name);
         return 0;
     }
     if (!item->enabled) {

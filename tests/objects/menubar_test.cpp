@@ -280,4 +280,24 @@ TEST_F(Menubar, EditingTheScriptReadsItAgainAndStaysInstalled) {
     tick();
 }
 
+// Installing again names its commands with the names the last install gave back: the symbol
+// table does not grow with every install.
+TEST_F(Menubar, InstallingAgainAndAgainAddsNoSymbols) {
+    t_object *x = own(new_menubar({num(5)}));
+    send(x, 0, "about", atoms_of("Many"));
+    send(x, 0, "menutitle", atoms_of("5 Lots"));
+    for (int i = 1; i <= 60; ++i) send(x, 0, "item", atoms_of(("5 " + std::to_string(i) + " Entry").c_str()));
+    send(x, 0, "end");
+    auto *m = reinterpret_cast<t_menubar *>(x);
+    rux::menubar_install(m);
+    rux::menubar_uninstall(m);
+    const long before = symbol_stats();
+    for (int i = 0; i < 3; ++i) {
+        rux::menubar_install(m);
+        rux::menubar_uninstall(m);
+    }
+    EXPECT_LT(symbol_stats() - before, 60);
+    EXPECT_EQ(bar_titles(), standard);
+}
+
 }  // namespace
