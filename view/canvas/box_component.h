@@ -108,7 +108,10 @@ public:
     void endEditing();
     bool isEditing() const;
     void textChanged(const juce::String &text);
+    // Selects count characters from start (a count below 0: to the end), kept within the text.
     void selectText(int start, int count);
+    // Moves the caret, kept within the text.
+    void setCaretPosition(int position);
     void replaceText(const juce::String &text);
     void sendDeleteKey();
 

@@ -83,8 +83,17 @@ void BoxComponent::textChanged(const juce::String &text) {
 void BoxComponent::selectText(int start, int count) {
     if (!isEditing()) return;
     TextfieldTextEditor *e = textfieldComponent->getEditor();
-    const int end = count < 0 ? e->getTotalNumChars() : start + count;
+    // Callers give any numbers: the region is kept within the text.
+    const int total = e->getTotalNumChars();
+    start = juce::jlimit(0, total, start);
+    const int end = count < 0 || count > total - start ? total : start + count;
     e->setHighlightedRegion(juce::Range<int>(start, end));
+}
+
+void BoxComponent::setCaretPosition(int position) {
+    if (!isEditing()) return;
+    TextfieldTextEditor *e = textfieldComponent->getEditor();
+    e->setCaretPosition(juce::jlimit(0, e->getTotalNumChars(), position));
 }
 
 void BoxComponent::replaceText(const juce::String &text) {

@@ -413,7 +413,10 @@ void patcherview_initclass() {
     patcherview_addnotifymethods(c);
     patcherview_addfindmethods(c);
     patcherview_addservices(c);
+    patcherview_addimagemethods(c);
+    patcherview_addboxeditmethods(c);
     patcherview_addcommands(c);
+    patcherview_adddispatch(c);
     patcherview_saveto_addmethod(c);
     patcherview_exportimage_addmethod(c);
     patcherview_canvas_addmethods(c);

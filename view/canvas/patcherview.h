@@ -103,12 +103,21 @@ t_rect patcherview_getrect(t_patcherview *x);
 double patcherview_toolbarheight(t_patcherview *x);
 // The notification methods (patcherview_notify.cpp).
 void patcherview_addnotifymethods(t_class *c);
-// The find: its qelem function and methods (patcherview_find_least.cpp).
+// The find: its qelem function and methods (patcherview_find.cpp).
 void patcherview_find_run(t_patcherview *x);
 void patcherview_find_clear(t_patcherview *x);
 void patcherview_addfindmethods(t_class *c);
 // The window, component and file services (patcherview_services.cpp).
 void patcherview_addservices(t_class *c);
+// Images of the patcher and of single boxes (patcherview_images.cpp).
+void patcherview_addimagemethods(t_class *c);
+// Text editing of boxes by message (patcherview_boxedit.cpp).
+void patcherview_addboxeditmethods(t_class *c);
+// Runs a command for the view: the owner's method of that name first, whose non-zero long
+// answer in *rv stops there, else the command registered on the class; 0 when none runs.
+void *patcherview_dispatchcommand(t_patcherview *x, t_symbol *s, long ac, t_atom *av, t_atom *rv);
+// "command" and "anything" by message (patcherview_dispatch.cpp).
+void patcherview_adddispatch(t_class *c);
 // The editing commands with their enablers, "updatecommand" and "objectpalette".
 void patcherview_addcommands(t_class *c);
 // The commands of the menus beyond the clipboard and "popupmenu" (patcherview_menucommands.cpp).

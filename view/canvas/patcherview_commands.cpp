@@ -147,13 +147,14 @@ void patcherview_addcommands(t_class *c) {
                     {"contextualpaste", cmd_paste, enabler_c}, {"clr", cmd_clr, enabler_b},
                     {"dup", cmd_dup, enabler_a}};
     for (const auto &command : commands)
-        class_addcommand(c, reinterpret_cast<t_method>(command.cmd), reinterpret_cast<t_method>(command.enabler), nullptr,
+        class_addcommand(c, reinterpret_cast<t_method>(command.cmd), reinterpret_cast<t_method>(command.enabler),
+                         reinterpret_cast<t_method>(patcherview_dispatchcommand),
                          command.name);
     patcherview_addmenucommands(c);
     class_addmethod(c, reinterpret_cast<t_method>(m_updatecommand), "updatecommand", A_CANT, 0);
     class_addmethod(c, reinterpret_cast<t_method>(m_objectpalette), "objectpalette", A_GIMME, 0);
     class_addcommand(c, reinterpret_cast<t_method>(cmd_inspector), reinterpret_cast<t_method>(enabler_inspector),
-                     nullptr, "inspector");
+                     reinterpret_cast<t_method>(patcherview_dispatchcommand), "inspector");
 }
 
 }  // namespace rux

@@ -177,7 +177,8 @@ void patcherview_addmenucommands(t_class *c) {
                     {"zoomout", cmd_zoom, enabler_zoom},
                     {"zoomnormal", cmd_zoom, enabler_zoom}};
     for (const auto &command : commands)
-        class_addcommand(c, reinterpret_cast<t_method>(command.cmd), reinterpret_cast<t_method>(command.enabler), nullptr,
+        class_addcommand(c, reinterpret_cast<t_method>(command.cmd), reinterpret_cast<t_method>(command.enabler),
+                         reinterpret_cast<t_method>(patcherview_dispatchcommand),
                          command.name);
     class_addmethod(c, reinterpret_cast<t_method>(m_popupmenu), "popupmenu", A_CANT, 0);
 }

@@ -14,6 +14,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "patcher/classattr.h"
+#include "view/canvas/box_component.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview.h"
 #include "view/windows/patcher_frame_component.h"
@@ -177,6 +178,77 @@ void *m_recreate_invis(View *x) { return m_recreate(x, gensym("recreate_invis"))
 
 void *m_nothing(View *) { return nullptr; }
 
+// ---- the canvas: coordinates, scrolling, contained components ----
+
+void *m_screentocanvas(View *x, long sx, long sy, double *cx, double *cy) {
+    if (!x->patchercomponent || !cx || !cy) return nullptr;
+    x->patchercomponent->screenToPatcher(sx, sy, cx, cy);
+    return nullptr;
+}
+
+// The screen point comes back as two 32-bit numbers.
+void *m_canvastoscreen(View *x, double cx, double cy, int32_t *sx, int32_t *sy) {
+    if (!x->patchercomponent || !sx || !sy) return nullptr;
+    long lx = 0, ly = 0;
+    x->patchercomponent->patcherToScreen(cx, cy, &lx, &ly);
+    *sx = static_cast<int32_t>(lx);
+    *sy = static_cast<int32_t>(ly);
+    return nullptr;
+}
+
+// "scrollto" (canvas x, canvas y, animate): the point becomes the visible top-left corner.
+void *m_scrollto(View *x, double cx, double cy, long animate) {
+    if (x->patchercomponent) x->patchercomponent->scrollToPoint(cx, cy, animate != 0);
+    return nullptr;
+}
+
+void *m_scrollviewtoshow(View *x, t_rect *r, long animate) {
+    if (x->patchercomponent && r) x->patchercomponent->scrollToShow(*r, animate != 0);
+    return nullptr;
+}
+
+void *m_scrollselectedobjectsintoview(View *x, long animate) {
+    if (x->patchercomponent) x->patchercomponent->scrollSelectionIntoView(animate != 0);
+    return nullptr;
+}
+
+void *m_getcontainedcomponent(View *x, t_object *box, juce::Component **out) {
+    if (!out) return nullptr;
+    *out = nullptr;
+    if (!x->patchercomponent || !box) return nullptr;
+    if (auto *v = x->patchercomponent->boxViewFor<BoxComponent>(box)) *out = v->getContainedComponent();
+    return nullptr;
+}
+
+void *m_nativewindow(View *x, void **out) {
+    if (!out) return nullptr;
+    *out = nullptr;
+    if (x->patchercomponent)
+        if (juce::ComponentPeer *peer = x->patchercomponent->getPeer()) *out = peer->getNativeHandle();
+    return nullptr;
+}
+
+// ---- owner and patcher ----
+
+// "dropfiles" (six words, the first four a 16-byte value): to the owner's function, unchanged.
+void *m_dropfiles(View *x, void *a, void *b, void *c, void *d, void *e, void *f) {
+    if (t_method fn = owner_fn(x, "dropfiles"))
+        return reinterpret_cast<void *(*)(t_object *, void *, void *, void *, void *, void *, void *)>(fn)(x->owner, a, b,
+                                                                                                       c, d, e, f);
+    return nullptr;
+}
+
+void *m_extension(View *x, void *a, void *b) {
+    t_jpatcher *p = patcherview_livepatcher(x);
+    return p ? object_method(p, gensym("extension"), a, b) : nullptr;
+}
+
+void *m_ownerdrawsresizer(View *x) { return x->owner ? object_method(x->owner, gensym("drawsresizer")) : nullptr; }
+
+void *m_updatelookandfeel(View *x) {
+    return x->owner ? object_method(x->owner, gensym("updatelookandfeel")) : nullptr;
+}
+
 }  // namespace
 
 void patcherview_addservices(t_class *c) {
@@ -200,6 +272,21 @@ void patcherview_addservices(t_class *c) {
     class_addmethod(c, as_method(m_recreate_vis), "recreate_vis", A_CANT, 0);
     class_addmethod(c, as_method(m_recreate_invis), "recreate_invis", A_CANT, 0);
     class_addmethod(c, as_method(m_nothing), "atbclick", A_CANT, 0);
+    // Selectors the view takes and does nothing with.
+    for (const char *s : {"saveboxprototype", "listprototypes", "listboxprototype", "applyboxprototype",
+                          "listboxcontextitems", "boxcontextitems"})
+        class_addmethod(c, as_method(m_nothing), s, A_CANT, 0);
+    class_addmethod(c, as_method(m_screentocanvas), "screentocanvas", A_CANT, 0);
+    class_addmethod(c, as_method(m_canvastoscreen), "canvastoscreen", A_CANT, 0);
+    class_addmethod(c, as_method(m_scrollto), "scrollto", A_CANT, 0);
+    class_addmethod(c, as_method(m_scrollviewtoshow), "scrollviewtoshow", A_CANT, 0);
+    class_addmethod(c, as_method(m_scrollselectedobjectsintoview), "scrollselectedobjectsintoview", A_CANT, 0);
+    class_addmethod(c, as_method(m_getcontainedcomponent), "getcontainedcomponent", A_CANT, 0);
+    class_addmethod(c, as_method(m_nativewindow), "nativewindow", A_CANT, 0);
+    class_addmethod(c, as_method(m_dropfiles), "dropfiles", A_CANT, 0);
+    class_addmethod(c, as_method(m_extension), "extension", A_CANT, 0);
+    class_addmethod(c, as_method(m_ownerdrawsresizer), "ownerdrawsresizer", A_CANT, 0);
+    class_addmethod(c, as_method(m_updatelookandfeel), "updatelookandfeel", A_CANT, 0);
 }
 
 }  // namespace rux
