@@ -1,9 +1,11 @@
 // "find": the boxes of a patcher, and the counts of its subpatchers, whose class name, text or
 // scripting name holds (or is) a search text.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rux_atom.h"
@@ -12,6 +14,7 @@
 #include "rux_sysmem.h"
 #include "patcher/jpatcher_boxlist.h"
 #include "patcher/jpatcher_help.h"
+#include "patcher/textfield.h"
 
 namespace rux {
 
@@ -22,36 +25,76 @@ constexpr size_t kTextChars = 2047;
 
 struct Search {
     t_jpatcher *top;
-    std::string text;
+    std::string text;  // cut and, unless the case must match, lower-cased
     long flags;
     std::vector<t_jbox *> found;
     std::vector<std::pair<t_jpatcher *, long>> subs;  // in order of first match
-    std::string scratch;                              // each box's text, prepared
+    t_symbol *lastclass = nullptr;                    // most boxes share a few classes
+    bool lastclasshit = false;
 };
+
+// The case folding of every byte, as std::tolower folds them.
+const unsigned char *fold_table() {
+    static const auto table = [] {
+        std::array<unsigned char, 256> t{};
+        for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = static_cast<unsigned char>(std::tolower(i));
+        return t;
+    }();
+    return table.data();
+}
 
 // The text cut to `most` characters, lower-cased unless the case must match, into `out`.
 void prepare(std::string &out, const char *text, size_t most, long flags) {
     out.assign(text, std::min(std::strlen(text), most));
     if (!(flags & JPATCHER_FIND_MATCHCASE))
-        for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char &c : out) c = static_cast<char>(fold_table()[static_cast<unsigned char>(c)]);
 }
 
-bool matches(Search &q, const char *text) {
+// Whether the text, cut to its first kTextChars characters, holds (or is) the search text: the
+// box texts are read where they are, folded a byte at a time as they are compared.
+bool matches(const Search &q, const char *text) {
     if (!text || !text[0]) return false;
-    prepare(q.scratch, text, kTextChars, q.flags);
-    return (q.flags & JPATCHER_FIND_WHOLE) ? q.scratch == q.text : q.scratch.find(q.text) != std::string::npos;
+    const size_t n = strnlen(text, kTextChars), m = q.text.size();
+    const auto *t = reinterpret_cast<const unsigned char *>(text);
+    const auto *s = reinterpret_cast<const unsigned char *>(q.text.data());
+    const bool fold = !(q.flags & JPATCHER_FIND_MATCHCASE);
+    const unsigned char *f = fold_table();
+    auto same_from = [&](size_t at) {
+        for (size_t k = 0; k < m; ++k)
+            if ((fold ? f[t[at + k]] : t[at + k]) != s[k]) return false;
+        return true;
+    };
+    if (q.flags & JPATCHER_FIND_WHOLE) return n == m && same_from(0);
+    if (m > n) return false;
+    if (!fold) return std::string_view(text, n).find(q.text) != std::string_view::npos;
+    const unsigned char first = s[0];
+    for (size_t i = 0; i + m <= n; ++i)
+        if (f[t[i]] == first && same_from(i)) return true;
+    return false;
 }
 
+bool class_matches(Search &q, t_symbol *name) {
+    if (name != q.lastclass) {
+        q.lastclass = name;
+        q.lastclasshit = matches(q, name->name);
+    }
+    return q.lastclasshit;
+}
+
+// The box's text: read from its text field directly, or asked of any other kind of field.
 const char *box_text(t_jbox *b) {
+    static t_symbol *const textfield = gensym("textfield"), *const gettextptr = gensym("gettextptr");
+    if (!b->textfield) return nullptr;
+    if (object_classname(b->textfield) == textfield) return reinterpret_cast<t_textfield *>(b->textfield)->text;
     char *text = nullptr;
-    if (b->textfield) object_method(b->textfield, gensym("gettextptr"), &text, nullptr);
+    object_method(b->textfield, gettextptr, &text, nullptr);
     return text;
 }
 
 long visit(void *arg, t_object *target) {
     auto &q = *static_cast<Search *>(arg);
     auto *b = reinterpret_cast<t_jbox *>(target);
-    const bool hit = ((q.flags & JPATCHER_FIND_CLASSNAME) && matches(q, object_classname(b->object ? b->object : target)->name)) ||
+    const bool hit = ((q.flags & JPATCHER_FIND_CLASSNAME) && class_matches(q, object_classname(b->object ? b->object : target))) ||
                      ((q.flags & JPATCHER_FIND_TEXT) && matches(q, box_text(b))) ||
                      ((q.flags & JPATCHER_FIND_VARNAME) && b->varname && matches(q, b->varname->name));
     if (!hit) return 0;
@@ -81,7 +124,7 @@ long jpatcher_find(t_jpatcher *x, const char *text, long flags, long *count, t_a
     if (subcount) *subcount = 0;
     if (subresults) *subresults = nullptr;
     if (!x || !text || !count || !results || !subcount || !subresults) return -1;
-    Search q{x, std::string(), flags, {}, {}, std::string()};
+    Search q{x, std::string(), flags, {}, {}};
     prepare(q.text, text, kSearchChars, flags);
     if (q.text.empty()) return 0;
     jpatcher_iterate(x, visit, &q, 7, nullptr);
