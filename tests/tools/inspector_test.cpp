@@ -6,6 +6,8 @@
 #include <cstring>
 #include <thread>
 
+#include "app/main_idletick.h"
+#include "dataview/dataview_fixture.h"
 #include "patcher/jpatchercontroller.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_connect.h"
@@ -125,6 +127,30 @@ TEST_F(Inspector, ChangesFromAnotherThreadOnlyQueueARedraw) {
     other.join();
     EXPECT_EQ(getlong(a, "alpha"), 999);
     EXPECT_EQ(cell(x, "value", row(x, "alpha")), "999");
+}
+
+TEST_F(Inspector, ThousandChangesFromTheSchedulerBeforeATickAreOneRedraw) {
+    dvtest::RecordViews record;
+    t_object *a = keep(thing());
+    rux::t_inspector *x = inspect({a});
+    dvtest::t_patcherview *pv = dvtest::patcherview_new();
+    jdataview_patchervis(x->dv, dvtest::obj(pv));
+    for (int i = 0; i < 4; ++i) main_idletick();
+    record.heard.clear();
+    std::thread scheduler([a] {
+        for (int i = 0; i < 1000; ++i) object_attr_setlong(a, gensym(i % 2 ? "alpha" : "beta"), i);
+    });
+    scheduler.join();
+    EXPECT_EQ(record.count("cellschanged"), 0) << "nothing is drawn from the other thread";
+    for (int i = 0; i < 4; ++i) main_idletick();
+    EXPECT_EQ(record.count("cellschanged"), 1);
+    // A change of an attribute without a row draws nothing.
+    record.heard.clear();
+    object_attr_setlong(a, gensym("hidden"), 5);
+    for (int i = 0; i < 4; ++i) main_idletick();
+    EXPECT_EQ(record.count("cellschanged"), 0);
+    jdataview_patcherinvis(x->dv, dvtest::obj(pv));
+    object_free(pv);
 }
 
 TEST_F(Inspector, NameCellShowsTheFrozenValueInBraces) {
