@@ -3,7 +3,9 @@
 
 #include "app/jmenu.h"
 #include "rux_atom.h"
+#include "rux_attr.h"
 #include "rux_hashtab.h"
+#include "rux_mess.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "kernel/object_internal.h"
@@ -23,6 +25,23 @@ t_object *assoc_of(t_object *x) {
     t_object *assoc = nullptr;
     void *result = getassoc(x, &assoc);
     return assoc ? assoc : static_cast<t_object *>(result);
+}
+
+// Whether the object has a method of that name of its own (not one that takes any message).
+bool handles(t_object *x, t_symbol *selector) {
+    if (!x || !selector || !object_isalive_valid(x)) return false;
+    t_method m = zgetfn(x, selector);
+    return m && m != nothing_method();
+}
+
+// What an "owner" command reaches in a window: what the window shows (a patcher view), unless
+// that view is a service window's (the console, the inspectors) whose owner carries the command
+// itself, as the view's "updatecommand" asks that owner first too.
+t_object *owner_receiver(t_object *window, t_symbol *selector) {
+    t_object *shown = assoc_of(window);
+    if (!shown || !object_attr_get(shown, gensym("owner"))) return shown;
+    t_object *owner = object_attr_getobj(shown, gensym("owner"));
+    return handles(owner, selector) ? owner : shown;
 }
 
 // A result atom is always given, so that methods answering through one are reached too.
@@ -63,7 +82,7 @@ RUX_API long jmenu_process(long id, t_object *x) {
     if (command->target == gensym("window"))
         receiver = x;
     else if (command->target == gensym("owner") && x)
-        receiver = assoc_of(x);
+        receiver = owner_receiver(x, command->message);
     else if (command->target)
         receiver = static_cast<t_object *>(command->target->thing);
     if (!receiver) return -1;

@@ -206,6 +206,76 @@ TEST_F(Dispatch, AnEnumeratedItemSendsItsTextAndId) {
     EXPECT_EQ(native_texts(menu).size(), 5u);
 }
 
+// A window showing a view, the view with an "owner" (as the console's and the inspectors'
+// views have), and that owner, which carries one command of its own.
+struct t_shown {
+    t_object ob;
+    t_object *assoc;  // the window's: what it shows
+    t_object *owner;  // the view's
+    std::vector<Heard> *heard;
+};
+void *shown_getassoc(t_shown *x, t_object **out) {
+    if (out) *out = x->assoc;
+    return x->assoc;
+}
+void *shown_record(t_shown *x, t_symbol *s, long ac, t_atom *av) {
+    Heard h{s ? s->name : "", {}};
+    for (long i = 0; i < ac; ++i) h.atoms.push_back(ruxtest::atom_text(av[i]));
+    x->heard->push_back(h);
+    return nullptr;
+}
+t_class *shown_class(const char *name) {
+    t_class *k = class_new(name, nullptr, nullptr, sizeof(t_shown), nullptr, 0);
+    class_addmethod(k, reinterpret_cast<t_method>(shown_getassoc), "getassoc", A_CANT, 0);
+    class_addattr(k, attr_offset_new("owner", gensym("object"), 0, nullptr, nullptr, offsetof(t_shown, owner)));
+    return k;
+}
+
+TEST_F(Dispatch, AWindowsCommandReachesTheOwnerOfItsViewWhenTheOwnerCarriesIt) {
+    static t_class *viewclass = [] {
+        t_class *k = shown_class("s4test_ownedview");
+        class_addmethod(k, reinterpret_cast<t_method>(shown_record), "own_cmd", A_GIMME, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(shown_record), "view_cmd", A_GIMME, 0);
+        return k;
+    }();
+    static t_class *ownerclass = [] {
+        t_class *k = shown_class("s4test_viewowner");
+        class_addmethod(k, reinterpret_cast<t_method>(shown_record), "own_cmd", A_GIMME, 0);
+        return k;
+    }();
+    static t_class *windowclass = shown_class("s4test_ownedwindow");
+    ASSERT_EQ(f.load(R"({"interface": {
+        "commands": [{"message": "own_cmd", "target": "owner"}, {"message": "view_cmd", "target": "owner"}],
+        "menus": [{"id": "own_menu", "commands": ["own_cmd", "view_cmd"]}]}})"),
+              0);
+    std::vector<Heard> byview, byowner;
+    auto *view = static_cast<t_shown *>(object_alloc(viewclass));
+    auto *owner = static_cast<t_shown *>(object_alloc(ownerclass));
+    auto *window = static_cast<t_shown *>(object_alloc(windowclass));
+    view->heard = &byview;
+    owner->heard = &byowner;
+    window->assoc = &view->ob;
+    t_jmenu *menu = jmenu_lookup(gensym("own_menu"));
+    t_jmenuitem *own = ruxtest::item_of(menu, jcommand_lookup(gensym("own_cmd")));
+    t_jmenuitem *other = ruxtest::item_of(menu, jcommand_lookup(gensym("view_cmd")));
+    ASSERT_TRUE(own && other);
+    // Without an owner the view takes both; with one, the owner takes what it carries.
+    jmenu_process(own->id, &window->ob);
+    EXPECT_EQ(byview.size(), 1u);
+    view->owner = &owner->ob;
+    jmenu_process(own->id, &window->ob);
+    jmenu_process(other->id, &window->ob);
+    EXPECT_EQ(byowner, (std::vector<Heard>{{"own_cmd", {std::to_string(own->id)}}}));
+    EXPECT_EQ(byview.size(), 2u);
+    EXPECT_EQ(byview.back().selector, "view_cmd");
+    // An owner that is gone is passed over.
+    object_free(owner);
+    jmenu_process(own->id, &window->ob);
+    EXPECT_EQ(byview.size(), 3u);
+    object_free(window);
+    object_free(view);
+}
+
 TEST(Jmenu, ASecondCommandOfOneNameReplacesTheFirst) {
     InterfaceFile f;
     ruxtest::ConsoleCapture console;
