@@ -20,8 +20,10 @@ void *m_request(t_object *x, t_symbol *s, long ac, t_atom *av) {
     g_last.patcher = x;
     g_last.box = ac > 0 && atom_gettype(av) == A_OBJ ? static_cast<t_object *>(atom_getobj(av)) : nullptr;
     ++g_last.count;
+    // The view's "inspector" is also a menu command, which answers through a result atom.
+    t_atom rv;
     if (s == gensym("inspector"))
-        if (t_object *view = object_attr_getobj(x, gensym("firstview"))) object_method_typed(view, s, ac, av, nullptr);
+        if (t_object *view = object_attr_getobj(x, gensym("firstview"))) object_method_typed(view, s, ac, av, &rv);
     return nullptr;
 }
 

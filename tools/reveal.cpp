@@ -112,7 +112,9 @@ RUX_API void object_inspect(long count, t_object **objects) {
         boxes.emplace_back();
         atom_setobj(&boxes.back(), box);
     }
-    object_method_typed(view, RV_SYM("inspector"), static_cast<long>(boxes.size()), boxes.data(), nullptr);
+    // The view's "inspector" is also a menu command, which answers through a result atom.
+    t_atom rv;
+    object_method_typed(view, RV_SYM("inspector"), static_cast<long>(boxes.size()), boxes.data(), &rv);
 }
 
 }  // extern "C"

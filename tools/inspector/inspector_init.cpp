@@ -2,6 +2,7 @@
 // control object.
 #include "tools/inspector/inspector.h"
 
+#include "rux_attr.h"
 #include "rux_class.h"
 #include "tools/inspector/inspector_internal.h"
 
@@ -24,6 +25,8 @@ void inspector_showfor(t_object *view, long ac, t_atom *av) {
     if (t_object *window = inspectorcontroller_window(x)) {
         object_method(window, INSP_SYM("vis"));
         object_method(window, INSP_SYM("front"));
+        // A window made just now has its view only from here on: its commands go to the controller.
+        if (t_object *shown = inspector_firstview(window)) object_attr_setobj(shown, INSP_SYM("owner"), &x->ob);
     }
 }
 
