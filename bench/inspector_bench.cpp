@@ -134,8 +134,10 @@ void BM_AttrModified10000(benchmark::State &state) {
     t_object *o = static_cast<t_object *>(object_alloc(many_class(150)));
     rux::t_inspector *x = inspect(o);
     t_object *attr = object_attr_get(o, gensym("attr001"));
+    // The symbols come interned, as the kernel's notifications carry them.
+    t_symbol *const notify = gensym("notify"), *const name = gensym("x"), *const modified = gensym("attr_modified");
     for (auto _ : state) {
-        for (int k = 0; k < 10000; ++k) object_method(x, gensym("notify"), gensym("x"), gensym("attr_modified"), o, attr);
+        for (int k = 0; k < 10000; ++k) object_method(x, notify, name, modified, o, attr);
         state.PauseTiming();
         qelem_unset(rux::dataview_of(x->dv)->redrawqelem);
         state.ResumeTiming();

@@ -17,6 +17,7 @@
 #include "kernel/attr_meta.h"
 #include "patcher/classattr.h"
 #include "tools/fontpanel/fontpanel.h"
+#include "kernel/attr.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {
@@ -24,10 +25,6 @@ namespace rux {
 namespace {
 
 t_class *g_class = nullptr;
-
-t_symbol *attr_name(void *attr) {
-    return attr ? static_cast<t_symbol *>(object_method(attr, INSP_SYM("getname"))) : nullptr;
-}
 
 void attach_all(t_inspector *x, const t_objectlist *list) {
     for (long i = 0; i < objectlist_count(list); ++i)
@@ -219,7 +216,7 @@ void *m_notify(t_inspector *x, t_symbol *s, t_symbol *msg, void *sender, void *d
     if (sender == x) {
         jbox_notify(&x->box, s, msg, sender, data);
         if (msg != INSP_SYM("attr_modified") || !x->dv) return nullptr;
-        t_symbol *name = attr_name(data);
+        t_symbol *name = inspector_attrname(data);
         if (name == INSP_SYM("fontname")) jdataview_setfontname(x->dv, x->box.fontname);
         else if (name == INSP_SYM("fontsize")) jdataview_setfontsize(x->dv, x->box.fontsize);
         else if (name == INSP_SYM("brgba")) jdataview_setrowcolor1(x->dv, &x->brgba);
@@ -232,7 +229,7 @@ void *m_notify(t_inspector *x, t_symbol *s, t_symbol *msg, void *sender, void *d
     t_hashtab *table = outer ? x->rows : x->innerrows;
     if (msg == INSP_SYM("attr_modified")) {
         // Any thread: a look-up and a queued redraw, nothing more.
-        t_symbol *name = attr_name(data);
+        t_symbol *name = inspector_attrname(data);
         if (!name || !name->name[0]) return nullptr;
         t_object *row = nullptr;
         if (hashtab_lookup(table, name, &row) == RUX_ERR_NONE && row) inspector_redraw(x);
@@ -256,7 +253,7 @@ void *m_notify(t_inspector *x, t_symbol *s, t_symbol *msg, void *sender, void *d
         object_detach_byptr(x, sender);
         objectlist_remove(outer ? x->inspectees : x->inner, static_cast<t_object *>(sender));
     } else if (msg == INSP_SYM("attr_setdisabled")) {
-        t_symbol *name = attr_name(data);
+        t_symbol *name = inspector_attrname(data);
         t_object *found = nullptr;
         if (name && hashtab_lookup(table, name, &found) == RUX_ERR_NONE && found && x->dv) {
             const long disabled = object_attr_attr_getlong(sender, name, INSP_SYM("disabled"));
@@ -264,7 +261,7 @@ void *m_notify(t_inspector *x, t_symbol *s, t_symbol *msg, void *sender, void *d
             inspector_redraw(x);
         }
     } else if (msg == INSP_SYM("attr_setinvisible")) {
-        t_symbol *name = attr_name(data);
+        t_symbol *name = inspector_attrname(data);
         if (!name) return nullptr;
         t_object *found = nullptr;
         hashtab_lookup(table, name, &found);
@@ -334,6 +331,8 @@ t_class *inspector_class() { return g_class; }
 t_inspector *inspector_cast(void *o) {
     return o && g_class && inspector_alive(o) && object_class(o) == g_class ? static_cast<t_inspector *>(o) : nullptr;
 }
+
+t_symbol *inspector_attrname(void *attr) { return attr ? attr_name(static_cast<t_object *>(attr)) : nullptr; }
 
 void inspector_redraw(t_inspector *x) {
     if (x && x->dv) jdataview_redrawcell(x->dv, nullptr);

@@ -27,10 +27,6 @@ t_inspectorcontroller *g_controller = nullptr;
 double g_rect[4] = {0, 0, 0, 0};
 t_symbol *g_lastcategory = nullptr;
 
-t_symbol *attr_name(void *attr) {
-    return attr ? static_cast<t_symbol *>(object_method(attr, INSP_SYM("getname"))) : nullptr;
-}
-
 t_inspector *box_of(t_inspectorcontroller *x) { return inspector_cast(x->box); }
 
 void forget_objects(t_inspectorcontroller *x) {
@@ -162,7 +158,7 @@ void *m_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender
     if (sender == x->box && sender) {
         if (msg == INSP_SYM("free")) {
             x->box = nullptr;
-        } else if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("patching_size")) {
+        } else if (msg == INSP_SYM("attr_modified") && inspector_attrname(data) == INSP_SYM("patching_size")) {
             inspector_placetabs(x->window, x->tabs, x->tabheight);
         } else if (msg == INSP_SYM("redraw") && x->category) {
             object_method(x->box, INSP_SYM("selectcategory"), x->category);
@@ -182,7 +178,7 @@ void *m_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender
         if (msg == INSP_SYM("free")) {
             x->view = nullptr;
             inspectorcontroller_setinspectees(x, nullptr, 0, nullptr);
-        } else if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("selectedboxes")) {
+        } else if (msg == INSP_SYM("attr_modified") && inspector_attrname(data) == INSP_SYM("selectedboxes")) {
             if (!x->dragging) follow_selection(x);
         } else if (msg == INSP_SYM("startdrag")) {
             x->dragging = 1;
@@ -193,7 +189,7 @@ void *m_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender
     } else if (sender == x->tabs && sender) {
         if (msg == INSP_SYM("free")) {
             x->tabs = nullptr;
-        } else if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("activetab")) {
+        } else if (msg == INSP_SYM("attr_modified") && inspector_attrname(data) == INSP_SYM("activetab")) {
             t_symbol *chosen = inspector_chosentab(x->tabs);
             if (t_inspector *box = chosen ? box_of(x) : nullptr) {
                 x->category = chosen;
@@ -202,7 +198,7 @@ void *m_notify(t_inspectorcontroller *x, t_symbol *, t_symbol *msg, void *sender
             }
         }
     } else if (sender == x->control && sender) {
-        if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("activewindow"))
+        if (msg == INSP_SYM("attr_modified") && inspector_attrname(data) == INSP_SYM("activewindow"))
             follow_window(x, object_attr_getobj(x->control, INSP_SYM("activewindow")));
     }
     return nullptr;

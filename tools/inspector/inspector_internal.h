@@ -249,6 +249,9 @@ void inspectorcontroller_setinspectees(t_inspectorcontroller *x, t_object *view,
 // The floating window, or null.
 t_object *inspectorcontroller_window(t_inspectorcontroller *x);
 t_attreditor *inspector_selectedrow(t_inspector *x);
+// The name of the attribute an "attr_modified" (or other attribute notification) carries, or null;
+// read straight from the kernel's attribute records, so a notification costs no message.
+t_symbol *inspector_attrname(void *attr);
 
 // ---- the single inspector (singleinspector.cpp)
 void singleinspector_initclass();

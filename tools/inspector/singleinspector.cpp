@@ -46,10 +46,6 @@ std::unordered_map<t_symbol *, t_symbol *> &lastcategories() {
     return *m;
 }
 
-t_symbol *attr_name(void *attr) {
-    return attr ? static_cast<t_symbol *>(object_method(attr, INSP_SYM("getname"))) : nullptr;
-}
-
 bool answers(t_object *o, const char *message) { return inspector_alive(o) && zgetfn(o, gensym(message)); }
 
 void *keeper_notify(t_object *keeper, t_symbol *, t_symbol *msg, void *sender, void *) {
@@ -230,18 +226,18 @@ void *m_notify(t_singleinspector *x, t_symbol *, t_symbol *msg, void *sender, vo
             x->inspectee = nullptr;
             object_free(x);
         } else if (msg == INSP_SYM("attr_modified")) {
-            t_symbol *name = attr_name(data);
+            t_symbol *name = inspector_attrname(data);
             if (fonts_in_step(x, name) && box_of(x) && inspector_findrow(box_of(x), name, false))
                 inspector_redraw(box_of(x));
         }
     } else if (sender == x->box) {
         if (msg == INSP_SYM("free")) x->box = nullptr;
-        else if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("patching_size"))
+        else if (msg == INSP_SYM("attr_modified") && inspector_attrname(data) == INSP_SYM("patching_size"))
             inspector_placetabs(x->window, x->tabs, x->tabheight);
     } else if (sender == x->tabs) {
         if (msg == INSP_SYM("free")) {
             x->tabs = nullptr;
-        } else if (msg == INSP_SYM("attr_modified") && attr_name(data) == INSP_SYM("activetab")) {
+        } else if (msg == INSP_SYM("attr_modified") && inspector_attrname(data) == INSP_SYM("activetab")) {
             if (t_symbol *chosen = inspector_chosentab(x->tabs)) {
                 x->category = chosen;
                 if (box_of(x)) inspector_selectcategory(box_of(x), x->category);
