@@ -9,6 +9,7 @@
 #include "app/main_idletick.h"
 #include "dataview/dataview_fixture.h"
 #include "patcher/jpatchercontroller.h"
+#include "view/jdrag.h"
 #include "patcher/jpatcher.h"
 #include "patcher/jpatcher_connect.h"
 
@@ -385,6 +386,19 @@ TEST_F(Inspector, ARowDroppedOnABoxMakesAMessageBoxJoinedToItsLeftInlet) {
     ASSERT_GE(n, 1);
     EXPECT_EQ(atom_getsym(av), gensym("a\" @text evil $1"));
     sysmem_freeptr(av);
+}
+
+TEST_F(Inspector, ADraggedRowGivesItsNameThroughTheOutArgumentAsTheDragManagerReadsIt) {
+    t_object *a = keep(thing());
+    rux::t_inspector *x = inspect({a});
+    rux::t_attreditor *beta = row(x, "beta");
+    ASSERT_NE(beta, nullptr);
+    for (const char *selector : {"getname", "getmsgname"}) {
+        t_symbol *name = nullptr;
+        object_method(beta, gensym(selector), &name);
+        EXPECT_EQ(name, gensym("beta")) << selector;
+    }
+    EXPECT_EQ(rux::jdrag_objectname(&beta->ob), "beta");
 }
 
 TEST_F(Inspector, RevertRestoresTheValueTheRowWasMadeWith) {

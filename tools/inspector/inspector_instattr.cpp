@@ -66,15 +66,22 @@ void *m_dropaction(t_attreditor *row, t_object *target, t_object *) {
     return nullptr;
 }
 
-void *m_getname(t_attreditor *row) { return row->name; }
+// "getname" and "getmsgname" (out symbol): the drag manager reads the answer through the out
+// argument; it is the result too.
+void *m_getname(t_attreditor *row, t_symbol **out) {
+    if (out) *out = row->name;
+    return row->name;
+}
 
-void *m_getmsgname(t_attreditor *row) {
+void *m_getmsgname(t_attreditor *row, t_symbol **out) {
+    t_symbol *name = row->name;
     t_object *attr = attreditor_attr(row);
     if (attr && object_attr_get(attr, INSP_SYM("msgattrname"))) {
         t_symbol *s = object_attr_getsym(attr, INSP_SYM("msgattrname"));
-        if (s && s->name[0]) return s;
+        if (s && s->name[0]) name = s;
     }
-    return row->name;
+    if (out) *out = name;
+    return name;
 }
 
 void *m_selectdropped(t_attreditor *) { return nullptr; }
