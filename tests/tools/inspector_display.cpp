@@ -28,12 +28,6 @@ rux::t_jwind *window_of(t_object *patcher) {
     return view ? rux::jwind_cast(object_method(view, gensym("getwind"))) : nullptr;
 }
 
-void select(t_object *view, std::vector<t_object *> boxes) {
-    std::vector<t_atom> av(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i) atom_setobj(&av[i], boxes[i]);
-    object_attr_setvalueof(view, gensym("selectedboxes"), static_cast<long>(av.size()), av.data());
-}
-
 }  // namespace
 
 class FloatingInspector : public Inspector {

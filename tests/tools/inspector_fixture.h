@@ -96,6 +96,13 @@ inline t_object *thing(bool second = false) {
     return static_cast<t_object *>(object_new(gensym("box"), gensym(second ? "insptest2" : "insptest")));
 }
 
+// Sets a view's selected boxes, as a click or a drag would.
+inline void select(void *view, std::vector<t_object *> boxes) {
+    std::vector<t_atom> av(boxes.size());
+    for (size_t i = 0; i < boxes.size(); ++i) atom_setobj(&av[i], boxes[i]);
+    object_attr_setvalueof(view, gensym("selectedboxes"), static_cast<long>(av.size()), av.data());
+}
+
 // A patcher without a window, holding boxes.
 class Inspector : public ::testing::Test {
 protected:

@@ -61,12 +61,6 @@ t_fakeview *fakeview() {
     return static_cast<t_fakeview *>(object_alloc(c));
 }
 
-void select(t_fakeview *v, std::vector<t_object *> boxes) {
-    std::vector<t_atom> av(boxes.size());
-    for (size_t i = 0; i < boxes.size(); ++i) atom_setobj(&av[i], boxes[i]);
-    object_attr_setvalueof(v, gensym("selectedboxes"), static_cast<long>(av.size()), av.data());
-}
-
 }  // namespace
 
 class InspectorWindows : public Inspector {
