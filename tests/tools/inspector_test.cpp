@@ -401,6 +401,22 @@ TEST_F(Inspector, ADraggedRowGivesItsNameThroughTheOutArgumentAsTheDragManagerRe
     EXPECT_EQ(rux::jdrag_objectname(&beta->ob), "beta");
 }
 
+TEST_F(Inspector, AScriptingNameTakesEveryPrintableCharacterButItsFilteredOnes) {
+    t_object *b = box("insptest");
+    rux::t_inspector *x = inspect({b});
+    rux::t_attreditor *varname = row(x, "varname");
+    ASSERT_NE(varname, nullptr);
+    auto *accepted = static_cast<t_symbol *>(object_method(x, gensym("getcellfilterval"), gensym("value"), varname));
+    ASSERT_NE(accepted, nullptr);
+    const std::string text = accepted->name;
+    for (char c : std::string("azAZ09_-"))
+        EXPECT_NE(text.find(c), std::string::npos) << c;
+    for (char c : std::string(".: "))
+        EXPECT_EQ(text.find(c), std::string::npos) << c;
+    // Without a filter there is nothing to accept or refuse.
+    EXPECT_EQ(object_method(x, gensym("getcellfilterval"), gensym("value"), row(x, "patching_rect")), nullptr);
+}
+
 TEST_F(Inspector, RevertRestoresTheValueTheRowWasMadeWith) {
     t_object *a = keep(thing());
     set_long(a, "beta", 4);

@@ -231,8 +231,15 @@ void *m_getcellfiletypes(t_inspector *, t_symbol *, void *id, long *count, t_fou
     return nullptr;
 }
 
+// An attribute's "filterval" lists the characters its text may not hold (the scripting name's
+// ".:"), while the text editor wants those it accepts: every printable character but those.
 void *m_getcellfilterval(t_inspector *, t_symbol *, void *id) {
-    return meta_sym(attreditor_attr(row_of(id)), "filterval");
+    t_symbol *refused = meta_sym(attreditor_attr(row_of(id)), "filterval");
+    if (!refused || !refused->name[0]) return refused;
+    std::string accepted;
+    for (char c = '!'; c <= '~'; ++c)
+        if (!std::strchr(refused->name, c)) accepted += c;
+    return gensym(accepted.c_str());
 }
 
 void *m_getcelldescription(t_inspector *, t_symbol *, void *id, char *buffer) {
