@@ -124,6 +124,18 @@ function(rux_finish_runtime)
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/interfaces/ruxclues.json ${_clues}
     DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/ruxclues.json
     VERBATIM)
-  add_custom_target(rux_interfaces DEPENDS ${_interface} ${_elements} ${_clues})
+  # The toolbar icons the interface file names, found on the search path beside it.
+  file(GLOB _icon_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/interfaces/*.png)
+  set(_icons)
+  foreach(_source ${_icon_sources})
+    get_filename_component(_name ${_source} NAME)
+    set(_icon ${RUX_PROGRAM_DIR}/interfaces/${_name})
+    add_custom_command(OUTPUT ${_icon}
+      COMMAND ${CMAKE_COMMAND} -E copy ${_source} ${_icon}
+      DEPENDS ${_source}
+      VERBATIM)
+    list(APPEND _icons ${_icon})
+  endforeach()
+  add_custom_target(rux_interfaces DEPENDS ${_interface} ${_elements} ${_clues} ${_icons})
   add_dependencies(ruxrt rux_interfaces)
 endfunction()

@@ -87,13 +87,16 @@ void jpatcher_pusherror(t_jpatcher *x, const char *text, t_object *object) {
     jpatcher_errorlist_append(onscreen, text, object);
 }
 
-long jpatcher_poperror(t_jpatcher *x) {
-    if (!x || !x->errors) return 0;
+bool jpatcher_droperror(t_jpatcher *x) {
+    if (!x || !x->errors) return false;
     t_linklist *list = list_of(x);
-    if (linklist_getsize(list) > 0) {
-        linklist_deleteindex(list, 0);
-        jpatcher_notifyviews(x, gensym("obtrusiveerror"), nullptr);
-    }
+    if (linklist_getsize(list) == 0) return false;
+    linklist_deleteindex(list, 0);
+    return true;
+}
+
+long jpatcher_poperror(t_jpatcher *x) {
+    if (jpatcher_droperror(x)) jpatcher_notifyviews(x, gensym("obtrusiveerror"), nullptr);
     return 0;
 }
 

@@ -45,6 +45,8 @@ void jpatcher_listfiles(t_jpatcher *x);
 // text and object (the object only while it is a live object); both null when there is none.
 void jpatcher_pusherror(t_jpatcher *x, const char *text, t_object *object);
 long jpatcher_poperror(t_jpatcher *x);
+// Takes the first entry off without telling the views (they hear it later); false for none.
+bool jpatcher_droperror(t_jpatcher *x);
 void jpatcher_peekerror(const char **text, t_jpatcher *x, t_object **object);
 // Adds the text to this patcher's own list (once) and tells its views.
 void jpatcher_errorlist_append(t_jpatcher *x, const char *text, t_object *object);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/jmenu_test_util.h"
+#include "graphics/image_decode.h"
 #include "kernel/kernel_test_util.h"
 #include "system/path.h"
 
@@ -109,6 +110,32 @@ TEST(ShippedToolbarIsolated, ItsItemsReachTheirCommands) {
         EXPECT_EQ(heard, commands);
     }
     rux->thing = control;
+}
+
+// Every patcher window's toolbar (the one with the empty id) finds each icon it names in the
+// program's interfaces folder, and each reads as a picture.
+TEST(ShippedToolbarIsolated, ThePatcherWindowToolbarsIconsComeWithTheProgram) {
+    std::string program = RUXRT_PATH;
+    const std::string folder = program.substr(0, program.rfind('/')) + "/interfaces";
+    short path = rux::pathtable_idfor(folder);
+    ASSERT_NE(path, 0);
+    ASSERT_EQ(jmenu_interface_fromfile("ruxinterface.json", path), 0);
+    t_toolbar *bar = toolbar_lookup(gensym(""));
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> icons;
+    for (long i = 0; i < linklist_getsize(bar->items); ++i) {
+        auto *item = static_cast<t_toolbaritem *>(linklist_getindex(bar->items, i));
+        t_symbol *icon = item->menu ? item->menu->icon : item->command ? item->command->icon : nullptr;
+        t_symbol *down = item->menu ? item->menu->downicon : item->command ? item->command->downicon : nullptr;
+        for (t_symbol *s : {icon, down})
+            if (s && *s->name) icons.push_back(s->name);
+    }
+    EXPECT_GE(icons.size(), 6u);
+    for (const std::string &name : icons) {
+        const juce::Image image = rux::graphics::image_decode_file(juce::File(folder + "/" + name));
+        EXPECT_TRUE(image.isValid()) << name;
+        EXPECT_EQ(image.getWidth(), 20) << name;
+    }
 }
 
 }  // namespace

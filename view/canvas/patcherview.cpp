@@ -22,6 +22,7 @@
 #include "app/ruxdebug.h"
 #include "kernel/attr_defaults.h"
 #include "kernel/msgstack.h"
+#include "patcher/jpatcher_boxes.h"
 #include "patcher/jpatcher_help.h"
 #include "view/canvas/box_component.h"
 #include "view/canvas/box_layer.h"
@@ -273,8 +274,9 @@ void *m_patchercomponent(t_patcherview *x, juce::Component **out) {
 void *m_tinge(t_patcherview *x, long ac, t_atom *av, long scroll, long animate, long keep) {
     std::string line = "tinge";
     for (long i = 0; patcherview_recording() && i < ac && av; ++i) {
-        t_object *o = av[i].a_type == A_OBJ ? av[i].a_w.w_obj : nullptr;
-        t_symbol *id = o ? object_attr_getsym(o, gensym("id")) : nullptr;
+        // A box or the object of a box: named by the box's id.
+        t_jbox *box = x->patcher ? jpatcher_boxfromatom(x->patcher, av + i) : nullptr;
+        t_symbol *id = box ? box->id : nullptr;
         line += " ";
         line += id ? id->name : "?";
     }

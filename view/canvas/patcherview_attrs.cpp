@@ -338,8 +338,8 @@ t_rux_err set_toolbarvisible(View *x, t_object *, long ac, t_atom *av) {
     const char v = static_cast<char>(atom_getlong(av) != 0);
     if (v == x->toolbarvisible) return RUX_ERR_NONE;
     const t_rect r = patcherview_getrect(x);
-    if (x->frame) x->frame->resized();
     x->toolbarvisible = v;
+    if (x->frame) x->frame->setToolbarVisible(v != 0);
     t_atom a[4];
     atom_setfloat(a, r.x);
     atom_setfloat(a + 1, r.y);

@@ -11,6 +11,7 @@
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview.h"
 #include "view/canvas/patcherview_canvas.h"
+#include "view/windows/patcher_frame_component.h"
 
 namespace rux {
 
@@ -58,8 +59,10 @@ void *m_patchernotify(View *x, t_symbol *event, void *arg) {
     } else if (event == gensym("toolbarvisible") || event == gensym("enablehscroll") ||
                event == gensym("enablevscroll")) {
         copy_from_patcher(x, event);
+    } else if (event == gensym("obtrusiveerror")) {
+        // The patcher's first error shows in the message bar of a document window.
+        if (x->frame) x->frame->showPatcherError();
     }
-    // "obtrusiveerror" shows in the frame's message bar, which this frame does not have yet;
     // "filepath", "rect" and any other name change nothing.
     return nullptr;
 }
@@ -95,9 +98,16 @@ void *m_linenotify(View *x, t_symbol *event, t_object *cord) {
 // The container and other objects the view is attached to: heard and ignored.
 void *m_notify(View *, t_symbol *, t_symbol *, void *, void *) { return patcherview_answer(0); }
 
+// "invalidatetoolbar": the toolbar's buttons read their commands' states again.
+void *m_invalidatetoolbar(View *x) {
+    if (x->frame) x->frame->invalidateToolbar();
+    return nullptr;
+}
+
 }  // namespace
 
 void patcherview_addnotifymethods(t_class *c) {
+    class_addmethod(c, as_method(m_invalidatetoolbar), "invalidatetoolbar", A_CANT, 0);
     class_addmethod(c, as_method(m_patchernotify), "patchernotify", A_CANT, 0);
     class_addmethod(c, as_method(m_boxnotify), "boxnotify", A_CANT, 0);
     class_addmethod(c, as_method(m_linenotify), "linenotify", A_CANT, 0);

@@ -1,22 +1,10 @@
 // The caption bubble of a toolbar button.
 #include "view/canvas/toolbar_caption.h"
 
-#include "rux_preferences.h"
-#include "rux_symbol.h"
-#include "platform/plat_text.h"
-
-namespace {
-
-juce::Font caption_font() {
-    t_symbol *name = preferences_getsym("system_fontname");
-    juce::String face = name && name->name[0] ? plat::juce_text(name->name) : juce::String("Arial");
-    return juce::Font(face, 14.0f, juce::Font::bold);
-}
-
-}  // namespace
+#include "view/windows/rux_lookandfeel.h"
 
 ToolbarCaptionComponent::ToolbarCaptionComponent(const juce::String &text, bool enabled)
-    : text(text), font(caption_font()), enabled(enabled ? 1 : 0) {
+    : text(text), font(RuxLookAndFeel::systemFont(14.0f, true)), enabled(enabled ? 1 : 0) {
     setInterceptsMouseClicks(false, false);
     setOpaque(false);
 }
@@ -35,6 +23,8 @@ juce::Rectangle<int> ToolbarCaptionComponent::boundsUnder(const juce::Rectangle<
 void ToolbarCaptionComponent::showUnder(const juce::Rectangle<int> &button) {
     setBounds(boundsUnder(button));
     setVisible(true);
+    // Without a display the bubble is only placed.
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) return;
     addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks);
 }
 

@@ -14,7 +14,8 @@ public:
     juce::Rectangle<int> preferredSize() const;
     // Where the bubble stands under a button (screen coordinates): centred on it, 2 pixels below.
     juce::Rectangle<int> boundsUnder(const juce::Rectangle<int> &button) const;
-    // Shows the bubble there as a temporary window of its own that ignores the mouse.
+    // Shows the bubble there as a temporary window of its own that ignores the mouse (without
+    // a display it is only placed).
     void showUnder(const juce::Rectangle<int> &button);
 
     juce::String text;

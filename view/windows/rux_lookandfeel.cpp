@@ -27,6 +27,10 @@ RuxLookAndFeel::~RuxLookAndFeel() = default;
 
 juce::Font RuxLookAndFeel::tooltipFont() { return rux::graphics::make_font(system_face(), false, false, 13); }
 
+juce::Font RuxLookAndFeel::systemFont(float height, bool bold) {
+    return juce::Font(system_face(), height, bold ? juce::Font::bold : juce::Font::plain);
+}
+
 juce::Font RuxLookAndFeel::getPopupMenuFont() { return rux::graphics::make_font(system_face(), false, true, 14); }
 
 juce::Label *RuxLookAndFeel::createSliderTextBox(juce::Slider &slider) {

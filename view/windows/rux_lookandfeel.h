@@ -28,4 +28,6 @@ public:
     static juce::Point<int> tooltipSize(const juce::String &text);
     // The tip font: the system font at 13 points.
     static juce::Font tooltipFont();
+    // The system font (preference "system_fontname") of that height.
+    static juce::Font systemFont(float height, bool bold);
 };

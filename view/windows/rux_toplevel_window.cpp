@@ -144,6 +144,8 @@ void RuxTopLevelWindow::setFullScreenMode(bool on) {
     if (hasTitleBar() && on) recreateWindow();
     rux::toolkit::setFullScreen(*this, on);
     if (hasTitleBar() && !on) recreateWindow();
+    // The content lays itself out again: the patcher frame gives the toolbar no room in full screen.
+    if (auto *content = getContentComponent()) content->resized();
 }
 
 void RuxTopLevelWindow::updateTitle() {
