@@ -12,6 +12,7 @@
 
 #include "app/jmenu.h"
 #include "bench_toolkit.h"
+#include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_jmenu.h"

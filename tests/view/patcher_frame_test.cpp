@@ -254,4 +254,35 @@ TEST_F(FrameErrors, AClickOnAnErrorOfASubpatchersObjectOpensItTingesTheObjectAnd
     EXPECT_EQ(frame()->getMessageBar()->getHeight(), 0);
 }
 
+TEST_F(FrameErrors, TheFindBarMovesTheCanvasDownButKeepsTheSamePatcherAreaInTheWindow) {
+    // A patcher taller than the window, scrolled part of the way down.
+    load(ruxtest::newobj_json("a", "lprobe a", 10, 10) + "," + ruxtest::newobj_json("z", "lprobe z", 10, 1000));
+    PatcherFrameComponent *f = frame();
+    f->setSize(400, 300);
+    canvas->updateCanvasBounds();
+    canvas->scrollToPoint(0, 200, false);
+    ASSERT_NE(f->getFindBar(), nullptr);
+    EXPECT_FALSE(f->isFindBarVisible());
+    const t_rect before = canvas->getVisibleCanvasRect();
+    EXPECT_EQ(canvas->getY(), 0);
+    f->showFindBar(true, false);
+    EXPECT_TRUE(f->isFindBarVisible());
+    EXPECT_FALSE(f->getFindBar()->isSelectAllShown());
+    EXPECT_EQ(f->getFindBar()->getBounds(), R(0, 0, 400, 26));
+    EXPECT_EQ(canvas->getBounds(), R(0, 26, 400, 274));
+    const t_rect shown = canvas->getVisibleCanvasRect();
+    EXPECT_DOUBLE_EQ(shown.y, before.y + 26);
+    EXPECT_DOUBLE_EQ(shown.y + shown.height, before.y + before.height);
+    EXPECT_DOUBLE_EQ(shown.x, before.x);
+    // Showing it again moves nothing; hiding it puts the canvas back where it was.
+    f->showFindBar(true, true);
+    EXPECT_TRUE(f->getFindBar()->isSelectAllShown());
+    EXPECT_DOUBLE_EQ(canvas->getVisibleCanvasRect().y, shown.y);
+    f->showFindBar(false, true);
+    EXPECT_EQ(canvas->getBounds(), R(0, 0, 400, 300));
+    const t_rect after = canvas->getVisibleCanvasRect();
+    EXPECT_DOUBLE_EQ(after.y, before.y);
+    EXPECT_DOUBLE_EQ(after.height, before.height);
+}
+
 }  // namespace

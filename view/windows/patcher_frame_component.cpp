@@ -43,6 +43,11 @@ PatcherFrameComponent::PatcherFrameComponent(t_object *owner, juce::Component *c
         addChildComponent(canvas);
         canvas->addComponentListener(this);
     }
+    // The find bar of a patcher window (with its select-all button), hidden until asked for; it
+    // tells the view what it is asked.
+    findBar = std::make_unique<FindComponent>(true);
+    findBar->setOwner(view);
+    addChildComponent(findBar.get());
     // The toolbar of the view's "toolbarid": a definition without items makes none, and the view
     // then shows none.
     toolbar = std::make_unique<PatcherToolbarComponent>(view);
@@ -76,6 +81,7 @@ PatcherFrameComponent::~PatcherFrameComponent() {
     }
     toolbar.reset();
     messageBar.reset();
+    findBar.reset();
 }
 
 bool PatcherFrameComponent::setActive(bool on) {
@@ -121,16 +127,22 @@ void PatcherFrameComponent::visibilityChanged() {
 }
 
 void PatcherFrameComponent::showFindBar(bool show, bool selectAll) {
-    // No find bar yet: the frame keeps its slot empty and the canvas where it is.
-    if (!findBar) return;
-    (void)selectAll;
     auto *pc = dynamic_cast<PatcherComponent *>(canvas);
     PatcherViewport *vp = pc ? pc->getViewport() : nullptr;
     const bool was = findBar->isVisible();
+    // Where the view stands (the target of a running scroll animation).
     const juce::Point<int> position = vp ? vp->getEffectiveViewPosition() : juce::Point<int>();
+    findBar->setShown(selectAll);
     findBar->setVisible(show);
+    if (show) findBar->focusSearchField();
     resized();
-    if (vp && was != show) vp->scrollTo(position.translated(0, show ? kFindBarHeight : -kFindBarHeight), false);
+    // The canvas moved down (or up) by the bar's height: the patcher keeps its place in the window.
+    if (!vp || was == show) return;
+    const int dy = show ? FindComponent::kHeight : -FindComponent::kHeight;
+    const juce::Point<int> target = position.translated(0, dy);
+    double cx = 0, cy = 0;
+    pc->contentToPatcher(vp->getViewedComponent(), target, &cx, &cy);
+    pc->scrollToPoint(cx, cy, false);
 }
 
 void PatcherFrameComponent::showPatcherError() {

@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "rux_object.h"
+#include "graphics/findbar/find_component.h"
 #include "view/windows/message_bar_component.h"
 
 class PatcherToolbarComponent;
@@ -14,8 +15,6 @@ class PatcherFrameComponent : public juce::Component,
                               private juce::ComponentListener,
                               public MessageBarComponentListener {
 public:
-    static constexpr int kFindBarHeight = 26;
-
     // The canvas stays the view's: the frame shows it and lets go of it when it goes.
     PatcherFrameComponent(t_object *view, juce::Component *canvas);
     ~PatcherFrameComponent() override;
@@ -24,7 +23,7 @@ public:
     juce::Component *getCanvas() const { return canvas; }
     MessageBarComponent *getMessageBar() const { return messageBar.get(); }
     PatcherToolbarComponent *getToolbar() const { return toolbar.get(); }
-    juce::Component *getFindBar() const { return findBar; }
+    FindComponent *getFindBar() const { return findBar.get(); }
 
     // The window's activity as the view was last told ("activate"); true when it changed. The
     // toolbar hears it too.
@@ -42,7 +41,7 @@ public:
     // under it by its height but keeps the same patcher area where it was in the window.
     void showFindBar(bool show, bool selectAll);
     bool isFindBarVisible() const { return findBar && findBar->isVisible(); }
-    int getFindBarHeight() const { return isFindBarVisible() ? kFindBarHeight : 0; }
+    int getFindBarHeight() const { return isFindBarVisible() ? FindComponent::kHeight : 0; }
     // The patcher's first error in the message bar ("obtrusiveerror"); none hides the bar.
     void showPatcherError();
     int getMessageBarHeight() const { return messageBar ? messageBar->getHeight() : 0; }
@@ -65,7 +64,7 @@ private:
     t_object *view;
     int toolbarHeight = 26;
     juce::Component *canvas;
-    juce::Component *findBar = nullptr;
+    std::unique_ptr<FindComponent> findBar;
     std::unique_ptr<PatcherToolbarComponent> toolbar;
     std::unique_ptr<MessageBarComponent> messageBar;
     bool active = false;
