@@ -1,6 +1,10 @@
 // Entry point of the test programs: starts the runtime once for the whole program.
 #include <gtest/gtest.h>
 
+#if defined(RUX_ASAN)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <cstdlib>
 #include <string>
 
@@ -37,5 +41,12 @@ private:
 int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new RuntimeEnvironment);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#if defined(RUX_ASAN)
+    // Leaks are looked for while the program's threads still wait in their loops. At exit the
+    // worker threads of the GL and toolkit libraries may be ending while the check stops every
+    // thread, and the check itself then crashes instead of reporting.
+    __lsan_do_leak_check();
+#endif
+    return result;
 }

@@ -37,7 +37,7 @@ bool fits(const t_pxm_gl_texture *x, long w, long h) {
 }
 
 void set_dim(t_pxm_gl_texture *x, long w, long h) {
-    const t_atom_long dim[2] = {w, h};
+    const t_atom_long dim[2] = {static_cast<t_atom_long>(w), static_cast<t_atom_long>(h)};
     pxm_attr_setlong_array(x, sym("dim"), 2, dim);
 }
 
