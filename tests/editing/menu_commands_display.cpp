@@ -131,6 +131,8 @@ TEST_F(MenuCommands, EveryEditingCommandRunsFromItsMenuAndItsKey) {
          }},
         {"Zoom In", ctrl('='), nullptr, [](Document &d) { EXPECT_DOUBLE_EQ(d.canvas->getZoom(), 1.25); }},
         {"Zoom Out", ctrl('-'), nullptr, [](Document &d) { EXPECT_DOUBLE_EQ(d.canvas->getZoom(), 0.75); }},
+        {"Find...", ctrl('f'), nullptr,
+         [](Document &d) { EXPECT_EQ(reinterpret_cast<rux::t_patcherview *>(d.view)->findbarshown, 1); }},
     };
     for (const Case &c : cases)
         for (bool fromKey : {false, true}) run(c, fromKey);
@@ -193,6 +195,7 @@ TEST_F(MenuCommands, GreyedWhereTheyCannotRun) {
         {"Zoom to 100%", {}, nullptr, nullptr},
         {"Select All", ctrl('a'), [](Document &d) { object_attr_setlong(d.view, gensym("locked"), 1); }, nullptr},
         {"New Object", ctrl('1'), [](Document &d) { object_attr_setlong(d.view, gensym("locked"), 1); }, nullptr},
+        {"Find...", ctrl('f'), [](Document &d) { object_attr_setlong(d.view, gensym("locked"), 1); }, nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "app/jmenu.h"
 #include "rux_atom.h"
@@ -131,6 +132,16 @@ void *cmd_zoom(View *x, t_symbol *s, long, t_atom *, t_atom *) {
     return nullptr;
 }
 
+// Find opens the find bar of an unlocked patcher window on the text searched for last.
+void *enabler_find(View *x, t_symbol *) { return answer(x->frame && x->extras && !x->locked); }
+
+void *cmd_find(View *x, t_symbol *s, long, t_atom *, t_atom *) {
+    if (!enabler_find(x, s)) return nullptr;
+    const std::string text = x->extras->findtext;
+    object_method(x, gensym("executefind"), text.c_str());
+    return nullptr;
+}
+
 // "popupmenu" (menu, y, x): the menu pops up at the screen point for the view's window; a chosen
 // item runs for that window, as from its menu bar.
 void *m_popupmenu(View *x, t_jmenu *menu, long top, long left) {
@@ -173,6 +184,7 @@ void patcherview_addmenucommands(t_class *c) {
                     {"selectall", cmd_selectall, enabler_selectall},
                     {"edit", cmd_edit, enabler_edit},
                     {"newobject", cmd_newobject, enabler_newobject},
+                    {"find", cmd_find, enabler_find},
                     {"zoomin", cmd_zoom, enabler_zoom},
                     {"zoomout", cmd_zoom, enabler_zoom},
                     {"zoomnormal", cmd_zoom, enabler_zoom}};
