@@ -81,7 +81,11 @@ void click_at(juce::Point<int> p) {
     XCloseDisplay(display);
 }
 
-TEST_F(ColourSelectorWindow, AClickOutsideEndsTheRun) {
+// In a process of its own: after an earlier selector's run in the same process, the click through
+// the server is not always seen by the next one (not yet understood).
+class ColourSelectorWindowIsolated : public ColourSelectorWindow {};
+
+TEST_F(ColourSelectorWindowIsolated, AClickOutsideEndsTheRun) {
     ColourSelectorWithSwatches selector;
     bool wasModal = false;
     int tries = 0;

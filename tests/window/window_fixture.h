@@ -51,6 +51,8 @@ inline const char *reference_file() { return RUX_VIEW_TEST_DATA "/hello_window.p
 // Pixels that may differ from the reference (ImageMagick's count of pixels further apart than
 // 10 %): room for a few antialiased text edges, not for a missing box or cord.
 constexpr long kPixelBudget = 60;
+// The height of the toolbar a patcher window shows under the patcher.
+constexpr int kToolbarHeight = 26;
 
 struct Rect {
     double x = 0, y = 0, width = 0, height = 0;

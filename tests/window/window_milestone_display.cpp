@@ -94,7 +94,8 @@ TEST(WindowMilestone, TheProgramShowsThePatcherInItsWindowAndEndsOnSigterm) {
     EXPECT_EQ(listed.rect.x, file.rect.x);
     EXPECT_EQ(listed.rect.y, file.rect.y);
     EXPECT_EQ(listed.rect.width, file.rect.width);
-    EXPECT_EQ(listed.rect.height, file.rect.height);
+    // The window holds the patcher's area and, under it, the toolbar.
+    EXPECT_EQ(listed.rect.height, file.rect.height + kToolbarHeight);
 
     // The first pictures may come before the canvas has painted: take it again until it matches
     // or a few seconds have gone by.
