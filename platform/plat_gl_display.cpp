@@ -100,21 +100,23 @@ const Format *format(int index) {
     return &d.formats[static_cast<size_t>(index) - 1];
 }
 
+// The registries live as long as the process: objects still open at exit stay known to them
+// (and to the leak checker) while static destructors run.
 Registry<plat_gl_device> &devices() {
-    static Registry<plat_gl_device> r;
-    return r;
+    static auto *r = new Registry<plat_gl_device>;
+    return *r;
 }
 Registry<plat_gl_context> &contexts() {
-    static Registry<plat_gl_context> r;
-    return r;
+    static auto *r = new Registry<plat_gl_context>;
+    return *r;
 }
 Registry<plat_gl_bitmap> &bitmaps() {
-    static Registry<plat_gl_bitmap> r;
-    return r;
+    static auto *r = new Registry<plat_gl_bitmap>;
+    return *r;
 }
 Registry<plat_gl_pbuffer> &pbuffers() {
-    static Registry<plat_gl_pbuffer> r;
-    return r;
+    static auto *r = new Registry<plat_gl_pbuffer>;
+    return *r;
 }
 
 }  // namespace gl
