@@ -59,10 +59,10 @@ bool take_window(const Rect &r, const std::string &file) {
     return ok;
 }
 
-// The part of the window below its menu bar.
+// The part of the window between its menu bar and its toolbar: the patcher.
 Rect below_bar(Rect r) {
     r.y += RuxTopLevelWindow::kMenuBarHeight;
-    r.height -= RuxTopLevelWindow::kMenuBarHeight;
+    r.height -= RuxTopLevelWindow::kMenuBarHeight + kToolbarHeight;
     return r;
 }
 
