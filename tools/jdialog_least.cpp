@@ -46,7 +46,7 @@ extern "C" long jdialog_edittext(t_object *, const char *text, char **result) {
         edited = g_editanswer;
     } else {
         juce::String shown = juce::String::fromUTF8(text ? text : "");
-        if (!ModalEditorWindow::run("menubar script", shown)) return -1;
+        if (!ModalEditorWindow::run(nullptr, "menubar script", shown)) return -1;
         edited = shown.toStdString();
     }
     if (result && !copy_out(edited, result)) return -1;

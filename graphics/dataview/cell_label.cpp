@@ -341,7 +341,7 @@ void LabelCustomComponent::buttonClicked(juce::Button *) {
         char description[512];
         view.getCellDescription(row, columnId, description);
         juce::String text = label.getText();
-        const bool done = cell_runeditor(plat::juce_text(description), text);
+        const bool done = cell_runeditor(this, plat::juce_text(description), text);
         // The control may be gone after the modal run: nothing of it is touched then.
         if (!alive || !done) return;
         label.setText(text, juce::dontSendNotification);

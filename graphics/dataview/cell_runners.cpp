@@ -102,8 +102,8 @@ void cell_runcolour(ColourSelectorWithSwatches &selector, juce::Component &nextT
         builtin_colour(selector, nextTo);
 }
 
-bool cell_runeditor(const juce::String &title, juce::String &text) {
-    return g_editor ? g_editor(title, text) : ModalEditorWindow::run(title, text);
+bool cell_runeditor(juce::Component *nextTo, const juce::String &title, juce::String &text) {
+    return g_editor ? g_editor(nextTo, title, text) : ModalEditorWindow::run(nextTo, title, text);
 }
 
 bool cell_runfile(bool folder, const t_fourcc *types, long count, juce::String &chosen) {

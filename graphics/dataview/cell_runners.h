@@ -18,8 +18,9 @@ using CellPopupRunner = std::function<int(juce::PopupMenu &menu, juce::Point<int
 // Runs the selector modally next to the component; the selector announces every change of its
 // colour to its change listeners while it runs.
 using CellColourRunner = std::function<void(ColourSelectorWithSwatches &selector, juce::Component &nextTo)>;
-// Runs the modal text editor with the title on the text; true with the new text when confirmed.
-using CellEditorRunner = std::function<bool(const juce::String &title, juce::String &text)>;
+// Runs the modal text editor beside the component with the title on the text; true with the new
+// text when confirmed.
+using CellEditorRunner = std::function<bool(juce::Component *nextTo, const juce::String &title, juce::String &text)>;
 // Chooses a folder (`folder` set) or a file of the types; true with the full name chosen.
 using CellFileRunner = std::function<bool(bool folder, const t_fourcc *types, long count, juce::String &chosen)>;
 // Chooses a file to write, proposing the name; true with the full name chosen.
@@ -34,7 +35,7 @@ void cell_setsaverunner(CellSaveRunner runner);
 
 int cell_runpopup(juce::PopupMenu &menu, juce::Point<int> screen);
 void cell_runcolour(ColourSelectorWithSwatches &selector, juce::Component &nextTo);
-bool cell_runeditor(const juce::String &title, juce::String &text);
+bool cell_runeditor(juce::Component *nextTo, const juce::String &title, juce::String &text);
 bool cell_runfile(bool folder, const t_fourcc *types, long count, juce::String &chosen);
 bool cell_runsave(const juce::String &proposed, const t_fourcc *types, long count, juce::String &chosen);
 

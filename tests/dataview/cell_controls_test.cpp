@@ -361,15 +361,18 @@ TEST_F(Cells, ModalEditorResultBecomesAnEdit) {
     st().value = {Sy("old")};
     auto *cell = make<LabelCustomComponent>(2, 0x8 | 0x40);
     ASSERT_NE(cell->getSideButton(), nullptr);
-    rux::cell_seteditorrunner([](const juce::String &, juce::String &text) {
+    juce::Component *besideOf = nullptr;
+    rux::cell_seteditorrunner([&](juce::Component *nextTo, const juce::String &, juce::String &text) {
+        besideOf = nextTo;
         text = "new";
         return true;
     });
     st().log.clear();
     cell->buttonClicked(cell->getSideButton());
     EXPECT_EQ(changes(), (std::vector<std::string>{"begin", "value new", "end"}));
+    EXPECT_EQ(besideOf, cell);
     // Deleted while the editor runs: nothing of it is touched, nothing is sent.
-    rux::cell_seteditorrunner([&](const juce::String &, juce::String &text) {
+    rux::cell_seteditorrunner([&](juce::Component *, const juce::String &, juce::String &text) {
         control.reset();
         text = "late";
         return true;
