@@ -113,7 +113,7 @@ using SysmidiPopup = long (*)(t_hmenu menu, long top, long left);
 void sysmidi_setpopup(SysmidiPopup popup);
 // Posts the port lists ("info" of midiout).
 void sysmidi_printports();
-// The MIDI setup window, made on first use when `make` is set and kept for the process.
+// The MIDI setup window, made when `make` is set and none is open (closing it frees it).
 t_object *sysmidi_setupwindow(bool make);
 // The port of the list with that channel offset, or null.
 t_sysmidi_port *sysmidi_offsettoport(long offset, short isinput);

@@ -10,7 +10,7 @@
 #include "rux_patcher.h"
 #include "system/midi_objects.h"
 #include "system/sysmidi.h"
-#include "tools/midisetup_least.h"
+#include "tools/midisetup/midisetup.h"
 
 namespace rux {
 
@@ -86,30 +86,44 @@ void *m_pclose(t_sysmidi *x) {
     return nullptr;
 }
 
+// A letter is 0 (none) or 1 to 26, an offset 0 to 304 by 16: other values are refused rather
+// than cut to 16 bits.
+bool abbrev_ok(t_sysmidi *x, long value) {
+    if (value >= 0 && value <= 26) return true;
+    object_error(&x->ob, "abbrev %ld: not 0 to 26", value);
+    return false;
+}
+
+bool offset_ok(t_sysmidi *x, long value) {
+    if (value >= 0 && value <= 304 && value % 16 == 0) return true;
+    object_error(&x->ob, "offset %ld: not 0 to 304 in steps of 16", value);
+    return false;
+}
+
 void *m_abbrev(t_sysmidi *x, t_symbol *which, long index, long value) {
     sysmidi_startpending();
-    if (driver_count(x) == 0) return nullptr;
+    if (driver_count(x) == 0 || !abbrev_ok(x, value)) return nullptr;
     if (t_sysmidi_port *p = port_at(list_of(which), index)) p->abbrev = static_cast<int16_t>(value);
     return nullptr;
 }
 
 void *m_offset(t_sysmidi *x, t_symbol *which, long index, long value) {
     sysmidi_startpending();
-    if (driver_count(x) == 0) return nullptr;
+    if (driver_count(x) == 0 || !offset_ok(x, value)) return nullptr;
     if (t_sysmidi_port *p = port_at(list_of(which), index)) p->offset = static_cast<int16_t>(value);
     return nullptr;
 }
 
 void *m_portabbrev(t_sysmidi *x, t_symbol *which, t_symbol *name, long value) {
     sysmidi_startpending();
-    if (driver_count(x) == 0) return nullptr;
+    if (driver_count(x) == 0 || !abbrev_ok(x, value)) return nullptr;
     if (t_sysmidi_port *p = port_named(list_of(which), name)) p->abbrev = static_cast<int16_t>(value);
     return nullptr;
 }
 
 void *m_portoffset(t_sysmidi *x, t_symbol *which, t_symbol *name, long value) {
     sysmidi_startpending();
-    if (driver_count(x) == 0) return nullptr;
+    if (driver_count(x) == 0 || !offset_ok(x, value)) return nullptr;
     if (t_sysmidi_port *p = port_named(list_of(which), name)) p->offset = static_cast<int16_t>(value);
     return nullptr;
 }
@@ -349,13 +363,6 @@ void sysmidi_addmessages() {
     oldclass_addmess(reinterpret_cast<t_method>(m_getoutports), gensym("getoutports"), A_CANT, 0);
 }
 
-t_object *sysmidi_setupwindow(bool make) {
-    static t_object *window = nullptr;
-    if (!window && make) {
-        midisetup_initclass();
-        window = midisetup_new();
-    }
-    return window;
-}
+t_object *sysmidi_setupwindow(bool make) { return midisetup_get(make); }
 
 }  // namespace rux

@@ -98,6 +98,24 @@ TEST_F(Sysmidi, WithoutDriversItSaysSoAndHasNoPorts) {
     EXPECT_EQ(rux::sysmidi_dequeuepacket(nullptr, nullptr, nullptr, nullptr), -1);
 }
 
+TEST_F(Sysmidi, LettersAndOffsetsOutsideTheirMenusAreRefused) {
+    ASSERT_NE(ruxtest::midi_loopback(), nullptr);
+    tell("abbrev", {sym("innum"), num(0), num(2)});
+    tell("offset", {sym("outnum"), num(0), num(48)});
+    // Each would wrap or land between channels if cut to 16 bits.
+    tell("abbrev", {sym("innum"), num(0), num(65536 + 3)});
+    tell("portabbrev", {sym("innum"), sym("loopback 1"), num(27)});
+    tell("offset", {sym("outnum"), num(0), num(65536 + 16)});
+    tell("portoffset", {sym("outnum"), sym("loopback 1"), num(20)});
+    tell("offset", {sym("outnum"), num(0), num(-16)});
+    EXPECT_EQ(static_cast<int>(inport(0)->abbrev), 2);
+    EXPECT_EQ(static_cast<int>(outport(0)->offset), 48);
+    EXPECT_TRUE(console.contains("abbrev 65539: not 0 to 26"));
+    EXPECT_TRUE(console.contains("offset 65552: not 0 to 304 in steps of 16"));
+    tell("portoffset", {sym("outnum"), sym("loopback 1"), num(304)});
+    EXPECT_EQ(static_cast<int>(outport(0)->offset), 304);
+}
+
 TEST_F(Sysmidi, DriversThatRefuseOrLackTheInfoMethodAreSkipped) {
     EXPECT_EQ(fake_driver("refusing_driver", 0), nullptr);
     EXPECT_FALSE(rux::sysmidi_hasdrivers());
