@@ -218,8 +218,4 @@ RUX_API void xmltree_document_xmlparse_cdata_start(void *d) {
 
 RUX_API void xmltree_document_xmlparse_cdata_end(void *d) { xmltree_document_xmlparse_element_end(d, nullptr); }
 
-RUX_API void xmltree_document_xmlparse_default(void *, const char *, int) {}
-RUX_API void xmltree_document_xmlparse_doctype_start(void *, const char *, const char *, const char *, int) {}
-RUX_API void xmltree_document_xmlparse_doctype_end(void *) {}
-
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_sysparallel.h"
+#include "rux_zeroanswer.h"
 #include "platform/plat_thread.h"
 #include "system/sysparallel_pool.h"
 
@@ -19,9 +20,6 @@ namespace {
 
 t_class *g_task_class = nullptr;
 t_class *g_worker_class = nullptr;
-
-// The worker's free method: a worker owns nothing.
-void sysparallel_worker_free(t_sysparallel_worker *) {}
 
 void add_offset_attr(t_class *c, const char *name, const char *type, size_t offset) {
     class_addattr(c, attr_offset_new(name, gensym(type), 0, nullptr, nullptr, static_cast<long>(offset)));
@@ -43,6 +41,7 @@ void register_classes() {
     class_register(gensym("nobox"), task);
 
     t_class *worker = class_new("sysparallel_worker", reinterpret_cast<t_method>(sysparallel_worker_new),
+                                // A worker owns nothing: its free method is the empty operation.
                                 reinterpret_cast<t_method>(sysparallel_worker_free),
                                 static_cast<long>(sizeof(t_sysparallel_worker)), nullptr, A_CANT, 0);
     class_addmethod(worker, reinterpret_cast<t_method>(sysparallel_worker_execute), "execute", 0);

@@ -231,3 +231,27 @@ TEST(Exports, DataViewsExportTheirInterfaceOnly) {
 }
 
 }  // namespace
+
+// The common empty operation: one function under twenty names, answering 0 whatever it is given.
+TEST(Exports, TwentyNamesOfTheEmptyOperationShareOneAddress) {
+    ASSERT_NE(library(), nullptr);
+    const char *names[] = {"GWorldFromPict", "appbuilder_keyword", "appbuilder_register", "finder_addclass",
+                           "helpstring", "hilite_clearall", "hilite_settarget", "jpopupmenu_addownerdrawitem",
+                           "notify_free", "path_setpermanent", "sysmenu_delete", "sysmenu_insertsubmenu",
+                           "sysmenu_setfont", "sysmenu_setshortcut", "sysparallel_worker_free",
+                           "systext_ansitomac", "systext_mactoansi", "xmltree_document_xmlparse_default",
+                           "xmltree_document_xmlparse_doctype_end", "xmltree_document_xmlparse_doctype_start"};
+    void *first = dlsym(library(), names[0]);
+    ASSERT_NE(first, nullptr);
+    char text[] = "text";
+    for (const char *name : names) {
+        void *fn = dlsym(library(), name);
+        EXPECT_EQ(fn, first) << name;
+        if (!fn) continue;
+        // Called as a method would be: a receiver and words of any kind.
+        auto call = reinterpret_cast<long (*)(void *, ...)>(fn);
+        EXPECT_EQ(call(text, 7L, 2.5, text, -1L), 0) << name;
+        EXPECT_STREQ(text, "text") << name;
+        EXPECT_EQ(reinterpret_cast<long (*)()>(fn)(), 0) << name;
+    }
+}

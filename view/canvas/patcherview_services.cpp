@@ -17,6 +17,7 @@
 #include "view/canvas/box_component.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview.h"
+#include "view/empty_operation.h"
 #include "view/windows/patcher_frame_component.h"
 
 namespace rux {
@@ -176,8 +177,6 @@ void *m_recreate(View *x, t_symbol *msg) {
 void *m_recreate_vis(View *x) { return m_recreate(x, gensym("recreate_vis")); }
 void *m_recreate_invis(View *x) { return m_recreate(x, gensym("recreate_invis")); }
 
-void *m_nothing(View *) { return nullptr; }
-
 // ---- the canvas: coordinates, scrolling, contained components ----
 
 void *m_screentocanvas(View *x, long sx, long sy, double *cx, double *cy) {
@@ -271,11 +270,11 @@ void patcherview_addservices(t_class *c) {
     class_addmethod(c, as_method(m_select), "select", A_CANT, 0);
     class_addmethod(c, as_method(m_recreate_vis), "recreate_vis", A_CANT, 0);
     class_addmethod(c, as_method(m_recreate_invis), "recreate_invis", A_CANT, 0);
-    class_addmethod(c, as_method(m_nothing), "atbclick", A_CANT, 0);
+    class_addmethod(c, empty_operation(), "atbclick", A_CANT, 0);
     // Selectors the view takes and does nothing with.
     for (const char *s : {"saveboxprototype", "listprototypes", "listboxprototype", "applyboxprototype",
                           "listboxcontextitems", "boxcontextitems"})
-        class_addmethod(c, as_method(m_nothing), s, A_CANT, 0);
+        class_addmethod(c, empty_operation(), s, A_CANT, 0);
     class_addmethod(c, as_method(m_screentocanvas), "screentocanvas", A_CANT, 0);
     class_addmethod(c, as_method(m_canvastoscreen), "canvastoscreen", A_CANT, 0);
     class_addmethod(c, as_method(m_scrollto), "scrollto", A_CANT, 0);
