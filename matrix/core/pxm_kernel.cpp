@@ -12,7 +12,7 @@
 #include "matrix/core/java/pxm_java.h"
 #include "matrix/core/pxm_kernel_methods.h"
 #include "matrix/core/pxm_parallel_internal.h"
-#include "matrix/core/pxm_probe_least.h"
+#include "matrix/core/pxm_probe.h"
 #include "matrix/core/pxm_settings.h"
 #include "pxm_wrapper.h"
 #include "rux_attr.h"

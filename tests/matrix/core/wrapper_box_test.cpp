@@ -16,7 +16,7 @@
 #include "pxm_test_util.h"
 #include "pxm_wrapper.h"
 #include "app/loader.h"
-#include "matrix/core/pxm_probe_least.h"
+#include "matrix/core/pxm_probe.h"
 #include "app/main_idletick.h"
 #include "rux_attr.h"
 #include "rux_class.h"
@@ -514,6 +514,83 @@ TEST_F(Box, OneBoxIsProbedAtATimeUntilItEndsOrIsFreed) {
     drop(b);
     EXPECT_EQ(pxm::probe_current(), nullptr) << "freeing the probed box stops the probe";
     EXPECT_EQ(start(rux_pxm_obex_pxmob_get(a)), nullptr) << "no operator box";
+}
+
+// The probe window as the cord probe's deliveries find it: a recorder bound to the receive name.
+struct ProbeWindow {
+    explicit ProbeWindow(std::vector<std::string> &lines) {
+        rec = static_cast<Recorder *>(object_alloc(recorder_class()));
+        rec->lines = &lines;
+        rec->tag = "window";
+        gensym("__pxm_matrix_probe_receive")->thing = rec;
+    }
+    ~ProbeWindow() {
+        gensym("__pxm_matrix_probe_receive")->thing = nullptr;
+        freeobject(rec);
+    }
+    Recorder *rec;
+};
+
+using ProbeValueFn = void *(*)(void *, void *, long);
+
+TEST_F(Box, AProbedOutputsMatrixNameReachesTheWindowEvery100Ms) {
+    rux::SchedHarness harness;
+    void *a = make();
+    void *b = make();
+    ProbeWindow window(lines);
+    t_method start = zgetfn(static_cast<t_object *>(a), gensym("pxm_matrix_startprobe"));
+    auto value = reinterpret_cast<ProbeValueFn>(zgetfn(static_cast<t_object *>(a), gensym("pxm_matrix_probevalue")));
+    ASSERT_TRUE(start && value);
+    const std::string a_out2 = std::string("window pxm_matrix ") + io_name(a, false, 2)->name;
+    const std::string b_out1 = std::string("window pxm_matrix ") + io_name(b, false, 1)->name;
+
+    EXPECT_EQ(start(a), a);
+    value(a, nullptr, 1);
+    harness.run(100, 10);  // one second
+    const auto heard = std::count(lines.begin(), lines.end(), a_out2);
+    EXPECT_GE(heard, 9);
+    EXPECT_LE(heard, 11);
+    EXPECT_EQ(static_cast<long>(lines.size()), heard) << "only output 2's name";
+
+    // A start on another box stops the first; values follow the new one.
+    lines.clear();
+    EXPECT_EQ(start(b), b);
+    harness.run(30, 10);
+    EXPECT_TRUE(lines.empty());
+    value(b, nullptr, 0);
+    harness.run(30, 10);
+    EXPECT_FALSE(lines.empty());
+    EXPECT_EQ(static_cast<long>(std::count(lines.begin(), lines.end(), b_out1)), static_cast<long>(lines.size()));
+
+    // Outlets before the first or past the last deliver nothing.
+    for (long bad : {-1L, -2L, 7L}) {
+        value(b, nullptr, bad);
+        lines.clear();
+        harness.run(30, 10);
+        EXPECT_TRUE(lines.empty()) << bad;
+    }
+
+    // Freeing the probed box stops the cycle.
+    value(b, nullptr, 0);
+    drop(b);
+    lines.clear();
+    harness.run(30, 10);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(pxm::probe_current(), nullptr);
+}
+
+TEST_F(Box, ShowingTheProbeAsksTheControlObjectToOpenTheWindowPatcher) {
+    auto show = reinterpret_cast<void (*)()>(gensym("matrixprobe_show")->thing);
+    ASSERT_NE(show, nullptr);
+    void *saved = gensym("rux")->thing;
+    auto *control = static_cast<Recorder *>(object_alloc(recorder_class()));
+    control->lines = &lines;
+    control->tag = "rux";
+    gensym("rux")->thing = control;
+    show();
+    gensym("rux")->thing = saved;
+    freeobject(control);
+    EXPECT_EQ(lines, (std::vector<std::string>{"rux openfilefront __pxm_matrix_probe_window_ptr pxm_matrix_probe.ruxpat"}));
 }
 
 // ---- freeing ----
