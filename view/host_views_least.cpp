@@ -4,6 +4,5 @@ namespace rux {
 
 void livewind_initclass() {}
 void jweb_initclass() {}
-void jpatcherholder_initclass() {}
 
 }  // namespace rux
