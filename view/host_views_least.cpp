@@ -2,7 +2,6 @@
 
 namespace rux {
 
-void livewind_initclass() {}
 void jweb_initclass() {}
 
 }  // namespace rux
