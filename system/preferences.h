@@ -15,6 +15,11 @@ namespace rux {
 // maker folder is made whatever `create` says; the last folder only with `create`. 0 with the
 // folder's path id, or -1.
 short preferences_getpath(const char *name, bool create, short *path);
+// The user's application-data folder ($XDG_CONFIG_HOME, else ~/.config), "" without a home.
+std::string preferences_appdatafolder();
+// The maker folder "Orvane" in it, made (mode 0700) when missing: its full name, or "" (with
+// the platform's error number in *err when it could not be made, 0 when there is no home).
+std::string preferences_makerfolder(int *err);
 // The full name of that folder without making anything ("" when there is no home folder).
 std::string preferences_foldername(const char *name);
 // Makes the folder as preferences_getpath does, before the path table exists: its full name,

@@ -61,6 +61,20 @@ bool write_all(int fd, const std::string &text) {
 
 namespace rux {
 
+std::string preferences_appdatafolder() { return appdata_folder(); }
+
+std::string preferences_makerfolder(int *err) {
+    if (err) *err = 0;
+    std::string base = appdata_folder();
+    if (base.empty()) return base;
+    std::string maker = base + "/" + kMakerFolder;
+    if (!make_folders(maker)) {
+        if (err) *err = errno ? errno : EIO;
+        return std::string();
+    }
+    return maker;
+}
+
 std::string preferences_foldername(const char *name) {
     std::string base = appdata_folder();
     if (base.empty()) return base;

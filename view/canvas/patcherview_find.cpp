@@ -233,11 +233,13 @@ void *m_findresults2clicked(View *x, double sx, double sy) {
     return nullptr;
 }
 
-// A copy of the find text in a new block the caller frees; nothing without a frame.
+// A copy of the find bar's text in a new block the caller frees; nothing without a frame.
 void *m_getfindtext(View *x, char **out) {
     if (!out) return nullptr;
     *out = nullptr;
     if (!x->frame || !x->extras) return nullptr;
+    // The bar may talk to another object (a web box), which asks for the text it typed.
+    if (FindComponent *bar = findbar_of(x)) x->extras->findtext = bar->getText().toStdString();
     const std::string &t = x->extras->findtext;
     *out = static_cast<char *>(sysmem_newptr(static_cast<t_ptr_size>(t.size() + 1)));
     if (*out) std::memcpy(*out, t.c_str(), t.size() + 1);
@@ -277,6 +279,25 @@ void *m_findenableselectall(View *) { return patcherview_answer(1); }
 }  // namespace
 
 void patcherview_find_setmenushower(PatcherViewFindMenuShower shower) { g_menushower = shower; }
+
+t_object *patcherview_find_lockedowner(t_patcherview *x) {
+    t_object *master = x ? x->findmaster : nullptr;
+    if (!master || !rux_object_isalive(master)) return nullptr;
+    return object_attr_getlong(master, gensym("enablefind")) ? master : nullptr;
+}
+
+void patcherview_find_openfor(t_patcherview *x, t_object *owner) {
+    if (!x->frame || !x->extras || !owner) return;
+    const bool selectall = object_method(owner, gensym("find_enableselectall")) != nullptr;
+    x->frame->showFindBar(true, selectall);
+    x->findbarshown = 1;
+    if (FindComponent *bar = findbar_of(x)) {
+        bar->setOwner(owner);
+        bar->setResultText(1, {});
+        bar->setResultText(2, {});
+        bar->setStepButtonsEnabled(true);
+    }
+}
 
 void patcherview_find_clear(t_patcherview *x) {
     if (x->findresults) sysmem_freeptr(x->findresults);

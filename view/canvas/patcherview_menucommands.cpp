@@ -16,6 +16,7 @@
 #include "rux_symbol.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview_find.h"
 
 namespace rux {
 
@@ -132,11 +133,21 @@ void *cmd_zoom(View *x, t_symbol *s, long, t_atom *, t_atom *) {
     return nullptr;
 }
 
-// Find opens the find bar of an unlocked patcher window on the text searched for last.
-void *enabler_find(View *x, t_symbol *) { return answer(x->frame && x->extras && !x->locked); }
+// Find opens the find bar of an unlocked patcher window on the text searched for last; in a
+// locked window it opens it for the web box that takes its finds.
+void *enabler_find(View *x, t_symbol *) {
+    return answer(x->frame && x->extras && (!x->locked || patcherview_find_lockedowner(x)));
+}
 
 void *cmd_find(View *x, t_symbol *s, long, t_atom *, t_atom *) {
     if (!enabler_find(x, s)) return nullptr;
+    if (x->locked) {
+        t_object *owner = patcherview_find_lockedowner(x);
+        long shown = 0;
+        object_method(owner, gensym("showfind"), &shown);
+        if (shown) patcherview_find_openfor(x, owner);
+        return nullptr;
+    }
     const std::string text = x->extras->findtext;
     object_method(x, gensym("executefind"), text.c_str());
     return nullptr;

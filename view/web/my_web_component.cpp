@@ -1,0 +1,125 @@
+#include "view/web/my_web_component.h"
+
+#include <algorithm>
+
+#include "rux_post.h"
+#include "rux_symbol.h"
+#include "view/web/web_links.h"
+
+namespace rux {
+
+MyWebComponent::MyWebComponent(juce::Component *viewComponent_, t_jweb *owner_, t_object *view_)
+    : viewComponent(viewComponent_), owner(owner_), url(gensym("")), view(view_) {
+    setInterceptsMouseClicks(true, true);
+    if (owner) scrollbars = owner->scrollbars != 0;
+    if (viewComponent) viewComponent->addComponentListener(this);
+}
+
+MyWebComponent::~MyWebComponent() {
+    if (viewComponent) viewComponent->removeComponentListener(this);
+    if (owner && owner->views) {
+        auto &v = *owner->views;
+        v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    }
+    engine.reset();
+}
+
+bool MyWebComponent::ensureEngine() {
+    if (!engine) {
+        engine = webengine_make(*this);
+        if (engine) {
+            engine->setScrollbars(scrollbars);
+            webComponentChanged();
+        }
+    }
+    return engine != nullptr;
+}
+
+void MyWebComponent::navigateTo(t_symbol *u) {
+    if (!u) return;
+    url = u;
+    if (!ensureEngine() || !engine->navigate(u->name)) webFailed(-1);
+}
+
+void MyWebComponent::reloadPage() {
+    if (engine) engine->reload();
+}
+
+void MyWebComponent::findInPage(const std::string &text, bool forward) {
+    if (engine && !text.empty()) engine->find(text, forward);
+}
+
+bool MyWebComponent::queryEditCommand(WebEdit command) const { return engine && engine->canEdit(command); }
+
+void MyWebComponent::runEditCommand(WebEdit command) {
+    if (engine) engine->edit(command);
+}
+
+void MyWebComponent::setScrollbars(bool on) {
+    scrollbars = on;
+    if (engine) engine->setScrollbars(on);
+}
+
+void MyWebComponent::applyAction(t_jweb *o) {
+    if (!o) return;
+    switch (o->pendingaction) {
+        case JWEB_NAVIGATE: navigateTo(o->url); break;
+        case JWEB_RELOAD: reloadPage(); break;
+        case JWEB_FINDNEXT:
+        case JWEB_FINDPREV:
+            if (o->findtext) findInPage(o->findtext, o->pendingaction == JWEB_FINDNEXT);
+            break;
+        default: break;
+    }
+}
+
+void MyWebComponent::resized() {
+    if (engine)
+        if (juce::Component *c = engine->component()) c->setBounds(getLocalBounds());
+}
+
+t_jweb *MyWebComponent::reportingOwner() const {
+    if (!owner || !owner->views || owner->views->empty() || owner->views->front() != this) return nullptr;
+    return owner;
+}
+
+void MyWebComponent::webTitleChanged(const std::string &title) {
+    if (t_jweb *o = reportingOwner()) jweb_titlechanged(o, title);
+}
+
+void MyWebComponent::webLoaded(const std::string &uri) {
+    if (t_jweb *o = reportingOwner()) jweb_pageloaded(o, web_canonicalurl(uri));
+}
+
+void MyWebComponent::webFailed(long status) {
+    if (t_jweb *o = reportingOwner()) jweb_navfailed(o, status);
+}
+
+void MyWebComponent::webLink(bool toApplication, const std::string &rest, bool fromFile) {
+    if (!owner) return;
+    // Any page may carry such a link: messages to the application come only from the pages
+    // of files on this machine.
+    if (toApplication && !fromFile) {
+        error("jweb: a rux: link of a page not loaded from a file was ignored");
+        return;
+    }
+    jweb_link(owner, toApplication, rest);
+}
+
+void MyWebComponent::webComponentChanged() {
+    if (!engine) return;
+    if (juce::Component *c = engine->component()) {
+        if (c->getParentComponent() != this) addAndMakeVisible(c);
+        c->setBounds(getLocalBounds());
+    }
+}
+
+void MyWebComponent::componentMovedOrResized(juce::Component &, bool, bool wasResized) {
+    if (wasResized && owner) jweb_autosize(owner, view);
+}
+
+void MyWebComponent::componentBeingDeleted(juce::Component &c) {
+    if (&c == viewComponent) viewComponent = nullptr;
+}
+
+}  // namespace rux
