@@ -26,7 +26,7 @@
 #include "system/preferences.h"
 #include "app/textprefs_loadfile.h"
 #include "system/textprefs.h"
-#include "tools/jed_least.h"
+#include "tools/jed/jed.h"
 #include "kernel/object_internal.h"
 #include "patcher/inoutbox.h"
 #include "patcher/bpatcher.h"

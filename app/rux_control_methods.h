@@ -28,6 +28,11 @@ void *closeall(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *refresh(t_object *x);
 // "about": the About window.
 void *about(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "newtext", "runtime_newtext": a new text editor window titled "Untitled" and the count of
+// text windows made so far.
+void *newtext(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "openastext": a file chosen in the open dialog opens in a text editor window.
+void *openastext(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "midisetup": the MIDI setup window, made on first use and kept, to the front.
 void *midisetup(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "minimizeall", "restoreall": every visible document window minimised, frontmost first, or

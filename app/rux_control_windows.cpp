@@ -11,11 +11,15 @@
 #include "tools/console/jruxwindow.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/inspector/inspector.h"
+#include "tools/jed/jed.h"
 #include "system/sysmidi.h"
 #include "app/sysabout.h"
 #include "rux_attr.h"
 #include "rux_jwind.h"
 #include "view/jwind_least.h"
+
+#include <cstdint>
+#include <cstdio>
 
 namespace rux {
 namespace ctl {
@@ -66,6 +70,22 @@ void *refresh(t_object *x) {
 
 void *about(t_object *, t_symbol *, long, t_atom *) {
     sysabout_open();
+    return nullptr;
+}
+
+void *newtext(t_object *, t_symbol *, long, t_atom *) {
+    static int32_t made = 0;  // text windows made by these messages
+    t_object *editor = jed_new(nullptr, 1);
+    if (!editor) return nullptr;
+    char title[32];
+    std::snprintf(title, sizeof(title), "Untitled%ld", static_cast<long>(++made));
+    object_attr_setsym(editor, gensym("title"), gensym(title));
+    object_method(editor, gensym("vis"));
+    return nullptr;
+}
+
+void *openastext(t_object *, t_symbol *, long, t_atom *) {
+    jed_openwithdialog();
     return nullptr;
 }
 

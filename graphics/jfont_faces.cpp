@@ -19,6 +19,7 @@ const struct {
     {"Arial", "Liberation Sans"},     {"Times New Roman", "Liberation Serif"},
     {"Courier New", "Liberation Mono"}, {"Courier", "Liberation Mono"},
     {"Tahoma", "Liberation Sans"},    {"MS Shell Dlg", "Liberation Sans"},
+    {"Lucida Grande", "DejaVu Sans"},
 };
 
 // The installed families by lower-case name, read once.

@@ -14,7 +14,7 @@
 #include "patcher/clipboard.h"
 #include "patcher/clipboard_text.h"
 #include "patcher/jpatcher.h"
-#include "tools/jed_least.h"
+#include "tools/jed/jed.h"
 #include "view/windows/jwind.h"
 
 namespace rux {
@@ -71,7 +71,8 @@ void clipboard_newfrom(t_object *x) {
     else {
         if (t_object *ed = jed_new(nullptr, 0)) {
             object_attr_setsym(ed, gensym("title"), jwind_untitledname());
-            object_method(ed, gensym("paste"));
+            t_atom rv;  // a command: called typed, with a result
+            object_method_typed(ed, gensym("paste"), 0, nullptr, &rv);
         }
         return;
     }

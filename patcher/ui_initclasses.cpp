@@ -36,7 +36,7 @@
 #include "patcher/textfield.h"
 #include "tools/clue/jclue.h"
 #include "tools/console/jruxwindow.h"
-#include "tools/jed_least.h"
+#include "tools/jed/jed.h"
 #include "tools/tool_classes_least.h"
 #include "view/canvas/box_layer.h"
 #include "view/canvas/canvas_preferences.h"

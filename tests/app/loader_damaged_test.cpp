@@ -20,6 +20,7 @@
 #include "common/patcher_probe.h"
 #include "patcher/jbox_internal.h"
 #include "patcher/jpatcher.h"
+#include "tools/jed/jed.h"
 #include "../kernel/kernel_test_util.h"
 #include "../system/path_test_util.h"
 
@@ -201,6 +202,7 @@ TEST_F(DamagedDocument, OlderTextIsTheDocumentOnlyWhenItsPatcherWasClosed) {
 
     // Cut anywhere, it opens whole or not at all, and what it made is gone again.
     const std::string text = kLegacy;
+    t_object *const editor = rux::jed_newest();
     for (size_t cut = 0; cut < text.size(); ++cut) {
         SCOPED_TRACE(cut);
         ruxtest::ConsoleCapture cutconsole;
@@ -211,8 +213,11 @@ TEST_F(DamagedDocument, OlderTextIsTheDocumentOnlyWhenItsPatcherWasClosed) {
             EXPECT_FALSE(p->importing);
             continue;
         }
-        // Text that does not start like a patcher is not one (a text editor would show it).
-        if (cut < 4) continue;
+        // Text that does not start like a patcher is not one: a text editor shows it.
+        if (cut < 4) {
+            if (t_object *shown = rux::jed_newest(); shown && shown != editor) object_free(shown);
+            continue;
+        }
         bool named = false;
         for (const std::string &l : cutconsole.lines()) named |= l.find(name) != std::string::npos;
         EXPECT_TRUE(named);

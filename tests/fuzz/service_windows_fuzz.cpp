@@ -74,7 +74,7 @@
 #include "tools/console/ruxviewer.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/fontpanel/fontpanel_internal.h"
-#include "tools/jed_least.h"
+#include "tools/jed/jed.h"
 #include "tools/wiretap_least.h"
 #include "view/ui_startup.h"
 
@@ -689,14 +689,21 @@ void do_jed(const std::vector<t_atom> &atoms, const std::string &line) {
             board().setText(std::string(*h, static_cast<size_t>(n > 0 ? n : 0)).c_str());
         }
         if (h) sysmem_freehandle(h);
-    } else if (what == "openfile") {
-        // Only says on the console that text windows cannot open yet: no file is read.
-        Words w = ruxfuzz::words_of(line, 2);
-        jed_openfile(w.rest.c_str(), ruxfuzz::folder().path);
-    } else if (what == "openbinbuf") {
-        t_binbuf *b = binbuf_new();
-        jed_openbinbuf(b);
-        freeobject(b);
+    } else if (what == "openfile" || what == "openbinbuf") {
+        // A file that can be read, or the binbuf, opens in a new editor, which the scene keeps.
+        t_object *before = rux::jed_newest();
+        if (what == "openfile") {
+            Words w = ruxfuzz::words_of(line, 2);
+            jed_openfile(w.rest.c_str(), ruxfuzz::folder().path);
+        } else {
+            t_binbuf *b = binbuf_new();
+            jed_openbinbuf(b);
+            freeobject(b);
+        }
+        if (t_object *made = rux::jed_newest(); made && made != before) {
+            if (s.editors.size() < 8) s.editors.push_back(made);
+            else freeobject(made);
+        }
     } else if (!ed) {
         return;
     } else if (what == "title" && atoms.size() > 2) {
@@ -710,7 +717,7 @@ void do_jed(const std::vector<t_atom> &atoms, const std::string &line) {
     } else if (what == "paste") {
         object_method_typed(ed, gensym("paste"), 0, nullptr, nullptr);
     }
-    if (ed) rux::jed_least_text(ed);
+    if (ed) rux::jed_text(ed);
 }
 
 void do_reveal(const std::vector<t_atom> &atoms, const std::string &what) {

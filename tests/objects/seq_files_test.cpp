@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "app/ouchstring.h"
-#include "tools/jed_least.h"
+#include "common/toolkit_environment.h"
+#include "tools/jed/jed.h"
 
 namespace objtest {
 namespace {
@@ -410,19 +411,19 @@ TEST_F(SeqFiles, DumpShowsTheBytesInAnEditor) {
     Located at = locate("d.mid");
     t_object *ed = rux::seq_dumpfile(seq(x), at.name, at.path);
     ASSERT_NE(ed, nullptr);
-    EXPECT_STREQ(rux::jed_least_text(ed), "77 84 104 100 0 0 0 6 \n0 0 0 1 0 96 77 84 \n114 107 0 0 0 4 0 144 \n60 1 ");
+    EXPECT_EQ(rux::jed_text(ed), "77 84 104 100 0 0 0 6 \n0 0 0 1 0 96 77 84 \n114 107 0 0 0 4 0 144 \n60 1 ");
     freeobject(ed);
     EXPECT_EQ(rux::seq_dumpfile(seq(x), "none.mid", at.path), nullptr);
     EXPECT_TRUE(posted("none.mid: can't open"));
 }
 
-TEST_F(SeqFiles, TheLeastEditorKeepsInsertedText) {
-    t_object *ed = jed_new(nullptr, 0);
+TEST_F(SeqFiles, AnEditorKeepsInsertedText) {
+    t_object *ed = jed_new(nullptr, 1);
     ASSERT_NE(ed, nullptr);
     object_method(ed, gensym("inserttext"), "77 84 ", gensym("utf-8"));
     object_method(ed, gensym("inserttext"), "104\n", gensym("utf-8"));
-    EXPECT_STREQ(rux::jed_least_text(ed), "77 84 104\n");
-    EXPECT_STREQ(rux::jed_least_text(nullptr), "");
+    EXPECT_EQ(rux::jed_text(ed), "77 84 104\n");
+    EXPECT_EQ(rux::jed_text(nullptr), "");
     freeobject(ed);
 }
 

@@ -29,7 +29,7 @@
 #include "patcher/jpatchercontroller.h"
 #include "patcher/patchertext.h"
 #include "platform/plat_clipboard.h"
-#include "tools/jed_least.h"
+#include "tools/jed/jed.h"
 #include "view/windows/jwind.h"
 
 namespace {
@@ -436,10 +436,10 @@ protected:
 
 TEST_F(ClipboardNewfrom, EmptyClipboardMakesNothing) {
     const size_t probes = ruxtest::probes().size();
-    t_object *editor = rux::jed_least_newest();
+    t_object *editor = rux::jed_newest();
     newfrom();
     EXPECT_EQ(ruxtest::probes().size(), probes);
-    EXPECT_EQ(rux::jed_least_newest(), editor);
+    EXPECT_EQ(rux::jed_newest(), editor);
 }
 
 TEST_F(ClipboardNewfrom, OlderTextOpensAnUntitledPatcher) {
@@ -492,9 +492,9 @@ TEST_F(ClipboardNewfrom, LastLineAnsweringSomethingElseOpensNothing) {
 TEST_F(ClipboardNewfrom, OtherTextOpensATextEditor) {
     put("just some words");
     newfrom();
-    t_object *editor = rux::jed_least_newest();
+    t_object *editor = rux::jed_newest();
     ASSERT_NE(editor, nullptr);
-    EXPECT_STREQ(rux::jed_least_text(editor), "just some words");
+    EXPECT_EQ(rux::jed_text(editor), "just some words");
     EXPECT_EQ(std::string(object_attr_getsym(editor, gensym("title"))->name).rfind("Untitled", 0), 0u);
     object_free(editor);
 }

@@ -21,6 +21,7 @@
 #include "patcher/jpatchline.h"
 #include "../kernel/kernel_test_util.h"
 #include "../system/path_test_util.h"
+#include "tools/jed/jed.h"
 
 namespace {
 
@@ -305,9 +306,12 @@ TEST_F(LegacyDocument, TheFuzzSeedsLoadAndPasteLeavingNothing) {
         std::ifstream in(folder + "/" + name, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ruxtest::ConsoleCapture console;
+        t_object *editor = rux::jed_newest();
         if (t_jpatcher *p = load("seed.pat", text)) {
             loaded.pop_back();
             freeobject(p);
+        } else if (t_object *shown = rux::jed_newest(); shown != editor) {
+            object_free(shown);  // a text that is no patcher opens as text
         } else {
             EXPECT_FALSE(console.lines().empty());
         }

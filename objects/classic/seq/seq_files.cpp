@@ -20,7 +20,7 @@
 #include "rux_sysmem.h"
 #include "objects/classic/seq/seq.h"
 #include "system/toolfile_save.h"
-#include "tools/jed_least.h"
+#include "tools/jed/jed.h"
 
 namespace rux {
 

@@ -1,0 +1,118 @@
+// The text editor window without a display: "settext" of 5 MB (goal 150 ms, beside the toolkit
+// editor's own setText of the same text), find next over 5 MB without a match (goal 20 ms,
+// beside a case-insensitive std::search of the same text) and saving 5 MB of text with LF line
+// ends as CR LF (goal 50 ms, beside fwrite of the bytes saved).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "bench/bench_toolkit.h"
+#include "rux.h"
+#include "platform/plat_file.h"
+#include "platform/plat_text.h"
+#include "tools/jed/jed.h"
+#include "tools/jed/jed_internal.h"
+
+namespace {
+
+// 5 MB of text: lines of 63 letters and spaces and a line feed.
+const std::string &five_mb() {
+    static const std::string text = [] {
+        const std::string line = "the quick brown fox jumps over the lazy dog and keeps on running\n";
+        std::string t;
+        while (t.size() < 5u * 1024 * 1024) t += line;
+        return t;
+    }();
+    return text;
+}
+
+t_object *editor() {
+    benchtool::toolkit();
+    static t_object *ed = jed_new(nullptr, 1);
+    return ed;
+}
+
+void BM_SetText(benchmark::State &state) {
+    t_object *ed = editor();
+    for (auto _ : state) {
+        object_method(ed, gensym("settext"), const_cast<char *>(five_mb().c_str()), gensym("utf-8"));
+        state.PauseTiming();
+        object_method(ed, gensym("settext"), const_cast<char *>(""), gensym("utf-8"));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SetText)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ToolkitSetText(benchmark::State &state) {
+    benchtool::toolkit();
+    juce::TextEditor te;
+    te.setMultiLine(true, true);
+    const juce::String text = plat::juce_text(five_mb().c_str());
+    for (auto _ : state) {
+        te.setText(plat::juce_text(five_mb().data(), five_mb().size()), false);
+        state.PauseTiming();
+        te.setText({}, false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ToolkitSetText)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FindNextNoMatch(benchmark::State &state) {
+    t_object *ed = editor();
+    object_method(ed, gensym("settext"), const_cast<char *>(five_mb().c_str()), gensym("utf-8"));
+    auto *x = reinterpret_cast<rux::t_jed *>(ed);
+    x->frame->findbar().setText("zebra");
+    for (auto _ : state) benchmark::DoNotOptimize(rux::jed_find(ed, true));
+}
+BENCHMARK(BM_FindNextNoMatch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CaseInsensitiveSearch(benchmark::State &state) {
+    const std::string &text = five_mb();
+    const std::string what = "zebra";
+    for (auto _ : state) {
+        auto it = std::search(text.begin(), text.end(), what.begin(), what.end(),
+                              [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+        benchmark::DoNotOptimize(it);
+    }
+}
+BENCHMARK(BM_CaseInsensitiveSearch)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+struct Folder {
+    Folder() : name(plat::private_temp_folder("rux-jed-bench")) {
+        char leaf[MAX_FILENAME_CHARS];
+        path_frompathname(name.c_str(), &path, leaf);
+    }
+    ~Folder() { plat::folder_remove_all(name); }
+    std::string name;
+    short path = 0;
+};
+
+void BM_SaveCrLf(benchmark::State &state) {
+    t_object *ed = editor();
+    object_method(ed, gensym("settext"), const_cast<char *>(five_mb().c_str()), gensym("utf-8"));
+    Folder f;
+    for (auto _ : state)
+        object_method(ed, gensym("saveto"), const_cast<char *>("out.txt"), reinterpret_cast<void *>(static_cast<intptr_t>(f.path)));
+}
+BENCHMARK(BM_SaveCrLf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FwriteCrLf(benchmark::State &state) {
+    std::string crlf;
+    for (char c : five_mb()) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    Folder f;
+    const std::string file = f.name + "/out.txt";
+    for (auto _ : state) {
+        FILE *out = std::fopen(file.c_str(), "wb");
+        std::fwrite(crlf.data(), 1, crlf.size(), out);
+        std::fclose(out);
+    }
+}
+BENCHMARK(BM_FwriteCrLf)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

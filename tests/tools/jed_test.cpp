@@ -1,0 +1,428 @@
+// The text editor window without a display: text in and out, files opened and saved, pasting,
+// finding, undo, the commands and an owner's hooks.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "rux.h"
+#include "rux_patchertext.h"
+#include "common/toolkit_environment.h"
+#include "platform/plat_clipboard.h"
+#include "platform/plat_file.h"
+#include "platform/plat_text.h"
+#include "tools/jed/jed.h"
+#include "tools/jed/jed_internal.h"
+
+namespace {
+
+void settle() { juce::MessageManager::getInstance()->runDispatchLoopUntil(20); }
+
+// An editor without a window, freed with the test.
+struct Editor {
+    explicit Editor(t_object *owner = nullptr) : ob(jed_new(owner, 1)) {}
+    ~Editor() {
+        if (ob) object_free(ob);
+    }
+    rux::t_jed *jed() const { return reinterpret_cast<rux::t_jed *>(ob); }
+    rux::JedTextEditor &editor() const { return *jed()->editor; }
+    std::string text() const { return rux::jed_text(ob); }
+    long dirty() const { return object_attr_getlong(ob, gensym("dirty")); }
+    std::string title() const { return object_attr_getsym(ob, gensym("title"))->name; }
+    void settext(const char *text, const char *encoding = nullptr) {
+        object_method(ob, gensym("settext"), const_cast<char *>(text), encoding ? gensym(encoding) : nullptr);
+    }
+    void command(const char *name) {
+        t_atom rv;
+        object_method_typed(ob, gensym(name), 0, nullptr, &rv);
+    }
+    long enabled(const char *name) {
+        long first = 0, second = 0;
+        return reinterpret_cast<intptr_t>(object_method(ob, gensym("updatecommand"), gensym(name), &first, &second));
+    }
+    juce::Range<int> selection() const { return editor().getHighlightedRegion(); }
+    t_object *ob;
+};
+
+// A folder of the test's own with its path id.
+struct Folder {
+    Folder() : name(plat::private_temp_folder("rux-jed")) {
+        char leaf[MAX_FILENAME_CHARS];
+        path_frompathname(name.c_str(), &path, leaf);
+    }
+    ~Folder() { plat::folder_remove_all(name); }
+    void put(const std::string &file, const std::string &bytes) const {
+        std::ofstream(name + "/" + file, std::ios::binary) << bytes;
+    }
+    std::string read(const std::string &file) const {
+        std::ifstream in(name + "/" + file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    bool exists(const std::string &file) const { return std::ifstream(name + "/" + file).good(); }
+    std::string name;
+    short path = 0;
+};
+
+long saveto(t_object *ed, const char *name, short path) {
+    return reinterpret_cast<intptr_t>(
+        object_method(ed, gensym("saveto"), const_cast<char *>(name), reinterpret_cast<void *>(static_cast<intptr_t>(path))));
+}
+
+// An owner whose hooks record what they were given.
+struct t_owner {
+    t_object ob;
+};
+long g_edsave_answer = 0;
+std::vector<std::string> g_heard;
+
+long owner_edsave(t_owner *, char **h, long length, const char *name, short) {
+    g_heard.push_back(std::string("edsave ") + name + " " + std::string(*h, static_cast<size_t>(length)));
+    return g_edsave_answer;
+}
+void *owner_edclose(t_owner *, char **h, long length) {
+    g_heard.push_back("edclose " + std::string(*h, static_cast<size_t>(length)));
+    return nullptr;
+}
+void *owner_paste(t_owner *, t_symbol *, long, t_atom *, t_atom *rv) {
+    g_heard.push_back("paste");
+    if (rv) atom_setlong(rv, 1);
+    return nullptr;
+}
+
+t_object *new_owner() {
+    static t_class *c = [] {
+        t_class *k = class_new("jedtestowner", reinterpret_cast<t_method>(+[]() -> void * { return nullptr; }), nullptr,
+                               sizeof(t_owner), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(owner_edsave), "edsave", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(owner_edclose), "edclose", A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<t_method>(owner_paste), "paste", A_GIMMEBACK, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    g_heard.clear();
+    g_edsave_answer = 0;
+    return static_cast<t_object *>(object_alloc(c));
+}
+
+struct ClipboardSwap {
+    ClipboardSwap() { before = plat::clipboard_setbackend(&board); }
+    ~ClipboardSwap() { plat::clipboard_setbackend(before); }
+    plat::MemoryClipboard board;
+    plat::ClipboardBackend *before = nullptr;
+};
+
+TEST(Jed, SetTextKeepsItCleanAndTypingMakesItDirty) {
+    Editor e;
+    ASSERT_NE(e.ob, nullptr);
+    e.settext("abc");
+    settle();
+    EXPECT_EQ(e.text(), "abc");
+    EXPECT_EQ(e.dirty(), 0);
+    e.editor().setCaretPosition(3);
+    e.editor().keyPressed(juce::KeyPress('x', 0, 'x'));
+    settle();
+    EXPECT_EQ(e.text(), "abcx");
+    EXPECT_EQ(e.dirty(), 1);
+}
+
+TEST(Jed, UndoAndRedoFollowTheHistory) {
+    Editor e;
+    e.settext("abc");
+    EXPECT_EQ(e.enabled("undo"), 0) << "a new text has nothing to undo";
+    e.editor().setCaretPosition(3);
+    e.editor().keyPressed(juce::KeyPress('x', 0, 'x'));
+    EXPECT_EQ(e.enabled("undo"), 1);
+    EXPECT_EQ(e.enabled("redo"), 0);
+    e.command("undo");
+    EXPECT_EQ(e.text(), "abc");
+    EXPECT_EQ(e.enabled("redo"), 1);
+    e.command("redo");
+    EXPECT_EQ(e.text(), "abcx");
+}
+
+TEST(Jed, TextThatIsNotUtf8ShowsAsMacRoman) {
+    Editor e;
+    e.settext("caf\x8e");
+    EXPECT_EQ(e.text(), "caf\xc3\xa9");
+    e.settext("caf\xc3\xa9");
+    EXPECT_EQ(e.text(), "caf\xc3\xa9");
+    e.settext("\xa5", "macroman");
+    EXPECT_EQ(e.text(), "\xe2\x80\xa2");
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(e.ob, gensym("settext"), nullptr, nullptr)), -1);
+}
+
+TEST(Jed, InsertedTextGoesAtTheCursorAndMakesItDirty) {
+    Editor e;
+    e.settext("ad");
+    e.editor().setCaretPosition(1);
+    object_method(e.ob, gensym("inserttext"), const_cast<char *>("bc"), gensym("utf-8"));
+    EXPECT_EQ(e.text(), "abcd");
+    EXPECT_EQ(e.dirty(), 1);
+    object_method(e.ob, gensym("inserttext"), const_cast<char *>("\x8e"), gensym("macroman"));
+    EXPECT_EQ(e.text(), "abc\xc3\xa9" "d");
+}
+
+// xAbyab: from the start, next finds 1, then 4, then 1 again; previous right after the match at
+// 4 finds 1; previous at the start of the text searches from its end.
+TEST(Jed, FindIgnoresCaseAndWraps) {
+    Editor e;
+    e.settext("xAbyab");
+    e.jed()->frame->findbar().setText("ab");
+    e.editor().setCaretPosition(0);
+    const struct {
+        bool forward;
+        int caret;  // -1: where the last find left it
+        int start;
+    } steps[] = {{true, 0, 1}, {true, -1, 4}, {true, -1, 1}, {false, 6, 1}, {false, 0, 4}, {false, 3, 4}};
+    for (const auto &s : steps) {
+        if (s.caret >= 0) e.editor().setCaretPosition(s.caret);
+        EXPECT_TRUE(rux::jed_find(e.ob, s.forward));
+        EXPECT_EQ(e.selection(), juce::Range<int>(s.start, s.start + 2)) << s.forward << " from " << s.caret;
+        EXPECT_EQ(e.editor().getCaretPosition(), s.start + 2);
+    }
+    e.jed()->frame->findbar().setText("zz");
+    EXPECT_FALSE(rux::jed_find(e.ob, true));
+    EXPECT_EQ(e.selection(), juce::Range<int>(4, 6)) << "no match changes nothing";
+}
+
+TEST(Jed, FindCountsCharactersNotBytes) {
+    Editor e;
+    e.settext("\xc3\x89" "cole \xc3\xa9" "cole");
+    e.jed()->frame->findbar().setText(plat::juce_text("\xc3\xa9" "COLE"));
+    e.editor().setCaretPosition(1);
+    EXPECT_TRUE(rux::jed_find(e.ob, true));
+    EXPECT_EQ(e.selection(), juce::Range<int>(6, 11));
+    EXPECT_TRUE(rux::jed_find(e.ob, true));
+    EXPECT_EQ(e.selection(), juce::Range<int>(0, 5));
+}
+
+TEST(Jed, FindBarShowsAboveTheEditor) {
+    Editor e;
+    rux::JedFrameComponent &frame = *e.jed()->frame;
+    frame.setSize(400, 300);
+    EXPECT_FALSE(frame.findbar().isVisible());
+    EXPECT_EQ(e.editor().getBounds(), juce::Rectangle<int>(0, 0, 400, 300));
+    e.command("find");
+    EXPECT_TRUE(frame.findbar().isVisible());
+    EXPECT_EQ(frame.findbar().getBounds(), juce::Rectangle<int>(0, 0, 400, 26));
+    EXPECT_EQ(e.editor().getBounds(), juce::Rectangle<int>(0, 26, 400, 274));
+    object_method(e.ob, gensym("finddoneclicked"));
+    EXPECT_FALSE(frame.findbar().isVisible());
+    EXPECT_EQ(e.editor().getBounds(), juce::Rectangle<int>(0, 0, 400, 300));
+}
+
+// Mac Roman in, UTF-8 out; every line end written as CR LF; no terminating zero in the file.
+TEST(Jed, OpenedFilesSaveAsUtf8WithCrLf) {
+    Folder f;
+    const struct {
+        const char *bytes, *shown, *saved;
+    } cases[] = {{"caf\x8e\n", "caf\xc3\xa9\n", "caf\xc3\xa9\r\n"},
+                 {"a\nb\rc\r\nd", "a\nb\rc\nd", "a\r\nb\r\nc\r\nd"},
+                 {"", "", ""}};
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string in = "in" + std::to_string(n) + ".txt", out = "out" + std::to_string(n++) + ".txt";
+        f.put(in, c.bytes);
+        jed_openfile(in.c_str(), f.path);
+        Editor e;
+        object_free(e.ob);
+        e.ob = rux::jed_newest();
+        ASSERT_NE(e.ob, nullptr);
+        EXPECT_EQ(e.text(), c.shown);
+        EXPECT_EQ(e.title(), in);
+        EXPECT_EQ(std::string(object_attr_getsym(e.ob, gensym("filepath"))->name), f.name + "/" + in);
+        object_attr_setchar(e.ob, gensym("dirty"), 1);
+        EXPECT_EQ(saveto(e.ob, out.c_str(), f.path), 0);
+        EXPECT_EQ(f.read(out), c.saved);
+        EXPECT_EQ(e.title(), out);
+        EXPECT_EQ(e.dirty(), 0);
+    }
+}
+
+// A save that fails keeps the name, the title and the unsaved state, so closing still asks.
+TEST(Jed, AFailedSaveKeepsTheEditorUnsaved) {
+    Folder f;
+    f.put("a.txt", "text");
+    jed_openfile("a.txt", f.path);
+    Editor e;
+    object_free(e.ob);
+    e.ob = rux::jed_newest();
+    object_attr_setchar(e.ob, gensym("dirty"), 1);
+    EXPECT_NE(saveto(e.ob, "no-such-folder/b.txt", f.path), 0);
+    EXPECT_EQ(e.title(), "a.txt");
+    EXPECT_EQ(e.dirty(), 1);
+    EXPECT_EQ(f.read("a.txt"), "text");
+}
+
+TEST(Jed, AnUnreadableFileOpensNothing) {
+    Folder f;
+    t_object *before = rux::jed_newest();
+    jed_openfile("missing.txt", f.path);
+    EXPECT_EQ(rux::jed_newest(), before);
+}
+
+// An old binary patcher shows its text form; named like a patcher it opens untitled, without a
+// file name, so that saving asks for one; without a suffix it keeps its name.
+TEST(Jed, OldBinaryPatchersOpenAsText) {
+    Folder f;
+    t_binbuf *b = binbuf_new();
+    binbuf_vinsert(b, "ssl", gensym("#N"), gensym("hello"), 7L);
+    for (const char *name : {"x.pat", "x"}) ASSERT_EQ(binbuf_write(b, name, f.path, 1), 0);
+    char **h = sysmem_newhandle(0);
+    t_ptr_size size = 0;
+    binbuf_totext(b, h, &size);
+    // The editor shows CR LF as a line end of its own.
+    const std::string form = juce::String(std::string(*h, size)).replace("\r\n", "\n").toStdString();
+    sysmem_freehandle(h);
+    freeobject(b);
+    for (const char *name : {"x.pat", "x"}) {
+        jed_openfile(name, f.path);
+        Editor e;
+        object_free(e.ob);
+        e.ob = rux::jed_newest();
+        EXPECT_EQ(e.text(), form);
+        const bool untitled = std::string(name) == "x.pat";
+        EXPECT_EQ(e.title().rfind("Untitled", 0) == 0, untitled) << name << ": " << e.title();
+        EXPECT_EQ(std::string(object_attr_getsym(e.ob, gensym("filename"))->name), untitled ? "" : name);
+    }
+}
+
+TEST(Jed, ABinbufOpensInItsTextForm) {
+    t_binbuf *b = binbuf_new();
+    binbuf_vinsert(b, "sll", gensym("foo"), 1L, 2L);
+    jed_openbinbuf(b);
+    Editor e;
+    object_free(e.ob);
+    e.ob = rux::jed_newest();
+    EXPECT_EQ(e.text().rfind("foo 1 2", 0), 0u) << e.text();
+    EXPECT_EQ(e.title().rfind("Untitled", 0), 0u);
+    freeobject(b);
+}
+
+// Pasting inserts the clipboard's text at the cursor; a compressed patcher goes in as its JSON.
+TEST(Jed, PasteInsertsTextAndUnwrapsPatchers) {
+    ClipboardSwap clip;
+    const std::string json = "{\n\t\"patcher\" : {\n\t}\n}\n";
+    char **h = sysmem_newhandle(0);
+    ASSERT_EQ(patchertext_compress(json.c_str(), static_cast<long>(json.size()), h), 0);
+    const std::string block(*h);
+    sysmem_freehandle(h);
+    const struct {
+        std::string clip, inserted;
+    } cases[] = {{"plain words", "plain words"}, {block, json}};
+    for (const auto &c : cases) {
+        Editor e;
+        e.settext("<>");
+        e.editor().setCaretPosition(1);
+        clip.board.setText(c.clip);
+        EXPECT_EQ(e.enabled("paste"), 1);
+        e.command("paste");
+        EXPECT_EQ(e.text(), "<" + c.inserted + ">");
+        EXPECT_EQ(e.dirty(), 1);
+    }
+}
+
+TEST(Jed, CutCopyAndClearWorkOnTheSelection) {
+    ClipboardSwap clip;
+    Editor e;
+    e.settext("one two");
+    EXPECT_EQ(e.enabled("copy"), 0);
+    e.editor().setHighlightedRegion({0, 4});
+    EXPECT_EQ(e.enabled("copy"), 1);
+    e.command("cut");
+    std::string got;
+    clip.board.getText(&got);
+    EXPECT_EQ(got, "one ");
+    EXPECT_EQ(e.text(), "two");
+    e.command("selectall");
+    EXPECT_EQ(e.selection(), juce::Range<int>(0, 3));
+    e.command("clr");
+    EXPECT_EQ(e.text(), "");
+}
+
+// Ctrl+V reaches the editor object as "paste", which an owner may take over.
+TEST(Jed, CtrlVGoesThroughTheOwner) {
+    ClipboardSwap clip;
+    t_object *owner = new_owner();
+    Editor e(owner);
+    clip.board.setText("pasted");
+    e.editor().keyPressed(juce::KeyPress('v', juce::ModifierKeys::commandModifier, 0));
+    EXPECT_EQ(g_heard, std::vector<std::string>{"paste"});
+    EXPECT_EQ(e.text(), "") << "the owner handled it";
+    object_free(e.ob);
+    e.ob = nullptr;
+    object_free(owner);
+}
+
+// An owner that answers "edsave" writes the file itself; it hears the text when the editor goes.
+TEST(Jed, OwnerHooksSaveAndClose) {
+    Folder f;
+    t_object *owner = new_owner();
+    t_object *ed = jed_new(owner, 1);
+    object_method(ed, gensym("settext"), const_cast<char *>("words"), gensym("utf-8"));
+    g_edsave_answer = 1;
+    EXPECT_EQ(saveto(ed, "kept.txt", f.path), 0);
+    EXPECT_FALSE(f.exists("kept.txt"));
+    g_edsave_answer = 0;
+    EXPECT_EQ(saveto(ed, "written.txt", f.path), 0);
+    EXPECT_EQ(f.read("written.txt"), "words");
+    object_free(ed);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"edsave kept.txt words", "edsave written.txt words", "edclose words"}));
+    // An owner freed first is not called.
+    t_object *gone = new_owner();
+    ed = jed_new(gone, 1);
+    object_free(gone);
+    object_free(ed);
+    EXPECT_TRUE(g_heard.empty());
+    object_free(owner);
+}
+
+TEST(Jed, OkCloseAnswersThreeForScratchEditors) {
+    Editor e;
+    for (char scratch : {1, 0}) {
+        object_attr_setchar(e.ob, gensym("scratch"), scratch);
+        short result = -1;
+        object_method(e.ob, gensym("okclose"), const_cast<char *>("Save?"), &result);
+        EXPECT_EQ(result, scratch ? 3 : 0);
+    }
+}
+
+TEST(Jed, NewTextNumbersItsWindows) {
+    t_object *control = static_cast<t_object *>(gensym("rux")->thing);
+    std::vector<long> numbers;
+    for (int i = 0; i < 2; ++i) {
+        object_method_typed(control, gensym("newtext"), 0, nullptr, nullptr);
+        t_object *ed = rux::jed_newest();
+        ASSERT_NE(ed, nullptr);
+        const std::string title = object_attr_getsym(ed, gensym("title"))->name;
+        ASSERT_EQ(title.rfind("Untitled", 0), 0u) << title;
+        numbers.push_back(std::stol(title.substr(8)));
+        EXPECT_NE(object_attr_getlong(ed, gensym("visible")), 0) << "shown";
+        object_free(ed);
+    }
+    EXPECT_EQ(numbers[1], numbers[0] + 1);
+}
+
+TEST(Jed, RectanglesWithoutAWindowAreStored) {
+    Editor e;
+    double r[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(e.ob, gensym("rect"), 4, r);
+    EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{0, 0, 640, 480}));
+    double to[4] = {10, 20, 300, 200};
+    object_attr_setdouble_array(e.ob, gensym("rect"), 4, to);
+    object_attr_getdouble_array(e.ob, gensym("windowrect"), 4, r);
+    EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{10, 20, 300, 200}));
+}
+
+TEST(Jed, ObjectNewMakesAnEditorByName) {
+    t_object *ed = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jed"), nullptr, reinterpret_cast<void *>(1)));
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(rux::jed_newest(), ed);
+    EXPECT_EQ(object_attr_getlong(ed, gensym("visible")), 0);
+    object_free(ed);
+    EXPECT_EQ(rux::jed_text(nullptr), "");
+}
+
+}  // namespace
