@@ -9,6 +9,7 @@
 #include "kernel/attr_defaults.h"
 #include "view/empty_operation.h"
 #include "view/host_views_least.h"
+#include "view/windows/container_points.h"
 #include "view/windows/jpatcherholder.h"
 
 namespace rux {
@@ -29,9 +30,7 @@ void *m_invis(t_jpatcherholder *x) {
 
 void *m_getrect(t_jpatcherholder *x, t_rect *r) {
     if (!x->window || !r) return nullptr;
-    const juce::Rectangle<int> b = x->window->contentBorder().subtractedFrom(x->window->getBounds());
-    *r = {static_cast<double>(b.getX()), static_cast<double>(b.getY()), static_cast<double>(b.getWidth()),
-          static_cast<double>(b.getHeight())};
+    *r = container_rect(x->window->contentBorder().subtractedFrom(x->window->getBounds()));
     return reinterpret_cast<void *>(-1);
 }
 

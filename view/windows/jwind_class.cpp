@@ -21,6 +21,7 @@
 #include "patcher/classattr.h"
 #include "platform/plat_x11_windows.h"
 #include "system/preferences.h"
+#include "view/windows/container_points.h"
 #include "view/windows/jwind.h"
 #include "view/windows/rux_toplevel_window.h"
 
@@ -324,17 +325,11 @@ void *m_repaint(t_jwind *x) {
     return nullptr;
 }
 void *m_screentocanvas(t_jwind *x, long sx, long sy, double *cx, double *cy) {
-    juce::Point<int> p(static_cast<int>(sx), static_cast<int>(sy));
-    if (x->window) p = x->window->getLocalPoint(nullptr, p);
-    if (cx) *cx = p.x;
-    if (cy) *cy = p.y;
+    container_screentocanvas(x->window, sx, sy, cx, cy);
     return nullptr;
 }
 void *m_canvastoscreen(t_jwind *x, double cx, double cy, long *sx, long *sy) {
-    juce::Point<int> p(static_cast<int>(cx), static_cast<int>(cy));
-    if (x->window) p = x->window->localPointToGlobal(p);
-    if (sx) *sx = p.x;
-    if (sy) *sy = p.y;
+    container_canvastoscreen(x->window, cx, cy, sx, sy);
     return nullptr;
 }
 

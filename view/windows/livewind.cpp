@@ -12,6 +12,7 @@
 #include "kernel/attr_defaults.h"
 #include "platform/plat_x11_host_window.h"
 #include "view/host_views_least.h"
+#include "view/windows/container_points.h"
 
 namespace {
 
@@ -83,9 +84,7 @@ void *m_close(t_livewind *x) {
 
 void *m_getrect(t_livewind *x, t_rect *r) {
     if (!x->component || !r) return nullptr;
-    const juce::Rectangle<int> b = x->component->getBounds();
-    *r = {static_cast<double>(b.getX()), static_cast<double>(b.getY()), static_cast<double>(b.getWidth()),
-          static_cast<double>(b.getHeight())};
+    *r = rux::container_rect(x->component->getBounds());
     return reinterpret_cast<void *>(-1);
 }
 
@@ -104,18 +103,12 @@ void *m_repaint(t_livewind *x) {
 }
 
 void *m_screentocanvas(t_livewind *x, long sx, long sy, double *cx, double *cy) {
-    juce::Point<int> p(static_cast<int>(sx), static_cast<int>(sy));
-    if (x->component) p = x->component->getLocalPoint(nullptr, p);
-    if (cx) *cx = p.x;
-    if (cy) *cy = p.y;
+    rux::container_screentocanvas(x->component, sx, sy, cx, cy);
     return nullptr;
 }
 
 void *m_canvastoscreen(t_livewind *x, double cx, double cy, long *sx, long *sy) {
-    juce::Point<int> p(static_cast<int>(cx), static_cast<int>(cy));
-    if (x->component) p = x->component->localPointToGlobal(p);
-    if (sx) *sx = p.x;
-    if (sy) *sy = p.y;
+    rux::container_canvastoscreen(x->component, cx, cy, sx, sy);
     return nullptr;
 }
 
