@@ -69,10 +69,11 @@ void clipboard_newfrom(t_object *x) {
     if (cliptext_islegacy(text)) made = patcher_from_legacy(x);
     else if (cliptext_kind(text) == CLIPTEXT_PATCHER) made = patcher_from_json(x);
     else {
-        if (t_object *ed = jed_new(nullptr, 0)) {
+        if (t_object *ed = jed_new(nullptr, 1)) {
             object_attr_setsym(ed, gensym("title"), jwind_untitledname());
             t_atom rv;  // a command: called typed, with a result
             object_method_typed(ed, gensym("paste"), 0, nullptr, &rv);
+            object_method(ed, gensym("vis"));
         }
         return;
     }

@@ -416,6 +416,18 @@ TEST(Jed, RectanglesWithoutAWindowAreStored) {
     EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{10, 20, 300, 200}));
 }
 
+// Shown before anyone named it, an editor is untitled; a name given first stays.
+TEST(Jed, AShownEditorHasATitle) {
+    Editor e;
+    EXPECT_EQ(e.title(), "");
+    object_method(e.ob, gensym("vis"));
+    EXPECT_EQ(e.title().rfind("Untitled", 0), 0u) << e.title();
+    object_attr_setsym(e.ob, gensym("title"), gensym("named"));
+    object_method(e.ob, gensym("invis"));
+    object_method(e.ob, gensym("vis"));
+    EXPECT_EQ(e.title(), "named");
+}
+
 TEST(Jed, ObjectNewMakesAnEditorByName) {
     t_object *ed = static_cast<t_object *>(object_new(gensym("nobox"), gensym("jed"), nullptr, reinterpret_cast<void *>(1)));
     ASSERT_NE(ed, nullptr);

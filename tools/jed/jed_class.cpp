@@ -149,6 +149,8 @@ t_rux_err get_filepath(t_jed *x, t_object *, long *ac, t_atom **av) {
 // ---- messages ----
 
 void *m_vis(t_jed *x) {
+    // A window needs a name: an editor shown before anyone named it is untitled.
+    if (!x->title || !x->title->name[0]) object_attr_setsym(x, gensym("title"), jwind_untitledname());
     if (x->wind) object_method(x->wind, gensym("vis"));
     x->visible = static_cast<char>(0xFF);
     if (x->editor && x->editor->isShowing()) x->editor->grabKeyboardFocus();
