@@ -127,6 +127,19 @@ TEST(ModalEditorWindowDisplay, FollowsTheBoxWhenItsWindowMoves) {
     EXPECT_EQ(w.getPosition(), juce::Point<int>(235, 195));
 }
 
+// The box's view may go while the editor is open (its box freed meanwhile): the editor stays.
+TEST(ModalEditorWindowDisplay, OutlivesItsComponent) {
+    auto host = std::make_unique<Host>(100, 100);
+    ModalEditorWindow w(&host->box, "t", "kept", false);
+    w.setVisible(true);
+    settle();
+    const juce::Point<int> at = w.getPosition();
+    host.reset();
+    settle();
+    EXPECT_EQ(w.getPosition(), at);
+    EXPECT_EQ(w.getText(), juce::String("kept"));
+}
+
 TEST(ModalEditorWindowDisplay, OtherWindowsAreDisabledWhileItShows) {
     Host host(100, 100);
     {

@@ -144,8 +144,9 @@ void ModalEditorWindow::componentMovedOrResized(bool wasMoved, bool) {
 }
 
 void ModalEditorWindow::follow() {
-    if (!watched) return;
-    const juce::Point<int> now = watched->getScreenPosition();
+    juce::Component *c = watched.getComponent();
+    if (!c) return;
+    const juce::Point<int> now = c->getScreenPosition();
     if (now == lastWatched) return;
     lastWatched = now;
     setTopLeftPosition(now + juce::Point<int>(kOffset, kOffset));

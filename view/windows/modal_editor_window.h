@@ -85,7 +85,8 @@ private:
     // position changed.
     void follow();
 
-    juce::Component *watched;
+    // Gone with the component, if it goes while the window is open.
+    juce::Component::SafePointer<juce::Component> watched;
     ModalEditorComponent *content;
     juce::Point<int> lastWatched;
 };
