@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "rux_atom.h"
@@ -34,6 +33,7 @@
 #include "tools/console/ruxviewer.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/service_patcher.h"
+#include "tools/window_prefs.h"
 
 namespace rux {
 
@@ -55,14 +55,6 @@ double fontheight() {
 
 long rowheight() { return static_cast<long>(static_cast<long>(fontheight()) * 1.33); }
 
-bool take_rect(long ac, t_atom *av, double out[4]) {
-    if (ac < 4 || !av) return false;
-    for (int i = 0; i < 4; ++i)
-        if (av[i].a_type != A_LONG && av[i].a_type != A_FLOAT) return false;
-    for (int i = 0; i < 4; ++i) out[i] = atom_getfloat(av + i);
-    return true;
-}
-
 // ---- preferences ----
 
 t_rux_err pref_rect_get(t_object *, t_object *, long *ac, t_atom **av) {
@@ -79,31 +71,17 @@ t_rux_err pref_rect_get(t_object *, t_object *, long *ac, t_atom **av) {
 
 // Fewer than four numbers leave the rectangle as it was.
 t_rux_err pref_rect_set(t_object *, t_object *, long ac, t_atom *av) {
-    return take_rect(ac, av, g_rect) ? RUX_ERR_NONE : RUX_ERR_GENERIC;
+    return prefs_takerect(ac, av, g_rect) ? RUX_ERR_NONE : RUX_ERR_GENERIC;
 }
 
 t_rux_err pref_fontname_get(t_object *, t_object *, long *ac, t_atom **av) { return attr_give_sym(ac, av, fontname()); }
 
-t_rux_err pref_fontname_set(t_object *, t_object *, long ac, t_atom *av) {
-    if (ac < 1 || !av) return RUX_ERR_GENERIC;
-    g_fontname = av->a_type == A_SYM ? av->a_w.w_sym : gensym("");
-    return RUX_ERR_NONE;
-}
+t_rux_err pref_fontname_set(t_object *, t_object *, long ac, t_atom *av) { return prefs_setfontname(&g_fontname, ac, av); }
 
-// The size truncated to a long; a size beyond a long's range (the font panel sets any float)
-// reads as the largest long.
-t_rux_err pref_fontsize_get(t_object *, t_object *, long *ac, t_atom **av) {
-    constexpr double most = static_cast<double>(std::numeric_limits<t_atom_long>::max());
-    return attr_give_long(ac, av, g_fontsize >= most ? std::numeric_limits<t_atom_long>::max()
-                                                     : static_cast<t_atom_long>(g_fontsize));
-}
+// The size truncated to a long (the font panel sets any float).
+t_rux_err pref_fontsize_get(t_object *, t_object *, long *ac, t_atom **av) { return prefs_givefontsize(g_fontsize, ac, av); }
 
-t_rux_err pref_fontsize_set(t_object *, t_object *, long ac, t_atom *av) {
-    if (ac < 1 || !av) return RUX_ERR_GENERIC;
-    const double size = atom_getfloat(av);
-    if (size > 0) g_fontsize = size;
-    return RUX_ERR_NONE;
-}
+t_rux_err pref_fontsize_set(t_object *, t_object *, long ac, t_atom *av) { return prefs_setfontsize(&g_fontsize, ac, av); }
 
 // ---- methods ----
 

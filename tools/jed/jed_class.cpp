@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <limits>
 #include <vector>
 
 #include "rux_atom.h"
@@ -25,6 +24,7 @@
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/jed/jed.h"
 #include "tools/jed/jed_internal.h"
+#include "tools/window_prefs.h"
 #include "view/windows/jwind.h"
 
 namespace rux {
@@ -46,25 +46,12 @@ void *answer(long v) { return reinterpret_cast<void *>(static_cast<intptr_t>(v))
 
 t_rux_err pref_fontname_get(t_object *, t_object *, long *ac, t_atom **av) { return attr_give_sym(ac, av, default_fontname()); }
 
-t_rux_err pref_fontname_set(t_object *, t_object *, long ac, t_atom *av) {
-    if (ac < 1 || !av) return RUX_ERR_GENERIC;
-    g_fontname = av->a_type == A_SYM ? av->a_w.w_sym : gensym("");
-    return RUX_ERR_NONE;
-}
+t_rux_err pref_fontname_set(t_object *, t_object *, long ac, t_atom *av) { return prefs_setfontname(&g_fontname, ac, av); }
 
-// Read as a whole number; a size beyond a long's range reads as the largest long.
-t_rux_err pref_fontsize_get(t_object *, t_object *, long *ac, t_atom **av) {
-    constexpr double most = static_cast<double>(std::numeric_limits<t_atom_long>::max());
-    return attr_give_long(ac, av, g_fontsize >= most ? std::numeric_limits<t_atom_long>::max()
-                                                     : static_cast<t_atom_long>(g_fontsize));
-}
+// Kept as a float, read and written as a whole number.
+t_rux_err pref_fontsize_get(t_object *, t_object *, long *ac, t_atom **av) { return prefs_givefontsize(g_fontsize, ac, av); }
 
-t_rux_err pref_fontsize_set(t_object *, t_object *, long ac, t_atom *av) {
-    if (ac < 1 || !av) return RUX_ERR_GENERIC;
-    const double size = atom_getfloat(av);
-    if (size > 0) g_fontsize = size;
-    return RUX_ERR_NONE;
-}
+t_rux_err pref_fontsize_set(t_object *, t_object *, long ac, t_atom *av) { return prefs_setfontsize(&g_fontsize, ac, av); }
 
 void define_preferences() {
     static std::atomic<bool> defined{false};
@@ -77,28 +64,11 @@ void define_preferences() {
 
 // ---- rectangles ----
 
-bool take_rect(long ac, t_atom *av, double out[4]) {
-    if (ac < 4 || !av) return false;
-    for (int i = 0; i < 4; ++i)
-        if (av[i].a_type != A_LONG && av[i].a_type != A_FLOAT) return false;
-    for (int i = 0; i < 4; ++i) out[i] = atom_getfloat(av + i);
-    return true;
-}
-
 using t_recthook = long (*)(t_object *, t_object *, t_rect *);
 
 bool hook_rect(t_jed *x, const char *name, t_rect *r) {
     auto hook = reinterpret_cast<t_recthook>(jed_ownerhook(x, name));
     return hook && hook(x->owner, &x->ob, r) != 0;
-}
-
-t_rux_err give_rect(long *ac, t_atom **av, const t_rect &r) {
-    if (t_rux_err e = attr_room(ac, av, 4)) return e;
-    atom_setfloat(*av, r.x);
-    atom_setfloat(*av + 1, r.y);
-    atom_setfloat(*av + 2, r.width);
-    atom_setfloat(*av + 3, r.height);
-    return RUX_ERR_NONE;
 }
 
 t_rect read_rect(t_jed *x) {
@@ -109,11 +79,11 @@ t_rect read_rect(t_jed *x) {
     return {x->rect[0], x->rect[1], x->rect[2], x->rect[3]};
 }
 
-t_rux_err get_rect(t_jed *x, t_object *, long *ac, t_atom **av) { return give_rect(ac, av, read_rect(x)); }
+t_rux_err get_rect(t_jed *x, t_object *, long *ac, t_atom **av) { return attr_give_rect(ac, av, read_rect(x)); }
 
 t_rux_err set_rect(t_jed *x, t_object *, long ac, t_atom *av) {
     double v[4];
-    if (!take_rect(ac, av, v)) return RUX_ERR_GENERIC;
+    if (!prefs_takerect(ac, av, v)) return RUX_ERR_GENERIC;
     t_rect r{v[0], v[1], v[2], v[3]};
     // A container without a window (no display) does not take it either: the editor keeps it.
     if (hook_rect(x, "setrect", &r) || !x->wind || !object_method(x->wind, gensym("setrect"), &r))
@@ -123,13 +93,13 @@ t_rux_err set_rect(t_jed *x, t_object *, long ac, t_atom *av) {
 
 t_rux_err get_windowrect(t_jed *x, t_object *, long *ac, t_atom **av) {
     t_rect r{};
-    if (hook_rect(x, "getwindowrect", &r)) return give_rect(ac, av, r);
-    return give_rect(ac, av, read_rect(x));
+    if (hook_rect(x, "getwindowrect", &r)) return attr_give_rect(ac, av, r);
+    return attr_give_rect(ac, av, read_rect(x));
 }
 
 t_rux_err set_windowrect(t_jed *x, t_object *, long ac, t_atom *av) {
     double v[4];
-    if (!take_rect(ac, av, v)) return RUX_ERR_GENERIC;
+    if (!prefs_takerect(ac, av, v)) return RUX_ERR_GENERIC;
     t_rect r{v[0], v[1], v[2], v[3]};
     if (hook_rect(x, "setwindowrect", &r)) return RUX_ERR_NONE;
     if (!x->wind || !object_method(x->wind, gensym("setrect"), &r)) std::copy(v, v + 4, x->rect);
