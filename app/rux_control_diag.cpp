@@ -28,7 +28,7 @@
 #include "kernel/class_internal.h"
 #include "kernel/object_internal.h"
 #include "system/sysmidi.h"
-#include "tools/jdialog_least.h"
+#include "tools/jdialog.h"
 
 extern "C" short g_ruxversion;
 
@@ -174,10 +174,7 @@ void *testdialog(t_object *, t_symbol *title, t_symbol *proposed) {
     char *text = nullptr;
     const long result = jdialog_showtext(title ? title->name : "", proposed ? proposed->name : "", 0, &text);
     post("result is %ld", result);
-    if (text) {
-        post("and text is %s", text);
-        sysmem_freeptr(text);
-    }
+    if (text) post("and text is %s", text);
     return nullptr;
 }
 

@@ -81,6 +81,7 @@
 #include "rux_textprefs.h"
 #include "rux_preferences.h"
 #include "rux_dialog.h"
+#include "rux_jdialog.h"
 #include "rux_fileusage.h"
 #include "rux_preset.h"
 #include "rux_newobject.h"

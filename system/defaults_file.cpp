@@ -24,7 +24,7 @@
 #include "rux_jmenu.h"
 #include "system/defaults.h"
 #include "system/preferences.h"
-#include "tools/jdialog_least.h"
+#include "tools/jdialog.h"
 
 namespace {
 
@@ -140,8 +140,8 @@ void *m_saveskin(t_object *store) {
     if (!g_settings.find("default-settings")) return nullptr;
     char *text = nullptr;
     if (!jdialog_showtext("Settings Filename", "untitled", 0, &text) || !text) return nullptr;
+    // The dialog's text lives in its own buffer until the next dialog: it is not freed here.
     std::string file = std::string(text) + ".ruxdefaults";
-    sysmem_freeptr(text);
     rux::object_writeattributesfile(1, file.c_str(), gensym("defaults"), store, g_settings.path);
     jmenu_command_invalidate(gensym("loadskin"), nullptr, nullptr);
     return nullptr;

@@ -11,7 +11,7 @@
 #include "rux_sysmem.h"
 #include "rux_symbol.h"
 #include "objects/menubar/menubar.h"
-#include "tools/jdialog_least.h"
+#include "tools/jdialog.h"
 
 namespace rux {
 

@@ -11,7 +11,7 @@
 #include "app/rux_control_test_util.h"
 #include "rux_utils.h"
 #include "app/rux_control_methods.h"
-#include "tools/jdialog_least.h"
+#include "tools/jdialog.h"
 #include "../kernel/kernel_test_util.h"
 #include "../patcher/patcher_test_util.h"
 #include "../system/path_test_util.h"

@@ -36,6 +36,8 @@ TEST(Exports, InterfaceFunctionsAreExported) {
         "post", "error", "cpost", "object_post", "object_error", "object_warn", "object_bug",
         "object_error_obtrusive", "poststring", "postatom", "xsetpost", "post_displayrecent", "errorcount_get",
         "errorcount_set", "debug_print", "debug_breakpoint", "object_poststring",
+        // text dialogs
+        "jdialog_showtext", "jdialog_edittext",
         // data
         "inISR",
     };

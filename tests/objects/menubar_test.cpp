@@ -14,7 +14,7 @@
 #include "objects/menubar/menubar.h"
 #include "objects_test_util.h"
 #include "system/sysmenu.h"
-#include "tools/jdialog_least.h"
+#include "tools/jdialog.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "system/defaults.h"
 #include "system/preferences.h"
 #include "system/sched.h"
-#include "tools/jdialog_least.h"
+#include "tools/jdialog.h"
 
 namespace {
 
