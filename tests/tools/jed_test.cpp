@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "rux.h"
+#include "rux_fileformat.h"
 #include "rux_patchertext.h"
+#include "rux_preferences.h"
 #include "common/toolkit_environment.h"
 #include "platform/plat_clipboard.h"
 #include "platform/plat_file.h"
@@ -414,6 +416,51 @@ TEST(Jed, RectanglesWithoutAWindowAreStored) {
     object_attr_setdouble_array(e.ob, gensym("rect"), 4, to);
     object_attr_getdouble_array(e.ob, gensym("windowrect"), 4, r);
     EXPECT_EQ(std::vector<double>(r, r + 4), (std::vector<double>{10, 20, 300, 200}));
+}
+
+// The font panel's choice reaches the text and becomes the font new editors start with.
+TEST(Jed, AChosenFontAppliesToTheTextAndBecomesTheDefault) {
+    t_symbol *name = preferences_getsym("jed_fontname");
+    const t_atom_long size = preferences_getlong("jed_fontsize");
+    if (name == gensym("Lucida Grande")) {
+        Editor first;
+        EXPECT_EQ(first.editor().getFont().getTypefaceName(), "DejaVu Sans") << "the default's stand-in";
+    }
+    {
+        Editor e;
+        e.settext("text");
+        object_attr_setsym(e.ob, gensym("fontname"), gensym("Courier New"));
+        object_attr_setfloat(e.ob, gensym("fontsize"), 20);
+        object_attr_setlong(e.ob, gensym("fontface"), 1);
+        object_method(e.ob, gensym("fontinfochanged"));
+        const juce::Font font = e.editor().getFont();
+        EXPECT_TRUE(font.isBold());
+        EXPECT_FALSE(font.isItalic());
+        EXPECT_EQ(font.getTypefaceName(), "Liberation Mono") << "the stand-in face";
+        EXPECT_EQ(preferences_getsym("jed_fontname"), gensym("Courier New")) << "the name as given";
+        EXPECT_EQ(preferences_getlong("jed_fontsize"), 20);
+        Editor next;
+        EXPECT_EQ(next.jed()->fontname, gensym("Courier New"));
+        EXPECT_EQ(next.jed()->fontsize, 20);
+    }
+    preferences_setsym("jed_fontname", name);
+    preferences_setlong("jed_fontsize", size);
+}
+
+TEST(Jed, SavingOffersTextFiles) {
+    Editor e;
+    long count = 0;
+    t_fourcc *types = nullptr;
+    object_method(e.ob, gensym("gettypelist"), &count, &types);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(types[0], FOURCC('T', 'E', 'X', 'T'));
+    sysmem_freeptr(types);
+    char ext[64] = "";
+    object_method(e.ob, gensym("getdefext"), ext);
+    EXPECT_STREQ(ext, ".txt");
+    t_fourcc type = 0;
+    object_method(e.ob, gensym("getdeftype"), &type);
+    EXPECT_EQ(type, FOURCC('T', 'E', 'X', 'T'));
 }
 
 // Shown before anyone named it, an editor is untitled; a name given first stays.
