@@ -138,4 +138,8 @@ function(rux_finish_runtime)
   endforeach()
   add_custom_target(rux_interfaces DEPENDS ${_interface} ${_elements} ${_clues} ${_icons})
   add_dependencies(ruxrt rux_interfaces)
+  # The web helper goes beside the program.
+  if(TARGET ruxweb)
+    add_dependencies(ruxrt ruxweb)
+  endif()
 endfunction()

@@ -8,11 +8,25 @@
 
 namespace rux {
 
+class MyWebComponent::Follower : public juce::ComponentMovementWatcher {
+public:
+    explicit Follower(MyWebComponent &c) : juce::ComponentMovementWatcher(&c), owner(c) {}
+    void componentMovedOrResized(bool, bool) override {
+        if (WebEngine *e = owner.getEngine()) e->followBounds();
+    }
+    void componentPeerChanged() override { owner.placeEngineComponent(); }
+    void componentVisibilityChanged() override { owner.placeEngineComponent(); }
+
+private:
+    MyWebComponent &owner;
+};
+
 MyWebComponent::MyWebComponent(juce::Component *viewComponent_, t_jweb *owner_, t_object *view_)
     : viewComponent(viewComponent_), owner(owner_), url(gensym("")), view(view_) {
     setInterceptsMouseClicks(true, true);
     if (owner) scrollbars = owner->scrollbars != 0;
     if (viewComponent) viewComponent->addComponentListener(this);
+    follower = std::make_unique<Follower>(*this);
 }
 
 MyWebComponent::~MyWebComponent() {
@@ -21,6 +35,9 @@ MyWebComponent::~MyWebComponent() {
         auto &v = *owner->views;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
+    follower.reset();
+    if (engine)
+        if (juce::Component *c = engine->component()) removeChildComponent(c);
     engine.reset();
 }
 
@@ -106,11 +123,17 @@ void MyWebComponent::webLink(bool toApplication, const std::string &rest, bool f
     jweb_link(owner, toApplication, rest);
 }
 
-void MyWebComponent::webComponentChanged() {
-    if (!engine) return;
-    if (juce::Component *c = engine->component()) {
-        if (c->getParentComponent() != this) addAndMakeVisible(c);
+void MyWebComponent::webComponentChanged() { placeEngineComponent(); }
+
+void MyWebComponent::placeEngineComponent() {
+    juce::Component *c = engine ? engine->component() : nullptr;
+    if (!c) return;
+    const bool show = isShowing();
+    if (show && c->getParentComponent() != this) {
+        addAndMakeVisible(c);
         c->setBounds(getLocalBounds());
+    } else if (!show && c->getParentComponent() == this) {
+        removeChildComponent(c);
     }
 }
 

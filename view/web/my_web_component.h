@@ -36,6 +36,8 @@ public:
     void forgetOwner() { owner = nullptr; }
 
     void resized() override;
+    void visibilityChanged() override { placeEngineComponent(); }
+    void parentHierarchyChanged() override { placeEngineComponent(); }
 
     // WebEngineClient
     void webTitleChanged(const std::string &title) override;
@@ -43,11 +45,19 @@ public:
     void webFailed(long status) override;
     void webLink(bool toApplication, const std::string &rest, bool fromFile) override;
     void webComponentChanged() override;
+    void webFound(bool found) override { lastFound = found ? 1 : 0; }
+    // What the last find answered: 1 found, 0 not, -1 none yet.
+    int getLastFound() const { return lastFound; }
 
 private:
     void componentMovedOrResized(juce::Component &c, bool moved, bool resized) override;
     void componentBeingDeleted(juce::Component &c) override;
     bool ensureEngine();
+    // The engine's component is a child only while this shows: a page in a window of its own
+    // (embedded) leaves the screen with it, and follows this wherever an ancestor moves it.
+    void placeEngineComponent();
+    class Follower;
+    std::unique_ptr<Follower> follower;
     // Events are the box's only while this is its first view: every view loads the same pages.
     t_jweb *reportingOwner() const;
 
@@ -57,6 +67,7 @@ private:
     t_object *view;
     std::unique_ptr<WebEngine> engine;
     bool scrollbars = false;
+    int lastFound = -1;
 };
 
 }  // namespace rux

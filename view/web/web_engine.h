@@ -29,6 +29,8 @@ public:
     virtual void webLink(bool toApplication, const std::string &rest, bool fromFile) = 0;
     // The engine's component came or went (the component to show, or null).
     virtual void webComponentChanged() {}
+    // The last find found its text, or not.
+    virtual void webFound(bool) {}
 };
 
 class WebEngine {
@@ -45,6 +47,8 @@ public:
     virtual void setScrollbars(bool on) = 0;
     // The component that shows the page, once there is one (owned by the engine).
     virtual juce::Component *component() { return nullptr; }
+    // Its place in the window changed (an ancestor moved): a page in a window of its own follows.
+    virtual void followBounds() {}
 };
 
 using WebEngineMaker = std::unique_ptr<WebEngine> (*)(WebEngineClient &client);
