@@ -261,7 +261,7 @@ const Entry kMessages[] = {
     {"showdebugger", M(ctl::accept), {A_GIMME}, 0},
     {"showmatrixprobe", M(ctl::accept), {A_GIMME}, 0},
     {"showclue", M(ctl::accept), {A_GIMME}, 0},
-    {"showwiretaps", M(ctl::accept), {A_GIMME}, 0},
+    {"showwiretaps", M(ctl::showwiretaps), {A_GIMME}, 0},
     {"jargon", M(ctl::jargon), {A_GIMME}, 0},
     {"definejargon", M(ctl::definejargon), {A_GIMME}, 0},
     {"killjargon", M(ctl::killjargon), {}, 0},

@@ -28,7 +28,7 @@
 #include "rux_msgstack.h"
 #include "system/preferences_editors.h"
 #include "system/sysmenu.h"
-#include "tools/wiretap_least.h"
+#include "tools/watchpoints/wiretap.h"
 
 namespace rux {
 

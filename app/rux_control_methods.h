@@ -33,6 +33,8 @@ void *about(t_object *x, t_symbol *s, long ac, t_atom *av);
 void *newtext(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "openastext": a file chosen in the open dialog opens in a text editor window.
 void *openastext(t_object *x, t_symbol *s, long ac, t_atom *av);
+// "showwiretaps": the Watchpoints window.
+void *showwiretaps(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "midisetup": the MIDI setup window, made on first use and kept, to the front.
 void *midisetup(t_object *x, t_symbol *s, long ac, t_atom *av);
 // "minimizeall", "restoreall": every visible document window minimised, frontmost first, or

@@ -89,6 +89,12 @@ void *openastext(t_object *, t_symbol *, long, t_atom *) {
     return nullptr;
 }
 
+// "showwiretaps": the Watchpoints window, through the function the watchpoint tools publish.
+void *showwiretaps(t_object *, t_symbol *, long, t_atom *) {
+    if (auto show = reinterpret_cast<void (*)()>(gensym("tapcontroller_show")->thing)) show();
+    return nullptr;
+}
+
 void *midisetup(t_object *, t_symbol *, long, t_atom *) {
     if (t_object *window = sysmidi_setupwindow(true)) object_method(window, gensym("front"));
     return nullptr;

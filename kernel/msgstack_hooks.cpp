@@ -17,7 +17,7 @@
 #include "kernel/object_internal.h"
 #include "kernel/outlet.h"
 #include "platform/plat_clock.h"
-#include "tools/wiretap_least.h"
+#include "tools/watchpoints/wiretap.h"
 
 namespace rux {
 

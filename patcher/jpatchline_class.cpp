@@ -18,6 +18,7 @@
 #include "patcher/jpatcher_notify.h"
 #include "patcher/jpatcher_spatial.h"
 #include "patcher/jpatchline_internal.h"
+#include "tools/watchpoints/wiretap.h"
 
 namespace rux {
 
@@ -228,19 +229,28 @@ void *m_getprobevalue(t_jpatchline *x, double *value, void *extra, t_atom *atoms
     return nullptr;
 }
 
-// Watchpoints: the cord keeps the one made for it and tells the views.
-void *m_addwiretap(t_jpatchline *x, long, long flags) {
-    if (!x->wiretap) return nullptr;  // the watchpoint tools make them (none in this build)
-    object_attr_setlong(x->wiretap, gensym("flags"), flags);
-    if (x->patcher) jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("linechanged"), &x->ob);
+// Watchpoints: the cord makes its watchpoint, keeps it and tells the views.
+void *m_addwiretap(t_jpatchline *x, long id, long flags) {
+    if (x->wiretap) {
+        object_attr_setlong(x->wiretap, gensym("flags"), flags);
+        if (x->patcher) jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("linechanged"), &x->ob);
+        return nullptr;
+    }
+    // Only a connected cord has a connection to watch.
+    if (!x->connected || !x->outlet || !x->box1 || !x->box2) return nullptr;
+    t_wiretap *tap = wiretap_new(x->outlet, jbox_get_object(&x->box1->header), jbox_get_object(&x->box2->header),
+                                 x->inlet, x->patcher ? &x->patcher->ob : nullptr, &x->ob, id, flags);
+    x->wiretap = tap ? &tap->ob : nullptr;
+    if (x->wiretap && x->patcher) jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("addwiretap"), &x->ob);
     return nullptr;
 }
 void *m_removewiretap(t_jpatchline *x) {
     if (!x->wiretap) return nullptr;
     if (x->patcher) jpatcher_notifyviews_line(x->patcher, PATCHER_SYM("removewiretap"), &x->ob);
-    if (x->outlet) outlet_removemonitor(x->outlet, x->inlet, gensym("monitor"), 1);
-    object_free(x->wiretap);
+    t_object *tap = x->wiretap;
     x->wiretap = nullptr;
+    if (x->outlet) outlet_removemonitor(x->outlet, x->inlet, gensym("monitor"), object_attr_getlong(tap, gensym("flags")));
+    object_free(tap);
     return nullptr;
 }
 void *m_disablewiretap(t_jpatchline *x) {

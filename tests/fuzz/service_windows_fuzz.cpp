@@ -75,7 +75,7 @@
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/fontpanel/fontpanel_internal.h"
 #include "tools/jed/jed.h"
-#include "tools/wiretap_least.h"
+#include "tools/watchpoints/wiretap.h"
 #include "view/ui_startup.h"
 
 namespace {
@@ -651,9 +651,10 @@ void do_tap(const std::vector<t_atom> &atoms) {
     Scene &s = *g_scene;
     if (what == "new") {
         if (s.taps.size() < 8)
-            if (t_object *t = rux::wiretap_new(atoms.size() > 2 ? atom_getlong(&atoms[2]) : -1,
-                                               atoms.size() > 3 ? atom_getlong(&atoms[3]) : 0))
-                s.taps.push_back(t);
+            if (rux::t_wiretap *t = rux::wiretap_new(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                     atoms.size() > 2 ? atom_getlong(&atoms[2]) : -1,
+                                                     atoms.size() > 3 ? atom_getlong(&atoms[3]) : 0))
+                s.taps.push_back(&t->ob);
     } else if (what == "removeall") {
         wiretap_removeall();
     } else if (t_object *t = s.newest(s.taps)) {

@@ -14,7 +14,7 @@
 #include "kernel/msgstack.h"
 #include "kernel/object_internal.h"
 #include "kernel/outlet.h"
-#include "tools/wiretap_least.h"
+#include "tools/watchpoints/wiretap.h"
 
 namespace {
 

@@ -39,8 +39,9 @@ t_class *registered(const char *name) {
 const char *const kClasses[] = {"jpatcher", "patcherview", "jwind", "jpatchline", "jpatchercontroller", "jundo",
                                 "jundo_command", "jundo_commandgroup", "jsonreader", "jsonwriter", "newobj",
                                 "textfield", "inlet", "outlet", "clipboard", "postrow", "ruxviewer", "jruxwindow",
-                                "qd", "jcolumn", "jdataview", "jdrag", "wiretap", "jbogus", "juibogus", "jclue",
-                                "boxlayer", "jed", "mgraphics", "jgraphics_tester", "jdatatest", "fcb"};
+                                "qd", "jcolumn", "jdataview", "jdrag", "wiretap", "tapdisplay", "tapviewer",
+                                "tapcontroller", "history", "jbogus", "juibogus", "jclue", "boxlayer", "jed",
+                                "mgraphics", "jgraphics_tester", "jdatatest", "fcb"};
 
 TEST(UiInitClasses, EveryBuiltClassIsRegistered) {
     for (const char *name : kClasses) EXPECT_NE(registered(name), nullptr) << name;

@@ -12,13 +12,20 @@
 #include "view/drawing_test_util.h"
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
-#include "tools/wiretap_least.h"
+#include "tools/watchpoints/wiretap.h"
 #include "patcher/jpatcher_notify.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/patchline_component.h"
+#include "view/canvas/cord_menu.h"
 
 namespace {
+
+// A watchpoint on no connection, with the number asked for (or the lowest free one).
+t_object *tap_new(long id, long flags) {
+    rux::t_wiretap *t = rux::wiretap_new(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, id, flags);
+    return t ? &t->ob : nullptr;
+}
 
 // A cord of its own geometry that remembers what it was asked.
 struct FakeCord {
@@ -173,7 +180,7 @@ TEST(CordView, TheBadgeSitsOnTheFirstSegmentLongEnough) {
         for (size_t i = 0; i < k.mids.size(); ++i) cord->mids[i] = k.mids[i];
         cord->endpoint[0] = k.endX;
         cord->endpoint[1] = k.endY;
-        t_object *tap = rux::wiretap_new(1, 1);
+        t_object *tap = tap_new(1, 1);
         cord->wiretap = tap;
         PatchlineComponent view(&w.zoom, nullptr, &cord->ob, &w.badges);
         PatchlineBadgeComponent *badge = view.getBadge();
@@ -212,7 +219,19 @@ int white_pixels_inside(const juce::Image &image) {
 TEST(CordView, AWatchpointWithoutANumberShowsADiscOnly) {
     World w;
     FakeCord *cord = new_fake({0, 0, 100, 100});
-    t_object *tap = rux::wiretap_new(-1, 1);
+    // Once every number is taken, a watchpoint gets none (0).
+    std::vector<t_object *> numbered;
+    t_object *tap = nullptr;
+    while (!tap && numbered.size() <= static_cast<size_t>(rux::kWiretapMaxId)) {
+        t_object *t = tap_new(0, 1);
+        ASSERT_NE(t, nullptr);
+        if (object_attr_getlong(t, gensym("id")) == 0)
+            tap = t;
+        else
+            numbered.push_back(t);
+    }
+    ASSERT_NE(tap, nullptr);
+    for (t_object *t : numbered) object_free(t);
     cord->wiretap = tap;
     PatchlineComponent view(&w.zoom, nullptr, &cord->ob, &w.badges);
     ASSERT_NE(view.getBadge(), nullptr);
@@ -310,14 +329,36 @@ TEST_F(RealCord, TheViewsCanvasMakesTheCordViewAndFollowsItsNotifications) {
     EXPECT_EQ(cv->getPulsePeriod(), 0);
 
     auto *c = reinterpret_cast<rux::t_jpatchline *>(cord);
-    c->wiretap = rux::wiretap_new(4, 3);
-    rux::jpatcher_notifyviews_line(p, gensym("addwiretap"), cord);
+    object_method(cord, gensym("addwiretap"), reinterpret_cast<void *>(4), reinterpret_cast<void *>(3));
+    ASSERT_NE(c->wiretap, nullptr);
     ASSERT_NE(cv->getBadge(), nullptr);
     EXPECT_EQ(cv->getBadge()->getParentComponent(), canvas->getLayer(kLayerBadges));
     EXPECT_EQ(cv->getBadge()->getText(), "4");
     object_method(cord, gensym("removewiretap"));
     EXPECT_EQ(cv->getBadge(), nullptr);
     EXPECT_EQ(c->wiretap, nullptr);
+}
+
+// The cord's menu: watching or breaking on the cord, then removing its watchpoint.
+TEST_F(RealCord, TheCordsMenuAddsAndRemovesItsWatchpoint) {
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const rux::CordMenuItem &item : rux::cordmenu_items(cord)) out.push_back(item.text);
+        return out;
+    };
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Add Watchpoint", "Add Breakpoint", "Show Watchpoints"}));
+    rux::cordmenu_choose(cord, rux::cordmenu_items(cord)[1].id);
+    t_object *tap = object_attr_getobj(cord, gensym("wiretap"));
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(object_attr_getlong(tap, gensym("flags")), 2);
+    EXPECT_GE(object_attr_getlong(tap, gensym("id")), 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Remove Watchpoint", "Show Watchpoints"}));
+    rux::cordmenu_choose(cord, rux::cordmenu_items(cord)[0].id);
+    EXPECT_EQ(object_attr_getobj(cord, gensym("wiretap")), nullptr);
+    rux::cordmenu_choose(cord, rux::cordmenu_items(cord)[0].id);
+    tap = object_attr_getobj(cord, gensym("wiretap"));
+    ASSERT_NE(tap, nullptr);
+    EXPECT_EQ(object_attr_getlong(tap, gensym("flags")), 1);
 }
 
 }  // namespace

@@ -416,6 +416,10 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
             boxScaling->updateSelectionBounds();
         }
     }
+    // A right click on a cord (neither shift nor control held) opens the cord's menu.
+    t_object *menuCord = right && !ctrl && !e.mods.isShiftDown() && g.pressKind == kHoverCord && g.pressedView
+                             ? g.pressedView->getModelObject()
+                             : nullptr;
     g.previousPressKind = g.pressKind;
     g.pressKind = kHoverNothing;
     g.pressIndex = 0;
@@ -431,6 +435,8 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
     if (rightClick && !controlClick) {
         g.ignoreNextRelease = 1;
         showCanvasMenu(e.getScreenPosition());
+    } else if (menuCord) {
+        showCordMenu(menuCord, e.getScreenPosition());
     }
 }
 

@@ -474,6 +474,8 @@ public:
     // The canvas's own menu (the interface's "canvasmenu": paste, select all, new object) at a
     // screen point, for a right click on the empty canvas at the last mouse-down point.
     void showCanvasMenu(juce::Point<int> screenPoint);
+    // The menu of a cord right-clicked in an unlocked patcher (view/canvas/cord_menu.cpp).
+    void showCordMenu(t_object *cord, juce::Point<int> screenPoint);
 
 private:
     friend class SelectedComponentSet;

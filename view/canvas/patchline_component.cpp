@@ -207,8 +207,9 @@ void PatchlineBadgeComponent::getCanvasBounds(double *x, double *y, double *widt
 
 juce::String PatchlineBadgeComponent::getText() const {
     t_object *tap = cordView->patchline ? object_attr_getobj(cordView->patchline, gensym("wiretap")) : nullptr;
-    const long id = tap ? static_cast<long>(object_attr_getlong(tap, gensym("id"))) : -1;
-    return id == -1 ? juce::String() : juce::String(id);
+    // Watchpoints are numbered from 1; 0 (no number was free) shows none.
+    const long id = tap ? static_cast<long>(object_attr_getlong(tap, gensym("id"))) : 0;
+    return id < 1 ? juce::String() : juce::String(id);
 }
 
 long PatchlineBadgeComponent::getState() const {
