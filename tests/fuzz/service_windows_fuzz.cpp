@@ -20,7 +20,7 @@
 //        current | uncurrent | close | look | resize W H | read JSON
 //   font set T... [@ A] | name X | size N | face N | color ATOMS | favorite X | recent X |
 //        target NAME FACE SIZE T | choose name|size|face X | active T | drag | enddrag | save
-//   tap new ID FLAGS | id N | flags N | get | removeall
+//   tap new ID FLAGS | id N | flags N | get | removeall | monitor SELECTOR ATOMS... | text
 //   jed new [T] | title ATOM | insert ENCODING TEXT | paste | clip TEXT | clipz TEXT |
 //        openfile NAME | openbinbuf
 //   reveal T FRONT | show T... | inspect T... | tinge N T
@@ -661,6 +661,14 @@ void do_tap(const std::vector<t_atom> &atoms) {
         if (what == "get") {
             object_attr_getlong(t, gensym("id"));
             object_attr_getlong(t, gensym("flags"));
+        } else if (what == "monitor" && atoms.size() > 2 && atoms[2].a_type == A_SYM) {
+            object_method(t, gensym("monitor"), atoms[2].a_w.w_sym, static_cast<long>(atoms.size() - 3),
+                          const_cast<t_atom *>(atoms.data() + 3));
+        } else if (what == "text") {
+            auto *w = reinterpret_cast<rux::t_wiretap *>(t);
+            rux::wiretap_historytext(w);
+            rux::wiretap_recent(w, 3);
+            rux::wiretap_lastmessage(w);
         } else if ((what == "id" || what == "flags") && atoms.size() > 2) {
             object_attr_setvalueof(t, atoms[1].a_w.w_sym, static_cast<long>(atoms.size() - 2),
                                    const_cast<t_atom *>(atoms.data() + 2));

@@ -48,8 +48,12 @@ t_tapdisplay *tapdisplay_new(t_tapviewer *viewer, t_wiretap *w) {
     x->viewer = viewer;
     x->watchpoint = w;
     object_attach_byptr(x, w);
-    t_symbol *title = w->patcher && object_isalive_valid(w->patcher) ? object_attr_getsym(w->patcher, TV_SYM("title"))
-                                                                       : nullptr;
+    // A patcher without a title of its own is known by its name, as its window shows it.
+    t_symbol *title = nullptr;
+    if (w->patcher && object_isalive_valid(w->patcher)) {
+        title = object_attr_getsym(w->patcher, TV_SYM("title"));
+        if (!title || !title->name[0]) title = object_attr_getsym(w->patcher, TV_SYM("name"));
+    }
     x->patchertitle = title ? title : TV_SYM("");
     viewer->rows->push_back(x);
     if (viewer->dataview) jdataview_addrow(viewer->dataview, x);
