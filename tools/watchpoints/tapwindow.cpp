@@ -18,6 +18,7 @@
 #include "system/preferences.h"
 #include "system/strings_zero.h"
 #include "tools/service_patcher.h"
+#include "tools/window_prefs.h"
 #include "tools/watchpoints/tapwindow.h"
 
 namespace rux {
@@ -157,11 +158,7 @@ t_rux_err pref_rect_get(t_object *, t_object *, long *ac, t_atom **av) {
 
 // Fewer than four numbers leave the rectangle as it was.
 t_rux_err pref_rect_set(t_object *, t_object *, long ac, t_atom *av) {
-    if (ac < 4 || !av) return RUX_ERR_GENERIC;
-    for (int i = 0; i < 4; ++i)
-        if (av[i].a_type != A_LONG && av[i].a_type != A_FLOAT) return RUX_ERR_GENERIC;
-    for (int i = 0; i < 4; ++i) g_rect[i] = atom_getfloat(av + i);
-    return RUX_ERR_NONE;
+    return prefs_takerect(ac, av, g_rect) ? RUX_ERR_NONE : RUX_ERR_GENERIC;
 }
 
 }  // namespace
