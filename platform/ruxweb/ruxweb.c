@@ -6,7 +6,7 @@
  *   in:  navigate URL | reload | find 1|0 TEXT (forward or back) | edit cut|copy|paste|selectall
  *        | scrollbars 1|0 | quit
  *   out: plug ID | title TEXT | loaded URI | failed STATUS | link APP FROMFILE REST
- *        | edit CUT COPY PASTE SELECTALL | found 1|0
+ *        | edit CUT COPY PASTE SELECTALL | found 1|0 | key CHAR SHIFT
  *
  * Links of the schemes "rux:" (APP 1) and "ruxmessage:" (APP 0) are never loaded: the helper
  * refuses them and reports them with the rest of the link and whether the page that asked was
@@ -251,6 +251,21 @@ static gboolean on_context_menu(WebKitWebView *v, WebKitContextMenu *menu, GdkEv
     return FALSE;
 }
 
+/* Keys with Ctrl are the window's shortcuts, except the page's own editing keys. */
+static gboolean on_key_press(GtkWidget *w, GdkEventKey *e, gpointer data) {
+    if (!(e->state & GDK_CONTROL_MASK) || (e->state & (GDK_MOD1_MASK | GDK_SUPER_MASK))) return FALSE;
+    guint key = gdk_keyval_to_lower(e->keyval);
+    if (key == GDK_KEY_c || key == GDK_KEY_x || key == GDK_KEY_v || key == GDK_KEY_a || key == GDK_KEY_z ||
+        key == GDK_KEY_y || key == GDK_KEY_Insert)
+        return FALSE;
+    if (!((key >= GDK_KEY_a && key <= GDK_KEY_z) || (key >= GDK_KEY_0 && key <= GDK_KEY_9) || key == GDK_KEY_equal ||
+          key == GDK_KEY_minus || key == GDK_KEY_plus || key == GDK_KEY_comma || key == GDK_KEY_period))
+        return FALSE;
+    char text[4] = {(char)key, ' ', (e->state & GDK_SHIFT_MASK) ? '1' : '0', 0};
+    say("key", text);
+    return TRUE;
+}
+
 /* ---- commands ---- */
 
 static void find(int forward, const char *text) {
@@ -342,6 +357,7 @@ int main(int argc, char **argv) {
     g_signal_connect(g_view, "web-process-terminated", G_CALLBACK(on_crashed), NULL);
     g_signal_connect(g_view, "button-release-event", G_CALLBACK(on_user_input), NULL);
     g_signal_connect(g_view, "key-release-event", G_CALLBACK(on_user_input), NULL);
+    g_signal_connect(g_view, "key-press-event", G_CALLBACK(on_key_press), NULL);
     WebKitFindController *fc = webkit_web_view_get_find_controller(g_view);
     g_signal_connect(fc, "found-text", G_CALLBACK(on_found), NULL);
     g_signal_connect(fc, "failed-to-find-text", G_CALLBACK(on_not_found), NULL);

@@ -99,6 +99,9 @@ private:
             client.webLink(text[0] == '1', text.substr(4), text[2] == '1');
         } else if (word == "edit" && text.size() >= 7) {
             for (int i = 0; i < 4; ++i) editStates[i] = text[static_cast<size_t>(2 * i)] == '1';
+        } else if (word == "key" && text.size() >= 3) {
+            // "CHAR SHIFT"
+            client.webKey(text[0], text[2] == '1');
         } else if (word == "found") {
             client.webFound(text == "1");
         }

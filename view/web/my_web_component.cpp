@@ -27,6 +27,7 @@ MyWebComponent::MyWebComponent(juce::Component *viewComponent_, t_jweb *owner_, 
     if (owner) scrollbars = owner->scrollbars != 0;
     if (viewComponent) viewComponent->addComponentListener(this);
     follower = std::make_unique<Follower>(*this);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 MyWebComponent::~MyWebComponent() {
@@ -35,6 +36,7 @@ MyWebComponent::~MyWebComponent() {
         auto &v = *owner->views;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
     }
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
     follower.reset();
     if (engine)
         if (juce::Component *c = engine->component()) removeChildComponent(c);
@@ -139,6 +141,23 @@ void MyWebComponent::placeEngineComponent() {
 
 void MyWebComponent::componentMovedOrResized(juce::Component &, bool, bool wasResized) {
     if (wasResized && owner) jweb_autosize(owner, view);
+}
+
+// The page's window holds the keyboard while it is clicked into; when another component of the
+// same window takes the focus (the find bar's field), the window takes the keyboard back.
+void MyWebComponent::globalFocusChanged(juce::Component *focused) {
+    juce::ComponentPeer *peer = getPeer();
+    if (!focused || !peer || focused->getPeer() != peer || isParentOf(focused)) return;
+    peer->grabFocus();
+}
+
+// The page's shortcuts are the window's: they go to the window as if typed there.
+void MyWebComponent::webKey(char key, bool shift) {
+    juce::ComponentPeer *peer = getPeer();
+    if (!peer) return;
+    const juce::ModifierKeys mods(juce::ModifierKeys::ctrlModifier | (shift ? juce::ModifierKeys::shiftModifier : 0));
+    const int code = key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key;
+    peer->handleKeyPress(juce::KeyPress(code, mods, static_cast<juce::juce_wchar>(key)));
 }
 
 void MyWebComponent::componentBeingDeleted(juce::Component &c) {

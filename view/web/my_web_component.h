@@ -14,7 +14,10 @@
 
 namespace rux {
 
-class MyWebComponent : public juce::Component, public WebEngineClient, private juce::ComponentListener {
+class MyWebComponent : public juce::Component,
+                       public WebEngineClient,
+                       private juce::ComponentListener,
+                       private juce::FocusChangeListener {
 public:
     // `viewComponent` is the view's component (its "getcomponent"); `view` the patcher view.
     MyWebComponent(juce::Component *viewComponent, t_jweb *owner, t_object *view);
@@ -46,12 +49,14 @@ public:
     void webLink(bool toApplication, const std::string &rest, bool fromFile) override;
     void webComponentChanged() override;
     void webFound(bool found) override { lastFound = found ? 1 : 0; }
+    void webKey(char key, bool shift) override;
     // What the last find answered: 1 found, 0 not, -1 none yet.
     int getLastFound() const { return lastFound; }
 
 private:
     void componentMovedOrResized(juce::Component &c, bool moved, bool resized) override;
     void componentBeingDeleted(juce::Component &c) override;
+    void globalFocusChanged(juce::Component *focused) override;
     bool ensureEngine();
     // The engine's component is a child only while this shows: a page in a window of its own
     // (embedded) leaves the screen with it, and follows this wherever an ancestor moves it.

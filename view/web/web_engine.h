@@ -31,6 +31,9 @@ public:
     virtual void webComponentChanged() {}
     // The last find found its text, or not.
     virtual void webFound(bool) {}
+    // A key with Ctrl that the page does not take (a shortcut of the window): the character,
+    // lower case, and whether Shift was down.
+    virtual void webKey(char, bool) {}
 };
 
 class WebEngine {
