@@ -686,6 +686,14 @@ TEST(ShippedInterfaceIsolated, LoadsWithoutAMessage) {
     t_jmenu *file = jmenu_lookup(gensym("filemenu"));
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(native_texts(file).back(), "&Quit\tCtrl+Q");
+    // Text windows and the Watchpoints window are reached from the menus.
+    auto holds = [](t_jmenu *menu, const std::string &text) {
+        const std::vector<std::string> texts = native_texts(menu);
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    EXPECT_TRUE(holds(file, "New &Text\tCtrl+Shift+N"));
+    EXPECT_TRUE(holds(file, "O&pen as Text..."));
+    EXPECT_TRUE(holds(jmenu_lookup(gensym("windowmenu")), "&Watchpoints"));
 }
 
 }  // namespace
