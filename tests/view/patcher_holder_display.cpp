@@ -9,6 +9,7 @@
 
 #include "box_view_fixture.h"
 #include "rux_jgraphics.h"
+#include "view/empty_operation.h"
 #include "view/host_views_least.h"
 #include "view/toolkit/desktop_windows.h"
 #include "view/windows/jpatcherholder.h"
@@ -176,6 +177,10 @@ TEST_F(Holder, ShowsModallyOnTopWithoutTaskbarEntry) {
     juce::Component *focus = nullptr;
     object_method(holderContainer, gensym("getdefaultfocuscomponent"), &focus);
     EXPECT_EQ(focus, window);
+    // "settitle" is taken and does nothing: the common empty operation.
+    EXPECT_EQ(object_getmethod(holderContainer, gensym("settitle")), rux::empty_operation());
+    EXPECT_EQ(object_method(holderContainer, gensym("settitle"), gensym("ignored")), nullptr);
+    EXPECT_EQ(object_getmethod(holderView, gensym("atbclick")), rux::empty_operation());
 }
 
 TEST_F(Holder, ClickActionMinusOneGivesTheBoxItsPress) {
@@ -229,6 +234,24 @@ TEST_F(Holder, TrackedBoxesGetMovesAndAnExit) {
     EXPECT_EQ(screen->getTrackedBox(), b2);
     EXPECT_EQ(count("mouseleave"), 1);
     EXPECT_EQ(count("mousemove"), 2);
+}
+
+// Any answer but a symbol, an object included, is an empty caption: the box is current and
+// nothing the client named is taken for an object.
+TEST_F(Holder, TrackActionAnswersOtherThanSymbolsAreAnEmptyCaption) {
+    static char notAnObject[64];
+    t_atom answer;
+    atom_setobj(&answer, reinterpret_cast<t_object *>(notAnObject));
+    client().answers["trackaction"] = answer;
+    open();
+    moveTo(a2);
+    EXPECT_EQ(screen->getCurrent(), &a2->getBox()->header);
+    EXPECT_EQ(screen->getCaption(), gensym(""));
+    EXPECT_EQ(screen->getTrackedBox(), nullptr);
+    client().answers["trackaction"] = long_atom(7);
+    moveTo(b2);
+    EXPECT_EQ(screen->getCurrent(), &b2->getBox()->header);
+    EXPECT_EQ(screen->getCaption(), gensym(""));
 }
 
 TEST_F(Holder, HoverCaptionBadgeAndTab) {

@@ -395,6 +395,27 @@ TEST_F(Jweb, FindWorksThroughTheFindMasterView) {
     EXPECT_EQ(object_attr_getobj(view, gensym("findmaster")), nullptr);
 }
 
+// A find master that goes without telling the box (a view of another patcher) is never used again.
+TEST_F(Jweb, AFindMasterThatWentIsForgotten) {
+    openView();
+    rux::t_jweb *x = make("@patching_rect 0 0 100 100 @enablefind 1");
+    rux::t_jpatcher *other = patchertest::new_patcher();
+    ASSERT_NE(other, nullptr);
+    t_atom a;
+    atom_setobj(&a, other);
+    t_object *elsewhere = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a));
+    ASSERT_NE(elsewhere, nullptr);
+    object_method(x, gensym("patcherview_vis"), elsewhere);
+    ASSERT_EQ(x->findmaster, elsewhere);
+    freeobject(elsewhere);
+    freeobject(other);
+    object_method(x, gensym("findtextchanged"));
+    object_method(x, gensym("finddoneclicked"));
+    EXPECT_EQ(x->findmaster, nullptr);
+    EXPECT_EQ(x->findtext, nullptr);
+    freeobject(x);
+}
+
 TEST_F(Jweb, FindInALockedViewOpensTheFindBarForTheWebBox) {
     openView();
     auto *pv = reinterpret_cast<rux::t_patcherview *>(view);
@@ -440,6 +461,9 @@ TEST_F(Jweb, WriteHistoryWritesTheDefaultFileNewestFirstAndRefusesOtherFolders) 
     text << in.rdbuf();
     const std::string xml = text.str();
     EXPECT_NE(xml.find("<jweb_history>"), std::string::npos);
+    EXPECT_NE(xml.find("encoding=\"utf-8\""), std::string::npos);
+    EXPECT_NE(xml.find("<history_entry url=\"http://b/1\" title=\"B\""), std::string::npos);
+    EXPECT_NE(xml.find("title=\"A &amp; B\""), std::string::npos);
     const size_t b = xml.find("url=\"http://b/1\""), first = xml.find("url=\"http://a/1\"");
     ASSERT_NE(b, std::string::npos);
     ASSERT_NE(first, std::string::npos);
