@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "rux_attr.h"
+#include "rux_obex.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
@@ -46,6 +47,9 @@ std::optional<std::string> ask(const char *prompt, const char *proposed) {
 
 // The view component of the box in its patcher's first view, or null.
 juce::Component *box_component(t_object *box) {
+    // An object in a box (the menu-bar object asks for its own script) stands for its box.
+    t_object *holder = nullptr;
+    if (box && object_obex_lookup(box, gensym("#B"), &holder) == 0 && holder) box = holder;
     t_object *patcher = box ? object_attr_getobj(box, gensym("patcher")) : nullptr;
     t_object *view = patcher ? object_attr_getobj(patcher, gensym("firstview")) : nullptr;
     PatcherComponent *pc = view ? patchercomponent_of_view(view) : nullptr;

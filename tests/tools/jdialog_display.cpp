@@ -82,6 +82,30 @@ TEST(JDialogDisplay, TheScriptEditorOverABoxGivesANewCopyOnOk) {
     EXPECT_EQ(result, nullptr);
 }
 
+// An object in a box (the menu-bar object edits its script this way) opens the editor over its
+// box as the box itself does.
+TEST(JDialogDisplay, TheObjectOfABoxOpensTheEditorOverItsBox) {
+    ShownPatcher shown;
+    ASSERT_NE(shown.box, nullptr);
+    t_object *object = jbox_get_object(shown.box);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object, shown.box);
+    bool opened = false;
+    juce::MessageManager::callAsync([&opened] {
+        auto *w = dynamic_cast<ModalEditorWindow *>(juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE(w, nullptr);
+        opened = true;
+        w->getEditorComponent().getEditor().setText("#X end;", false);
+        w->getEditorComponent().getOkButton().triggerClick();
+    });
+    char *result = nullptr;
+    EXPECT_EQ(jdialog_edittext(object, "old", &result), 0);
+    EXPECT_TRUE(opened);
+    ASSERT_NE(result, nullptr);
+    EXPECT_STREQ(result, "#X end;");
+    sysmem_freeptr(result);
+}
+
 TEST(JDialogDisplay, ABoxThatGoesWhileItsEditorShowsAnswersCancel) {
     ShownPatcher shown;
     ASSERT_NE(shown.box, nullptr);

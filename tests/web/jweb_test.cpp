@@ -19,6 +19,7 @@
 #include "rux_outlet.h"
 #include "rux_sched.h"
 #include "rux_symbol.h"
+#include "rux_systime.h"
 #include "common/tick_until.h"
 #include "common/toolkit_environment.h"
 #include "patcher/jpatcher.h"
@@ -252,14 +253,17 @@ TEST_F(Jweb, OneUrlTwiceIsOneHistoryEntryWithTwoViewsFirst) {
     EXPECT_EQ(first->url, gensym("http://a/1"));
     EXPECT_EQ(first->views, 2);
     EXPECT_EQ(first->title, gensym("A again"));
-    EXPECT_NE(first->last_access, 0);
+    // The date-time clock's seconds since 1904, in 32 bits as the atoms carry them.
+    const uint32_t now = systime_seconds();
+    EXPECT_LE(static_cast<uint32_t>(first->last_access), now);
+    EXPECT_GE(static_cast<uint32_t>(first->last_access) + 5u, now);
     // A scheme and host alone get a final slash.
     visit(x, "http://host.example");
     EXPECT_EQ(x->history->entries.front()->url, gensym("http://host.example/"));
     outlet_heard().clear();
     object_method(x, gensym("gethistory"));
     ASSERT_EQ(outlet_heard().size(), 4u);
-    EXPECT_EQ(outlet_heard()[1].rfind("history Shttp://a/1 SA again L2 L", 0), 0u);
+    EXPECT_EQ(outlet_heard()[1], "history Shttp://a/1 SA again L2 L" + std::to_string(first->last_access));
     EXPECT_EQ(outlet_heard()[3], "history Sdone");
 }
 
@@ -469,7 +473,7 @@ TEST_F(Jweb, WriteHistoryWritesTheDefaultFileNewestFirstAndRefusesOtherFolders) 
     ASSERT_NE(first, std::string::npos);
     EXPECT_LT(b, first);
     EXPECT_NE(xml.find("views=\"1\""), std::string::npos);
-    EXPECT_NE(xml.find("last_access=\""), std::string::npos);
+    EXPECT_NE(xml.find("last_access=\"" + std::to_string(x->history->entries.front()->last_access) + "\""), std::string::npos);
     EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
     for (const char *bad : {"../escape.xml", "sub/file.xml", ".."}) {
         atom_setsym(&a, gensym(bad));
