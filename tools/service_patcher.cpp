@@ -6,6 +6,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_typedcall.h"
+#include "system/preferences.h"
 
 namespace rux {
 
@@ -26,6 +27,12 @@ t_object *service_patcher_new(const char *attributes) {
     object_attr_setlong(patcher, gensym("enablehscroll"), 0);
     object_attr_setlong(patcher, gensym("enablevscroll"), 0);
     return patcher;
+}
+
+t_symbol *service_fontname() {
+    t_object *control = rux_control();
+    t_symbol *name = control ? object_attr_getsym(control, gensym("system_fontname")) : nullptr;
+    return name && name->name[0] ? name : gensym("Arial");
 }
 
 }  // namespace rux

@@ -4,10 +4,13 @@
 #pragma once
 
 #include "rux_object.h"
+#include "rux_symbol.h"
 
 namespace rux {
 
 // The new patcher, or null when it could not be made.
 t_object *service_patcher_new(const char *attributes);
+// The font of the service windows: the control object's "system_fontname", else Arial.
+t_symbol *service_fontname();
 
 }  // namespace rux

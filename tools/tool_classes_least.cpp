@@ -7,6 +7,5 @@ namespace rux {
 
 void inspector_initclasses() { inspector_initclass(); }
 void watchpoint_initclasses() { wiretap_initclass(); }
-void docwindow_initclass() {}
 
 }  // namespace rux

@@ -1,7 +1,7 @@
 // Registrations of the tool windows at their place in the start-up order. The inspector family
-// ("objectlist", "inspector", "attreditor", "inspectorcontroller", "singleinspector", "symobj")
-// and the documentation window ("docwindow") are not built yet and register nothing for now; the
-// watchpoint family is "wiretap", "tapdisplay", "tapviewer", "tapcontroller" and "history".
+// ("objectlist", "inspector", "attreditor", "inspectorcontroller", "singleinspector", "symobj"),
+// the documentation window ("docwindow", tools/docwindow/docwindow.h) and the watchpoint family
+// ("wiretap", "tapdisplay", "tapviewer", "tapcontroller" and "history").
 #pragma once
 
 namespace rux {

@@ -8,7 +8,9 @@
 #include "rux_atom.h"
 #include "rux_class.h"
 #include "rux_object.h"
+#include "rux_hashtab.h"
 #include "rux_symbol.h"
+#include "kernel/class_internal.h"
 
 namespace ruxtest {
 
@@ -33,15 +35,36 @@ inline void *docwindow_new(t_symbol *, long argc, t_atom *argv) {
     return nullptr;
 }
 
-// Registers the stand-in once for the process; no documentation window class exists here.
-inline void docwindow_standin() {
-    static t_class *c = [] {
-        t_class *k = class_new("docwindow", reinterpret_cast<t_method>(docwindow_new), nullptr, sizeof(t_object), nullptr,
-                               A_GIMME, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    (void)c;
-}
+// While it lives, "docwindow" of "nobox" is the recorder; the program's own documentation
+// window class comes back after.
+class DocwindowStandin {
+public:
+    DocwindowStandin() {
+        static t_class *standin = nullptr;
+        t_hashtab *nobox = rux::class_namespace_table(gensym("nobox"), true);
+        t_object *found = nullptr;
+        if (hashtab_lookup(nobox, gensym("docwindow"), &found) == RUX_ERR_NONE) {
+            real_ = found;
+            hashtab_chuckkey(nobox, gensym("docwindow"));
+        }
+        if (!standin) {
+            standin = class_new("docwindow", reinterpret_cast<t_method>(docwindow_new), nullptr, sizeof(t_object),
+                                nullptr, A_GIMME, 0);
+            class_register(gensym("nobox"), standin);
+        } else {
+            hashtab_store(nobox, gensym("docwindow"), reinterpret_cast<t_object *>(standin));
+        }
+    }
+    ~DocwindowStandin() {
+        t_hashtab *nobox = rux::class_namespace_table(gensym("nobox"), true);
+        hashtab_chuckkey(nobox, gensym("docwindow"));
+        if (real_) hashtab_store(nobox, gensym("docwindow"), real_);
+    }
+    DocwindowStandin(const DocwindowStandin &) = delete;
+    DocwindowStandin &operator=(const DocwindowStandin &) = delete;
+
+private:
+    t_object *real_ = nullptr;
+};
 
 }  // namespace ruxtest

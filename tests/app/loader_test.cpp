@@ -181,7 +181,7 @@ TEST_F(Loader, AbstractionsGetAFreshNumberAndTheirArgumentsAMenuOpenThePlacehold
 }
 
 TEST_F(Loader, AnXmlDocumentIsShownAsDocumentationAndMakesNoObject) {
-    ruxtest::docwindow_standin();
+    ruxtest::DocwindowStandin standin;
     ruxtest::docs_shown().clear();
     tree.file("guide.xml", "<doc>hello</doc>\n");
     EXPECT_EQ(loader_openfile(tree.id(), "guide.xml"), 1);

@@ -108,7 +108,7 @@ TEST(ControlHelp, HtmlrefOpensAPageOfTheSearchPathByItsNameOnly) {
 }
 
 TEST(ControlHelp, PageMessagesOpenTheirPagesInTheDocumentationWindow) {
-    ruxtest::docwindow_standin();
+    ruxtest::DocwindowStandin standin;
     ruxtest::docs_shown().clear();
     for (const char *s : {"docintro", "docnew", "shortcuts", "keycommands", "ruxindex", "broolindex", "pxmindex",
                           "doctesting"})

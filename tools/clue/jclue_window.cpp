@@ -62,12 +62,6 @@ void set_colour_attr(t_object *x, const char *name, const t_jrgba &c) {
     object_attr_setvalueof(x, gensym(name), 4, av);
 }
 
-t_symbol *system_fontname() {
-    t_object *control = rux_control();
-    t_symbol *name = control ? object_attr_getsym(control, CL_SYM("system_fontname")) : nullptr;
-    return name && name->name[0] ? name : gensym("Arial");
-}
-
 bool view_rect(t_object *view, double r[4]) {
     return view && object_attr_getdouble_array(view, CL_SYM("rect"), 4, r) == 4;
 }
@@ -94,7 +88,7 @@ void settext(t_object *box, const char *text) {
 }
 
 t_object *make_box(t_object *patcher, const double r[4], bool bold) {
-    const char *face = cstr_quoteifspaces(system_fontname()->name);
+    const char *face = cstr_quoteifspaces(service_fontname()->name);
     t_object *box = bold ? newobject_sprintf(patcher,
                                              "@ruxclass comment @patching_rect %.6f %.6f %.6f %.6f @fontname %s\t\t"
                                              "@fontsize 12.76 @fontface 1 @bgcolor 1. 1. 1. 0.",
@@ -169,7 +163,7 @@ void *m_notify(t_jclue *x, t_symbol *, t_symbol *msg, void *sender, void *data) 
 }
 
 void *m_updatelookandfeel(t_jclue *x) {
-    t_symbol *name = system_fontname();
+    t_symbol *name = service_fontname();
     if (x->titlebox) object_attr_setsym(x->titlebox, CL_SYM("fontname"), name);
     if (x->textbox) object_attr_setsym(x->textbox, CL_SYM("fontname"), name);
     return nullptr;

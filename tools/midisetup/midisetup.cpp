@@ -30,19 +30,13 @@ t_class *g_class = nullptr;
 t_midisetup *g_setup = nullptr;
 double g_rect[4] = {300, 100, 400, 400};
 
-t_symbol *system_fontname() {
-    t_object *control = rux_control();
-    t_symbol *name = control ? object_attr_getsym(control, MS_SYM("system_fontname")) : nullptr;
-    return name && name->name[0] ? name : gensym("Arial");
-}
-
 void make_viewer(t_midisetup *x) {
     double r[4] = {0, 0, g_rect[2], g_rect[3]};
     object_attr_getdouble_array(x->patcher, MS_SYM("rect"), 4, r);
     t_dictionary *box = dictionary_sprintf(
         "@ruxclass deviceviewer @patching_rect %.6f %.6f %.6f %.6f @fontname %s \t\t@fontsize 14. @rowheight 21. "
         "@frgba .87 .97 .89 1.0 @brgba 1.0 1.0 1.0 1.0",
-        0.0, 0.0, r[2], r[3], cstr_quoteifspaces(system_fontname()->name));
+        0.0, 0.0, r[2], r[3], cstr_quoteifspaces(service_fontname()->name));
     t_dictionary *d = box ? dictionary_new() : nullptr;
     if (d) {
         dictionary_appenddictionary(d, MS_SYM("box"), reinterpret_cast<t_object *>(box));
