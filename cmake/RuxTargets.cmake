@@ -138,6 +138,22 @@ function(rux_finish_runtime)
   endforeach()
   add_custom_target(rux_interfaces DEPENDS ${_interface} ${_elements} ${_clues} ${_icons})
   add_dependencies(ruxrt rux_interfaces)
+  # The documentation folder (pages, their style sheets, help and tutorial patchers) and the
+  # patchers the program opens itself (the matrix probe window) go beside the program, where
+  # the search path finds them.
+  file(GLOB_RECURSE _doc_sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/docs/*
+    ${PROJECT_SOURCE_DIR}/patchers/*)
+  set(_docs)
+  foreach(_source ${_doc_sources})
+    set(_doc ${RUX_PROGRAM_DIR}/${_source})
+    add_custom_command(OUTPUT ${_doc}
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${_source} ${_doc}
+      DEPENDS ${PROJECT_SOURCE_DIR}/${_source}
+      VERBATIM)
+    list(APPEND _docs ${_doc})
+  endforeach()
+  add_custom_target(rux_docs DEPENDS ${_docs})
+  add_dependencies(ruxrt rux_docs)
   # The web helper goes beside the program.
   if(TARGET ruxweb)
     add_dependencies(ruxrt ruxweb)
