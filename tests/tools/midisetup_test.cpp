@@ -195,4 +195,33 @@ TEST_F(MidiSetup, ClosingKeepsThePlaceAndTheNextShowListsThePortsAnew) {
     EXPECT_EQ(cell("name", 2), "late in");
 }
 
+TEST_F(MidiSetup, ClosingRemembersTheViewsRectangleForTheNextWindow) {
+    double start[4] = {};
+    rux::midisetup_getrect(start);
+    const auto place = [](const double r[4]) {
+        auto *setup = reinterpret_cast<rux::t_midisetup *>(rux::midisetup_get(false));
+        object_method(setup->patcher, gensym("vis"));
+        t_object *view = object_attr_getobj(setup->patcher, gensym("firstview"));
+        EXPECT_NE(view, nullptr);
+        double seen[4] = {};
+        if (!view) return std::vector<double>(seen, seen + 4);
+        object_attr_setdouble_array(view, gensym("rect"), 4, r);
+        object_attr_getdouble_array(view, gensym("rect"), 4, seen);
+        close_window();
+        return std::vector<double>(seen, seen + 4);
+    };
+    const double moved[4] = {320, 140, 420, 380};
+    const std::vector<double> seen = place(moved);
+    double kept[4] = {};
+    rux::midisetup_getrect(kept);
+    EXPECT_EQ(std::vector<double>(kept, kept + 4), seen);
+    rux::midisetup_show();
+    auto *again = reinterpret_cast<rux::t_midisetup *>(rux::midisetup_get(false));
+    ASSERT_NE(again, nullptr);
+    double defrect[4] = {};
+    object_attr_getdouble_array(again->patcher, gensym("defrect"), 4, defrect);
+    EXPECT_EQ(std::vector<double>(defrect, defrect + 4), seen);
+    place(start);  // the next tests find the first place again
+}
+
 }  // namespace
