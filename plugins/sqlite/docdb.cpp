@@ -1,6 +1,8 @@
 // Making the documentation database: every page and help patcher of the documentation folder
 // becomes one record, written into a new file beside the old one that then replaces it, so that
 // a reader never sees half a database.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +64,37 @@ std::vector<Page> find_pages(const std::string &docs, fs::file_time_type &newest
         if (!ec && t > newest) newest = t;
     }
     return pages;
+}
+
+bool later(const struct timespec &a, const struct timespec &b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+// The newest modification time among the pages below the open folder (which it closes): one
+// stat a name, relative to the folder, so that asking whether the database is still fresh
+// costs no more than that. Folders deeper than 32 are not read.
+void newest_page_in(int folder, struct timespec &newest, int depth) {
+    DIR *d = fdopendir(folder);
+    if (!d) {
+        close(folder);
+        return;
+    }
+    while (const dirent *e = readdir(d)) {
+        if (e->d_name[0] == '.' && (!e->d_name[1] || (e->d_name[1] == '.' && !e->d_name[2]))) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, 0) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            // Folders behind links are not walked, as the pages are listed.
+            struct stat own;
+            if (depth >= 32 || fstatat(dirfd(d), e->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(own.st_mode))
+                continue;
+            const int sub = openat(dirfd(d), e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0) newest_page_in(sub, newest, depth + 1);
+        } else if (S_ISREG(st.st_mode) && kind_of(e->d_name) && later(st.st_mtim, newest)) {
+            newest = st.st_mtim;
+        }
+    }
+    closedir(d);
 }
 
 bool read_file(const fs::path &p, std::string &out) {
@@ -184,11 +217,16 @@ std::string cache_file(const std::string &name) {
 }
 
 bool ensure(const std::string &docs, const std::string &file, std::string &why) {
+    struct stat made;
+    if (stat(file.c_str(), &made) == 0 && S_ISREG(made.st_mode)) {
+        struct timespec newest = {0, 0};
+        const int folder = open(docs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) newest_page_in(folder, newest, 0);
+        if (!later(newest, made.st_mtim)) return true;
+    }
     fs::file_time_type newest;
     const std::vector<Page> pages = find_pages(docs, newest);
     std::error_code ec;
-    const fs::file_time_type made = fs::last_write_time(file, ec);
-    if (!ec && fs::is_regular_file(file, ec) && made >= newest) return true;
     std::string temp = file + ".XXXXXX";
     const int fd = mkstemp(&temp[0]);
     if (fd < 0) {
