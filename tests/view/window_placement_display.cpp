@@ -2,9 +2,7 @@
 // the window opens where the document says each time and the document keeps the same rectangle,
 // the frame counted once; the console, hidden and shown again, comes back where it was.
 //
-// The test display has no window manager, so the test starts a display of its own with a small
-// framing one (tests/common/frame_wm.cpp) and runs the rounds in a second run of this program on
-// that display (the DISABLED_ test below, which only that run asks for).
+// The rounds run on a framed display of their own (the DISABLED_ test below).
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -21,6 +19,7 @@
 #include "rux.h"
 #include "rux_path.h"
 #include "app/loader.h"
+#include "common/framed_display.h"
 #include "common/program_run.h"
 #include "common/toolkit_environment.h"
 #include "tools/console/jruxwindow.h"
@@ -160,38 +159,16 @@ TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
 
 TEST(WindowPlacement, ADocumentSavedAndOpenedThreeTimesUnderAFrameStaysWhereItWas) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    ruxtest::TempFolder config, runtime, work;
-    // A display number well away from the ones programs take when they are given none (the
-    // server takes the first free one from there on).
-    const std::string from = ":" + std::to_string(600 + getpid() % 1000);
-    ruxtest::Program server("/usr/bin/Xvfb", config.path(), runtime.path(),
-                            {from, "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(server.wait_for("\n", 20)) << "Xvfb did not start";
-    const std::string display = ":" + server.output().substr(0, server.output().find('\n'));
-    ruxtest::ProgramOptions on_display;
-    on_display.env = {{"DISPLAY", display}};
-    on_display.with_stderr = true;
-    ruxtest::Program wm(FRAME_WM_PATH, config.path(), runtime.path(), {}, on_display);
-    ASSERT_TRUE(wm.wait_for("ready", 20)) << wm.output();
-
+    ruxtest::TempFolder work;
     const std::string doc = work.path() + "/placed.ruxpat";
     std::ofstream(doc) << "{\"patcher\":{\"fileversion\":1,\"rect\":[" << kX << "," << kY << "," << kWidth << ","
                        << kHeight << "],\"defrect\":[" << kX << "," << kY << "," << kWidth << "," << kHeight
                        << "],\"boxes\":[],\"lines\":[]}}";
-    char self[4096] = "";
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    ASSERT_GT(n, 0);
-    self[n] = 0;
-    ruxtest::ProgramOptions options = on_display;
-    options.env.emplace_back("RUX_PLACEMENT_DOCUMENT", doc);
-    // The rounds are one test of their own, not a shard of the others.
-    options.env.emplace_back("GTEST_TOTAL_SHARDS", "1");
-    options.env.emplace_back("GTEST_SHARD_INDEX", "0");
-    ruxtest::Program rounds(self, config.path(), runtime.path(),
-                            {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowPlacementRounds.*"}, options);
-    const int status = rounds.finish();
-    const std::string out = rounds.output();
-    EXPECT_EQ(status, 0) << out;
+    const ruxtest::FramedRun rounds =
+        ruxtest::run_on_framed_display("WindowPlacementRounds", {{"RUX_PLACEMENT_DOCUMENT", doc}});
+    ASSERT_EQ(rounds.error, "");
+    const std::string &out = rounds.output;
+    EXPECT_EQ(rounds.status, 0) << out;
     for (int round = 1; round <= 3; ++round) {
         const std::string r = std::to_string(round);
         EXPECT_NE(out.find("round " + r + " frame 100 100\n"), std::string::npos) << out;

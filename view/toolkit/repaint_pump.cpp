@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace rux::toolkit {
@@ -37,6 +38,30 @@ private:
     juce::Component &owner;
 };
 
+// A framed window's paint image is dropped after three seconds without a paint; the next paint
+// makes it again and moves the window to where it already is. The window manager answers that
+// move with a configure event, which the toolkit reads as a click outside any modal component:
+// a menu opened just then (or left open that long) closes at once. A window kept by this
+// listener marks its image used at every frame tick, so the image stays as long as the window.
+class BufferKeeper : public juce::ComponentPeer::VBlankListener {
+public:
+    explicit BufferKeeper(juce::ComponentPeer &peer) : peer(peer), handle(peer.getNativeHandle()) {
+        peer.addVBlankListener(this);
+    }
+    void onVBlank() override { peer.performAnyPendingRepaintsNow(); }
+    // A peer freed meanwhile took its listener list with it; another may sit at its address.
+    bool live() const {
+        return juce::ComponentPeer::isValidPeer(&peer) && peer.getNativeHandle() == handle;
+    }
+    void release() {
+        if (live()) peer.removeVBlankListener(this);
+    }
+
+private:
+    juce::ComponentPeer &peer;
+    void *handle;
+};
+
 class Pump : private juce::Timer {
 public:
     void start() {
@@ -66,6 +91,8 @@ public:
         for (auto &d : displays.displays)
             if (auto it = rates.find(d.totalArea.toString()); it != rates.end()) d.verticalFrequencyHz = it->second;
         rates.clear();
+        for (auto &[peer, keeper] : keepers) keeper->release();
+        keepers.clear();
     }
     void wake() {
         if (!started) return;
@@ -81,8 +108,20 @@ private:
         for (auto &d : displays.displays) d.verticalFrequencyHz = kRestingHz;
     }
 
+    // Framed windows get a keeper of their paint image; keepers of closed windows go.
+    void keepBuffers() {
+        for (auto it = keepers.begin(); it != keepers.end();)
+            it = it->second->live() ? std::next(it) : keepers.erase(it);
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i) {
+            juce::ComponentPeer *peer = juce::ComponentPeer::getPeer(i);
+            if ((peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) == 0) continue;
+            if (!keepers.count(peer)) keepers.emplace(peer, std::make_unique<BufferKeeper>(*peer));
+        }
+    }
+
     void timerCallback() override {
         slow();
+        keepBuffers();
         auto *x = juce::XWindowSystem::getInstance();
         bool unanswered = false;
         for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i) {
@@ -109,6 +148,7 @@ private:
     int watchfd = -1;
     juce::uint32 last = 0;
     std::map<juce::String, std::optional<double>> rates;
+    std::map<juce::ComponentPeer *, std::unique_ptr<BufferKeeper>> keepers;
 };
 
 Pump &pump() {
