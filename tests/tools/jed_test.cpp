@@ -394,8 +394,8 @@ TEST(Jed, OkCloseAnswersThreeForScratchEditors) {
 TEST(Jed, NewTextNumbersItsWindows) {
     t_object *control = static_cast<t_object *>(gensym("rux")->thing);
     std::vector<long> numbers;
-    for (int i = 0; i < 2; ++i) {
-        object_method_typed(control, gensym("newtext"), 0, nullptr, nullptr);
+    for (const char *message : {"newtext", "runtime_newtext"}) {
+        object_method_typed(control, gensym(message), 0, nullptr, nullptr);
         t_object *ed = rux::jed_newest();
         ASSERT_NE(ed, nullptr);
         const std::string title = object_attr_getsym(ed, gensym("title"))->name;
