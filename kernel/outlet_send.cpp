@@ -161,11 +161,16 @@ void report_missing(void *receiver, t_symbol *s) {
         object_error(static_cast<t_object *>(receiver), "doesn't understand \"%s\"", s->name);
 }
 
+// A monitor answers one method, "monitor" (selector, count, atoms), called directly: this runs
+// before every delivery through a watched connection.
 void monitor(t_dll *d, t_symbol *s, long ac, t_atom *av) {
     if (!(d->flags & kDllMonitored)) return;
+    t_symbol *const key = g_syms.s_monitor;
     t_object *mon = nullptr;
-    object_obex_lookup(d, gensym("monitor"), &mon);
-    if (mon) object_method(mon, gensym("monitor"), s, ac, av);
+    object_obex_lookup(d, key, &mon);
+    if (!mon) return;
+    using t_monitorfn = void *(*)(t_object *, t_symbol *, long, t_atom *);
+    if (t_method m = zgetfn(mon, key)) reinterpret_cast<t_monitorfn>(m)(mon, s, ac, av);
 }
 
 // The method recorded in a connection for the outlet's own type: the empty method when the
