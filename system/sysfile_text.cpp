@@ -22,20 +22,20 @@ const char *line_ending(long flags) {
     return "\r\n";
 }
 
-// Every CR, LF and CR LF becomes `eol`.
+// Every CR, LF and CR LF becomes `eol`. The runs between line ends are copied whole.
 std::string convert_line_endings(const std::string &in, const char *eol) {
+    const size_t eollen = std::strlen(eol);
     std::string out;
     out.reserve(in.size() + in.size() / 16);
-    for (size_t i = 0; i < in.size(); ++i) {
-        char c = in[i];
-        if (c == '\r') {
-            out += eol;
-            if (i + 1 < in.size() && in[i + 1] == '\n') ++i;
-        } else if (c == '\n') {
-            out += eol;
-        } else {
-            out += c;
-        }
+    const char *p = in.data();
+    const char *const end = p + in.size();
+    while (p < end) {
+        const char *q = p;
+        while (q < end && *q != '\r' && *q != '\n') ++q;
+        out.append(p, static_cast<size_t>(q - p));
+        if (q == end) break;
+        out.append(eol, eollen);
+        p = q + ((*q == '\r' && q + 1 < end && q[1] == '\n') ? 2 : 1);
     }
     return out;
 }
@@ -181,9 +181,10 @@ RUX_API t_rux_err sysfile_writetextfile(t_sysfile *f, t_handle handle, long flag
 
     t_rux_err result = RUX_ERR_NONE;
     size_t done = 0;
+    // Written in large pieces: a system call per kilobyte made saving megabytes slow.
+    constexpr size_t kPiece = 1 << 16;
     while (done < text.size() && result == RUX_ERR_NONE) {
-        // Written in pieces of at most 1024 bytes.
-        t_ptr_size n = text.size() - done < 1024 ? text.size() - done : 1024;
+        t_ptr_size n = text.size() - done < kPiece ? text.size() - done : kPiece;
         t_ptr_size count = n;
         if (sysfile_write(f, &count, text.data() + done) != 0 || count != n) result = RUX_ERR_GENERIC;
         done += n;

@@ -331,6 +331,17 @@ TEST(SysfileText, WritingConvertsLineEndingsAndCutsTheFile) {
              for (int i = 0; i < 3000; ++i) s += "\r\n";
              return s;
          }()},
+        // Several hundred kilobytes of mixed line ends go out whole.
+        {[] {
+             std::string s;
+             for (int i = 0; i < 40000; ++i) s += "x\r\ny\rz\n";
+             return s;
+         }(),
+         SYSFILE_TEXT_LB_LF, [] {
+             std::string s;
+             for (int i = 0; i < 40000; ++i) s += "x\ny\nz\n";
+             return s;
+         }()},
     };
     for (const Case &c : cases) {
         tree.file("w.txt", "a much longer old content that must not survive");
