@@ -198,6 +198,14 @@ TEST(Jed, FindCountsCharactersNotBytes) {
     EXPECT_EQ(e.selection(), juce::Range<int>(6, 11));
     EXPECT_TRUE(rux::jed_find(e.ob, true));
     EXPECT_EQ(e.selection(), juce::Range<int>(0, 5));
+    // A character whose lower case is shorter in bytes (dotted capital I lowers to i) still counts once.
+    e.settext("\xc4\xb0x ix");
+    e.jed()->frame->findbar().setText("IX");
+    e.editor().setCaretPosition(1);
+    EXPECT_TRUE(rux::jed_find(e.ob, true));
+    EXPECT_EQ(e.selection(), juce::Range<int>(3, 5));
+    EXPECT_TRUE(rux::jed_find(e.ob, false));
+    EXPECT_EQ(e.selection(), juce::Range<int>(0, 2));
 }
 
 TEST(Jed, FindBarShowsAboveTheEditor) {

@@ -22,51 +22,80 @@ locale_t unicode_locale() {
     return loc;
 }
 
-std::u32string folded(const juce::String &s) {
+// The text in UTF-8 with every character lowered. Lowering maps one character to one, so the
+// n-th character of the result is the lowered n-th character of the text.
+std::string folded(const juce::String &s) {
     const locale_t loc = unicode_locale();
-    std::u32string out;
-    out.reserve(static_cast<size_t>(s.length()));
-    for (auto p = s.getCharPointer(); !p.isEmpty();) {
-        const juce::juce_wchar c = p.getAndAdvance();
-        if (c < 0x80) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char32_t>(c + 32) : static_cast<char32_t>(c));
-        else out.push_back(static_cast<char32_t>(loc ? towlower_l(static_cast<wint_t>(c), loc) : towlower(static_cast<wint_t>(c))));
+    const char *p = s.toRawUTF8();
+    std::string out;
+    out.reserve(s.getNumBytesAsUTF8());
+    for (juce::CharPointer_UTF8 c(p); !c.isEmpty();) {
+        const unsigned char b = static_cast<unsigned char>(*c.getAddress());
+        if (b < 0x80) {
+            out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
+            ++c;
+            continue;
+        }
+        const auto wc = static_cast<wint_t>(c.getAndAdvance());
+        const auto lower = static_cast<juce::juce_wchar>(loc ? towlower_l(wc, loc) : towlower(wc));
+        char bytes[8] = {};
+        juce::CharPointer_UTF8 w(bytes);
+        w.write(lower);
+        out.append(bytes, static_cast<size_t>(w.getAddress() - bytes));
     }
     return out;
 }
 
-// The first match at or after `from`, or -1.
-long first_match(const std::u32string &text, const std::u32string &what, size_t from) {
-    if (from > text.size()) return -1;
-    auto it = std::search(text.begin() + static_cast<long>(from), text.end(), what.begin(), what.end());
-    return it == text.end() ? -1 : static_cast<long>(it - text.begin());
+bool continuation(char b) { return (static_cast<unsigned char>(b) & 0xC0) == 0x80; }
+
+// The byte where character `index` starts (the end for an index past it).
+size_t byte_of(const std::string &text, long index) {
+    size_t at = 0;
+    for (long n = 0; at < text.size(); ++at) {
+        if (continuation(text[at])) continue;
+        if (n++ == index) return at;
+    }
+    return text.size();
 }
 
-// The last match lying wholly within the first `end` characters, or -1.
-long last_match(const std::u32string &text, const std::u32string &what, size_t end) {
+// The number of characters in the first `bytes` bytes.
+long chars_in(const std::string &text, size_t bytes) {
+    long n = 0;
+    for (size_t i = 0; i < bytes && i < text.size(); ++i)
+        if (!continuation(text[i])) ++n;
+    return n;
+}
+
+// The byte of the first match starting at or after byte `from`, or npos.
+size_t first_match(const std::string &text, const std::string &what, size_t from) {
+    return from > text.size() ? std::string::npos : text.find(what, from);
+}
+
+// The byte of the last match lying wholly within the first `end` bytes, or npos.
+size_t last_match(const std::string &text, const std::string &what, size_t end) {
     end = std::min(end, text.size());
-    auto stop = text.begin() + static_cast<long>(end);
-    auto it = std::find_end(text.begin(), stop, what.begin(), what.end());
-    return it == stop ? -1 : static_cast<long>(it - text.begin());
+    return end < what.size() ? std::string::npos : text.rfind(what, end - what.size());
 }
 
 bool find(t_jed *x, bool forward) {
     if (!x || !x->editor || !x->frame) return false;
-    const std::u32string what = folded(x->frame->findbar().getText());
+    const std::string what = folded(x->frame->findbar().getText());
     if (what.empty()) return false;
-    const std::u32string text = folded(x->editor->getText());
+    const std::string text = folded(x->editor->getText());
     const long caret = x->editor->getCaretPosition();
-    long at = -1;
+    size_t at = std::string::npos;
     if (forward) {
-        at = first_match(text, what, static_cast<size_t>(std::max(0L, caret)));
-        if (at < 0) at = first_match(text, what, 0);
+        at = first_match(text, what, byte_of(text, std::max(0L, caret)));
+        if (at == std::string::npos) at = first_match(text, what, 0);
     } else {
         // Before the character ahead of the caret, so that the match the caret ends is passed;
         // at the start of the text, the whole text from its end.
-        if (caret - 1 > 0) at = last_match(text, what, static_cast<size_t>(caret - 1));
-        if (at < 0) at = last_match(text, what, text.size());
+        if (caret - 1 > 0) at = last_match(text, what, byte_of(text, caret - 1));
+        if (at == std::string::npos) at = last_match(text, what, text.size());
     }
-    if (at < 0) return false;
-    const int start = static_cast<int>(at), end = static_cast<int>(at + static_cast<long>(what.size()));
+    if (at == std::string::npos) return false;
+    const int start = static_cast<int>(chars_in(text, at));
+    const int end = start + static_cast<int>(chars_in(what, what.size()));
     x->editor->setCaretPosition(start);
     x->editor->setHighlightedRegion({start, end});
     if (x->editor->isShowing()) x->editor->grabKeyboardFocus();
