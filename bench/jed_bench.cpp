@@ -50,7 +50,9 @@ void BM_ToolkitSetText(benchmark::State &state) {
     benchtool::toolkit();
     juce::TextEditor te;
     te.setMultiLine(true, true);
-    const juce::String text = plat::juce_text(five_mb().c_str());
+    // The size and font of the editor's own text area, so that both lay the text out alike.
+    te.setSize(640, 480);
+    te.setFont(reinterpret_cast<rux::t_jed *>(editor())->editor->getFont());
     for (auto _ : state) {
         te.setText(plat::juce_text(five_mb().data(), five_mb().size()), false);
         state.PauseTiming();
