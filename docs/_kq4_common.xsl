@@ -1,7 +1,8 @@
 <?xml version="1.0" encoding="UTF-8"?>
-<!-- What every kind of documentation page shares: the text elements, links, the navigation bar
-     and the footer, whose words come from _kq4_common.xml. A page stylesheet sets "root", the
-     way from its page back to the documentation folder. -->
+<!-- The pages' layout as XSLT, for processors that turn the pages into HTML of their own (the
+     window shows the pages as they are, with _kq4_common.css): the text elements, links, the
+     navigation bar and the footer, whose words come from _kq4_common.xml. A page stylesheet
+     sets "root", the way from its page back to the documentation folder. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
 	<xsl:import href="_kq4_platform.xsl"/>
 	<xsl:output method="html" encoding="UTF-8" indent="no"/>
