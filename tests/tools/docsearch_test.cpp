@@ -11,6 +11,7 @@
 #include "docdb.h"
 #include "platform/plat_file.h"
 #include "sqlite_class.h"
+#include "system/path.h"
 #include "tools/docwindow/docsearch.h"
 
 namespace fs = std::filesystem;
@@ -100,6 +101,38 @@ TEST_F(DocSearch, EachSearchWritesTheNextPageAndTheSupportFilesOnce) {
     EXPECT_EQ(first.filename().string(), "searchresults" + std::to_string(before + 1) + ".html");
     EXPECT_EQ(page.parent_path().filename(), "results");
     EXPECT_TRUE(fs::exists(first));
+}
+
+// A run of its own: the first results page of a run brings the files its style sheets need from
+// the support folder, later pages do not.
+class DocSearchIsolated : public DocSearch {};
+
+TEST_F(DocSearchIsolated, TheFirstPageOfARunCopiesTheSupportFilesOnce) {
+    ASSERT_EQ(rux::docsearch_count(), 0);
+    const fs::path support = fs::path(root) / "support";
+    const struct {
+        const char *source, *folder, *name;
+    } files[] = {{"docs/_kq4_common.css", "", "_kq4_common.css"},
+                 {"docs/_kq4_common.xml", "docwindow", "_kq4_common.xml"},
+                 {"docs/_kq4_common.xsl", "docwindow", "_kq4_common.xsl"},
+                 {"docs/_kq4_platform.xsl", "docwindow", "_kq4_platform.xsl"},
+                 {"docs/vignettes/_kq4_vig_common.xsl", "docwindow/search", "_kq4_vig_common.xsl"},
+                 {"docs/vignettes/core/_kq4_vig.xsl", "docwindow/search/results", "_kq4_vig.xsl"}};
+    for (const auto &f : files) write(support / f.source, f.source);
+    short id = 0;
+    char leaf[MAX_FILENAME_CHARS] = "";
+    ASSERT_EQ(path_frompathname(support.string().c_str(), &id, leaf), 0);
+    const short saved = path_getsupportpath();
+    rux::path_setsupportpath(id);
+    search("tempo");
+    // results -> search -> docwindow -> rux
+    const fs::path top = page.parent_path().parent_path().parent_path().parent_path();
+    EXPECT_EQ(top.filename(), "rux");
+    for (const auto &f : files) EXPECT_EQ(read(top / f.folder / f.name), f.source) << f.name;
+    fs::remove(top / "_kq4_common.css");
+    search("tempo");
+    EXPECT_FALSE(fs::exists(top / "_kq4_common.css")) << "copied after the first page only";
+    rux::path_setsupportpath(saved);
 }
 
 TEST_F(DocSearch, EmptySectionsHaveNoHeaderAndTheTotalCountsAllFour) {
