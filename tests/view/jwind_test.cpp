@@ -356,6 +356,32 @@ TEST(JwindClose, TheSaveAlertsAnswersDecide) {
     plat::folder_remove_all(dir);
 }
 
+// The save question runs events: the program may close the document meanwhile (quitting asks
+// its own question and frees it). The first question's answer then finds nothing to close.
+TEST(JwindClose, ADocumentThatGoesWhileItsQuestionIsUpIsLeftAlone) {
+    for (int button : {1, 2, 3}) {
+        std::vector<std::string> heard;
+        t_doc *doc = static_cast<t_doc *>(object_alloc(doc_class(false)));
+        doc->heard = &heard;
+        doc->dirty = 1;
+        for (t_symbol **s : {&doc->title, &doc->name, &doc->filename, &doc->filepath}) *s = gensym("");
+        t_atom a;
+        atom_setobj(&a, doc);
+        auto *container = static_cast<t_jwind *>(object_new_typed(gensym("nobox"), gensym("jwind"), 1, &a));
+        ASSERT_NE(container, nullptr);
+        doc->container = container;
+        rux::alert_setanswerer([&](const rux::AlertRecord &, const rux::AlertLayout &) {
+            object_method(doc, gensym("close"));
+            object_free(doc);
+            return button;
+        });
+        EXPECT_EQ(reinterpret_cast<long>(object_method(container, gensym("close"))), 0) << "button " << button;
+        rux::alert_setanswerer(nullptr);
+        EXPECT_FALSE(rux::jwind_alive(container)) << "button " << button;
+        EXPECT_EQ(heard, std::vector<std::string>{"close"}) << "button " << button;
+    }
+}
+
 TEST(JwindClose, OkcloseAnswersBeforeAnyDialog) {
     struct Case {
         short okclose;

@@ -82,11 +82,16 @@ long close_steps(t_jwind *x) {
                 short answer = 0;
                 object_method(o, gensym("okclose"), const_cast<char *>(question.c_str()), &answer);
                 choice = answer == 2 ? 2 : answer == 3 ? 3 : answer == 4 ? 4 : 0;
+                // A question runs events: the object may have gone meanwhile (the program quit
+                // and closed it), leaving nothing to close.
+                if (x->assoc != o) return 0;
             }
             if (choice == 4) return -1;
             if (choice == 2) object_attr_setlong(o, dirty, 0);
             if (choice == 0) {
-                switch (wind_advise(&x->ob, "%s", question.c_str())) {
+                const long advice = wind_advise(&x->ob, "%s", question.c_str());
+                if (x->assoc != o) return 0;
+                switch (advice) {
                     case 1:
                         if (jwind_save(x) != 0) return -1;
                         break;
