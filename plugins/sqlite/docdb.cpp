@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "docdb.h"
+#include "docwatch.h"
 
 namespace fs = std::filesystem;
 
@@ -217,12 +218,31 @@ std::string cache_file(const std::string &name) {
 }
 
 bool ensure(const std::string &docs, const std::string &file, std::string &why) {
+    // The database last found fresh, and whether anything below the folder changed since.
+    static FolderWatch watch;
+    static std::string fresh_file;
+    static struct timespec fresh_time = {0, 0};
     struct stat made;
-    if (stat(file.c_str(), &made) == 0 && S_ISREG(made.st_mode)) {
+    const bool exists = stat(file.c_str(), &made) == 0 && S_ISREG(made.st_mode);
+    if (exists && file == fresh_file && !later(made.st_mtim, fresh_time) && !later(fresh_time, made.st_mtim) &&
+        watch.unchanged(docs))
+        return true;
+    fresh_file.clear();
+    // Watching starts before the pages are looked at: a change made meanwhile shows next time.
+    const bool watching = watch.start(docs);
+    const auto remember = [&](const struct timespec &t) {
+        if (!watching) return;
+        fresh_file = file;
+        fresh_time = t;
+    };
+    if (exists) {
         struct timespec newest = {0, 0};
         const int folder = open(docs.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder >= 0) newest_page_in(folder, newest, 0);
-        if (!later(newest, made.st_mtim)) return true;
+        if (!later(newest, made.st_mtim)) {
+            remember(made.st_mtim);
+            return true;
+        }
     }
     fs::file_time_type newest;
     const std::vector<Page> pages = find_pages(docs, newest);
@@ -238,6 +258,8 @@ bool ensure(const std::string &docs, const std::string &file, std::string &why) 
     if (!ok) {
         if (why.empty()) why = "cannot rename " + temp;
         fs::remove(temp, ec);
+    } else if (stat(file.c_str(), &made) == 0) {
+        remember(made.st_mtim);
     }
     return ok;
 }

@@ -187,6 +187,19 @@ TEST_F(DocSearch, TheDatabaseIsMadeAgainWhenAPageIsNewer) {
         EXPECT_EQ(entry.path().string().find("docs.db."), std::string::npos) << "no half-made file is left";
 }
 
+TEST_F(DocSearch, APageEditedInPlaceIsSeenAndNothingElseMakesTheDatabaseAgain) {
+    search("tempo");
+    const fs::path db = fs::path(root) / "docs.db";
+    const auto made = fs::last_write_time(db);
+    search("tempo");
+    EXPECT_EQ(fs::last_write_time(db), made) << "nothing changed: the same database";
+    // The page the database was just found fresh against is written over where it is.
+    const fs::path metro = docs / "refpages/rux-ref/metro.ruxref.xml";
+    write(metro, refpage("metro", "Now counting zebras."));
+    fs::last_write_time(metro, made + std::chrono::seconds(5));
+    EXPECT_NE(search("zebras").find("1 total search results"), std::string::npos);
+}
+
 TEST(DocSearchText, Excerpts) {
     const std::string long_text = "lower words " + std::string(200, 'x') + " end";
     const struct {
