@@ -236,6 +236,26 @@ TEST_F(Holder, TrackedBoxesGetMovesAndAnExit) {
     EXPECT_EQ(count("mousemove"), 2);
 }
 
+// The box under a point is the one the toolkit's own search over the canvas finds, where boxes
+// overlap too.
+TEST_F(Holder, TheBoxUnderAPointIsTheToolkitsAnswer) {
+    make("boxviewprobe", "@patching_rect 50 40 60 20");
+    open();
+    int boxes = 0;
+    for (int y = 0; y < 120; y += 3)
+        for (int x = 0; x < 260; x += 3) {
+            const juce::Point<int> at(x, y);
+            screen->setInterceptsMouseClicks(false, false);
+            juce::Component *c = canvas->getComponentAt(canvas->getLocalPoint(screen, at));
+            screen->setInterceptsMouseClicks(true, true);
+            BoxComponent *expected = nullptr;
+            for (; c && c != canvas && !expected; c = c->getParentComponent()) expected = dynamic_cast<BoxComponent *>(c);
+            EXPECT_EQ(screen->boxAt(at), expected) << at.toString();
+            boxes += expected != nullptr;
+        }
+    EXPECT_GT(boxes, 100);
+}
+
 // Any answer but a symbol, an object included, is an empty caption: the box is current and
 // nothing the client named is taken for an object.
 TEST_F(Holder, TrackActionAnswersOtherThanSymbolsAreAnEmptyCaption) {

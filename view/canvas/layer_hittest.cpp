@@ -22,3 +22,29 @@ bool PatcherLayerComponent::hitTest(int x, int y) {
     }
     return false;
 }
+
+juce::Component *canvas_componentat(juce::Component &c, juce::Point<int> point) {
+    if (!c.isVisible() || !c.getLocalBounds().contains(point)) return nullptr;
+    auto *layer = dynamic_cast<PatcherLayerComponent *>(&c);
+    if (!layer) {
+        if (!c.hitTest(point.x, point.y)) return nullptr;
+        for (int i = c.getNumChildComponents(); --i >= 0;) {
+            juce::Component *child = c.getChildComponent(i);
+            if (juce::Component *hit = canvas_componentat(*child, child->getLocalPoint(&c, point))) return hit;
+        }
+        return &c;
+    }
+    // A child found here is what the layer's own hit test would have found; none found, the
+    // layer is the answer only when it takes clicks itself.
+    bool takesClicks = false, childrenTakeClicks = false;
+    layer->getInterceptsMouseClicks(takesClicks, childrenTakeClicks);
+    if (childrenTakeClicks) {
+        std::vector<int> found;
+        layer->getChildIndex().childrenMeeting(*layer, {point.x, point.y, 1, 1}, found);
+        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+            juce::Component *child = layer->getChildIndex().child(*it);
+            if (juce::Component *hit = canvas_componentat(*child, child->getLocalPoint(layer, point))) return hit;
+        }
+    }
+    return takesClicks ? &c : nullptr;
+}

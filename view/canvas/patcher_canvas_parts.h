@@ -94,6 +94,11 @@ public:
 // paints its children through an image of the visible area: scrolling moves the image's pixels
 // and paints only what comes into view; a repaint that passes through the layer, or a new zoom,
 // redraws the whole image once.
+// The deepest component at a point of `c` (in its coordinates), the toolkit's getComponentAt
+// answer, found through the layers' indexes: a layer looks only at the children that meet the
+// point instead of at every view of the patcher.
+juce::Component *canvas_componentat(juce::Component &c, juce::Point<int> point);
+
 class PatcherLayerComponent : public juce::Component {
 public:
     PatcherLayerComponent(PatcherComponent *owner, int index);

@@ -7,6 +7,7 @@
 #include "graphics/jkeyboard.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/box_component.h"
+#include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/toolkit/desktop_windows.h"
 #include "view/windows/jpatcherholder.h"
@@ -52,7 +53,7 @@ void PatcherClickScreen::componentMovedOrResized(juce::Component &, bool, bool w
 BoxComponent *PatcherClickScreen::boxAt(juce::Point<int> point) {
     // The screen itself and its badge stand aside for the look.
     setInterceptsMouseClicks(false, false);
-    juce::Component *c = patcherComponent->getComponentAt(patcherComponent->getLocalPoint(this, point));
+    juce::Component *c = canvas_componentat(*patcherComponent, patcherComponent->getLocalPoint(this, point));
     setInterceptsMouseClicks(true, true);
     // A part of a box view (its text, a component of its own) counts as the box.
     for (; c && c != patcherComponent; c = c->getParentComponent())
