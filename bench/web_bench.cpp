@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <glib.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
 #include <string>
@@ -77,6 +78,8 @@ struct Box {
         for (int i = 0; i + 1 < kVisits; ++i) rux::jweb_recordvisit(x, urls[static_cast<size_t>(i)]);
     }
     ~Box() { object_free(patcher); }
+    // The box's fonts go with the toolkit, not left to the end of the program.
+    juce::ScopedJuceInitialiser_GUI toolkit;
     // Takes the newest visit back out, so that the next one is the 10,000th again.
     void forgetNewest() {
         rux::JwebHistory &h = *x->history;
