@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "common/toolkit_environment.h"
+#include "graphics/jview_services.h"
 #include "view/windows/modal_editor_window.h"
 
 namespace {
@@ -68,7 +69,7 @@ TEST(ModalEditorLayout, OutlineAroundTheEditor) {
 
 // Without a display nothing opens and the text stays.
 TEST(ModalEditorRun, NothingWithoutADisplay) {
-    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) GTEST_SKIP() << "a display is present";
+    if (rux::graphics::have_display()) GTEST_SKIP() << "a display is present";
     juce::String text = "kept";
     EXPECT_FALSE(ModalEditorWindow::run(nullptr, "t", text));
     EXPECT_EQ(text, juce::String("kept"));

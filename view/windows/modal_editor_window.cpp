@@ -5,12 +5,15 @@
 #include "rux_symbol.h"
 #include "app/eventwindow.h"
 #include "graphics/jfont.h"
+#include "graphics/jview_services.h"
 #include "system/preferences.h"
 #include "view/toolkit/desktop_windows.h"
 
 namespace {
 
-bool has_display() { return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr; }
+// The runtime's own answer: without a display name the toolkit would still reach the default
+// display, which is not this program's.
+bool has_display() { return rux::graphics::have_display(); }
 
 // The face the application's dialogs use.
 juce::String system_fontname() {
