@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "rux.h"
+#include "app/ruxapplication.h"
 #include "common/toolkit_environment.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
@@ -90,6 +91,9 @@ TEST(TapWindowDisplay, TheNumberDiscsShowTheActionsAndWidthsSurviveReopening) {
     object_method(jwind, gensym("close"));
     settle(200);
     EXPECT_EQ(rux::tapcontroller_get(), nullptr) << "closing frees the window";
+    // The last window shown was closed, which asks the program to end: the tests go on.
+    rux::ruxapplication_resetquit();
+    object_attr_setlong(gensym("rux")->thing, gensym("quitting"), 0);
     rux::tapcontroller_show();
     settle(200);
     ASSERT_NE(list(), nullptr);
