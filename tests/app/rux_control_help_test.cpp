@@ -128,6 +128,8 @@ TEST(ControlHelp, PageMessagesOpenTheirPagesInTheDocumentationWindow) {
 // ---- web pages ----
 
 TEST(ControlHelp, OpenwebShowsTheAddressInAWebPagePatcher) {
+    // The program's web view is out of the way: first none, then a stand-in that records boxes.
+    patchertest::HiddenClass programs_own("box", "jweb");
     {
         ruxtest::ConsoleCapture console;
         send_control("openweb");

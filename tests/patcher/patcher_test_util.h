@@ -56,6 +56,33 @@ private:
     std::vector<t_class *> added_;
 };
 
+// While it lives, a class the program registered is out of its namespace, as if the program did
+// not have it; it comes back after (a stand-in added meanwhile under its name goes first).
+class HiddenClass {
+public:
+    HiddenClass(const char *ns, const char *name) : ns_(gensym(ns)), name_(gensym(name)) {
+        t_hashtab *table = rux::class_namespace_table(ns_, false);
+        t_object *found = nullptr;
+        if (table && hashtab_lookup(table, name_, &found) == RUX_ERR_NONE) {
+            real_ = found;
+            hashtab_chuckkey(table, name_);
+        }
+    }
+    ~HiddenClass() {
+        if (!real_) return;
+        t_hashtab *table = rux::class_namespace_table(ns_, true);
+        hashtab_chuckkey(table, name_);
+        hashtab_store(table, name_, real_);
+    }
+    HiddenClass(const HiddenClass &) = delete;
+    HiddenClass &operator=(const HiddenClass &) = delete;
+
+private:
+    t_symbol *ns_;
+    t_symbol *name_;
+    t_object *real_ = nullptr;
+};
+
 // A patcher made from rectangle atoms (it stays the current patcher: the caller restores "#P"
 // by freeing it or with pop_current()).
 inline rux::t_jpatcher *new_patcher() {
