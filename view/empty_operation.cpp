@@ -10,7 +10,9 @@
 
 extern "C" {
 
-static void *rux_empty_operation(void) { return nullptr; }
+// Not static: an alias names its target by its symbol, and a function of internal linkage may
+// carry a mangled one even inside extern "C". Hidden: only the aliases are exported.
+__attribute__((visibility("hidden"))) void *rux_empty_operation(void) { return nullptr; }
 
 #define RUX_EMPTY_ALIAS(name) RUX_API void *name(void) __attribute__((alias("rux_empty_operation")))
 
