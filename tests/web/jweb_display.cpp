@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@
 #include "view/web/helper_engine.h"
 #include "view/web/jweb.h"
 #include "view/web/my_web_component.h"
+
+// Last: the X headers' macros would clash with the toolkit's names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -62,8 +66,9 @@ t_class *listener_class() {
 
 // Runs the toolkit's loop and the runtime's ticks until the condition holds (at most 20 s: the
 // page engine starts a few processes of its own the first time).
-bool wait_for(const std::function<bool()> &done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+bool wait_for(const std::function<bool()> &done,
+              std::chrono::steady_clock::duration longest = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + longest;
     while (std::chrono::steady_clock::now() < until) {
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         main_idletick();
@@ -76,6 +81,35 @@ bool has_line(const std::string &prefix) {
     for (const std::string &h : heard())
         if (h.rfind(prefix, 0) == 0) return true;
     return false;
+}
+
+// The window the X server shows at a screen point: the topmost viewable child of the root there.
+::Window topmost_at(::Display *d, juce::Point<int> at) {
+    ::Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
+    ::Window found = 0;
+    // The children come bottom first.
+    for (unsigned int i = n; i-- > 0 && !found;) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && at.x >= a.x &&
+            at.x < a.x + a.width + 2 * a.border_width && at.y >= a.y && at.y < a.y + a.height + 2 * a.border_width)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The toolkit's window of the popup menu that is up, or 0.
+::Window menu_window(const juce::Component &besides) {
+    auto &desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i) {
+        juce::Component *c = desktop.getComponent(i);
+        if (c != &besides && c->isShowing())
+            if (juce::ComponentPeer *peer = c->getPeer())
+                return reinterpret_cast<::Window>(peer->getNativeHandle());
+    }
+    return 0;
 }
 
 class JwebOnScreen : public ::testing::Test {
@@ -186,6 +220,41 @@ TEST_F(JwebOnScreen, ALinkOfThePageSendsItsMessageAndThePageStays) {
     ASSERT_TRUE(wait_for([] { return has_line("ruxmessage "); }));
     EXPECT_TRUE(has_line("ruxmessage play 1 F2.500000 go"));
     EXPECT_EQ(x->url, gensym(url("link.html").c_str()));
+}
+
+// A menu opened over the page shows above it, whether the page was loaded while its view was
+// on the screen or off it.
+TEST_F(JwebOnScreen, AMenuOpenedOverThePageShowsAboveIt) {
+    std::unique_ptr<::Display, int (*)(::Display *)> d(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(d, nullptr);
+    enum class Way { loadedShowing, loadedHidden };
+    for (Way way : {Way::loadedShowing, Way::loadedHidden}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        heard().clear();
+        if (way == Way::loadedHidden) outer->setVisible(false);
+        read(url("page.html"));
+        ASSERT_TRUE(wait_for([] { return has_line("url "); }));
+        if (way == Way::loadedHidden) outer->setVisible(true);
+        rux::MyWebComponent *c = x->views->front();
+        ASSERT_TRUE(wait_for([c] { return c->isShowing() && c->getEngine() && c->getEngine()->component(); }));
+        const juce::Point<int> centre = c->getScreenBounds().getCentre();
+        const juce::Point<int> inMenu(centre.x - 20, centre.y - 20);
+        ASSERT_NE(topmost_at(d.get(), inMenu), 0u);
+        // A menu stays up only while the program is the one in front.
+        window.toFront(true);
+        ASSERT_TRUE(wait_for([] { return juce::Process::isForegroundProcess(); }));
+        juce::PopupMenu menu;
+        for (int i = 1; i <= 8; ++i) menu.addItem(i, "Item " + juce::String(i));
+        menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({centre.x - 40, centre.y - 40, 1, 1}));
+        ::Window shown = 0;
+        ASSERT_TRUE(wait_for([&] { return (shown = menu_window(window)) != 0; }));
+        // Whatever the page's helper does when the menu takes the pointer has happened by then.
+        wait_for([] { return false; }, std::chrono::milliseconds(600));
+        XSync(d.get(), False);
+        EXPECT_EQ(topmost_at(d.get(), inMenu), shown);
+        juce::PopupMenu::dismissAllActiveMenus();
+        wait_for([&] { return menu_window(window) == 0; });
+    }
 }
 
 }  // namespace
