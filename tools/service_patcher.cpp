@@ -18,6 +18,11 @@ t_object *service_patcher_new(const char *attributes) {
     if (d) attr_args_dictionary(d, static_cast<short>(ac), av);
     sysmem_freeptr(av);
     if (!d) return nullptr;
+    // An empty toolbar id written out ("@toolbarid \"\"") asks for no toolbar: the empty id is
+    // also the document toolbar's, which a patcher that names none shows.
+    t_symbol *toolbar = nullptr;
+    if (dictionary_getsym(d, gensym("toolbarid"), &toolbar) == RUX_ERR_NONE && toolbar && !toolbar->name[0])
+        dictionary_appendlong(d, gensym("toolbarvisible"), 0);
     t_atom a;
     atom_setobj(&a, d);
     auto *patcher = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a));

@@ -1,6 +1,7 @@
 // The window patchers of the service windows (the console, the clue window): a patcher of the
 // "nobox" namespace made from a line of patcher attributes ("@defrect ... @title ..."), locked
-// and without scroll bars.
+// and without scroll bars. A line that gives an empty toolbar id ("@toolbarid \"\"") makes a
+// window without a toolbar; one that names no toolbar id gets the document toolbar.
 #pragma once
 
 #include "rux_object.h"

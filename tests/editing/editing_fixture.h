@@ -23,6 +23,7 @@
 #include "rux_path.h"
 #include "app/ouchstring.h"
 #include "app/ruxapplication.h"
+#include "common/shipped_interface.h"
 #include "patcher/jpatcher.h"
 #include "platform/plat_clipboard.h"
 #include "platform/plat_file.h"
@@ -39,17 +40,7 @@ namespace editingtest {
 
 inline void settle(int ms = 60) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
-// The program's interface file, read once: a second reading would leave the items of the first,
-// with the same keys, in the accelerator table.
-inline void load_interface() {
-    static const bool loaded = [] {
-        short path = 0;
-        char leaf[MAX_FILENAME_CHARS] = "";
-        return path_frompathname(RUX_INTERFACES_DIR "/ruxinterface.json", &path, leaf) == 0 &&
-               jmenu_interface_fromfile(leaf, path) == 0;
-    }();
-    ASSERT_TRUE(loaded);
-}
+using ruxtest::load_interface;
 
 inline std::string read_file(const std::string &file) {
     std::ifstream in(file);

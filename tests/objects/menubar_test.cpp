@@ -11,6 +11,7 @@
 #include "app/main_idletick.h"
 #include "app/menu_editswitches.h"
 #include "app/objmaker.h"
+#include "common/shipped_interface.h"
 #include "objects/menubar/menubar.h"
 #include "objects_test_util.h"
 #include "system/sysmenu.h"
@@ -45,17 +46,7 @@ std::string saved_text(t_object *x) {
     return text;
 }
 
-// The program's interface file, read once per process (a second reading would leave the items of
-// the first in the accelerator table).
-void load_interface() {
-    static const bool loaded = [] {
-        short path = 0;
-        char leaf[MAX_FILENAME_CHARS] = "";
-        return path_frompathname(RUX_INTERFACES_DIR "/ruxinterface.json", &path, leaf) == 0 &&
-               jmenu_interface_fromfile(leaf, path) == 0;
-    }();
-    ASSERT_TRUE(loaded);
-}
+using ruxtest::load_interface;
 
 // A menu-bar object made as an object box or a "#N" line makes it: through the object maker.
 t_object *new_menubar(std::vector<t_atom> args = {}) {

@@ -12,6 +12,7 @@ class MyWebComponent::Follower : public juce::ComponentMovementWatcher {
 public:
     explicit Follower(MyWebComponent &c) : juce::ComponentMovementWatcher(&c), owner(c) {}
     void componentMovedOrResized(bool, bool) override {
+        owner.fitEngineComponent();
         if (WebEngine *e = owner.getEngine()) e->followBounds();
     }
     void componentPeerChanged() override { owner.placeEngineComponent(); }
@@ -92,9 +93,18 @@ void MyWebComponent::applyAction(t_jweb *o) {
     }
 }
 
-void MyWebComponent::resized() {
-    if (engine)
-        if (juce::Component *c = engine->component()) c->setBounds(getLocalBounds());
+void MyWebComponent::resized() { fitEngineComponent(); }
+
+juce::Rectangle<int> MyWebComponent::shownArea() const {
+    juce::Rectangle<int> area = getLocalBounds();
+    for (const juce::Component *p = getParentComponent(); p; p = p->getParentComponent())
+        area = area.getIntersection(getLocalArea(p, p->getLocalBounds()));
+    return area;
+}
+
+void MyWebComponent::fitEngineComponent() {
+    juce::Component *c = engine ? engine->component() : nullptr;
+    if (c && c->getParentComponent() == this) c->setBounds(shownArea());
 }
 
 t_jweb *MyWebComponent::reportingOwner() const {
@@ -133,7 +143,7 @@ void MyWebComponent::placeEngineComponent() {
     const bool show = isShowing();
     if (show && c->getParentComponent() != this) {
         addAndMakeVisible(c);
-        c->setBounds(getLocalBounds());
+        fitEngineComponent();
     } else if (!show && c->getParentComponent() == this) {
         removeChildComponent(c);
     }
@@ -141,6 +151,7 @@ void MyWebComponent::placeEngineComponent() {
 
 void MyWebComponent::componentMovedOrResized(juce::Component &, bool, bool wasResized) {
     if (wasResized && owner) jweb_autosize(owner, view);
+    fitEngineComponent();
 }
 
 // The page's window holds the keyboard while it is clicked into; when another component of the

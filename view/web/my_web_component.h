@@ -61,6 +61,11 @@ private:
     // The engine's component is a child only while this shows: a page in a window of its own
     // (embedded) leaves the screen with it, and follows this wherever an ancestor moves it.
     void placeEngineComponent();
+    // The engine's component covers only the part of this that its ancestors show: a page in a
+    // window of its own is not clipped by them and would lie over the rest of the window (the
+    // toolbar under the canvas) wherever the box reaches past the canvas.
+    void fitEngineComponent();
+    juce::Rectangle<int> shownArea() const;
     class Follower;
     std::unique_ptr<Follower> follower;
     // Events are the box's only while this is its first view: every view loads the same pages.
