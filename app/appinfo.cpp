@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/plat_file.h"
-#include "system/fileformat.h"
-#include "system/sysinfo_appname.h"
+#include "system/files/fileformat.h"
+#include "system/info/sysinfo_appname.h"
 
 namespace {
 

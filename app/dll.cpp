@@ -1,9 +1,9 @@
 // The "dll" record class: made with the record that is to follow it, unlinked when freed.
-#include "kernel/dll.h"
+#include "kernel/messages/dll.h"
 
 #include "rux_class.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 
 namespace rux {
 

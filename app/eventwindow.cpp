@@ -6,13 +6,13 @@
 
 #include "rux_sched.h"
 #include "rux_symbol.h"
-#include "app/main_idletick.h"
-#include "app/ruxapplication.h"
-#include "platform/plat_clock.h"
-#include "platform/plat_timer.h"
-#include "system/preferences.h"
-#include "system/sched.h"
-#include "system/sched_wake.h"
+#include "app/startup/main_idletick.h"
+#include "app/startup/ruxapplication.h"
+#include "platform/threads/plat_clock.h"
+#include "platform/threads/plat_timer.h"
+#include "system/preferences/preferences.h"
+#include "system/scheduling/sched.h"
+#include "system/scheduling/sched_wake.h"
 #include "rux_attr.h"
 
 namespace juce {

@@ -11,7 +11,7 @@
 #include "rux_oldclass.h"
 #include "rux_path.h"
 #include "rux_symbol.h"
-#include "system/fileformat.h"
+#include "system/files/fileformat.h"
 
 namespace rux {
 

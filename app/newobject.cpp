@@ -13,7 +13,7 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "kernel/dictionary.h"
+#include "kernel/containers/dictionary.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include "rux_class.h"
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
-#include "app/loader.h"
-#include "patcher/bogus.h"
-#include "kernel/class_internal.h"
-#include "kernel/object_internal.h"
-#include "kernel/oldclass_context.h"
+#include "app/loading/loader.h"
+#include "patcher/objectbox/bogus.h"
+#include "kernel/objects/class_internal.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/objects/oldclass_context.h"
 #include "objects/classic/classic_table.h"
 
 extern "C" {

@@ -12,8 +12,8 @@
 #include "rux_ouchstring.h"
 #include "rux_post.h"
 #include "rux_qelem.h"
-#include "kernel/utf8_cut.h"
-#include "system/sched_level.h"
+#include "kernel/text/utf8_cut.h"
+#include "system/scheduling/sched_level.h"
 
 namespace rux {
 

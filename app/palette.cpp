@@ -4,8 +4,8 @@
 #include "rux_palette.h"
 #include "rux_symbol.h"
 #include "rux_textprefs.h"
-#include "system/post.h"
-#include "system/preferences.h"
+#include "system/info/post.h"
+#include "system/preferences/preferences.h"
 
 namespace rux {
 

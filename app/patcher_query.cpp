@@ -10,7 +10,7 @@
 #include "rux_linklist.h"
 #include "rux_patcher.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 
 namespace {
 

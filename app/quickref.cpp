@@ -13,8 +13,8 @@
 #include "rux_path.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "kernel/object_internal.h"
-#include "kernel/pixmo_bridge.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/objects/pixmo_bridge.h"
 
 namespace rux {
 

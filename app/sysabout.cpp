@@ -13,7 +13,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_typedcall.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "tools/service_patcher.h"
 
 namespace rux {

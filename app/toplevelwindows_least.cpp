@@ -1,5 +1,5 @@
 // The window services that the preferences and the control object call.
-#include "app/rux_control.h"
+#include "app/control/rux_control.h"
 
 #include "rux_object.h"
 #include "rux_symbol.h"

@@ -21,9 +21,9 @@
 #include "rux_symbol.h"
 #include "app/eventwindow.h"
 #include "bench/bench_toolkit.h"
-#include "app/ruxapplication.h"
-#include "patcher/jpatcher.h"
-#include "system/preferences.h"
+#include "app/startup/ruxapplication.h"
+#include "patcher/document/jpatcher.h"
+#include "system/preferences/preferences.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Entry point of the benchmark programs: starts the runtime once, quietly.
 #include <benchmark/benchmark.h>
 
-#include "app/main.h"
+#include "app/startup/main.h"
 #include "tools/console.h"
 
 int main(int argc, char **argv) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_boxlayer.h"
@@ -16,8 +16,8 @@
 #include "rux_newobject.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
-#include "view/canvas/box_drawing.h"
-#include "view/canvas/patchline_component.h"
+#include "view/canvas/boxes/box_drawing.h"
+#include "view/canvas/cords/patchline_component.h"
 #include "view/ui_startup.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "rux.h"
 #include "rux_loader.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatcher.h"
-#include "patcher/jpatcher_boxes.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_boxes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include "bench_toolkit.h"
-#include "view/canvas/bubble_component.h"
+#include "view/canvas/boxes/bubble_component.h"
 
 namespace {
 

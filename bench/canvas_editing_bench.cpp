@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_linklist.h"
@@ -18,7 +18,7 @@
 #include "rux_symbol.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/ui_startup.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "rux_patchertext.h"
 #include "rux_sysmem.h"
 #include "patcher_chain_bench.h"
-#include "patcher/clipboard.h"
-#include "patcher/jpatcher.h"
-#include "platform/plat_clipboard.h"
+#include "patcher/editing/clipboard.h"
+#include "patcher/document/jpatcher.h"
+#include "platform/display/plat_clipboard.h"
 
 namespace {
 

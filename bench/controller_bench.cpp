@@ -9,7 +9,7 @@
 #include "rux.h"
 #include "rux_loader.h"
 #include "patcher_chain_bench.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "rux.h"
 #include "rux_loader.h"
-#include "kernel/sysmem.h"
+#include "kernel/memory/sysmem.h"
 #include "platform/plat_file.h"
 #include "tests/common/program_run.h"
 

@@ -11,14 +11,14 @@
 #include <map>
 #include <vector>
 
-#include "app/jmenu.h"
+#include "app/menus/jmenu.h"
 #include "bench/bench_toolkit.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "rux.h"
 #include "rux_newobject.h"
-#include "system/sysmenu.h"
+#include "system/menus/sysmenu.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/ui_startup.h"
 #include "view/windows/jwind.h"
 #include "view/windows/native_hooks.h"

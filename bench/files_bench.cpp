@@ -11,8 +11,8 @@
 
 #include "rux.h"
 #include "platform/plat_file.h"
-#include "system/locatefile.h"
-#include "system/path.h"
+#include "system/paths/locatefile.h"
+#include "system/paths/path.h"
 
 namespace {
 

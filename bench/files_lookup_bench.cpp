@@ -8,9 +8,9 @@
 
 #include "rux.h"
 #include "platform/plat_file.h"
-#include "system/locatefile.h"
-#include "system/path.h"
-#include "system/pathcache.h"
+#include "system/paths/locatefile.h"
+#include "system/paths/path.h"
+#include "system/paths/pathcache.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "rux_loader.h"
 #include "rux_sysmem.h"
 #include "patcher_chain_bench.h"
-#include "patcher/jpatcher_boxlist.h"
-#include "patcher/jpatcher_help.h"
+#include "patcher/document/jpatcher_boxlist.h"
+#include "patcher/files/jpatcher_help.h"
 
 namespace {
 

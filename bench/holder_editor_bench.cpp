@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "graphics/jview_services.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_newobject.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
-#include "view/canvas/box_component.h"
+#include "view/canvas/boxes/box_component.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/windows/jpatcherholder.h"
 #include "view/windows/modal_editor_window.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rux.h"
-#include "app/jmenu.h"
+#include "app/menus/jmenu.h"
 #include "objects/menubar/menubar.h"
 #include "bench/bench_toolkit.h"
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/jmenu.h"
-#include "platform/plat_menu_render.h"
+#include "app/menus/jmenu.h"
+#include "platform/display/plat_menu_render.h"
 #include "rux.h"
-#include "system/path.h"
-#include "system/sysmenu_native.h"
+#include "system/paths/path.h"
+#include "system/menus/sysmenu_native.h"
 #include "view/jwind_least.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "midi_drivers/loopback/loopback_driver.cpp"
 
 #include "rux.h"
-#include "app/loader.h"
-#include "app/main_idletick.h"
+#include "app/loading/loader.h"
+#include "app/startup/main_idletick.h"
 #include "app/objmaker.h"
-#include "system/sysmidi.h"
+#include "system/midi/sysmidi.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "rux.h"
 #include "graphics/dataview/jdataview.h"
-#include "system/sysmidi.h"
+#include "system/midi/sysmidi.h"
 #include "tools/midisetup/midisetup.h"
 #include "view/ui_startup.h"
 

@@ -7,7 +7,7 @@
 #include "rux.h"
 #include "app/objmaker.h"
 #include "objects/classic/opened.h"
-#include "system/qelem.h"
+#include "system/scheduling/qelem.h"
 
 namespace {
 

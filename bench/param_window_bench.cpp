@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rux.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "graphics/dataview/dataview_component.h"
 #include "objects/parameter/param_internal.h"
 #include "bench/bench_dataview_host.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "rux.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "objects/parameter/param_internal.h"
 
 namespace {

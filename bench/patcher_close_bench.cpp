@@ -8,7 +8,7 @@
 
 #include "rux.h"
 #include "rux_loader.h"
-#include "kernel/walk_guard.h"
+#include "kernel/messages/walk_guard.h"
 #include "patcher_chain_bench.h"
 #include "platform/plat_file.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/jmenu.h"
+#include "app/menus/jmenu.h"
 #include "bench_toolkit.h"
 #include "rux_atom.h"
 #include "rux_attr.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <string>
 
-#include "kernel/object_internal.h"
-#include "kernel/sysmem.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/memory/sysmem.h"
 #include "platform/plat_file.h"
 #include "rux.h"
 #include "rux_loader.h"

@@ -10,7 +10,7 @@
 #include "rux_json.h"
 #include "rux_loader.h"
 #include "patcher_chain_bench.h"
-#include "patcher/jpatcher_boxes.h"
+#include "patcher/document/jpatcher_boxes.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "rux.h"
 #include "rux_loader.h"
 #include "objects/preset/preset.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include "rux_qelem.h"
 #include "rux_sched.h"
 #include "rux_symbol.h"
-#include "platform/plat_clock.h"
-#include "platform/plat_timer.h"
-#include "system/clock.h"
-#include "system/qelem.h"
-#include "system/sched.h"
+#include "platform/threads/plat_clock.h"
+#include "platform/threads/plat_timer.h"
+#include "system/scheduling/clock.h"
+#include "system/scheduling/qelem.h"
+#include "system/scheduling/sched.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "rux_jtextlayout.h"
 #include "graphics/jfont.h"
 #include "graphics/jfont_typeface.h"
-#include "view/canvas/zoomable_component.h"
+#include "view/canvas/painting/zoomable_component.h"
 
 namespace {
 

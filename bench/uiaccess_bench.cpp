@@ -11,7 +11,7 @@
 #include "rux_jpatcher.h"
 #include "rux_newobject.h"
 #include "rux_uiconvert.h"
-#include "patcher/ui_initclasses.h"
+#include "patcher/interface/ui_initclasses.h"
 
 namespace {
 

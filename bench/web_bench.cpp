@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_newobject.h"
 #include "rux_object.h"

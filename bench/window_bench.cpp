@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "graphics/jview_services.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_linklist.h"
@@ -30,7 +30,7 @@
 #include "rux_symbol.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/toolkit/window_state_cache.h"
 #include "view/windows/jwind.h"
 #include "view/windows/rux_toplevel_window.h"

@@ -8,9 +8,9 @@
 
 #include "rux.h"
 #include "xml_bench_doc.h"
-#include "kernel/object_internal.h"
-#include "kernel/sysmem.h"
-#include "kernel/xmltree.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/memory/sysmem.h"
+#include "kernel/xmltree/xmltree.h"
 
 namespace {
 

@@ -78,10 +78,10 @@ target_include_directories(rux_toolkit
 target_compile_options(rux_toolkit PRIVATE -w)
 
 # Every program's calls of FT_New_Face, the toolkit's among them, open the font file through a
-# stream of our own (platform/plat_font_stream.cpp), or answer a thread that only lists faces
-# from their descriptions (platform/plat_font_describe.cpp, which FT_Done_Face passes through).
-target_sources(rux_toolkit PRIVATE ${PROJECT_SOURCE_DIR}/platform/plat_font_stream.cpp
-  ${PROJECT_SOURCE_DIR}/platform/plat_font_describe.cpp)
+# stream of our own (platform/fonts/plat_font_stream.cpp), or answer a thread that only lists faces
+# from their descriptions (platform/fonts/plat_font_describe.cpp, which FT_Done_Face passes through).
+target_sources(rux_toolkit PRIVATE ${PROJECT_SOURCE_DIR}/platform/fonts/plat_font_stream.cpp
+  ${PROJECT_SOURCE_DIR}/platform/fonts/plat_font_describe.cpp)
 target_link_options(rux_toolkit INTERFACE -Wl,--wrap=FT_New_Face -Wl,--wrap=FT_Done_Face)
 # FreeType's own names stay inside whatever links it.
 target_link_options(rux_toolkit INTERFACE -Wl,--exclude-libs,libfreetype.a)

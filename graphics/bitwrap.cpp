@@ -5,7 +5,7 @@
 #include <mutex>
 #include <vector>
 
-#include "system/post.h"
+#include "system/info/post.h"
 
 extern "C" {
 

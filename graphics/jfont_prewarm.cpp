@@ -12,7 +12,7 @@
 
 #include "graphics/jfont.h"
 #include "graphics/jfont_typeface.h"
-#include "platform/plat_font_describe.h"
+#include "platform/fonts/plat_font_describe.h"
 
 namespace rux::graphics {
 

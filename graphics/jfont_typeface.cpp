@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/plat_font_watch.h"
+#include "platform/fonts/plat_font_watch.h"
 
 namespace juce {
 // The toolkit's hook for making the typeface of a font, which its look-and-feels set to

@@ -2,7 +2,7 @@
 #include "graphics/jkeyboard.h"
 
 #include "graphics/jview_services.h"
-#include "platform/plat_keystate.h"
+#include "platform/display/plat_keystate.h"
 #include "rux_jkeyboard.h"
 
 namespace {

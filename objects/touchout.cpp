@@ -4,7 +4,7 @@
 
 #include "rux_symbol.h"
 #include "app/objmaker.h"
-#include "system/midi_chanout.h"
+#include "system/midi/midi_chanout.h"
 
 namespace rux {
 

@@ -9,9 +9,9 @@
 
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "kernel/utf8_cut.h"
+#include "kernel/text/utf8_cut.h"
 #include "platform/plat_debugout.h"
-#include "system/post.h"
+#include "system/info/post.h"
 #include "tools/console/jruxwindow_internal.h"
 
 namespace rux {

@@ -14,7 +14,7 @@
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
 #include "graphics/jview_services.h"
-#include "kernel/utf8_cut.h"
+#include "kernel/text/utf8_cut.h"
 #include "view/canvas/patcher_component.h"
 #include "view/windows/modal_editor_window.h"
 

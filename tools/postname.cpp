@@ -2,7 +2,7 @@
 
 #include "rux_object.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 
 namespace rux {
 

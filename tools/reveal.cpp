@@ -12,8 +12,8 @@
 #include "rux_object.h"
 #include "rux_patcher.h"
 #include "rux_symbol.h"
-#include "kernel/attr_defaults.h"
-#include "kernel/object_internal.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "kernel/objects/object_internal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_typedcall.h"
-#include "system/preferences.h"
+#include "system/preferences/preferences.h"
 
 namespace rux {
 

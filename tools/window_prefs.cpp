@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 
 namespace rux {
 

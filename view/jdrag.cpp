@@ -23,8 +23,8 @@
 #include "rux_string.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "kernel/attr_defaults.h"
-#include "patcher/jpatchercontroller_drag.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "patcher/editing/jpatchercontroller_drag.h"
 
 namespace {
 

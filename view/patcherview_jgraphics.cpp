@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "rux_patcherview.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace {
 std::unordered_map<t_object *, t_jgraphics *> &lent() {

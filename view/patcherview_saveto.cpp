@@ -11,10 +11,10 @@
 #include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "kernel/attr_defaults.h"
-#include "patcher/jpatcher.h"
-#include "patcher/jpatcher_save.h"
-#include "view/canvas/patcherview.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/files/jpatcher_save.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace rux {
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "gl_bench_egl.h"
-#include "matrix/core/pxm_half_internal.h"
+#include "matrix/core/math/pxm_half_internal.h"
 #include "pxm_bench_start.h"
 #include "pxm_gl_context.h"
 

@@ -13,7 +13,7 @@
 #include "graphics/colour/colour_selector_parts.h"
 #include "graphics/dataview/cell_runners.h"
 #include "graphics/jfont.h"
-#include "kernel/displayname.h"
+#include "kernel/objects/displayname.h"
 #include "view/ui_startup.h"
 #include "view/windows/rux_lookandfeel.h"
 

@@ -9,7 +9,7 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "graphics/colour/colour_selector.h"
-#include "system/preferences.h"
+#include "system/preferences/preferences.h"
 
 namespace rux {
 

@@ -12,7 +12,7 @@
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
 #include "graphics/jgraphics_internal.h"
-#include "kernel/displayname.h"
+#include "kernel/objects/displayname.h"
 #include "platform/plat_text.h"
 
 using namespace rux;

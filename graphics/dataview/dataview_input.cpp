@@ -8,7 +8,7 @@
 #include "platform/plat_text.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/clue/jclue.h"
-#include "view/canvas/zoomable_component.h"
+#include "view/canvas/painting/zoomable_component.h"
 #include "view/jdrag.h"
 
 using namespace rux;

@@ -9,7 +9,7 @@
 #include "graphics/dataview/datatable_component.h"
 #include "graphics/jgraphics_internal.h"
 #include "platform/plat_text.h"
-#include "view/canvas/zoomable_component.h"
+#include "view/canvas/painting/zoomable_component.h"
 
 using namespace rux;
 

@@ -19,7 +19,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "graphics/dataview/jdataview.h"
-#include "patcher/jpatcher_boxlisteners.h"
+#include "patcher/document/jpatcher_boxlisteners.h"
 
 namespace rux {
 

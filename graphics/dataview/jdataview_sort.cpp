@@ -15,7 +15,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "graphics/dataview/dataview_component.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 
 using namespace rux;
 

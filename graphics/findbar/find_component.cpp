@@ -5,7 +5,7 @@
 
 #include "rux_mess.h"
 #include "rux_symbol.h"
-#include "kernel/displayname.h"
+#include "kernel/objects/displayname.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "kernel/linklist.h"
+#include "linklist.h"
 
 namespace rux {
 

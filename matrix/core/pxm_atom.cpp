@@ -2,7 +2,7 @@
 // of the 32-bit range give the same answer everywhere in the library.
 #include "pxm_atom.h"
 
-#include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/math/pxm_math_convert.h"
 #include "matrix/core/pxm_result.h"
 #include "rux_atom.h"
 #include "rux_symbol.h"

@@ -4,8 +4,8 @@
 
 #include "pxm_mop.h"
 #include "pxm_wrapper.h"
-#include "matrix/core/pxm_kernel_object.h"
-#include "matrix/core/pxm_wrapper_internal.h"
+#include "matrix/core/objects/pxm_kernel_object.h"
+#include "matrix/core/objects/pxm_wrapper_internal.h"
 #include "rux_atom.h"
 #include "rux_mess.h"
 #include "rux_qelem.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "matrix/core/pxm_linklist_class.h"
+#include "matrix/core/objects/pxm_linklist_class.h"
 #include "rux_class.h"
 #include "rux_post.h"
 #include "rux_symbol.h"

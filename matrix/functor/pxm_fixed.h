@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/math/pxm_math_convert.h"
 
 namespace pxm {
 

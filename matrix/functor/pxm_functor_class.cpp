@@ -5,7 +5,7 @@
 
 #include "pxm_library.h"
 #include "pxm_memory.h"
-#include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/math/pxm_math_convert.h"
 #include "rux_atom.h"
 #include "rux_post.h"
 #include "rux_symbol.h"

@@ -12,7 +12,7 @@
 #include "pxm_cubicspline.h"
 #include "pxm_library.h"
 #include "pxm_memory.h"
-#include "matrix/core/pxm_cubicspline_eval.h"
+#include "matrix/core/math/pxm_cubicspline_eval.h"
 #include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/functor/pxm_functor_separable.h"
 #include "rux_atom.h"

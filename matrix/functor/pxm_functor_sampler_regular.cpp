@@ -19,7 +19,7 @@
 #include "pxm_library.h"
 #include "pxm_mop.h"
 #include "pxm_parallel.h"
-#include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/math/pxm_math_convert.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"
 #include "matrix/ops/pxm_matrix_hold.h"

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "matrix/core/pxm_attr_class.h"
-#include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_defaults.h"
 #include "matrix/gl/pxm_gl_fbo_class.h"
 #include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture_internal.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "pxm_gl_context.h"
 #include "pxm_gl_support.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "matrix/core/pxm_attr_class.h"
-#include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_defaults.h"
 #include "matrix/gl/pxm_gl_ob3d_internal.h"
 #include "pxm_attr.h"
 #include "pxm_geometry.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "matrix/core/pxm_cell_swap.h"
+#include "matrix/core/storage/pxm_cell_swap.h"
 #include "matrix/gl/pxm_gl_internal.h"
 #include "pxm_matrix.h"
 #include "rux_post.h"

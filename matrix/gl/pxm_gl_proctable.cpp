@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "pxm_gl_context.h"
 #include "rux_post.h"
 

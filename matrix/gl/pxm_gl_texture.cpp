@@ -16,7 +16,7 @@
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "pxm_half.h"
 #include "pxm_attr.h"
 #include "pxm_gl_proctable.h"

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "matrix/core/pxm_attr_class.h"
-#include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_defaults.h"
 #include "matrix/gl/capture/pxm_gl_texture_grab.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"
 #include "matrix/gl/pxm_gl_texture_format.h"

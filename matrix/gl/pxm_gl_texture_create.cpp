@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <new>
 
-#include "matrix/core/pxm_half_internal.h"
+#include "matrix/core/math/pxm_half_internal.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_internal.h"
 #include "matrix/gl/pxm_gl_texture.h"

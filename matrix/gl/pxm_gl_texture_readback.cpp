@@ -8,13 +8,13 @@
 #include <cstring>
 #include <vector>
 
-#include "matrix/core/pxm_cell_swap.h"
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_cell_swap.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 #include "matrix/gl/pxm_gl_internal.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "pxm_gl_ob3d.h"
 #include "pxm_library.h"
 #include "pxm_linklist.h"

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_attrs.h"

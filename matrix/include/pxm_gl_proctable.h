@@ -3,14 +3,14 @@
  * table, and every slot starts at a stub that binds the entry point on its first call in the
  * context that is current then. Fetch the table right before each call and call through the
  * slot: _pxm_gl_get_proctable()->glBlendColor(0.f, 0.f, 0.f, 1.f). The wgl types come from
- * the GL platform layer (platform/plat_gl_wgl.h). */
+ * the GL platform layer (platform/gl/plat_gl_wgl.h). */
 #ifndef PXM_GL_PROCTABLE_H
 #define PXM_GL_PROCTABLE_H
 
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include "platform/plat_gl_wgl.h"
+#include "platform/gl/plat_gl_wgl.h"
 #include "pxm_export.h"
 
 PXM_BEGIN_DECLS

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "matrix/core/java/pxm_java.h"
-#include "matrix/core/pxm_library_internal.h"
+#include "matrix/core/objects/pxm_library_internal.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/movie/pxm_qt_codec_internal.h"
 #include "matrix/movie/pxm_qt_component.h"

@@ -1,8 +1,8 @@
 #include "matrix/ops/pxm_matrix_hold.h"
 
-#include "matrix/core/pxm_linklist_class.h"
-#include "matrix/core/pxm_matrix_internal.h"
-#include "matrix/core/pxm_method_args.h"
+#include "matrix/core/objects/pxm_linklist_class.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
+#include "matrix/core/objects/pxm_method_args.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 

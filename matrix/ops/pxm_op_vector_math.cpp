@@ -3,7 +3,7 @@
 // argument is checked: out-of-domain values give the IEEE results of the routines.
 #include <cmath>
 
-#include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/math/pxm_math_convert.h"
 #include "matrix/ops/pxm_op_vector_loop.h"
 
 namespace {

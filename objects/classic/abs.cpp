@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "rux_outlet.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/storage.h"
 

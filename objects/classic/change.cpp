@@ -3,7 +3,7 @@
 #include "rux_atom.h"
 #include "rux_outlet.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/storage.h"
 

@@ -6,8 +6,8 @@
 
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
-#include "kernel/oldclass_context.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/objects/oldclass_context.h"
 
 namespace rux {
 

@@ -1,6 +1,6 @@
 // What the classic objects ask of loading by name.
 #include "rux_loader.h"
-#include "app/loader.h"
+#include "app/loading/loader.h"
 #include "objects/classic/classic_table.h"
 
 namespace rux {

@@ -22,9 +22,9 @@
 #include "objects/classic/storage.h"
 #include "objects/expr/expr_box.h"
 #include "objects/touchout.h"
-#include "patcher/comlet.h"
-#include "system/midi_objects.h"
-#include "system/setclock.h"
+#include "patcher/boxes/comlet.h"
+#include "system/midi/midi_objects.h"
+#include "system/scheduling/setclock.h"
 
 namespace rux {
 

@@ -16,8 +16,8 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_typedcall.h"
-#include "kernel/object_internal.h"
-#include "kernel/walk_guard.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/messages/walk_guard.h"
 #include "tools/console.h"
 
 namespace rux {

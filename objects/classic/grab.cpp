@@ -5,8 +5,8 @@
 #include "rux_atom.h"
 #include "rux_outlet.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
-#include "kernel/outlet.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/messages/outlet.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/routing.h"
 

@@ -4,7 +4,7 @@
 
 #include "rux_atom.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/lists.h"
 
 namespace rux {

@@ -10,8 +10,8 @@
 #include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "app/main.h"
-#include "kernel/object_internal.h"
+#include "app/startup/main.h"
+#include "kernel/objects/object_internal.h"
 
 namespace rux {
 

@@ -8,7 +8,7 @@
 #include "rux_obex.h"
 #include "rux_sysmenu.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/named.h"
 
 namespace rux {

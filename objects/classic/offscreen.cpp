@@ -1,7 +1,7 @@
 // The withdrawn offscreen drawing calls: a plug-in that still calls them learns on the console
 // that they are gone, and gets null.
 #include "rux_offscreen.h"
-#include "system/post.h"
+#include "system/info/post.h"
 
 extern "C" {
 

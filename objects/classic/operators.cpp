@@ -15,7 +15,7 @@
 #include "rux_obex.h"
 #include "rux_outlet.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 
 namespace rux {

@@ -4,7 +4,7 @@
 #include "rux_jkeyboard.h"
 #include "rux_loadbang.h"
 #include "rux_outlet.h"
-#include "app/rux_control.h"
+#include "app/control/rux_control.h"
 #include "objects/classic/classic.h"
 
 namespace rux {

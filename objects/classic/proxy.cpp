@@ -11,10 +11,10 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "kernel/object_internal.h"
-#include "kernel/outlet.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/messages/outlet.h"
 #include "objects/classic/classic.h"
-#include "platform/plat_thread.h"
+#include "platform/threads/plat_thread.h"
 
 namespace rux {
 

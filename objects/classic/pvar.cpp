@@ -9,12 +9,12 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "app/main.h"
-#include "kernel/object_internal.h"
-#include "kernel/outlet.h"
+#include "app/startup/main.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/messages/outlet.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/patcher_events.h"
-#include "patcher/jpatcher_pvar.h"
+#include "patcher/document/jpatcher_pvar.h"
 
 namespace rux {
 

@@ -7,8 +7,8 @@
 #include "rux_outlet.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "kernel/object_internal.h"
-#include "kernel/symbol.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/text/symbol.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/routing.h"
 

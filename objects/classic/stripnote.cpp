@@ -1,7 +1,7 @@
 // "stripnote": passes note-ons (velocity, then pitch) and drops note-offs.
 #include "rux_inlet.h"
 #include "rux_outlet.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/notefilters.h"
 

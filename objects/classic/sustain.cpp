@@ -4,7 +4,7 @@
 
 #include "rux_inlet.h"
 #include "rux_outlet.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/notefilters.h"
 

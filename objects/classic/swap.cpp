@@ -4,10 +4,10 @@
 #include "rux_inlet.h"
 #include "rux_outlet.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/lists.h"
-#include "system/post.h"
+#include "system/info/post.h"
 
 namespace rux {
 

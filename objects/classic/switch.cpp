@@ -6,7 +6,7 @@
 #include "rux_inlet.h"
 #include "rux_outlet.h"
 #include "rux_sysmem.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/routing.h"
 

@@ -4,7 +4,7 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "rux_table.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic_table.h"
 #include "objects/classic/storage.h"
 

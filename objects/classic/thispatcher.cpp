@@ -7,7 +7,7 @@
 #include "rux_qelem.h"
 #include "rux_sched.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/patcher_events.h"
 

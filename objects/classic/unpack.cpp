@@ -6,7 +6,7 @@
 #include "rux_outlet.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/lists.h"
 

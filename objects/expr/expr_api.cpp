@@ -7,7 +7,7 @@
 #include "rux_object.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/expr/expr.h"
 

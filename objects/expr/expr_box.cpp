@@ -10,7 +10,7 @@
 #include "rux_mess.h"
 #include "rux_outlet.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/expr/expr.h"
 #include "objects/expr/expr_box.h"

@@ -3,7 +3,7 @@
 // identity.
 #include <cstdint>
 
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/expr/expr.h"
 
 namespace rux {

@@ -6,7 +6,7 @@
 #include "rux_mess.h"
 #include "rux_random.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/expr/expr.h"
 #include "objects/expr/expr_table.h"
 

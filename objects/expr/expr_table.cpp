@@ -3,7 +3,7 @@
 #include "objects/expr/expr_table.h"
 
 #include "rux_table.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 
 namespace rux {
 namespace expr {

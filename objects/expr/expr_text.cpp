@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "rux_post.h"
-#include "kernel/utf8_cut.h"
+#include "kernel/text/utf8_cut.h"
 #include "objects/expr/expr.h"
 
 namespace rux {

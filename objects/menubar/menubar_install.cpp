@@ -12,12 +12,12 @@
 #include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "rux_sysmenu.h"
-#include "app/jmenu.h"
-#include "app/menu_editswitches.h"
-#include "app/rux_control.h"
+#include "app/menus/jmenu.h"
+#include "app/menus/menu_editswitches.h"
+#include "app/control/rux_control.h"
 #include "objects/menubar/menubar.h"
 #include "objects/menubar/menubar_source.h"
-#include "system/sysmenu.h"
+#include "system/menus/sysmenu.h"
 
 namespace rux {
 

@@ -14,7 +14,7 @@
 #include "rux_post.h"
 #include "rux_sysmem.h"
 #include "rux_symbol.h"
-#include "app/jmenu.h"
+#include "app/menus/jmenu.h"
 #include "objects/initclasses_least.h"
 #include "objects/menubar/menubar.h"
 

@@ -13,7 +13,7 @@
 #include "rux_newobject.h"
 #include "rux_notify.h"
 #include "rux_object.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/parameter/param_internal.h"
 #include "objects/parameter/param_windata.h"
 #include "tools/service_patcher.h"

@@ -14,7 +14,7 @@
 #include "rux_post.h"
 #include "rux_sysmem.h"
 #include "objects/parameter/param_internal.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 
 namespace rux {
 

@@ -4,7 +4,7 @@
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_parameter.h"
-#include "kernel/class_internal.h"
+#include "kernel/objects/class_internal.h"
 #include "objects/parameter/param_internal.h"
 
 namespace rux {

@@ -11,9 +11,9 @@
 #include "rux_obex.h"
 #include "rux_post.h"
 #include "rux_sysmem.h"
-#include "kernel/attr.h"
+#include "kernel/attributes/attr.h"
 #include "objects/parameter/param_internal.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 
 namespace rux {
 

@@ -22,11 +22,11 @@
 #include "rux_sysmem.h"
 #include "rux_symbol.h"
 #include "graphics/dataview/jdataview.h"
-#include "kernel/attr_meta.h"
-#include "kernel/object_internal.h"
+#include "kernel/attributes/attr_meta.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/parameter/param_internal.h"
 #include "objects/parameter/param_windata.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 
 namespace rux {
 

@@ -17,9 +17,9 @@
 #include "rux_object.h"
 #include "rux_outlet.h"
 #include "rux_symbol.h"
-#include "kernel/class_internal.h"
-#include "patcher/classattr.h"
-#include "system/fileformat.h"
+#include "kernel/objects/class_internal.h"
+#include "patcher/interface/classattr.h"
+#include "system/files/fileformat.h"
 
 namespace rux {
 

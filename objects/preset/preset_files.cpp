@@ -15,7 +15,7 @@
 #include "rux_post.h"
 #include "rux_qelem.h"
 #include "rux_symbol.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 
 namespace rux {
 

@@ -10,7 +10,7 @@
 #include "rux_jtextlayout.h"
 #include "rux_patcherview.h"
 #include "rux_uiconvert.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 
 namespace rux {
 

@@ -12,8 +12,8 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "patcher/classattr.h"
-#include "patcher/jpatcher.h"
+#include "patcher/interface/classattr.h"
+#include "patcher/document/jpatcher.h"
 
 namespace rux {
 

@@ -10,7 +10,7 @@
 #include "rux_qelem.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 
 namespace rux {
 

@@ -13,11 +13,11 @@
 #include "rux_object.h"
 #include "rux_preset.h"
 #include "rux_symbol.h"
-#include "kernel/dll.h"
-#include "kernel/outlet.h"
-#include "patcher/classattr.h"
-#include "patcher/jpatcher.h"
-#include "patcher/jpatcher_boxlist.h"
+#include "kernel/messages/dll.h"
+#include "kernel/messages/outlet.h"
+#include "patcher/interface/classattr.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_boxlist.h"
 
 namespace rux {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "objects/sketch/sketch_dib.h"
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "rux_atom.h"
 #include "rux_class.h"
 #include "rux_object.h"

@@ -1,5 +1,5 @@
 // Names, argument reading and answers shared by the sketch family.
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/sketch/sketch.h"
 #include "rux_atomarray.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "rux_sketch.h"
 #include "rux_symbol.h"
 

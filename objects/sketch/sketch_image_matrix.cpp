@@ -1,6 +1,6 @@
 // Pixels between a sketch image and a named matrix of the matrix library (4-plane "char"
 // matrices: planes alpha, red, green, blue), through the runtime's bridge to the library.
-#include "kernel/pixmo_bridge.h"
+#include "kernel/objects/pixmo_bridge.h"
 #include "matrix/include/pxm_matrix.h"
 #include "objects/sketch/sketch_image.h"
 

@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "objects/sketch/sketch.h"
-#include "kernel/class_internal.h"
+#include "kernel/objects/class_internal.h"
 #include "rux_attr.h"
 #include "rux_oldclass.h"
 #include "rux_post.h"

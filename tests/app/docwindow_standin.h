@@ -10,7 +10,7 @@
 #include "rux_object.h"
 #include "rux_hashtab.h"
 #include "rux_symbol.h"
-#include "kernel/class_internal.h"
+#include "kernel/objects/class_internal.h"
 
 namespace ruxtest {
 

@@ -6,14 +6,14 @@
 #include "rux_qelem.h"
 #include "rux_sched.h"
 #include "rux_symbol.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "app/ouchstring.h"
-#include "app/sched_control.h"
+#include "app/control/sched_control.h"
 #include "kernel/kernel_test_util.h"
-#include "system/clock.h"
-#include "system/sched.h"
-#include "system/sched_level.h"
-#include "system/sched_testutil.h"
+#include "system/scheduling/clock.h"
+#include "system/scheduling/sched.h"
+#include "system/scheduling/sched_level.h"
+#include "system/scheduling/sched_testutil.h"
 
 namespace {
 

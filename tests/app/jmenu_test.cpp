@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/jmenu_test_util.h"
-#include "app/rux_control.h"
+#include "app/control/rux_control.h"
 #include "kernel/kernel_test_util.h"
-#include "system/path.h"
-#include "system/sched.h"
-#include "system/sysmenu.h"
+#include "system/paths/path.h"
+#include "system/scheduling/sched.h"
+#include "system/menus/sysmenu.h"
 
 namespace {
 

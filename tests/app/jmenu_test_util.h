@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "rux.h"
-#include "app/jmenu.h"
-#include "platform/plat_menu.h"
-#include "system/path_test_util.h"
-#include "system/sysmenu_native.h"
-#include "system/sysmenu_text.h"
+#include "app/menus/jmenu.h"
+#include "platform/display/plat_menu.h"
+#include "system/paths/path_test_util.h"
+#include "system/menus/sysmenu_native.h"
+#include "system/menus/sysmenu_text.h"
 
 namespace ruxtest {
 

@@ -8,7 +8,7 @@
 #include "app/jmenu_test_util.h"
 #include "graphics/image_decode.h"
 #include "kernel/kernel_test_util.h"
-#include "system/path.h"
+#include "system/paths/path.h"
 
 namespace {
 

@@ -16,13 +16,13 @@
 #include "rux.h"
 #include "rux_loader.h"
 #include "rux_patcher.h"
-#include "app/loader.h"
+#include "app/loading/loader.h"
 #include "common/patcher_probe.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatcher.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/document/jpatcher.h"
 #include "tools/jed/jed.h"
 #include "../kernel/kernel_test_util.h"
-#include "../system/path_test_util.h"
+#include "tests/system/paths/path_test_util.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "rux_loader.h"
 #include "rux_loadbang.h"
 #include "rux_patcher.h"
-#include "app/loader.h"
-#include "app/loader_json.h"
-#include "kernel/object_internal.h"
+#include "app/loading/loader.h"
+#include "app/loading/loader_json.h"
+#include "kernel/objects/object_internal.h"
 #include "rux_json.h"
 #include "rux_atomarray.h"
 #include "rux_dictionary.h"
@@ -23,9 +23,9 @@
 #include "common/stdout_capture.h"
 #include "app/docwindow_standin.h"
 #include "tools/console.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "../kernel/kernel_test_util.h"
-#include "../system/path_test_util.h"
+#include "tests/system/paths/path_test_util.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/newobject.h"
-#include "patcher/jbox_internal.h"
+#include "patcher/boxes/jbox_internal.h"
 #include "rux.h"
 
 namespace {

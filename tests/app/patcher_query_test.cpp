@@ -8,7 +8,7 @@
 
 #include "app/window_test_util.h"
 #include "patcher/patcher_test_util.h"
-#include "system/sched_testutil.h"
+#include "system/scheduling/sched_testutil.h"
 #include "rux.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "rux.h"
-#include "app/rux_control_methods.h"
+#include "app/control/rux_control_methods.h"
 
 namespace {
 

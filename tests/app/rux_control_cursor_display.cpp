@@ -3,10 +3,10 @@
 
 #include "rux.h"
 #include "rux_jmouse.h"
-#include "app/rux_control.h"
+#include "app/control/rux_control.h"
 #include "app/rux_control_test_util.h"
 #include "common/toolkit_environment.h"
-#include "platform/plat_x11_cursor.h"
+#include "platform/display/plat_x11_cursor.h"
 
 namespace {
 

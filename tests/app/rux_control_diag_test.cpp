@@ -10,11 +10,11 @@
 #include "rux.h"
 #include "app/rux_control_test_util.h"
 #include "rux_utils.h"
-#include "app/rux_control_methods.h"
+#include "app/control/rux_control_methods.h"
 #include "tools/jdialog.h"
 #include "../kernel/kernel_test_util.h"
 #include "../patcher/patcher_test_util.h"
-#include "../system/path_test_util.h"
+#include "tests/system/paths/path_test_util.h"
 #include "common/unique_name.h"
 
 namespace {

@@ -12,16 +12,16 @@
 
 #include "rux.h"
 #include "app/rux_control_test_util.h"
-#include "app/rux_control_makeamp.h"
+#include "app/control/rux_control_makeamp.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
-#include "kernel/object_internal.h"
-#include "system/dialog.h"
-#include "system/fileformat.h"
-#include "system/sysmidi.h"
-#include "view/canvas/patcherview.h"
+#include "kernel/objects/object_internal.h"
+#include "system/dialogs/dialog.h"
+#include "system/files/fileformat.h"
+#include "system/midi/sysmidi.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "../kernel/kernel_test_util.h"
-#include "../system/path_test_util.h"
+#include "tests/system/paths/path_test_util.h"
 
 namespace {
 

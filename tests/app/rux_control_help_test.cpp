@@ -13,12 +13,12 @@
 #include "rux_jkeyboard.h"
 #include "app/docwindow_standin.h"
 #include "app/standin_box.h"
-#include "app/rux_control_methods.h"
+#include "app/control/rux_control_methods.h"
 #include "platform/plat_shell.h"
 #include "tools/clue/jclue.h"
 #include "../kernel/kernel_test_util.h"
 #include "../patcher/patcher_test_util.h"
-#include "../system/path_test_util.h"
+#include "tests/system/paths/path_test_util.h"
 
 extern "C" short g_ruxversion;
 

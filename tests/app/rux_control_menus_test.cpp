@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "app/jmenu_test_util.h"
-#include "app/rux_control.h"
+#include "app/control/rux_control.h"
 #include "app/rux_control_test_util.h"
-#include "app/sched_control.h"
-#include "kernel/msgstack.h"
-#include "system/preferences.h"
-#include "system/sched.h"
-#include "system/sched_level.h"
-#include "system/sysinfo_keys.h"
+#include "app/control/sched_control.h"
+#include "kernel/messages/msgstack.h"
+#include "system/preferences/preferences.h"
+#include "system/scheduling/sched.h"
+#include "system/scheduling/sched_level.h"
+#include "system/info/sysinfo_keys.h"
 
 namespace {
 

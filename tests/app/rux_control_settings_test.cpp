@@ -9,12 +9,12 @@
 #include "rux_fileformat.h"
 #include "rux_preferences.h"
 #include "app/jmenu_test_util.h"
-#include "app/rux_control.h"
-#include "app/rux_control_methods.h"
+#include "app/control/rux_control.h"
+#include "app/control/rux_control_methods.h"
 #include "app/rux_control_test_util.h"
-#include "system/fileformat.h"
-#include "system/path_test_util.h"
-#include "system/post.h"
+#include "system/files/fileformat.h"
+#include "system/paths/path_test_util.h"
+#include "system/info/post.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "rux.h"
 #include "app/rux_control_test_util.h"
 #include "rux_jwind.h"
-#include "app/rux_control_methods.h"
-#include "platform/plat_x11_windows.h"
+#include "app/control/rux_control_methods.h"
+#include "platform/display/plat_x11_windows.h"
 #include "view/windows/jwind.h"
 #include "view/windows/rux_toplevel_window.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/jmenu_test_util.h"
-#include "app/rux_control.h"
+#include "app/control/rux_control.h"
 #include "app/window_test_util.h"
-#include "app/windowmenu.h"
+#include "app/menus/windowmenu.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <malloc.h>
 
-#include "kernel/sysmem.h"
+#include "kernel/memory/sysmem.h"
 
 #include <cstddef>
 

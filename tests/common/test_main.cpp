@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/main.h"
+#include "app/startup/main.h"
 #include "platform/plat_file.h"
 #include "tools/console.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/ui_startup.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 
 namespace ruxtest {
 

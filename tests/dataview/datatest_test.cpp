@@ -14,7 +14,7 @@
 #include "common/test_atoms.h"
 #include "dataview/dataview_fixture.h"
 #include "kernel/kernel_test_util.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 
 namespace {
 

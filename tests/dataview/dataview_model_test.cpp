@@ -2,7 +2,7 @@
 // the life of views and data views that go in either order.
 #include <gtest/gtest.h>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "common/toolkit_environment.h"
 #include "dataview/dataview_fixture.h"
 #include "tools/console.h"

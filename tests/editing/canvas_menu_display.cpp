@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/jmenu.h"
+#include "app/menus/jmenu.h"
 #include "common/patcher_probe.h"
 #include "common/toolkit_environment.h"
 #include "editing/editing_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "common/toolkit_environment.h"
 #include "editing/editing_fixture.h"
-#include "patcher/jpatchline.h"
+#include "patcher/cords/jpatchline.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/rux_control.h"
-#include "app/sched_control.h"
+#include "app/control/rux_control.h"
+#include "app/control/sched_control.h"
 #include "common/patcher_probe.h"
 #include "common/toolkit_environment.h"
 #include "editing/editing_fixture.h"
 #include "rux_clipboard.h"
 #include "rux_jwind.h"
-#include "system/preferences.h"
+#include "system/preferences/preferences.h"
 #include "tools/console/jruxwindow.h"
 
 namespace {

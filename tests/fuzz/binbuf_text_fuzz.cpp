@@ -10,7 +10,7 @@
 
 #include "fuzz_util.h"
 #include "rux.h"
-#include "kernel/binbuf.h"
+#include "kernel/text/binbuf.h"
 
 namespace {
 

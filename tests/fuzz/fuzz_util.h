@@ -16,10 +16,10 @@
 #include "rux.h"
 #include "rux_hashtab.h"
 #include "rux_notify.h"
-#include "app/main.h"
-#include "patcher/jpatcher.h"
+#include "app/startup/main.h"
+#include "patcher/document/jpatcher.h"
 #include "platform/plat_file.h"
-#include "system/path.h"
+#include "system/paths/path.h"
 #include "tests/common/test_atoms.h"
 #include "tools/console.h"
 

@@ -10,9 +10,9 @@
 #include "rux.h"
 #include "rux_binbuf.h"
 #include "rux_loader.h"
-#include "kernel/object_internal.h"
-#include "patcher/jpatcher_legacy.h"
-#include "system/preferences.h"
+#include "kernel/objects/object_internal.h"
+#include "patcher/files/jpatcher_legacy.h"
+#include "system/preferences/preferences.h"
 
 namespace {
 

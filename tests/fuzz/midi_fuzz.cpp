@@ -11,9 +11,9 @@
 #include "fuzz_util.h"
 #include "rux.h"
 #include "rux_sysmidi.h"
-#include "app/loader.h"
+#include "app/loading/loader.h"
 #include "app/objmaker.h"
-#include "system/sysmidi.h"
+#include "system/midi/sysmidi.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "fuzz_util.h"
 #include "rux.h"
-#include "system/sched.h"
+#include "system/scheduling/sched.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "rux.h"
 #include "rux_jpatcher.h"
 #include "rux_loader.h"
-#include "system/sched.h"
+#include "system/scheduling/sched.h"
 
 namespace {
 

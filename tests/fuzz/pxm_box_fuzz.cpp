@@ -25,8 +25,8 @@
 #include "pxm_object.h"
 #include "pxm_wrapper.h"
 #include "rux.h"
-#include "app/loader.h"
-#include "system/sched.h"
+#include "app/loading/loader.h"
+#include "system/scheduling/sched.h"
 #include "tests/matrix/box/pxm_testbox.h"
 
 namespace {

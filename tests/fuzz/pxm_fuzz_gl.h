@@ -19,7 +19,7 @@
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_library.h"
 #include "rux.h"
-#include "system/pathcache.h"
+#include "system/paths/pathcache.h"
 #include "tests/matrix/gl/ob3d_fixture.h"
 
 namespace ruxfuzz {

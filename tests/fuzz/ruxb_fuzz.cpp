@@ -8,8 +8,8 @@
 
 #include "fuzz_util.h"
 #include "rux.h"
-#include "kernel/binbuf.h"
-#include "kernel/sysmem.h"
+#include "kernel/text/binbuf.h"
+#include "kernel/memory/sysmem.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "fuzz_util.h"
 #include "rux.h"
 #include "rux_xmltree.h"
-#include "kernel/xmltree.h"
+#include "kernel/xmltree/xmltree.h"
 
 namespace {
 

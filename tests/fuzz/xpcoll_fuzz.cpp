@@ -8,7 +8,7 @@
 #include "fuzz_util.h"
 #include "rux.h"
 #include "rux_xpcoll.h"
-#include "system/xpcoll.h"
+#include "system/paths/xpcoll.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ruxfuzz::start();

@@ -11,7 +11,7 @@
 #include "graphics/colour/colour_selector_parts.h"
 #include "graphics/dataview/cell_runners.h"
 #include "graphics/graphics_test_util.h"
-#include "system/preferences.h"
+#include "system/preferences/preferences.h"
 
 namespace {
 

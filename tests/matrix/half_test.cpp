@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "matrix/core/pxm_half_internal.h"
+#include "matrix/core/math/pxm_half_internal.h"
 #include "pxm_half.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <fstream>
 
 #include "rux_loader.h"
-#include "app/loader.h"
+#include "app/loading/loader.h"
 #include "app/objmaker.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "platform/plat_file.h"
 
 namespace objtest {

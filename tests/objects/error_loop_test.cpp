@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/sched_control.h"
+#include "app/control/sched_control.h"
 #include "app/ouchstring.h"
 #include "rux_loader.h"
 #include "rux_outlet.h"

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "kernel/outlet.h"
+#include "kernel/messages/outlet.h"
 
 namespace objtest {
 namespace {

@@ -7,14 +7,14 @@
 #include "rux_binbuf.h"
 #include "rux_jmenu.h"
 #include "rux_sysmenu.h"
-#include "app/jmenu.h"
-#include "app/main_idletick.h"
-#include "app/menu_editswitches.h"
+#include "app/menus/jmenu.h"
+#include "app/startup/main_idletick.h"
+#include "app/menus/menu_editswitches.h"
 #include "app/objmaker.h"
 #include "common/shipped_interface.h"
 #include "objects/menubar/menubar.h"
 #include "objects_test_util.h"
-#include "system/sysmenu.h"
+#include "system/menus/sysmenu.h"
 #include "tools/jdialog.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/objmaker.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 
 namespace objtest {
 

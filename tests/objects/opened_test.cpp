@@ -5,11 +5,11 @@
 #include <string>
 
 #include "rux_offscreen.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "common/patcher_probe.h"
 #include "objects/classic/opened.h"
 #include "objects_test_util.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "platform/plat_file.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "param_test_util.h"
 
 #include "rux_dictionary.h"
-#include "patcher/jbox_internal.h"
+#include "patcher/boxes/jbox_internal.h"
 
 namespace objtest {
 namespace {

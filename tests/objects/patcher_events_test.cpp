@@ -7,10 +7,10 @@
 #include "rux_loader.h"
 #include "platform/plat_file.h"
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "objects/classic/loadbang_queue.h"
 #include "objects/classic/patcher_events.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "patcher/patcher_test_util.h"
 
 namespace objtest {

@@ -9,10 +9,10 @@
 
 #include "rux_json.h"
 #include "common/json_value_util.h"
-#include "app/main_idletick.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatcher_save.h"
-#include "../system/path_test_util.h"
+#include "app/startup/main_idletick.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/files/jpatcher_save.h"
+#include "tests/system/paths/path_test_util.h"
 
 namespace presettest {
 namespace {

@@ -4,8 +4,8 @@
 #include "rux_jpatcher.h"
 
 #include "rux_preset.h"
-#include "app/main_idletick.h"
-#include "patcher/jpatcher_boxes.h"
+#include "app/startup/main_idletick.h"
+#include "patcher/document/jpatcher_boxes.h"
 
 namespace presettest {
 namespace {

@@ -1,7 +1,7 @@
 #include "preset_test_util.h"
 
 #include "rux_preset.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 
 namespace presettest {
 

@@ -13,7 +13,7 @@
 #include "rux_loader.h"
 #include "common/patcher_probe.h"
 #include "objects/preset/preset.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 
 namespace presettest {
 

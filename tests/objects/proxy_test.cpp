@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 
 namespace objtest {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "seq_test_util.h"
 
-#include "app/loader.h"
+#include "app/loading/loader.h"
 #include "app/objmaker.h"
-#include "system/sysmidi.h"
+#include "system/midi/sysmidi.h"
 
 namespace objtest {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "objects_test_util.h"
 #include "rux_path.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "objects/classic/seq/seq.h"
 
 namespace rux {

@@ -11,8 +11,8 @@
 #include "rux_preferences.h"
 #include "rux_uiconvert.h"
 #include "rux_textfield.h"
-#include "patcher/jbox_completion.h"
-#include "view/canvas/patcherview.h"
+#include "patcher/boxes/jbox_completion.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "rux_mess.h"
 #include "common/json_value_util.h"
 #include "common/patcher_probe.h"
-#include "patcher/jpatcher_save.h"
-#include "patcher/jpatchercontroller.h"
+#include "patcher/files/jpatcher_save.h"
+#include "patcher/editing/jpatchercontroller.h"
 
 namespace {
 

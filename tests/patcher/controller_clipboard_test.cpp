@@ -22,13 +22,13 @@
 #include "common/patcher_probe.h"
 #include "common/test_atoms.h"
 #include "common/unique_name.h"
-#include "kernel/attr_defaults.h"
-#include "kernel/displayname.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "kernel/objects/displayname.h"
 #include "objects/classic/loadbang_queue.h"
-#include "patcher/clipboard.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatchercontroller.h"
-#include "platform/plat_clipboard.h"
+#include "patcher/editing/clipboard.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/editing/jpatchercontroller.h"
+#include "platform/display/plat_clipboard.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
 #include "common/test_atoms.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatchline.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/cords/jpatchline.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "rux_patcher.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatchline.h"
-#include "patcher/newobj.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/cords/jpatchline.h"
+#include "patcher/objectbox/newobj.h"
 
 namespace {
 

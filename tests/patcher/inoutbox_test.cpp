@@ -11,10 +11,10 @@
 #include "rux_loader.h"
 #include "rux_patcherview.h"
 #include "common/patcher_probe.h"
-#include "patcher/inoutbox.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatchline.h"
+#include "patcher/boxes/inoutbox.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/cords/jpatchline.h"
 
 namespace {
 

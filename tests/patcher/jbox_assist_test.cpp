@@ -12,7 +12,7 @@
 #include "rux_outlet.h"
 #include "common/patcher_probe.h"
 #include "app/nametab.h"
-#include "patcher/jbox_assist.h"
+#include "patcher/boxes/jbox_assist.h"
 
 namespace {
 

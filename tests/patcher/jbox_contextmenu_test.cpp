@@ -13,9 +13,9 @@
 #include "rux_outlet.h"
 #include "common/patcher_probe.h"
 #include "graphics/jpopupmenu.h"
-#include "patcher/jbox_contextmenu.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatchline.h"
+#include "patcher/boxes/jbox_contextmenu.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/cords/jpatchline.h"
 #include "tools/clue/jclue.h"
 
 namespace {

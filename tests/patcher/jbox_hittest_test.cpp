@@ -6,7 +6,7 @@
 #include <string>
 
 #include "rux_jbox.h"
-#include "patcher/jbox_internal.h"
+#include "patcher/boxes/jbox_internal.h"
 
 namespace {
 

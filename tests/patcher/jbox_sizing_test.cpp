@@ -14,10 +14,10 @@
 #include "rux_loader.h"
 #include "rux_mess.h"
 #include "common/patcher_probe.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jbox_sizing.h"
-#include "patcher/jpatcher_boxes.h"
-#include "system/preferences.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/boxes/jbox_sizing.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "system/preferences/preferences.h"
 
 namespace {
 

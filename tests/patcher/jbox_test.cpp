@@ -4,7 +4,7 @@
 
 #include "rux_post.h"
 #include "rux_string.h"
-#include "patcher/jbox_internal.h"
+#include "patcher/boxes/jbox_internal.h"
 #include "kernel/kernel_test_util.h"
 
 namespace {

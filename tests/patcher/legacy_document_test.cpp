@@ -15,12 +15,12 @@
 #include "rux_loader.h"
 #include "rux_patcher.h"
 #include "common/patcher_probe.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatcher_legacy.h"
-#include "patcher/jpatchline.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/files/jpatcher_legacy.h"
+#include "patcher/cords/jpatchline.h"
 #include "../kernel/kernel_test_util.h"
-#include "../system/path_test_util.h"
+#include "tests/system/paths/path_test_util.h"
 #include "tools/jed/jed.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "patcher_test_util.h"
 #include "rux_loader.h"
 #include "common/patcher_probe.h"
-#include "kernel/displayname.h"
+#include "kernel/objects/displayname.h"
 #include "rux_path.h"
 
 namespace ruxtest {

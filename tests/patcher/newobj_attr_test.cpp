@@ -7,7 +7,7 @@
 #include "rux.h"
 #include "rux_attr.h"
 #include "rux_loader.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 
 namespace {
 

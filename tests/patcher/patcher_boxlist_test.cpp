@@ -11,7 +11,7 @@
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
-#include "patcher/jpatcher_boxlist.h"
+#include "patcher/document/jpatcher_boxlist.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/patcher_probe.h"
-#include "kernel/walk_guard.h"
-#include "patcher/jpatcher.h"
+#include "kernel/messages/walk_guard.h"
+#include "patcher/document/jpatcher.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "common/drag_item.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
-#include "patcher/bpatcher.h"
-#include "patcher/jpatcher_boxlisteners.h"
-#include "patcher/jpatcher_drag.h"
+#include "patcher/document/bpatcher.h"
+#include "patcher/document/jpatcher_boxlisteners.h"
+#include "patcher/document/jpatcher_drag.h"
 #include "view/jdrag.h"
 
 namespace {

@@ -17,14 +17,14 @@
 #include "common/patcher_probe.h"
 #include "common/toolkit_environment.h"
 #include "kernel/kernel_test_util.h"
-#include "patcher/bogus.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatcher_connect.h"
-#include "patcher/jpatchline.h"
-#include "patcher/textfield.h"
-#include "system/sched.h"
-#include "system/sysqelem.h"
+#include "patcher/objectbox/bogus.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/document/jpatcher_connect.h"
+#include "patcher/cords/jpatchline.h"
+#include "patcher/objectbox/textfield.h"
+#include "system/scheduling/sched.h"
+#include "system/scheduling/sysqelem.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "rux_newobject.h"
 #include "rux_sysmem.h"
 #include "kernel/kernel_test_util.h"
-#include "patcher/jpatcher_boxlist.h"
-#include "patcher/jpatcher_redraws.h"
-#include "patcher/jpatcher_spatial.h"
-#include "system/sched.h"
-#include "system/sysqelem.h"
+#include "patcher/document/jpatcher_boxlist.h"
+#include "patcher/document/jpatcher_redraws.h"
+#include "patcher/document/jpatcher_spatial.h"
+#include "system/scheduling/sched.h"
+#include "system/scheduling/sysqelem.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
-#include "kernel/msgstack.h"
-#include "app/main_idletick.h"
-#include "patcher/jpatcher_help.h"
+#include "kernel/messages/msgstack.h"
+#include "app/startup/main_idletick.h"
+#include "patcher/files/jpatcher_help.h"
 #include "view/jwind_least.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "rux_classic.h"
 #include "rux_dictionary.h"
 #include "rux_object.h"
-#include "patcher/jpatcher_boxlist.h"
-#include "patcher/jpatcher_spatial.h"
+#include "patcher/document/jpatcher_boxlist.h"
+#include "patcher/document/jpatcher_spatial.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "rux_object.h"
 #include "app/fonttable.h"
 #include "common/patcher_probe.h"
-#include "patcher/jbox_internal.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatcher_legacy.h"
-#include "patcher/jpatchline.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/files/jpatcher_legacy.h"
+#include "patcher/cords/jpatchline.h"
 
 namespace {
 

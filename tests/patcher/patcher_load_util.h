@@ -6,7 +6,7 @@
 
 #include "rux_loader.h"
 #include "common/patcher_probe.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 
 namespace patchertest {
 

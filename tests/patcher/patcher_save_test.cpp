@@ -2,8 +2,8 @@
 // order, the selection variant, what boxes and placeholders write, and a save read back.
 #include "patcher_test_util.h"
 #include "patcher_load_util.h"
-#include "patcher/jpatchline.h"
-#include "patcher/jpatcher_boxes.h"
+#include "patcher/cords/jpatchline.h"
+#include "patcher/document/jpatcher_boxes.h"
 
 #include <algorithm>
 #include <fstream>
@@ -18,7 +18,7 @@
 #include "common/json_value_util.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
-#include "patcher/jpatcher_save.h"
+#include "patcher/files/jpatcher_save.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "rux_sched.h"
-#include "system/sched.h"
+#include "system/scheduling/sched.h"
 
 #include <string>
 #include <vector>
@@ -16,9 +16,9 @@
 #include "rux_typedcall.h"
 #include "common/patcher_probe.h"
 #include "kernel/kernel_test_util.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatchline.h"
-#include "patcher/textfield.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/cords/jpatchline.h"
+#include "patcher/objectbox/textfield.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "rux_oldclass.h"
 #include "rux_symbol.h"
 #include "rux_hashtab.h"
-#include "kernel/class_internal.h"
-#include "patcher/jpatcher.h"
-#include "system/sched.h"
-#include "system/sysqelem.h"
+#include "kernel/objects/class_internal.h"
+#include "patcher/document/jpatcher.h"
+#include "system/scheduling/sched.h"
+#include "system/scheduling/sysqelem.h"
 
 namespace patchertest {
 

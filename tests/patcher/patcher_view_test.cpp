@@ -2,7 +2,7 @@
 // messages to one view or all, the background colour and untitled documents.
 #include "patcher_test_util.h"
 
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,14 +12,14 @@
 
 #include "rux_loader.h"
 #include "rux_qelem.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "common/patcher_probe.h"
 #include "patcher_load_util.h"
 #include "rux_jbox.h"
-#include "patcher/jpatcher_boxes.h"
-#include "system/defaults.h"
-#include "patcher/jpatcher_viewmsg.h"
-#include "view/canvas/patcherview.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "system/preferences/defaults.h"
+#include "patcher/document/jpatcher_viewmsg.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace {
 

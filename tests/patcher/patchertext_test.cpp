@@ -8,7 +8,7 @@
 
 #include "rux_patchertext.h"
 #include "rux_sysmem.h"
-#include "patcher/patchertext.h"
+#include "patcher/objectbox/patchertext.h"
 
 namespace {
 

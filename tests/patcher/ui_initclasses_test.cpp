@@ -20,10 +20,10 @@
 #include "rux_path.h"
 #include "common/stdout_capture.h"
 #include "graphics/qd.h"
-#include "kernel/displayname.h"
-#include "patcher/ui_initclasses.h"
-#include "system/fileformat.h"
-#include "system/post.h"
+#include "kernel/objects/displayname.h"
+#include "patcher/interface/ui_initclasses.h"
+#include "system/files/fileformat.h"
+#include "system/info/post.h"
 
 namespace {
 

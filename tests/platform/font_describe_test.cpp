@@ -19,7 +19,7 @@
 
 #include "common/unique_name.h"
 #include "platform/plat_file.h"
-#include "platform/plat_font_describe.h"
+#include "platform/fonts/plat_font_describe.h"
 
 namespace {
 

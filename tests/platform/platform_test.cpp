@@ -7,8 +7,8 @@
 #include <future>
 #include <set>
 
-#include "platform/plat_clock.h"
-#include "platform/plat_thread.h"
+#include "platform/threads/plat_clock.h"
+#include "platform/threads/plat_thread.h"
 
 namespace {
 

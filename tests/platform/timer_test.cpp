@@ -4,7 +4,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "platform/plat_timer.h"
+#include "platform/threads/plat_timer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "path_test_util.h"
+#include "tests/system/paths/path_test_util.h"
 #include "rux_preferences.h"
 
 namespace ruxtest {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "rux.h"
-#include "app/main_idletick.h"
-#include "app/ruxapplication.h"
+#include "app/startup/main_idletick.h"
+#include "app/startup/ruxapplication.h"
 #include "common/patcher_probe.h"
 #include "common/toolkit_environment.h"
 #include "rux_loader.h"

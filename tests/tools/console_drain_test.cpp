@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "common/stdout_capture.h"
-#include "system/sched.h"
+#include "system/scheduling/sched.h"
 #include "tools/console/console_text.h"
 #include "graphics/dataview/dataview_component.h"
 #include "tools/console_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "graphics/dataview/dataview_component.h"
-#include "platform/plat_clipboard.h"
+#include "platform/display/plat_clipboard.h"
 #include "tools/console_fixture.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include "graphics/dataview/dataview_component.h"
 #include "platform/plat_file.h"
-#include "system/sched.h"
+#include "system/scheduling/sched.h"
 #include "tools/console_fixture.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "docdb.h"
 #include "platform/plat_file.h"
 #include "sqlite_class.h"
-#include "system/path.h"
+#include "system/paths/path.h"
 #include "tools/docwindow/docsearch.h"
 
 namespace fs = std::filesystem;

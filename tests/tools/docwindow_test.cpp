@@ -13,7 +13,7 @@
 #include "platform/plat_shell.h"
 #include "searchentry_class.h"
 #include "sqlite_class.h"
-#include "system/preferences.h"
+#include "system/preferences/preferences.h"
 #include "tools/docwindow/docindex.h"
 #include "tools/docwindow/docsearch.h"
 #include "tools/docwindow/docwindow.h"

@@ -9,7 +9,7 @@
 
 #include "rux.h"
 #include "common/toolkit_environment.h"
-#include "platform/plat_fontchooser.h"
+#include "platform/fonts/plat_fontchooser.h"
 #include "tools/fontpanel/fontpanel.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "common/toolkit_environment.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
-#include "patcher/jpatcher.h"
-#include "system/preferences.h"
+#include "patcher/document/jpatcher.h"
+#include "system/preferences/preferences.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/fontpanel/fontpanel_internal.h"
 

@@ -10,7 +10,7 @@
 
 #include "rux.h"
 #include "graphics/dataview/jdataview.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 #include "tools/inspector/inspector.h"
 #include "tools/inspector/inspector_internal.h"
 

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <thread>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "dataview/dataview_fixture.h"
-#include "patcher/jpatchercontroller.h"
+#include "patcher/editing/jpatchercontroller.h"
 #include "view/jdrag.h"
-#include "patcher/jpatcher.h"
-#include "patcher/jpatcher_connect.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_connect.h"
 
 namespace insptest {
 

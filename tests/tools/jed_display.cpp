@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "rux.h"
-#include "app/ruxapplication.h"
+#include "app/startup/ruxapplication.h"
 #include "common/toolkit_environment.h"
 #include "tools/jed/jed.h"
 #include "tools/jed/jed_internal.h"

@@ -12,7 +12,7 @@
 #include "rux_patchertext.h"
 #include "rux_preferences.h"
 #include "common/toolkit_environment.h"
-#include "platform/plat_clipboard.h"
+#include "platform/display/plat_clipboard.h"
 #include "platform/plat_file.h"
 #include "platform/plat_text.h"
 #include "tools/jed/jed.h"

@@ -7,7 +7,7 @@
 
 #include "rux.h"
 #include "graphics/dataview/jdataview.h"
-#include "system/sysmidi.h"
+#include "system/midi/sysmidi.h"
 #include "tools/midisetup/midisetup.h"
 
 namespace {

@@ -5,12 +5,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "rux.h"
-#include "app/ruxapplication.h"
+#include "app/startup/ruxapplication.h"
 #include "common/toolkit_environment.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
-#include "kernel/msgstack.h"
-#include "system/preferences.h"
+#include "kernel/messages/msgstack.h"
+#include "system/preferences/preferences.h"
 #include "tools/watchpoints/tapwindow.h"
 #include "view/windows/jwind.h"
 #include "view/windows/rux_toplevel_window.h"

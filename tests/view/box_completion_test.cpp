@@ -12,7 +12,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "view/canvas/textfield_component.h"
+#include "view/canvas/boxes/textfield_component.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "view/drawing_test_util.h"
-#include "view/canvas/box_drawing.h"
+#include "view/canvas/boxes/box_drawing.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "view/canvas/box_edit_fit.h"
+#include "view/canvas/boxes/box_edit_fit.h"
 
 namespace {
 

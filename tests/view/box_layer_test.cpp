@@ -11,7 +11,7 @@
 #include "rux_boxlayer.h"
 #include "rux_newobject.h"
 #include "rux_patcherview.h"
-#include "view/canvas/box_layer.h"
+#include "view/canvas/boxes/box_layer.h"
 
 namespace {
 

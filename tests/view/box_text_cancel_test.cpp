@@ -10,10 +10,10 @@
 
 #include "kernel/kernel_test_util.h"
 #include "rux_newobject.h"
-#include "patcher/jpatchercontroller.h"
-#include "patcher/jundo.h"
-#include "view/canvas/box_component.h"
-#include "view/canvas/textfield_component.h"
+#include "patcher/editing/jpatchercontroller.h"
+#include "patcher/editing/jundo.h"
+#include "view/canvas/boxes/box_component.h"
+#include "view/canvas/boxes/textfield_component.h"
 #include "view/canvas_slots_fixture.h"
 
 namespace {

@@ -18,14 +18,14 @@
 #include "rux_object.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "patcher/patcher_test_util.h"
-#include "view/canvas/box_component.h"
-#include "view/canvas/box_layer.h"
+#include "view/canvas/boxes/box_component.h"
+#include "view/canvas/boxes/box_layer.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/textfield_component.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/boxes/textfield_component.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace boxviewtest {
 

@@ -13,9 +13,9 @@
 #include "rux_loader.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
-#include "patcher/bpatcher.h"
+#include "patcher/document/bpatcher.h"
 #include "tools/clue/jclue.h"
-#include "view/canvas/bpatcher_component.h"
+#include "view/canvas/boxes/bpatcher_component.h"
 
 namespace {
 

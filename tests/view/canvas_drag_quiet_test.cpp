@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "patcher/jpatchline.h"
-#include "view/canvas/box_component.h"
-#include "view/canvas/patchline_component.h"
+#include "patcher/cords/jpatchline.h"
+#include "view/canvas/boxes/box_component.h"
+#include "view/canvas/cords/patchline_component.h"
 
 namespace {
 

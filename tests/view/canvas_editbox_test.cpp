@@ -2,7 +2,7 @@
 // of an edit answering the box that stands afterwards, and the box view with the focus.
 #include "box_view_fixture.h"
 
-#include "kernel/msgstack.h"
+#include "kernel/messages/msgstack.h"
 
 namespace {
 

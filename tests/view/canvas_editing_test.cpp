@@ -12,11 +12,11 @@
 #include "view/canvas_slots_fixture.h"
 #include "rux.h"
 #include "rux_preferences.h"
-#include "patcher/jpatcher.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatchercontroller.h"
-#include "patcher/jundo.h"
-#include "view/canvas/box_component.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/editing/jpatchercontroller.h"
+#include "patcher/editing/jundo.h"
+#include "view/canvas/boxes/box_component.h"
 #include "view/canvas/patcher_component.h"
 
 namespace {

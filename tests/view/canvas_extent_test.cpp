@@ -8,9 +8,9 @@
 
 #include "patcher/patcher_test_util.h"
 
-#include "patcher/jpatchline.h"
+#include "patcher/cords/jpatchline.h"
 #include "rux_jbox.h"
-#include "view/canvas/canvas_preferences.h"
+#include "view/canvas/editing/canvas_preferences.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "common/toolkit_environment.h"
-#include "view/canvas/bubble_component.h"
+#include "view/canvas/boxes/bubble_component.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/toolkit_environment.h"
-#include "view/canvas/box_component.h"
+#include "view/canvas/boxes/box_component.h"
 #include "view/canvas_test_util.h"
 
 namespace {

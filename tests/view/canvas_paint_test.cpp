@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "view/canvas/canvas_grid.h"
+#include "view/canvas/painting/canvas_grid.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/toolkit_environment.h"
-#include "patcher/jpatchercontroller.h"
-#include "view/canvas/box_component.h"
-#include "view/canvas/textfield_component.h"
+#include "patcher/editing/jpatchercontroller.h"
+#include "view/canvas/boxes/box_component.h"
+#include "view/canvas/boxes/textfield_component.h"
 #include "view/canvas_slots_fixture.h"
 #include "view/toolkit/repaint_pump.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 
 #include "common/toolkit_environment.h"
-#include "view/canvas/box_component.h"
+#include "view/canvas/boxes/box_component.h"
 #include "view/canvas_test_util.h"
 
 namespace {

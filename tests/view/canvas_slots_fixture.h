@@ -11,12 +11,12 @@
 #include "view/canvas_test_util.h"
 #include "rux.h"
 #include "rux_jpatchline.h"
-#include "patcher/jpatcher.h"
-#include "patcher/jpatchline.h"
-#include "view/canvas/box_component.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/cords/jpatchline.h"
+#include "view/canvas/boxes/box_component.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patchline_component.h"
+#include "view/canvas/cords/patchline_component.h"
 
 namespace canvastest {
 

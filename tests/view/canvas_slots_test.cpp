@@ -17,16 +17,16 @@
 #include "rux_jpatchline.h"
 #include "rux_loader.h"
 #include "rux_preferences.h"
-#include "patcher/jbox_assist.h"
-#include "patcher/jpatcher.h"
-#include "patcher/jpatchline.h"
+#include "patcher/boxes/jbox_assist.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/cords/jpatchline.h"
 #include "tools/clue/jclue.h"
-#include "view/canvas/box_component.h"
-#include "view/canvas/canvas_focus.h"
-#include "view/canvas/canvas_listeners.h"
+#include "view/canvas/boxes/box_component.h"
+#include "view/canvas/editing/canvas_focus.h"
+#include "view/canvas/editing/canvas_listeners.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patchline_component.h"
+#include "view/canvas/cords/patchline_component.h"
 
 namespace {
 

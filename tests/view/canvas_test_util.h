@@ -9,14 +9,14 @@
 
 #include "common/patcher_probe.h"
 #include "rux.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "rux_jpatchline.h"
 #include "rux_loader.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patcherview_canvas.h"
+#include "view/canvas/patcherview/patcherview_canvas.h"
 
 namespace canvastest {
 

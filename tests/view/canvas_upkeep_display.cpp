@@ -4,7 +4,7 @@
 #include "box_view_fixture.h"
 
 #include "common/toolkit_environment.h"
-#include "view/canvas/canvas_preferences.h"
+#include "view/canvas/editing/canvas_preferences.h"
 
 namespace {
 

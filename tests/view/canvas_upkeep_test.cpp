@@ -3,9 +3,9 @@
 // presentation displays, and a box deleted while it is pressed.
 #include "canvas_test_util.h"
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 
-#include "patcher/jpatchline.h"
+#include "patcher/cords/jpatchline.h"
 #include "rux_jbox.h"
 #include "rux_linklist.h"
 #include "rux_sysmem.h"

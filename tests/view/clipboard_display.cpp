@@ -13,8 +13,8 @@
 #include "rux_oldclass.h"
 #include "rux_sysmem.h"
 #include "common/patcher_probe.h"
-#include "patcher/clipboard.h"
-#include "patcher/jpatcher.h"
+#include "patcher/editing/clipboard.h"
+#include "patcher/document/jpatcher.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include "rux.h"
 #include "rux_jwind.h"
-#include "app/ruxapplication.h"
-#include "platform/plat_x11_windows.h"
+#include "app/startup/ruxapplication.h"
+#include "platform/display/plat_x11_windows.h"
 #include "view/windows/jwind.h"
 #include "view/windows/native_hooks.h"
 #include "view/windows/rux_toplevel_window.h"

@@ -15,13 +15,13 @@
 #include "rux_jwind.h"
 #include "app/ouchstring.h"
 #include "common/test_atoms.h"
-#include "kernel/utf8_cut.h"
-#include "patcher/jpatcher.h"
+#include "kernel/text/utf8_cut.h"
+#include "patcher/document/jpatcher.h"
 #include "patcher/patcher_test_util.h"
 #include "platform/plat_file.h"
 #include "tools/console.h"
 #include "view/jwind_least.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/windows/jwind.h"
 
 namespace {

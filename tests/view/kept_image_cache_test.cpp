@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "view/canvas/kept_image_cache.h"
+#include "view/canvas/painting/kept_image_cache.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "view/canvas/patchline_component.h"
+#include "view/canvas/cords/patchline_component.h"
 
 namespace {
 

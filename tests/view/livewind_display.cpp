@@ -10,9 +10,9 @@
 #include "rux_attr.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
-#include "platform/plat_x11_display.h"
-#include "platform/plat_x11_host_window.h"
-#include "view/canvas/patcherview.h"
+#include "platform/display/plat_x11_display.h"
+#include "platform/display/plat_x11_host_window.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/host_views_least.h"
 #include "view/windows/livewind.h"
 

@@ -3,17 +3,17 @@
 // view's attributes and methods that reach the canvas, and the graphics context the view lends.
 #include "canvas_test_util.h"
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "common/toolkit_environment.h"
-#include "patcher/jpatcher_boxlisteners.h"
+#include "patcher/document/jpatcher_boxlisteners.h"
 #include "patcher/patcher_test_util.h"
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
-#include "view/canvas/canvas_overlays.h"
+#include "view/canvas/painting/canvas_overlays.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/toolbar_caption.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace {
 

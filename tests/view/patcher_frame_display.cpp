@@ -12,7 +12,7 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/canvas/toolbar_caption.h"
 #include "view/windows/patcher_frame_component.h"
 #include "view/windows/patcher_toolbar.h"

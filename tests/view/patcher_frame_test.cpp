@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "app/jmenu_test_util.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "canvas_test_util.h"
 #include "common/toolkit_environment.h"
-#include "patcher/jpatcher_boxes.h"
-#include "patcher/jpatcher_help.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/files/jpatcher_help.h"
 #include "patcher/patcher_test_util.h"
 #include "rux_attr.h"
 #include "rux_jbox.h"
@@ -21,7 +21,7 @@
 #include "rux_obex.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/windows/message_bar_component.h"
 #include "view/windows/patcher_frame_component.h"
 #include "view/windows/patcher_toolbar.h"

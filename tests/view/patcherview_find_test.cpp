@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "graphics/findbar/find_component.h"
 #include "patcher/patcher_test_util.h"
 #include "rux_jpopupmenu.h"
 #include "rux_sysmem.h"
 #include "graphics/jpopupmenu.h"
-#include "view/canvas/patcherview.h"
-#include "view/canvas/patcherview_find.h"
+#include "view/canvas/patcherview/patcherview.h"
+#include "view/canvas/patcherview/patcherview_find.h"
 #include "view/windows/patcher_frame_component.h"
 
 namespace {

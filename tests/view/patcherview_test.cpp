@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "common/test_atoms.h"
 #include "patcher/patcher_test_util.h"
 #include "rux_jbox.h"
 #include "rux_newobject.h"
 #include "rux_preferences.h"
 #include "rux_sysmem.h"
-#include "view/canvas/patcherview.h"
+#include "view/canvas/patcherview/patcherview.h"
 #include "view/ui_startup.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "common/toolkit_environment.h"
-#include "patcher/jpatchline.h"
+#include "patcher/cords/jpatchline.h"
 #include "view/drawing_test_util.h"
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "tools/watchpoints/wiretap.h"
-#include "patcher/jpatcher_notify.h"
+#include "patcher/document/jpatcher_notify.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
-#include "view/canvas/patchline_component.h"
-#include "view/canvas/cord_menu.h"
+#include "view/canvas/cords/patchline_component.h"
+#include "view/canvas/cords/cord_menu.h"
 
 namespace {
 

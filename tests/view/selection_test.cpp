@@ -10,9 +10,9 @@
 #include "rux_notify.h"
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
-#include "patcher/jpatcher_boxlist.h"
-#include "view/canvas/canvas_overlays.h"
-#include "view/canvas/patcherview.h"
+#include "patcher/document/jpatcher_boxlist.h"
+#include "view/canvas/painting/canvas_overlays.h"
+#include "view/canvas/patcherview/patcherview.h"
 
 namespace {
 

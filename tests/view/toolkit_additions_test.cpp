@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "graphics/jpopupmenu.h"
-#include "platform/plat_clipboard.h"
+#include "platform/display/plat_clipboard.h"
 #include "view/toolkit/rux_text_editor.h"
 #include "view/toolkit/desktop_windows.h"
 #include "view/toolkit/popupmenu_listeners.h"

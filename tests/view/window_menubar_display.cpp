@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/jmenu_test_util.h"
-#include "app/ruxapplication.h"
-#include "platform/plat_menu_render.h"
-#include "platform/plat_x11_windows.h"
+#include "app/startup/ruxapplication.h"
+#include "platform/display/plat_menu_render.h"
+#include "platform/display/plat_x11_windows.h"
 #include "rux.h"
-#include "system/sysmenu.h"
+#include "system/menus/sysmenu.h"
 #include "tools/clue/jclue.h"
 #include "view/windows/jwind.h"
 #include "view/windows/menubar_fit.h"

@@ -18,7 +18,7 @@
 
 #include "rux.h"
 #include "rux_path.h"
-#include "app/loader.h"
+#include "app/loading/loader.h"
 #include "common/framed_display.h"
 #include "common/program_run.h"
 #include "common/toolkit_environment.h"

@@ -4,7 +4,7 @@
 
 #include "common/toolkit_environment.h"
 #include "rux.h"
-#include "view/canvas/zoomable_component.h"
+#include "view/canvas/painting/zoomable_component.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "rux.h"
 #include "rux_loader.h"
 #include "rux_path.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "window/window_fixture.h"
 
 namespace windowtest {

@@ -10,7 +10,7 @@
 #include "rux_path.h"
 #include "common/program_run.h"
 #include "common/toolkit_environment.h"
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "view/canvas/patcher_component.h"
 #include "window/hello_loaded.h"
 #include "window/window_fixture.h"

@@ -10,7 +10,7 @@
 #include "rux_object.h"
 #include "rux_path.h"
 #include "rux_symbol.h"
-#include "kernel/deferred_read.h"
+#include "kernel/objects/deferred_read.h"
 #include "tools/clue/jclue.h"
 #include "tools/clue/jclue_internal.h"
 

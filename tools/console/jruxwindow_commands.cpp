@@ -10,7 +10,7 @@
 #include "rux_reveal.h"
 #include "rux_sysmem.h"
 #include "graphics/dataview/jdataview.h"
-#include "kernel/attr_defaults.h"
+#include "kernel/attributes/attr_defaults.h"
 #include "tools/console/jruxwindow_internal.h"
 #include "tools/console/ruxviewer.h"
 

@@ -6,9 +6,9 @@
 #include "rux_post.h"
 #include "rux_qelem.h"
 #include "rux_sysmem.h"
-#include "kernel/object_internal.h"
-#include "kernel/utf8_cut.h"
-#include "system/sched_level.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/text/utf8_cut.h"
+#include "system/scheduling/sched_level.h"
 #include "tools/console/jruxwindow_internal.h"
 #include "tools/console/ruxviewer.h"
 

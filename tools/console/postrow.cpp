@@ -3,9 +3,9 @@
 
 #include "rux_class.h"
 #include "rux_sysmem.h"
-#include "kernel/attr_defaults.h"
-#include "kernel/object_internal.h"
-#include "kernel/utf8_cut.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "kernel/objects/object_internal.h"
+#include "kernel/text/utf8_cut.h"
 #include "tools/console.h"
 #include "tools/console/jruxwindow_internal.h"
 #include "tools/console/postrow.h"

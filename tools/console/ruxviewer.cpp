@@ -21,8 +21,8 @@
 #include "graphics/jfont.h"
 #include "platform/plat_text.h"
 #include "graphics/jview_services.h"
-#include "kernel/utf8_cut.h"
-#include "patcher/classattr.h"
+#include "kernel/text/utf8_cut.h"
+#include "patcher/interface/classattr.h"
 #include "tools/console/console_text.h"
 #include "tools/console/jruxwindow_internal.h"
 

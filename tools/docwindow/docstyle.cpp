@@ -5,8 +5,8 @@
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_preferences.h"
-#include "kernel/attr_defaults.h"
-#include "patcher/classattr.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "patcher/interface/classattr.h"
 #include "tools/docwindow/docwindow.h"
 #include "tools/window_prefs.h"
 

@@ -1,7 +1,7 @@
 // The font panel: the one panel object ("fontpanel" in "nobox") that follows the active window,
 // keeps the font targets of the window (the selected boxes of a patcher view, or a font-panel
 // client such as the console) and applies the font the user picks to them. The picking happens
-// in a floating chooser window (platform/plat_fontchooser.h) that writes the control object's
+// in a floating chooser window (platform/fonts/plat_fontchooser.h) that writes the control object's
 // "fontpanelfontname", "fontpanelfontsize" and "fontpanelfontface"; the panel hears those
 // attributes change and applies each change to its targets, as one undoable step when the
 // targets are boxes of a patcher with a controller. Recently used and favourite font names are

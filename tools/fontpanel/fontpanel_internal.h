@@ -5,7 +5,7 @@
 
 #include "rux_dictionary.h"
 #include "rux_object.h"
-#include "platform/plat_fontchooser.h"
+#include "platform/fonts/plat_fontchooser.h"
 
 namespace rux {
 

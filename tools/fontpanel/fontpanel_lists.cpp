@@ -4,7 +4,7 @@
 #include "rux_json.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
-#include "system/preferences.h"
+#include "system/preferences/preferences.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/fontpanel/fontpanel_internal.h"
 

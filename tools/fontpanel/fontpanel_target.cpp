@@ -4,8 +4,8 @@
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_object.h"
-#include "kernel/attr_defaults.h"
-#include "patcher/classattr.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "patcher/interface/classattr.h"
 #include "tools/fontpanel/fontpanel.h"
 
 namespace {

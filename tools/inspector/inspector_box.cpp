@@ -14,10 +14,10 @@
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
 #include "graphics/dataview/jdataview.h"
-#include "kernel/attr_meta.h"
-#include "patcher/classattr.h"
+#include "kernel/attributes/attr_meta.h"
+#include "patcher/interface/classattr.h"
 #include "tools/fontpanel/fontpanel.h"
-#include "kernel/attr.h"
+#include "kernel/attributes/attr.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

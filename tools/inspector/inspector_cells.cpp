@@ -14,9 +14,9 @@
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "graphics/dataview/jdataview.h"
-#include "kernel/attr_meta.h"
-#include "patcher/classattr.h"
-#include "system/defaults.h"
+#include "kernel/attributes/attr_meta.h"
+#include "patcher/interface/classattr.h"
+#include "system/preferences/defaults.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

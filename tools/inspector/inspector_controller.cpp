@@ -14,7 +14,7 @@
 #include "rux_notify.h"
 #include "rux_reveal.h"
 #include "rux_sysmem.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

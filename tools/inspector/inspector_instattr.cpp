@@ -10,12 +10,12 @@
 #include "rux_jpatchercontroller.h"
 #include "rux_obex.h"
 #include "rux_sysmem.h"
-#include "kernel/attr_meta.h"
-#include "patcher/classattr.h"
-#include "patcher/clipboard.h"
-#include "patcher/jpatcher.h"
-#include "patcher/jpatcher_connect.h"
-#include "patcher/jpatchercontroller.h"
+#include "kernel/attributes/attr_meta.h"
+#include "patcher/interface/classattr.h"
+#include "patcher/editing/clipboard.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_connect.h"
+#include "patcher/editing/jpatchercontroller.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

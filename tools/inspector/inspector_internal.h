@@ -20,7 +20,7 @@
 #include "rux_uiconvert.h"
 #include "app/newobject.h"
 #include "graphics/dataview/jdataview.h"
-#include "kernel/attr_meta.h"
+#include "kernel/attributes/attr_meta.h"
 
 #define INSP_SYM(text) ([]() -> t_symbol * { static t_symbol *const s_ = gensym(text); return s_; }())
 

@@ -6,9 +6,9 @@
 #include "rux_attr.h"
 #include "rux_dictionary.h"
 #include "rux_sysmem.h"
-#include "kernel/attr_meta.h"
-#include "patcher/classattr.h"
-#include "system/defaults.h"
+#include "kernel/attributes/attr_meta.h"
+#include "patcher/interface/classattr.h"
+#include "system/preferences/defaults.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

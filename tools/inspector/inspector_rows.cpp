@@ -12,8 +12,8 @@
 #include "rux_dictionary.h"
 #include "rux_jdataview.h"
 #include "rux_sysmem.h"
-#include "kernel/attr_meta.h"
-#include "patcher/classattr.h"
+#include "kernel/attributes/attr_meta.h"
+#include "patcher/interface/classattr.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

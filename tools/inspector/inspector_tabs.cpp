@@ -10,9 +10,9 @@
 #include "rux_newobject.h"
 #include "rux_obex.h"
 #include "rux_sysmem.h"
-#include "kernel/hashtab.h"
-#include "patcher/classattr.h"
-#include "system/strings_zero.h"
+#include "kernel/containers/hashtab.h"
+#include "patcher/interface/classattr.h"
+#include "system/info/strings_zero.h"
 #include "tools/inspector/inspector_internal.h"
 #include "tools/inspector/inspector_rows.h"
 

@@ -7,9 +7,9 @@
 #include "rux_jpatchercontroller.h"
 #include "rux_obex.h"
 #include "rux_sysmem.h"
-#include "kernel/attr_meta.h"
-#include "patcher/classattr.h"
-#include "patcher/jpatchercontroller.h"
+#include "kernel/attributes/attr_meta.h"
+#include "patcher/interface/classattr.h"
+#include "patcher/editing/jpatchercontroller.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

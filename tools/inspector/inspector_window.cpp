@@ -11,8 +11,8 @@
 #include "rux_newobject.h"
 #include "rux_notify.h"
 #include "rux_post.h"
-#include "patcher/classattr.h"
-#include "system/strings_zero.h"
+#include "patcher/interface/classattr.h"
+#include "system/info/strings_zero.h"
 #include "tools/inspector/inspector_internal.h"
 #include "tools/service_patcher.h"
 

@@ -6,7 +6,7 @@
 #include "rux_class.h"
 #include "rux_jbox.h"
 #include "rux_sysmem.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

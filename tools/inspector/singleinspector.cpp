@@ -11,7 +11,7 @@
 #include "rux_jdataview.h"
 #include "rux_notify.h"
 #include "rux_sysmem.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 #include "tools/fontpanel/fontpanel.h"
 #include "tools/inspector/inspector.h"
 #include "tools/inspector/inspector_internal.h"

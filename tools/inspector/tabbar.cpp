@@ -16,7 +16,7 @@
 #include "rux_obex.h"
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 #include "tools/inspector/inspector_internal.h"
 
 namespace rux {

@@ -6,8 +6,8 @@
 #include "rux_clipboard.h"
 #include "rux_class.h"
 #include "rux_object.h"
-#include "kernel/attr_defaults.h"
-#include "kernel/object_internal.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "kernel/objects/object_internal.h"
 #include "tools/jed/jed_internal.h"
 
 namespace rux {

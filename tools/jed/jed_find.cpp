@@ -7,7 +7,7 @@
 
 #include "rux_class.h"
 #include "rux_object.h"
-#include "kernel/attr_defaults.h"
+#include "kernel/attributes/attr_defaults.h"
 #include "tools/jed/jed.h"
 #include "tools/jed/jed_internal.h"
 

@@ -15,9 +15,9 @@
 #include "rux_obex.h"
 #include "rux_sysmem.h"
 #include "graphics/dataview/jdataview.h"
-#include "kernel/attr_defaults.h"
-#include "patcher/classattr.h"
-#include "system/sysmidi.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "patcher/interface/classattr.h"
+#include "system/midi/sysmidi.h"
 #include "tools/midisetup/midisetup.h"
 
 namespace rux {

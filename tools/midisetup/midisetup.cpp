@@ -14,10 +14,10 @@
 #include "rux_notify.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "kernel/attr_defaults.h"
-#include "patcher/classattr.h"
-#include "system/preferences.h"
-#include "system/strings_zero.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "patcher/interface/classattr.h"
+#include "system/preferences/preferences.h"
+#include "system/info/strings_zero.h"
 #include "tools/service_patcher.h"
 
 namespace rux {

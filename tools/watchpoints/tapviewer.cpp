@@ -17,9 +17,9 @@
 #include "rux_qelem.h"
 #include "rux_sysmem.h"
 #include "graphics/dataview/jdataview.h"
-#include "kernel/msgstack.h"
-#include "kernel/object_internal.h"
-#include "patcher/classattr.h"
+#include "kernel/messages/msgstack.h"
+#include "kernel/objects/object_internal.h"
+#include "patcher/interface/classattr.h"
 #include "tools/inspector/inspector_internal.h"
 #include "tools/watchpoints/tapwindow.h"
 

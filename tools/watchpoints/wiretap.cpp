@@ -13,9 +13,9 @@
 #include "rux_qelem.h"
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
-#include "kernel/object_internal.h"
-#include "patcher/classattr.h"
-#include "patcher/jpatchline.h"
+#include "kernel/objects/object_internal.h"
+#include "patcher/interface/classattr.h"
+#include "patcher/cords/jpatchline.h"
 #include "tools/jed/jed.h"
 
 namespace rux {

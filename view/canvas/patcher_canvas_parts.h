@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "view/canvas/layer_children_index.h"
+#include "view/canvas/painting/layer_children_index.h"
 
 class PatcherComponent;
 

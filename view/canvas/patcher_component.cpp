@@ -2,12 +2,12 @@
 // coordinate conversions.
 #include "view/canvas/patcher_component.h"
 
-#include "view/canvas/box_component.h"
+#include "view/canvas/boxes/box_component.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "patcher/jpatcher.h"
+#include "patcher/document/jpatcher.h"
 #include "rux_attr.h"
 #include "rux_mess.h"
 #include "rux_sysmem.h"
@@ -16,10 +16,10 @@
 #include "rux_preferences.h"
 #include "rux_qelem.h"
 #include "rux_symbol.h"
-#include "view/canvas/canvas_overlays.h"
-#include "view/canvas/canvas_preferences.h"
+#include "view/canvas/painting/canvas_overlays.h"
+#include "view/canvas/editing/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
-#include "view/canvas/patcherview_canvas.h"
+#include "view/canvas/patcherview/patcherview_canvas.h"
 
 namespace {
 

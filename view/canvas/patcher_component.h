@@ -21,9 +21,9 @@
 #include "rux_object.h"
 #include "rux_jgraphics.h"
 #include "rux_types.h"
-#include "view/canvas/kept_image_cache.h"
+#include "view/canvas/painting/kept_image_cache.h"
 #include "view/canvas/drag_recipient.h"
-#include "view/canvas/zoomable_component.h"
+#include "view/canvas/painting/zoomable_component.h"
 
 class BoxComponent;
 class PatchlineComponent;
@@ -474,7 +474,7 @@ public:
     // The canvas's own menu (the interface's "canvasmenu": paste, select all, new object) at a
     // screen point, for a right click on the empty canvas at the last mouse-down point.
     void showCanvasMenu(juce::Point<int> screenPoint);
-    // The menu of a cord right-clicked in an unlocked patcher (view/canvas/cord_menu.cpp).
+    // The menu of a cord right-clicked in an unlocked patcher (view/canvas/cords/cord_menu.cpp).
     void showCordMenu(t_object *cord, juce::Point<int> screenPoint);
 
 private:

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "patcher/jpatcher.h"
-#include "patcher/jpatcher_boxlist.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_boxlist.h"
 #include "rux_attr.h"
 #include "rux_jbox.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "view/canvas/box_component.h"
-#include "view/canvas/kept_image_cache.h"
-#include "view/canvas/canvas_overlays.h"
-#include "view/canvas/canvas_preferences.h"
+#include "view/canvas/boxes/box_component.h"
+#include "view/canvas/painting/kept_image_cache.h"
+#include "view/canvas/painting/canvas_overlays.h"
+#include "view/canvas/editing/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 

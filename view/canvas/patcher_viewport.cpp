@@ -6,7 +6,7 @@
 
 #include "rux_object.h"
 #include "rux_symbol.h"
-#include "view/canvas/canvas_preferences.h"
+#include "view/canvas/editing/canvas_preferences.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 

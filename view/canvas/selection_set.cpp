@@ -2,14 +2,14 @@
 // clients, the resize handles of selected boxes, and the selection as atoms.
 #include <cstring>
 
-#include "patcher/jpatcher.h"
-#include "patcher/jpatcher_boxes.h"
+#include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_boxes.h"
 #include "rux_attr.h"
 #include "rux_sysmem.h"
 #include "rux_jbox.h"
 #include "rux_notify.h"
 #include "rux_symbol.h"
-#include "view/canvas/canvas_overlays.h"
+#include "view/canvas/painting/canvas_overlays.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 

@@ -1,6 +1,6 @@
 #include "view/toolkit/rux_text_editor.h"
 
-#include "platform/plat_clipboard.h"
+#include "platform/display/plat_clipboard.h"
 #include "platform/plat_text.h"
 
 void RuxTextEditor::addListener(Listener *listener) {

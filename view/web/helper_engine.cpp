@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rux_post.h"
-#include "platform/plat_webhelper.h"
+#include "platform/display/plat_webhelper.h"
 
 namespace rux {
 

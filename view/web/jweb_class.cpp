@@ -20,8 +20,8 @@
 #include "rux_sched.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "kernel/object_internal.h"
-#include "patcher/classattr.h"
+#include "kernel/objects/object_internal.h"
+#include "patcher/interface/classattr.h"
 #include "view/web/jweb.h"
 #include "view/web/my_web_component.h"
 

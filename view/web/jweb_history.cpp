@@ -15,8 +15,8 @@
 #include "rux_symbol.h"
 #include "rux_systime.h"
 #include "rux_xmltree.h"
-#include "patcher/classattr.h"
-#include "system/preferences.h"
+#include "patcher/interface/classattr.h"
+#include "system/preferences/preferences.h"
 #include "view/web/jweb.h"
 
 namespace rux {

@@ -13,7 +13,7 @@
 #include "rux_outlet.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "patcher/classattr.h"
+#include "patcher/interface/classattr.h"
 #include "view/web/jweb.h"
 #include "view/web/my_web_component.h"
 #include "view/web/web_links.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "rux_symbol.h"
-#include "kernel/utf8_cut.h"
+#include "kernel/text/utf8_cut.h"
 
 namespace rux {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "rux_object.h"
-#include "view/canvas/zoomable_component.h"
+#include "view/canvas/painting/zoomable_component.h"
 
 class BoxComponent;
 class PatcherComponent;

@@ -6,7 +6,7 @@
 #include "rux_class.h"
 #include "rux_jgraphics.h"
 #include "rux_symbol.h"
-#include "kernel/attr_defaults.h"
+#include "kernel/attributes/attr_defaults.h"
 #include "view/empty_operation.h"
 #include "view/host_views_least.h"
 #include "view/windows/container_points.h"

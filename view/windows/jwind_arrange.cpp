@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/plat_x11_windows.h"
+#include "platform/display/plat_x11_windows.h"
 #include "view/jwind_least.h"
 #include "view/windows/rux_toplevel_window.h"
 

@@ -11,7 +11,7 @@
 #include "rux_object.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
-#include "system/preferences.h"
+#include "system/preferences/preferences.h"
 #include "view/jwind_least.h"
 #include "view/windows/jwind.h"
 #include "view/windows/rux_toplevel_window.h"

@@ -9,8 +9,8 @@
 #include "rux_notify.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "kernel/attr_defaults.h"
-#include "platform/plat_x11_host_window.h"
+#include "kernel/attributes/attr_defaults.h"
+#include "platform/display/plat_x11_host_window.h"
 #include "view/host_views_least.h"
 #include "view/windows/container_points.h"
 

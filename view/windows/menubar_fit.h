@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/plat_menu.h"
+#include "platform/display/plat_menu.h"
 
 namespace rux {
 

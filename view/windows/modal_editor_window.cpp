@@ -6,7 +6,7 @@
 #include "app/eventwindow.h"
 #include "graphics/jfont.h"
 #include "graphics/jview_services.h"
-#include "system/preferences.h"
+#include "system/preferences/preferences.h"
 #include "view/toolkit/desktop_windows.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "app/jmenu.h"
-#include "platform/plat_x11_windows.h"
-#include "system/preferences.h"
+#include "app/menus/jmenu.h"
+#include "platform/display/plat_x11_windows.h"
+#include "system/preferences/preferences.h"
 #include "rux_jmenu.h"
 #include "rux_symbol.h"
 #include "view/windows/jwind.h"

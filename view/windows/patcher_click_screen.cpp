@@ -6,7 +6,7 @@
 #include "graphics/jfont.h"
 #include "graphics/jkeyboard.h"
 #include "tools/clue/jclue.h"
-#include "view/canvas/box_component.h"
+#include "view/canvas/boxes/box_component.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
 #include "view/toolkit/desktop_windows.h"

@@ -1,7 +1,7 @@
 #include "view/windows/patcher_toolbar.h"
 
 #include "rux_attr.h"
-#include "app/jmenu.h"
+#include "app/menus/jmenu.h"
 #include "rux_symbol.h"
 #include "view/canvas/toolbar_caption.h"
 #include "view/ui_startup.h"

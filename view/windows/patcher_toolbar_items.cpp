@@ -5,7 +5,7 @@
 #include "rux_locatefile.h"
 #include "rux_mess.h"
 #include "rux_path.h"
-#include "app/jmenu.h"
+#include "app/menus/jmenu.h"
 #include "graphics/image_decode.h"
 #include "platform/plat_text.h"
 #include "tools/clue/jclue.h"

@@ -1,7 +1,7 @@
 // The numbered badge the holder's click screen puts over a hovered box.
 #include "graphics/jfont.h"
 #include "tools/clue/jclue.h"
-#include "view/canvas/box_component.h"
+#include "view/canvas/boxes/box_component.h"
 #include "view/windows/jpatcherholder.h"
 
 namespace {

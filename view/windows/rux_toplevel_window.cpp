@@ -9,15 +9,15 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "platform/plat_text.h"
-#include "platform/plat_x11_windows.h"
+#include "platform/display/plat_x11_windows.h"
 #include "view/toolkit/repaint_pump.h"
 #include "view/ui_startup.h"
 #include "view/windows/jwind.h"
 #include "view/windows/tracking_tooltip_window.h"
 #include "view/windows/menubar_fit.h"
 #include "view/windows/native_hooks.h"
-#include "system/sysmenu.h"
-#include "system/sysmenu_native.h"
+#include "system/menus/sysmenu.h"
+#include "system/menus/sysmenu_native.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/plat_menu_render.h"
+#include "platform/display/plat_menu_render.h"
 #include "rux_object.h"
 #include "view/toolkit/desktop_windows.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pxm_wrapper.h"
-#include "matrix/core/pxm_wrapper_internal.h"
+#include "matrix/core/objects/pxm_wrapper_internal.h"
 
 namespace pxm {
 

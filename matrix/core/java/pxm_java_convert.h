@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/math/pxm_math_convert.h"
 
 namespace pxm {
 

@@ -6,7 +6,7 @@
 
 #include "matrix/core/java/pxm_java_atoms.h"
 #include "matrix/core/java/pxm_java_internal.h"
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 #include "rux_atom.h"
 #include "rux_object.h"
 #include "rux_oldclass.h"

@@ -10,7 +10,7 @@
 #include "matrix/core/java/pxm_java_convert.h"
 #include "matrix/core/java/pxm_java_internal.h"
 #include "matrix/core/java/pxm_java_matrix.h"
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 
 namespace pxm {
 

@@ -10,8 +10,8 @@
 #include "matrix/core/java/pxm_java_matrix.h"
 #include <immintrin.h>
 
-#include "matrix/core/pxm_cell_convert.h"
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_cell_convert.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 #include "matrix/ops/pxm_op_vector_loop.h"
 
 namespace pxm {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pxm_memory.h"
-#include "matrix/core/pxm_linklist_class.h"
+#include "matrix/core/objects/pxm_linklist_class.h"
 #include "matrix/core/xml/pxm_xml_internal.h"
 #include "rux_class.h"
 #include "rux_post.h"

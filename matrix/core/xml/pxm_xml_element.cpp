@@ -5,7 +5,7 @@
 
 #include "pxm_atom.h"
 #include "pxm_memory.h"
-#include "matrix/core/pxm_linklist_class.h"
+#include "matrix/core/objects/pxm_linklist_class.h"
 #include "matrix/core/xml/pxm_xml_internal.h"
 #include "rux_object.h"
 

@@ -1,7 +1,7 @@
 // The child lists of nodes: inserting, replacing and removing children with their sibling links,
 // and the search by tag name. Every change runs inside the global critical region.
 #include "pxm_memory.h"
-#include "matrix/core/pxm_linklist_class.h"
+#include "matrix/core/objects/pxm_linklist_class.h"
 #include "matrix/core/xml/pxm_xml_internal.h"
 
 namespace pxm {

@@ -9,7 +9,7 @@
 
 #include "matrix/core/pxm_charset.h"
 #include "matrix/core/pxm_file_replace.h"
-#include "matrix/core/pxm_linklist_class.h"
+#include "matrix/core/objects/pxm_linklist_class.h"
 #include "matrix/core/xml/pxm_xml_internal.h"
 #include "rux_dialog.h"
 #include "rux_notify.h"

@@ -7,7 +7,7 @@
 
 #include "pxm_library.h"
 #include "pxm_mop.h"
-#include "matrix/core/pxm_rand_internal.h"
+#include "matrix/core/math/pxm_rand_internal.h"
 #include "matrix/functor/evaluate/pxm_functor_evaluate.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"

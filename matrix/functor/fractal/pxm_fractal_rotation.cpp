@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "pxm_memory.h"
-#include "matrix/core/pxm_math_convert.h"
-#include "matrix/core/pxm_rand_internal.h"
+#include "matrix/core/math/pxm_math_convert.h"
+#include "matrix/core/math/pxm_rand_internal.h"
 
 namespace pxm {
 

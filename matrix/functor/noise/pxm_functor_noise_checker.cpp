@@ -8,7 +8,7 @@
 #include <cstddef>
 
 #include "pxm_library.h"
-#include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/math/pxm_math_convert.h"
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"

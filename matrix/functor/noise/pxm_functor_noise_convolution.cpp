@@ -19,7 +19,7 @@
 
 #include "pxm_library.h"
 #include "pxm_memory.h"
-#include "matrix/core/pxm_rand_internal.h"
+#include "matrix/core/math/pxm_rand_internal.h"
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"

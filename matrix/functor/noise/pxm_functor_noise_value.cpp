@@ -14,7 +14,7 @@
 
 #include "pxm_cubicspline.h"
 #include "pxm_library.h"
-#include "matrix/core/pxm_cubicspline_eval.h"
+#include "matrix/core/math/pxm_cubicspline_eval.h"
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
 #include "matrix/functor/pxm_functor_internal.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "pxm_memory.h"
-#include "matrix/core/pxm_rand_internal.h"
+#include "matrix/core/math/pxm_rand_internal.h"
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/noise/pxm_noise_gradient.h"
 

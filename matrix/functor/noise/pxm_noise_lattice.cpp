@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "pxm_memory.h"
-#include "matrix/core/pxm_rand_internal.h"
+#include "matrix/core/math/pxm_rand_internal.h"
 #include "matrix/functor/pxm_fixed.h"
 
 namespace pxm {

@@ -10,9 +10,9 @@
 #include <initializer_list>
 #include <utility>
 
-#include "matrix/core/pxm_attr_class.h"
-#include "matrix/core/pxm_cell_swap.h"
-#include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
+#include "matrix/core/storage/pxm_cell_swap.h"
+#include "matrix/core/attributes/pxm_attr_defaults.h"
 #include "matrix/gl/buffer/pxm_gl_buffer.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_gl_support.h"

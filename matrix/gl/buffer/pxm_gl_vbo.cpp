@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/core/attributes/pxm_attr_defaults.h"
 #include "matrix/gl/buffer/pxm_gl_buffer.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_gl_support.h"

@@ -10,7 +10,7 @@
 #include <initializer_list>
 #include <new>
 
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 #include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_internal.h"
 #include "matrix/gl/pxm_gl_texture.h"

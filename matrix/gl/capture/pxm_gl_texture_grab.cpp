@@ -13,7 +13,7 @@
 #include "matrix/gl/pxm_gl_texture_attrs.h"
 #include "matrix/gl/pxm_gl_texture_format.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "pxm_attr.h"
 #include "pxm_gl_support.h"
 #include "pxm_library.h"

@@ -3,8 +3,8 @@
 // refused and the value stays.
 #include <initializer_list>
 
-#include "matrix/core/pxm_attr_class.h"
-#include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_defaults.h"
 #include "matrix/gl/mesh/pxm_gl_mesh.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "matrix/core/pxm_attr_class.h"
-#include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_defaults.h"
 #include "matrix/gl/shader/asm/pxm_gl_shader_asm.h"
 #include "matrix/gl/shader/cg/pxm_gl_shader_cg.h"
 #include "matrix/gl/shader/pxm_gl_shader_cache.h"

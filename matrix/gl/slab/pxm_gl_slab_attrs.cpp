@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "matrix/core/pxm_attr_class.h"
-#include "matrix/core/pxm_attr_defaults.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_defaults.h"
 #include "matrix/gl/slab/pxm_gl_slab.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"

@@ -13,7 +13,7 @@
 #include "pxm_linklist.h"
 #include "pxm_matrix.h"
 #include "pxm_object.h"
-#include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
 #include "matrix/movie/pxm_qt_framework.h"
 #include "rux_qelem.h"
 #include "rux_sched.h"

@@ -17,7 +17,7 @@
 #include "pxm_library.h"
 #include "pxm_memory.h"
 #include "pxm_qt_movie.h"
-#include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
 #include "matrix/movie/player/pxm_qt_movie.h"
 #include "matrix/movie/player/pxm_qt_movie_methods.h"
 #include "rux_atom.h"

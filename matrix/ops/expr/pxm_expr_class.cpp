@@ -9,7 +9,7 @@
 #include "pxm_attr.h"
 #include "pxm_library.h"
 #include "pxm_mop.h"
-#include "matrix/core/pxm_math_convert.h"
+#include "matrix/core/math/pxm_math_convert.h"
 #include "matrix/ops/expr/pxm_expr.h"
 #include "matrix/ops/pxm_matrix_hold.h"
 #include "matrix/ops/pxm_ops_attr.h"

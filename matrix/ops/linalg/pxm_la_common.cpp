@@ -5,7 +5,7 @@
 
 #include "pxm_attr.h"
 #include "pxm_library.h"
-#include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
 #include "matrix/ops/pxm_ops_attr.h"
 #include "rux_post.h"
 #include "rux_symbol.h"

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "pxm_library.h"
-#include "matrix/core/pxm_attr_class.h"
-#include "matrix/core/pxm_method_args.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
+#include "matrix/core/objects/pxm_method_args.h"
 #include "matrix/ops/linalg/pxm_la.h"
 #include "matrix/ops/linalg/pxm_la_common.h"
 #include "matrix/ops/pxm_matrix_hold.h"

@@ -4,7 +4,7 @@
 #include "rux_outlet.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
-#include "kernel/object_internal.h"
+#include "kernel/objects/object_internal.h"
 #include "objects/classic/classic.h"
 #include "objects/classic/seq/seq.h"
 #include "objects/classic/seq/seq_classes.h"

@@ -19,7 +19,7 @@
 #include "rux_sysfile.h"
 #include "rux_sysmem.h"
 #include "objects/classic/seq/seq.h"
-#include "system/toolfile_save.h"
+#include "system/paths/toolfile_save.h"
 #include "tools/jed/jed.h"
 
 namespace rux {

@@ -7,7 +7,7 @@
 
 #include "pxm_test_util.h"
 
-#include "matrix/core/pxm_kernel_object.h"
+#include "matrix/core/objects/pxm_kernel_object.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
 

@@ -15,7 +15,7 @@
 #include "pxm_matrix_util.h"
 #include "pxm_test_util.h"
 #include "pxm_wrapper.h"
-#include "app/loader.h"
+#include "app/loading/loader.h"
 #include "rux_class.h"
 #include "rux_mess.h"
 #include "rux_notify.h"

@@ -16,9 +16,9 @@
 
 #include "pxm_kernel.h"
 #include "pxm_object.h"
-#include "kernel/pixmo_bridge.h"
-#include "matrix/core/pxm_kernel_object.h"
-#include "matrix/core/pxm_parallel_internal.h"
+#include "kernel/objects/pixmo_bridge.h"
+#include "matrix/core/objects/pxm_kernel_object.h"
+#include "matrix/core/parallel/pxm_parallel_internal.h"
 #include "matrix/core/pxm_settings.h"
 #include "matrix/movie/cache/pxm_qt_spigotcache.h"
 #include "matrix/platform/pxm_plat_cursor.h"

@@ -9,7 +9,7 @@
 #include "common/test_atoms.h"
 #include "pxm_matrix_util.h"
 
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 
 #include "rux_atomarray.h"
 #include "rux_sysmem.h"

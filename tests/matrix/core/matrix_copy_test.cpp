@@ -9,8 +9,8 @@
 
 #include "pxm_matrix_util.h"
 
-#include "matrix/core/pxm_cell_convert.h"
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_cell_convert.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 #include "rux_sysmem.h"
 
 namespace {

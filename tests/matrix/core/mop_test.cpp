@@ -12,7 +12,7 @@
 #include "pxm_attr.h"
 #include "pxm_linklist.h"
 #include "pxm_mop.h"
-#include "kernel/pixmo_bridge.h"
+#include "kernel/objects/pixmo_bridge.h"
 
 namespace {
 

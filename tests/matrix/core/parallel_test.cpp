@@ -16,8 +16,8 @@
 #include "pxm_matrix_util.h"
 
 #include "pxm_parallel.h"
-#include "matrix/core/pxm_kernel_object.h"
-#include "matrix/core/pxm_parallel_internal.h"
+#include "matrix/core/objects/pxm_kernel_object.h"
+#include "matrix/core/parallel/pxm_parallel_internal.h"
 #include "matrix/core/pxm_settings.h"
 #include "rux_attr.h"
 #include "rux_linklist.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pxm_library.h"
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "platform/plat_file.h"
 #include "tools/console.h"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "pxm_rand.h"
-#include "matrix/core/pxm_rand_internal.h"
+#include "matrix/core/math/pxm_rand_internal.h"
 
 namespace {
 

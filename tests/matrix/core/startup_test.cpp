@@ -8,10 +8,10 @@
 #include "pxm_linklist.h"
 #include "pxm_object.h"
 #include "matrix/core/java/pxm_java.h"
-#include "matrix/core/pxm_kernel_object.h"
-#include "matrix/core/pxm_library_internal.h"
+#include "matrix/core/objects/pxm_kernel_object.h"
+#include "matrix/core/objects/pxm_library_internal.h"
 #include "matrix/core/pxm_settings.h"
-#include "matrix/core/pxm_symbols_internal.h"
+#include "matrix/core/objects/pxm_symbols_internal.h"
 #include "rux_class.h"
 #include "rux_symbol.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/plat_cg.h"
+#include "platform/gl/plat_cg.h"
 
 namespace gltest {
 

@@ -14,7 +14,7 @@
 
 #include "core/pxm_test_util.h"
 #include "matrix/gl/pxm_gl_proctable_internal.h"
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "pxm_gl_context.h"
 
 namespace gltest {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "common/test_atoms.h"
 #include "ob3d_fixture.h"
 #include "pxm_attr.h"

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "app/loader.h"
+#include "app/loading/loader.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
 #include "pxm_wrapper.h"

@@ -15,7 +15,7 @@
 #include "rux_atomarray.h"
 #include "rux_object.h"
 #include "rux_path.h"
-#include "system/pathcache.h"
+#include "system/paths/pathcache.h"
 
 namespace gltest {
 

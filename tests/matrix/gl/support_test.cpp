@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gl_test_util.h"
-#include "matrix/core/pxm_kernel_object.h"
+#include "matrix/core/objects/pxm_kernel_object.h"
 #include "matrix/gl/pxm_gl_query_internal.h"
 #include "pxm_gl_support.h"
 #include "rux_mess.h"

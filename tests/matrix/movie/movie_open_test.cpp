@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "movie_object_util.h"
-#include "system/xpcoll_test_util.h"
+#include "system/paths/xpcoll_test_util.h"
 
 #include "rux_path.h"
 #include "rux_xpcoll.h"

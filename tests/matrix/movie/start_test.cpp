@@ -12,7 +12,7 @@
 
 #include "pxm_object.h"
 #include "pxm_qt_codec.h"
-#include "matrix/core/pxm_library_internal.h"
+#include "matrix/core/objects/pxm_library_internal.h"
 #include "matrix/movie/player/pxm_qt_movie.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "rux_quittask.h"

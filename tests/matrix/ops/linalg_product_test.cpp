@@ -11,7 +11,7 @@
 
 #include "pxm_attr.h"
 #include "pxm_mop.h"
-#include "matrix/core/pxm_attr_class.h"
+#include "matrix/core/attributes/pxm_attr_class.h"
 #include "matrix/ops/pxm_op_vector_loop.h"
 #include "rux_atom.h"
 #include "rux_object.h"

@@ -7,7 +7,7 @@
 
 #include "expr_test_util.h"
 
-#include "matrix/core/pxm_matrix_internal.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
 
 namespace {
 

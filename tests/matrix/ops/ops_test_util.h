@@ -12,7 +12,7 @@
 #include "core/pxm_matrix_util.h"
 
 #include "pxm_linklist.h"
-#include "matrix/core/pxm_kernel_object.h"
+#include "matrix/core/objects/pxm_kernel_object.h"
 #include "matrix/core/pxm_settings.h"
 #include "rux_mess.h"
 

@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 
 #include "core/pxm_matrix_util.h"
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "pxm_gl_context.h"
 #include "pxm_object.h"
 #include "rux.h"

@@ -4,7 +4,7 @@
 
 #include "pxm_attr.h"
 #include "pxm_matrix.h"
-#include "matrix/core/pxm_attr_xml.h"
+#include "matrix/core/attributes/pxm_attr_xml.h"
 #include "rux_mess.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/main_idletick.h"
+#include "app/startup/main_idletick.h"
 #include "pxm_attr.h"
 #include "pxm_listener.h"
 #include "rux_atom.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "matrix/core/pxm_linklist_class.h"
+#include "matrix/core/objects/pxm_linklist_class.h"
 #include "pxm_attr.h"
 #include "pxm_memory.h"
 #include "pxm_xml.h"

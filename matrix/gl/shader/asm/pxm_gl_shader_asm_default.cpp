@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "matrix/gl/shader/asm/pxm_gl_shader_asm.h"
-#include "platform/plat_gl.h"
+#include "platform/gl/plat_gl.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_library.h"
 

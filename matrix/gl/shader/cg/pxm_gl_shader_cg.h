@@ -1,4 +1,4 @@
-// The Cg back-end: programs compiled by the shader compiler runtime (platform/plat_cg.h) for a
+// The Cg back-end: programs compiled by the shader compiler runtime (platform/gl/plat_cg.h) for a
 // profile, loaded and bound through its GL side, with the parameters handed over by name. It is
 // the implementation of the language "cg", and the compiler of GLSL programs that the driver does
 // not compile: their compiled text then runs through the assembly back-end. Every operation but

@@ -4,7 +4,7 @@
 #define PXM_GL_SHADER_CG_INTERNAL_H
 
 #include "matrix/gl/shader/pxm_gl_shader_internal.h"
-#include "platform/plat_cg.h"
+#include "platform/gl/plat_cg.h"
 
 namespace pxm::gl {
 

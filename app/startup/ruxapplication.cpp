@@ -1,0 +1,140 @@
+#include "ruxapplication.h"
+
+#include <new>
+
+#include "rux_attr.h"
+#include "rux_class.h"
+#include "rux_notify.h"
+#include "rux_symbol.h"
+#include "app/ouchstring.h"
+#include "app/eventwindow.h"
+#include "kernel/messages/msgstack.h"
+#include "system/preferences/preferences.h"
+#include "tools/console/jruxwindow.h"
+
+namespace rux {
+
+namespace {
+
+t_class *g_class = nullptr;
+t_ruxapplication *g_app = nullptr;
+t_appquitfn g_quitfn = nullptr;
+bool g_guard = false;
+bool g_quitting = false;
+
+// "run": a nested message loop that lasts until "quit" takes its level away.
+void *app_run(t_ruxapplication *x) {
+    eventtimer_startdeferred();
+    const int32_t mine = ++x->runcount;
+    while (x->runcount == mine && eventwindow_dispatchone()) {
+    }
+    return nullptr;
+}
+
+void *app_quit(t_ruxapplication *x, long flag) {
+    if (x->runcount > 0) {
+        --x->runcount;  // ends the innermost "run"
+    } else if (flag) {
+        if (g_quitfn) g_quitfn();
+    }
+    return nullptr;
+}
+
+void *app_notify(t_ruxapplication *x, t_symbol *, t_symbol *msg, void *sender, void *data) {
+    static t_symbol *const attr_modified = gensym("attr_modified");
+    static t_symbol *const eventinterval = gensym("eventinterval");
+    if (msg != attr_modified || !sender || sender != rux_control() || !data) return nullptr;
+    if (static_cast<t_symbol *>(object_method(data, gensym("getname"))) == eventinterval) eventtimer_restart(x);
+    return nullptr;
+}
+
+void *app_new() {
+    auto *x = static_cast<t_ruxapplication *>(object_alloc(g_class));
+    if (!x) return nullptr;
+    x->runcount = 0;
+    x->eventwindow = nullptr;
+    x->timerid = 0;
+    new (&x->pending) std::atomic<int32_t>(0);
+    gensym("ruxapplication")->thing = x;
+    object_attach_byptr(x, rux_control());
+    return x;
+}
+
+template <typename F>
+t_method m(F f) {
+    return reinterpret_cast<t_method>(f);
+}
+
+// Asked of each window: the container (not the object it holds) knows whether it carries a bar.
+long window_hasmenu(t_object *, void *found, t_object *container) {
+    if (!object_attr_getlong(container, gensym("reallyhasmenu"))) return 0;
+    *static_cast<bool *>(found) = true;
+    return 1;
+}
+
+}  // namespace
+
+void ruxapplication_checkmenuwindow() {
+    bool found = false;
+    if (t_class *jwind = class_findbyname(gensym("nobox"), gensym("jwind")))
+        if (t_method iterate = class_method(jwind, gensym("iterate")))
+            iterate(nullptr, reinterpret_cast<void *>(window_hasmenu), &found);
+    if (!found) jruxwindow_show();
+}
+
+void ruxapplication_initclass() {
+    if (g_class) return;
+    t_class *c = class_new("ruxapplication", m(app_new), nullptr, sizeof(t_ruxapplication), nullptr, A_CANT, 0);
+    if (!c) return;
+    class_addmethod(c, m(app_run), "run", A_CANT, 0);
+    class_addmethod(c, m(app_quit), "quit", A_CANT, 0);
+    class_addmethod(c, m(app_notify), "notify", A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    gensym("rux");
+    gensym("eventinterval");
+    g_class = c;
+}
+
+t_ruxapplication *ruxapplication_get() {
+    if (g_app) return g_app;
+    ruxapplication_initclass();
+    if (g_class) g_app = static_cast<t_ruxapplication *>(app_new());
+    return g_app;
+}
+
+t_ruxapplication *ruxapplication_find() { return g_app; }
+
+void ruxapplication_setquitfunction(t_appquitfn fn) { g_quitfn = fn; }
+
+bool ruxapplication_quitting() { return g_quitting; }
+
+void ruxapplication_resetquit() {
+    g_quitting = false;
+    msgstack_quitrequested.store(0, std::memory_order_relaxed);
+}
+
+void ruxapplication_requestquit() {
+    if (g_guard) return;
+    g_guard = true;
+    if (msgstack_flag(msgstack_hold)) {
+        alert_show("Quitting is not possible now", "Before you can quit, you need to finish debugging", "OK",
+                   nullptr, nullptr);
+        g_guard = false;
+        return;
+    }
+    t_object *control = rux_control();
+    if (control) object_attr_setlong(control, gensym("quitting"), 1);
+    t_class *jwind = class_findbyname(gensym("nobox"), gensym("jwind"));
+    t_method closeall = jwind ? class_method(jwind, gensym("closeall")) : nullptr;
+    if (closeall && closeall(nullptr)) {
+        if (control) object_attr_setlong(control, gensym("quitting"), 0);
+        g_guard = false;
+        return;
+    }
+    g_quitting = true;
+    msgstack_quitrequested.store(1, std::memory_order_relaxed);
+    if (t_ruxapplication *app = ruxapplication_find()) object_method(app, gensym("quit"), 1L);
+    g_guard = false;
+}
+
+}  // namespace rux

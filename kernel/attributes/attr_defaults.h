@@ -1,0 +1,20 @@
+// The default getters and setters of the attribute classes.
+#pragma once
+
+#include "attr.h"
+
+namespace rux {
+
+t_rux_err attribute_default_get(void *owner, t_attribute *x, long *ac, t_atom **av);
+t_rux_err attribute_default_set(void *owner, t_attribute *x, long ac, t_atom *av);
+t_rux_err attr_offset_default_get(void *owner, t_attr_offset *x, long *ac, t_atom **av);
+t_rux_err attr_offset_default_set(void *owner, t_attr_offset *x, long ac, t_atom *av);
+t_rux_err attr_offset_array_default_get(void *owner, t_attr_offset_array *x, long *ac, t_atom **av);
+t_rux_err attr_offset_array_default_set(void *owner, t_attr_offset_array *x, long ac, t_atom *av);
+
+template <typename F> t_method as_method(F f) { return reinterpret_cast<t_method>(f); }
+
+// A method's answer as an error code or a long.
+inline long as_long(void *r) { return static_cast<long>(reinterpret_cast<intptr_t>(r)); }
+
+}  // namespace rux

@@ -1,0 +1,142 @@
+// Entry-point lookup of the GL layer. EGL answers an address for any name, so the layer
+// decides itself which gl names exist: those that the current context's GL version or one of
+// its extensions brings, by the Khronos registry's table of commands.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "plat_gl_internal.h"
+
+namespace plat {
+
+namespace {
+
+struct GlCommand {
+    uint32_t name;  // offset in kGlCommandText
+    uint16_t first;
+    uint16_t count;
+};
+
+#include "plat_gl_commands.inc"
+
+// What a context offers: its GL version and its extensions.
+struct Offer {
+    int major = 0, minor = 0;
+    std::set<std::string> extensions;
+};
+
+std::mutex g_mutex;
+std::map<EGLContext, Offer> g_offers;  // of the layer's own contexts
+std::function<void *(const char *)> g_resolver;
+
+Offer read_offer() {
+    Offer o;
+    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    if (version) std::sscanf(version, "%d.%d", &o.major, &o.minor);
+    const char *ext = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+    std::istringstream words(ext ? ext : "");
+    for (std::string w; words >> w;) o.extensions.insert(w);
+    return o;
+}
+
+bool offers(const Offer &o, const char *feature) {
+    int major = 0, minor = 0;
+    if (std::sscanf(feature, "GL_VERSION_%d_%d", &major, &minor) == 2)
+        return o.major > major || (o.major == major && o.minor >= minor);
+    return o.extensions.count(feature) != 0;
+}
+
+bool current_offers(const GlCommand &c) {
+    const EGLContext current = eglGetCurrentContext();
+    const bool ours = wglGetCurrentContext() != nullptr;
+    // A context made outside the layer is read afresh: its handle may be reused later.
+    std::unique_lock<std::mutex> lock(g_mutex);
+    Offer fresh;
+    const Offer *o = &fresh;
+    if (ours) {
+        auto it = g_offers.find(current);
+        if (it == g_offers.end()) it = g_offers.emplace(current, read_offer()).first;
+        o = &it->second;
+    } else {
+        lock.unlock();
+        fresh = read_offer();
+    }
+    for (uint16_t i = 0; i < c.count; ++i)
+        if (offers(*o, kGlFeatureText + kGlFeatures[kGlBrings[c.first + i]])) return true;
+    return false;
+}
+
+const GlCommand *find_command(const char *name) {
+    const GlCommand *begin = kGlCommands;
+    const GlCommand *end = kGlCommands + sizeof kGlCommands / sizeof kGlCommands[0];
+    const GlCommand *it = std::lower_bound(begin, end, name, [](const GlCommand &c, const char *n) {
+        return std::strcmp(kGlCommandText + c.name, n) < 0;
+    });
+    return it != end && std::strcmp(kGlCommandText + it->name, name) == 0 ? it : nullptr;
+}
+
+template <typename F> PROC as_proc(F f) { return reinterpret_cast<PROC>(f); }
+
+// The layer's own wgl extensions and their entry points.
+const char kWglExtensions[] = "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_EXT_swap_control";
+
+PROC wgl_entry(const char *name) {
+    static const std::map<std::string, PROC> entries = {
+        {"wglGetExtensionsStringARB", as_proc(&wglGetExtensionsStringARB)},
+        {"wglChoosePixelFormatARB", as_proc(&wglChoosePixelFormatARB)},
+        {"wglGetPixelFormatAttribivARB", as_proc(&wglGetPixelFormatAttribivARB)},
+        {"wglGetPixelFormatAttribfvARB", as_proc(&wglGetPixelFormatAttribfvARB)},
+        {"wglSwapIntervalEXT", as_proc(&wglSwapIntervalEXT)},
+        {"wglGetSwapIntervalEXT", as_proc(&wglGetSwapIntervalEXT)},
+        {"wglCreatePbufferARB", as_proc(&wglCreatePbufferARB)},
+        {"wglGetPbufferDCARB", as_proc(&wglGetPbufferDCARB)},
+        {"wglReleasePbufferDCARB", as_proc(&wglReleasePbufferDCARB)},
+        {"wglDestroyPbufferARB", as_proc(&wglDestroyPbufferARB)},
+        {"wglQueryPbufferARB", as_proc(&wglQueryPbufferARB)},
+    };
+    auto it = entries.find(name);
+    return it == entries.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+namespace gl {
+
+void proc_forget_context(EGLContext egl) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_offers.erase(egl);
+}
+
+}  // namespace gl
+
+PROC wglGetProcAddress(const char *name) {
+    std::function<void *(const char *)> resolver;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        resolver = g_resolver;
+    }
+    if (resolver) return reinterpret_cast<PROC>(resolver(name));
+    if (!name || eglGetCurrentContext() == EGL_NO_CONTEXT) return gl::fail(kErrorInvalidHandle, static_cast<PROC>(nullptr));
+    if (std::strncmp(name, "wgl", 3) == 0) {
+        PROC p = wgl_entry(name);
+        return p ? p : gl::fail(kErrorInvalidParameter, static_cast<PROC>(nullptr));
+    }
+    const GlCommand *c = find_command(name);
+    if (!c || !current_offers(*c)) return gl::fail(kErrorInvalidParameter, static_cast<PROC>(nullptr));
+    return reinterpret_cast<PROC>(eglGetProcAddress(name));
+}
+
+const char *wglGetExtensionsStringARB(HDC) { return kWglExtensions; }
+
+void gl_set_proc_resolver(std::function<void *(const char *name)> resolver) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_resolver = std::move(resolver);
+}
+
+}  // namespace plat
