@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_patcher.h"
 #include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_attr.h"
@@ -28,12 +29,7 @@ constexpr int kBoxes = 1000;
 // unlocked view.
 struct Scene {
     Scene() {
-        t_atom av[4];
-        atom_setfloat(av, 0);
-        atom_setfloat(av + 1, 0);
-        atom_setfloat(av + 2, 1920);
-        atom_setfloat(av + 3, 1080);
-        patcher = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
+        patcher = reinterpret_cast<rux::t_jpatcher *>(bench_newpatcher(0, 0, 1920, 1080));
         // The boxes are drawn into an image: no display is needed for their view.
         rux::ui_setviewswithoutdisplay(true);
         object_method(patcher, gensym("makeview"));

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_patcher.h"
 #include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_attr.h"
@@ -31,12 +32,7 @@ struct Scene {
         // Views off screen, as without a display nothing would make them.
         rux::ui_setviewswithoutdisplay(true);
         rux::patcherview_initclass();
-        t_atom av[4];
-        atom_setfloat(av, 0);
-        atom_setfloat(av + 1, 0);
-        atom_setfloat(av + 2, 1280);
-        atom_setfloat(av + 3, 1024);
-        patcher = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
+        patcher = reinterpret_cast<rux::t_jpatcher *>(bench_newpatcher(0, 0, 1280, 1024));
         for (int i = 0; i < kBoxes; ++i) {
             const int col = i % kColumns, row = i / kColumns;
             boxes.push_back(newobject_sprintf(&patcher->ob, "@ruxclass newobj @patching_rect %d %d 40 20 @text \"+ %d\"",
@@ -53,8 +49,9 @@ struct Scene {
         for (int i = 0; i + kColumns < kBoxes; ++i) connect(i, i + kColumns, 0);
         for (int i = 0; linklist_getsize(patcher->lines) < kBoxes && i + 1 < kBoxes; ++i)
             if ((i + 1) % kColumns) connect(i, i + 1, 1);
-        atom_setobj(av, patcher);
-        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, av));
+        t_atom av;
+        atom_setobj(&av, patcher);
+        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &av));
         canvas = patchercomponent_of_view(view);
         if (canvas) canvas->setSize(1280, 1024);
         object_attr_setlong(patcher, gensym("locked"), 0);

@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "bench/bench_patcher.h"
 #include "app/menus/jmenu.h"
 #include "bench/bench_toolkit.h"
 #include "patcher/document/jpatcher.h"
@@ -63,17 +64,13 @@ struct Scene {
         // Views off screen, as without a display nothing would make them.
         rux::ui_setviewswithoutdisplay(true);
         rux::patcherview_initclass();
-        t_atom av[4];
-        atom_setfloat(av, 0);
-        atom_setfloat(av + 1, 0);
-        atom_setfloat(av + 2, 1280);
-        atom_setfloat(av + 3, 1024);
-        patcher = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
+        patcher = reinterpret_cast<rux::t_jpatcher *>(bench_newpatcher(0, 0, 1280, 1024));
         for (int i = 0; i < count; ++i)
             boxes.push_back(newobject_sprintf(&patcher->ob, "@ruxclass newobj @patching_rect %d %d 40 20 @text \"+ %d\"",
                                               (i % kColumns) * 60, (i / kColumns) * 60, i));
-        atom_setobj(av, patcher);
-        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, av));
+        t_atom av;
+        atom_setobj(&av, patcher);
+        view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &av));
         container = rux::jwind_cast(rux::patcherview_getholder(view));
         canvas = patchercomponent_of_view(view);
         object_attr_setlong(view, gensym("locked"), 0);

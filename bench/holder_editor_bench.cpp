@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_patcher.h"
 #include "graphics/jview_services.h"
 #include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
@@ -42,13 +43,7 @@ void paint_now(juce::Component &window) {
 // client, which answers nothing.
 struct HolderScene {
     HolderScene() {
-        t_atom av[4];
-        atom_setfloat(av, 0);
-        atom_setfloat(av + 1, 0);
-        atom_setfloat(av + 2, 1040);
-        atom_setfloat(av + 3, 420);
-        patcher = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
-        object_attr_setvalueof(patcher, gensym("rect"), 4, av);
+        patcher = reinterpret_cast<rux::t_jpatcher *>(bench_newpatcher(0, 0, 1040, 420, true));
         for (int i = 0; i < kBoxes; ++i) {
             const juce::Rectangle<int> r = box_place(i);
             newobject_sprintf(&patcher->ob, "@ruxclass newobj @patching_rect %d %d %d %d @text \"+ %d\"", r.getX(),

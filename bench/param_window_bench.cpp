@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_patcher.h"
 #include "rux.h"
 #include "app/startup/main_idletick.h"
 #include "graphics/dataview/dataview_component.h"
@@ -20,14 +21,7 @@ namespace {
 
 constexpr long kParameters = 1000;
 
-t_object *new_patcher() {
-    t_atom av[4];
-    atom_setfloat(av, 10);
-    atom_setfloat(av + 1, 20);
-    atom_setfloat(av + 2, 300);
-    atom_setfloat(av + 3, 200);
-    return static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
-}
+t_object *new_patcher() { return bench_newpatcher(10, 20, 300, 200); }
 
 // A top patcher with its parameters registered and gathered by its hub.
 t_object *patcher_with_parameters() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_patcher.h"
 #include "rux.h"
 #include "app/startup/main_idletick.h"
 #include "objects/parameter/param_internal.h"
@@ -14,14 +15,7 @@ namespace {
 constexpr long kParameters = 1000;
 constexpr long kSameName = 500;
 
-t_object *new_patcher() {
-    t_atom av[4];
-    atom_setfloat(av, 10);
-    atom_setfloat(av + 1, 20);
-    atom_setfloat(av + 2, 300);
-    atom_setfloat(av + 3, 200);
-    return static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
-}
+t_object *new_patcher() { return bench_newpatcher(10, 20, 300, 200); }
 
 // Parameter boxes in mode, named, their registration queued.
 std::vector<rux::t_param_object *> named_parameters(t_object *patcher) {

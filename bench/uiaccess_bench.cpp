@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "bench/bench_patcher.h"
 #include "rux.h"
 #include "rux_jbox.h"
 #include "rux_jpatcher.h"
@@ -17,9 +18,7 @@ namespace {
 
 struct Patcher {
     Patcher() {
-        t_atom av[4];
-        for (int i = 0; i < 4; ++i) atom_setfloat(av + i, i == 2 ? 400 : i == 3 ? 300 : 10);
-        p = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
+        p = bench_newpatcher(10, 10, 400, 300);
         box = newobject_sprintf(p, "@ruxclass newobj @patching_rect 20 20 80 20 @text \"+ 1\"");
         t_atom a;
         atom_setobj(&a, p);

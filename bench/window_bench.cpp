@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_patcher.h"
 #include "app/startup/main_idletick.h"
 #include "graphics/jview_services.h"
 #include "patcher/document/jpatcher.h"
@@ -60,13 +61,7 @@ struct Scene {
     explicit Scene(int count = kBoxes) {
         // The window's state is kept from the display's events, as the program's start sets up.
         rux::toolkit::windowstate_start();
-        t_atom av[4];
-        atom_setfloat(av, 0);
-        atom_setfloat(av + 1, 0);
-        atom_setfloat(av + 2, 1280);
-        atom_setfloat(av + 3, 1024);
-        patcher = static_cast<rux::t_jpatcher *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, av));
-        object_attr_setvalueof(patcher, gensym("rect"), 4, av);
+        patcher = reinterpret_cast<rux::t_jpatcher *>(bench_newpatcher(0, 0, 1280, 1024, true));
         for (int i = 0; i < count; ++i) {
             const int col = i % kColumns, row = i / kColumns;
             boxes.push_back(newobject_sprintf(&patcher->ob, "@ruxclass newobj @patching_rect %d %d 40 20 @text \"+ %d\"",
