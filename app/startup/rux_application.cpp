@@ -35,6 +35,7 @@
 #include "platform/plat_text.h"
 #include "platform/display/plat_x11_windows.h"
 #include "system/preferences/preferences.h"
+#include "view/windows/jwind.h"
 
 namespace rux {
 
@@ -109,6 +110,8 @@ public:
         // The toolkit's faces may still be being read when a quit comes early.
         graphics::fonts_wait();
         eventwindow_destroy(ruxapplication_find());
+        // Closing the last window from its own callback quits before the loop deletes it.
+        jwind_deletependingwindows();
         stop_listening();
         main_quitcleanup();
     }

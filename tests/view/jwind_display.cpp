@@ -371,6 +371,24 @@ TEST(JwindDisplay, ClosingFromTheCloseButtonKeepsTheWindowUntilItsCallbackReturn
     delete s;
 }
 
+TEST(JwindDisplay, TheQuitDeletesAWindowTheStoppedLoopNeverReached) {
+    QuitWatch watch;
+    Shown other;
+    auto *s = new Shown("closing");
+    juce::Component::SafePointer<RuxTopLevelWindow> window(s->window());
+    // The window's own callback frees its container; the loop then stops before the deletion.
+    window->userTriedToCloseWindow();
+    ASSERT_NE(window.getComponent(), nullptr) << "the deletion waits for the loop";
+    const int shown = juce::Desktop::getInstance().getNumComponents();
+    rux::jwind_deletependingwindows();
+    EXPECT_EQ(window.getComponent(), nullptr);
+    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), shown - 1);
+    settle();
+    rux::jwind_deletependingwindows();
+    EXPECT_EQ(std::count(s->heard.begin(), s->heard.end(), "close"), 1);
+    delete s;
+}
+
 }  // namespace
 
 namespace {

@@ -47,6 +47,10 @@ bool jwind_alive(const t_jwind *x);
 void jwind_list_add(t_jwind *x);
 void jwind_list_remove(t_jwind *x);
 
+// Deletes the windows of freed containers that still wait for the message loop: the quit calls
+// it once the loop has stopped.
+void jwind_deletependingwindows();
+
 // Frees the container, or, while its close protocol runs, lets go of the contained object and
 // leaves the free to the protocol's end.
 void jwind_dispose(t_jwind *x);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_attr.h"
@@ -68,6 +69,14 @@ void *jwind_new(t_symbol *, long ac, t_atom *av) {
     return x;
 }
 
+// Windows whose deletion waits for the message loop. Closing the last window from its own
+// callback asks the program to quit, and the loop may stop before it reaches them: the quit
+// deletes them then (jwind_deletependingwindows).
+std::vector<juce::Component::SafePointer<RuxTopLevelWindow>> &pending_windows() {
+    static std::vector<juce::Component::SafePointer<RuxTopLevelWindow>> windows;
+    return windows;
+}
+
 // The window goes with the container; while one of its own callbacks runs the container's work,
 // it is deleted from the message loop once that callback has returned.
 void delete_window(RuxTopLevelWindow *w) {
@@ -78,6 +87,10 @@ void delete_window(RuxTopLevelWindow *w) {
         return;
     }
     juce::Component::SafePointer<RuxTopLevelWindow> later(w);
+    auto &pending = pending_windows();
+    pending.erase(std::remove_if(pending.begin(), pending.end(), [](const auto &p) { return p == nullptr; }),
+                  pending.end());
+    pending.push_back(later);
     juce::MessageManager::callAsync([later] { delete later.getComponent(); });
 }
 
@@ -426,6 +439,13 @@ void *m_nextwindow(t_jwind *x) {
 void *m_selectwindow(t_jwind *x) { return m_bringtofront(x); }
 
 }  // namespace
+
+void jwind_deletependingwindows() {
+    // Taken first: a window's destructor may close another container.
+    auto windows = std::move(pending_windows());
+    pending_windows().clear();
+    for (auto &w : windows) delete w.getComponent();
+}
 
 void jwind_dispose(t_jwind *x) {
     if (!x) return;
