@@ -19,6 +19,7 @@
 #include "rux.h"
 #include "rux_inlet.h"
 #include "rux_jpatchline.h"
+#include "rux_newobject.h"
 #include "rux_preferences.h"
 #include "patcher/boxes/jbox_assist.h"
 #include "patcher/document/jpatcher.h"
@@ -99,6 +100,52 @@ void *fbsignal_new(t_symbol *, long, t_atom *) {
     if (!x) return nullptr;
     intin(x, 1);
     x->out = outlet_new(x, "signal");
+    return x;
+}
+
+// A matrix source: its outlet carries "pxm_matrix", and it counts the probe calls it gets, as a
+// matrix operator box answers them (no value comes back; the box feeds the probe window itself).
+struct t_fbmatrix {
+    t_object ob;
+    void *out;
+};
+int g_matrix_starts = 0, g_matrix_values = 0, g_matrix_ends = 0;
+long g_matrix_index = -1;
+
+void *fbmatrix_new(t_symbol *, long, t_atom *);
+t_class *fbmatrix_class() {
+    static t_class *c = nullptr;
+    if (c) return c;
+    c = class_new("fbmatrix", reinterpret_cast<t_method>(fbmatrix_new), nullptr, sizeof(t_fbmatrix), nullptr, A_GIMME,
+                  0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_fbmatrix *) {
+                        ++g_matrix_starts;
+                        return static_cast<void *>(nullptr);
+                    }),
+                    "pxm_matrix_startprobe", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_fbmatrix *, long, long index) {
+                        ++g_matrix_values;
+                        g_matrix_index = index;
+                        return static_cast<void *>(nullptr);
+                    }),
+                    "pxm_matrix_probevalue", A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_fbmatrix *) {
+                        ++g_matrix_ends;
+                        return static_cast<void *>(nullptr);
+                    }),
+                    "pxm_matrix_endprobe", A_CANT, 0);
+    // Matrix cords may join it.
+    class_addmethod(c, reinterpret_cast<t_method>(+[](t_fbmatrix *, t_symbol *, long, t_atom *) {
+                        return static_cast<void *>(nullptr);
+                    }),
+                    "pxm_matrix", A_GIMME, 0);
+    class_register(gensym("box"), c);
+    return c;
+}
+void *fbmatrix_new(t_symbol *, long, t_atom *) {
+    auto *x = static_cast<t_fbmatrix *>(object_alloc(fbmatrix_class()));
+    if (!x) return nullptr;
+    x->out = outlet_new(x, "pxm_matrix");
     return x;
 }
 
@@ -524,6 +571,38 @@ TEST_F(CanvasFeedback, NothingIsProbedWhileProbingIsOffOrOnACordWithoutSignal) {
             pc->setHover(kHoverNothing, nullptr, 0);
         }
     }
+}
+
+TEST_F(CanvasFeedback, AMatrixCordUnderThePointerStartsItsSourcesProbeWhichGoesOnWithoutABubble) {
+    preferences_setchar("probeenable", 1);
+    fbmatrix_class();
+    t_object *m = newobject_sprintf(&patcher->ob, "@ruxclass newobj @patching_rect 300 100 60 20 @text fbmatrix @id m");
+    t_object *n = newobject_sprintf(&patcher->ob, "@ruxclass newobj @patching_rect 300 150 60 20 @text fbmatrix @id n");
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(n, nullptr);
+    t_atom c[4], rv;
+    atom_setobj(c, m);
+    atom_setlong(c + 1, 0);
+    atom_setobj(c + 2, n);
+    atom_setlong(c + 3, 0);
+    object_method_typed(patcher, gensym("connect"), 4, c, &rv);
+    ASSERT_EQ(atom_getlong(&rv), 0);
+    ASSERT_EQ(box("m"), reinterpret_cast<t_jbox *>(m));
+    t_object *mc = cordFrom("m");
+    ASSERT_NE(mc, nullptr);
+    ASSERT_NE(pc->findCordView(mc), nullptr);
+    const int starts = g_matrix_starts, values = g_matrix_values, ends = g_matrix_ends;
+    pc->setHover(kHoverCord, pc->findCordView(mc), 0);
+    EXPECT_EQ(g_matrix_starts, starts + 1);
+    EXPECT_EQ(g_matrix_values, values + 1) << "asked for a value, which starts its delivery";
+    EXPECT_EQ(g_matrix_index, 0);
+    EXPECT_EQ(probe()->getProbed(), nullptr) << "no bubble follows a matrix cord";
+    EXPECT_EQ(probe()->getBubble(), nullptr);
+    pc->setHover(kHoverNothing, nullptr, 0);
+    EXPECT_EQ(g_matrix_ends, ends) << "the probe window goes on showing the cord's matrix";
+    // Removing the cord ends its source's probe.
+    object_free(mc);
+    EXPECT_EQ(g_matrix_ends, ends + 1);
 }
 
 TEST_F(CanvasFeedback, TheProbeEndsWhenItsCordGoes) {

@@ -420,17 +420,19 @@ void SignalProbePatcherComponentListener::startProbe() {
     auto *cv = dynamic_cast<PatchlineComponent *>(owner->gesture.hoverTarget);
     t_object *cord = live_cord(cv);
     if (!cord || !preferences_getchar("probeenable")) return;
-    // Only signal cords are probed: a cord of another type is not asked to start, so that none
-    // is left marked as probed.
-    if (rux::jpatchline_gettype(reinterpret_cast<rux::t_jpatchline *>(cord)) != sym("signal")) return;
     endProbe();
+    // Every cord's source is asked: a matrix cord's source feeds the probe window on its own
+    // once it has been asked for a value, and goes on after the pointer leaves.
     long refused = 1;
     object_method(cord, sym("startprobe"), &refused);
     if (refused != 0) return;
+    const bool signal = rux::jpatchline_gettype(reinterpret_cast<rux::t_jpatchline *>(cord)) == sym("signal");
     if (!readProbe(cord, &text, &level)) {
-        object_method(cord, sym("endprobe"));
+        if (signal) object_method(cord, sym("endprobe"));
         return;
     }
+    // Only a signal cord shows its value in a bubble.
+    if (!signal) return;
     probed = cv;
     bubble = new SignalBubbleMessageComponent(owner);
     bubble->fadeInTime = 250;
