@@ -8,6 +8,7 @@
 #include <string>
 
 #include "rux.h"
+#include "docs_folder.h"
 #include "docdb.h"
 #include "platform/plat_file.h"
 #include "sqlite_class.h"
@@ -25,10 +26,7 @@ std::string read(const fs::path &p) {
     return ss.str();
 }
 
-void write(const fs::path &p, const std::string &text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using docstest::write;
 
 std::string refpage(const std::string &name, const std::string &body) {
     return "<?xml version='1.0'?>\n<kq4object name=\"" + name + "\" category=\"x\">\n<description>" + body +
@@ -54,11 +52,7 @@ protected:
         write(docs / "help/gone.ruxhelp", "{\"patcher\":{\"boxes\":[{\"box\":{\"text\":\"tempo gone\"}}]}}");
         ruxsqlite::setsource(docs.string(), (fs::path(root) / "docs.db").string());
         ruxsqlite::initclasses();
-        short path = 0;
-        char leaf[MAX_FILENAME_CHARS] = "";
-        ASSERT_EQ(path_frompathname(docs.string().c_str(), &path, leaf), 0);
-        docspath = path;
-        path_addpath(docspath, 1, -1);
+        ASSERT_TRUE(docstest::add_to_searchpath(docs, &docspath));
     }
     void TearDown() override {
         path_removepath(docspath);

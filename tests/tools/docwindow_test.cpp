@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rux.h"
+#include "docs_folder.h"
 #include "platform/plat_file.h"
 #include "platform/plat_shell.h"
 #include "searchentry_class.h"
@@ -26,10 +27,7 @@ namespace {
 
 using rux::t_docwindow;
 
-void write(const fs::path &p, const std::string &text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << text;
-}
+using docstest::write;
 
 std::string chapter(const std::string &title, const std::string &extra = "") {
     return "<?xml version='1.0'?>\n<chapter name=\"" + title + "\"" + extra + ">\n<openfile name=\"" + title.substr(0, 3) +
@@ -69,11 +67,7 @@ protected:
         write(docs / "refpages/rux-ref/bar.ruxref.xml", "<kq4object name=\"bar &amp; co\"><p>Bar.</p></kq4object>");
         write(docs / "vignettes/core/intro.ruxvig.xml", "<vignette name=\"Intro\"><p>Tempo.</p></vignette>");
         rux::docindex_build(docs.string());
-        short path = 0;
-        char leaf[MAX_FILENAME_CHARS] = "";
-        ASSERT_EQ(path_frompathname(docs.string().c_str(), &path, leaf), 0);
-        docspath = path;
-        path_addpath(docspath, 1, -1);
+        ASSERT_TRUE(docstest::add_to_searchpath(docs, &docspath));
     }
     void TearDown() override {
         while (t_docwindow *x = rux::docwindow_current()) close(x);
