@@ -14,7 +14,7 @@ extern "C" {
 // carry a mangled one even inside extern "C". Hidden: only the aliases are exported.
 __attribute__((visibility("hidden"))) void *rux_empty_operation(void) { return nullptr; }
 
-#define RUX_EMPTY_ALIAS(name) RUX_API void *name(void) __attribute__((alias("rux_empty_operation")))
+#define RUX_EMPTY_ALIAS(name) RUX_API void *name(void) __attribute__((nothrow, alias("rux_empty_operation")))
 
 RUX_EMPTY_ALIAS(GWorldFromPict);
 RUX_EMPTY_ALIAS(appbuilder_keyword);
