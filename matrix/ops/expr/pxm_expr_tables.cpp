@@ -73,8 +73,10 @@ void expr_tables_init() {
         {"==", "eq", 5}, {"!=", "neq", 5}, {"&&", "and", 6}, {"||", "or", 7},
     };
     auto *in = new std::unordered_map<t_symbol *, t_pxm_expr_infixop *>;
-    for (const auto &i : infix)
-        if (t_pxm_expr_infixop *r = pxm_expr_infixop_new(gensym(i.sign), gensym(i.prefix), i.level)) (*in)[r->infix] = r;
+    for (const auto &i : infix) {
+        t_pxm_expr_infixop *r = pxm_expr_infixop_new(gensym(i.sign), gensym(i.prefix), i.level);
+        if (r) (*in)[r->infix] = r;
+    }
     pxm_expr_infix_table = in;
 
     auto *v = new std::unordered_map<t_symbol *, t_pxm_expr_mxfn *>;

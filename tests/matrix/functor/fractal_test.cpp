@@ -347,7 +347,8 @@ TEST_F(Fractals, TheRotationSetKeepsAMatrixPerCoordinateCount) {
     EXPECT_EQ(set.matrices[2], two);
     EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(&set, 2, 77, 9.0), 0);
     EXPECT_EQ(set.matrices[2], two) << "a count built already keeps its matrix";
-    for (int32_t n : {0, 33, -1}) EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(&set, n, -5, 3.0), PXM_ERR_INVALID_PTR) << n;
+    for (int32_t n : {0, 33, -1})
+        EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(&set, n, -5, 3.0), PXM_ERR_INVALID_PTR) << n;
     EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(nullptr, 2, -5, 3.0), PXM_ERR_INVALID_PTR);
     EXPECT_EQ(pxm::pxm_fractal_rotation_set_free(&set), 0);
     for (t_pxm_fractal_rotation *r : set.matrices) EXPECT_EQ(r, nullptr);

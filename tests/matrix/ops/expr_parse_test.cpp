@@ -196,12 +196,14 @@ TEST_F(ExprParse, TheTablesHoldRecordsOfTheirLibraryClasses) {
         EXPECT_EQ(r->extra, 0) << v.name;
         EXPECT_EQ(r->refresh, v.refresh) << v.name;
     }
-    for (const char *none : {"in[32]", "dim[-1]", "in[0].p[32]", "x"}) EXPECT_EQ(pxm::expr_find_variable(gensym(none)), nullptr) << none;
+    for (const char *none : {"in[32]", "dim[-1]", "in[0].p[32]", "x"})
+        EXPECT_EQ(pxm::expr_find_variable(gensym(none)), nullptr) << none;
 
     const struct {
         const char *sign, *prefix;
         int32_t precedence;
-    } infix[] = {{"!", "not", 1}, {"%", "mod", 2}, {"-", "sub", 3}, {">=", "gte", 4}, {"!=", "neq", 5}, {"&&", "and", 6}, {"||", "or", 7}};
+    } infix[] = {{"!", "not", 1},  {"%", "mod", 2},  {"-", "sub", 3}, {">=", "gte", 4},
+                 {"!=", "neq", 5}, {"&&", "and", 6}, {"||", "or", 7}};
     for (const auto &i : infix) {
         const t_pxm_expr_infixop *r = pxm::expr_find_infix(gensym(i.sign));
         ASSERT_NE(r, nullptr) << i.sign;
@@ -212,7 +214,8 @@ TEST_F(ExprParse, TheTablesHoldRecordsOfTheirLibraryClasses) {
     }
     for (const char *none : {"&", "|", "="}) EXPECT_EQ(pxm::expr_find_infix(gensym(none)), nullptr) << none;
 
-    auto *op = static_cast<t_pxm_expr_infixop *>(pxm_object_new(gensym("pxm_expr_infixop"), gensym("^"), gensym("bitxor"), 3L));
+    auto *op = static_cast<t_pxm_expr_infixop *>(
+        pxm_object_new(gensym("pxm_expr_infixop"), gensym("^"), gensym("bitxor"), 3L));
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->infix, gensym("^"));
     EXPECT_EQ(op->prefix, gensym("bitxor"));
