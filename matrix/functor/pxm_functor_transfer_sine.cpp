@@ -21,14 +21,14 @@ struct Sine {
     t_object ob;
 };
 
-int32_t *g_sinetable = nullptr;
+int32_t *sinetable = nullptr;
 std::once_flag g_sine_filled;
 int g_sine_fills = 0;
 
 int32_t sine_entry(int32_t i) { return fixed_from(std::sin(kTwoPi * i / kEntries)); }
 
 void sine_fill() {
-    for (int32_t i = 0; i < kEntries; ++i) g_sinetable[i] = sine_entry(i);
+    for (int32_t i = 0; i < kEntries; ++i) sinetable[i] = sine_entry(i);
     ++g_sine_fills;
 }
 
@@ -44,9 +44,9 @@ float sine_eval32(void *x, int32_t n, const float *v) { return pxm_functor_eval_
 int32_t sine_fixed_one(void *, int32_t v) { return sine_entry(v & 0xFFFF); }
 
 int32_t sine_evalfixed(void *x, int32_t n, const int32_t *v) {
-    if (!g_sinetable) return pxm_functor_eval_fixed_with_scalar_product(x, n, v, sine_fixed_one);
+    if (!sinetable) return pxm_functor_eval_fixed_with_scalar_product(x, n, v, sine_fixed_one);
     std::call_once(g_sine_filled, sine_fill);
-    return pxm_functor_eval_fixed_with_lut_wrap_product(x, n, v, g_sinetable);
+    return pxm_functor_eval_fixed_with_lut_wrap_product(x, n, v, sinetable);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ namespace pxm {
 
 const int32_t *sine_table(int *fills) {
     if (fills) *fills = g_sine_fills;
-    return g_sinetable;
+    return sinetable;
 }
 
 }  // namespace pxm
@@ -67,7 +67,7 @@ t_pxm_result pxm_functor_transfer_sine_init(void) {
     if (!c) return PXM_ERR_NONE;
     functor_addevaluators(c, sine_evalfixed, sine_eval32, sine_eval64);
     functor_class_finish(c, "transfer", "sine");
-    if (!g_sinetable) g_sinetable = static_cast<int32_t *>(pxm_newptr(static_cast<long>(sizeof(int32_t)) * kEntries));
+    if (!sinetable) sinetable = static_cast<int32_t *>(pxm_newptr(static_cast<long>(sizeof(int32_t)) * kEntries));
     return PXM_ERR_NONE;
 }
 

@@ -91,7 +91,8 @@ void *menubar_menutitle(t_menubar *x, t_symbol *s, long ac, t_atom *av) {
     }
     const long n = atom_getlong(av);
     if (n < kMenubarFirstScriptMenu) {
-        object_error(&x->ob, "menutitle: index must be >= %ld (was %ld)", kMenubarFirstScriptMenu, n);
+        static_assert(kMenubarFirstScriptMenu == 5, "the error names the first script menu");
+        object_error(&x->ob, "menutitle: index must be >= 5 (was %ld)", n);
         return nullptr;
     }
     if (n > x->count) {
@@ -144,7 +145,7 @@ void *menubar_append(t_menubar *x, t_symbol *s, long ac, t_atom *av) {
     }
     t_mbentry &e = x->menus[n - 1];
     if (!e.defined || !e.items) {
-        object_error(&x->ob, "append: menu %ld not initialized", n);
+        object_error(&x->ob, "append: menu %d not initialized", static_cast<int>(n));  // n is 5 to 64 here
         return nullptr;
     }
     t_mbitem *item = mbitem_new(static_cast<int32_t>(n - 1), static_cast<int32_t>(number), atoms_text(ac - 2, av + 2).c_str());

@@ -15,7 +15,7 @@ namespace {
 
 t_class *g_image = nullptr;
 
-void *image_new(t_symbol *, long ac, t_atom *av) {
+void *sketch_image_new(t_symbol *, long ac, t_atom *av) {
     auto *x = static_cast<t_sketch_image *>(object_alloc(g_image));
     if (!x) return nullptr;
     x->width = x->height = 32;
@@ -92,8 +92,8 @@ void image_clear(t_sketch_image *x, t_symbol *, long ac, t_atom *av) {
     sketch_dib_fill(c, x->bitmap);
 }
 
-// The picture of a movie-framework world: pixels A, R, G, B, rows from the top.
-HBITMAP from_world(const t_qti_gworld *w) {
+// A bitmap of an imported picture: pixels A, R, G, B, rows from the top.
+HBITMAP sketch_image_from_picture(const t_qti_gworld *w) {
     const long width = w->bounds.right - w->bounds.left, height = w->bounds.bottom - w->bounds.top;
     HBITMAP b = sketch_dib_new(width, height);
     Geometry g;
@@ -143,10 +143,10 @@ void sketch_image_readfile(t_sketch_image *x, t_symbol *name) {
     t_qti_gworld *world = nullptr;
     const long err = qtimage_open(path_name, path, &world, extra);
     if (err == -108) error("sketch_image: not enough memory to open %s", text);
-    else if (err != 0) error("sketch_image: %s error %ld opening file", text, err);
+    else if (err != 0) error("sketch_image: %s error %d opening file", text, static_cast<int>(err));  // codes are small
     if (extra) qti_extra_free(extra);
     if (world) {
-        sketch_image_replace(x, from_world(world));
+        sketch_image_replace(x, sketch_image_from_picture(world));
         qti_gworld_dispose(world);
     } else if (!x->bitmap) {
         sketch_image_blank(x);
@@ -189,7 +189,8 @@ long sketch_image_from_object(t_sketch_image *x, t_object *source) {
 
 void sketch_image_initclass() {
     if (g_image) return;
-    t_class *c = class_new("sketch_image", m(image_new), m(image_free), sizeof(t_sketch_image), nullptr, A_GIMME, 0);
+    t_class *c =
+        class_new("sketch_image", m(sketch_image_new), m(image_free), sizeof(t_sketch_image), nullptr, A_GIMME, 0);
     if (!c) return;
     class_addattr(c, attribute_new("size", gensym("long"), 0, m(size_get), m(size_set)));
     class_addmethod(c, m(image_read), "read", A_GIMME, 0);

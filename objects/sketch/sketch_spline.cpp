@@ -6,9 +6,13 @@
 
 namespace rux::sketch {
 
-std::unique_ptr<t_sketch_spline> sketch_spline_new(long dimcount) {
+void sketch_spline_free(t_sketch_spline *spline) { delete spline; }
+
+void sketch_spline_samples_free(t_sketch_spline_samples *samples) { delete samples; }
+
+SketchSplinePtr sketch_spline_new(long dimcount) {
     if (dimcount < 0) return nullptr;
-    std::unique_ptr<t_sketch_spline> s(new (std::nothrow) t_sketch_spline);
+    SketchSplinePtr s(new (std::nothrow) t_sketch_spline);
     if (!s) return nullptr;
     try {
         s->dimcount = static_cast<int32_t>(dimcount);
@@ -150,11 +154,11 @@ void evaluate_group(const t_sketch_spline &spline, const std::vector<long> &dims
 
 }  // namespace
 
-std::unique_ptr<t_sketch_spline_samples> sketch_spline_evaluate(const t_sketch_spline &spline, long segments) {
+SketchSamplesPtr sketch_spline_evaluate(const t_sketch_spline &spline, long segments) {
     if (segments < 1) segments = 1;
     if (spline.points.empty()) return nullptr;
     try {
-        std::unique_ptr<t_sketch_spline_samples> r(new t_sketch_spline_samples);
+        SketchSamplesPtr r(new t_sketch_spline_samples);
         r->dimcount = spline.dimcount;
         r->samples.resize(static_cast<size_t>(spline.dimcount));
         // Interpolated dimensions by order, in the order of their first appearance.

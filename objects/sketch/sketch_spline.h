@@ -20,13 +20,26 @@ struct t_sketch_spline_samples {
     std::vector<std::vector<double>> samples;  // per dimension
 };
 
+// Release the spline with all its points, or an evaluation's result; null does nothing.
+void sketch_spline_free(t_sketch_spline *spline);
+void sketch_spline_samples_free(t_sketch_spline_samples *samples);
+
+struct SketchSplineFree {
+    void operator()(t_sketch_spline *s) const { sketch_spline_free(s); }
+};
+struct SketchSamplesFree {
+    void operator()(t_sketch_spline_samples *r) const { sketch_spline_samples_free(r); }
+};
+using SketchSplinePtr = std::unique_ptr<t_sketch_spline, SketchSplineFree>;
+using SketchSamplesPtr = std::unique_ptr<t_sketch_spline_samples, SketchSamplesFree>;
+
 // A spline of D dimensions with every order 3 and no points; null when memory runs out.
-std::unique_ptr<t_sketch_spline> sketch_spline_new(long dimcount);
+SketchSplinePtr sketch_spline_new(long dimcount);
 // A point of D values copied from the template when it has at least D values, else zeros.
 std::vector<double> sketch_spline_point_new(long dimcount, const std::vector<double> *tmpl);
 // The samples of every dimension (segments + 1 per non-empty span of an interpolated one, one
 // for a constant one); null when the spline has no points or memory runs out.
-std::unique_ptr<t_sketch_spline_samples> sketch_spline_evaluate(const t_sketch_spline &spline, long segments);
+SketchSamplesPtr sketch_spline_evaluate(const t_sketch_spline &spline, long segments);
 // de Boor's recurrence of degree k on the controls c[a-k+1 .. a+1] over the span [q[a], q[a+1]].
 double sketch_spline_deboor(long a, long k, const double *c, const double *q, double x);
 

@@ -31,7 +31,7 @@ void *stroke_new(t_class *c, long dims, const double *defaults, const int32_t *o
     if (!x) return nullptr;
     x->flags = flags;
     x->segments = 20;
-    std::unique_ptr<t_sketch_spline> spline = sketch_spline_new(dims);
+    SketchSplinePtr spline = sketch_spline_new(dims);
     auto *tmpl = new (std::nothrow) std::vector<double>();
     if (!spline || !tmpl) {
         delete tmpl;
@@ -63,8 +63,8 @@ void *basic2d_new(t_symbol *, long, t_atom *) {
     return stroke_new(g_basic2d, kBasicDims, defaults, orders, 2);
 }
 
-void stroke_free(t_sketch_stroke *x) {
-    delete x->spline;
+void sketch_stroke_free(t_sketch_stroke *x) {
+    sketch_spline_free(x->spline);
     delete x->tmpl;
     x->spline = nullptr;
     x->tmpl = nullptr;
@@ -332,7 +332,7 @@ void basic2d_end(t_sketch_stroke *x, t_symbol *, long, t_atom *) {
 }
 
 t_class *make_class(const char *name, t_method mnew, t_method end) {
-    t_class *c = class_new(name, mnew, m(stroke_free), sizeof(t_sketch_stroke), nullptr, A_GIMME, 0);
+    t_class *c = class_new(name, mnew, m(sketch_stroke_free), sizeof(t_sketch_stroke), nullptr, A_GIMME, 0);
     if (!c) return nullptr;
     class_addmethod(c, m(stroke_point), "strokepoint", A_CANT, 0);
     class_addmethod(c, m(stroke_param), "strokeparam", A_CANT, 0);

@@ -128,8 +128,7 @@ const t_method kInDefiners[3] = {reinterpret_cast<t_method>(define_in_n<0>), rei
 void *bytesin_new(int index, long ac, t_atom *av) {
     const BytesInClass &desc = kInClasses[index];
     MidiArgs args;
-    sysmidi_openports();
-    if (!midi_readargs(desc.name, 1, ac, av, &args)) return nullptr;
+    if (!midiobj_parseargs(desc.name, 1, ac, av, &args)) return nullptr;
     CriticalGuard guard(critical_global());
     auto *x = static_cast<t_midibytesin *>(oldclass_newobject(&g_inhandles[index], kInDefiners[index]));
     if (!x) return nullptr;
@@ -253,8 +252,7 @@ void define_out(void *) {
 
 void *midiout_new(t_symbol *, long ac, t_atom *av) {
     MidiArgs args;
-    sysmidi_openports();
-    if (!midi_readargs("midiout", 0, ac, av, &args)) return nullptr;
+    if (!midiobj_parseargs("midiout", 0, ac, av, &args)) return nullptr;
     auto *x = static_cast<t_midiout *>(oldclass_newobject(&g_outhandle, reinterpret_cast<t_method>(define_out)));
     if (!x) return nullptr;
     x->enabled = 1;

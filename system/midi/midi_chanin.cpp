@@ -188,8 +188,7 @@ const t_method kDefiners[kNumClasses] = {
 void *chanin_new(int index, long ac, t_atom *av) {
     const ChanInClass &desc = kClasses[index];
     MidiArgs args;
-    sysmidi_openports();
-    if (!midi_readargs(desc.name, 1, ac, av, &args)) return nullptr;
+    if (!midiobj_parseargs(desc.name, 1, ac, av, &args)) return nullptr;
     CriticalGuard guard(critical_global());
     auto *x = static_cast<t_midichanin *>(oldclass_newobject(&g_handles[index], kDefiners[index]));
     if (!x) return nullptr;

@@ -134,12 +134,7 @@ void midi_chanout_int(t_midichanout *x, long v) {
     midi_send(x->port, x->length, x->status, first, second);
 }
 
-void *midi_chanout_new(const MidiOutClass &desc, t_classhandle *handle, t_method define, long ac, t_atom *av) {
-    MidiArgs args;
-    sysmidi_openports();
-    if (!midi_readargs(desc.name, 0, ac, av, &args)) return nullptr;
-    auto *x = static_cast<t_midichanout *>(oldclass_newobject(handle, define));
-    if (!x) return nullptr;
+void midiobj_initinput(t_midichanout *x, const MidiArgs &args, const MidiOutClass &desc) {
     x->desc = &desc;
     x->portnamed = args.found ? 1 : 0;
     x->port = args.found ? sysmidi_idtoport(args.id, 0) : nullptr;
@@ -149,12 +144,6 @@ void *midi_chanout_new(const MidiOutClass &desc, t_classhandle *handle, t_method
     x->valuelast = desc.valuelast;
     x->enabled = 1;
     x->stored = 0;
-    if (desc.secondinlet) {
-        intin(&x->ob, 2);
-        intin(&x->ob, 1);
-    } else {
-        intin(&x->ob, 1);
-    }
     long channel = args.n1;
     if (desc.base == 0xB0) {
         x->stored = static_cast<int16_t>(args.count == 0 ? 1 : clamp7(args.n1));
@@ -164,6 +153,20 @@ void *midi_chanout_new(const MidiOutClass &desc, t_classhandle *handle, t_method
         channel = args.n2;
     }
     midi_chanout_setchannel(x, channel);
+}
+
+void *midi_chanout_new(const MidiOutClass &desc, t_classhandle *handle, t_method define, long ac, t_atom *av) {
+    MidiArgs args;
+    if (!midiobj_parseargs(desc.name, 0, ac, av, &args)) return nullptr;
+    auto *x = static_cast<t_midichanout *>(oldclass_newobject(handle, define));
+    if (!x) return nullptr;
+    if (desc.secondinlet) {
+        intin(&x->ob, 2);
+        intin(&x->ob, 1);
+    } else {
+        intin(&x->ob, 1);
+    }
+    midiobj_initinput(x, args, desc);
     midi_portobject_add(&x->ob);
     return x;
 }

@@ -7,6 +7,7 @@
 
 #include "rux_oldclass.h"
 #include "rux_sysmidi.h"
+#include "system/midi/midi_objects.h"
 
 namespace rux {
 
@@ -39,6 +40,9 @@ void midi_chanout_defineclass(const MidiOutClass &desc);
 // Makes an object of the class (defined on first use through `define`) from the constructor
 // arguments; null after a bad argument.
 void *midi_chanout_new(const MidiOutClass &desc, t_classhandle *handle, t_method define, long ac, t_atom *av);
+// Initialises an object for its port, channel and status from its arguments: the message shape
+// of its class, the data byte the arguments store ("ctlout" and "polyout") and the channel.
+void midiobj_initinput(t_midichanout *x, const MidiArgs &args, const MidiOutClass &desc);
 // Sets the channel, the status and, for an object without a named port, the port.
 void midi_chanout_setchannel(t_midichanout *x, long c);
 // Sends a value.

@@ -1,4 +1,4 @@
-// The listener lists, the registry of port objects, the argument reader and the small helpers
+// The listener lists, the registry of port objects, the argument parser and the small helpers
 // of the MIDI objects.
 #include "midi_objects.h"
 
@@ -101,7 +101,8 @@ void midi_objects_portdeleted(t_symbol *sel, t_sysmidi_port *port) {
     }
 }
 
-bool midi_readargs(const char *classname, short isinput, long ac, const t_atom *av, MidiArgs *out) {
+bool midiobj_parseargs(const char *classname, short isinput, long ac, const t_atom *av, MidiArgs *out) {
+    sysmidi_openports();
     *out = MidiArgs{};
     if (ac <= 0 || !av) return true;
     long i = 0;

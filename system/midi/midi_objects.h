@@ -60,8 +60,10 @@ struct MidiArgs {
     short abbrev = 0;
     bool found = false; // the port was named and found
 };
-// Reads an optional port and up to two numbers; false after "<class>: bad argument".
-bool midi_readargs(const char *classname, short isinput, long ac, const t_atom *av, MidiArgs *out);
+// Reads a MIDI object's arguments: an optional port name (or placeholder) and up to two numbers;
+// false after "<class>: bad argument". Opens the driver ports on first use, since a named port is
+// looked up among them.
+bool midiobj_parseargs(const char *classname, short isinput, long ac, const t_atom *av, MidiArgs *out);
 
 // ---- port binding shared by the port classes ----
 // The port that replaces a deleted one: the port of the list with the abbreviation (when not

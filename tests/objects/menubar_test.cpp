@@ -138,6 +138,19 @@ TEST_F(Menubar, BadScriptMessagesPostTheirErrorsAndChangeNothing) {
     EXPECT_TRUE(posted("file: bad or missing arguments"));
     send(x, 0, "menutitle", atoms_of("5 Tools"));
     send(x, 0, "end");
+    // "append" needs no script: a menu number out of range, or a menu "menutitle" never made.
+    const std::pair<const char *, const char *> appends[] = {
+        {"9 1 x", "append: 9 illegal as item number"},
+        {"4 1 x", "append: 4 illegal as item number"},
+        {"6 1 x", "append: menu 6 not initialized"},
+        {"Six", "append: bad or missing arguments"},
+    };
+    for (auto [args, text] : appends) {
+        send(x, 0, "append", atoms_of(args));
+        EXPECT_TRUE(posted(text)) << text;
+    }
+    EXPECT_TRUE(reinterpret_cast<t_menubar *>(x)->menus[5].items->empty());
+    EXPECT_TRUE(reinterpret_cast<t_menubar *>(x)->menus[4].items->empty());
     EXPECT_EQ(assist_text(x, 2, 4), "Tools Menu Item Index Chosen");
     EXPECT_EQ(assist_text(x, 2, 1), "File Menu Item Index Chosen");
     EXPECT_EQ(assist_text(x, 2, 5), "Menu 6 Item Index Chosen");

@@ -16,7 +16,7 @@ using rux::sketch::t_sketch_stroke;
 
 t_sketch_stroke *stroke_of(const Obj &s) { return reinterpret_cast<t_sketch_stroke *>(sk(s)->stroke); }
 
-std::unique_ptr<rux::sketch::t_sketch_spline_samples> samples_of(const Obj &s) {
+rux::sketch::SketchSamplesPtr samples_of(const Obj &s) {
     t_sketch_stroke *st = stroke_of(s);
     return rux::sketch::sketch_spline_evaluate(*st->spline, st->segments);
 }

@@ -56,7 +56,9 @@ bool accepts(t_object *o) {
     return object_attr_get(o, FP_SYM("fontpanel_isclientwindow")) && object_attr_getlong(o, FP_SYM("fontpanel_isclientwindow"));
 }
 
-void attach(t_fontpanel *x, t_object *o, bool refresh) {
+// Follows a patcher view or a font-panel client (with refresh, taking its targets); a refused
+// object leaves nothing attached and the targets as they were, a null one clears both.
+void fontpanel_attach(t_fontpanel *x, t_object *o, bool refresh) {
     if (o == x->attached) return;
     if (x->attached && o) {
         // An inspector of the current targets does not take them away.
@@ -89,7 +91,7 @@ void *fontpanel_new(long ac, t_atom *av, t_object *attachto) {
     x->state = new FontPanelState;
     set_targets(x, ac, av);
     if (t_object *control = rux_control()) object_attach_byptr_register(x, control, FP_SYM("nobox"));
-    if (attachto) attach(x, attachto, false);
+    if (attachto) fontpanel_attach(x, attachto, false);
     fontpanel_readlists(x);
     return x;
 }
@@ -141,7 +143,7 @@ void control_changed(t_fontpanel *x, t_object *control, t_symbol *name) {
         if (window && object_isalive_valid(window) && zgetfn(window, FP_SYM("getassoc")))
             object_method(window, FP_SYM("getassoc"), &assoc);
         // A window that shows neither a patcher view nor a client is refused: the targets stay.
-        attach(x, assoc, true);
+        fontpanel_attach(x, assoc, true);
         return;
     }
     if (name == FP_SYM("fontpanelfontname")) {
@@ -201,7 +203,7 @@ void *m_notify(t_fontpanel *x, t_symbol *, t_symbol *msg, void *sender, void *da
 
 // "set" (count, targets, attached object).
 void *m_set(t_fontpanel *x, long ac, t_atom *av, t_object *attachto) {
-    attach(x, attachto, false);
+    fontpanel_attach(x, attachto, false);
     set_targets(x, ac, av);
     if (!x->state->targets.empty()) fontpanel_updatechooser(x);
     return nullptr;

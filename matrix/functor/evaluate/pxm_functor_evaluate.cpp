@@ -80,7 +80,7 @@ void evaluate_free(Evaluate *x) {
     if (x->functor.object) pxm_object_free(x->functor.object);
     x->functor.object = nullptr;
     x->functor.iface = nullptr;
-    rotation_free(x->rotation_matrix);
+    pxm_fractal_rotation_free(x->rotation_matrix);
     x->rotation_matrix = nullptr;
     x->lock.~mutex();
 }

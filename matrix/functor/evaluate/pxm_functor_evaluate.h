@@ -39,7 +39,7 @@ struct t_pxm_functor_evaluate {
     int32_t coordcount;
     int32_t planecount;
     int32_t dims[pxm::kEvaluateMax];
-    pxm::FractalRotation *rotation_matrix;  // for coordcount coordinates, or null
+    t_pxm_fractal_rotation *rotation_matrix;  // for coordcount coordinates, or null
     int32_t rotating;
     t_pxm_functor_wrapper functor;
     std::mutex lock;

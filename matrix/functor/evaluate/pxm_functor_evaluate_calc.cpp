@@ -143,7 +143,7 @@ template <> struct Evaluator<double> : BoundEval<double> {};
 
 template <typename P> struct Band {
     Evaluator<P> eval;
-    const FractalRotation *rotation;
+    const t_pxm_fractal_rotation *rotation;
     int32_t coords, planes, dimcount;
     P start[kMax], step[kMax], weight[kMax];
     P shift[kMax][kMax];  // [plane][coordinate]
@@ -406,7 +406,7 @@ t_pxm_result input_mode(Evaluate *x, MatrixHold &in, MatrixHold &out) {
 }  // namespace
 
 t_pxm_result functor_evaluate_rotation_build(t_pxm_functor_evaluate *x) {
-    rotation_free(x->rotation_matrix);
+    pxm_fractal_rotation_free(x->rotation_matrix);
     x->rotation_matrix = nullptr;
     const int32_t n = x->coordcount;
     if (n < 1) return PXM_ERR_NONE;  // nothing to turn

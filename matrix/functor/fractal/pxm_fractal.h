@@ -42,6 +42,14 @@ struct FractalArray {
 
 }  // namespace pxm
 
+// The rotation set: per coordinate count n (1 .. 32), the matrix that turns the octaves from the
+// third on, or null. The matrices of one set are all built from the same seed and so are equal:
+// each slot holds one, standing for trunc(detail) of them. A slot is filled whole before it is
+// published, so evaluations may read the set while another builds the matrix of a new count.
+struct t_pxm_fractal_rotation_set {
+    t_pxm_fractal_rotation *matrices[pxm::kFractalMaxCoords + 1];
+};
+
 struct t_pxm_functor_fractal {
     t_object ob;
     t_symbol *basis;          // the basis functor's name ("type" and "basis")
@@ -56,7 +64,7 @@ struct t_pxm_functor_fractal {
     int32_t octaves32, octaves64;
     float fraction32;
     double fraction64;
-    pxm::FractalRotation *rotations[pxm::kFractalMaxCoords + 1];  // per coordinate count, or null
+    t_pxm_fractal_rotation_set rotations;
     t_pxm_functor_wrapper basis_functor;
     pxm::FractalRule rule;
     std::mutex lock;  // held while rotations are built or discarded
@@ -64,11 +72,20 @@ struct t_pxm_functor_fractal {
 
 namespace pxm {
 
-// The weight table for a detail, roughness and lacunarity: trunc(detail) + 1 entries and never
-// fewer than 2, so the octave after the first has its weight whatever the detail. 0, or the
-// table's allocation error.
-t_pxm_result fractal_weights_build(t_pxm_functor_combined_dynarray *w, double detail, double detail32,
-                                   double roughness, double lacunarity);
+// The weight table for a detail (the value set and its float32 copy), roughness and lacunarity:
+// trunc(detail) + 1 entries and never fewer than 2, so the octave after the first has its weight
+// whatever the detail. 0, or the table's allocation error.
+t_pxm_result pxm_fractal_weights_build(double detail, double detail32, double roughness, double lacunarity,
+                                       t_pxm_functor_combined_dynarray *w);
+
+// Builds and publishes the set's matrix for n coordinates from the seed, standing for
+// trunc(detail) octave matrices, when the set has none for n; the matrices of other counts stay,
+// since evaluations may be using them. 0, or 'INVP' when n lies outside 1 .. 32 or memory runs
+// out. The caller holds the fractal object's lock.
+t_pxm_result pxm_fractal_rotation_set_build(t_pxm_fractal_rotation_set *set, int32_t n, int32_t seed, double detail);
+// Frees every matrix of the set, leaving it empty; only while nothing evaluates with it. 'INVP'
+// for a null set, else 0.
+t_pxm_result pxm_fractal_rotation_set_free(t_pxm_fractal_rotation_set *set);
 
 // The three evaluators of a rule.
 template <FractalRule R> double fractal_eval_float64(void *x, int32_t n, const double *v);
@@ -77,7 +94,7 @@ template <FractalRule R> int32_t fractal_eval_fixed(void *x, int32_t n, const in
 
 // The rotation for n coordinates while "rotate" is on, built when absent; null when "rotate" is
 // off, n lies outside 1 .. 32 or it cannot be built.
-const FractalRotation *fractal_rotation_for(t_pxm_functor_fractal *x, int32_t n);
+const t_pxm_fractal_rotation *fractal_rotation_for(t_pxm_functor_fractal *x, int32_t n);
 
 }  // namespace pxm
 

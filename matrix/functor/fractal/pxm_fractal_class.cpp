@@ -10,7 +10,6 @@
 #include "matrix/functor/fractal/pxm_fractal.h"
 #include "matrix/functor/pxm_fixed.h"
 #include "matrix/functor/pxm_functor_class.h"
-#include "matrix/functor/noise/pxm_noise_lattice.h"
 #include "rux_atom.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
@@ -60,8 +59,8 @@ bool is_multi(const Fractal *x) { return x->rule == FractalRule::Multi; }
 
 // The weights, and the octave counts the evaluators take from the detail.
 void rebuild_weights(Fractal *x) {
-    fractal_weights_build(&x->weights, x->detail.f64, static_cast<double>(x->detail.f32), x->roughness.f64,
-                          x->lacunarity.f64);
+    pxm_fractal_weights_build(x->detail.f64, static_cast<double>(x->detail.f32), x->roughness.f64,
+                              x->lacunarity.f64, &x->weights);
     const int32_t top = x->weights.count > 0 ? x->weights.count - 1 : 0;
     x->octaves32 = std::min(std::max(pxm_int32_trunc(static_cast<double>(x->detail.f32)), 0), top);
     x->octaves64 = std::min(std::max(pxm_int32_trunc(x->detail.f64), 0), top);
@@ -69,22 +68,13 @@ void rebuild_weights(Fractal *x) {
     x->fraction64 = x->detail.f64 - static_cast<double>(x->octaves64);
 }
 
-void discard_rotations(Fractal *x) {
-    for (FractalRotation *&slot : x->rotations) {
-        FractalRotation *r = table_acquire(&slot);
-        table_publish<FractalRotation>(&slot, nullptr);
-        rotation_free(r);
-    }
-}
-
 // The rotations as a setter leaves them: every count's discarded, the one of the last count
-// built again from the seed and the detail.
+// built again from the seed and the detail. A failure leaves that count without a matrix, and
+// its evaluations do not rotate.
 void rebuild_rotations(Fractal *x) {
     std::lock_guard<std::mutex> hold(x->lock);
-    discard_rotations(x);
-    const int32_t n = x->rotation_dimcount;
-    if (n >= 1 && n <= kFractalMaxCoords)
-        table_publish(&x->rotations[n], rotation_new_seeded(n, x->seed, pxm_int32_trunc(x->detail.f64)));
+    pxm_fractal_rotation_set_free(&x->rotations);
+    pxm_fractal_rotation_set_build(&x->rotations, x->rotation_dimcount, x->seed, x->detail.f64);
 }
 
 void send_sign(Fractal *x, bool report) {
@@ -127,7 +117,7 @@ template <FractalRule R> void *fractal_new() { return fractal_new_of(R); }
 void fractal_free(Fractal *x) {
     if (!x) return;
     pxm_functor_combined_dynarray_destroy(&x->weights);
-    discard_rotations(x);
+    pxm_fractal_rotation_set_free(&x->rotations);
     if (x->basis_functor.object) pxm_object_free(x->basis_functor.object);
     x->basis_functor.object = nullptr;
     x->basis_functor.iface = nullptr;
@@ -277,8 +267,8 @@ template <FractalRule R> t_pxm_result register_class() {
 
 }  // namespace
 
-t_pxm_result fractal_weights_build(t_pxm_functor_combined_dynarray *w, double detail, double detail32,
-                                   double roughness, double lacunarity) {
+t_pxm_result pxm_fractal_weights_build(double detail, double detail32, double roughness, double lacunarity,
+                                       t_pxm_functor_combined_dynarray *w) {
     const int32_t whole = std::max(pxm_int32_trunc(detail), pxm_int32_trunc(detail32));
     const int32_t count = whole + 1 > 2 ? whole + 1 : 2;
     const t_pxm_result r = pxm_functor_combined_dynarray_init(w, count);

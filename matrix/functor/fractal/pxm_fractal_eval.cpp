@@ -39,7 +39,7 @@ template <> struct Form<double> {
 // coordinate count when it is known when compiling (0: n).
 template <typename T, int K> struct Octaves {
     BoundEval<T> basis;  // bound for all octaves of one evaluation
-    const FractalRotation *rotation;
+    const t_pxm_fractal_rotation *rotation;
     T lacunarity;
     int32_t n;
     int32_t b = 0;  // the octave whose coordinates p holds
@@ -184,17 +184,13 @@ template <FractalRule R, typename T> T evaluate(void *o, int32_t n, const T *v) 
 
 }  // namespace
 
-const FractalRotation *fractal_rotation_for(t_pxm_functor_fractal *x, int32_t n) {
+const t_pxm_fractal_rotation *fractal_rotation_for(t_pxm_functor_fractal *x, int32_t n) {
     if (!x->rotate || n < 1 || n > kFractalMaxCoords) return nullptr;
-    if (const FractalRotation *r = table_acquire(&x->rotations[n])) return r;
+    if (const t_pxm_fractal_rotation *r = table_acquire(&x->rotations.matrices[n])) return r;
     std::lock_guard<std::mutex> hold(x->lock);
-    FractalRotation *r = table_acquire(&x->rotations[n]);
-    if (!r) {
-        r = rotation_new_seeded(n, x->seed, pxm_int32_trunc(x->detail.f64));
-        table_publish(&x->rotations[n], r);
-    }
     x->rotation_dimcount = n;
-    return r;
+    pxm_fractal_rotation_set_build(&x->rotations, n, x->seed, x->detail.f64);
+    return table_acquire(&x->rotations.matrices[n]);
 }
 
 template <FractalRule R> double fractal_eval_float64(void *x, int32_t n, const double *v) {

@@ -44,15 +44,15 @@ void fill(int32_t n, const double *t, double *m) {
 
 }  // namespace
 
-FractalRotation *rotation_new(int32_t n, const double *angles, int32_t count) {
+t_pxm_fractal_rotation *rotation_new(int32_t n, const double *angles, int32_t count) {
     if (n < 1 || n > kRotationMaxCoords || !angles) return nullptr;
     const size_t cells = static_cast<size_t>(n) * static_cast<size_t>(n);
-    const size_t bytes = sizeof(FractalRotation) + cells * (sizeof(double) + sizeof(float) + sizeof(int32_t));
+    const size_t bytes = sizeof(t_pxm_fractal_rotation) + cells * (sizeof(double) + sizeof(float) + sizeof(int32_t));
     auto *block = static_cast<char *>(pxm_newptr(static_cast<long>(bytes)));
     if (!block) return nullptr;
-    auto *r = reinterpret_cast<FractalRotation *>(block);
+    auto *r = reinterpret_cast<t_pxm_fractal_rotation *>(block);
     // Widest first, so every array keeps its alignment.
-    r->f64 = reinterpret_cast<double *>(block + sizeof(FractalRotation));
+    r->f64 = reinterpret_cast<double *>(block + sizeof(t_pxm_fractal_rotation));
     r->f32 = reinterpret_cast<float *>(r->f64 + cells);
     r->fixed = reinterpret_cast<int32_t *>(r->f32 + cells);
     r->n = n;
@@ -65,7 +65,7 @@ FractalRotation *rotation_new(int32_t n, const double *angles, int32_t count) {
     return r;
 }
 
-FractalRotation *rotation_new_seeded(int32_t n, int32_t seed, int32_t count) {
+t_pxm_fractal_rotation *pxm_fractal_rotation_build(int32_t n, int32_t seed, int32_t count) {
     if (n < 1 || n > kRotationMaxCoords) return nullptr;
     RandSequence g(seed);
     double t[kRotationMaxCoords];
@@ -73,8 +73,10 @@ FractalRotation *rotation_new_seeded(int32_t n, int32_t seed, int32_t count) {
     return rotation_new(n, t, count);
 }
 
-void rotation_free(FractalRotation *r) {
-    if (r) pxm_disposeptr(r);
+t_pxm_result pxm_fractal_rotation_free(t_pxm_fractal_rotation *r) {
+    if (!r) return PXM_ERR_INVALID_PTR;
+    pxm_disposeptr(r);  // the rows lie in the matrix's own block
+    return PXM_ERR_NONE;
 }
 
 }  // namespace pxm

@@ -96,24 +96,44 @@ namespace pxm {
 using ExprVarFn = t_pxm_result (*)(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_matrix_info *info, int32_t index,
                                    int32_t param, int32_t extra);
 
-struct ExprVariable {
-    ExprVarFn callback;
+}  // namespace pxm
+
+// A variable record of the library class "pxm_expr_mxfn": the procedure that fills a variable's
+// node matrix and the parameters it is called with.
+struct t_pxm_expr_mxfn {
+    t_object ob;
+    pxm::ExprVarFn callback;
     int32_t index;
     int32_t param;
     int32_t extra;
     int32_t refresh;  // reads input matrices: never served from the cache
 };
 
-struct ExprInfix {
+// An infix record of the library class "pxm_expr_infixop": a sign and the registry word that
+// replaces it.
+struct t_pxm_expr_infixop {
+    t_object ob;
+    t_symbol *infix;
     t_symbol *prefix;
     int32_t precedence;  // 1 binds first
 };
 
+namespace pxm {
+
+// Makes and registers the record classes (once); the records below need them.
+void expr_records_initclasses();
+// Records filled with the values given (object_alloc, so zeroed first); null when the class is
+// not made yet or memory runs out. Their classes' free method does nothing.
+t_pxm_expr_mxfn *pxm_expr_mxfn_new(ExprVarFn callback, long index, long param, long extra, long refresh);
+t_pxm_expr_infixop *pxm_expr_infixop_new(t_symbol *infix, t_symbol *prefix, long precedence);
+
 // The process-wide tables, built by the class set-up and only read afterwards.
 void expr_tables_init();
-const ExprVariable *expr_find_variable(t_symbol *word);
-const ExprInfix *expr_find_infix(t_symbol *sign);
+const t_pxm_expr_mxfn *expr_find_variable(t_symbol *word);
+const t_pxm_expr_infixop *expr_find_infix(t_symbol *sign);
 bool pxm_expr_find_constant(t_symbol *word, double *value);
+// The attribute an argument word names: the rest of a word that begins with "@", else null.
+t_symbol *pxm_expr_attr_name(t_symbol *word);
 
 // The patterns; tokenising and classifying texts.
 void pxm_expr_compile_patterns();

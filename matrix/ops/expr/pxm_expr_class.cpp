@@ -167,6 +167,7 @@ t_pxm_result pxm_expr_init(void) {
     pxm_class_addmethod(c, method_of(pxm_expr_matrix_calc), "matrix_calc", A_CANT, 0);
     pxm_class_register(c);
     g_class = c;
+    expr_records_initclasses();
     pxm_expr_compile_patterns();
     expr_tables_init();
     return PXM_ERR_NONE;

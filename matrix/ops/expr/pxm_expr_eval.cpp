@@ -128,10 +128,11 @@ void *functor_call(t_pxm_expr *x, ExprNode *node, t_symbol *w) {
         if (!node->evaluator) return nullptr;
         pxm_attr_setsym(node->evaluator, s.basis, w);
         for (size_t i = count; i < node->children.size(); ++i) {
-            if (!node->children[i]->is_attribute()) continue;
+            t_symbol *attr = pxm_expr_attr_name(node->children[i]->symbol());
+            if (!attr) continue;
             std::vector<t_atom> atoms(2);
             atom_setsym(&atoms[0], s.basis);
-            atom_setsym(&atoms[1], gensym(node->children[i]->symbol()->name + 1));
+            atom_setsym(&atoms[1], attr);
             for (const t_atom &a : attribute_values(node, i)) atoms.push_back(a);
             object_method_typed(node->evaluator, s.setattr, static_cast<long>(atoms.size()), atoms.data(), nullptr);
         }
@@ -164,10 +165,10 @@ void *class_call(t_pxm_expr *x, ExprNode *node, t_symbol *w, t_class *c) {
         if (list) pxm_linklist_append(list, m);
     }
     for (size_t i = count; i < node->children.size(); ++i) {
-        if (!node->children[i]->is_attribute()) continue;
+        t_symbol *attr = pxm_expr_attr_name(node->children[i]->symbol());
+        if (!attr) continue;
         std::vector<t_atom> values = attribute_values(node, i);
-        object_method_typed(instance, gensym(node->children[i]->symbol()->name + 1), static_cast<long>(values.size()),
-                            values.data(), nullptr);
+        object_method_typed(instance, attr, static_cast<long>(values.size()), values.data(), nullptr);
     }
     pxm_object_method(instance, s.matrix_calc, list, node->matrix);
     pxm_object_free(instance);
@@ -215,7 +216,7 @@ t_pxm_result pxm_expr_prepare(t_pxm_expr *x, ExprNode *node, void *inputs, pxm_m
             break;
         }
         case kExprVariable: {
-            const ExprVariable *v = expr_find_variable(c->symbol());
+            const t_pxm_expr_mxfn *v = expr_find_variable(c->symbol());
             if (v && v->refresh) {
                 c->valid = 0;
                 *fresh = 0;

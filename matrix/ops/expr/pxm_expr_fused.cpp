@@ -136,7 +136,7 @@ template <typename P> struct Compiler {
     bool variable(const ExprNode *n, int32_t *slot) {
         t_symbol *w = n->symbol();
         if (!w || n->is_attribute()) return false;
-        if (const ExprVariable *v = expr_find_variable(w)) {
+        if (const t_pxm_expr_mxfn *v = expr_find_variable(w)) {
             if (v->callback == pxm_expr_var_dim) {
                 *slot = constant(setall_value<P>(static_cast<double>(out.dim[v->index])));
                 return true;

@@ -174,7 +174,7 @@ t_pxm_result convert_level(t_pxm_expr *x, ExprNode *node, int32_t depth, int32_t
             continue;
         }
         t_symbol *sign = c->symbol();
-        const ExprInfix *infix = expr_find_infix(sign);
+        const t_pxm_expr_infixop *infix = expr_find_infix(sign);
         if (!infix || infix->precedence != level) {
             out.push_back(std::move(c));
             continue;

@@ -20,23 +20,27 @@ namespace pxm {
 
 namespace {
 
-struct Tables {
-    std::unordered_map<t_symbol *, double> constants;
-    std::unordered_map<t_symbol *, ExprInfix> infix;
-    std::unordered_map<t_symbol *, ExprVariable> variables;
-};
+// The three tables by the names the class set-up gives them; each is published once, whole, and
+// only read afterwards.
+std::unordered_map<t_symbol *, double> *pxm_expr_constants = nullptr;
+std::unordered_map<t_symbol *, t_pxm_expr_infixop *> *pxm_expr_infix_table = nullptr;
+std::unordered_map<t_symbol *, t_pxm_expr_mxfn *> *pxm_expr_variables = nullptr;
 
-Tables *g_tables = nullptr;
+template <typename T> const T *find(const std::unordered_map<t_symbol *, T *> *table, t_symbol *key) {
+    if (!table) return nullptr;
+    auto it = table->find(key);
+    return it == table->end() ? nullptr : it->second;
+}
 
-void add_variable(Tables &t, const std::string &name, ExprVarFn fn, int32_t index, int32_t param, int32_t refresh) {
-    t.variables[gensym(name.c_str())] = ExprVariable{fn, index, param, 0, refresh};
+void add_variable(std::unordered_map<t_symbol *, t_pxm_expr_mxfn *> &t, const char *name, ExprVarFn fn, int32_t index,
+                  int32_t param, int32_t refresh) {
+    if (t_pxm_expr_mxfn *v = pxm_expr_mxfn_new(fn, index, param, 0, refresh)) t[gensym(name)] = v;
 }
 
 }  // namespace
 
 void expr_tables_init() {
-    if (g_tables) return;
-    auto *t = new Tables;
+    if (pxm_expr_variables) return;
     const double pi = 3.14159265358979323846;
     const struct {
         const char *name;
@@ -56,7 +60,9 @@ void expr_tables_init() {
         {"SQRT2", 1.41421356237309504880},
         {"SQRT1_2", 0.70710678118654752440},
     };
-    for (const auto &c : constants) t->constants[gensym(c.name)] = c.value;
+    auto *c = new std::unordered_map<t_symbol *, double>;
+    for (const auto &k : constants) (*c)[gensym(k.name)] = k.value;
+    pxm_expr_constants = c;
 
     const struct {
         const char *sign, *prefix;
@@ -66,47 +72,47 @@ void expr_tables_init() {
         {"-", "sub", 3}, {">", "gt", 4},   {"<", "lt", 4},  {">=", "gte", 4}, {"<=", "lte", 4},
         {"==", "eq", 5}, {"!=", "neq", 5}, {"&&", "and", 6}, {"||", "or", 7},
     };
-    for (const auto &i : infix) t->infix[gensym(i.sign)] = ExprInfix{gensym(i.prefix), i.level};
+    auto *in = new std::unordered_map<t_symbol *, t_pxm_expr_infixop *>;
+    for (const auto &i : infix) {
+        t_pxm_expr_infixop *r = pxm_expr_infixop_new(gensym(i.sign), gensym(i.prefix), i.level);
+        if (r) (*in)[r->infix] = r;
+    }
+    pxm_expr_infix_table = in;
 
+    auto *v = new std::unordered_map<t_symbol *, t_pxm_expr_mxfn *>;
     char name[64];
     for (int32_t i = 0; i < kExprMax; ++i) {
         std::snprintf(name, sizeof name, "dim[%d]", static_cast<int>(i));
-        add_variable(*t, name, pxm_expr_var_dim, i, 0, 0);
+        add_variable(*v, name, pxm_expr_var_dim, i, 0, 0);
         std::snprintf(name, sizeof name, "norm[%d]", static_cast<int>(i));
-        add_variable(*t, name, pxm_expr_var_coord, i, 0, 0);
+        add_variable(*v, name, pxm_expr_var_coord, i, 0, 0);
         std::snprintf(name, sizeof name, "snorm[%d]", static_cast<int>(i));
-        add_variable(*t, name, pxm_expr_var_coord, i, 1, 0);
+        add_variable(*v, name, pxm_expr_var_coord, i, 1, 0);
         std::snprintf(name, sizeof name, "cell[%d]", static_cast<int>(i));
-        add_variable(*t, name, pxm_expr_var_coord, i, 2, 0);
+        add_variable(*v, name, pxm_expr_var_coord, i, 2, 0);
         std::snprintf(name, sizeof name, "in[%d]", static_cast<int>(i));
-        add_variable(*t, name, pxm_expr_var_in, i, 0, 1);
+        add_variable(*v, name, pxm_expr_var_in, i, 0, 1);
         for (int32_t j = 0; j < kExprMax; ++j) {
             std::snprintf(name, sizeof name, "in[%d].p[%d]", static_cast<int>(i), static_cast<int>(j));
-            add_variable(*t, name, pxm_expr_var_inplane, i, j, 1);
+            add_variable(*v, name, pxm_expr_var_inplane, i, j, 1);
         }
     }
-    g_tables = t;
+    pxm_expr_variables = v;
 }
 
-const ExprVariable *expr_find_variable(t_symbol *word) {
-    if (!g_tables) return nullptr;
-    auto it = g_tables->variables.find(word);
-    return it == g_tables->variables.end() ? nullptr : &it->second;
-}
+const t_pxm_expr_mxfn *expr_find_variable(t_symbol *word) { return find(pxm_expr_variables, word); }
 
-const ExprInfix *expr_find_infix(t_symbol *sign) {
-    if (!g_tables) return nullptr;
-    auto it = g_tables->infix.find(sign);
-    return it == g_tables->infix.end() ? nullptr : &it->second;
-}
+const t_pxm_expr_infixop *expr_find_infix(t_symbol *sign) { return find(pxm_expr_infix_table, sign); }
 
 bool pxm_expr_find_constant(t_symbol *word, double *value) {
-    if (!g_tables) return false;
-    auto it = g_tables->constants.find(word);
-    if (it == g_tables->constants.end()) return false;
+    if (!pxm_expr_constants) return false;
+    auto it = pxm_expr_constants->find(word);
+    if (it == pxm_expr_constants->end()) return false;
     *value = it->second;
     return true;
 }
+
+t_symbol *pxm_expr_attr_name(t_symbol *word) { return word && word->name[0] == '@' ? gensym(word->name + 1) : nullptr; }
 
 t_class *pxm_expr_find_class(t_symbol *word) {
     if (!word || std::strncmp(word->name, "pxm.", 4) != 0) return nullptr;

@@ -303,7 +303,7 @@ TEST_F(Evaluation, RotationAngles) {
     NoData in;
     Matrix out = make_matrix("float32", 1, {4, 3});
     ASSERT_EQ(calc(o.get(), in.m.get(), out.get()), 0);
-    const pxm::FractalRotation *r = ev(o)->rotation_matrix;
+    const t_pxm_fractal_rotation *r = ev(o)->rotation_matrix;
     ASSERT_NE(r, nullptr);
     ASSERT_EQ(r->n, 2);
     const double t = 0.0 + M_PI / 2000;

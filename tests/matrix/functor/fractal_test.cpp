@@ -44,7 +44,7 @@ TEST_F(Fractals, CreationStateOfEveryClass) {
         EXPECT_EQ(x->weights.float64_values[1], std::pow(2.112, -0.35));
         EXPECT_STREQ(pxm_attr_getsym(f.get(), gensym("basis"))->name, "noise.gradient");
         EXPECT_STREQ(pxm_attr_getsym(f.get(), gensym("type"))->name, "noise.gradient");
-        for (pxm::FractalRotation *r : x->rotations) EXPECT_EQ(r, nullptr);
+        for (t_pxm_fractal_rotation *r : x->rotations.matrices) EXPECT_EQ(r, nullptr);
         const std::string n = name;
         const long sign = (n == "turbulence" || n == "multi.ridged") ? 1 : 0;
         EXPECT_EQ(getl(x->basis_functor.object, "sign"), sign) << name;
@@ -295,14 +295,13 @@ TEST_F(Fractals, SubfunctorAndSetattrReachTheBasis) {
 }
 
 TEST_F(Fractals, RotationMatrices) {
-    using pxm::FractalRotation;
-    FractalRotation *one = pxm::rotation_new_seeded(1, 5, 3);
+    t_pxm_fractal_rotation *one = pxm::pxm_fractal_rotation_build(1, 5, 3);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->f64[0], 1.0);
     EXPECT_EQ(one->fixed[0], 65536);
     for (int32_t n : {2, 3, 7, 32}) {
-        FractalRotation *r = pxm::rotation_new_seeded(n, -99, 2);
-        FractalRotation *again = pxm::rotation_new_seeded(n, 99, 2);  // a positive seed is negated
+        t_pxm_fractal_rotation *r = pxm::pxm_fractal_rotation_build(n, -99, 2);
+        t_pxm_fractal_rotation *again = pxm::pxm_fractal_rotation_build(n, 99, 2);  // a positive seed is negated
         ASSERT_NE(r, nullptr);
         for (int32_t i = 0; i < n * n; ++i) EXPECT_EQ(r->f64[i], again->f64[i]);
         // Orthonormal.
@@ -326,12 +325,34 @@ TEST_F(Fractals, RotationMatrices) {
             EXPECT_EQ(r->f32[i], static_cast<float>(r->f64[i]));
             EXPECT_EQ(r->fixed[i], static_cast<int32_t>(r->f64[i] * 65536.0));
         }
-        pxm::rotation_free(r);
-        pxm::rotation_free(again);
+        EXPECT_EQ(pxm::pxm_fractal_rotation_free(r), 0);
+        EXPECT_EQ(pxm::pxm_fractal_rotation_free(again), 0);
     }
-    EXPECT_EQ(pxm::rotation_new_seeded(0, 1, 1), nullptr);
-    EXPECT_EQ(pxm::rotation_new_seeded(33, 1, 1), nullptr);
-    pxm::rotation_free(one);
+    EXPECT_EQ(pxm::pxm_fractal_rotation_build(0, 1, 1), nullptr);
+    EXPECT_EQ(pxm::pxm_fractal_rotation_build(33, 1, 1), nullptr);
+    EXPECT_EQ(pxm::pxm_fractal_rotation_free(one), 0);
+    EXPECT_EQ(pxm::pxm_fractal_rotation_free(nullptr), PXM_ERR_INVALID_PTR);
+}
+
+// A set holds one matrix per coordinate count, built once: a count met later leaves the others
+// (evaluations may hold them), and only freeing the set discards them.
+TEST_F(Fractals, TheRotationSetKeepsAMatrixPerCoordinateCount) {
+    t_pxm_fractal_rotation_set set{};
+    EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(&set, 2, -5, 3.7), 0);
+    t_pxm_fractal_rotation *two = set.matrices[2];
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(two->n, 2);
+    EXPECT_EQ(two->count, 3);
+    EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(&set, 5, -5, 3.7), 0);
+    EXPECT_EQ(set.matrices[2], two);
+    EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(&set, 2, 77, 9.0), 0);
+    EXPECT_EQ(set.matrices[2], two) << "a count built already keeps its matrix";
+    for (int32_t n : {0, 33, -1})
+        EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(&set, n, -5, 3.0), PXM_ERR_INVALID_PTR) << n;
+    EXPECT_EQ(pxm::pxm_fractal_rotation_set_build(nullptr, 2, -5, 3.0), PXM_ERR_INVALID_PTR);
+    EXPECT_EQ(pxm::pxm_fractal_rotation_set_free(&set), 0);
+    for (t_pxm_fractal_rotation *r : set.matrices) EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(pxm::pxm_fractal_rotation_set_free(nullptr), PXM_ERR_INVALID_PTR);
 }
 
 TEST_F(Fractals, RotatingTurnsTheThirdOctaveOnAndOneCoordinateStaysPut) {
@@ -344,7 +365,7 @@ TEST_F(Fractals, RotatingTurnsTheThirdOctaveOnAndOneCoordinateStaysPut) {
     const double turned = f.f64({0.3, 0.8});
     EXPECT_NE(turned, plain2);
     // The third octave's first coordinate is row 0 of the matrix times lacunarity^2 p(0).
-    const pxm::FractalRotation *r = fr(f)->rotations[2];
+    const t_pxm_fractal_rotation *r = fr(f)->rotations.matrices[2];
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->count, 3);
     const double l = 2.112, W1 = std::pow(l, -0.35), W2 = std::pow(l, -0.7);
@@ -353,7 +374,7 @@ TEST_F(Fractals, RotatingTurnsTheThirdOctaveOnAndOneCoordinateStaysPut) {
     // Changing the seed discards the rotations; they are built again from the new seed.
     set(f.get(), "seed", 12.0);
     EXPECT_NE(f.f64({0.3, 0.8}), turned);
-    EXPECT_NE(fr(f)->rotations[2], nullptr);
+    EXPECT_NE(fr(f)->rotations.matrices[2], nullptr);
 }
 
 // More coordinates than the attributes hold: the first 32 count ("eval" hands up to 256).

@@ -173,4 +173,75 @@ TEST_F(ExprParse, LongClassWordsAreNoFunctionWords) {
     EXPECT_NE(pxm::pxm_expr_find_class(gensym("pxm.op")), nullptr);
 }
 
+// The variable and infix tables hold records of the library classes "pxm_expr_mxfn" and
+// "pxm_expr_infixop", which a plug-in can also make by class name.
+TEST_F(ExprParse, TheTablesHoldRecordsOfTheirLibraryClasses) {
+    struct Variable {
+        const char *name;
+        pxm::ExprVarFn callback;
+        int32_t index, param, refresh;
+    };
+    const Variable variables[] = {
+        {"dim[0]", pxm::pxm_expr_var_dim, 0, 0, 0},        {"norm[5]", pxm::pxm_expr_var_coord, 5, 0, 0},
+        {"snorm[31]", pxm::pxm_expr_var_coord, 31, 1, 0},  {"cell[3]", pxm::pxm_expr_var_coord, 3, 2, 0},
+        {"in[2]", pxm::pxm_expr_var_in, 2, 0, 1},          {"in[31].p[7]", pxm::pxm_expr_var_inplane, 31, 7, 1},
+    };
+    for (const Variable &v : variables) {
+        const t_pxm_expr_mxfn *r = pxm::expr_find_variable(gensym(v.name));
+        ASSERT_NE(r, nullptr) << v.name;
+        EXPECT_EQ(pxm_object_classname(const_cast<t_pxm_expr_mxfn *>(r)), gensym("pxm_expr_mxfn")) << v.name;
+        EXPECT_EQ(r->callback, v.callback) << v.name;
+        EXPECT_EQ(r->index, v.index) << v.name;
+        EXPECT_EQ(r->param, v.param) << v.name;
+        EXPECT_EQ(r->extra, 0) << v.name;
+        EXPECT_EQ(r->refresh, v.refresh) << v.name;
+    }
+    for (const char *none : {"in[32]", "dim[-1]", "in[0].p[32]", "x"})
+        EXPECT_EQ(pxm::expr_find_variable(gensym(none)), nullptr) << none;
+
+    const struct {
+        const char *sign, *prefix;
+        int32_t precedence;
+    } infix[] = {{"!", "not", 1},  {"%", "mod", 2},  {"-", "sub", 3}, {">=", "gte", 4},
+                 {"!=", "neq", 5}, {"&&", "and", 6}, {"||", "or", 7}};
+    for (const auto &i : infix) {
+        const t_pxm_expr_infixop *r = pxm::expr_find_infix(gensym(i.sign));
+        ASSERT_NE(r, nullptr) << i.sign;
+        EXPECT_EQ(pxm_object_classname(const_cast<t_pxm_expr_infixop *>(r)), gensym("pxm_expr_infixop")) << i.sign;
+        EXPECT_EQ(r->infix, gensym(i.sign));
+        EXPECT_EQ(r->prefix, gensym(i.prefix)) << i.sign;
+        EXPECT_EQ(r->precedence, i.precedence) << i.sign;
+    }
+    for (const char *none : {"&", "|", "="}) EXPECT_EQ(pxm::expr_find_infix(gensym(none)), nullptr) << none;
+
+    auto *op = static_cast<t_pxm_expr_infixop *>(
+        pxm_object_new(gensym("pxm_expr_infixop"), gensym("^"), gensym("bitxor"), 3L));
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->infix, gensym("^"));
+    EXPECT_EQ(op->prefix, gensym("bitxor"));
+    EXPECT_EQ(op->precedence, 3);
+    EXPECT_EQ(pxm_object_free(op), 0);
+    auto *fn = static_cast<t_pxm_expr_mxfn *>(
+        pxm_object_new(gensym("pxm_expr_mxfn"), pxm::pxm_expr_var_dim, 4L, 1L, 2L, 1L));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn->callback, pxm::pxm_expr_var_dim);
+    EXPECT_EQ(fn->index, 4);
+    EXPECT_EQ(fn->param, 1);
+    EXPECT_EQ(fn->extra, 2);
+    EXPECT_EQ(fn->refresh, 1);
+    EXPECT_EQ(pxm_object_free(fn), 0);
+}
+
+TEST_F(ExprParse, AnAttributeArgumentNamesWhatFollowsItsAt) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"@seed", "seed"}, {"@", ""}, {"@@x", "@x"}, {"seed", nullptr}, {"a@b", nullptr}, {"", nullptr},
+    };
+    for (auto [word, name] : cases) {
+        t_symbol *s = pxm::pxm_expr_attr_name(gensym(word));
+        if (name) EXPECT_EQ(s, gensym(name)) << word;
+        else EXPECT_EQ(s, nullptr) << word;
+    }
+    EXPECT_EQ(pxm::pxm_expr_attr_name(nullptr), nullptr);
+}
+
 }  // namespace
