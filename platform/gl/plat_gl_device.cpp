@@ -1,6 +1,7 @@
 // Devices, bitmaps and pixel formats of the GL layer. A memory device draws into its selected
 // bitmap through a pbuffer of the bitmap's size; a window device through a window surface.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,13 +10,6 @@
 
 #include "plat_gl_internal.h"
 
-#ifndef GL_BGRA
-#define GL_BGRA 0x80E1
-#endif
-#ifndef GL_PIXEL_PACK_BUFFER
-#define GL_PIXEL_PACK_BUFFER 0x88EB
-#define GL_PIXEL_PACK_BUFFER_BINDING 0x88ED
-#endif
 
 namespace plat {
 
@@ -53,26 +47,42 @@ void device_drop_surface(plat_gl_device *dc) {
     dc->surface = EGL_NO_SURFACE;
 }
 
+namespace {
+
+using BindBuffer = void (*)(GLenum, GLuint);
+
+BindBuffer bind_buffer() {
+    static const auto f = reinterpret_cast<BindBuffer>(eglGetProcAddress("glBindBuffer"));
+    return f;
+}
+
+}  // namespace
+
+TightPixels::TightPixels(bool pack) : pack_(pack) {
+    glGetIntegerv(pack ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT, &align_);
+    glGetIntegerv(pack ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH, &row_length_);
+    glGetIntegerv(pack ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS, &skip_rows_);
+    glGetIntegerv(pack ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS, &skip_pixels_);
+    glGetIntegerv(pack ? GL_PIXEL_PACK_BUFFER_BINDING : GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer_);
+    glPixelStorei(pack ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(pack ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(pack ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(pack ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS, 0);
+    if (buffer_ && bind_buffer()) bind_buffer()(pack ? GL_PIXEL_PACK_BUFFER : GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+TightPixels::~TightPixels() {
+    if (buffer_ && bind_buffer())
+        bind_buffer()(pack_ ? GL_PIXEL_PACK_BUFFER : GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(buffer_));
+    glPixelStorei(pack_ ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT, align_);
+    glPixelStorei(pack_ ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH, row_length_);
+    glPixelStorei(pack_ ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS, skip_rows_);
+    glPixelStorei(pack_ ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS, skip_pixels_);
+}
+
 void read_pixels(int w, int h, unsigned format, unsigned type, void *out) {
-    using BindBuffer = void (*)(GLenum, GLuint);
-    static const BindBuffer bind_buffer = reinterpret_cast<BindBuffer>(eglGetProcAddress("glBindBuffer"));
-    GLint align = 4, row_length = 0, skip_rows = 0, skip_pixels = 0, pack_buffer = 0;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &align);
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
-    glGetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
-    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    if (pack_buffer && bind_buffer) bind_buffer(GL_PIXEL_PACK_BUFFER, 0);
+    const TightPixels tight(true);
     glReadPixels(0, 0, w, h, format, type, out);
-    if (pack_buffer && bind_buffer) bind_buffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(pack_buffer));
-    glPixelStorei(GL_PACK_ALIGNMENT, align);
-    glPixelStorei(GL_PACK_ROW_LENGTH, row_length);
-    glPixelStorei(GL_PACK_SKIP_ROWS, skip_rows);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, skip_pixels);
 }
 
 }  // namespace gl

@@ -134,6 +134,20 @@ template <typename F> BOOL with_device_current(plat_gl_device *dc, F fn);
 // context's pack state and pack buffer; both are put back.
 void read_pixels(int w, int h, unsigned format, unsigned type, void *out);
 
+// For its lifetime, the current context packs (or unpacks) pixels tightly from client memory:
+// alignment 1, no row length, no skips, no pixel buffer bound. What was set comes back.
+class TightPixels {
+public:
+    explicit TightPixels(bool pack);
+    ~TightPixels();
+    TightPixels(const TightPixels &) = delete;
+    TightPixels &operator=(const TightPixels &) = delete;
+
+private:
+    bool pack_;
+    int align_ = 4, row_length_ = 0, skip_rows_ = 0, skip_pixels_ = 0, buffer_ = 0;
+};
+
 }  // namespace plat::gl
 
 namespace plat::gl {

@@ -32,7 +32,6 @@ Layout layout_of(const gl::Format &f, int texture_format) {
 }
 
 using BindFramebuffer = void (*)(GLenum, GLuint);
-using BindBuffer = void (*)(GLenum, GLuint);
 
 BindFramebuffer bind_framebuffer() {
     static const auto f = reinterpret_cast<BindFramebuffer>(eglGetProcAddress("glBindFramebuffer"));
@@ -61,24 +60,8 @@ void read_drawn(int w, int h, GLenum type, void *out) {
 
 // Defines the image of the current context's bound 2-D texture, whatever its unpack state.
 void define_image(const Layout &l, int w, int h, const void *pixels) {
-    static const auto bind_buffer = reinterpret_cast<BindBuffer>(eglGetProcAddress("glBindBuffer"));
-    GLint align = 4, row_length = 0, skip_rows = 0, skip_pixels = 0, unpack_buffer = 0;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &align);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
-    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &skip_rows);
-    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &skip_pixels);
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpack_buffer);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    if (unpack_buffer && bind_buffer) bind_buffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    const gl::TightPixels tight(false);
     glTexImage2D(GL_TEXTURE_2D, 0, l.internal, w, h, 0, GL_RGBA, l.type, pixels);
-    if (unpack_buffer && bind_buffer) bind_buffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpack_buffer));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, align);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, row_length);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, skip_rows);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, skip_pixels);
 }
 
 }  // namespace
