@@ -118,7 +118,6 @@ constexpr int32_t kGlRgb8 = 0x8051, kGlRgba8 = 0x8058, kGlDepth16 = 0x81A5, kGlD
 
 enum Layout { kAlpha, kIntensity, kLuminance, kLumAlpha, kRgb, kRgbaLayout, kDepth, kUyvy, kNone };
 
-const char *const kLayoutNames[] = {"alpha", "intensity", "luminance", "luminance alpha", "rgb", "rgba", "depth", "uyvy"};
 
 Layout layout_of(t_symbol *colormode, int32_t flags) {
     auto is = [colormode](const char *w) { return colormode == gensym(w); };
@@ -136,8 +135,46 @@ Layout layout_of(t_symbol *colormode, int32_t flags) {
 constexpr int32_t kLayoutFormat[] = {kGlAlpha, kGlIntensity, kGlLuminance, kGlLuminanceAlpha,
                                      kGlRgb,   kGlBgra,      kGlDepthComponent, kGlRgb};
 
-long refuse(const char *what, Layout layout) {
-    error("pxm.gl.texture: %s%s textures not supported by hardware!", what, kLayoutNames[layout]);
+// The refusals by what is missing: the layout itself, float textures of any kind, and half or
+// full precision ones of the context's kind.
+enum Refusal { kPlain, kFloat, kFloat16, kFloat32 };
+
+const char *const kRefusals[][kNone] = {
+    {"pxm.gl.texture: alpha textures not supported by hardware!",
+     "pxm.gl.texture: intensity textures not supported by hardware!",
+     "pxm.gl.texture: luminance textures not supported by hardware!",
+     "pxm.gl.texture: luminance alpha textures not supported by hardware!",
+     "pxm.gl.texture: rgb textures not supported by hardware!", "pxm.gl.texture: rgba textures not supported by hardware!",
+     "pxm.gl.texture: depth textures not supported by hardware!",
+     "pxm.gl.texture: uyvy textures not supported by hardware!"},
+    {"pxm.gl.texture: float alpha textures not supported by hardware!",
+     "pxm.gl.texture: float intensity textures not supported by hardware!",
+     "pxm.gl.texture: float luminance textures not supported by hardware!",
+     "pxm.gl.texture: float luminance alpha textures not supported by hardware!",
+     "pxm.gl.texture: float rgb textures not supported by hardware!",
+     "pxm.gl.texture: float rgba textures not supported by hardware!",
+     "pxm.gl.texture: float depth textures not supported by hardware!",
+     "pxm.gl.texture: float uyvy textures not supported by hardware!"},
+    {"pxm.gl.texture: float16 alpha textures not supported by hardware!",
+     "pxm.gl.texture: float16 intensity textures not supported by hardware!",
+     "pxm.gl.texture: float16 luminance textures not supported by hardware!",
+     "pxm.gl.texture: float16 luminance alpha textures not supported by hardware!",
+     "pxm.gl.texture: float16 rgb textures not supported by hardware!",
+     "pxm.gl.texture: float16 rgba textures not supported by hardware!",
+     "pxm.gl.texture: float16 depth textures not supported by hardware!",
+     "pxm.gl.texture: float16 uyvy textures not supported by hardware!"},
+    {"pxm.gl.texture: float32 alpha textures not supported by hardware!",
+     "pxm.gl.texture: float32 intensity textures not supported by hardware!",
+     "pxm.gl.texture: float32 luminance textures not supported by hardware!",
+     "pxm.gl.texture: float32 luminance alpha textures not supported by hardware!",
+     "pxm.gl.texture: float32 rgb textures not supported by hardware!",
+     "pxm.gl.texture: float32 rgba textures not supported by hardware!",
+     "pxm.gl.texture: float32 depth textures not supported by hardware!",
+     "pxm.gl.texture: float32 uyvy textures not supported by hardware!"},
+};
+
+long refuse(Refusal why, Layout layout) {
+    error("%s", kRefusals[why][layout]);
     return PXM_ERR_GENERIC;
 }
 
@@ -149,13 +186,13 @@ long choose_integer(const t_pxm_gl_support *s, bool is_long, t_symbol *mode, Lay
             error("pxm.gl.texture: 8bit char depth textures not supported by hardware");
             return PXM_ERR_GENERIC;
         }
-        if (!s->depthtexture) return refuse("", layout);
+        if (!s->depthtexture) return refuse(kPlain, layout);
         r->gldatatype = kGlUnsignedInt;
         switch (s->depthbits) {
         case 16: r->glinternal = kGlDepth16; break;
         case 24: r->glinternal = kGlDepth24; break;
         case 32: r->glinternal = kGlDepth32; break;
-        default: return refuse("", layout);
+        default: return refuse(kPlain, layout);
         }
         return PXM_ERR_NONE;
     case kUyvy:
@@ -205,9 +242,9 @@ int32_t kind_of(const t_pxm_gl_support *s) {
 }
 
 long choose_float(const t_pxm_gl_support *s, bool half, Layout layout, TextureFormat *r) {
-    const char *bits = half ? "float16 " : "float32 ";
+    const Refusal bits = half ? kFloat16 : kFloat32;
     if (layout == kDepth || layout == kUyvy) return refuse(bits, layout);
-    if (!(half ? s->halffloatpixel : s->floattexture)) return refuse("float ", layout);
+    if (!(half ? s->halffloatpixel : s->floattexture)) return refuse(kFloat, layout);
     const int32_t kind = kind_of(s);
     if (kind == 0) {
         if (half && layout == kLumAlpha) return PXM_ERR_GENERIC;
@@ -291,7 +328,7 @@ long choose_internal_format(const t_pxm_gl_support *support, t_symbol *type, t_s
     if (type == gensym("float") || type == gensym("float32")) return choose_float(support, false, layout, result);
     // An unknown cell type: depth and uyvy keep what they had.
     if (layout == kDepth || layout == kUyvy) return PXM_ERR_NONE;
-    return refuse("float ", layout);
+    return refuse(kFloat, layout);
 }
 
 namespace {

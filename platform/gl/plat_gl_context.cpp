@@ -3,6 +3,8 @@
 // creation.
 #include "plat_gl_internal.h"
 
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -60,6 +62,16 @@ EGLContext make_egl_context(plat_gl_context *rc, EGLConfig config) {
     EGLContext c = eglCreateContext(egl, config, share, compat);
     if (c == EGL_NO_CONTEXT) c = eglCreateContext(egl, config, share, nullptr);
     return c;
+}
+
+// The driver takes the colour buffer of a float EGL config for fixed point and clamps what is
+// drawn and read there to 0..1; a float pixel format keeps its colours as they are.
+void keep_float_colours() {
+    using ClampColor = void (*)(GLenum, GLenum);
+    static const auto clamp = reinterpret_cast<ClampColor>(eglGetProcAddress("glClampColor"));
+    if (!clamp) return;
+    clamp(GL_CLAMP_FRAGMENT_COLOR, GL_FALSE);
+    clamp(GL_CLAMP_READ_COLOR, GL_FALSE);
 }
 
 }  // namespace
@@ -155,12 +167,14 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     if (dc->format == 0) return fail(kErrorInvalidPixelFormat, FALSE);
     const EGLSurface surface = gl::device_surface(dc, f->config);
     if (surface == EGL_NO_SURFACE) return FALSE;
-    if (rc->egl == EGL_NO_CONTEXT) {
+    const bool made = rc->egl == EGL_NO_CONTEXT;
+    if (made) {
         rc->egl = make_egl_context(rc, f->config);
         if (rc->egl == EGL_NO_CONTEXT) return fail(kErrorNoSystemResources, FALSE);
     }
     eglBindAPI(EGL_OPENGL_API);
     if (!eglMakeCurrent(egl, surface, surface, rc->egl)) return fail(kErrorInvalidPixelFormat, FALSE);
+    if (made && f->is_float) keep_float_colours();
     t_context = rc;
     t_device = dc;
     rc->driver_context = driver_context();

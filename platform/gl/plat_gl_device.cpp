@@ -1,6 +1,7 @@
 // Devices, bitmaps and pixel formats of the GL layer. A memory device draws into its selected
 // bitmap through a pbuffer of the bitmap's size; a window device through a window surface.
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <climits>
@@ -9,13 +10,6 @@
 
 #include "plat_gl_internal.h"
 
-#ifndef GL_BGRA
-#define GL_BGRA 0x80E1
-#endif
-#ifndef GL_PIXEL_PACK_BUFFER
-#define GL_PIXEL_PACK_BUFFER 0x88EB
-#define GL_PIXEL_PACK_BUFFER_BINDING 0x88ED
-#endif
 
 namespace plat {
 
@@ -53,53 +47,47 @@ void device_drop_surface(plat_gl_device *dc) {
     dc->surface = EGL_NO_SURFACE;
 }
 
+namespace {
+
+using BindBuffer = void (*)(GLenum, GLuint);
+
+BindBuffer bind_buffer() {
+    static const auto f = reinterpret_cast<BindBuffer>(eglGetProcAddress("glBindBuffer"));
+    return f;
+}
+
+}  // namespace
+
+TightPixels::TightPixels(bool pack) : pack_(pack) {
+    glGetIntegerv(pack ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT, &align_);
+    glGetIntegerv(pack ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH, &row_length_);
+    glGetIntegerv(pack ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS, &skip_rows_);
+    glGetIntegerv(pack ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS, &skip_pixels_);
+    glGetIntegerv(pack ? GL_PIXEL_PACK_BUFFER_BINDING : GL_PIXEL_UNPACK_BUFFER_BINDING, &buffer_);
+    glPixelStorei(pack ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(pack ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(pack ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(pack ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS, 0);
+    if (buffer_ && bind_buffer()) bind_buffer()(pack ? GL_PIXEL_PACK_BUFFER : GL_PIXEL_UNPACK_BUFFER, 0);
+}
+
+TightPixels::~TightPixels() {
+    if (buffer_ && bind_buffer())
+        bind_buffer()(pack_ ? GL_PIXEL_PACK_BUFFER : GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(buffer_));
+    glPixelStorei(pack_ ? GL_PACK_ALIGNMENT : GL_UNPACK_ALIGNMENT, align_);
+    glPixelStorei(pack_ ? GL_PACK_ROW_LENGTH : GL_UNPACK_ROW_LENGTH, row_length_);
+    glPixelStorei(pack_ ? GL_PACK_SKIP_ROWS : GL_UNPACK_SKIP_ROWS, skip_rows_);
+    glPixelStorei(pack_ ? GL_PACK_SKIP_PIXELS : GL_UNPACK_SKIP_PIXELS, skip_pixels_);
+}
+
+void read_pixels(int w, int h, unsigned format, unsigned type, void *out) {
+    const TightPixels tight(true);
+    glReadPixels(0, 0, w, h, format, type, out);
+}
+
 }  // namespace gl
 
 namespace {
-
-using GlBindBuffer = void (*)(GLenum, GLuint);
-
-// Runs fn with the device's surface current on this thread: as it is, or through the context
-// last current on it, restoring what was current afterwards.
-template <typename F> BOOL with_device_current(plat_gl_device *dc, F fn) {
-    const EGLDisplay egl = gl::display().egl;
-    if (dc->surface != EGL_NO_SURFACE && eglGetCurrentSurface(EGL_DRAW) == dc->surface) return fn();
-    plat_gl_context *rc = dc->last_context;
-    if (!rc || !gl::contexts().has(rc) || rc->egl == EGL_NO_CONTEXT || dc->surface == EGL_NO_SURFACE)
-        return fail(kErrorInvalidHandle, FALSE);
-    const EGLContext was = eglGetCurrentContext();
-    const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
-    const EGLSurface read = eglGetCurrentSurface(EGL_READ);
-    eglBindAPI(EGL_OPENGL_API);
-    if (!eglMakeCurrent(egl, dc->surface, dc->surface, rc->egl)) return fail(kErrorInvalidHandle, FALSE);
-    const BOOL ok = fn();
-    eglMakeCurrent(egl, draw, read, was);
-    return ok;
-}
-
-// Reads the pixels of the current read buffer into the bitmap: B, G, R, A bytes, rows from
-// the bottom up, as GL gives them.
-BOOL read_into_bitmap(plat_gl_bitmap *b) {
-    static const GlBindBuffer bind_buffer = reinterpret_cast<GlBindBuffer>(eglGetProcAddress("glBindBuffer"));
-    GLint align = 4, row_length = 0, skip_rows = 0, skip_pixels = 0, pack_buffer = 0;
-    glGetIntegerv(GL_PACK_ALIGNMENT, &align);
-    glGetIntegerv(GL_PACK_ROW_LENGTH, &row_length);
-    glGetIntegerv(GL_PACK_SKIP_ROWS, &skip_rows);
-    glGetIntegerv(GL_PACK_SKIP_PIXELS, &skip_pixels);
-    glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    if (pack_buffer && bind_buffer) bind_buffer(GL_PIXEL_PACK_BUFFER, 0);
-    glReadPixels(0, 0, b->width, b->height, GL_BGRA, GL_UNSIGNED_BYTE, b->bits);
-    if (pack_buffer && bind_buffer) bind_buffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(pack_buffer));
-    glPixelStorei(GL_PACK_ALIGNMENT, align);
-    glPixelStorei(GL_PACK_ROW_LENGTH, row_length);
-    glPixelStorei(GL_PACK_SKIP_ROWS, skip_rows);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, skip_pixels);
-    return TRUE;
-}
 
 // How far a format is from a legacy descriptor; negative when it cannot serve it at all.
 long legacy_distance(const gl::Format &f, const PIXELFORMATDESCRIPTOR &pfd) {
@@ -235,13 +223,17 @@ BOOL SwapBuffers(HDC dc) {
     if (dc->surface == EGL_NO_SURFACE) return fail(kErrorInvalidHandle, FALSE);
     if (dc->kind == plat_gl_device::kPbuffer) return TRUE;  // single-buffered: nothing to show
     if (dc->kind == plat_gl_device::kWindow) {
-        return with_device_current(dc, [&] {
+        return gl::with_device_current(dc, [&] {
             return eglSwapBuffers(gl::display().egl, dc->surface) ? TRUE : fail(kErrorInvalidHandle, FALSE);
         });
     }
     plat_gl_bitmap *b = dc->bitmap;
     if (!b || b->width != dc->surface_width || b->height != dc->surface_height) return fail(kErrorInvalidData, FALSE);
-    return with_device_current(dc, [&] { return read_into_bitmap(b); });
+    // B, G, R, A bytes, rows from the bottom up, as GL gives them.
+    return gl::with_device_current(dc, [&] {
+        gl::read_pixels(b->width, b->height, GL_BGRA, GL_UNSIGNED_BYTE, b->bits);
+        return TRUE;
+    });
 }
 
 }  // namespace plat

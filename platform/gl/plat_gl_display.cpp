@@ -33,6 +33,9 @@ void add_formats(gl::Display &dsp) {
         f.pbuffer = (surfaces & EGL_PBUFFER_BIT) != 0;
         f.is_float = config_attrib(dsp.egl, c, EGL_COLOR_COMPONENT_TYPE_EXT) == EGL_COLOR_COMPONENT_TYPE_FLOAT_EXT;
         f.accelerated = accelerated;
+        // Only pbuffers are ever bound as textures.
+        f.bind_rgb = f.pbuffer && config_attrib(dsp.egl, c, EGL_BIND_TO_TEXTURE_RGB) == EGL_TRUE;
+        f.bind_rgba = f.pbuffer && config_attrib(dsp.egl, c, EGL_BIND_TO_TEXTURE_RGBA) == EGL_TRUE;
         f.red = config_attrib(dsp.egl, c, EGL_RED_SIZE);
         f.green = config_attrib(dsp.egl, c, EGL_GREEN_SIZE);
         f.blue = config_attrib(dsp.egl, c, EGL_BLUE_SIZE);
@@ -134,6 +137,7 @@ std::string FormatMessage(DWORD code) {
     case kErrorInvalidWindowHandle: return "Invalid window handle.";
     case kErrorCannotFindWndClass: return "Cannot find window class.";
     case kErrorNoSystemResources: return "Insufficient system resources exist to complete the requested service.";
+    case kErrorInvalidOperation: return "The operation identifier is not valid.";
     case kErrorResourceTypeNotFound: return "The specified resource type cannot be found in the image file.";
     case kErrorInvalidPixelFormat: return "The pixel format is invalid.";
     default: return "Unknown error " + std::to_string(code) + ".";

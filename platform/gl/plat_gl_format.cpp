@@ -20,8 +20,7 @@ bool attribute(const gl::Format &f, int name, int *value) {
     switch (name) {
     case WGL_DRAW_TO_WINDOW_ARB: *value = f.window; return true;
     case WGL_DRAW_TO_BITMAP_ARB: *value = f.pbuffer; return true;
-    // Float pixel formats are not offered for pbuffers (WGL_ARB_pixel_format_float is not).
-    case WGL_DRAW_TO_PBUFFER_ARB: *value = f.pbuffer && !f.is_float; return true;
+    case WGL_DRAW_TO_PBUFFER_ARB: *value = f.pbuffer; return true;
     case WGL_SUPPORT_OPENGL_ARB: *value = 1; return true;
     case WGL_ACCELERATION_ARB: *value = f.accelerated ? WGL_FULL_ACCELERATION_ARB : WGL_NO_ACCELERATION_ARB; return true;
     case WGL_PIXEL_TYPE_ARB: *value = f.is_float ? WGL_TYPE_RGBA_FLOAT_ARB : WGL_TYPE_RGBA_ARB; return true;
@@ -42,10 +41,11 @@ bool attribute(const gl::Format &f, int name, int *value) {
     case WGL_AUX_BUFFERS_ARB: *value = 0; return true;
     case WGL_SAMPLE_BUFFERS_ARB: *value = f.sample_buffers; return true;
     case WGL_SAMPLES_ARB: *value = f.samples; return true;
-    // Float components and binding to textures are not offered.
+    // Pbuffers bind to 2-D textures only; float pixels are of the float pixel type, never
+    // float components of the RGBA type.
+    case WGL_BIND_TO_TEXTURE_RGB_ARB: *value = f.bind_rgb; return true;
+    case WGL_BIND_TO_TEXTURE_RGBA_ARB: *value = f.bind_rgba; return true;
     case WGL_FLOAT_COMPONENTS_NV:
-    case WGL_BIND_TO_TEXTURE_RGB_ARB:
-    case WGL_BIND_TO_TEXTURE_RGBA_ARB:
     case WGL_BIND_TO_TEXTURE_RECTANGLE_FLOAT_R_NV:
     case WGL_BIND_TO_TEXTURE_RECTANGLE_FLOAT_RG_NV:
     case WGL_BIND_TO_TEXTURE_RECTANGLE_FLOAT_RGB_NV:

@@ -24,6 +24,7 @@ struct Format {
     bool double_buffer = false;
     bool is_float = false;
     bool accelerated = false;
+    bool bind_rgb = false, bind_rgba = false;  // a pbuffer of it can be bound as such a texture
     int red = 0, green = 0, blue = 0, alpha = 0, colour = 0;
     int depth = 0, stencil = 0, samples = 0, sample_buffers = 0;
 };
@@ -79,6 +80,11 @@ struct plat_gl_pbuffer {
     int format = 0;
     EGLSurface surface = EGL_NO_SURFACE;  // owned
     plat_gl_device *dc = nullptr;  // its device, until released
+    // What binding it as a texture gives: WGL_NO_TEXTURE_ARB when it was made without.
+    int texture_format = WGL_NO_TEXTURE_ARB;
+    int texture_target = WGL_NO_TEXTURE_ARB;
+    bool bound = false;  // bound as a texture, not yet released
+    std::vector<unsigned char> pixels;  // kept between bindings
 };
 
 struct plat_gl_device {
@@ -119,5 +125,47 @@ void current_forget_device(plat_gl_device *dc);
 void window_set_format(unsigned long xwindow, int format);
 // Forgets the cached GL version and extensions of an EGL context that goes away.
 void proc_forget_context(EGLContext egl);
+
+// Runs fn with the device's surface current on this thread: as it is, or through the context
+// last current on it, putting back what was current afterwards. False (with the last error set)
+// when the device has no context to draw through.
+template <typename F> BOOL with_device_current(plat_gl_device *dc, F fn);
+// Reads w x h pixels from (0, 0) of the current read buffer, packed tightly, whatever the
+// context's pack state and pack buffer; both are put back.
+void read_pixels(int w, int h, unsigned format, unsigned type, void *out);
+
+// For its lifetime, the current context packs (or unpacks) pixels tightly from client memory:
+// alignment 1, no row length, no skips, no pixel buffer bound. What was set comes back.
+class TightPixels {
+public:
+    explicit TightPixels(bool pack);
+    ~TightPixels();
+    TightPixels(const TightPixels &) = delete;
+    TightPixels &operator=(const TightPixels &) = delete;
+
+private:
+    bool pack_;
+    int align_ = 4, row_length_ = 0, skip_rows_ = 0, skip_pixels_ = 0, buffer_ = 0;
+};
+
+}  // namespace plat::gl
+
+namespace plat::gl {
+
+template <typename F> BOOL with_device_current(plat_gl_device *dc, F fn) {
+    const EGLDisplay egl = display().egl;
+    if (dc->surface != EGL_NO_SURFACE && eglGetCurrentSurface(EGL_DRAW) == dc->surface) return fn();
+    plat_gl_context *rc = dc->last_context;
+    if (!rc || !contexts().has(rc) || rc->egl == EGL_NO_CONTEXT || dc->surface == EGL_NO_SURFACE)
+        return fail(kErrorInvalidHandle, FALSE);
+    const EGLContext was = eglGetCurrentContext();
+    const EGLSurface draw = eglGetCurrentSurface(EGL_DRAW);
+    const EGLSurface read = eglGetCurrentSurface(EGL_READ);
+    eglBindAPI(EGL_OPENGL_API);
+    if (!eglMakeCurrent(egl, dc->surface, dc->surface, rc->egl)) return fail(kErrorInvalidHandle, FALSE);
+    const BOOL ok = fn();
+    eglMakeCurrent(egl, draw, read, was);
+    return ok;
+}
 
 }  // namespace plat::gl

@@ -25,16 +25,25 @@ bool hook_allows(int format, int width, int height) {
     return !hook || hook(format, width, height);
 }
 
-// The attribute list as EGL's; false for an attribute the layer does not take.
-bool read_attributes(const int *attribs, bool *largest) {
-    *largest = false;
+// What the attribute list asks for; false for an attribute or value the layer does not take.
+struct Asked {
+    bool largest = false;
+    int texture_format = WGL_NO_TEXTURE_ARB;
+    int texture_target = WGL_NO_TEXTURE_ARB;
+};
+
+bool read_attributes(const int *attribs, Asked *asked) {
     for (const int *a = attribs; a && a[0]; a += 2) {
         switch (a[0]) {
-        case WGL_PBUFFER_LARGEST_ARB: *largest = a[1] != 0; break;
-        // No render to texture: only "no texture" can be asked for.
+        case WGL_PBUFFER_LARGEST_ARB: asked->largest = a[1] != 0; break;
         case WGL_TEXTURE_FORMAT_ARB:
+            if (a[1] != WGL_NO_TEXTURE_ARB && a[1] != WGL_TEXTURE_RGB_ARB && a[1] != WGL_TEXTURE_RGBA_ARB) return false;
+            asked->texture_format = a[1];
+            break;
+        // Pbuffers bind to 2-D textures only, without mipmaps.
         case WGL_TEXTURE_TARGET_ARB:
-            if (a[1] != WGL_NO_TEXTURE_ARB) return false;
+            if (a[1] != WGL_NO_TEXTURE_ARB && a[1] != WGL_TEXTURE_2D_ARB) return false;
+            asked->texture_target = a[1];
             break;
         case WGL_MIPMAP_TEXTURE_ARB:
             if (a[1] != 0) return false;
@@ -42,7 +51,16 @@ bool read_attributes(const int *attribs, bool *largest) {
         default: return false;
         }
     }
-    return true;
+    // A texture needs both its format and its target, and a pixel format that binds as it.
+    return (asked->texture_format == WGL_NO_TEXTURE_ARB) == (asked->texture_target == WGL_NO_TEXTURE_ARB);
+}
+
+bool binds_as(const gl::Format &f, int texture_format) {
+    switch (texture_format) {
+    case WGL_TEXTURE_RGB_ARB: return f.bind_rgb;
+    case WGL_TEXTURE_RGBA_ARB: return f.bind_rgba;
+    default: return true;
+    }
 }
 
 void release_device(plat_gl_pbuffer *pb) {
@@ -61,10 +79,11 @@ HPBUFFERARB wglCreatePbufferARB(HDC dc, int format, int width, int height, const
     if (!devices().has(dc)) return fail(kErrorInvalidHandle, static_cast<HPBUFFERARB>(nullptr));
     const gl::Format *f = gl::format(format);
     if (!f) return nullptr;
-    if (!f->pbuffer || f->is_float) return fail(kErrorInvalidPixelFormat, static_cast<HPBUFFERARB>(nullptr));
-    bool largest = false;
-    if (width <= 0 || height <= 0 || !read_attributes(attribs, &largest))
+    if (!f->pbuffer) return fail(kErrorInvalidPixelFormat, static_cast<HPBUFFERARB>(nullptr));
+    Asked asked;
+    if (width <= 0 || height <= 0 || !read_attributes(attribs, &asked) || !binds_as(*f, asked.texture_format))
         return fail(kErrorInvalidData, static_cast<HPBUFFERARB>(nullptr));
+    const bool largest = asked.largest;
     // The driver takes any size; the configuration's limits decide, as the largest pbuffer's.
     const EGLDisplay egl = gl::display().egl;
     EGLint max_width = 0, max_height = 0;
@@ -83,6 +102,8 @@ HPBUFFERARB wglCreatePbufferARB(HDC dc, int format, int width, int height, const
     auto *pb = new plat_gl_pbuffer;
     pb->format = format;
     pb->surface = surface;
+    pb->texture_format = asked.texture_format;
+    pb->texture_target = asked.texture_target;
     pbuffers().add(pb);
     return pb;
 }
@@ -130,8 +151,8 @@ BOOL wglQueryPbufferARB(HPBUFFERARB pb, int attribute, int *value) {
         if (!eglQuerySurface(egl, pb->surface, EGL_HEIGHT, &v)) return fail(kErrorInvalidHandle, FALSE);
         break;
     case WGL_PBUFFER_LOST_ARB: v = 0; break;
-    case WGL_TEXTURE_FORMAT_ARB:
-    case WGL_TEXTURE_TARGET_ARB: v = WGL_NO_TEXTURE_ARB; break;
+    case WGL_TEXTURE_FORMAT_ARB: v = pb->texture_format; break;
+    case WGL_TEXTURE_TARGET_ARB: v = pb->texture_target; break;
     case WGL_MIPMAP_TEXTURE_ARB: v = 0; break;
     default: return fail(kErrorInvalidData, FALSE);
     }

@@ -83,10 +83,43 @@ const GlCommand *find_command(const char *name) {
 
 template <typename F> PROC as_proc(F f) { return reinterpret_cast<PROC>(f); }
 
-// The layer's own wgl extensions and their entry points.
-const char kWglExtensions[] = "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_EXT_swap_control";
+// What the display's pixel formats offer pbuffers.
+struct PbufferOffer {
+    bool float_pixels = false;
+    bool render_texture = false;
+};
+
+const PbufferOffer &pbuffer_offer() {
+    static const PbufferOffer offer = [] {
+        PbufferOffer o;
+        for (const gl::Format &f : gl::display().formats) {
+            if (!f.pbuffer) continue;
+            o.float_pixels = o.float_pixels || f.is_float;
+            o.render_texture = o.render_texture || f.bind_rgb || f.bind_rgba;
+        }
+        return o;
+    }();
+    return offer;
+}
+
+// The layer's own wgl extensions. A float pixel format is of the ARB pixel type, which is the
+// ATI one too.
+const std::string &wgl_extensions() {
+    static const std::string text = [] {
+        const PbufferOffer &o = pbuffer_offer();
+        std::string t = "WGL_ARB_extensions_string WGL_ARB_pixel_format";
+        if (o.float_pixels) t += " WGL_ARB_pixel_format_float WGL_ATI_pixel_format_float";
+        t += " WGL_ARB_pbuffer";
+        if (o.render_texture) t += " WGL_ARB_render_texture";
+        return t + " WGL_EXT_swap_control";
+    }();
+    return text;
+}
 
 PROC wgl_entry(const char *name) {
+    if (!pbuffer_offer().render_texture &&
+        (std::strcmp(name, "wglBindTexImageARB") == 0 || std::strcmp(name, "wglReleaseTexImageARB") == 0))
+        return nullptr;
     static const std::map<std::string, PROC> entries = {
         {"wglGetExtensionsStringARB", as_proc(&wglGetExtensionsStringARB)},
         {"wglChoosePixelFormatARB", as_proc(&wglChoosePixelFormatARB)},
@@ -99,6 +132,8 @@ PROC wgl_entry(const char *name) {
         {"wglReleasePbufferDCARB", as_proc(&wglReleasePbufferDCARB)},
         {"wglDestroyPbufferARB", as_proc(&wglDestroyPbufferARB)},
         {"wglQueryPbufferARB", as_proc(&wglQueryPbufferARB)},
+        {"wglBindTexImageARB", as_proc(&wglBindTexImageARB)},
+        {"wglReleaseTexImageARB", as_proc(&wglReleaseTexImageARB)},
     };
     auto it = entries.find(name);
     return it == entries.end() ? nullptr : it->second;
@@ -132,7 +167,7 @@ PROC wglGetProcAddress(const char *name) {
     return reinterpret_cast<PROC>(eglGetProcAddress(name));
 }
 
-const char *wglGetExtensionsStringARB(HDC) { return kWglExtensions; }
+const char *wglGetExtensionsStringARB(HDC) { return wgl_extensions().c_str(); }
 
 void gl_set_proc_resolver(std::function<void *(const char *name)> resolver) {
     std::lock_guard<std::mutex> lock(g_mutex);

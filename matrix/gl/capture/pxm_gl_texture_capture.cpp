@@ -103,8 +103,8 @@ long pxm_gl_texture_setup_capture(t_pxm_gl_texture *x, long mode) {
     x->width = w;
     x->height = h;
     x->depth = 1;
-    const auto asked = static_cast<int32_t>(mode);
-    if (!(r->mode == pxm_gl_readback_mode(asked) && r->width == w && r->height == h &&
+    const int32_t asked = pxm_gl_readback_mode(static_cast<int32_t>(mode), x);
+    if (!(r->mode == asked && r->width == w && r->height == h &&
           r->depthbits == x->capture_depthbits)) {
         if (x->capture_depthbits != 0) x->capture_depthbits = s->depthbits;
         // The mode asked for, else a framebuffer object, else a pbuffer, with the context's buffers.
@@ -145,6 +145,10 @@ long pxm_gl_texture_setup_capture(t_pxm_gl_texture *x, long mode) {
         error("pxm.gl.texture: error attaching texture to readback mechanism for capture!");
         return err;
     }
+    // A pbuffer bound as the texture may have made it a square power of two: the drawing takes
+    // the size of what it draws into.
+    r->width = x->width;
+    r->height = x->height;
     x->needs_create = x->dirty = 0;
     pxm_gl_report_error("pxm.gl.texture: error setting up readback mechanism for capture");
     return PXM_ERR_NONE;
@@ -157,7 +161,7 @@ long pxm_gl_texture_begin_capture(t_pxm_gl_texture *x, long ac, t_atom *av) {
     // A mode no readback has binds nothing.
     if (mode < 1 || mode > 3) return PXM_ERR_INVALID_PTR;
     // A texture a "pxm_gl_fbo" attached draws into that object's framebuffer.
-    mode = x->capture_fbo ? 1 : pxm_gl_readback_mode(static_cast<int32_t>(mode));
+    mode = x->capture_fbo ? 1 : pxm_gl_readback_mode(static_cast<int32_t>(mode), x);
     if (!x->readback) x->readback = reinterpret_cast<t_object *>(pxm_gl_readback_new());
     t_pxm_gl_readback *r = readback_of(x);
     if (!r) return PXM_ERR_INVALID_PTR;

@@ -38,8 +38,10 @@ t_pxm_gl_readback *pxm_gl_readback_new();
 void pxm_gl_readback_free(t_pxm_gl_readback *x);
 
 // The mode a readback works in for a mode asked for: 2 (the pbuffer bound as the texture) is 3
-// (copied into it) where the current context cannot bind pbuffers as textures.
-int32_t pxm_gl_readback_mode(int32_t mode);
+// (copied into it) where the current context cannot bind pbuffers as textures; with a texture,
+// a pbuffer mode is 1 (a framebuffer object) where no pbuffer holds the texture's float cells
+// and the context has framebuffer objects.
+int32_t pxm_gl_readback_mode(int32_t mode, t_pxm_gl_texture *texture);
 // Makes the offscreen target (same parameters: nothing to do). 0, 'INVP' or 'EROR' after a message.
 long pxm_gl_readback_create(t_pxm_gl_readback *x, int32_t depthbits, int32_t stencilbits, int32_t mode,
                             int32_t width, int32_t height);

@@ -126,22 +126,69 @@ bool context_accelerated() {
            value == WGL_FULL_ACCELERATION_ARB;
 }
 
-// The pixel-format request of the texture's pbuffer. Without float pbuffers the pixels are fixed
-// point, 8 bits a channel: the drawing is copied into the float texture all the same.
-long pbuffer_request(const t_pxm_gl_readback *x, t_pxm_gl_texture *tex, const t_pxm_gl_support *s,
-                     t_pxm_gl_pixelformat *request) {
+// Whether the texture's cells are floats, of half or full precision.
+bool float_cells(const t_pxm_gl_texture *tex) {
+    t_symbol *type = tex->type;
+    if (type == gensym("auto")) type = tex->cache ? tex->cache->info.type : _pxm_sym_char;
+    for (const char *w : {"half", "float16", "float", "float32"})
+        if (type == gensym(w)) return true;
+    return false;
+}
+
+// The pixel-format request of the texture's pbuffer, in the readback mode (2 asks for a pixel
+// format that binds as a texture where the context can bind pbuffers). Float cells ask for float
+// pixels where pbuffers have them; without, the pixels are fixed point, 8 bits a channel, and the
+// drawing is copied into the float texture all the same.
+long pbuffer_request(int32_t mode, int32_t depthbits, int32_t stencilbits, t_pxm_gl_texture *tex,
+                     const t_pxm_gl_support *s, t_pxm_gl_pixelformat *request) {
     if (const long err = pxm_gl_texture_choose_pixelformat(tex, request)) return err;
     request->kind = 2;
-    request->depthbits = x->depthbits;
-    request->stencilbits = x->stencilbits;
+    request->depthbits = depthbits;
+    request->stencilbits = stencilbits;
     request->doublebuffer = 0;
     request->accelerated = context_accelerated() ? 1 : 0;
-    if (!s->floatpbuffer) {
+    if (mode == 2 && s->rendertexture) request->options |= 0x40;
+    if (s->floatpbuffer && float_cells(tex)) {
+        request->floatpixels = 1;
+    } else if (!s->floatpbuffer) {
         request->floatpixels = 0;
         for (int32_t *c : {&request->redbits, &request->greenbits, &request->bluebits, &request->alphabits})
             if (*c > 8) *c = 8;
     }
     return PXM_ERR_NONE;
+}
+
+// Whether a pbuffer can hold the texture's cells as they are: float cells need a pbuffer pixel
+// format of floats as wide as theirs.
+bool pbuffer_holds(int32_t mode, t_pxm_gl_texture *tex, const t_pxm_gl_support *s) {
+    if (!float_cells(tex)) return true;
+    if (!s->floatpbuffer) return false;
+    const t_pxm_gl_context *c = pxm_gl_get_context();
+    t_pxm_gl_pixelformat *request = pxm_gl_pixelformat_new();
+    if (!c || !request) {
+        pxm_gl_pixelformat_free(request);
+        return false;
+    }
+    // The request follows the data type the texture's cells will have, which a changed type
+    // has not given it yet.
+    t_symbol *type = tex->type;
+    if (type == gensym("auto")) type = tex->cache ? tex->cache->info.type : _pxm_sym_char;
+    TextureFormat f{tex->glformat, tex->gldatatype, tex->glinternal};
+    const int32_t datatype = tex->gldatatype;
+    if (pxm_gl_texture_choose_internal_format(type, tex->colormode, tex->mode, tex->format_flags, &f) == PXM_ERR_NONE)
+        tex->gldatatype = f.gldatatype;
+    int32_t *list = nullptr;
+    int found = 0;
+    UINT count = 0;
+    const long made = pbuffer_request(mode, 0, 0, tex, s, request);
+    tex->gldatatype = datatype;
+    if (made == PXM_ERR_NONE && pxm_gl_pixelformat_create_attributes(request, &list, nullptr) == 0) {
+        static const FLOAT no_floats[2] = {0.f, 0.f};
+        if (!_pxm_gl_get_proctable()->wglChoosePixelFormatARB(c->dc, list, no_floats, 1, &found, &count)) count = 0;
+        sysmem_freeptr(list);
+    }
+    pxm_gl_pixelformat_free(request);
+    return count >= 1 && found > 0;
 }
 
 // The pbuffer for the texture, with the texture's size and formats; nothing to do when the
@@ -167,10 +214,9 @@ long attach_pbuffer(t_pxm_gl_readback *x, t_pxm_gl_texture *tex) {
     tex->glinternal = f.glinternal;
     t_pxm_gl_pixelformat *request = pxm_gl_pixelformat_new();
     if (!request) return PXM_ERR_INVALID_PTR;
-    long err = pbuffer_request(x, tex, s, request);
+    long err = pbuffer_request(x->mode, x->depthbits, x->stencilbits, tex, s, request);
     int32_t target = kRectangle, mode = kPbufferCopyToTexture, buffer = -1;
     if (x->mode == 2 && s->rendertexture) {
-        request->options |= 0x40;
         mode = kPbufferRenderToTexture;
         buffer = WGL_FRONT_LEFT_ARB;
         if (!(tex->rectangle && s->rendertexturerectangle)) target = GL_TEXTURE_2D;
@@ -262,9 +308,14 @@ void pxm_gl_readback_destroy(t_pxm_gl_readback *x) {
     forget(x);
 }
 
-int32_t pxm_gl_readback_mode(int32_t mode) {
+int32_t pxm_gl_readback_mode(int32_t mode, t_pxm_gl_texture *tex) {
     const t_pxm_gl_support *s = pxm_gl_get_support();
-    return mode == 2 && !(s && s->valid && s->rendertexture) ? 3 : mode;
+    const bool valid = s && s->valid;
+    if (mode == 2 && !(valid && s->rendertexture)) mode = 3;
+    // A pbuffer that would clamp or narrow the texture's floats is no target where a framebuffer
+    // object holds them as they are.
+    if ((mode == 2 || mode == 3) && tex && valid && s->framebufferobject && !pbuffer_holds(mode, tex, s)) return 1;
+    return mode;
 }
 
 long pxm_gl_readback_create(t_pxm_gl_readback *x, int32_t depthbits, int32_t stencilbits, int32_t mode,
@@ -276,7 +327,7 @@ long pxm_gl_readback_create(t_pxm_gl_readback *x, int32_t depthbits, int32_t ste
     }
     const bool pbuffer = mode != 1;
     if (const long err = target_support(pbuffer)) return err;
-    mode = pxm_gl_readback_mode(mode);
+    mode = pxm_gl_readback_mode(mode, nullptr);
     if ((pbuffer ? x->pbuffer != nullptr : x->fbo != nullptr) && x->mode == mode && x->width == width &&
         x->height == height && x->depthbits == depthbits && x->stencilbits == stencilbits)
         return PXM_ERR_NONE;

@@ -78,11 +78,12 @@ template <typename T> void grid_normals_to_strips(const Grid<T> &g, const Vec3<T
     }
 }
 
-t_pxm_gl_cache *working_cache(t_pxm_gl_mesh *x, int64_t elements, int32_t datatype, const char *what) {
+// A working cache, or null after posting the refusal given.
+t_pxm_gl_cache *working_cache(t_pxm_gl_mesh *x, int64_t elements, int32_t datatype, const char *refusal) {
     t_pxm_gl_cache *c = pxm_gl_cache_new(static_cast<long>(elements), 3, datatype);
     if (c && c->data) return c;
     if (c) pxm_freebytes(c, sizeof *c);
-    pxm_object_error(x, "pxm.gl.mesh: unable to generate grid %s normals: out of memory!", what);
+    pxm_object_error(x, "%s", refusal);
     return nullptr;
 }
 
@@ -101,9 +102,11 @@ t_pxm_result grid_normals(t_pxm_gl_mesh *x, const pxm_matrix_info &info, const c
               info.dimcount > 1 ? info.dimstride[1] : 0,
               info.planecount};
     const int32_t datatype = n->datatype;
-    t_pxm_gl_cache *facets = working_cache(x, g.dim0 * g.dim1, datatype, "facet");
+    t_pxm_gl_cache *facets = working_cache(x, g.dim0 * g.dim1, datatype,
+                                           "pxm.gl.mesh: unable to generate grid facet normals: out of memory!");
     if (!facets) return PXM_ERR_GENERIC;
-    t_pxm_gl_cache *normals = working_cache(x, g.dim0 * g.dim1, datatype, "vertex");
+    t_pxm_gl_cache *normals = working_cache(x, g.dim0 * g.dim1, datatype,
+                                            "pxm.gl.mesh: unable to generate grid vertex normals: out of memory!");
     if (!normals) {
         release(facets);
         return PXM_ERR_GENERIC;

@@ -1,7 +1,11 @@
 // The texture elements of a description: textures the shader makes from image files (and owns),
 // or registered textures it uses by name, one per texture unit.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <vector>
+
+#include <strings.h>
 
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/pxm_gl_texture_upload.h"
@@ -73,6 +77,16 @@ void set_lists(void *tex, t_pxm_xml_element *e) {
     }
 }
 
+// Whether a file name is an address ("scheme://...", or any "file:" name) rather than a local
+// file: the movie reader would fetch such a picture over the network.
+bool names_address(const char *file) {
+    if (strncasecmp(file, "file:", 5) == 0) return true;
+    const char *p = file;
+    if (!std::isalpha(static_cast<unsigned char>(*p))) return false;
+    while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '+' || *p == '-' || *p == '.') ++p;
+    return std::strncmp(p, "://", 3) == 0;
+}
+
 // A texture the shader makes for its destination from the element's image file.
 t_pxm_result made_texture(t_pxm_gl_shader *x, t_pxm_xml_element *e, long unit, t_symbol *file) {
     t_symbol *dest = pxm_attr_getsym(x, gensym("drawto"));
@@ -89,7 +103,8 @@ t_pxm_result made_texture(t_pxm_gl_shader *x, t_pxm_xml_element *e, long unit, t
     if (tex) ++x->texturecount;
     t_atom a;
     atom_setsym(&a, file);
-    if (!tex || pxm_gl_texture_read(tex, 1, &a) != 0) {
+    // A description names local files only.
+    if (!tex || names_address(file->name) || pxm_gl_texture_read(tex, 1, &a) != 0) {
         error("pxm.gl.shader: unable to load internal texture: %s", file->name);
     } else {
         set_numbers(tex, e);

@@ -10,6 +10,7 @@
 
 #include "matrix/gl/shader/cg/pxm_gl_shader_cg.h"
 #include "matrix/gl/shader/pxm_gl_shader_glsl.h"
+#include "matrix/gl/shader/pxm_gl_shader_glsl_macros.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_gl_proctable.h"
 #include "pxm_gl_support.h"
@@ -47,6 +48,13 @@ void delete_linked(t_pxm_gl_shader *x) {
 
 const char *name_of(const t_symbol *s) { return s && s->name ? s->name : "<null>"; }
 
+// The file a program's text came from: its own, else the description it is written in.
+const char *file_of(const t_pxm_gl_shader *x, const t_pxm_gl_shader_program *p) {
+    for (const t_symbol *f : {p->file, x->file})
+        if (f && f->name && f->name[0] && f != shader_syms().none) return f->name;
+    return "<null>";
+}
+
 }  // namespace
 
 t_pxm_result pxm_gl_shader_glsl_compile(t_pxm_gl_shader *x) {
@@ -59,6 +67,16 @@ t_pxm_result pxm_gl_shader_glsl_compile(t_pxm_gl_shader *x) {
         if (!p) break;
         const GLenum type = shader_type(p);
         if (!type) continue;
+        // The driver's preprocessor would grow a text of nested macros without end, on this
+        // thread: such a text never reaches it.
+        if (p->source && p->sourcelength > 0 &&
+            !pxm_gl_shader_glsl_expansion_fits(*p->source, static_cast<size_t>(p->sourcelength))) {
+            pxm_object_error(x, "pxm.gl.shader: GLSL program %s in %s: its macros expand past %ld tokens", name_of(p->name),
+                             file_of(x, p), static_cast<long>(kGlslMostExpandedTokens));
+            pxm_gl_shader_glsl_delete(x);
+            pxm_object_error(x, "pxm.gl.shader: GLSL program failed to compile.");
+            return PXM_ERR_GENERIC;
+        }
         const GLhandleARB object = _pxm_gl_get_proctable()->glCreateShaderObjectARB(type);
         if (!object) {
             pxm_object_error(x, "pxm.gl.shader: unable to create GLSL shader object");

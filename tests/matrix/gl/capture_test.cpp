@@ -43,13 +43,17 @@ TEST_F(Capture, EachModeCapturesThroughItsTarget) {
         const char *word;
         int32_t asked;  // 0: none given
         int32_t mode;   // the readback's
+        int32_t height;  // binding the pbuffer itself takes a square power of two
     };
-    // Without render to texture, "rtt" copies as "ctt" does.
-    for (const Case &c : {Case{"fbo", 0, 1}, Case{"rtt", 0, 3}, Case{"ctt", 0, 3}, Case{"ctt", 1, 1}, Case{"fbo", 2, 3},
-                          Case{"fbo", 3, 3}}) {
+    for (const Case &c : {Case{"fbo", 0, 1, 48}, Case{"rtt", 0, 2, 64}, Case{"ctt", 0, 3, 48}, Case{"ctt", 1, 1, 48},
+                          Case{"fbo", 2, 2, 64}, Case{"fbo", 3, 3, 48}}) {
         SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.asked));
         pxm::settings().glreadback.store(gensym(c.word));
         pxm::gl::pxm_gl_texture_release_readback(tex_);
+        // Binding the pbuffer itself made the texture square.
+        pxm_attr_setlong(tex_, gensym("rectangle"), 1);
+        t_atom_long dim[2] = {64, 48};
+        pxm_attr_setlong_array(tex_, gensym("dim"), 2, dim);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         const GLint mv = integer(GL_MODELVIEW_STACK_DEPTH), pj = integer(GL_PROJECTION_STACK_DEPTH);
@@ -74,7 +78,8 @@ TEST_F(Capture, EachModeCapturesThroughItsTarget) {
         EXPECT_EQ(std::vector<GLint>(after, after + 4), std::vector<GLint>(viewport, viewport + 4));
         EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), mv);
         EXPECT_EQ(integer(GL_PROJECTION_STACK_DEPTH), pj);
-        expect_halves(64, 48);
+        if (c.mode == 2) EXPECT_EQ(readback()->pbuffer->mode, pxm::gl::kPbufferRenderToTexture);
+        expect_halves(64, c.height);
     }
 }
 
@@ -94,7 +99,10 @@ TEST_F(Capture, SizesFollowDimAndPowersOfTwoWithoutRectangles) {
         SCOPED_TRACE(word);
         pxm::settings().glreadback.store(gensym(word));
         pxm::gl::pxm_gl_texture_release_readback(tex_);
+        // Binding the pbuffer itself made the texture square.
         pxm_attr_setlong(tex_, gensym("rectangle"), 1);
+        t_atom_long dim[2] = {64, 48};
+        pxm_attr_setlong_array(tex_, gensym("dim"), 2, dim);
         t_atom_long first[2] = {64, 48};
         pxm_attr_setlong_array(tex_, gensym("dim"), 2, first);
         draw();
@@ -183,11 +191,11 @@ TEST_F(Capture, AContextWithoutFramebuffersCapturesThroughAPbuffer) {
     const std::string no_fbo = "pxm.gl.readback: error initializing framebuffer: framebuffer objects not supported!";
     EXPECT_EQ(posts, (std::vector<std::string>{no_fbo, no_fbo}));
     ASSERT_EQ(err, 0);
-    EXPECT_EQ(readback()->mode, 3);
+    EXPECT_EQ(readback()->mode, 2) << "the pbuffer bound as the texture";
     draw_halves(ob_);
     pxm::gl::pxm_gl_texture_end_capture(tex_, 0, nullptr);
     s->framebufferobject = 1;
-    expect_halves(64, 48);
+    expect_halves(64, 64);
 
     // Neither: refused with the reasons, nothing bound.
     pxm::gl::pxm_gl_texture_release_readback(tex_);

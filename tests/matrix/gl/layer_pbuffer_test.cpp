@@ -1,5 +1,5 @@
-// Pbuffers of the wgl-shaped layer: made on fixed-point pixel formats, sized as asked or as
-// large as fits, drawn through contexts on their devices (also sharing with another context),
+// Pbuffers of the wgl-shaped layer: made on pixel formats that draw to pbuffers, sized as asked
+// or as large as fits, drawn through contexts on their devices (also sharing with another context),
 // queried, released and destroyed; what they cannot be asked for is refused.
 #include <GL/gl.h>
 
@@ -113,8 +113,12 @@ TEST(GlLayerPbuffer, WhatCannotBeMadeIsRefused) {
     LayerContext c;
     ASSERT_TRUE(c.ok());
     const int format = pbuffer_format(c.dc);
-    EXPECT_EQ(pbuffer_format(c.dc, true), 0) << "float formats do not draw to pbuffers";
+    // A texture format without its target, or a texture the layer cannot bind as.
     const int rgba_texture[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, 0, 0};
+    const int line_texture[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB,
+                                WGL_TEXTURE_1D_ARB, 0, 0};
+    const int mipmapped[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB,
+                             WGL_TEXTURE_2D_ARB, WGL_MIPMAP_TEXTURE_ARB, 1, 0, 0};
     const int no_texture[] = {WGL_TEXTURE_FORMAT_ARB, WGL_NO_TEXTURE_ARB, WGL_PBUFFER_LARGEST_ARB, 0, 0, 0};
     const int unknown[] = {0x7777, 1, 0, 0};
     const struct {
@@ -128,6 +132,8 @@ TEST(GlLayerPbuffer, WhatCannotBeMadeIsRefused) {
         {c.dc, format, 0, 8, nullptr, plat::kErrorInvalidData},
         {c.dc, format, 8, -1, nullptr, plat::kErrorInvalidData},
         {c.dc, format, 8, 8, rgba_texture, plat::kErrorInvalidData},
+        {c.dc, format, 8, 8, line_texture, plat::kErrorInvalidData},
+        {c.dc, format, 8, 8, mipmapped, plat::kErrorInvalidData},
         {c.dc, format, 8, 8, unknown, plat::kErrorInvalidData},
     };
     for (const auto &k : cases) {

@@ -67,11 +67,13 @@ TEST(GlLayer, EntryPointsResolveByVersionAndExtension) {
         {"wglSwapIntervalEXT", true},
         {"wglCreatePbufferARB", true},
         {"wglQueryPbufferARB", true},
-        {"wglBindTexImageARB", false},         // no render to texture
+        {"wglBindTexImageARB", true},          // render to texture
+        {"wglReleaseTexImageARB", true},
     };
     for (const auto &k : cases) EXPECT_EQ(plat::wglGetProcAddress(k.name) != nullptr, k.found) << k.name;
     EXPECT_STREQ(plat::wglGetExtensionsStringARB(c.dc),
-                 "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pbuffer WGL_EXT_swap_control");
+                 "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pixel_format_float "
+                 "WGL_ATI_pixel_format_float WGL_ARB_pbuffer WGL_ARB_render_texture WGL_EXT_swap_control");
 }
 
 TEST(GlLayer, AnOutsideContextIsNotTheLayersCurrentOne) {

@@ -269,6 +269,29 @@ TEST_F(ShaderDesc, AProgramThatFailsToCompileIsLoggedAndAFixedFileBinds) {
     EXPECT_EQ(bound, 0);
 }
 
+// Macros that nest into more text than the driver's preprocessor can handle are refused before the
+// driver sees them, naming the description; macros of ordinary size compile as before.
+TEST_F(ShaderDesc, AProgramWhoseMacrosExpandWithoutEndIsRefused) {
+    std::string nested = "\n#define A0 gain\n";
+    for (int i = 1; i <= 40; ++i) nested += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + "+A" + std::to_string(i - 1) + "\n";
+    write_shader_file("gl4b_nested.xml", description(nested + "gl_FragColor = tint * (A40);"));
+    ASSERT_EQ(read(x_, "gl4b_nested.xml"), 0);
+    t_pxm_result bound = 0;
+    const std::vector<std::string> posts = posts_of([&] { draw_with(x_, &bound); });
+    EXPECT_EQ(bound, PXM_ERR_GENERIC);
+    const std::string refused = "pxm.gl.shader: GLSL program fp in " + shader_folder() +
+                                "/gl4b_nested.xml: its macros expand past 16384 tokens";
+    const auto at = std::find(posts.begin(), posts.end(), refused);
+    ASSERT_NE(at, posts.end()) << ::testing::PrintToString(posts);
+    EXPECT_NE(std::find(at, posts.end(), "pxm.gl.shader: GLSL program failed to compile."), posts.end());
+    EXPECT_EQ(x_->built, 0);
+
+    write_shader_file("gl4b_nested.xml", description("\n#define HALF(x) ((x) * 0.5)\ngl_FragColor = tint * HALF(gain + gain);"));
+    ASSERT_EQ(read(x_, "gl4b_nested.xml"), 0);
+    EXPECT_TRUE(pixel_near(draw_with(x_, &bound), {64, 128, 191, 255}));
+    EXPECT_EQ(bound, 0);
+}
+
 // What each of read, dispose and free leaves current: the context current before it.
 TEST_F(ShaderDesc, TheContextCurrentBeforeIsCurrentAfter) {
     write_shader_file("gl4b_context.xml", description());

@@ -2,10 +2,17 @@
 // settings, binding and the destination's changes, the console dumps and the compiled-text cache.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "matrix/gl/shader/asm/pxm_gl_shader_asm.h"
@@ -123,6 +130,50 @@ TEST_F(ShaderObject, TexturesOnOneUnitReplaceEachOtherAndMadeOnesAreFreed) {
     EXPECT_TRUE(registered("gl4b_tex_other"));
     EXPECT_EQ(x_->texturecount, 0);
     pxm_object_free(other);
+}
+
+// A description's texture files are local files: an address is refused, and nothing is fetched.
+TEST_F(ShaderObject, ATextureFileThatIsAnAddressIsRefusedUnfetched) {
+    // A server on this machine that notes each connection and closes it at once.
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(server, 8), 0);
+    ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr *>(&at), &size), 0);
+    std::atomic<int> connections{0};
+    std::thread accepter([&] {
+        for (int c; (c = ::accept(server, nullptr, nullptr)) >= 0;) {
+            ++connections;
+            ::close(c);
+        }
+    });
+    const std::string host = "127.0.0.1:" + std::to_string(ntohs(at.sin_port));
+    const std::string picture = write_shader_file("gl4b_local_picture.png", "not a picture");
+    const std::vector<std::string> addresses = {"http://" + host + "/a.png", "HTTP://" + host + "/b.png",
+                                                "rtsp://" + host + "/c", "ftp://" + host + "/d.png",
+                                                "file://" + picture, "File:" + picture};
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        const std::string &file = addresses[i];
+        SCOPED_TRACE(file);
+        // A file of its own each time: an unchanged one is not read again.
+        const std::string description = "gl4b_address" + std::to_string(i) + ".xml";
+        write_shader_file(description, shader_with("<texture file=\"" + file + "\" name=\"gl4b_tex_far\"/>"));
+        t_pxm_result result = -1;
+        const std::vector<std::string> posts = posts_of([&] { result = read(x_, description.c_str()); });
+        EXPECT_EQ(result, 0) << "a refused texture never stops the read";
+        EXPECT_NE(std::find(posts.begin(), posts.end(), "pxm.gl.shader: unable to load internal texture: " + file),
+                  posts.end())
+            << ::testing::PrintToString(posts);
+        EXPECT_TRUE(registered("gl4b_tex_far")) << "the unit still has its texture, empty";
+    }
+    ::shutdown(server, SHUT_RDWR);
+    ::close(server);
+    accepter.join();
+    EXPECT_EQ(connections.load(), 0) << "no picture was fetched over the network";
 }
 
 TEST_F(ShaderObject, ATextureMadeForAUnitAndNamedThereAgainStaysTheShaders) {

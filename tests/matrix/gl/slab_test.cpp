@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "core/pxm_matrix_util.h"
+#include "matrix/core/pxm_settings.h"
+#include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture.h"
 #include "matrix/gl/slab/pxm_gl_slab.h"
 #include "ob3d_fixture.h"
@@ -356,6 +358,15 @@ void main() {
 }
 )";
 
+// Values outside 0..1 and between two 8-bit steps, the same at every pixel.
+const char *const kConstant = R"(uniform sampler2DRect tex0;
+varying vec2 texcoord0;
+void main() {
+    // The input is drawn from (its cells lie within 0..1) but adds nothing.
+    gl_FragColor = vec4(1.0 - 1.5, 0.25, 1.0 / 3.0, 1.0 + step(2.0, texture2DRect(tex0, texcoord0).a));
+}
+)";
+
 // A description with one vertex and one fragment program and the samplers (and "amount").
 std::string description(const char *fragment) {
     return std::string("<shader>\n"
@@ -450,7 +461,8 @@ protected:
         Slab::SetUp();
         dir_ = std::filesystem::temp_directory_path() / ("gl4_slab_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
-        for (auto [name, fragment] : {std::pair{"invert.xml", kInvert}, std::pair{"mix.xml", kMix}}) {
+        for (auto [name, fragment] : {std::pair{"invert.xml", kInvert}, std::pair{"mix.xml", kMix},
+                                        std::pair{"constant.xml", kConstant}}) {
             std::ofstream out(dir_ / name, std::ios::binary);
             out << description(fragment);
         }
@@ -555,6 +567,55 @@ TEST_F(ShadedSlab, TwoChainedSlabsGiveTheBytesOfTwoPasses) {
     EXPECT_EQ(texture_bytes(x_->outtexture), first);
     // A captured texture is not turned over when drawn.
     EXPECT_EQ(texture_bytes(second->outtexture), plain(kMix, {{first, false}, {b, true}}));
+}
+
+// Whether the GL layer has pbuffer pixel formats of floats at least that wide.
+bool float_pbuffers(HDC dc, int bits) {
+    const int list[] = {WGL_DRAW_TO_PBUFFER_ARB, 1, WGL_PIXEL_TYPE_ARB, WGL_TYPE_RGBA_FLOAT_ARB, WGL_RED_BITS_ARB, bits, 0, 0};
+    int format = 0;
+    UINT count = 0;
+    return plat::wglChoosePixelFormatARB(dc, list, nullptr, 1, &format, &count) && count > 0;
+}
+
+// The slab's output holds what its shader computed, in every readback mode, as far as its cells
+// hold it: floats outside 0..1 are not clamped, and each pixel keeps the precision of its type.
+TEST_F(ShadedSlab, TheOutputHoldsTheShadersValuesInEveryReadbackMode) {
+    t_symbol *const word = pxm::settings().glreadback.load();
+    struct Case {
+        const char *type;
+        float red, tolerance;
+        int float_bits;  // 0: fixed point
+    };
+    const Case types[] = {{"char", 0.f, 1.f / 255, 0}, {"float16", -0.5f, 1e-3f, 16}, {"float32", -0.5f, 1e-6f, 32}};
+    for (const Case &k : types) {
+        for (const char *mode : {"fbo", "rtt", "ctt"}) {
+            SCOPED_TRACE(std::string(k.type) + " " + mode);
+            pxm::settings().glreadback.store(gensym(mode));
+            t_pxm_gl_slab *s = another();
+            ASSERT_NE(s, nullptr);
+            pxm_attr_setsym(s, gensym("type"), gensym(k.type));
+            load(s, "constant.xml");
+            EXPECT_EQ(to(s, "pxm_matrix", {Slab::s("gl4_pix_a")}), 0);
+            std::vector<std::string> posts = gltest::posts_of([&] { render(); });
+            EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+            t_pxm_gl_texture *out = s->outtexture;
+            const auto *r = reinterpret_cast<const t_pxm_gl_readback *>(out->readback);
+            ASSERT_NE(r, nullptr);
+            // A pbuffer serves where it holds the cells; a framebuffer object where it does not.
+            const int32_t pbuffer_mode = mode[0] == 'r' ? 2 : 3;
+            const bool held = k.float_bits == 0 || float_pbuffers(dest_->context->record.dc, k.float_bits);
+            EXPECT_EQ(r->mode, mode[0] == 'f' || !held ? 1 : pbuffer_mode);
+
+            ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(out, 0, nullptr), 0);
+            std::vector<float> px(static_cast<size_t>(out->width) * static_cast<size_t>(out->height) * 4);
+            glGetTexImage(static_cast<GLenum>(out->gltarget), 0, GL_RGBA, GL_FLOAT, px.data());
+            pxm::gl::pxm_gl_texture_unbind(out, 0, nullptr);
+            const float want[4] = {k.red, 0.25f, 1.f / 3, 1.f};
+            for (size_t at : {size_t{0}, px.size() - 4})
+                for (size_t p = 0; p < 4; ++p) EXPECT_NEAR(px[at + p], want[p], k.tolerance) << at << " " << p;
+        }
+    }
+    pxm::settings().glreadback.store(word);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ const char *text_of(const t_pxm_gl_shader_program *p) {
 t_pxm_result load_failed(const t_pxm_gl_shader_program *p, GLint position, const char *family) {
     const auto *string = reinterpret_cast<const char *>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
     if (string) pxm_gl_shader_asm_error(string, text_of(p), p->sourcelength, position);
-    error("pxm.gl.shader: unable to load %s %s program", family, name_of(p->name));
+    if (std::strcmp(family, "NV") == 0) error("pxm.gl.shader: unable to load NV %s program", name_of(p->name));
+    else error("pxm.gl.shader: unable to load ARB %s program", name_of(p->name));
     return PXM_ERR_GENERIC;
 }
 
