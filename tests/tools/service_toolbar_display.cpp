@@ -55,6 +55,18 @@ PatcherFrameComponent *frame_of(t_object *patcher) {
     return v ? v->frame : nullptr;
 }
 
+// Opens a window (its patcher answered by `open`) and runs the loop until its frame shows, for
+// at most 10 s; null when it does not.
+PatcherFrameComponent *shown_frame(const std::function<t_object *()> &open, t_object **patcher) {
+    *patcher = open();
+    PatcherFrameComponent *frame = nullptr;
+    for (int i = 0; i < 500 && *patcher; ++i) {
+        if ((frame = frame_of(*patcher)) && frame->isShowing()) return frame;
+        settle(20);
+    }
+    return nullptr;
+}
+
 // The names of the toolbar's buttons, in order.
 std::vector<std::string> button_names(PatcherToolbarComponent *bar) {
     std::vector<std::string> names;
@@ -137,10 +149,8 @@ TEST(ServiceToolbarDisplay, AWindowAskingForAnEmptyToolbarIdShowsNone) {
     };
     for (const ServiceWindow &w : windows) {
         SCOPED_TRACE(w.name);
-        t_object *patcher = w.open();
-        ASSERT_NE(patcher, nullptr);
-        settle(150);
-        PatcherFrameComponent *frame = frame_of(patcher);
+        t_object *patcher = nullptr;
+        PatcherFrameComponent *frame = shown_frame(w.open, &patcher);
         ASSERT_NE(frame, nullptr);
         EXPECT_FALSE(frame->isToolbarVisible());
         t_object *view = object_attr_getobj(patcher, gensym("firstview"));
@@ -182,7 +192,6 @@ TEST(ServiceToolbarDisplay, EveryButtonOfTheDocumentInspectorAndConsoleToolbarsD
     t_object *document = rux::service_patcher_new("@defrect 100 100 300 200 @title icons");
     ASSERT_NE(document, nullptr);
     object_method(document, gensym("vis"));
-    settle();
     struct Shown {
         const char *name;
         std::function<t_object *()> open;  // answers the window's patcher
@@ -208,10 +217,8 @@ TEST(ServiceToolbarDisplay, EveryButtonOfTheDocumentInspectorAndConsoleToolbarsD
     };
     for (const Shown &w : windows) {
         SCOPED_TRACE(w.name);
-        t_object *patcher = w.open();
-        ASSERT_NE(patcher, nullptr);
-        settle(150);
-        PatcherFrameComponent *frame = frame_of(patcher);
+        t_object *patcher = nullptr;
+        PatcherFrameComponent *frame = shown_frame(w.open, &patcher);
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(frame->isToolbarVisible());
         PatcherToolbarComponent *bar = frame->getToolbar();
@@ -242,7 +249,7 @@ TEST(ServiceToolbarDisplay, EveryButtonOfTheDocumentInspectorAndConsoleToolbarsD
     ASSERT_NE(clear, nullptr);
     ASSERT_TRUE(clear->isEnabled());
     clear->triggerClick();
-    settle();
+    for (int i = 0; i < 500 && rux::ruxviewer_rowcount(rux::ruxviewer_get()) != 0; ++i) settle(20);
     EXPECT_EQ(rux::ruxviewer_rowcount(rux::ruxviewer_get()), 0);
     rux::jruxwindow_release();
     rux::ruxapplication_resetquit();
