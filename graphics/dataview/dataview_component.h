@@ -138,8 +138,11 @@ public:
     virtual void cellMouseEnter(int row, int columnId, const juce::MouseEvent &e);
     virtual void cellMouseExit(int row, int columnId, const juce::MouseEvent &e);
     virtual void cellMouseMove(int row, int columnId, const juce::MouseEvent &e);
-    // Added: the area below the last row, in content coordinates of the table.
+    // Added: the area below the last row, in content coordinates of the table; a list without
+    // rows shows the client's word for that on its first rows.
     virtual void paintEmptyArea(juce::Graphics &g, int scrollX, int width, int height);
+    // What the client says a list without rows holds ("getemptytext"), or nothing.
+    juce::String getEmptyText() const;
 
     // Container and header.
     void componentMovedOrResized(juce::Component &c, bool moved, bool resized) override;

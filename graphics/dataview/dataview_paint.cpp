@@ -154,13 +154,32 @@ void DataViewComponent::paintEmptyArea(juce::Graphics &g, int scrollX, int width
     const int first = static_cast<int>(paintedRowCount * rowh);
     for (int y = first, row = paintedRowCount; y < height; y += rowh, ++row)
         paintRowStripe(g, row, 0.0f, static_cast<float>(width), static_cast<float>(y), static_cast<float>(y + rowh));
-    if (!dataview->drawgrid) return;
-    juce::TableHeaderComponent &header = table->getHeader();
-    g.setColour(juce::Colours::black.withAlpha(0.2f));
-    for (int i = 0, n = header.getNumColumns(true); i < n; ++i) {
-        const int right = header.getColumnPosition(i).getRight() - scrollX;
-        if (right > 0 && right <= width) g.fillRect(right - 1, first, 1, height - first);
+    if (dataview->drawgrid) {
+        juce::TableHeaderComponent &header = table->getHeader();
+        g.setColour(juce::Colours::black.withAlpha(0.2f));
+        for (int i = 0, n = header.getNumColumns(true); i < n; ++i) {
+            const int right = header.getColumnPosition(i).getRight() - scrollX;
+            if (right > 0 && right <= width) g.fillRect(right - 1, first, 1, height - first);
+        }
     }
+    if (table->getNumRows() != 0) return;
+    const juce::String empty = getEmptyText();
+    if (empty.isEmpty()) return;
+    // Over the grid, on a ground of the first stripe's colour so that no line crosses the words.
+    g.setFont(font);
+    const int textWidth = juce::jmin(width, font.getStringWidth(empty) + 8);
+    const juce::Rectangle<int> band((width - textWidth) / 2, rowh / 2, textWidth, rowh);
+    g.setColour(colour_of(dataview->rowcolor1));
+    g.fillRect(band);
+    g.setColour(juce::Colours::black.withAlpha(0.6f));
+    g.drawText(empty, band, juce::Justification::centred, true);
+}
+
+juce::String DataViewComponent::getEmptyText() const {
+    if (!dataview || !jdataview_clienthas(dataview, DV_SYM("getemptytext"))) return {};
+    t_symbol *text = nullptr;
+    object_method(dataview->client, DV_SYM("getemptytext"), &text);
+    return text ? plat::juce_text(text->name) : juce::String();
 }
 
 // A numeric column whose client gives no text shows the cell's value instead (a running number,

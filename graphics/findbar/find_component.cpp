@@ -5,11 +5,14 @@
 
 #include "rux_mess.h"
 #include "rux_symbol.h"
+#include "graphics/jfont.h"
 #include "kernel/objects/displayname.h"
 
 namespace {
 
-juce::Font bar_font() { return juce::Font("Arial", 14.0f, juce::Font::plain); }
+// Arial, or the installed face that stands for it: a face the toolkit does not find gives a
+// font without metrics, whose text the field places too low and cuts.
+juce::Font bar_font() { return juce::Font(rux::graphics::toolkit_face("Arial"), 14.0f, juce::Font::plain); }
 
 // A text of the "find" table of the interface element file (its key when it has none).
 juce::String element_text(const char *key) {
@@ -41,6 +44,8 @@ FindComponentTextEditor::FindComponentTextEditor() {
     setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     setIndents(15, 0);
+    // The line stands in the middle of the field's height, clear of its frame.
+    setJustification(juce::Justification::centredLeft);
     setMultiLine(false);
     setReturnKeyStartsNewLine(false);
     setEscapeAndReturnKeysConsumed(true);

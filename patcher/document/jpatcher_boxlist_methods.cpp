@@ -160,7 +160,8 @@ void *m_inspector_color(t_jpatcher *, double *r, double *g, double *b, double *a
 void *m_inspector_title(t_jpatcher *x, t_symbol **out) {
     if (!out) return nullptr;
     char text[1100];
-    std::snprintf(text, sizeof(text), "%s inspector", x->name ? x->name->name : "");
+    // A patcher that was never named is still a patcher to the user.
+    std::snprintf(text, sizeof(text), "%s inspector", x->name && x->name->name[0] ? x->name->name : "patcher");
     *out = gensym(text);
     return nullptr;
 }

@@ -1,5 +1,6 @@
 // The controller's edits of z-order and attributes: stacking order, the background layer,
 // attribute changes of boxes, cords and the patcher, and prototypes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -59,6 +60,53 @@ bool value_of(t_object *o, t_symbol *attr, std::vector<t_atom> &out) {
     if (ok && av) out.assign(av, av + n);
     sysmem_freeptr(av);
     return ok;
+}
+
+// A box's rectangles before an attribute of it changes: a box that fits itself to its text
+// resizes with its font, and fitting it again to the old font only comes near its old size.
+struct BoxRects {
+    t_jbox *box;
+    double rect[2][4];
+    bool has[2];
+};
+
+t_symbol *rect_attr(int which) { return which ? PATCHER_SYM("presentation_rect") : PATCHER_SYM("patching_rect"); }
+
+std::vector<BoxRects> box_rects(t_jpatchercontroller *x, long ac, const t_atom *av) {
+    std::vector<BoxRects> out;
+    for (long i = 0; i < ac; ++i) {
+        t_jbox *b = controller_box(x, av + i);
+        if (!b) continue;
+        BoxRects r{b, {}, {}};
+        for (int w = 0; w < 2; ++w) r.has[w] = controller_getrect(&b->header, rect_attr(w), r.rect[w]);
+        out.push_back(r);
+    }
+    return out;
+}
+
+// Records "setboxrect" with the old rectangle of each box that the change resized, at the place
+// in the group that undo reaches after the old values: the value first, then the exact size.
+void record_resized(t_jundo_commandgroup *group, long at, const std::vector<BoxRects> &before) {
+    if (!group) return;
+    for (const BoxRects &r : before) {
+        for (int w = 0; w < 2; ++w) {
+            double now[4];
+            if (!r.has[w] || !controller_getrect(&r.box->header, rect_attr(w), now) ||
+                std::equal(now, now + 4, r.rect[w]))
+                continue;
+            t_atom av[7];
+            atom_setsym(av, rect_attr(w));
+            atom_setlong(av + 1, 0);
+            if (!controller_refatom(&r.box->header, av + 2)) continue;
+            for (int k = 0; k < 4; ++k) atom_setfloat(av + 3 + k, r.rect[w][k]);
+            t_jundo_command *c = jundo_command_new(nullptr, PATCHER_SYM("setboxrect"), 7, av);
+            if (!c) {
+                object_free(av[2].a_w.w_obj);
+                continue;
+            }
+            linklist_insertindex(group->commands, &c->ob, at);
+        }
+    }
 }
 
 t_symbol *command_of(t_symbol *s) {
@@ -148,9 +196,15 @@ long jpatchercontroller_setattr(t_jpatchercontroller *x, t_symbol *, long ac, t_
     std::vector<t_object *> objects;
     for (long i = n + 2; i < ac; ++i)
         if (t_object *o = controller_resolve(x, av + i)) objects.push_back(o);
+    const std::vector<BoxRects> before =
+        controller_isrectattr(attr) ? std::vector<BoxRects>() : box_rects(x, ac - n - 2, av + n + 2);
     ControllerTransaction t(x, "setattr");
-    jpatchercontroller_recordattr(attr, x, t.group(), ac - n - 2, av + n + 2);
+    t_jundo_commandgroup *group = t.group();
+    const long size = jundo_commandgroup_size(group);
+    jpatchercontroller_recordattr(attr, x, group, ac - n - 2, av + n + 2);
+    const long recorded = jundo_commandgroup_size(group) - size;
     for (t_object *o : objects) object_attr_setvalueof(o, attr, n, av + 2);
+    if (recorded > 0) record_resized(group, recorded, before);
     return 0;
 }
 

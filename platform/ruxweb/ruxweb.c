@@ -9,8 +9,10 @@
  *        | edit CUT COPY PASTE SELECTALL | found 1|0 | key CHAR SHIFT
  *
  * Links of the schemes "rux:" (APP 1) and "ruxmessage:" (APP 0) are never loaded: the helper
- * refuses them and reports them with the rest of the link and whether the page that asked was
- * loaded from a file: URL. A failed load reports an HTTP status of 400 or more, else the
+ * refuses them and reports them with the rest of the link and whether the top page was loaded
+ * from a file: URL. A "rux:" link is a local resource to the engine, which lets only a document of
+ * a file ask for one: a page of the web framed in a file's page never gets its link that far.
+ * A failed load reports an HTTP status of 400 or more, else the
  * engine's error code, and shows no error page. The helper ends at "quit" or when the socket
  * closes. */
 #include <fcntl.h>
@@ -344,6 +346,9 @@ int main(int argc, char **argv) {
     g_content = webkit_user_content_manager_new();
     GtkWidget *plug = gtk_plug_new(0);
     g_view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(g_content));
+    /* Links to the application are judged by the frame that asks, before any page loads. */
+    webkit_security_manager_register_uri_scheme_as_local(
+        webkit_web_context_get_security_manager(webkit_web_view_get_context(g_view)), "rux");
     WebKitSettings *settings = webkit_web_view_get_settings(g_view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     /* Drawn by the processor: an embedded window then repaints what other windows uncover. */

@@ -663,12 +663,14 @@ TEST(ShippedInterfaceIsolated, LoadsWithoutAMessage) {
     EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "View", "Options", "Extras", "Window", "Help"}));
     // Every command it names has a handler (a method or an attribute) on its target: the control
     // object, the document window ("window"), or what the window shows ("owner": a patcher view,
-    // the inspector's controller in the inspector's window, or the documentation window).
+    // the inspector's controller in the inspector's window, the console in its own, or the
+    // documentation window).
     auto target_classes = [](t_symbol *target) -> std::vector<t_class *> {
         if (target == gensym("window")) return {class_findbyname(gensym("nobox"), gensym("jwind"))};
         if (target == gensym("owner"))
             return {class_findbyname(gensym("nobox"), gensym("patcherview")),
                     class_findbyname(gensym("nobox"), gensym("inspectorcontroller")),
+                    class_findbyname(gensym("nobox"), gensym("jruxwindow")),
                     class_findbyname(gensym("nobox"), gensym("docwindow"))};
         auto *o = static_cast<t_object *>(target->thing);
         return {o ? object_class(o) : nullptr};

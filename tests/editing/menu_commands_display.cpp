@@ -139,6 +139,42 @@ TEST_F(MenuCommands, EveryEditingCommandRunsFromItsMenuAndItsKey) {
 }
 
 // Ctrl+Y is redo's other key; BackSpace clears the selection of an unlocked patcher as Delete does.
+bool overlap(const t_rect &a, const t_rect &b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+// Ctrl+1 puts the new object box under the pointer; with the pointer away from the canvas, a
+// little inside the visible corner, beside the boxes there rather than on top of them.
+TEST_F(MenuCommands, ANewObjectBoxAwayFromThePointerLandsBesideTheBoxesThere) {
+    load_interface();
+    for (bool pointerOnCanvas : {false, true}) {
+        SCOPED_TRACE(pointerOnCanvas ? "pointer on the canvas" : "pointer away");
+        QuitUndone undone;
+        Alerts alerts(2);
+        Document d(folder.write("doc.ruxpat", two_boxes()));
+        ASSERT_TRUE(d.ready());
+        const juce::Point<int> at =
+            pointerOnCanvas ? d.canvas->getWorld()->localPointToGlobal(d.canvas->patcherToWorld(300, 200))
+                            : d.window->getScreenBounds().getBottomRight() + juce::Point<int>(40, 40);
+        const std::vector<t_jbox *> before = {d.box(0), d.box(1)};
+        juce::Desktop::setMousePosition(at);
+        d.press(ctrl('1'));
+        ASSERT_EQ(d.boxes(), 3);
+        t_jbox *made = nullptr;
+        for (long i = 0; i < d.boxes(); ++i)
+            if (std::find(before.begin(), before.end(), d.box(i)) == before.end()) made = d.box(i);
+        ASSERT_NE(made, nullptr);
+        const t_rect r = made->patching_rect;
+        if (pointerOnCanvas) {
+            EXPECT_EQ(r.x, 300);
+            EXPECT_EQ(r.y, 200);
+        } else {
+            EXPECT_EQ(r.y, 20) << "in the corner's row";
+            for (t_jbox *other : before) EXPECT_FALSE(overlap(r, other->patching_rect)) << "on top of " << other->id->name;
+        }
+    }
+}
+
 TEST_F(MenuCommands, TheOtherKeysOfRedoAndClear) {
     const Case cases[] = {
         {"", ctrl('y'), [](Document &d) { select_first(d), send(d, "dup"), send(d, "undo"); },

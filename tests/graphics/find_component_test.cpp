@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,47 @@ TEST_F(FindBar, StepButtonsFollowTheEnablementAndTheBarPaints) {
     // The field is white inside its rounded frame.
     const juce::Rectangle<int> field = bar.getSearchField().getBounds();
     EXPECT_EQ(image.getPixelAt(field.getCentreX(), field.getY() + 4), juce::Colours::white);
+}
+
+// The dark pixels of a picture within the columns and rows.
+int ink(const juce::Image &image, int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(0, y0); y < std::min(image.getHeight(), y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.getWidth(), x1); ++x)
+            if (image.getPixelAt(x, y).getBrightness() < 0.35f) ++n;
+    return n;
+}
+
+// The field shows its text whole, ascenders and descenders, in the middle of its rounded frame:
+// as much of it is drawn as the same text drawn with room to spare.
+TEST_F(FindBar, TheFieldShowsItsTextWholeInTheMiddleOfItsFrame) {
+    FindComponent bar(true);
+    bar.setSize(600, FindComponent::kHeight);
+    FindComponentTextEditor &field = bar.getSearchField();
+    field.setColour(juce::TextEditor::textColourId, juce::Colours::black);
+    const juce::String text = "Tlgjpqy";
+    bar.setText(text);
+    settle();
+    const juce::Rectangle<int> textBounds = field.getTextBounds({0, text.length()}).getBounds();
+    ASSERT_FALSE(textBounds.isEmpty());
+    const juce::Image shown = field.createComponentSnapshot(field.getLocalBounds(), false);
+    juce::Image room(juce::Image::ARGB, field.getWidth(), 4 * field.getHeight(), true);
+    {
+        juce::Graphics g(room);
+        g.fillAll(juce::Colours::white);
+        g.setColour(juce::Colours::black);
+        g.setFont(field.getFont());
+        g.drawSingleLineText(text, textBounds.getX(), field.getHeight() * 2);
+    }
+    const int whole = ink(room, textBounds.getX(), textBounds.getRight(), 0, room.getHeight());
+    ASSERT_GT(whole, 0);
+    // Between the frame's top and bottom strokes.
+    EXPECT_NEAR(ink(shown, textBounds.getX(), textBounds.getRight(), 3, field.getHeight() - 3), whole, whole / 20);
+    // Inside the frame (2 pixels from each edge), as far from its top as from its bottom.
+    const int above = textBounds.getY() - 2, below = field.getHeight() - 2 - textBounds.getBottom();
+    EXPECT_GE(above, 1);
+    EXPECT_GE(below, 1);
+    EXPECT_LE(std::abs(above - below), 1) << textBounds.toString();
 }
 
 }  // namespace

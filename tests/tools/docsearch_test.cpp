@@ -132,7 +132,7 @@ TEST_F(DocSearchIsolated, TheFirstPageOfARunCopiesTheSupportFilesOnce) {
 TEST_F(DocSearch, EmptySectionsHaveNoHeaderAndTheTotalCountsAllFour) {
     const std::string html = search("tempo");
     EXPECT_NE(html.find("\t\t 5 total search results\n"), std::string::npos) << html;
-    EXPECT_NE(html.find("<div class='header2'>Vignettes (1 results)</div>"), std::string::npos);
+    EXPECT_NE(html.find("<div class='header2'>Vignettes (1 result)</div>"), std::string::npos);
     EXPECT_NE(html.find("<div class='header2'>Reference Pages (2 results)</div>"), std::string::npos);
     EXPECT_NE(html.find("<div class='header2'>Help Patchers (2 results)</div>"), std::string::npos);
     EXPECT_EQ(html.find("Tutorials ("), std::string::npos);
@@ -152,7 +152,7 @@ TEST_F(DocSearch, AHelpRecordOfAMissingFileIsListedAPageRecordNot) {
 }
 
 TEST_F(DocSearch, TextsAreBoundNotPutIntoTheStatement) {
-    EXPECT_NE(search("\"hello\"").find("1 total search results"), std::string::npos);
+    EXPECT_NE(search("\"hello\"").find("\t\t 1 total search result\n"), std::string::npos);
     const std::string html = search("'); DROP TABLE docs; --");
     EXPECT_NE(html.find("\t\t 0 total search results\n"), std::string::npos);
     EXPECT_NE(search("tempo").find("5 total search results"), std::string::npos) << "the tables are all there";
@@ -191,7 +191,7 @@ TEST_F(DocSearch, APageEditedInPlaceIsSeenAndNothingElseMakesTheDatabaseAgain) {
     const fs::path metro = docs / "refpages/rux-ref/metro.ruxref.xml";
     write(metro, refpage("metro", "Now counting zebras."));
     fs::last_write_time(metro, made + std::chrono::seconds(5));
-    EXPECT_NE(search("zebras").find("1 total search results"), std::string::npos);
+    EXPECT_NE(search("zebras").find("\t\t 1 total search result\n"), std::string::npos);
 }
 
 TEST(DocSearchText, Excerpts) {

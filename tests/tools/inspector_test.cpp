@@ -280,6 +280,35 @@ TEST_F(Inspector, WithBoxTargetOneChangeOfTwoBoxesIsOneUndoStep) {
     EXPECT_EQ(getlong(i2, "beta"), 42);
 }
 
+// A box that fits its width to a new font size gets its exact former rectangle back on undo, and
+// its changed one again on redo, however the fitting rounds.
+TEST_F(Inspector, UndoingAFontSizeRestoresTheBoxsExactRectangle) {
+    t_object *b = newobject_sprintf(patcher, "@ruxclass newobj @patching_rect 10 10 32.5 22 @fontsize 12 @text print");
+    ASSERT_NE(b, nullptr);
+    rux::t_inspector *x = inspect({b}, 1);
+    rux::t_attreditor *r = row(x, "fontsize");
+    ASSERT_NE(r, nullptr);
+    const t_rect before = reinterpret_cast<t_jbox *>(b)->patching_rect;
+    edit(x, r, 20);
+    const t_rect after = reinterpret_cast<t_jbox *>(b)->patching_rect;
+    ASSERT_EQ(object_attr_getfloat(b, gensym("fontsize")), 20);
+    ASSERT_NE(after.width, before.width);
+    t_object *controller = object_attr_getobj(patcher, gensym("controller"));
+    ASSERT_NE(controller, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        object_method(controller, gensym("undo"));
+        const t_rect undone = reinterpret_cast<t_jbox *>(b)->patching_rect;
+        EXPECT_EQ(object_attr_getfloat(b, gensym("fontsize")), 12);
+        EXPECT_EQ(undone.width, before.width);
+        EXPECT_EQ(undone.height, before.height);
+        object_method(controller, gensym("redo"));
+        const t_rect redone = reinterpret_cast<t_jbox *>(b)->patching_rect;
+        EXPECT_EQ(object_attr_getfloat(b, gensym("fontsize")), 20);
+        EXPECT_EQ(redone.width, after.width);
+        EXPECT_EQ(redone.height, after.height);
+    }
+}
+
 // Hears what the object tells its clients.
 struct t_listener {
     t_object ob;

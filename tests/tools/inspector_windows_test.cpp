@@ -199,6 +199,20 @@ TEST_F(InspectorWindows, TitleNamesTheClassOrMultipleObjects) {
     EXPECT_EQ(controller->box, nullptr);
 }
 
+// The patcher itself is titled by its name (or as a patcher while it has none), not by its class.
+TEST_F(InspectorWindows, ThePatcherIsTitledByItsNameNotItsClass) {
+    t_atom a;
+    atom_setobj(&a, patcher);
+    rux::inspectorcontroller_setinspectees(controller, &view->ob, 1, &a);
+    EXPECT_EQ(title(), "patcher inspector");
+    rux::inspectorcontroller_setinspectees(controller, &view->ob, 0, nullptr);
+    t_atom name;
+    atom_setsym(&name, gensym("mixer"));
+    object_method_typed(patcher, gensym("patcher"), 1, &name, nullptr);
+    rux::inspectorcontroller_setinspectees(controller, &view->ob, 1, &a);
+    EXPECT_EQ(title(), "mixer inspector");
+}
+
 TEST_F(InspectorWindows, ASelectionChangedDuringADragIsFollowedWhenTheDragEnds) {
     t_object *b1 = box("insptest", 10), *b2 = box("insptest2", 100);
     t_atom a;

@@ -1,6 +1,7 @@
 // The toolbars of the service windows on a display: a window that asks for an empty toolbar id
 // shows none, the documentation window shows its browser toolbar whose buttons act on the
-// window, and its page never covers that toolbar.
+// window, and its page never covers that toolbar; the buttons of the document, inspector and
+// console toolbars draw their own pictures.
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,12 +14,17 @@
 #include "rux.h"
 #include "rux_jmenu.h"
 #include "app/startup/main_idletick.h"
+#include "app/startup/ruxapplication.h"
 #include "app/sysabout.h"
 #include "common/shipped_interface.h"
 #include "common/toolkit_environment.h"
+#include "tools/docs_folder.h"
 #include "system/midi/sysmidi.h"
 #include "tools/clue/jclue.h"
+#include "tools/console/jruxwindow.h"
+#include "tools/console/ruxviewer.h"
 #include "tools/docwindow/docwindow.h"
+#include "tools/inspector/inspector.h"
 #include "tools/midisetup/midisetup.h"
 #include "tools/service_patcher.h"
 #include "tools/watchpoints/tapwindow.h"
@@ -47,6 +53,18 @@ PatcherFrameComponent *frame_of(t_object *patcher) {
     t_object *view = patcher ? object_attr_getobj(patcher, gensym("firstview")) : nullptr;
     rux::t_patcherview *v = rux::patcherview_cast(view);
     return v ? v->frame : nullptr;
+}
+
+// Opens a window (its patcher answered by `open`) and runs the loop until its frame shows, for
+// at most 10 s; null when it does not.
+PatcherFrameComponent *shown_frame(const std::function<t_object *()> &open, t_object **patcher) {
+    *patcher = open();
+    PatcherFrameComponent *frame = nullptr;
+    for (int i = 0; i < 500 && *patcher; ++i) {
+        if ((frame = frame_of(*patcher)) && frame->isShowing()) return frame;
+        settle(20);
+    }
+    return nullptr;
 }
 
 // The names of the toolbar's buttons, in order.
@@ -131,10 +149,8 @@ TEST(ServiceToolbarDisplay, AWindowAskingForAnEmptyToolbarIdShowsNone) {
     };
     for (const ServiceWindow &w : windows) {
         SCOPED_TRACE(w.name);
-        t_object *patcher = w.open();
-        ASSERT_NE(patcher, nullptr);
-        settle(150);
-        PatcherFrameComponent *frame = frame_of(patcher);
+        t_object *patcher = nullptr;
+        PatcherFrameComponent *frame = shown_frame(w.open, &patcher);
         ASSERT_NE(frame, nullptr);
         EXPECT_FALSE(frame->isToolbarVisible());
         t_object *view = object_attr_getobj(patcher, gensym("firstview"));
@@ -161,6 +177,85 @@ TEST(ServiceToolbarDisplay, APatcherNamingNoToolbarIdShowsTheDocumentToolbar) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "edit");
     object_free(patcher);
+    settle();
+}
+
+// Every button of the document window's toolbar, the floating inspector's and the console's
+// draws a picture of its own, and a button that toggles has one for each state.
+TEST(ServiceToolbarDisplay, EveryButtonOfTheDocumentInspectorAndConsoleToolbarsDrawsItsIcon) {
+    if (!juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()) GTEST_SKIP() << "no display";
+    load_interface();
+    // The pictures lie beside the interface file, where the program finds them on its search path.
+    short interfaces = 0;
+    ASSERT_TRUE(docstest::add_to_searchpath(RUX_INTERFACES_DIR, &interfaces));
+    rux::inspector_initclass();
+    t_object *document = rux::service_patcher_new("@defrect 100 100 300 200 @title icons");
+    ASSERT_NE(document, nullptr);
+    object_method(document, gensym("vis"));
+    struct Shown {
+        const char *name;
+        std::function<t_object *()> open;  // answers the window's patcher
+        std::vector<std::string> buttons;  // "?" for a menu's button
+    };
+    const std::vector<Shown> windows = {
+        {"document", [&] { return document; },
+         {"edit", "presentation", "newobject", "zoomout", "zoomin", "inspector", "?"}},
+        {"inspector",
+         [&] {
+             t_atom inspected;
+             atom_setobj(&inspected, document);
+             rux::inspector_showfor(object_attr_getobj(document, gensym("firstview")), 1, &inspected);
+             return rux::inspector_window();
+         },
+         {"addattr", "removeattr", "attr_reveal", "revert", "freeze", "unfreeze", "showattrs"}},
+        {"console",
+         [] {
+             jruxwindow_show();
+             return rux::jruxwindow_patcher();
+         },
+         {"ruxclearall", "reveal", "dialog", "?"}},
+    };
+    for (const Shown &w : windows) {
+        SCOPED_TRACE(w.name);
+        t_object *patcher = nullptr;
+        PatcherFrameComponent *frame = shown_frame(w.open, &patcher);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(frame->isToolbarVisible());
+        PatcherToolbarComponent *bar = frame->getToolbar();
+        EXPECT_EQ(button_names(bar), w.buttons);
+        for (int i = 0; i < bar->getNumItems(); ++i) {
+            auto *b = dynamic_cast<PatcherToolbarButton *>(bar->getItemComponent(i));
+            if (!b) continue;
+            SCOPED_TRACE(b->getButtonText().toStdString());
+            auto *icon = dynamic_cast<juce::DrawableImage *>(b->getNormalImage());
+            ASSERT_NE(icon, nullptr) << "no picture";
+            EXPECT_TRUE(icon->getImage().isValid());
+            t_jcommand *command = b->getCommand();
+            if (command && (command->flags & JCOMMAND_CHECKABLE)) {
+                auto *down = dynamic_cast<juce::DrawableImage *>(b->getDownImage());
+                ASSERT_NE(down, nullptr) << "no picture of the checked state";
+                EXPECT_TRUE(down->getImage().isValid());
+            }
+        }
+    }
+    // The console's buttons reach the console: Clear All empties its list.
+    post("a line to clear");
+    rux::jruxwindow_drain();
+    ASSERT_GT(rux::ruxviewer_rowcount(rux::ruxviewer_get()), 0);
+    PatcherToolbarComponent *bar = frame_of(rux::jruxwindow_patcher())->getToolbar();
+    bar->setActive(true);
+    bar->refreshButtons();
+    PatcherToolbarButton *clear = button_named(bar, "ruxclearall");
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isEnabled());
+    clear->triggerClick();
+    for (int i = 0; i < 500 && rux::ruxviewer_rowcount(rux::ruxviewer_get()) != 0; ++i) settle(20);
+    EXPECT_EQ(rux::ruxviewer_rowcount(rux::ruxviewer_get()), 0);
+    rux::jruxwindow_release();
+    rux::ruxapplication_resetquit();
+    object_attr_setlong(static_cast<t_object *>(gensym("rux")->thing), gensym("quitting"), 0);
+    if (t_object *inspector = rux::inspector_window()) object_free(inspector);
+    object_free(document);
     settle();
 }
 

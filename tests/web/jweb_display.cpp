@@ -1,5 +1,6 @@
 // The web box with the real engine under the test display: the "ruxweb" helper loads local
-// pages, reports titles, loads, failures and links, and finds text round the page's end.
+// pages, reports titles, loads, failures and links (refusing links to the application from pages
+// of the web framed in a local page), and finds text round the page's end.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,6 +31,7 @@
 #include "view/web/helper_engine.h"
 #include "view/web/jweb.h"
 #include "view/web/my_web_component.h"
+#include "web/loopback_page.h"
 
 // Last: the X headers' macros would clash with the toolkit's names.
 #include <X11/Xlib.h>
@@ -220,6 +222,55 @@ TEST_F(JwebOnScreen, ALinkOfThePageSendsItsMessageAndThePageStays) {
     ASSERT_TRUE(wait_for([] { return has_line("ruxmessage "); }));
     EXPECT_TRUE(has_line("ruxmessage play 1 F2.500000 go"));
     EXPECT_EQ(x->url, gensym(url("link.html").c_str()));
+}
+
+// A page of the web, framed in a page of a file: it asks for a link to the application, in its
+// own frame or in the top one as its address's query says, then for a message out of the box
+// that tells the test it has asked.
+const char *const kFramePage =
+    "<html><body><script>setTimeout(function() {"
+    "  var how = location.search.substring(1), link = 'rux:ruxwebtest/' + how;"
+    "  try { if (how == 'top') top.location.href = link; else location.href = link; } catch (e) {}"
+    "  setTimeout(function() { location.href = 'ruxmessage:done/' + how; }, 300);"
+    "}, 50);</script></body></html>";
+
+// Messages to the application reach a listener in its place while it lives.
+class ApplicationStandIn {
+public:
+    ApplicationStandIn() : saved_(gensym("rux")->thing), listener_(static_cast<t_object *>(object_alloc(listener_class()))) {
+        gensym("rux")->thing = listener_;
+    }
+    ~ApplicationStandIn() {
+        gensym("rux")->thing = saved_;
+        freeobject(listener_);
+    }
+
+private:
+    void *saved_;
+    t_object *listener_;
+};
+
+// Only a page of a file sends links to the application: a page of the web framed in it is
+// refused, whether it asks in its own frame or in the top one, and the file's own page is heard.
+TEST_F(JwebOnScreen, ALinkToTheApplicationFromAWebPageFramedInAFilePageIsRefused) {
+    webtest::LoopbackPage web(kFramePage);
+    ASSERT_FALSE(web.url("frame").empty());
+    ApplicationStandIn application;
+    for (const std::string how : {"own", "top"}) {
+        SCOPED_TRACE(how);
+        heard().clear();
+        const std::string outer = "outer_" + how + ".html";
+        std::ofstream(dir / outer) << "<html><body><iframe src=\"" << web.url("frame?" + how)
+                                   << "\"></iframe></body></html>";
+        read(url(outer.c_str()));
+        ASSERT_TRUE(wait_for([&] { return has_line("ruxmessage done " + how); }));
+        EXPECT_FALSE(has_line("ruxwebtest")) << "the application heard the framed page";
+    }
+    heard().clear();
+    std::ofstream(dir / "own.html") << "<html><body onload=\"setTimeout(function(){"
+                                       "location.href='rux:ruxwebtest/file';},50)\"><p>x</p></body></html>";
+    read(url("own.html"));
+    ASSERT_TRUE(wait_for([] { return has_line("ruxwebtest file"); }));
 }
 
 // A menu opened over the page shows above it, whether the page was loaded while its view was

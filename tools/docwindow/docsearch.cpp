@@ -85,9 +85,16 @@ std::string locate(const std::string &filename) {
 
 std::string file_url(const std::string &full) { return "file://" + docsearch_percent(full); }
 
+// "1 result", "2 results".
+std::string counted(size_t n, const char *word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
+
+void header(std::string &page, const char *title, size_t count) {
+    page += "\t<div class='header2'>" + std::string(title) + " (" + counted(count, "result") + ")</div>\n";
+}
+
 void section(std::string &page, const char *title, const std::vector<Record> &records, const std::string &text) {
     if (records.empty()) return;
-    page += "\t<div class='header2'>" + std::string(title) + " (" + std::to_string(records.size()) + " results)</div>\n";
+    header(page, title, records.size());
     page += "\t<ul>\n";
     for (const Record &r : records) {
         const std::string full = locate(r.filename);
@@ -111,13 +118,13 @@ std::string make_page(const std::vector<Record> sections[4], const std::string &
         "\t\t\t\t\t\t\t\t</head>\n"
         "\t\t\t\t\t\t\t<body>\n";
     page += "<div class='basestyle'>\n<div class='searchresults'>\n\t<div class='bodytext'>\n";
-    page += "\t\t " + std::to_string(total) + " total search results\n";
+    page += "\t\t " + counted(total, "total search result") + "\n";
     page += "\t</div>\n";
     section(page, "Vignettes", sections[0], text);
     section(page, "Tutorials", sections[1], text);
     section(page, "Reference Pages", sections[2], text);
     if (!sections[3].empty()) {
-        page += "\t<div class='header2'>Help Patchers (" + std::to_string(sections[3].size()) + " results)</div>\n";
+        header(page, "Help Patchers", sections[3].size());
         page += "\t<ul>\n";
         for (const Record &r : sections[3]) {
             const std::string file = docsearch_escape(docsearch_percent(r.filename));

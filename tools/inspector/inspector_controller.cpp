@@ -445,9 +445,7 @@ void inspectorcontroller_setinspectees(t_inspectorcontroller *x, t_object *view,
     x->tabs = inspector_newtabs(x->window, box, "", x->tabheight);
     if (x->tabs) object_attach_byptr_register(x, x->tabs, INSP_SYM("box"));
     choose_first_tab(x, box);
-    char title[256];
-    std::snprintf(title, sizeof(title), "%s inspector", inspector_titleclass(x->objects)->name);
-    object_attr_setsym(x->window, INSP_SYM("title"), gensym(title));
+    object_attr_setsym(x->window, INSP_SYM("title"), inspector_title(x->objects));
     attach_view(x, view);
     if (box && box->dv && x->columnwidths) jdataview_restorecolumnwidths(box->dv, x->columnwidths);
 }

@@ -241,6 +241,9 @@ void inspector_keepwindowrect(t_object *window, double rect[4]);
 // The class name of the list for a title: the inner object's class for a box that inspects its
 // inner object; "multiple objects" for mixed classes.
 t_symbol *inspector_titleclass(const t_objectlist *objects);
+// The floating window's title: the own title of a lone object that gives one ("inspector_title"),
+// else "%s inspector" with the class name above.
+t_symbol *inspector_title(const t_objectlist *objects);
 
 // ---- the controller (inspector_controller.cpp)
 void inspectorcontroller_initclass();

@@ -138,20 +138,43 @@ void inspector_keepwindowrect(t_object *window, double rect[4]) {
         for (int i = 0; i < 4; ++i) rect[i] = r[i];
 }
 
+namespace {
+
+// What a box stands for in the title: its inner object, unless the box inspects itself.
+t_object *titled_object(t_object *o) {
+    if (inspector_isbox(o)) {
+        auto *b = reinterpret_cast<t_jbox *>(o);
+        if (!b->inspectbox && b->object && b->object != o && inspector_alive(b->object)) return b->object;
+    }
+    return o;
+}
+
+}  // namespace
+
 t_symbol *inspector_titleclass(const t_objectlist *objects) {
     t_symbol *name = nullptr;
     for (long i = 0; i < objectlist_count(objects); ++i) {
         t_object *o = objects->objects[i];
         if (!inspector_alive(o)) continue;
-        if (inspector_isbox(o)) {
-            auto *b = reinterpret_cast<t_jbox *>(o);
-            if (!b->inspectbox && b->object && b->object != o && inspector_alive(b->object)) o = b->object;
-        }
-        t_symbol *c = object_classname(o);
+        t_symbol *c = object_classname(titled_object(o));
         if (!name) name = c;
         else if (c != name) return INSP_SYM("multiple objects");
     }
     return name ? name : INSP_SYM("");
+}
+
+t_symbol *inspector_title(const t_objectlist *objects) {
+    // An object that names its own inspector (a patcher, by its name) is titled so when it is
+    // the only one: its class name is no word a user knows.
+    if (objectlist_count(objects) == 1 && inspector_alive(objects->objects[0])) {
+        t_object *o = titled_object(objects->objects[0]);
+        t_symbol *own = nullptr;
+        if (zgetfn(o, INSP_SYM("inspector_title"))) object_method(o, INSP_SYM("inspector_title"), &own);
+        if (own && own->name[0]) return own;
+    }
+    char title[256];
+    std::snprintf(title, sizeof(title), "%s inspector", inspector_titleclass(objects)->name);
+    return gensym(title);
 }
 
 }  // namespace rux

@@ -183,6 +183,12 @@ void *m_getcelltext(t_deviceviewer *, t_symbol *col, void *id, char *buffer, lon
     return nullptr;
 }
 
+// What the list shows when the MIDI system has no port at all.
+void *m_getemptytext(t_deviceviewer *, t_symbol **text) {
+    if (text) *text = gensym("No MIDI ports");
+    return nullptr;
+}
+
 void *m_getcellvalue(t_deviceviewer *, t_symbol *col, void *id, long *count, t_atom *atoms) {
     if (!count) return nullptr;
     *count = 0;
@@ -342,6 +348,7 @@ void deviceviewer_initclass() {
                    {"getcellvalue", as_method(m_getcellvalue)},
                    {"getcellmenu", as_method(m_getcellmenu)},
                    {"getrowcolor", as_method(m_getrowcolor)},
+                   {"getemptytext", as_method(m_getemptytext)},
                    {"enable_rowcomponent", as_method(m_enable_rowcomponent)},
                    {"enable_setvalue", as_method(m_enable_setvalue)},
                    {"abbrev_rowcomponent", as_method(m_menu_rowcomponent)},

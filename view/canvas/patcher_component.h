@@ -400,12 +400,14 @@ public:
     // Selects every box that the display shows and lets the user select (no cords).
     void selectAll();
     // A new empty object box at a patcher point, made through the controller (one undoable step),
-    // with its text editing begun. Answers the box, or null.
-    t_object *newObjectBoxAt(double x, double y);
+    // with its text editing begun; with `besideOthers`, moved right until it overlaps no other
+    // box. Answers the box, or null.
+    t_object *newObjectBoxAt(double x, double y, bool besideOthers = false);
     // The patcher point where a box made by a command lands: the point of the canvas's context
     // menu while it is open, else the mouse when it is over the visible canvas, else a little
     // inside the visible canvas's top-left corner (snapped to the grid when snapping is on).
-    void newObjectPoint(double *x, double *y) const;
+    // False for the corner: no one pointed there.
+    bool newObjectPoint(double *x, double *y) const;
     // Removes the selected boxes and cords through the controller.
     void deleteSelection();
     // Moves the selected boxes by a patcher distance through the controller.

@@ -24,8 +24,9 @@ public:
     // engine cannot run at all.
     virtual void webFailed(long status) = 0;
     // The page asked for a link of a private scheme ("rux:" or "ruxmessage:", given without the
-    // scheme as `rest`); the engine refused the navigation itself. `fromFile`: the page that
-    // asked was loaded from a file: URL.
+    // scheme as `rest`); the engine refused the navigation itself. `fromFile`: the top page was
+    // loaded from a file: URL. The engine reports a "rux:" link only when the frame that asked
+    // for it holds a document of a file.
     virtual void webLink(bool toApplication, const std::string &rest, bool fromFile) = 0;
     // The engine's component came or went (the component to show, or null).
     virtual void webComponentChanged() {}

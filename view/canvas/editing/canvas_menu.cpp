@@ -16,21 +16,24 @@ constexpr double kCornerInset = 20.0;
 
 }  // namespace
 
-void PatcherComponent::newObjectPoint(double *x, double *y) const {
+bool PatcherComponent::newObjectPoint(double *x, double *y) const {
     if (canvasMenuOpen) {
         *x = canvasMenuX;
         *y = canvasMenuY;
-        return;
+        return true;
     }
     const juce::Point<int> mouse = world->getMouseXYRelative();
     const t_rect visible = getVisibleCanvasRect();
     worldToPatcher(mouse, x, y);
-    if (!(*x >= visible.x && *x < visible.x + visible.width && *y >= visible.y && *y < visible.y + visible.height)) {
+    const bool pointed = *x >= visible.x && *x < visible.x + visible.width && *y >= visible.y &&
+                         *y < visible.y + visible.height;
+    if (!pointed) {
         *x = visible.x + kCornerInset;
         *y = visible.y + kCornerInset;
     }
     if (view && object_attr_getlong(view, gensym("gridsnap")))
         rux::jpatcher_snappoint(y, reinterpret_cast<rux::t_jpatcher *>(patcher), x);
+    return pointed;
 }
 
 void PatcherComponent::showCanvasMenu(juce::Point<int> screenPoint) {

@@ -443,7 +443,7 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e) {
 // ---------------------------------------------------------------------------------------------
 // A new object box
 
-t_object *PatcherComponent::newObjectBoxAt(double x, double y) {
+t_object *PatcherComponent::newObjectBoxAt(double x, double y, bool besideOthers) {
     rux::t_jpatchercontroller *ctl = canvasedit::controller(controller);
     if (!ctl || isLocked()) return nullptr;
     t_dictionary *d = dictionary_new();
@@ -458,7 +458,8 @@ t_object *PatcherComponent::newObjectBoxAt(double x, double y) {
     if (isPresentation()) dictionary_appendatoms(d, sym("presentation_rect"), 4, rect);
     t_object *const before = ctl->view;
     ctl->view = view;
-    t_object *box = jpatchercontroller_createobject(controller, d, 0x1);
+    // 0x1 brings it to the front; 0x20 moves it right until it overlaps no other box.
+    t_object *box = jpatchercontroller_createobject(controller, d, besideOthers ? 0x21 : 0x1);
     ctl->view = before;
     object_free(d);
     if (!box) return nullptr;

@@ -107,13 +107,15 @@ void *cmd_newobject(View *x, t_symbol *s, long ac, t_atom *av, t_atom *) {
     PatcherComponent *pc = canvas_of(x);
     if (!pc || !enabler_newobject(x, s)) return nullptr;
     double px = 0, py = 0;
+    bool pointed = true;
     if (ac >= 3 && av) {
         px = atom_getfloat(av + ac - 2);
         py = atom_getfloat(av + ac - 1);
     } else {
-        pc->newObjectPoint(&px, &py);
+        pointed = pc->newObjectPoint(&px, &py);
     }
-    pc->newObjectBoxAt(px, py);
+    // A box that goes to the corner because no one pointed anywhere goes beside what is there.
+    pc->newObjectBoxAt(px, py, !pointed);
     return nullptr;
 }
 
