@@ -43,7 +43,7 @@
     X(GL, glMatrixMode) X(GL, glMultMatrixd) X(GL, glNormal3d) X(GL, glNormal3fv) X(GL, glOrtho) \
     X(GL, glPixelStorei) X(GL, glPixelZoom) X(GL, glPointSize) X(GL, glPolygonMode) \
     X(GL, glPolygonOffset) X(GL, glPopAttrib) X(GL, glPopClientAttrib) X(GL, glPopMatrix) \
-    X(GL, glPushAttrib) X(GL, glPushClientAttrib) X(GL, glPushMatrix) X(GL, glReadPixels) \
+    X(GL, glPushAttrib) X(GL, glPushClientAttrib) X(GL, glPushMatrix) X(GL, glReadBuffer) X(GL, glReadPixels) \
     X(GL, glRectf) X(GL, glRotatef) X(GL, glScaled) X(GL, glScalef) X(GL, glScissor) \
     X(GL, glShadeModel) X(GL, glTexCoord2d) X(GL, glTexCoord2f) X(GL, glTexCoord2fv) \
     X(GL, glTexCoordPointer) X(GL, glTexEnvfv) X(GL, glTexEnvi) X(GL, glTexGenfv) \
