@@ -88,7 +88,7 @@ void BoxyLabel::paint(juce::Graphics &g) {
 // Arial, bold, 0.6 of the button's height but at most 15.
 void BoxyTextButton::paintButton(juce::Graphics &g, bool over, bool down) {
     getLookAndFeel().drawButtonBackground(g, *this, findColour(juce::TextButton::buttonColourId), over, down);
-    g.setFont(juce::Font("Arial", juce::jmin(15.0f, getHeight() * 0.6f), juce::Font::bold));
+    g.setFont(juce::Font(rux::graphics::toolkit_face("Arial"), juce::jmin(15.0f, getHeight() * 0.6f), juce::Font::bold));
     g.setColour(findColour(juce::TextButton::textColourOffId).withMultipliedAlpha(isEnabled() ? 1.0f : 0.5f));
     g.drawFittedText(getButtonText(), getLocalBounds().reduced(2), juce::Justification::centred, 1);
 }

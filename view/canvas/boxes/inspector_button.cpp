@@ -4,6 +4,7 @@
 #include "rux_atom.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
+#include "graphics/jfont.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/editing/canvas_edit_util.h"
 #include "view/canvas/patcher_component.h"
@@ -101,7 +102,7 @@ void InspectorButtonComponent::paintZoomed(juce::Graphics &g, const juce::Affine
         g.drawLine(3, 4.5f, 9, 4.5f, 1);
         g.drawLine(3, 7.5f, 9, 7.5f, 1);
     } else {
-        g.setFont(juce::Font("Arial", 14.0f, juce::Font::bold));
+        g.setFont(juce::Font(rux::graphics::toolkit_face("Arial"), 14.0f, juce::Font::bold));
         g.drawFittedText("i", juce::Rectangle<int>(0, 1, 12, 12), juce::Justification::centred, 1);
     }
 }

@@ -244,7 +244,7 @@ void PatchlineBadgeComponent::paintZoomed(juce::Graphics &g, const juce::AffineT
     const juce::String text = getText();
     if (text.isEmpty()) return;
     g.setColour(state != 0 ? juce::Colours::white : juce::Colour(0xff555555));
-    g.setFont(juce::Font("Arial", text.length() <= 1 ? 14.0f : 12.0f, juce::Font::plain));
+    g.setFont(juce::Font(rux::graphics::toolkit_face("Arial"), text.length() <= 1 ? 14.0f : 12.0f, juce::Font::plain));
     g.drawFittedText(text, 0, 0, kSize, kSize, juce::Justification::centred, 1);
 }
 
