@@ -411,6 +411,59 @@ TEST_F(Attributes, AStoredValueIsReplacedWholeAndClonedApart) {
     object_free(attr);
 }
 
+// An attribute made without a field (offset 0) and without accessors of its own, of either
+// library's classes, neither reads nor writes the owner's header; a read-only one whose getter
+// works its value out refuses to be set. Setting either answers an error.
+TEST_F(Attributes, AttributesWithoutStorageRefuseToBeSet) {
+    auto long_getter = [](void *, void *, long *ac, t_atom **av) -> void * {
+        if (!*ac || !*av) *av = reinterpret_cast<t_atom *>(sysmem_newptr(sizeof(t_atom)));
+        *ac = 1;
+        atom_setlong(*av, 42);
+        return nullptr;
+    };
+    const t_method computed = reinterpret_cast<t_method>(+long_getter);
+    const struct {
+        const char *what;
+        t_object *attr;
+        bool computed;
+    } cases[] = {
+        {"library offset", offset_attr("a", "long", 0), false},
+        {"library object offset", offset_attr("a", "object", 0), false},
+        {"library array", array_attr("a", "long", 4, 0, 0), false},
+        {"runtime offset", attr_offset_new("a", gensym("long"), 0, nullptr, nullptr, 0), false},
+        {"runtime array", attr_offset_array_new("a", gensym("long"), 4, 0, nullptr, nullptr, 0, 0), false},
+        {"library computed",
+         static_cast<t_object *>(pxm_object_new(gensym("pxm_attribute"), "a", gensym("long"), 0x202L, computed, nullptr)),
+         true},
+        {"library computed offset",
+         static_cast<t_object *>(pxm_object_new(gensym("pxm_attr_offset"), "a", gensym("long"), 0x202L, computed, nullptr,
+                                                static_cast<long>(offsetof(t_owner, l)))),
+         true},
+        {"runtime computed", attribute_new("a", gensym("long"), ATTRFLAG_NOSET, computed, nullptr), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        t_owner *x = owner_with({c.attr});
+        t_class *cls = object_class(x);
+        x->l = 5;
+        const std::vector<t_atom> v = longs({7});
+        EXPECT_NE(object_attr_setvalueof(x, gensym("a"), 1, const_cast<t_atom *>(v.data())), RUX_ERR_NONE);
+        EXPECT_EQ(object_class(x), cls) << "the header is intact";
+        EXPECT_EQ(x->l, 5);
+        if (c.computed) {
+            EXPECT_EQ(object_attr_getlong(x, gensym("a")), 42);
+        } else {
+            long ac = 0;
+            t_atom *av = nullptr;
+            object_attr_getvalueof(x, gensym("a"), &ac, &av);
+            EXPECT_TRUE(ac == 0 || (ac == 1 && atom_gettype(av) == A_LONG && atom_getlong(av) == 0)) << ac;
+            if (av) sysmem_freeptr(av);
+        }
+        object_free(x);
+    }
+}
+
+
 TEST_F(Attributes, AnUnknownTypeIsReported) {
     t_object *attr = stored_attr("odd", "banana");
     int owner = 0;
