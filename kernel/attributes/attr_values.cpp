@@ -55,10 +55,6 @@ bool out_list(long *ac, t_atom **av, long n, long *room) {
     return true;
 }
 
-// An offset inside the header words every object starts with names no field of the owner (an
-// attribute made without a field has the offset 0): nothing is read or written there.
-bool has_field(int32_t offset) { return offset >= static_cast<int32_t>(sizeof(t_tinyobject)); }
-
 }  // namespace
 
 ElemType attr_elemtype(t_symbol *type) {
@@ -161,8 +157,8 @@ t_rux_err attribute_default_set(void *, t_attribute *x, long ac, t_atom *av) {
 
 t_rux_err attr_computed_set(void *, t_attr *, long, t_atom *) { return RUX_ERR_GENERIC; }
 
-t_method attr_default_setter(long flags, t_method get, t_method fallback) {
-    return get && (flags & ATTRFLAG_NOSET) ? as_method(attr_computed_set) : fallback;
+t_method attr_default_setter(long flags, t_method get, bool field, t_method fallback) {
+    return get && ((flags & ATTRFLAG_NOSET) || !field) ? as_method(attr_computed_set) : fallback;
 }
 
 // "attr_offset": one element at the owner's address plus `offset`.
@@ -177,14 +173,13 @@ t_rux_err attr_offset_default_get(void *owner, t_attr_offset *x, long *ac, t_ato
     }
     *ac = 1;
     ElemType t = attr_elemtype(x->a.type);
-    if (owner && t != ElemType::Unknown && has_field(x->offset)) elem_get(t, static_cast<char *>(owner) + x->offset, *av);
+    if (owner && t != ElemType::Unknown) elem_get(t, static_cast<char *>(owner) + x->offset, *av);
     else atom_setlong(*av, 0);
     return RUX_ERR_NONE;
 }
 
 t_rux_err attr_offset_default_set(void *owner, t_attr_offset *x, long ac, t_atom *av) {
     if (!x || ac <= 0 || !av || !owner) return RUX_ERR_INVALID_PTR;
-    if (!has_field(x->offset)) return RUX_ERR_GENERIC;
     elem_set(attr_elemtype(x->a.type), static_cast<char *>(owner) + x->offset, av);
     return RUX_ERR_NONE;
 }
@@ -195,7 +190,7 @@ t_rux_err attr_offset_array_default_get(void *owner, t_attr_offset_array *x, lon
     long n = x->size;
     if (owner && x->countoffset) n = load<int32_t>(static_cast<char *>(owner) + x->countoffset);
     if (n > x->size) n = x->size;  // a count field beyond the array never reads past it
-    if (n < 0 || !owner || !has_field(x->offset)) n = 0;
+    if (n < 0 || !owner) n = 0;
     long room = 0;
     if (!out_list(ac, av, n, &room)) {
         *ac = 0;
@@ -214,7 +209,6 @@ t_rux_err attr_offset_array_default_get(void *owner, t_attr_offset_array *x, lon
 
 t_rux_err attr_offset_array_default_set(void *owner, t_attr_offset_array *x, long ac, t_atom *av) {
     if (!x || !owner) return RUX_ERR_INVALID_PTR;
-    if (!has_field(x->offset)) return RUX_ERR_GENERIC;
     if (!av || ac < 0) ac = 0;
     if (ac > x->size) ac = x->size;
     ElemType t = attr_elemtype(x->a.type);

@@ -39,7 +39,7 @@ void *attribute_new(const char *name, t_symbol *type, long flags, t_method get, 
     auto *x = g_attribute ? static_cast<t_pxm_attribute *>(object_alloc(g_attribute)) : nullptr;
     if (!x) return nullptr;
     fill(&x->a, name, type, flags, get ? get : as_method(attribute_get),
-         set ? set : default_setter(flags, get, as_method(attribute_set)));
+         set ? set : default_setter(flags, get, true, as_method(attribute_set)));
     x->data = nullptr;
     x->count = 0;
     return x;
@@ -49,7 +49,7 @@ void *offset_new(const char *name, t_symbol *type, long flags, t_method get, t_m
     auto *x = g_offset ? static_cast<t_pxm_attr_offset *>(object_alloc(g_offset)) : nullptr;
     if (!x) return nullptr;
     fill(&x->a, name, type, flags, get ? get : as_method(offset_get),
-         set ? set : default_setter(flags, get, as_method(offset_set)));
+         set ? set : default_setter(flags, get, offset != 0, as_method(offset_set)));
     x->offset = static_cast<int32_t>(offset);
     return x;
 }
@@ -59,7 +59,7 @@ void *offset_array_new(const char *name, t_symbol *type, long size, long flags, 
     auto *x = g_offset_array ? static_cast<t_pxm_attr_offset_array *>(object_alloc(g_offset_array)) : nullptr;
     if (!x) return nullptr;
     fill(&x->a, name, type, flags, get ? get : as_method(offset_array_get),
-         set ? set : default_setter(flags, get, as_method(offset_array_set)));
+         set ? set : default_setter(flags, get, offset != 0, as_method(offset_array_set)));
     x->offset = static_cast<int32_t>(offset);
     x->size = static_cast<int32_t>(size < 0 ? 0 : size);
     x->offsetcount = static_cast<int32_t>(offsetcount);

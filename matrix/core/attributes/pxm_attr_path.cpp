@@ -17,10 +17,6 @@ constexpr long kFilterAtoms = 256;
 
 char *at(void *owner, int32_t offset) { return static_cast<char *>(owner) + offset; }
 
-// An offset inside the header words every object starts with names no field of the owner (an
-// attribute made without a field has the offset 0): nothing is read or written there.
-bool has_field(int32_t offset) { return offset >= static_cast<int32_t>(sizeof(t_tinyobject)); }
-
 // Gives n values, read by `read`, in the caller's room (at most its count) or in a new block of
 // library memory when the caller gave none.
 template <typename Read> t_pxm_result give(long *ac, t_atom **av, long n, Read read) {
@@ -103,27 +99,24 @@ void *attribute_set(void *, t_pxm_attribute *x, long ac, t_atom *av) {
 
 void *computed_set(void *, t_pxm_attr *, long, t_atom *) { return result_word(PXM_ERR_GENERIC); }
 
-t_method default_setter(long flags, t_method get, t_method fallback) {
-    return get && (flags & ATTRFLAG_NOSET) ? as_method(computed_set) : fallback;
+t_method default_setter(long flags, t_method get, bool field, t_method fallback) {
+    return get && ((flags & ATTRFLAG_NOSET) || !field) ? as_method(computed_set) : fallback;
 }
 
 void *offset_get(void *owner, t_pxm_attr_offset *x, long *ac, t_atom **av) {
     if (!owner) return result_word(PXM_ERR_INVALID_PTR);
-    if (!has_field(x->offset)) return result_word(give(ac, av, 0, [](long, t_atom *) {}));
     const Elem e = elem_of(x->a.type);
     return result_word(give(ac, av, 1, [&](long, t_atom *out) { elem_get(e, at(owner, x->offset), out); }));
 }
 
 void *offset_set(void *owner, t_pxm_attr_offset *x, long ac, t_atom *av) {
     if (!owner || ac <= 0 || !av) return result_word(PXM_ERR_INVALID_PTR);
-    if (!has_field(x->offset)) return result_word(PXM_ERR_GENERIC);
     elem_set(elem_of(x->a.type), at(owner, x->offset), av);
     return nullptr;
 }
 
 void *offset_array_get(void *owner, t_pxm_attr_offset_array *x, long *ac, t_atom **av) {
     if (!owner) return result_word(PXM_ERR_INVALID_PTR);
-    if (!has_field(x->offset)) return result_word(give(ac, av, 0, [](long, t_atom *) {}));
     const Elem e = elem_of(x->a.type);
     const size_t es = elem_size(e);
     char *first = at(owner, x->offset);
@@ -133,7 +126,6 @@ void *offset_array_get(void *owner, t_pxm_attr_offset_array *x, long *ac, t_atom
 
 void *offset_array_set(void *owner, t_pxm_attr_offset_array *x, long ac, t_atom *av) {
     if (!owner || (ac > 0 && !av)) return result_word(PXM_ERR_INVALID_PTR);
-    if (!has_field(x->offset)) return result_word(PXM_ERR_GENERIC);
     const Elem e = elem_of(x->a.type);
     const size_t es = elem_size(e);
     char *first = at(owner, x->offset);
