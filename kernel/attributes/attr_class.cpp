@@ -415,7 +415,7 @@ RUX_API t_object *attribute_new(const char *name, t_symbol *type, long flags, t_
     if (!x) return nullptr;
     type = type_or_atom(type);
     attr_fill(&x->a, name, type, flags, mget ? mget : as_method(attribute_default_get),
-              mset ? mset : as_method(attribute_default_set));
+              mset ? mset : attr_default_setter(flags, mget, true, as_method(attribute_default_set)));
     size_t es = attr_typesize(type);
     x->data = sysmem_newptrclear(static_cast<t_ptr_size>(es ? es : 1));
     x->size = x->data ? 1 : 0;
@@ -428,7 +428,7 @@ RUX_API t_object *attr_offset_new(const char *name, t_symbol *type, long flags, 
     auto *x = c ? static_cast<t_attr_offset *>(object_alloc(c)) : nullptr;
     if (!x) return nullptr;
     attr_fill(&x->a, name, type, flags, mget ? mget : as_method(attr_offset_default_get),
-              mset ? mset : as_method(attr_offset_default_set));
+              mset ? mset : attr_default_setter(flags, mget, offset != 0, as_method(attr_offset_default_set)));
     x->offset = static_cast<int32_t>(offset);
     return reinterpret_cast<t_object *>(x);
 }
@@ -439,7 +439,7 @@ RUX_API t_object *attr_offset_array_new(const char *name, t_symbol *type, long s
     auto *x = c ? static_cast<t_attr_offset_array *>(object_alloc(c)) : nullptr;
     if (!x) return nullptr;
     attr_fill(&x->a, name, type, flags, mget ? mget : as_method(attr_offset_array_default_get),
-              mset ? mset : as_method(attr_offset_array_default_set));
+              mset ? mset : attr_default_setter(flags, mget, offset != 0, as_method(attr_offset_array_default_set)));
     x->offset = static_cast<int32_t>(offset);
     x->size = static_cast<int32_t>(size < 0 ? 0 : size);
     x->countoffset = static_cast<int32_t>(offsetcount);

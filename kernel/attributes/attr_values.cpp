@@ -155,6 +155,12 @@ t_rux_err attribute_default_set(void *, t_attribute *x, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 
+t_rux_err attr_computed_set(void *, t_attr *, long, t_atom *) { return RUX_ERR_GENERIC; }
+
+t_method attr_default_setter(long flags, t_method get, bool field, t_method fallback) {
+    return get && ((flags & ATTRFLAG_NOSET) || !field) ? as_method(attr_computed_set) : fallback;
+}
+
 // "attr_offset": one element at the owner's address plus `offset`.
 t_rux_err attr_offset_default_get(void *owner, t_attr_offset *x, long *ac, t_atom **av) {
     if (!x || !ac || !av) return RUX_ERR_INVALID_PTR;

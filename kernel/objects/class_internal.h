@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <initializer_list>
+#include <vector>
 
 #include "rux_class.h"
 
@@ -25,6 +26,10 @@ struct DeferredName {
     const char *name;
 };
 void class_defer(void (*make)(), std::initializer_list<DeferredName> names);
+// Runs every registration still left for a look-up, so that the namespaces hold every class.
+void class_registry_settle();
+// The namespaces that hold classes.
+std::vector<t_symbol *> class_namespaces();
 // A fresh record with all fields zero.
 t_class *class_record_new();
 // A copy of a record (aliases share the method list and tables of the original).

@@ -13,6 +13,7 @@
 #include "rux_mess.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
+#include "rux_sysmem.h"
 #include "app/startup/main.h"
 #include "app/objmaker.h"
 #include "class_internal.h"
@@ -151,6 +152,22 @@ void class_defer(t_symbol *name_space, t_symbol *name, void (*make)()) {
 
 void class_defer(void (*make)(), std::initializer_list<DeferredName> names) {
     for (const DeferredName &n : names) class_defer(gensym(n.name_space), gensym(n.name), make);
+}
+
+void class_registry_settle() {
+    if (deferred_pending()) run_deferred([](const Deferred &) { return true; });
+}
+
+std::vector<t_symbol *> class_namespaces() {
+    std::vector<t_symbol *> names;
+    if (!g_registry) return names;
+    long n = 0;
+    t_symbol **keys = nullptr;
+    if (hashtab_getkeys(g_registry, &n, &keys) == RUX_ERR_NONE && keys) {
+        names.assign(keys, keys + n);
+        sysmem_freeptr(keys);
+    }
+    return names;
 }
 
 t_rux_err class_registry_init() {

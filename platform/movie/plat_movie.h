@@ -924,6 +924,12 @@ public:
         (void)md, (void)bass, (void)treble;
         return kErrUnsupported;
     }
+    // The sound output component a sound media plays through (one the audio engine publishes);
+    // null for the framework's own output.
+    virtual Err media_set_sound_output(Media md, void *output) {
+        (void)md, (void)output;
+        return kErrUnsupported;
+    }
 
     // ---- effects: tracks whose samples describe a video effect over source tracks ----
     // An image description for an effect (the subtype of its component); there are no effects

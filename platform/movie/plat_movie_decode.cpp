@@ -106,7 +106,12 @@ private:
                 ended_ = true;
                 return cur_index_ >= 0;
             }
-            if (r != AVERROR(EAGAIN) && ++errors > 8) return cur_index_ >= 0;
+            if (r != AVERROR(EAGAIN)) {
+                // A damaged picture (a packet the file ends inside of): the pictures the decoder
+                // still holds come after it.
+                if (++errors > 8) return cur_index_ >= 0;
+                continue;
+            }
             if (flushed_) {
                 ended_ = true;
                 return cur_index_ >= 0;

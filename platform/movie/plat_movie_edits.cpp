@@ -412,6 +412,13 @@ Err FfmpegFramework::media_set_bass_treble(Media md, int16_t bass, int16_t trebl
     return kOk;
 }
 
+// The back end plays no sound of its own: the output is kept for whoever plays the media.
+Err FfmpegFramework::media_set_sound_output(Media md, void *output) {
+    if (!md || md->type != kSoundMedia) return kErrInvalidMedia;
+    md->soundoutput = output;
+    return kOk;
+}
+
 Err FfmpegFramework::media_set_input_map(Media md, AtomContainer map) {
     if (!md) return kErrInvalidMedia;
     try {

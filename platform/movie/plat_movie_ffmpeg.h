@@ -225,6 +225,7 @@ public:
     Err media_set_balance(Media md, int16_t balance) override;
     Err media_bass_treble(Media md, int16_t *bass, int16_t *treble) override;
     Err media_set_bass_treble(Media md, int16_t bass, int16_t treble) override;
+    Err media_set_sound_output(Media md, void *output) override;
     Err media_set_input_map(Media md, AtomContainer map) override;
     Err media_input_map(Media md, AtomContainer *out) override;
 

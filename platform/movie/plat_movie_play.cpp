@@ -203,7 +203,16 @@ Err FfmpegFramework::movie_open(Handle ref, FourCC type, int32_t flags, Movie *o
         m->timescale = v.den;
     }
     const TimeScale scale = m->timescale;
-    const int64_t start = std::llround(source->start_seconds() * scale);
+    // The movie begins with its first picture. A muxer puts the pictures a little after the start
+    // of the file when the sound's encoder primes itself with samples of its own (the sound then
+    // begins before the pictures by those samples); that lead lies before the movie's time 0, so
+    // that frame n is shown n frames after 0 whatever the container and its sound.
+    const int64_t file_start = std::llround(source->start_seconds() * scale);
+    int64_t start = file_start;
+    if (source->video_stream() >= 0) {
+        const StreamInfo &v = streams[static_cast<size_t>(source->video_stream())];
+        start = to_scale(v.origin, v.num, v.den, scale);
+    }
     for (size_t i = 0; i < streams.size(); ++i) {
         const StreamInfo &s = streams[i];
         if (s.kind != AVMEDIA_TYPE_VIDEO && s.kind != AVMEDIA_TYPE_AUDIO && s.kind != AVMEDIA_TYPE_SUBTITLE &&
@@ -239,17 +248,22 @@ Err FfmpegFramework::movie_open(Handle ref, FourCC type, int32_t flags, Movie *o
         md->samples = static_cast<int32_t>(std::min<size_t>(s.times.size(), INT32_MAX));
         if (md->type == kTimecodeMedia) t->timecode = timecode_of(s);
         t->media = std::move(md);
-        // The stream's material from where it starts in the file's time line.
-        const int64_t offset = std::max<int64_t>(0, to_scale(s.origin, s.num, s.den, scale) - start);
+        // The stream's material from where it starts in the movie's time line; what lies before
+        // the movie's start is left out.
+        const int64_t at = to_scale(s.origin, s.num, s.den, scale) - start;
+        const int64_t offset = std::max<int64_t>(0, at);
         const int64_t length = data_duration(*data);
+        const int64_t lead = at < 0 ? std::min(av_rescale_q(-at, AVRational{1, scale}, AVRational{s.num, s.den}), s.duration)
+                                    : 0;
         Segment gap, play;
         gap.duration = clamp_time(offset);
-        play.duration = clamp_time(to_scale(s.duration, s.num, s.den, scale));
+        play.duration = clamp_time(to_scale(s.duration - lead, s.num, s.den, scale));
         play.data = data;
-        play.medialength = length;
+        play.mediatime = std::min(lead * data->unit, length);
+        play.medialength = length - play.mediatime;
         if (play.duration == 0 && !s.times.empty()) {
             // A picture without a length lasts as long as the file says, or one unit.
-            const int64_t whole = std::llround(source->duration_seconds() * scale) - offset;
+            const int64_t whole = std::llround(source->duration_seconds() * scale) + file_start - start - offset;
             play.duration = clamp_time(std::max<int64_t>(1, whole));
             play.medialength = std::max<int64_t>(1, length);
         }

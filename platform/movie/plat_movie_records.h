@@ -80,6 +80,7 @@ struct MediaRec {
     uint16_t opcolor[3] = {0x8000, 0x8000, 0x8000};
     int16_t balance = 0;
     int16_t bass = 0, treble = 0;
+    void *soundoutput = nullptr;  // the sound output component handed to a sound media
     std::shared_ptr<AtomContainerRec> inputmap;  // an effect's inputs
 };
 

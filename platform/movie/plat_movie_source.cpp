@@ -48,6 +48,44 @@ void sort_samples(StreamInfo &s, std::vector<std::pair<int64_t, uint8_t>> &raw) 
     }
 }
 
+// The length of one frame at the rate the stream declares, in its time base; 0 when it declares
+// none.
+int64_t frame_length(const StreamInfo &s) {
+    if (s.rate_num <= 0 || s.rate_den <= 0) return 0;
+    return av_rescale(1, int64_t{s.den} * s.rate_den, int64_t{s.num} * s.rate_num);
+}
+
+// A file cut short (a download or a copy that stopped) ends inside the stream: its samples are
+// those whose data is all there, up to the first one missing (pictures that are shown before
+// others they follow in the file leave holes), and it lasts as long as they do, not as long as
+// its header says.
+void keep_what_is_there(StreamInfo &s) {
+    const int64_t frame = frame_length(s);
+    if (frame > 0)
+        for (size_t k = 1; k < s.times.size(); ++k)
+            if (s.times[k] - s.times[k - 1] > frame + frame / 2) {
+                s.times.resize(k);
+                s.sync.resize(k);
+                break;
+            }
+    const size_t n = s.times.size();
+    if (n > 0 && frame > 0) s.duration = s.times.back() + frame;
+    else if (n > 1) s.duration = s.times.back() + s.times.back() / static_cast<int64_t>(n - 1);
+    else s.duration = 0;
+}
+
+// Where the data of each sample of a stream's index ends, by where it starts; empty when the
+// index gives no sizes.
+std::vector<std::pair<int64_t, int64_t>> sample_extents(AVStream *st) {
+    std::vector<std::pair<int64_t, int64_t>> out;
+    const int n = avformat_index_get_entries_count(st);
+    for (int k = 0; k < n; ++k)
+        if (const AVIndexEntry *e = avformat_index_get_entry(st, k))
+            if (e->pos >= 0 && e->size > 0) out.emplace_back(e->pos, e->pos + e->size);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -222,7 +260,9 @@ Err Source::open(const HandleRec &input, std::unique_ptr<Source> &out) {
         StreamInfo &info = s->streams_[i];
         info.origin = st->start_time != AV_NOPTS_VALUE ? st->start_time : info.first;
         const int64_t count = static_cast<int64_t>(info.times.size());
-        if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        if (info.cut) {
+            keep_what_is_there(info);
+        } else if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
             info.duration = st->duration;
         } else if (count > 1 && info.rate_num > 0 && info.rate_den > 0 &&
                    std::llabs(info.times.back() - av_rescale(count - 1, int64_t{info.den} * info.rate_den,
@@ -244,6 +284,7 @@ Err Source::open(const HandleRec &input, std::unique_ptr<Source> &out) {
 }
 
 bool Source::read_index() {
+    const int64_t size = fmt_->pb ? avio_size(fmt_->pb) : -1;
     for (unsigned i = 0; i < fmt_->nb_streams; ++i) {
         AVStream *st = fmt_->streams[i];
         StreamInfo &info = streams_[i];
@@ -259,6 +300,10 @@ bool Source::read_index() {
         for (int k = 0; k < n; ++k) {
             const AVIndexEntry *e = avformat_index_get_entry(st, k);
             if (!e || (e->flags & AVINDEX_DISCARD_FRAME) || e->timestamp == AV_NOPTS_VALUE) continue;
+            if (size > 0 && e->pos >= 0 && e->pos + e->size > size) {
+                info.cut = true;
+                continue;
+            }
             raw.emplace_back(e->timestamp, (e->flags & AVINDEX_KEYFRAME) ? 1 : 0);
         }
         sort_samples(info, raw);
@@ -268,12 +313,24 @@ bool Source::read_index() {
 
 bool Source::scan_packets() {
     std::vector<std::vector<std::pair<int64_t, uint8_t>>> raw(fmt_->nb_streams);
+    const int64_t size = fmt_->pb ? avio_size(fmt_->pb) : -1;
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> extents(fmt_->nb_streams);
+    for (unsigned i = 0; i < fmt_->nb_streams && size > 0; ++i) {
+        extents[i] = sample_extents(fmt_->streams[i]);
+        if (!extents[i].empty() && extents[i].back().second > size) streams_[i].cut = true;
+    }
     AVPacket *pkt = av_packet_alloc();
     if (!pkt) return false;
     long count = 0;
     while (count++ < kMaxScannedPackets && av_read_frame(fmt_, pkt) >= 0) {
         int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         unsigned i = static_cast<unsigned>(pkt->stream_index);
+        if (i < raw.size() && streams_[i].cut) {
+            // A sample the file ends inside of comes short of the size its index gives.
+            const auto &ext = extents[i];
+            auto at = std::lower_bound(ext.begin(), ext.end(), std::make_pair(pkt->pos, int64_t{0}));
+            if (at != ext.end() && at->first == pkt->pos && pkt->pos + pkt->size < at->second) ts = AV_NOPTS_VALUE;
+        }
         if (ts != AV_NOPTS_VALUE && i < raw.size())
             raw[i].emplace_back(ts, (pkt->flags & AV_PKT_FLAG_KEY) ? 1 : 0);
         av_packet_unref(pkt);

@@ -27,6 +27,7 @@ struct StreamInfo {
     std::vector<int64_t> times;    // sample start times from `origin`, ascending (time base units)
     std::vector<uint8_t> sync;
     int64_t duration = 0;          // time base units, 0 when unknown
+    bool cut = false;              // the file ends before the stream's last samples
     bool display_offsets = false;  // presentation order differs from decoding order
     std::string handler;           // the file's name for the stream's handler, or empty
     int rate_num = 0, rate_den = 0; // the frame rate the stream declares, 0 when none

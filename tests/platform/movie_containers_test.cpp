@@ -58,8 +58,10 @@ TEST_P(MovieContainers, EverySampleIsFoundSteppedAndDrawn) {
     // These containers count in milliseconds, as does the movie made of them.
     ASSERT_EQ(fw().movie_timescale(m.movie), 1000);
 
-    // The files start at time 0 (the sound's first sample), so a sample's movie time is its
-    // presentation time; the first video sample may come a little later.
+    // The movie begins with its first picture (the sound of the Matroska file begins a little
+    // before it), so a sample's movie time is its presentation time less the first picture's.
+    std::vector<long> expected;
+    for (long t : probed) expected.push_back(t - probed.front());
     const FourCC kind = kVideoMedia;
     std::vector<long> stepped;
     TimeValue t = 0, next = 0;
@@ -70,7 +72,6 @@ TEST_P(MovieContainers, EverySampleIsFoundSteppedAndDrawn) {
         stepped.push_back(next);
         t = next;
     }
-    const std::vector<long> &expected = probed;
     EXPECT_EQ(stepped, expected);
 
     const std::string middle = movietest::ffmpeg_frame(path, 30, "argb");

@@ -38,7 +38,8 @@ void fill(t_pxm_attr *a, const char *name, t_symbol *type, long flags, t_method 
 void *attribute_new(const char *name, t_symbol *type, long flags, t_method get, t_method set) {
     auto *x = g_attribute ? static_cast<t_pxm_attribute *>(object_alloc(g_attribute)) : nullptr;
     if (!x) return nullptr;
-    fill(&x->a, name, type, flags, get ? get : as_method(attribute_get), set ? set : as_method(attribute_set));
+    fill(&x->a, name, type, flags, get ? get : as_method(attribute_get),
+         set ? set : default_setter(flags, get, true, as_method(attribute_set)));
     x->data = nullptr;
     x->count = 0;
     return x;
@@ -47,7 +48,8 @@ void *attribute_new(const char *name, t_symbol *type, long flags, t_method get, 
 void *offset_new(const char *name, t_symbol *type, long flags, t_method get, t_method set, long offset) {
     auto *x = g_offset ? static_cast<t_pxm_attr_offset *>(object_alloc(g_offset)) : nullptr;
     if (!x) return nullptr;
-    fill(&x->a, name, type, flags, get ? get : as_method(offset_get), set ? set : as_method(offset_set));
+    fill(&x->a, name, type, flags, get ? get : as_method(offset_get),
+         set ? set : default_setter(flags, get, offset != 0, as_method(offset_set)));
     x->offset = static_cast<int32_t>(offset);
     return x;
 }
@@ -57,7 +59,7 @@ void *offset_array_new(const char *name, t_symbol *type, long size, long flags, 
     auto *x = g_offset_array ? static_cast<t_pxm_attr_offset_array *>(object_alloc(g_offset_array)) : nullptr;
     if (!x) return nullptr;
     fill(&x->a, name, type, flags, get ? get : as_method(offset_array_get),
-         set ? set : as_method(offset_array_set));
+         set ? set : default_setter(flags, get, offset != 0, as_method(offset_array_set)));
     x->offset = static_cast<int32_t>(offset);
     x->size = static_cast<int32_t>(size < 0 ? 0 : size);
     x->offsetcount = static_cast<int32_t>(offsetcount);

@@ -7,6 +7,7 @@
 #include "pxm_attr_class.h"
 #include "pxm_attr_defaults.h"
 #include "matrix/core/pxm_result.h"
+#include "rux_attr.h"
 
 namespace pxm {
 
@@ -94,6 +95,12 @@ void *attribute_set(void *, t_pxm_attribute *x, long ac, t_atom *av) {
     x->count = static_cast<int32_t>(ac);
     for (long i = 0; i < ac; ++i) elem_set(e, static_cast<char *>(x->data) + i * es, av + i);
     return nullptr;
+}
+
+void *computed_set(void *, t_pxm_attr *, long, t_atom *) { return result_word(PXM_ERR_GENERIC); }
+
+t_method default_setter(long flags, t_method get, bool field, t_method fallback) {
+    return get && ((flags & ATTRFLAG_NOSET) || !field) ? as_method(computed_set) : fallback;
 }
 
 void *offset_get(void *owner, t_pxm_attr_offset *x, long *ac, t_atom **av) {

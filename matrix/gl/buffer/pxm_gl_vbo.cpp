@@ -146,8 +146,8 @@ void *m_create(t_pxm_gl_vbo *x, long kind, long usage, long datatype, long compo
 void *m_bind(t_pxm_gl_vbo *x) { return word(bind(x)); }
 void *m_unbind(t_pxm_gl_vbo *x) { return word(unbind(x)); }
 void *m_destroy(t_pxm_gl_vbo *x) { return word(destroy(x)); }
-// The buffer's name is the GL's: it is read, never set.
-void *id_set(t_pxm_gl_vbo *, void *, long, t_atom *) { return nullptr; }
+// The buffer's name is the GL's: it is read, never set, and a value given is refused.
+void *id_set(t_pxm_gl_vbo *, void *, long, t_atom *) { return word(PXM_ERR_GENERIC); }
 
 }  // namespace
 

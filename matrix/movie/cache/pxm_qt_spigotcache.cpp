@@ -159,13 +159,30 @@ void pxm_qt_spigotcache_reveal(short path) {
         error("pxm.qt.movie: could not show the folder %s", full);
 }
 
+long pxm_qt_spigotcache_deletenext(t_folderiter *listing, int32_t *failed, short folder) {
+    char name[MAX_FILENAME_CHARS];
+    t_fourcc type = 0;
+    for (int32_t skip = *failed; skip > 0; --skip)
+        if (!path_foldernextfile(listing, &type, name, 0)) return 0;
+    while (path_foldernextfile(listing, &type, name, 0)) {
+        char full[MAX_PATH_CHARS];
+        // Files only: a folder inside is one that cannot be deleted.
+        if (path_topathname(folder, name, full) == 0 && ::unlink(full) == 0) return 1;
+        ++*failed;
+    }
+    return 0;
+}
+
 void pxm_qt_spigotcache_clear() {
-    const std::string folder = pxm_qt_spigotcache_folder(0);
-    if (folder.empty()) return;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e;
-        if (it->is_regular_file(e)) fs::remove(it->path(), e);
+    const short folder = pxm_qt_spigotcache_getfolder(0);
+    if (!folder) return;
+    // A listing of the folder each time one file was deleted, until a pass deletes nothing.
+    int32_t failed = 0;
+    for (long deleted = 1; deleted;) {
+        t_folderiter *listing = path_openfolder(folder);
+        if (!listing) return;
+        deleted = pxm_qt_spigotcache_deletenext(listing, &failed, folder);
+        path_closefolder(listing);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "pxm_object.h"
 #include "pxm_xml.h"
+#include "rux_path.h"
 #include "rux_symbol.h"
 
 namespace pxm {
@@ -25,6 +26,10 @@ t_pxm_result pxm_qt_spigotcache_checkwrite(const char *folder);
 void pxm_qt_spigotcache_reveal(short path);
 // Deletes the files of the cache folder; those that cannot be deleted stay.
 void pxm_qt_spigotcache_clear();
+// Deletes the next file of a listing of the folder, stepping over as many entries as *failed
+// counts (those that could not be deleted before, which a listing gives first): 1 when a file
+// was deleted; each entry that cannot be deleted adds 1 to *failed; 0 at the listing's end.
+long pxm_qt_spigotcache_deletenext(t_folderiter *listing, int32_t *failed, short folder);
 // Deletes the least recently registered audio files listed in the folder's log while the cache
 // is larger than the size setting (megabytes; negative: never), and drops log entries whose
 // record file is gone.

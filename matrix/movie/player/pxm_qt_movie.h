@@ -210,6 +210,10 @@ void movie_delete_storage(mv::Handle ref, mv::FourCC type);
 
 // ---- worker and queue (pxm_qt_movie_worker.cpp) ----
 bool movie_worker_start(pxm_qt_movie *x);
+// Empties the queue (its messages are dropped unrun), clears the live flag and hands the worker
+// the end job.
+void pxm_qt_movie_stopthread(pxm_qt_movie *x);
+// Stops the worker, waits for it to end and frees the queue, the locks and the conditions.
 void movie_worker_end(pxm_qt_movie *x);
 t_pxm_result pxm_qt_movie_defer(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
 t_pxm_result pxm_qt_movie_defer_front(pxm_qt_movie *x, t_symbol *s, long argc, t_atom *argv);
@@ -237,6 +241,8 @@ long movie_tempscrap_open(pxm_qt_movie *x);
 long pxm_qt_movie_tempurl_open(pxm_qt_movie *x, t_symbol *url);
 // The import's progress: it always goes on.
 mv::Err pxm_qt_movie_importprogress(mv::Movie m, int16_t message, int16_t operation, mv::Fixed percent, void *refcon);
+// Sets the import-cancel flag while an import runs.
+void pxm_qt_movie_importcancel(pxm_qt_movie *x);
 void movie_import_init();
 
 // ---- output (pxm_qt_movie_output.cpp, pxm_qt_movie_route.cpp) ----
@@ -248,6 +254,8 @@ void pxm_qt_movie_clearoutput(pxm_qt_movie *x, void *matrix);
 void pxm_qt_movie_route(pxm_qt_movie *x);
 long pxm_qt_movie_routewindow(pxm_qt_movie *x);
 void pxm_qt_movie_attach(pxm_qt_movie *x, void *matrix);
+// Attaches to the window object registered under the name and stores it as "window".
+void pxm_qt_movie_attachwindow(pxm_qt_movie *x, t_symbol *name);
 void movie_detachwindow(pxm_qt_movie *x);
 void pxm_qt_movie_newcontroller(pxm_qt_movie *x);
 // The movie component connection (pxm_qt_movie_component.cpp): the movie's drawing and sound
@@ -256,6 +264,8 @@ void pxm_qt_movie_component_release(pxm_qt_movie *x);
 void pxm_qt_movie_component_connect(pxm_qt_movie *x);
 void pxm_qt_movie_releaseworld(pxm_qt_movie *x, MovieRequest *r);
 void pxm_qt_movie_afteropen(pxm_qt_movie *x);
+// The last steps of an open: releaseworld, then afteropen.
+void pxm_qt_movie_finishopen(pxm_qt_movie *x, MovieRequest *r);
 void *pxm_qt_movie_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *from, void *data);
 // The monotonic clock in microseconds.
 uint64_t movie_microseconds();
@@ -318,6 +328,7 @@ void pxm_qt_movie_edit_init(t_class *c);        // the temporary movie, editing,
 void pxm_qt_movie_fx_init(t_class *c);          // effect and background tracks
 void pxm_qt_movie_flash_init(t_class *c);       // flash variables and events; the class "flash_char"
 void pxm_qt_movie_vr_init(t_class *c);          // the two VR queries
+void pxm_qt_movie_id3_init(t_class *c);         // the text items, under the category "ID3"
 void movie_scrap_init(t_class *c);              // toscrap and its private messages
 long pxm_qt_movie_tempmovie_read(pxm_qt_movie *x, t_symbol *name);
 // A track's duration set as the "duration" attribute sets the movie's (the values after the
@@ -359,7 +370,6 @@ void movie_play_attrs(MovieAttrs &a);
 void movie_info_attrs(MovieAttrs &a);
 void movie_sound_attrs(MovieAttrs &a);
 void movie_vr_attrs(MovieAttrs &a);
-void movie_id3_attrs(MovieAttrs &a);
 void movie_export_attrs(MovieAttrs &a);
 // The "time" attribute object (its setter runs through the queue).
 t_object *movie_time_attr();

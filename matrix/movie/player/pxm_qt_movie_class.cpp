@@ -143,27 +143,19 @@ const AttrRow kAttrOrder[] = {
     {"timescale", "Temporal"},  {"framecount", "Temporal"},  {"fps", "Temporal"},        {"movierate", "Temporal"},
     {"movie_dim", "Spatial"},   {"moviedim", "Spatial"},     {"optimize", ""},           {"exporter", "Export"},
     {"codec", "Export"},        {"codecquality", "Export"},  {"acodec", "Export"},       {"duration", "Editing"},
-    {"editduration", "Editing"}, {"soc", "Outputs"},         {"id3artist", "ID3"},       {"id3album", "ID3"},
-    {"id3name", "ID3"},         {"id3comment", "ID3"},       {"id3date", "ID3"},         {"id3track", "ID3"},
-    {"id3url", "ID3"},          {"id3encoder", "ID3"},       {"vrtilt", "QTVR"},         {"vrpan", "QTVR"},
-    {"vrfov", "QTVR"},          {"vrnode", "QTVR"},          {"vrcorrection", "QTVR"},   {"vrquality", "QTVR"},
+    {"editduration", "Editing"}, {"soc", "Outputs"},
+};
+// The text items ("ID3") come between, added by their own registration.
+const AttrRow kAttrOrderAfterID3[] = {
+    {"vrtilt", "QTVR"}, {"vrpan", "QTVR"}, {"vrfov", "QTVR"}, {"vrnode", "QTVR"}, {"vrcorrection", "QTVR"}, {"vrquality", "QTVR"},
 };
 
-void add_attributes(t_class *c) {
-    MovieAttrs made;
-    movie_play_attrs(made);
-    movie_life_attrs(made);
-    movie_output_attrs(made);
-    movie_info_attrs(made);
-    movie_sound_attrs(made);
-    movie_vr_attrs(made);
-    movie_export_attrs(made);
-    movie_id3_attrs(made);
-    edit_attrs(made);
+// Adds the rows' attributes (taken out of `made`), each under its group.
+template <size_t N> void add_rows(t_class *c, MovieAttrs &made, const AttrRow (&rows)[N]) {
     t_symbol *category = gensym("category");
     t_symbol *sticky = gensym("sticky_attr");
     const char *current = "";
-    for (const AttrRow &row : kAttrOrder) {
+    for (const AttrRow &row : rows) {
         auto it = made.find(row.name);
         if (it == made.end() || !it->second) continue;
         if (std::strcmp(current, row.group) != 0) {
@@ -177,6 +169,21 @@ void add_attributes(t_class *c) {
         made.erase(it);
     }
     class_sticky_clear(c, sticky, category);
+}
+
+void add_attributes(t_class *c) {
+    MovieAttrs made;
+    movie_play_attrs(made);
+    movie_life_attrs(made);
+    movie_output_attrs(made);
+    movie_info_attrs(made);
+    movie_sound_attrs(made);
+    movie_vr_attrs(made);
+    movie_export_attrs(made);
+    edit_attrs(made);
+    add_rows(c, made, kAttrOrder);
+    pxm_qt_movie_id3_init(c);
+    add_rows(c, made, kAttrOrderAfterID3);
     // Nothing made is left out of the table.
     for (auto &rest : made)
         if (rest.second) object_free(rest.second);

@@ -7,6 +7,7 @@
 
 #include "pxm_object.h"
 #include "matrix/movie/player/pxm_qt_movie.h"
+#include "matrix/movie/player/pxm_qt_movie_methods.h"
 #include "rux_atom.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
@@ -38,10 +39,8 @@ void pxm_qt_movie_component_release(pxm_qt_movie *x) {
     qt().movie_set_world(x->movie, nullptr);
     x->routed = 0;
     pxm_qt_movie_mreset(x);
-    // The movies of this framework play no sound of their own, so their sound media have no
-    // output to hand over: the list is only emptied, to be collected again by the next route.
-    for (unsigned i = 0; i < x->soundcount; ++i) x->soundmedia[i] = nullptr;
-    x->soundcount = 0;
+    // The sound media go to the output of "soc"; the list is collected again by the next route.
+    movie_sound_route(x, true);
 }
 
 void pxm_qt_movie_component_connect(pxm_qt_movie *x) {

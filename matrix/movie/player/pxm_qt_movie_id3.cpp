@@ -6,8 +6,11 @@
 
 #include "pxm_atom.h"
 #include "pxm_library.h"
+#include "pxm_object.h"
 #include "matrix/movie/player/pxm_qt_movie.h"
 #include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_class.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 
@@ -68,9 +71,14 @@ void *pxm_qt_movie_id3_set(pxm_qt_movie *x, void *attr, long ac, t_atom *av) {
 
 }  // namespace
 
-void movie_id3_attrs(MovieAttrs &a) {
+void pxm_qt_movie_id3_init(t_class *c) {
+    t_symbol *category = gensym("category");
+    t_symbol *sticky = gensym("sticky_attr");
+    if (t_object *value = attribute_new_parse("category", gensym("symbol"), 0, "ID3")) class_sticky(c, sticky, category, value);
     for (const Item &i : kItems)
-        a[i.attr] = movie_attr(i.attr, _pxm_sym_symbol, kMovieAttrUser, pxm_qt_movie_id3_get, pxm_qt_movie_id3_set);
+        if (t_object *attr = movie_attr(i.attr, _pxm_sym_symbol, kMovieAttrUser, pxm_qt_movie_id3_get, pxm_qt_movie_id3_set))
+            pxm_class_addattr(c, attr);
+    class_sticky_clear(c, sticky, category);
 }
 
 }  // namespace pxm

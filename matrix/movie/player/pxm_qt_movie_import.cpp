@@ -289,6 +289,10 @@ t_pxm_result pxm_qt_movie_importjob(pxm_qt_movie *x, MovieRequest *r) {
 
 mv::Err pxm_qt_movie_importprogress(mv::Movie, int16_t, int16_t, mv::Fixed, void *) { return 0; }
 
+void pxm_qt_movie_importcancel(pxm_qt_movie *x) {
+    if (x->importing) x->importcancel = 1;
+}
+
 void movie_import_init() {
     pxm_qt_movie_addhandler("import", pxm_qt_movie_import);
     pxm_qt_movie_addhandler("asyncimport", pxm_qt_movie_import);

@@ -119,7 +119,7 @@ void *edittime_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
 t_pxm_result pxm_qt_movie_dispose(pxm_qt_movie *x, void *, long, t_atom *) {
     const bool had = x->movie != nullptr;
     if (x->movie) {
-        if (x->importing) x->importcancel = 1;
+        pxm_qt_movie_importcancel(x);
         if (x->unloadclock) clock_unset(x->unloadclock);
         qt().movie_abort_preroll(x->movie);
         pxm_qt_movie_loopcancel(x);

@@ -64,6 +64,12 @@ void movie_flatten_end(pxm_qt_movie *x);
 void pxm_qt_soc_extractfill(pxm_qt_movie *x);
 void pxm_qt_movie_socrestore(pxm_qt_movie *x);
 void pxm_qt_soc_setrate(pxm_qt_movie *x, float rate);
+// The thing the spigot symbol of "soc" carries (the spigot~'s connection record, or the sound
+// output component it publishes), or null when "soc" is empty.
+void *pxm_qt_soc_thing(pxm_qt_movie *x);
+// Hands each sound media of the movie's list the thing of "soc" as its sound output; with
+// `clear`, empties the list's slots as it goes.
+void movie_sound_route(pxm_qt_movie *x, bool clear);
 void movie_sound_stop(pxm_qt_movie *x);
 void movie_sound_resync(pxm_qt_movie *x);
 bool movie_sound_hasplayer(pxm_qt_movie *x);

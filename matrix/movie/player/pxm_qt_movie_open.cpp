@@ -393,8 +393,7 @@ t_pxm_result pxm_qt_movie_open(pxm_qt_movie *x, mv::Movie m, MovieRequest *r) {
     if (async) pxm_qt_movie_defer(x, movie_syms().asyncstop, 0, nullptr);
     if (x->autostart && maystart == 1) pxm_qt_movie_defer(x, movie_syms().start, 0, nullptr);
 
-    pxm_qt_movie_releaseworld(x, r);
-    pxm_qt_movie_afteropen(x);
+    pxm_qt_movie_finishopen(x, r);
     return 0;
 }
 

@@ -39,6 +39,17 @@ struct LoadJob {
 
 void pxm_qt_movie_loadjob(pxm_qt_movie *x, void *arg);
 
+// The stop-time load: the movie from `start` to `end` loaded into memory on the worker, without a
+// report, the drawing routed again afterwards; the range is marked as cached for the unload clock.
+void pxm_qt_movie_loadaround(pxm_qt_movie *x, long start, long end) {
+    auto *job = new (std::nothrow) LoadJob{x, x->movie, start, end, 0, 0, false, true, false};
+    if (!job) return;
+    pxm_qt_movie_loopcancel(x);
+    x->timemoved = 1;
+    x->cachedload = 1;
+    movie_handjob(x, pxm_qt_movie_loadjob, job);
+}
+
 // Whether the audio engine's player has the movie's sound open (it plays while the movie
 // itself stands at rate 0).
 bool player_drives(pxm_qt_movie *x) { return qt_version().v7 && movie_sound_hasplayer(x); }
@@ -83,13 +94,7 @@ t_pxm_result pxm_qt_movie_stop(pxm_qt_movie *x, void *key, long, t_atom *) {
     if (!x->displayoffsets && ((x->optimize && x->preroll) || async)) {
         clock_unset(x->unloadclock);
         const long now = qt().movie_time(x->movie);
-        auto *job = new (std::nothrow) LoadJob{x, x->movie, std::max(0L, now - 1), now + 1, 0, 0, false, true, false};
-        if (job) {
-            pxm_qt_movie_loopcancel(x);
-            x->timemoved = 1;
-            x->cachedload = 1;
-            movie_handjob(x, pxm_qt_movie_loadjob, job);
-        }
+        pxm_qt_movie_loadaround(x, std::max(0L, now - 1), now + 1);
     }
     return PXM_ERR_NONE;
 }

@@ -43,8 +43,7 @@ void *window_set(pxm_qt_movie *x, void *, long ac, t_atom *av) {
     if (named(name)) {
         if (window_object(name)) {
             movie_detachwindow(x);
-            pxm_object_attach(name, x);
-            x->window = name;
+            pxm_qt_movie_attachwindow(x, name);
         } else {
             pxm_object_error(x, "pxm.qt.movie: could not attach to window %s", name->name);
             movie_detachwindow(x);
@@ -82,6 +81,8 @@ void pxm_qt_movie_route(pxm_qt_movie *x) {
         mv::Media md = qt().track_media(qt().movie_track(x->movie, i));
         if (md && qt().media_type(md) == mv::kSoundMedia) x->soundmedia[x->soundcount++] = md;
     }
+    // With the newer client layer the sound goes to the audio engine's player instead.
+    if (!qt_version().v7) movie_sound_route(x, false);
     if (!pxm_qt_movie_routewindow(x) && !x->opening) {
         // While a component's instance is the movie's video output, the movie fills its world.
         auto *output = x->compoutput ? static_cast<mv::World>(x->compworld) : nullptr;
@@ -114,6 +115,11 @@ long pxm_qt_movie_routewindow(pxm_qt_movie *x) {
     }
     if (x->controller) qt().controller_movie_changed(x->controller);
     return 1;
+}
+
+void pxm_qt_movie_attachwindow(pxm_qt_movie *x, t_symbol *name) {
+    pxm_object_attach(name, x);
+    x->window = name;
 }
 
 void movie_detachwindow(pxm_qt_movie *x) {
@@ -231,6 +237,11 @@ void pxm_qt_movie_afteropen(pxm_qt_movie *x) {
     x->fps = 0;
     pxm_qt_movie_fps(x);
     x->outputstate = 2;
+}
+
+void pxm_qt_movie_finishopen(pxm_qt_movie *x, MovieRequest *r) {
+    pxm_qt_movie_releaseworld(x, r);
+    pxm_qt_movie_afteropen(x);
 }
 
 t_object *movie_window_attr() { return movie_attr("window", _pxm_sym_symbol, kMovieAttrUser, window_get, window_set); }

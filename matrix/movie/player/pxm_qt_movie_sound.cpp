@@ -676,6 +676,18 @@ void pxm_qt_movie_socrestore(pxm_qt_movie *x) {
     }
 }
 
+void *pxm_qt_soc_thing(pxm_qt_movie *x) { return named(x->soc) ? spigot_symbol(x->soc)->thing : nullptr; }
+
+void movie_sound_route(pxm_qt_movie *x, bool clear) {
+    void *thing = pxm_qt_soc_thing(x);
+    for (unsigned i = 0; i < x->soundcount; ++i) {
+        if (const mv::Err err = qt().media_set_sound_output(static_cast<mv::Media>(x->soundmedia[i]), thing))
+            pxm_object_error(x, "pxm.qt.movie: error %d setting media soc", static_cast<int>(err));
+        if (clear) x->soundmedia[i] = nullptr;
+    }
+    if (clear) x->soundcount = 0;
+}
+
 void pxm_qt_soc_setrate(pxm_qt_movie *x, float rate) {
     Sound &s = state(x);
     if (!v7() || !s.player || !named(s.openfile)) return;
@@ -708,14 +720,18 @@ bool movie_sound_timing(pxm_qt_movie *x, double *ms) {
 void movie_sound_notify(pxm_qt_movie *x, t_symbol *sender, t_symbol *msg, void *data) {
     Sound &s = state(x);
     if (!v7() || !named(s.playername) || sender != s.playername) return;
-    if (msg == movie_syms().typedmess && data) {
+    if (msg == movie_syms().typedmess) {
+        // The player confirms the two cues, 2 and 3, one after the other in either order.
         long ac = 0;
         t_atom *av = nullptr;
-        if (atomarray_getatoms(static_cast<t_atomarray *>(data), &ac, &av) != 0 || ac < 2) return;
-        const long n = atom_getlong(av + 1);
-        if (n != 2 && n != 3) return;
-        if (s.cuestate == 0) s.cuestate = static_cast<int>(n);
-        else if (s.cuestate != n) pxm_qt_soc_play(x);
+        const bool cue = data && atomarray_getatoms(static_cast<t_atomarray *>(data), &ac, &av) == 0 && ac >= 2;
+        const long n = cue ? atom_getlong(av + 1) : 0;
+        if ((n == 2 || n == 3) && s.cuestate == 0)
+            s.cuestate = static_cast<int>(n);
+        else if ((n == 2 || n == 3) && s.cuestate != n)
+            pxm_qt_soc_play(x);
+        else
+            pxm_object_error(x, "pxm.qt.movie: error parsing spigot~ cue data");
     } else if (msg == movie_syms().done) {
         pxm_qt_soc_handback(x, true);
     } else if (msg == gensym("free")) {

@@ -194,15 +194,19 @@ bool movie_worker_start(pxm_qt_movie *x) {
     return systhread_create(pxm_qt_movie_threadproc, x, 0, 0, 0, &x->thread) == 0;
 }
 
-void movie_worker_end(pxm_qt_movie *x) {
-    // Queued messages are dropped unrun.
-    if (x->worker) {
+void pxm_qt_movie_stopthread(pxm_qt_movie *x) {
+    if (!x->worker) return;
+    {
         std::lock_guard<std::mutex> lock(x->worker->mutex);
         x->worker->messages.clear();
         __atomic_store_n(&x->live, 0, __ATOMIC_RELEASE);
     }
+    if (x->thread) pxm_qt_movie_endthread(x, nullptr, 0, nullptr);
+}
+
+void movie_worker_end(pxm_qt_movie *x) {
+    pxm_qt_movie_stopthread(x);
     if (x->thread && x->worker) {
-        pxm_qt_movie_endthread(x, nullptr, 0, nullptr);
         // A job may wait for the main thread to dispose of the movie: this thread is the main
         // thread, and it does so itself while it waits for the worker to end.
         while (!x->worker->finished.load(std::memory_order_acquire)) {

@@ -411,6 +411,53 @@ TEST_F(Attributes, AStoredValueIsReplacedWholeAndClonedApart) {
     object_free(attr);
 }
 
+// An attribute whose own getter works its value out and that has no setter has nothing a setter
+// could store: when it may not be set, or has no field (offset 0: the owner's header), setting it
+// through the interface answers an error and changes nothing, in either library's classes.
+TEST_F(Attributes, ComputedAttributesRefuseToBeSet) {
+    auto long_getter = [](void *, void *, long *ac, t_atom **av) -> void * {
+        if (!*ac || !*av) *av = reinterpret_cast<t_atom *>(sysmem_newptr(sizeof(t_atom)));
+        *ac = 1;
+        atom_setlong(*av, 42);
+        return nullptr;
+    };
+    const t_method computed = reinterpret_cast<t_method>(+long_getter);
+    auto library = [&](const char *cls, long flags, long offset) {
+        return static_cast<t_object *>(
+            std::string(cls) == "pxm_attribute"
+                ? pxm_object_new(gensym(cls), "a", gensym("long"), flags, computed, nullptr)
+                : pxm_object_new(gensym(cls), "a", gensym("long"), flags, computed, nullptr, offset));
+    };
+    const struct {
+        const char *what;
+        t_object *attr;
+    } cases[] = {
+        {"library, stored in the attribute, read only", library("pxm_attribute", 0x202, 0)},
+        {"library, with a field, read only", library("pxm_attr_offset", 0x202, offsetof(t_owner, l))},
+        {"library, without a field, settable by code", library("pxm_attr_offset", 0x200, 0)},
+        {"library array without a field",
+         static_cast<t_object *>(pxm_object_new(gensym("pxm_attr_offset_array"), "a", gensym("long"), 4L, 0L, computed,
+                                                nullptr, 0L, 0L))},
+        {"runtime, stored in the attribute, read only", attribute_new("a", gensym("long"), ATTRFLAG_NOSET, computed, nullptr)},
+        {"runtime, with a field, read only",
+         attr_offset_new("a", gensym("long"), ATTRFLAG_NOSET, computed, nullptr, offsetof(t_owner, l))},
+        {"runtime, without a field", attr_offset_new("a", gensym("long"), 0, computed, nullptr, 0)},
+        {"runtime array without a field", attr_offset_array_new("a", gensym("long"), 4, 0, computed, nullptr, 0, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        t_owner *x = owner_with({c.attr});
+        t_class *cls = object_class(x);
+        x->l = 5;
+        std::vector<t_atom> v = longs({7});
+        EXPECT_NE(object_attr_setvalueof(x, gensym("a"), 1, v.data()), RUX_ERR_NONE);
+        EXPECT_EQ(object_class(x), cls) << "the header is intact";
+        EXPECT_EQ(x->l, 5);
+        EXPECT_EQ(object_attr_getlong(x, gensym("a")), 42);
+        object_free(x);
+    }
+}
+
 TEST_F(Attributes, AnUnknownTypeIsReported) {
     t_object *attr = stored_attr("odd", "banana");
     int owner = 0;

@@ -7,6 +7,8 @@
 
 #include "movie_object_util.h"
 #include "rux_class.h"
+#include "rux_mess.h"
+#include "rux_post.h"
 
 namespace {
 
@@ -90,6 +92,28 @@ TEST_F(MovieInfo, VolumeIsClippedAndKeptWithoutAMovie) {
     ASSERT_NE(setter, nullptr);
     EXPECT_EQ(reinterpret_cast<intptr_t>(setter(m.get(), attr, 1, &a)), PXM_ERR_GENERIC);
     EXPECT_FLOAT_EQ(getfloat(m.get(), "vol"), 0.5f);
+}
+
+TEST_F(MovieInfo, ReadOnlyFactsAreRefusedWithAndWithoutAMovie) {
+    for (bool open : {false, true}) {
+        Object m;
+        if (open) {
+            ASSERT_EQ(read(m.get(), "t.mov").second, 1);
+        }
+        for (const char *name : {"framecount", "timescale", "moviepath", "fps", "movie_dim", "timecode"}) {
+            const std::vector<t_atom> before = getatoms(m.get(), name);
+            t_atom v = lng(5);
+            const long errors = errorcount_get();
+            typedmess(reinterpret_cast<t_object *>(m.get()), gensym(name), 1, &v);
+            EXPECT_GT(errorcount_get(), errors) << name << " by message";
+            EXPECT_NE(object_attr_setvalueof(m.get(), gensym(name), 1, &v), RUX_ERR_NONE) << name;
+            const std::vector<t_atom> after = getatoms(m.get(), name);
+            ASSERT_EQ(after.size(), before.size()) << name;
+            for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(text_of(after[i]), text_of(before[i])) << name;
+        }
+        EXPECT_EQ(getlong(m.get(), "framecount"), open ? 60 : 0);
+        EXPECT_EQ(getsym(m.get(), "moviepath"), open ? test_movie() : "");
+    }
 }
 
 TEST_F(MovieInfo, AnMpegOneMovieAnswersItsPublishedRate) {

@@ -166,21 +166,88 @@ using namespace movieobj;
 
 class MovieFrames : public qttest::Started {};
 
-// "frame" n shows frame n of a movie of 24 frames a second in every container, also one that
-// keeps its times in milliseconds.
+struct Made {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+std::vector<std::string> with(std::vector<std::string> input, std::initializer_list<const char *> more) {
+    input.insert(input.end(), more.begin(), more.end());
+    return input;
+}
+
+const std::vector<std::string> kPictures = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=24"};
+const std::vector<std::string> kPicturesAndSound = {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=24",
+                                                    "-f", "lavfi", "-i", "sine"};
+
+// Two seconds of 24 frames a second. A sound encoder that primes itself makes the muxer put the
+// pictures a little after the sound's start (in Matroska and WebM by a few milliseconds).
+const Made kMovies[] = {
+    {"f24.mkv", with(kPictures, {"-frames:v", "48", "-c:v", "mjpeg"})},
+    {"f24.mov", with(kPictures, {"-frames:v", "48", "-c:v", "mjpeg"})},
+    {"f24.avi", with(kPictures, {"-frames:v", "48", "-c:v", "mjpeg"})},
+    {"aac24.mkv", with(kPicturesAndSound, {"-t", "2", "-c:v", "mpeg4", "-c:a", "aac"})},
+    {"mp3_24.mkv", with(kPicturesAndSound, {"-t", "2", "-c:v", "libx264", "-c:a", "libmp3lame"})},
+    {"aac24.mp4", with(kPicturesAndSound, {"-t", "2", "-c:v", "libx264", "-c:a", "aac"})},
+    {"aac24.mov", with(kPicturesAndSound, {"-t", "2", "-c:v", "mpeg4", "-c:a", "aac"})},
+    {"pcm24.avi", with(kPicturesAndSound, {"-t", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le"})},
+    {"opus24.webm", with(kPicturesAndSound, {"-t", "2", "-c:v", "libvpx", "-c:a", "libopus"})},
+    {"aac24.flv", with(kPicturesAndSound, {"-t", "2", "-c:v", "flv", "-c:a", "aac"})},
+};
+
+// "frame" n shows frame n as ffmpeg decodes it, in every container, with and without sound, also
+// in one that keeps its times in milliseconds.
 TEST_F(MovieFrames, FrameNShowsFrameNInEveryContainer) {
-    for (const char *name : {"f24.mkv", "f24.mov", "f24.avi"}) {
-        SCOPED_TRACE(name);
-        const std::string file = movietest::made(name, {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=24", "-frames:v",
-                                                        "48", "-c:v", "mjpeg"});
+    movies_path();
+    for (const Made &made : kMovies) {
+        SCOPED_TRACE(made.name);
+        const std::string file = movietest::made(made.name, made.args);
         ASSERT_FALSE(file.empty());
-        movies_path();
         Object m(160, 120);
         setlong(m.get(), "autostart", 0);
-        ASSERT_EQ(read(m.get(), name).second, 1);
+        ASSERT_EQ(read(m.get(), made.name).second, 1);
         EXPECT_NEAR(getfloat(m.get(), "fps"), 24.0f, 0.0001f);
+        EXPECT_EQ(getlong(m.get(), "framecount"), 48);
         pxmtest::Matrix out = pxmtest::make_matrix("char", 4, {160, 120});
-        for (int n : {1, 5, 23, 47}) {
+        for (int n : {0, 1, 23, 24, 47}) {
+            send(m.get(), "frame", {lng(n)});
+            ASSERT_EQ(output(m.get(), out.get()), PXM_ERR_NONE);
+            EXPECT_LE(max_difference(cells(out.get()), movietest::ffmpeg_frame(file, n, "argb")), 2) << "frame " << n;
+        }
+    }
+}
+
+// A movie file cut short (its index at the front, half its data gone) opens with the frames it
+// holds whole, at their rate, and each one shows as it does in the whole file.
+TEST_F(MovieFrames, ACutFileShowsTheFramesItHolds) {
+    movies_path();
+    const std::vector<std::string> pictures = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=24"};
+    const std::vector<std::string> sound = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=24", "-f", "lavfi", "-i", "sine"};
+    const Made whole[] = {
+        // Pictures shown in another order than they are stored, the last one stored cut through.
+        {"cut_b.mp4", with(pictures, {"-frames:v", "48", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-movflags", "+faststart"})},
+        {"cut_sound.mp4", with(sound, {"-t", "2", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "12", "-c:a", "aac",
+                                       "-movflags", "+faststart"})},
+        // Pictures in the order they are shown, read from the index.
+        {"cut_ip.mp4", with(pictures, {"-frames:v", "48", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "0", "-movflags",
+                                       "+faststart"})},
+    };
+    for (const Made &made : whole) {
+        SCOPED_TRACE(made.name);
+        const std::string file = movietest::made(made.name, made.args);
+        ASSERT_FALSE(file.empty());
+        const std::string bytes = movietest::read_file(file);
+        const std::string half = std::string("half_") + made.name;
+        write_file(in_folder(half), bytes.substr(0, bytes.size() / 2));
+        Object m(320, 240);
+        setlong(m.get(), "autostart", 0);
+        ASSERT_EQ(read(m.get(), half).second, 1);
+        EXPECT_NEAR(getfloat(m.get(), "fps"), 24.0f, 0.0001f);
+        const long frames = getlong(m.get(), "framecount");
+        EXPECT_GT(frames, 2);
+        EXPECT_LT(frames, 48);
+        pxmtest::Matrix out = pxmtest::make_matrix("char", 4, {320, 240});
+        for (int n = 0; n < frames; ++n) {
             send(m.get(), "frame", {lng(n)});
             ASSERT_EQ(output(m.get(), out.get()), PXM_ERR_NONE);
             EXPECT_LE(max_difference(cells(out.get()), movietest::ffmpeg_frame(file, n, "argb")), 2) << "frame " << n;

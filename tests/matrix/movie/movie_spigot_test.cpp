@@ -14,6 +14,7 @@
 #include "matrix/core/pxm_settings.h"
 #include "matrix/movie/pxm_qt_start.h"
 #include "movie_object_util.h"
+#include "platform/movie/plat_movie_records.h"
 #include "rux_notify.h"
 #include "rux_sysmem.h"
 
@@ -139,14 +140,16 @@ protected:
         setlong(m.get(), "loop", 0);
         ASSERT_EQ(connect(m, notes).size(), 1u);
         heard().clear();
-        for (long cue : {2L, 3L}) {
-            t_atom a[2];
-            atom_setsym(a, gensym("cue"));
-            atom_setlong(a + 1, cue);
-            void *array = object_new(gensym("nobox"), gensym("atomarray"), 2L, a);
-            object_notify(player, gensym("typedmess"), array);
-            object_free(array);
-        }
+        for (long cue : {2L, 3L}) confirm(cue);
+    }
+    // The player tells that it has the cue.
+    void confirm(long cue) {
+        t_atom a[2];
+        atom_setsym(a, gensym("cue"));
+        atom_setlong(a + 1, cue);
+        void *array = object_new(gensym("nobox"), gensym("atomarray"), 2L, a);
+        object_notify(player, gensym("typedmess"), array);
+        object_free(array);
     }
     static ino_t inode(const std::string &p) {
         struct stat st;
@@ -254,6 +257,43 @@ TEST_F(MovieSpigot, ThePlayerDrivesTheMovieAfterBothCuesAndDoneMovesItToItsEnd) 
     EXPECT_EQ(plat::movie::movie_framework().movie_time(m->movie), plat::movie::movie_framework().movie_duration(m->movie));
     EXPECT_EQ(getlong(m.get(), "time"), plat::movie::movie_framework().movie_duration(m->movie))
         << "the movie keeps its own time again";
+}
+
+// The cues are confirmed as 2 and 3, one after the other in either order: the same cue twice, or
+// another number, is an error, and the player is not started.
+TEST_F(MovieSpigot, CuesOutOfOrderAreAnError) {
+    const char *const error = "pxm.qt.movie: error parsing spigot~ cue data";
+    for (std::vector<long> cues : {std::vector<long>{2, 2}, std::vector<long>{5}, std::vector<long>{3, 4}}) {
+        Object m;
+        Notes notes(m.get());
+        setlong(m.get(), "loop", 0);
+        ASSERT_EQ(connect(m, notes).size(), 1u);
+        heard().clear();
+        const auto posts = pxmtest::posts_of([&] {
+            for (long cue : cues) confirm(cue);
+        });
+        EXPECT_EQ(std::count(posts.begin(), posts.end(), error), 1) << ::testing::PrintToString(posts);
+        EXPECT_EQ(std::find(heard().begin(), heard().end(), "int 2"), heard().end()) << ::testing::PrintToString(heard());
+    }
+}
+
+// Without the newer client layer the movie's sound media play through what the spigot~ publishes
+// under its name, and through nothing of it once "soc" is empty again.
+TEST_F(MovieSpigot, WithoutTheNewerClientTheSoundMediaTakeTheSpigotsOutput) {
+    const pxm::QtVersion saved = pxm::qt_version();
+    pxm::qt_version().v7 = false;
+    {
+        Object m;
+        ASSERT_EQ(read(m.get(), movie).second, 1);
+        ASSERT_EQ(m->soundcount, 1u);
+        auto *sound = static_cast<plat::movie::MediaRec *>(m->soundmedia[0]);
+        setsym(m.get(), "soc", "sp");
+        EXPECT_EQ(sound->soundoutput, gensym("spigot_sp")->thing);
+        EXPECT_NE(sound->soundoutput, nullptr);
+        setsym(m.get(), "soc", "");
+        EXPECT_EQ(sound->soundoutput, nullptr);
+    }
+    pxm::qt_version() = saved;
 }
 
 TEST_F(MovieSpigot, EdittimeFollowsThePlayerInEveryEditMode) {

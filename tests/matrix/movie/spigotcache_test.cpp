@@ -192,4 +192,29 @@ TEST_F(SpigotCache, ClearingDeletesTheCachesFiles) {
     EXPECT_EQ(std::distance(fs::directory_iterator(cache), fs::directory_iterator()), 0);
 }
 
+// Each listing deletes the next file, stepping over the entries that could not be deleted before
+// (a folder inside, listed first); clearing ends with only those left.
+TEST_F(SpigotCache, ClearingStepsOverWhatCannotBeDeleted) {
+    location(1);
+    const std::string cache = pxm::pxm_qt_spigotcache_folder(0);
+    const short folder = pxm::pxm_qt_spigotcache_getfolder(0);
+    ASSERT_NE(folder, 0);
+    fs::create_directory(cache + "/a_kept");
+    for (const char *n : {"b.aif", "c.xml"}) write(cache + "/" + n, "x");
+    int32_t failed = 0;
+    const std::vector<std::pair<long, const char *>> passes = {{1, "b.aif"}, {1, "c.xml"}, {0, nullptr}};
+    for (const auto &[deleted, gone] : passes) {
+        t_folderiter *listing = path_openfolder(folder);
+        ASSERT_NE(listing, nullptr);
+        EXPECT_EQ(pxm::pxm_qt_spigotcache_deletenext(listing, &failed, folder), deleted);
+        path_closefolder(listing);
+        if (gone) EXPECT_FALSE(fs::exists(cache + "/" + gone)) << gone;
+        EXPECT_EQ(failed, 1) << "the folder, once";
+    }
+    write(cache + "/d.aif", "x");
+    pxm::pxm_qt_spigotcache_clear();
+    EXPECT_FALSE(fs::exists(cache + "/d.aif"));
+    EXPECT_TRUE(fs::is_directory(cache + "/a_kept"));
+}
+
 }  // namespace
