@@ -18,6 +18,8 @@
 #endif
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
+// An old window state of the X headers, which is a name of ours too.
+#undef ZoomState
 
 #include <chrono>
 #include <functional>

@@ -206,6 +206,20 @@ public:
         settle();
     }
 
+    // The middle of a title of the window's menu bar, in the window's coordinates (-1, -1 when
+    // the bar has no such title).
+    juce::Point<int> barTitle(const juce::String &name) const {
+        auto *bar = window ? dynamic_cast<juce::MenuBarComponent *>(window->getMenuBarComponent()) : nullptr;
+        if (!bar || !bar->getModel()) return {-1, -1};
+        const juce::StringArray titles = bar->getModel()->getMenuBarNames();
+        for (int i = 0, x = 0; i < titles.size(); ++i) {
+            const int w = bar->getLookAndFeel().getMenuBarItemWidth(*bar, i, titles[i]);
+            if (titles[i] == name) return window->getLocalPoint(bar, juce::Point<int>(x + w / 2, bar->getHeight() / 2));
+            x += w;
+        }
+        return {-1, -1};
+    }
+
     // Opens the bar's menu that holds the item (the menus that did not fit wait behind ">>"),
     // as a press on its title does, and chooses the item when it is enabled. The item is found by
     // the start of its text.
