@@ -3,27 +3,15 @@
 // stacking) can come long after the request, and a test that looks after a fixed time sees an old
 // state, or sees that news arrive in the middle of what it does next (a menu opened just then is
 // closed by it).
-//
-// Include this header before the toolkit's: it needs the toolkit's display connection, which
-// comes with the toolkit's X headers (whose macros the test framework's header must not meet).
 #pragma once
 
-#include <gtest/gtest.h>
-
-#if defined(JUCE_GUI_BASICS_H_INCLUDED) && !defined(JUCE_GUI_BASICS_INCLUDE_XHEADERS)
-#error "include common/display_wait.h before the toolkit's headers"
-#endif
-#ifndef JUCE_GUI_BASICS_INCLUDE_XHEADERS
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#endif
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
-// An old window state of the X headers, which is a name of ours too.
-#undef ZoomState
 
 #include <chrono>
 #include <functional>
 #include <memory>
+
+#include "view/toolkit/queued_events.h"
 
 namespace ruxtest {
 
@@ -44,18 +32,7 @@ inline void run_posted_work() {
 // events posted. Requests sent on other connections (a test's own) must be synced before: the
 // events they caused are then among those taken in.
 inline void display_catch_up() {
-    auto *system = juce::XWindowSystem::getInstanceWithoutCreating();
-    Display *display = system ? system->getDisplay() : nullptr;
-    if (display) {
-        {
-            // After this round trip every event the server sent so far waits in the connection's
-            // queue, where the loop's watch of the connection no longer sees it...
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            XSync(display, False);
-        }
-        // ...so the toolkit's own reader of the connection is run, as the loop runs it.
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
-    }
+    rux::toolkit::queuedevents_catchup();
     run_posted_work();
 }
 

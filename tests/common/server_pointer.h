@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 namespace ruxtest {
@@ -51,8 +50,8 @@ public:
     long pixel(int x, int y) const {
         XImage *image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image) return -1;
-        const long value = static_cast<long>(XGetPixel(image, 0, 0) & 0xffffff);
-        XDestroyImage(image);
+        const long value = static_cast<long>(image->f.get_pixel(image, 0, 0) & 0xffffff);
+        image->f.destroy_image(image);
         return value;
     }
 

@@ -4,6 +4,8 @@
 // the toolkit delivers them.
 #pragma once
 
+#include "common/display_wait.h"
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #undef KeyPress  // the X event code, not the toolkit's class
@@ -38,7 +40,8 @@
 
 namespace editingtest {
 
-inline void settle(int ms = 60) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+// Takes in what the display has said so far, then lets the loop run a moment.
+inline void settle(int ms = 60) { ruxtest::display_settle(ms); }
 
 using ruxtest::load_interface;
 

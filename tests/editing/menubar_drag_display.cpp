@@ -1,6 +1,8 @@
 // Dragging across the titles of a window's menu bar with the button held, as a hand does it: each
 // menu that closes for the next one leaves no picture behind; where it stood, the window shows
 // itself again while the button is still held.
+#include <gtest/gtest.h>
+
 #include "common/display_wait.h"
 
 #include <string>

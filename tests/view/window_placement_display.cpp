@@ -6,7 +6,7 @@
 // a document's window opens, and comes back after being hidden, where the document says.
 //
 // The rounds run on a framed display of their own (the DISABLED_ tests below).
-#include "common/display_wait.h"
+#include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -22,6 +22,7 @@
 #include "rux.h"
 #include "rux_path.h"
 #include "app/loading/loader.h"
+#include "common/display_wait.h"
 #include "common/framed_display.h"
 #include "common/program_run.h"
 #include "common/toolkit_environment.h"

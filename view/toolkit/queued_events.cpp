@@ -81,6 +81,17 @@ void queuedevents_start() {
     juce::LinuxEventLoop::registerFdCallback(w.signal, &raised);
 }
 
+void queuedevents_catchup() {
+    auto *system = juce::XWindowSystem::getInstanceWithoutCreating();
+    Display *display = system ? system->getDisplay() : nullptr;
+    if (!display) return;
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        XSync(display, False);
+    }
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
+}
+
 void queuedevents_stop() {
     Watch &w = watch();
     if (w.signal < 0) return;

@@ -13,5 +13,8 @@ namespace rux::toolkit {
 void queuedevents_start();
 // Before the toolkit lets its display go.
 void queuedevents_stop();
+// Takes in, now, every event the display has sent the toolkit so far: a round trip to the server,
+// then the toolkit's reader on what it brought. Main thread; nothing without a display.
+void queuedevents_catchup();
 
 }  // namespace rux::toolkit
