@@ -22,6 +22,7 @@
 #include "rux.h"
 #include "rux_path.h"
 #include "app/loading/loader.h"
+#include "bench/bench_patcher.h"
 #include "common/display_wait.h"
 #include "common/framed_display.h"
 #include "common/program_run.h"
@@ -185,14 +186,8 @@ TEST(WindowPlacementPlacedRounds, DISABLED_OpenedAndShownAgainAfterItsNewsWasHea
 
 // A patcher's window made, and shown once everything the display said of it was heard.
 TEST(WindowPlacementPlacedRounds, DISABLED_MadeThenShownAfterItsNewsWasHeard) {
-    t_atom rect[4];
-    atom_setfloat(rect, kX);
-    atom_setfloat(rect + 1, kY);
-    atom_setfloat(rect + 2, kWidth);
-    atom_setfloat(rect + 3, kHeight);
-    t_object *patcher = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("jpatcher"), 4, rect));
+    t_object *patcher = bench_newpatcher(kX, kY, kWidth, kHeight, true);
     ASSERT_NE(patcher, nullptr);
-    object_attr_setvalueof(patcher, gensym("rect"), 4, rect);
     auto *view = static_cast<t_object *>(object_method(patcher, gensym("makeview")));
     ASSERT_NE(view, nullptr);
     auto *container = rux::jwind_cast(object_method(view, gensym("getwind")));
