@@ -6,6 +6,10 @@
 // (_NET_FRAME_EXTENTS), also when asked before the window is mapped (_NET_REQUEST_FRAME_EXTENTS).
 // A window that unmaps itself is let go of: back on the root where its frame stood.
 //
+// With the argument "--place", it places as most window managers do: a window keeps the position
+// it stands at only when its size hints say the position was asked for (USPosition or PPosition);
+// any other goes to the middle of the screen.
+//
 // Run on a display of its own (DISPLAY); it writes "ready" to its standard output once it manages
 // the screen, and ends with the display.
 #include <sys/prctl.h>
@@ -17,6 +21,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -26,6 +31,7 @@ constexpr int kTop = 20, kSide = 1, kBottom = 4;
 Display *g_display = nullptr;
 Window g_root = 0;
 Atom g_extents = 0, g_request = 0;
+bool g_place = false;  // unhinted windows go to the middle of the screen
 std::map<Window, Window> g_frames;  // window -> its frame
 
 int ignore_errors(Display *, XErrorEvent *) { return 0; }
@@ -50,13 +56,25 @@ void tell_place(Window w, int x, int y, int width, int height) {
     XSendEvent(g_display, w, False, StructureNotifyMask, &e);
 }
 
+bool asks_position(Window w) {
+    XSizeHints hints{};
+    long supplied = 0;
+    return XGetWMNormalHints(g_display, w, &hints, &supplied) && (hints.flags & (USPosition | PPosition));
+}
+
 void map_request(Window w) {
     auto it = g_frames.find(w);
     if (it == g_frames.end()) {
         XWindowAttributes a;
         if (!XGetWindowAttributes(g_display, w, &a)) return;
-        const Window frame = XCreateSimpleWindow(g_display, g_root, a.x, a.y, a.width + 2 * kSide,
-                                                 a.height + kTop + kBottom, 0, 0, 0x808080);
+        const int width = a.width + 2 * kSide, height = a.height + kTop + kBottom;
+        int x = a.x, y = a.y;
+        if (g_place && !asks_position(w)) {
+            x = (DisplayWidth(g_display, DefaultScreen(g_display)) - width) / 2;
+            y = (DisplayHeight(g_display, DefaultScreen(g_display)) - height) / 2;
+        }
+        const Window frame = XCreateSimpleWindow(g_display, g_root, x, y, static_cast<unsigned>(width),
+                                                 static_cast<unsigned>(height), 0, 0, 0x808080);
         XSelectInput(g_display, frame, SubstructureRedirectMask | SubstructureNotifyMask);
         XAddToSaveSet(g_display, w);
         XReparentWindow(g_display, w, frame, kSide, kTop);
@@ -105,9 +123,11 @@ void forget(Window w, bool destroyed) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
     // It goes with the test that started it, also when that one ends without a word.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--place") == 0) g_place = true;
     g_display = XOpenDisplay(nullptr);
     if (!g_display) return 1;
     g_root = DefaultRootWindow(g_display);

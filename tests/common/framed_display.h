@@ -22,9 +22,10 @@ struct FramedRun {
 };
 
 // Runs the tests of `suite` (its DISABLED_ ones) on a framed display of its own, with the
-// environment given added.
+// environment given added; the window manager gets the arguments given (see frame_wm.cpp).
 inline FramedRun run_on_framed_display(const std::string &suite,
-                                       const std::vector<std::pair<std::string, std::string>> &env = {}) {
+                                       const std::vector<std::pair<std::string, std::string>> &env = {},
+                                       const std::vector<std::string> &wm_args = {}) {
     FramedRun run;
     TempFolder config, runtime;
     // A display number well away from the ones programs take when they are given none (the
@@ -40,7 +41,7 @@ inline FramedRun run_on_framed_display(const std::string &suite,
     ProgramOptions on_display;
     on_display.env = {{"DISPLAY", display}};
     on_display.with_stderr = true;
-    Program wm(FRAME_WM_PATH, config.path(), runtime.path(), {}, on_display);
+    Program wm(FRAME_WM_PATH, config.path(), runtime.path(), wm_args, on_display);
     if (!wm.wait_for("ready", 20)) {
         run.error = "the window manager did not start: " + wm.output();
         return run;

@@ -3,6 +3,8 @@
 // it is open.
 #include <gtest/gtest.h>
 
+#include "common/display_wait.h"
+
 #include <string>
 
 #include "app/menus/jmenu.h"
@@ -32,17 +34,30 @@ TEST(CanvasMenu, ARightClickOnTheEmptyCanvasOffersPasteSelectAllAndANewObjectThe
     Document d(folder.write("doc.ruxpat", ruxtest::patcher_json(ruxtest::newobj_json("a", "+ 1", 30, 30), "",
                                                                   "\"rect\":[60,60,500,360],\"locked\":0")));
     ASSERT_TRUE(d.ready());
-    // While the menu is open: its last item (New Object) is chosen with its keys.
+    // Everything the display said of the new window is heard before the click: news of its
+    // place that came while the menu was open would close the menu.
+    ruxtest::display_catch_up();
+    // While the menu is open: its last item (New Object) is chosen with its keys. The menu is
+    // looked for until it shows (the click runs the menu's own loop, in which this timer fires).
     bool opened = false;
-    juce::Timer::callAfterDelay(300, [&opened] {
-        juce::Component *menu = juce::Component::getCurrentlyModalComponent();
-        if (!menu) return;
-        opened = true;
-        menu->keyPressed(juce::KeyPress(juce::KeyPress::upKey));
-        menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    });
+    struct MenuWatch : juce::Timer {
+        bool *opened = nullptr;
+        juce::Component *before = nullptr;
+        void timerCallback() override {
+            juce::Component *menu = juce::Component::getCurrentlyModalComponent();
+            if (!menu || menu == before || !menu->isShowing()) return;
+            stopTimer();
+            *opened = true;
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::upKey));
+            menu->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+        }
+    } watch;
+    watch.opened = &opened;
+    watch.before = juce::Component::getCurrentlyModalComponent();
+    watch.startTimer(10);
     d.click(250, 200, juce::ModifierKeys::rightButtonModifier);
-    settle(200);
+    watch.stopTimer();
+    ruxtest::display_until([&] { return d.boxes() == 2; });
     EXPECT_TRUE(opened) << "the menu opened";
     EXPECT_EQ(canvas_items(), (std::vector<std::pair<std::string, bool>>{
                                   {"Paste", false}, {"Select All", true}, {"New Object", true}}));

@@ -4,6 +4,8 @@
 // the toolkit delivers them.
 #pragma once
 
+#include "common/display_wait.h"
+
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 #undef KeyPress  // the X event code, not the toolkit's class
@@ -38,7 +40,8 @@
 
 namespace editingtest {
 
-inline void settle(int ms = 60) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+// Takes in what the display has said so far, then lets the loop run a moment.
+inline void settle(int ms = 60) { ruxtest::display_settle(ms); }
 
 using ruxtest::load_interface;
 
@@ -204,6 +207,20 @@ public:
         XSync(display, False);
         XCloseDisplay(display);
         settle();
+    }
+
+    // The middle of a title of the window's menu bar, in the window's coordinates (-1, -1 when
+    // the bar has no such title).
+    juce::Point<int> barTitle(const juce::String &name) const {
+        auto *bar = window ? dynamic_cast<juce::MenuBarComponent *>(window->getMenuBarComponent()) : nullptr;
+        if (!bar || !bar->getModel()) return {-1, -1};
+        const juce::StringArray titles = bar->getModel()->getMenuBarNames();
+        for (int i = 0, x = 0; i < titles.size(); ++i) {
+            const int w = bar->getLookAndFeel().getMenuBarItemWidth(*bar, i, titles[i]);
+            if (titles[i] == name) return window->getLocalPoint(bar, juce::Point<int>(x + w / 2, bar->getHeight() / 2));
+            x += w;
+        }
+        return {-1, -1};
     }
 
     // Opens the bar's menu that holds the item (the menus that did not fit wait behind ">>"),

@@ -5,15 +5,13 @@
 // enough to lose its paint buffer once made the window move itself, and the window manager's
 // answer closed the menu.)
 #include <gtest/gtest.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#undef KeyPress  // the X event code, not the toolkit's class
+#include "common/display_wait.h"
 
 #include <string>
 
 #include "common/framed_display.h"
+#include "common/server_pointer.h"
 #include "common/patcher_probe.h"
 #include "common/toolkit_environment.h"
 #include "editing/editing_fixture.h"
@@ -25,25 +23,14 @@ using namespace editingtest;
 // Longer than a window keeps an unused paint buffer.
 constexpr int kRestMs = 5000;
 
-// The server's pointer, moved and clicked as a hand does it.
-class ServerPointer {
+// The server's pointer, moved and clicked as a hand does it: each step is taken in by the window
+// before the next.
+class Hand {
 public:
-    ServerPointer() {
-        static void *xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (xtst) {
-            button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
-            motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
-        }
-        display = XOpenDisplay(nullptr);
-    }
-    ~ServerPointer() {
-        if (display) XCloseDisplay(display);
-    }
-    bool ready() const { return display && button && motion; }
+    bool ready() const { return pointer.ready(); }
     void move(juce::Point<int> to) {
-        motion(display, -1, to.x, to.y, 0);
-        XSync(display, False);
-        settle(100);
+        pointer.move(to.x, to.y);
+        ruxtest::display_catch_up();
     }
     void click(juce::Point<int> at) {
         move(at);
@@ -51,27 +38,19 @@ public:
     }
     // A click where the pointer is, with no motion before it.
     void press() {
-        button(display, 1, True, 0);
-        XSync(display, False);
-        settle(30);
-        button(display, 1, False, 0);
-        XSync(display, False);
-        settle(300);
+        pointer.press(true);
+        ruxtest::display_catch_up();
+        pointer.press(false);
+        ruxtest::display_catch_up();
     }
-    // Where the server shows a window's point: not what the program last heard of its place.
-    juce::Point<int> onScreen(unsigned long window, juce::Point<int> local) {
-        int x = 0, y = 0;
-        ::Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), local.x, local.y, &x, &y, &child);
-        return {x, y};
+    juce::Point<int> onScreen(unsigned long window, juce::Point<int> local) const {
+        juce::Point<int> at;
+        pointer.onScreen(window, local.x, local.y, &at.x, &at.y);
+        return at;
     }
 
 private:
-    using FakeButton = int (*)(Display *, unsigned int, int, unsigned long);
-    using FakeMotion = int (*)(Display *, int, int, int, unsigned long);
-    FakeButton button = nullptr;
-    FakeMotion motion = nullptr;
-    Display *display = nullptr;
+    ruxtest::ServerPointer pointer;
 };
 
 bool menu_open() { return juce::Component::getCurrentlyModalComponent() != nullptr; }
@@ -87,38 +66,28 @@ protected:
         ASSERT_TRUE(doc->ready());
         ASSERT_TRUE(pointer.ready());
         // Framed and heard of.
-        for (int i = 0; i < 250; ++i) {
-            settle(20);
+        ASSERT_TRUE(ruxtest::display_until([&] {
             auto frame = doc->window->getPeer()->getFrameSizeIfPresent();
-            if (frame && frame->getTop() > 0) break;
-        }
+            return frame && frame->getTop() > 0;
+        }));
         bar = dynamic_cast<juce::MenuBarComponent *>(doc->window->getMenuBarComponent());
         ASSERT_NE(bar, nullptr);
     }
     void TearDown() override {
         juce::PopupMenu::dismissAllActiveMenus();
-        settle(200);
+        ruxtest::display_until([] { return !menu_open(); });
         doc.reset();
     }
     // The middle of a title of the window's bar, on the screen.
     juce::Point<int> title(const juce::String &name) {
-        const juce::StringArray titles = bar->getModel()->getMenuBarNames();
-        int x = 0;
-        for (int i = 0; i < titles.size(); ++i) {
-            const int w = bar->getLookAndFeel().getMenuBarItemWidth(*bar, i, titles[i]);
-            if (titles[i] == name) {
-                const auto local = doc->window->getLocalPoint(bar, juce::Point<int>(x + w / 2, bar->getHeight() / 2));
-                return pointer.onScreen(doc->window->nativeId(), local);
-            }
-            x += w;
-        }
-        ADD_FAILURE() << "no title " << name;
-        return {};
+        const juce::Point<int> local = doc->barTitle(name);
+        if (local.x < 0) ADD_FAILURE() << "no title " << name;
+        return pointer.onScreen(doc->window->nativeId(), local);
     }
 
     Folder folder;
     std::unique_ptr<Document> doc;
-    ServerPointer pointer;
+    Hand pointer;
     juce::MenuBarComponent *bar = nullptr;
 };
 
@@ -126,15 +95,19 @@ TEST_F(MenuBarUnderFrameRun, DISABLED_AClickAfterARestOpensTheMenu) {
     pointer.move(title("Edit"));
     settle(kRestMs);
     pointer.press();
+    EXPECT_TRUE(ruxtest::display_until(menu_open));
+    // The window manager's news of the window, if any came, does not close it.
     settle(500);
     EXPECT_TRUE(menu_open());
 }
 
 TEST_F(MenuBarUnderFrameRun, DISABLED_MovingToTheNextTitleAfterARestOpensItsMenu) {
     pointer.click(title("Edit"));
-    ASSERT_TRUE(menu_open());
+    ASSERT_TRUE(ruxtest::display_until(menu_open));
+    juce::Component *first = juce::Component::getCurrentlyModalComponent();
     settle(kRestMs);
     pointer.move(title("Extras"));
+    EXPECT_TRUE(ruxtest::display_until([first] { return menu_open() && juce::Component::getCurrentlyModalComponent() != first; }));
     settle(500);
     EXPECT_TRUE(menu_open());
 }

@@ -2,7 +2,10 @@
 // the window opens where the document says each time and the document keeps the same rectangle,
 // the frame counted once; the console, hidden and shown again, comes back where it was.
 //
-// The rounds run on a framed display of their own (the DISABLED_ test below).
+// Under a window manager that places every window whose size hints do not ask for its position,
+// a document's window opens, and comes back after being hidden, where the document says.
+//
+// The rounds run on a framed display of their own (the DISABLED_ tests below).
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -19,6 +22,8 @@
 #include "rux.h"
 #include "rux_path.h"
 #include "app/loading/loader.h"
+#include "bench/bench_patcher.h"
+#include "common/display_wait.h"
 #include "common/framed_display.h"
 #include "common/program_run.h"
 #include "common/toolkit_environment.h"
@@ -72,20 +77,18 @@ bool places_of(unsigned long window, Places *p) {
     return ok;
 }
 
-void settle(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+void settle(int ms) { ruxtest::display_settle(ms); }
 
 // The places of a window once the window manager has framed it and the program has heard of it
 // (it knows the frame, and its window's place agrees with the screen's).
 Places framed_places(rux::t_jwind *container) {
     Places at;
-    for (int i = 0; i < 250; ++i) {
-        settle(20);
+    ruxtest::display_until([&] {
         auto *peer = container->window->getPeer();
         const bool framed = peer && peer->getFrameSizeIfPresent() && peer->getFrameSizeIfPresent()->getTop() > 0;
-        if (framed && places_of(container->window->nativeId(), &at) &&
-            container->window->getScreenPosition() == juce::Point<int>(at.windowX, at.windowY))
-            break;
-    }
+        return framed && places_of(container->window->nativeId(), &at) &&
+               container->window->getScreenPosition() == juce::Point<int>(at.windowX, at.windowY);
+    });
     return at;
 }
 
@@ -125,11 +128,11 @@ TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
         ASSERT_NE(container, nullptr);
         framed_places(container);
         object_method(&container->ob, gensym("invis"));
-        Places gone;
-        for (int i = 0; i < 10; ++i) {
-            settle(20);
-            places_of(container->window->nativeId(), &gone);  // brings the program the display's news
-        }
+        // Let go of by the window manager, and heard of.
+        ruxtest::display_until([&] {
+            Places gone;
+            return !places_of(container->window->nativeId(), &gone);
+        });
         t_rect r{-1, -1, -1, -1};
         object_method(&container->ob, gensym("getrect"), &r);
         std::printf("hidden at %g %g\n", r.x, r.y);
@@ -157,13 +160,75 @@ TEST(WindowPlacementRounds, DISABLED_OpenSaveAndCloseThreeTimes) {
     }
 }
 
-TEST(WindowPlacement, ADocumentSavedAndOpenedThreeTimesUnderAFrameStaysWhereItWas) {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
-    ruxtest::TempFolder work;
+// Under a window manager that places windows whose hints do not ask for a position: opened, then
+// hidden and shown again twice, each time after everything the display said of the window was
+// heard (the toolkit writes the window's hints again whenever it hears it moved).
+TEST(WindowPlacementPlacedRounds, DISABLED_OpenedAndShownAgainAfterItsNewsWasHeard) {
+    const char *doc = std::getenv("RUX_PLACEMENT_DOCUMENT");
+    ASSERT_NE(doc, nullptr);
+    rux::t_jwind *container = open_document(doc);
+    ASSERT_NE(container, nullptr);
+    const Places opened = framed_places(container);
+    std::printf("opened at %d %d\n", opened.frameX, opened.frameY);
+    for (int round = 1; round <= 2; ++round) {
+        object_method(&container->ob, gensym("invis"));
+        ruxtest::display_until([&] {
+            Places gone;
+            return !places_of(container->window->nativeId(), &gone);
+        });
+        object_method(&container->ob, gensym("vis"));
+        const Places back = framed_places(container);
+        std::printf("shown again %d at %d %d\n", round, back.frameX, back.frameY);
+    }
+    freeobject(object_attr_getobj(container->assoc, gensym("patcher")));
+    settle(100);
+}
+
+// A patcher's window made, and shown once everything the display said of it was heard.
+TEST(WindowPlacementPlacedRounds, DISABLED_MadeThenShownAfterItsNewsWasHeard) {
+    t_object *patcher = bench_newpatcher(kX, kY, kWidth, kHeight, true);
+    ASSERT_NE(patcher, nullptr);
+    auto *view = static_cast<t_object *>(object_method(patcher, gensym("makeview")));
+    ASSERT_NE(view, nullptr);
+    auto *container = rux::jwind_cast(object_method(view, gensym("getwind")));
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(container->window, nullptr);
+    ruxtest::display_catch_up();
+    object_method(patcher, gensym("vis"));
+    const Places at = framed_places(container);
+    std::printf("made and shown at %d %d\n", at.frameX, at.frameY);
+    freeobject(patcher);
+    settle(100);
+}
+
+// A document whose window stands at kX, kY, kWidth, kHeight.
+std::string write_placed_document(const ruxtest::TempFolder &work) {
     const std::string doc = work.path() + "/placed.ruxpat";
     std::ofstream(doc) << "{\"patcher\":{\"fileversion\":1,\"rect\":[" << kX << "," << kY << "," << kWidth << ","
                        << kHeight << "],\"defrect\":[" << kX << "," << kY << "," << kWidth << "," << kHeight
                        << "],\"boxes\":[],\"lines\":[]}}";
+    return doc;
+}
+
+TEST(WindowPlacement, UnderAPlacingWindowManagerADocumentOpensAndComesBackWhereItSays) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    ruxtest::TempFolder work;
+    const std::string doc = write_placed_document(work);
+    const ruxtest::FramedRun rounds = ruxtest::run_on_framed_display(
+        "WindowPlacementPlacedRounds", {{"RUX_PLACEMENT_DOCUMENT", doc}}, {"--place"});
+    ASSERT_EQ(rounds.error, "");
+    const std::string &out = rounds.output;
+    EXPECT_EQ(rounds.status, 0) << out;
+    EXPECT_NE(out.find("opened at 100 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("shown again 1 at 100 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("shown again 2 at 100 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("made and shown at 100 100\n"), std::string::npos) << out;
+}
+
+TEST(WindowPlacement, ADocumentSavedAndOpenedThreeTimesUnderAFrameStaysWhereItWas) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    ruxtest::TempFolder work;
+    const std::string doc = write_placed_document(work);
     const ruxtest::FramedRun rounds =
         ruxtest::run_on_framed_display("WindowPlacementRounds", {{"RUX_PLACEMENT_DOCUMENT", doc}});
     ASSERT_EQ(rounds.error, "");
