@@ -64,6 +64,7 @@
     X(X11, XMoveResizeWindow) X(X11, XOpenDisplay) X(X11, XQueryTree) X(X11, XReconfigureWMWindow) \
     X(X11, XSelectInput) X(X11, XSendEvent) X(X11, XSetErrorHandler) X(X11, XStoreName) \
     X(X11, XSync) X(X11, XTranslateCoordinates) X(X11, XUnmapWindow) X(X11, XkbGetState) \
+    X(X11, XESetWireToEvent) X(X11, XEventsQueued) X(X11, XGetWMNormalHints) X(X11, XSetWMNormalHints) \
     X(XFIXES, XFixesQueryExtension) X(XFIXES, XFixesHideCursor) X(XFIXES, XFixesShowCursor) \
     X(EXPAT, XML_ErrorString) X(EXPAT, XML_GetCurrentByteIndex) X(EXPAT, XML_GetErrorCode) \
     X(EXPAT, XML_Parse) X(EXPAT, XML_ParserCreate) X(EXPAT, XML_ParserFree) \
