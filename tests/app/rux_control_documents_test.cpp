@@ -166,6 +166,9 @@ TEST(ControlWindows, MidisetupMakesTheSetupWindowOnceAndFrontsIt) {
     EXPECT_EQ(object_classname(window), gensym("midisetup"));
     send_control("midisetup");
     EXPECT_EQ(rux::sysmidi_setupwindow(false), window) << "made once and kept";
+    // Its window would otherwise stay among the windows and patchers the other tests list.
+    object_free(window);
+    EXPECT_EQ(rux::sysmidi_setupwindow(false), nullptr);
 }
 
 // The boxes named "b1" .. "b<count>", with ids "obj-1" ..
