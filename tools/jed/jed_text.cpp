@@ -127,18 +127,18 @@ long jed_settext(t_jed *x, const char *text, long length, t_symbol *encoding) {
         object_error(&x->ob, "settext: the text is not %s", encoding->name);
         return -1;
     }
-    x->editor->setText(plat::juce_text(utf8.data(), utf8.size()), false);
+    x->editor->setTextUtf8(utf8.data(), utf8.size());
     return 0;
 }
 
 char **jed_texthandle(t_jed *x, long *length) {
     if (length) *length = 0;
     if (!x || !x->editor) return nullptr;
-    const juce::String text = x->editor->getText();
-    const size_t n = text.getNumBytesAsUTF8();
+    const std::string text = x->editor->getTextUtf8();
+    const size_t n = text.size();
     char **h = sysmem_newhandle(static_cast<t_ptr_size>(n + 1));
     if (!h) return nullptr;
-    std::memcpy(*h, text.toRawUTF8(), n);
+    std::memcpy(*h, text.data(), n);
     (*h)[n] = 0;
     if (length) *length = static_cast<long>(n);
     return h;
