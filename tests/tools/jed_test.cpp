@@ -219,6 +219,9 @@ TEST(Jed, TextKeepsItsCharacters) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(std::string(*h, static_cast<size_t>(length)), e.text());
     sysmem_freehandle(h);
+    // Bytes given as UTF-8 that start no whole character read as the replacement character.
+    e.settext("ok\xe2\x82 \x80", "utf-8");
+    EXPECT_EQ(e.text(), "ok\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd");
 }
 
 // A file of one long line of one word opens whole, is broken into rows for the window only, and

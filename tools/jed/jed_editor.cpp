@@ -17,20 +17,34 @@ namespace {
 constexpr float kBorder = 5;  // between the edge and the text, as the toolkit's editor keeps it
 constexpr juce::uint32 kTypingPause = 350;  // typing after a pause this long is a new undo step
 
-// Characters from UTF-8, a CR LF pair as one line end (LF), as the editor shows them.
-template <typename CharPointer> std::u32string to_chars(CharPointer p, size_t bytes) {
+// Characters from UTF-8, a CR LF pair as one line end (LF), as the editor shows them. A byte that
+// starts no whole character reads as the replacement character; nothing past the end is read.
+std::u32string to_chars(const char *utf8, size_t n) {
+    const auto *s = reinterpret_cast<const unsigned char *>(utf8);
     std::u32string out;
-    out.reserve(bytes);
-    const auto end = p.getAddress() + bytes;
-    while (p.getAddress() < end) {
-        const auto c = static_cast<char32_t>(p.getAndAdvance());
-        if (c == U'\r' && p.getAddress() < end && *p == '\n') continue;
+    out.reserve(n);
+    for (size_t i = 0; i < n;) {
+        const unsigned char b = s[i];
+        size_t len = 1;
+        char32_t c = 0xFFFD;
+        if (b < 0x80) c = b;
+        else if ((b >> 5) == 6) len = 2, c = b & 0x1F;
+        else if ((b >> 4) == 14) len = 3, c = b & 0x0F;
+        else if ((b >> 3) == 30) len = 4, c = b & 0x07;
+        bool whole = i + len <= n;
+        for (size_t k = 1; whole && k < len; ++k) {
+            whole = (s[i + k] & 0xC0) == 0x80;
+            c = (c << 6) | (s[i + k] & 0x3F);
+        }
+        if (!whole) len = 1, c = 0xFFFD;
+        i += len;
+        if (c == U'\r' && i < n && s[i] == '\n') continue;
         out.push_back(c);
     }
     return out;
 }
 
-std::u32string to_chars(const juce::String &text) { return to_chars(text.getCharPointer(), text.getNumBytesAsUTF8()); }
+std::u32string to_chars(const juce::String &text) { return to_chars(text.toRawUTF8(), text.getNumBytesAsUTF8()); }
 
 void append_utf8(std::string &out, char32_t c) {
     if (c < 0x80) {
@@ -140,7 +154,7 @@ void JedTextEditor::setText(const juce::String &text) {
 
 void JedTextEditor::setTextUtf8(const char *utf8, size_t length) {
     undoManager.clearUndoHistory();
-    layout.setText(to_chars(juce::CharPointer_UTF8(utf8), length));
+    layout.setText(to_chars(utf8, length));
     caret = anchor = std::min(caret, layout.size());
     updateScrollBar();
     repaint();
@@ -188,6 +202,7 @@ void JedTextEditor::textChanged() {
 }
 
 void JedTextEditor::setFont(const juce::Font &f) {
+    if (f == font) return;
     font = f;
     for (auto &g : asciiGlyphs) g = {-2, 0};
     glyphs.clear();
@@ -538,7 +553,7 @@ void JedTextEditor::mouseDoubleClick(const juce::MouseEvent &e) {
 }
 
 void JedTextEditor::mouseWheelMove(const juce::MouseEvent &, const juce::MouseWheelDetails &wheel) {
-    scrollTo(scrollY - wheel.deltaY * 8 * rowHeight());
+    scrollTo(scrollY - wheel.deltaY * 14 * rowHeight());
 }
 
 void JedTextEditor::focusGained(FocusChangeType) {

@@ -122,6 +122,10 @@ bool has_suffix(const char *name) {
 long jed_settext(t_jed *x, const char *text, long length, t_symbol *encoding) {
     if (!x || !x->editor || !text) return -1;
     if (!encoding) encoding = charset_isvalidutf8(text, length, nullptr) ? gensym("utf-8") : gensym("macroman");
+    if (encoding == gensym("utf-8")) {
+        x->editor->setTextUtf8(text, static_cast<size_t>(length));
+        return 0;
+    }
     std::string utf8;
     if (!to_utf8(text, length, encoding, utf8)) {
         object_error(&x->ob, "settext: the text is not %s", encoding->name);
