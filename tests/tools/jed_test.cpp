@@ -164,6 +164,8 @@ TEST(Jed, KeysEditAndMove) {
         {"abc", 1, 1, KeyPress(KeyPress::tabKey, 0, '\t'), "a\tbc", 2, 2},
         {"abc", 0, 0, KeyPress(KeyPress::deleteKey), "bc", 0, 0},
         {"one two", 7, 7, KeyPress(KeyPress::backspaceKey, ctrl, 0), "one ", 4, 4},
+        {"one two  ", 9, 9, KeyPress(KeyPress::backspaceKey, ctrl, 0), "one ", 4, 4},
+        {"one two", 0, 0, KeyPress(KeyPress::deleteKey, ctrl, 0), "two", 0, 0},
         {"ab\ncd", 4, 4, KeyPress(KeyPress::upKey), "ab\ncd", 1, 1},
         {"ab\ncd", 1, 1, KeyPress(KeyPress::downKey), "ab\ncd", 4, 4},
         {"ab\ncd", 4, 4, KeyPress(KeyPress::homeKey), "ab\ncd", 3, 3},

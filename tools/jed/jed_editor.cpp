@@ -160,11 +160,6 @@ void JedTextEditor::setTextUtf8(const char *utf8, size_t length) {
     repaint();
 }
 
-juce::String JedTextEditor::getHighlightedText() const {
-    const auto r = getHighlightedRegion();
-    return string_of(layout.text().data() + r.getStart(), static_cast<size_t>(r.getLength()));
-}
-
 void JedTextEditor::insertTextAtCaret(const juce::String &text) {
     newTransaction();
     const auto r = getHighlightedRegion();
@@ -252,40 +247,30 @@ int JedTextEditor::wordEnd(int index) const {
     return index;
 }
 
-bool JedTextEditor::moveCaretLeft(bool wholeWords, bool selecting) {
+int JedTextEditor::wordBefore(int index) const {
+    while (index > 0 && char_class(layout.text()[static_cast<size_t>(index - 1)]) == 0) --index;
+    return wordStart(index);
+}
+
+int JedTextEditor::wordAfter(int index) const {
+    index = wordEnd(index);
+    while (index < layout.size() && char_class(layout.text()[static_cast<size_t>(index)]) == 0) ++index;
+    return index;
+}
+
+// A plain step sideways with a selection ends at the selection's edge on that side.
+bool JedTextEditor::moveCaretSideways(int to, int edge, bool wholeWords, bool selecting) {
     newTransaction();
-    const auto sel = getHighlightedRegion();
-    if (!selecting && !sel.isEmpty() && !wholeWords) {
-        moveCaretTo(sel.getStart(), false);
-        return true;
-    }
-    int at = caret;
-    if (wholeWords) {
-        while (at > 0 && char_class(layout.text()[static_cast<size_t>(at - 1)]) == 0) --at;
-        at = wordStart(at);
-    } else {
-        --at;
-    }
-    moveCaretTo(at, selecting);
+    moveCaretTo(!selecting && !wholeWords && !getHighlightedRegion().isEmpty() ? edge : to, selecting);
     return true;
 }
 
+bool JedTextEditor::moveCaretLeft(bool wholeWords, bool selecting) {
+    return moveCaretSideways(wholeWords ? wordBefore(caret) : caret - 1, getHighlightedRegion().getStart(), wholeWords, selecting);
+}
+
 bool JedTextEditor::moveCaretRight(bool wholeWords, bool selecting) {
-    newTransaction();
-    const auto sel = getHighlightedRegion();
-    if (!selecting && !sel.isEmpty() && !wholeWords) {
-        moveCaretTo(sel.getEnd(), false);
-        return true;
-    }
-    int at = caret;
-    if (wholeWords) {
-        at = wordEnd(at);
-        while (at < layout.size() && char_class(layout.text()[static_cast<size_t>(at)]) == 0) ++at;
-    } else {
-        ++at;
-    }
-    moveCaretTo(at, selecting);
-    return true;
+    return moveCaretSideways(wholeWords ? wordAfter(caret) : caret + 1, getHighlightedRegion().getEnd(), wholeWords, selecting);
 }
 
 // Up and down keep to the x where they started, across short rows.
@@ -346,14 +331,14 @@ bool JedTextEditor::moveCaretToEndOfLine(bool selecting) {
 bool JedTextEditor::deleteBackwards(bool wholeWords) {
     const auto sel = getHighlightedRegion();
     if (!sel.isEmpty()) edit(sel.getStart(), sel.getEnd(), {});
-    else if (caret > 0) edit(wholeWords ? wordStart(caret) : caret - 1, caret, {});
+    else if (caret > 0) edit(wholeWords ? wordBefore(caret) : caret - 1, caret, {});
     return true;
 }
 
 bool JedTextEditor::deleteForwards(bool wholeWords) {
     const auto sel = getHighlightedRegion();
     if (!sel.isEmpty()) edit(sel.getStart(), sel.getEnd(), {});
-    else if (caret < layout.size()) edit(caret, wholeWords ? wordEnd(caret) : caret + 1, {});
+    else if (caret < layout.size()) edit(caret, wholeWords ? wordAfter(caret) : caret + 1, {});
     return true;
 }
 

@@ -37,7 +37,6 @@ public:
     // Selects the range, the caret at its end.
     void setHighlightedRegion(juce::Range<int> range);
     juce::Range<int> getHighlightedRegion() const;
-    juce::String getHighlightedText() const;
 
     void setFont(const juce::Font &font);
     void applyFontToAllText(const juce::Font &font) { setFont(font); }
@@ -83,8 +82,6 @@ public:
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
 
-    // The first row in sight, the number of rows and the height of one (for tests).
-    int firstVisibleRow() const;
     float rowHeight() const { return font.getHeight(); }
     const JedLayout &getLayout() const { return layout; }
 
@@ -106,14 +103,20 @@ private:
     bool moveRows(int rows, bool selecting);
     int rowsPerPage() const;
     juce::Rectangle<float> textArea() const;
+    int firstVisibleRow() const;
     int indexAtPoint(juce::Point<float> p) const;
     void scrollTo(double y);
     void scrollToCaret();
     void updateScrollBar();
     void scrollBarMoved(juce::ScrollBar *bar, double newRangeStart) override;
     void showPopupMenu();
+    // The start and the end of the run of one word class around an index; the word before or
+    // after it, past blanks, for word-wise moves.
     int wordStart(int index) const;
     int wordEnd(int index) const;
+    int wordBefore(int index) const;
+    int wordAfter(int index) const;
+    bool moveCaretSideways(int to, int edge, bool wholeWords, bool selecting);
 
     t_jed *jed;
     JedLayout layout;
