@@ -324,6 +324,13 @@ TEST(Jed, FindCountsCharactersNotBytes) {
     EXPECT_EQ(e.selection(), juce::Range<int>(3, 5));
     EXPECT_TRUE(rux::jed_find(e.ob, false));
     EXPECT_EQ(e.selection(), juce::Range<int>(0, 2));
+    // The text past a zero byte is searched as well.
+    const std::string zero = std::string("a") + '\0' + "b Ab";
+    rux::jed_settext(e.jed(), zero.data(), static_cast<long>(zero.size()), gensym("utf-8"));
+    e.jed()->frame->findbar().setText("ab");
+    e.editor().setCaretPosition(0);
+    EXPECT_TRUE(rux::jed_find(e.ob, true));
+    EXPECT_EQ(e.selection(), juce::Range<int>(4, 6));
 }
 
 TEST(Jed, FindBarShowsAboveTheEditor) {

@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 
@@ -82,7 +83,7 @@ public:
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
 
-    float rowHeight() const { return font.getHeight(); }
+    float rowHeight() const { return std::max(1.0f, font.getHeight()); }
     const JedLayout &getLayout() const { return layout; }
 
 private:

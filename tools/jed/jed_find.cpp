@@ -23,13 +23,13 @@ locale_t unicode_locale() {
 }
 
 // The text in UTF-8 with every character lowered. Lowering maps one character to one, so the
-// n-th character of the result is the lowered n-th character of the text.
-std::string folded(const juce::String &s) {
+// n-th character of the result is the lowered n-th character of the text (a zero byte included).
+std::string folded(const std::string &s) {
     const locale_t loc = unicode_locale();
-    const char *p = s.toRawUTF8();
+    const char *const end = s.data() + s.size();
     std::string out;
-    out.reserve(s.getNumBytesAsUTF8());
-    for (juce::CharPointer_UTF8 c(p); !c.isEmpty();) {
+    out.reserve(s.size());
+    for (juce::CharPointer_UTF8 c(s.data()); c.getAddress() < end;) {
         const unsigned char b = static_cast<unsigned char>(*c.getAddress());
         if (b < 0x80) {
             out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
@@ -82,9 +82,9 @@ size_t last_match(const std::string &text, const std::string &what, size_t end) 
 // typing over the selected one.
 bool find(t_jed *x, bool forward, bool focusText = true) {
     if (!x || !x->editor || !x->frame) return false;
-    const std::string what = folded(x->frame->findbar().getText());
+    const std::string what = folded(x->frame->findbar().getText().toStdString());
     if (what.empty()) return false;
-    const std::string text = folded(x->editor->getText());
+    const std::string text = folded(x->editor->getTextUtf8());
     const long caret = x->editor->getCaretPosition();
     size_t at = std::string::npos;
     if (forward) {
