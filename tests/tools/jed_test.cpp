@@ -11,6 +11,7 @@
 #include "rux_fileformat.h"
 #include "rux_patchertext.h"
 #include "rux_preferences.h"
+#include "common/heap_in_use.h"
 #include "common/toolkit_environment.h"
 #include "platform/display/plat_clipboard.h"
 #include "platform/plat_file.h"
@@ -144,6 +145,123 @@ TEST(Jed, UndoAndRedoFollowTheHistory) {
     EXPECT_EQ(e.text(), "abcx");
 }
 
+// Keys as the text area takes them: from a text with a selection (anchor, caret), the key leaves
+// a text and a selection.
+TEST(Jed, KeysEditAndMove) {
+    using juce::KeyPress;
+    using juce::ModifierKeys;
+    const auto ctrl = ModifierKeys::ctrlModifier, shift = ModifierKeys::shiftModifier;
+    const struct {
+        const char *text;
+        int anchor, caret;
+        KeyPress key;
+        const char *after;
+        int start, end;  // the selection after, the caret at `end`
+    } cases[] = {
+        {"abc", 3, 3, KeyPress(KeyPress::backspaceKey), "ab", 2, 2},
+        {"abc", 0, 2, KeyPress('x', 0, 'x'), "xc", 1, 1},
+        {"abc", 1, 1, KeyPress(KeyPress::returnKey), "a\nbc", 2, 2},
+        {"abc", 1, 1, KeyPress(KeyPress::tabKey, 0, '\t'), "a\tbc", 2, 2},
+        {"abc", 0, 0, KeyPress(KeyPress::deleteKey), "bc", 0, 0},
+        {"one two", 7, 7, KeyPress(KeyPress::backspaceKey, ctrl, 0), "one ", 4, 4},
+        {"one two  ", 9, 9, KeyPress(KeyPress::backspaceKey, ctrl, 0), "one ", 4, 4},
+        {"one two", 0, 0, KeyPress(KeyPress::deleteKey, ctrl, 0), "two", 0, 0},
+        {"ab\ncd", 4, 4, KeyPress(KeyPress::upKey), "ab\ncd", 1, 1},
+        {"ab\ncd", 1, 1, KeyPress(KeyPress::downKey), "ab\ncd", 4, 4},
+        {"ab\ncd", 4, 4, KeyPress(KeyPress::homeKey), "ab\ncd", 3, 3},
+        {"ab\ncd", 4, 4, KeyPress(KeyPress::endKey), "ab\ncd", 5, 5},
+        {"ab\ncd", 4, 4, KeyPress(KeyPress::homeKey, ctrl, 0), "ab\ncd", 0, 0},
+        {"abc def", 0, 0, KeyPress(KeyPress::rightKey, ctrl, 0), "abc def", 4, 4},
+        {"abc def", 7, 7, KeyPress(KeyPress::leftKey, ctrl, 0), "abc def", 4, 4},
+        {"abc", 1, 1, KeyPress(KeyPress::rightKey, shift, 0), "abc", 1, 2},
+        {"abc", 0, 2, KeyPress(KeyPress::leftKey), "abc", 0, 0},
+        {"abc", 1, 1, KeyPress('a', ModifierKeys::commandModifier, 0), "abc", 0, 3},
+    };
+    for (const auto &c : cases) {
+        Editor e;
+        e.settext(c.text);
+        e.editor().setHighlightedRegion({c.anchor, c.anchor});
+        if (c.caret != c.anchor) e.editor().setHighlightedRegion({c.anchor, c.caret});
+        EXPECT_TRUE(e.editor().keyPressed(c.key)) << c.text << " " << c.key.getTextDescription();
+        EXPECT_EQ(e.text(), c.after) << c.text << " " << c.key.getTextDescription();
+        EXPECT_EQ(e.selection(), juce::Range<int>(c.start, c.end)) << c.text << " " << c.key.getTextDescription();
+        EXPECT_EQ(e.editor().getCaretPosition(), c.end) << c.text << " " << c.key.getTextDescription();
+    }
+}
+
+// Typing is one step to undo; an edit of another kind, or the caret moved, starts the next.
+TEST(Jed, TypingUndoesAsOneStep) {
+    Editor e;
+    e.settext("ab");
+    e.editor().setCaretPosition(2);
+    for (char c : std::string("xyz")) e.editor().keyPressed(juce::KeyPress(c, 0, c));
+    e.editor().keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    e.editor().setCaretPosition(0);
+    e.editor().keyPressed(juce::KeyPress('q', 0, 'q'));
+    EXPECT_EQ(e.text(), "qabxyz\n");
+    for (const char *before : {"abxyz\n", "abxyz", "ab"}) {
+        e.command("undo");
+        EXPECT_EQ(e.text(), before);
+    }
+    EXPECT_EQ(e.enabled("undo"), 0);
+    e.command("redo");
+    EXPECT_EQ(e.text(), "abxyz");
+}
+
+// Text goes in with CR LF as one line end; a lone CR stays. The text keeps every character,
+// a zero byte included.
+TEST(Jed, TextKeepsItsCharacters) {
+    Editor e;
+    const std::string bytes = std::string("a\r\nb\rc") + '\0' + "d \xc3\xa9\xf0\x9f\x8e\xb5";
+    ASSERT_EQ(rux::jed_settext(e.jed(), bytes.data(), static_cast<long>(bytes.size()), gensym("utf-8")), 0);
+    EXPECT_EQ(e.text(), std::string("a\nb\rc") + '\0' + "d \xc3\xa9\xf0\x9f\x8e\xb5");
+    EXPECT_EQ(e.editor().getTotalNumChars(), 10);
+    long length = 0;
+    char **h = rux::jed_texthandle(e.jed(), &length);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(std::string(*h, static_cast<size_t>(length)), e.text());
+    sysmem_freehandle(h);
+    // Bytes given as UTF-8 that start no whole character read as the replacement character.
+    e.settext("ok\xe2\x82 \x80", "utf-8");
+    EXPECT_EQ(e.text(), "ok\xef\xbf\xbd\xef\xbf\xbd \xef\xbf\xbd");
+}
+
+// A file of one long line of one word opens whole, is broken into rows for the window only, and
+// saves as it was.
+TEST(Jed, ALongLineOpensWholeAndSavesAsItWas) {
+    Folder f;
+    std::string line;
+    for (int i = 0; line.size() < 2u * 1024 * 1024; ++i) line += static_cast<char>('a' + i % 26);
+    f.put("line.txt", line);
+    jed_openfile("line.txt", f.path);
+    Editor e;
+    object_free(e.ob);
+    e.ob = rux::jed_newest();
+    ASSERT_NE(e.ob, nullptr);
+    EXPECT_EQ(e.editor().getTotalNumChars(), static_cast<int>(line.size()));
+    EXPECT_TRUE(e.text() == line);
+    EXPECT_GT(e.editor().getLayout().rows(), static_cast<int>(line.size() / 1024)) << "broken into rows";
+    e.editor().setCaretPosition(1000000);
+    e.editor().keyPressed(juce::KeyPress('-', 0, '-'));
+    e.editor().keyPressed(juce::KeyPress(juce::KeyPress::backspaceKey));
+    EXPECT_EQ(saveto(e.ob, "line.txt", f.path), 0);
+    EXPECT_TRUE(f.read("line.txt") == line) << "no line end was added";
+}
+
+// The text in an editor costs a small multiple of its size.
+TEST(Jed, TextCostsASmallMultipleOfItsSize) {
+    std::string text;
+    const std::string line = "the quick brown fox jumps over the lazy dog and keeps on running\n";
+    while (text.size() < 4u * 1024 * 1024) text += line;
+    Editor e;
+    e.settext("");
+    const long long before = ruxtest::heap_in_use();
+    e.settext(text.c_str());
+    const long long used = ruxtest::heap_in_use() - before;
+    EXPECT_EQ(e.editor().getTotalNumChars(), static_cast<int>(text.size()));
+    EXPECT_LT(used, 6 * static_cast<long long>(text.size())) << used / (1024 * 1024) << " MB for 4 MB";
+}
+
 TEST(Jed, TextThatIsNotUtf8ShowsAsMacRoman) {
     Editor e;
     e.settext("caf\x8e");
@@ -206,6 +324,13 @@ TEST(Jed, FindCountsCharactersNotBytes) {
     EXPECT_EQ(e.selection(), juce::Range<int>(3, 5));
     EXPECT_TRUE(rux::jed_find(e.ob, false));
     EXPECT_EQ(e.selection(), juce::Range<int>(0, 2));
+    // The text past a zero byte is searched as well.
+    const std::string zero = std::string("a") + '\0' + "b Ab";
+    rux::jed_settext(e.jed(), zero.data(), static_cast<long>(zero.size()), gensym("utf-8"));
+    e.jed()->frame->findbar().setText("ab");
+    e.editor().setCaretPosition(0);
+    EXPECT_TRUE(rux::jed_find(e.ob, true));
+    EXPECT_EQ(e.selection(), juce::Range<int>(4, 6));
 }
 
 TEST(Jed, FindBarShowsAboveTheEditor) {

@@ -348,7 +348,7 @@ void jed_initclass() {
 
 std::string jed_text(t_object *editor) {
     t_jed *x = jed_cast(editor);
-    return x && x->editor ? x->editor->getText().toStdString() : std::string();
+    return x && x->editor ? x->editor->getTextUtf8() : std::string();
 }
 
 t_object *jed_newest() { return g_editors.empty() ? nullptr : &g_editors.back()->ob; }

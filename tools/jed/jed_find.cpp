@@ -23,13 +23,13 @@ locale_t unicode_locale() {
 }
 
 // The text in UTF-8 with every character lowered. Lowering maps one character to one, so the
-// n-th character of the result is the lowered n-th character of the text.
-std::string folded(const juce::String &s) {
+// n-th character of the result is the lowered n-th character of the text (a zero byte included).
+std::string folded(const std::string &s) {
     const locale_t loc = unicode_locale();
-    const char *p = s.toRawUTF8();
+    const char *const end = s.data() + s.size();
     std::string out;
-    out.reserve(s.getNumBytesAsUTF8());
-    for (juce::CharPointer_UTF8 c(p); !c.isEmpty();) {
+    out.reserve(s.size());
+    for (juce::CharPointer_UTF8 c(s.data()); c.getAddress() < end;) {
         const unsigned char b = static_cast<unsigned char>(*c.getAddress());
         if (b < 0x80) {
             out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b));
@@ -77,11 +77,14 @@ size_t last_match(const std::string &text, const std::string &what, size_t end) 
     return end < what.size() ? std::string::npos : text.rfind(what, end - what.size());
 }
 
-bool find(t_jed *x, bool forward) {
+// The match found is selected; `focusText` gives the text the keyboard focus as well. Return in
+// the find field leaves the focus there, so that the next Return finds the next match instead of
+// typing over the selected one.
+bool find(t_jed *x, bool forward, bool focusText = true) {
     if (!x || !x->editor || !x->frame) return false;
-    const std::string what = folded(x->frame->findbar().getText());
+    const std::string what = folded(x->frame->findbar().getText().toStdString());
     if (what.empty()) return false;
-    const std::string text = folded(x->editor->getText());
+    const std::string text = folded(x->editor->getTextUtf8());
     const long caret = x->editor->getCaretPosition();
     size_t at = std::string::npos;
     if (forward) {
@@ -98,12 +101,17 @@ bool find(t_jed *x, bool forward) {
     const int end = start + static_cast<int>(chars_in(what, what.size()));
     x->editor->setCaretPosition(start);
     x->editor->setHighlightedRegion({start, end});
-    if (x->editor->isShowing()) x->editor->grabKeyboardFocus();
+    if (focusText && x->editor->isShowing()) x->editor->grabKeyboardFocus();
     return true;
 }
 
 void *m_findnext(t_jed *x) {
     find(x, true);
+    return nullptr;
+}
+
+void *m_findreturn(t_jed *x) {
+    find(x, true, false);
     return nullptr;
 }
 
@@ -138,7 +146,7 @@ bool jed_find(t_object *editor, bool forward) { return find(jed_cast(editor), fo
 
 void jed_addfindmethods(t_class *c) {
     class_addmethod(c, as_method(m_findnext), "findnextclicked", A_CANT, 0);
-    class_addmethod(c, as_method(m_findnext), "findreturnkeypressed", A_CANT, 0);
+    class_addmethod(c, as_method(m_findreturn), "findreturnkeypressed", A_CANT, 0);
     class_addmethod(c, as_method(m_findprev), "findprevclicked", A_CANT, 0);
     class_addmethod(c, as_method(m_finddone), "finddoneclicked", A_CANT, 0);
     for (const char *name : {"findselectallclicked", "findtextchanged", "findresults1clicked", "findresults2clicked"})

@@ -10,28 +10,11 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "graphics/findbar/find_component.h"
-#include "view/toolkit/rux_text_editor.h"
+#include "tools/jed/jed_editor.h"
 
 namespace rux {
 
 struct t_jed;
-
-// The text editor: Ctrl+V and Shift+Insert ask the editor object to paste (so an owner can take
-// the paste over); any change marks the object dirty; Escape closes the find bar.
-class JedTextEditor : public RuxTextEditor, private RuxTextEditor::Listener {
-public:
-    explicit JedTextEditor(t_jed *jed);
-    ~JedTextEditor() override;
-    bool keyPressed(const juce::KeyPress &key) override;
-    // Whether the toolkit's undo history has a step to undo, respectively to redo.
-    bool canUndo();
-    bool canRedo();
-
-private:
-    void textEditorTextChanged(juce::TextEditor &) override;
-    void textEditorEscapeKeyPressed(juce::TextEditor &) override;
-    t_jed *jed;
-};
 
 // The editor below a find bar that shows only while it is in use.
 class JedFrameComponent : public juce::Component {

@@ -122,23 +122,27 @@ bool has_suffix(const char *name) {
 long jed_settext(t_jed *x, const char *text, long length, t_symbol *encoding) {
     if (!x || !x->editor || !text) return -1;
     if (!encoding) encoding = charset_isvalidutf8(text, length, nullptr) ? gensym("utf-8") : gensym("macroman");
+    if (encoding == gensym("utf-8")) {
+        x->editor->setTextUtf8(text, static_cast<size_t>(length));
+        return 0;
+    }
     std::string utf8;
     if (!to_utf8(text, length, encoding, utf8)) {
         object_error(&x->ob, "settext: the text is not %s", encoding->name);
         return -1;
     }
-    x->editor->setText(plat::juce_text(utf8.data(), utf8.size()), false);
+    x->editor->setTextUtf8(utf8.data(), utf8.size());
     return 0;
 }
 
 char **jed_texthandle(t_jed *x, long *length) {
     if (length) *length = 0;
     if (!x || !x->editor) return nullptr;
-    const juce::String text = x->editor->getText();
-    const size_t n = text.getNumBytesAsUTF8();
+    const std::string text = x->editor->getTextUtf8();
+    const size_t n = text.size();
     char **h = sysmem_newhandle(static_cast<t_ptr_size>(n + 1));
     if (!h) return nullptr;
-    std::memcpy(*h, text.toRawUTF8(), n);
+    std::memcpy(*h, text.data(), n);
     (*h)[n] = 0;
     if (length) *length = static_cast<long>(n);
     return h;
