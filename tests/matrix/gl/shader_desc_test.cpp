@@ -2,10 +2,16 @@
 // by name, the language choice, reading again, and bad files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "matrix/gl/shader/pxm_gl_shader_desc.h"
@@ -232,6 +238,53 @@ TEST_F(ShaderDesc, WithoutANameTheOpenDialogAsksAndHeadlessCountsAsCancelled) {
     if (display) setenv("DISPLAY", kept.c_str(), 1);
     EXPECT_EQ(result, PXM_ERR_GENERIC);
     EXPECT_EQ(x_->kind, gensym("glsl")) << "what was loaded stays";
+}
+
+// A description or a program text that is no plain file is refused before it is read: a named
+// pipe would keep the program waiting for a writer, /dev/zero would be read without end. Were a
+// pipe opened, the writer here lets the open end, so the test ends either way.
+TEST_F(ShaderDesc, ADescriptionOrProgramThatIsNoPlainFileIsRefused) {
+    const std::string fifo = shader_folder() + "/gl4b_pipe.xml";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        while (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ::usleep(2000);
+        }
+    });
+    const std::string program = R"(<shader><language name="glsl" version="1.0">)" + std::string(kVertex) +
+                                R"(<program name="fp" type="fragment" source="SOURCE"/></language></shader>)";
+    struct Case {
+        std::string description;  // the file read, written first unless it is the pipe
+        std::string told;
+    } cases[] = {
+        {"gl4b_pipe.xml", fifo + ": can't open: it is not a regular file (a pipe, device or socket)"},
+        {"gl4b_zero_source.xml", "/dev/zero: can't open: it is not a regular file (a pipe, device or socket)"},
+        {"gl4b_pipe_source.xml", fifo + ": can't open: it is not a regular file (a pipe, device or socket)"},
+    };
+    std::string zero = program, piped = program;
+    zero.replace(zero.find("SOURCE"), 6, "/dev/zero");
+    piped.replace(piped.find("SOURCE"), 6, fifo);
+    write_shader_file("gl4b_zero_source.xml", zero);
+    write_shader_file("gl4b_pipe_source.xml", piped);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.description);
+        t_pxm_gl_shader *s = new_shader();
+        std::vector<std::string> posts;
+        posts = posts_of([&] {
+            read(s, c.description);
+            t_pxm_result bound = 0;
+            frame_with(s, &bound);
+        });
+        EXPECT_NE(std::find(posts.begin(), posts.end(), c.told), posts.end()) << ::testing::PrintToString(posts);
+        free_shader(s);
+    }
+    done = true;
+    writer.join();
+    ::unlink(fifo.c_str());
 }
 
 TEST_F(ShaderDesc, DamagedXmlIsReportedWithTheParsersCode) {
