@@ -2,6 +2,8 @@
 // renderer draws into an image over the covered part of the clip, which is then composited),
 // beside the same renderer drawing the document straight onto a bare surface of its own, and
 // beside the toolkit's own SVG drawable. The goal is within 1.5 times the bare renderer.
+// Loading the same picture from a file, and from a text, shows what opening and checking a
+// document costs beside parsing it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include "rux.h"
 #include "rux_jsvg.h"
+#include "platform/plat_file.h"
 
 namespace {
 
@@ -55,6 +58,33 @@ void BM_JsvgRender(benchmark::State &state) {
     jsvg_destroy(svg);
 }
 BENCHMARK(BM_JsvgRender)->Unit(benchmark::kMillisecond);
+
+void BM_JsvgLoadFile(benchmark::State &state) {
+    const std::string folder = plat::private_temp_folder("rux-bench");
+    const std::string file = folder + "/curves.svg";
+    if (std::FILE *f = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(document().data(), 1, document().size(), f);
+        std::fclose(f);
+    }
+    short path = 0;
+    char name[MAX_FILENAME_CHARS];
+    if (path_frompathname(file.c_str(), &path, name) != 0) state.SkipWithError("no path for the picture");
+    for (auto _ : state) {
+        t_jsvg *svg = jsvg_create_from_file(name, path);
+        if (!svg) {
+            state.SkipWithError("the picture did not load");
+            break;
+        }
+        jsvg_destroy(svg);
+    }
+    plat::folder_remove_all(folder);
+}
+BENCHMARK(BM_JsvgLoadFile)->Unit(benchmark::kMicrosecond);
+
+void BM_JsvgLoadText(benchmark::State &state) {
+    for (auto _ : state) jsvg_destroy(jsvg_create_from_xmlstring(document().c_str()));
+}
+BENCHMARK(BM_JsvgLoadText)->Unit(benchmark::kMicrosecond);
 
 void BM_RendererOnABareSurface(benchmark::State &state) {
     GError *err = nullptr;
