@@ -352,10 +352,12 @@ bool plainly_harmless(std::string_view text) {
     if (first >= text.size() || text[first] != '<') return false;
     const std::string enc = declared_encoding(text);
     if (!enc.empty() && sv::lower(enc) != "utf-8" && !ascii_superset(enc)) return false;
-    for (const char *needle : {"text", "mage", "href", "url(", "include", "stylesheet", "import"})
-        if (text.find(needle) != std::string_view::npos) return false;
-    // Elements beyond the bound are counted by the walk.
-    return std::count(text.begin(), text.end(), '<') <= kSvgMaxElements;
+    // Entities can spell any of these without their letters standing in the text.
+    for (const char *needle : {"text", "mage", "href", "url(", "include", "stylesheet", "import", "ENTITY"})
+        if (memmem(text.data(), text.size(), needle, std::strlen(needle))) return false;
+    // The smallest element takes four bytes; more elements than the bound are counted by the walk.
+    return text.size() <= 4 * static_cast<size_t>(kSvgMaxElements) ||
+           std::count(text.begin(), text.end(), '<') <= kSvgMaxElements;
 }
 
 bool parse(Walk &w, const char *data, size_t size, const char *encoding, XML_Error &code) {
