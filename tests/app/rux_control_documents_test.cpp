@@ -3,19 +3,17 @@
 // "makeamp".
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "rux.h"
 #include "app/rux_control_test_util.h"
 #include "app/control/rux_control_makeamp.h"
+#include "common/open_pipe.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "kernel/objects/object_internal.h"
@@ -378,22 +376,12 @@ TEST_F(DeviceFiles, ASourceThatIsItsOwnOutputOrTooLargeIsRefused) {
 }
 
 // A named pipe as the source is refused at once: opening it would wait for a writer for ever.
-// Were it opened, the writer here lets the open end, so the test ends either way.
 TEST_F(DeviceFiles, ANamedPipeAsTheSourceIsRefused) {
-    const std::string fifo = tree.at("pipe.ruxpat");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        while (!done) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            ::usleep(2000);
-        }
-    });
+    const ruxtest::OpenPipe pipe(tree.at("pipe.ruxpat"));
+    ASSERT_TRUE(pipe.made());
+    const std::string &fifo = pipe.name();
     ruxtest::ConsoleCapture console;
     EXPECT_NE(rux::makeamp_write(fifo, rux::kAmpMidi, nullptr), 0);
-    done = true;
-    writer.join();
     EXPECT_TRUE(console.contains(fifo + ": can't open: it is not a regular file (a pipe, device or socket)"));
     EXPECT_TRUE(console.contains("makeamp: could not read " + fifo));
     EXPECT_EQ(entries(), (std::vector<std::string>{"pipe.ruxpat"}));

@@ -1,15 +1,10 @@
 // Vector pictures the renderer must not meet: text that would be laid out taller than it can
 // measure (it ends the process), pictures that would cost minutes, and pictures that name files
 // past the look they get. Each is refused with a word; real pictures load and draw as before.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "rux_jsvg.h"
+#include "common/open_pipe.h"
 #include "graphics/graphics_test_util.h"
 #include "graphics/jsvg_vet.h"
 #include "kernel/kernel_test_util.h"
@@ -52,6 +47,20 @@ void load_and_draw(t_jsvg *svg) {
     jsvg_render(svg, c.g);
 }
 
+// The picture of the text is refused, with a word; were it not, it is drawn as the fuzz target
+// draws it.
+void expect_refused(const std::string &text) {
+    SCOPED_TRACE(text.substr(0, 300));
+    ruxtest::ConsoleCapture console;
+    t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
+    EXPECT_EQ(svg, nullptr);
+    EXPECT_TRUE(refused_with_a_word(console));
+    if (svg) {
+        load_and_draw(svg);
+        jsvg_destroy(svg);
+    }
+}
+
 // Every way a text's laid-out height can grow past what the renderer measures: each of these
 // ended the process before.
 TEST(JsvgHostile, TextTooLargeToLayOutIsRefused) {
@@ -88,20 +97,12 @@ TEST(JsvgHostile, TextTooLargeToLayOutIsRefused) {
             R"~(<rect width="1e7" height="1e7" fill="url(#p)"/>)~"),
         doc(R"~(<defs><marker id="m" markerWidth="10" markerHeight="10"><text y="5">Hi</text></marker></defs>)~"
             R"~(<path d="M0 0 L10 10" stroke="black" stroke-width="1e5" marker-end="url(#m)"/>)~"),
+        R"~(<!DOCTYPE svg [<!ENTITY e "&#60;&#116;&#101;&#120;&#116; y='20' font-size='1e7'>Hi&#60;/&#116;&#101;&#120;&#116;>">]>)~"
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">&e;</svg>)~",
         doc(R"~(<text y="20" font-size="200">)~" + lines2028 + "</text>"),
         doc(R"~(<text y="20" font-size="200" xml:space="preserve">)~" + lines13 + "</text>"),
     };
-    for (const std::string &text : cases) {
-        SCOPED_TRACE(text.substr(0, 300));
-        ruxtest::ConsoleCapture console;
-        t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
-        EXPECT_EQ(svg, nullptr);
-        EXPECT_TRUE(refused_with_a_word(console));
-        if (svg) {
-            load_and_draw(svg);
-            jsvg_destroy(svg);
-        }
-    }
+    for (const std::string &text : cases) expect_refused(text);
 }
 
 // Work no real picture asks for, and references that would escape the look: refused.
@@ -123,14 +124,7 @@ TEST(JsvgHostile, PicturesBeyondAnyRealOneAreRefused) {
         doc(R"~(<image width="10" height="10" href="data:image/png;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciLz4="/>)~"),
         "<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + doc(R"~(<text y="20">Hi</text>)~"),
     };
-    for (const std::string &text : cases) {
-        SCOPED_TRACE(text.substr(0, 200));
-        ruxtest::ConsoleCapture console;
-        t_jsvg *svg = jsvg_create_from_xmlstring(text.c_str());
-        EXPECT_EQ(svg, nullptr);
-        EXPECT_TRUE(refused_with_a_word(console));
-        if (svg) jsvg_destroy(svg);
-    }
+    for (const std::string &text : cases) expect_refused(text);
 }
 
 // Pictures as people make them: text in style sheets, symbols, transforms, many labels.
@@ -190,21 +184,9 @@ TEST(JsvgHostile, DrawnTooLargeForItsTextNothingIsDrawn) {
 // waiting for ever, and a vector picture named as a picture would escape the look.
 TEST(JsvgHostile, PicturesNamedByAPictureAreLookedAt) {
     TempFolder folder;
-    const std::string fifo = folder.file("pipe.png");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ruxtest::OpenPipe pipe(folder.file("pipe.png")), own(folder.file("own.svg"));
+    ASSERT_TRUE(pipe.made() && own.made());
     juce::File(folder.file("inner.png")).replaceWithText(doc(R"~(<text y="20" font-size="1e7">Hi</text>)~"));
-    // Were the pipe opened, this writer lets the open end, so the test ends either way.
-    std::atomic<bool> done{false};
-    const std::string outer = folder.file("outer.svg");
-    std::thread writer([&] {
-        while (!done) {
-            for (const std::string *name : {&fifo, &outer}) {
-                const int fd = ::open(name->c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) ::close(fd);
-            }
-            ::usleep(2000);
-        }
-    });
     for (const char *href : {"pipe.png", "inner.png"}) {
         SCOPED_TRACE(href);
         juce::File(folder.file("outer.svg")).replaceWithText(doc(std::string(R"~(<image width="10" height="10" href=")~") + href + "\"/>"));
@@ -219,14 +201,10 @@ TEST(JsvgHostile, PicturesNamedByAPictureAreLookedAt) {
         }
     }
     // The picture's own file as a pipe is refused before it is read.
-    juce::File(folder.file("outer.svg")).deleteFile();
-    ASSERT_EQ(::rename(fifo.c_str(), folder.file("outer.svg").c_str()), 0);
-    FileRef ref = file_ref(folder.file("outer.svg"));
+    FileRef ref = file_ref(own.name());
     ruxtest::ConsoleCapture console;
     EXPECT_EQ(jsvg_create_from_file(ref.name, ref.path), nullptr);
-    EXPECT_TRUE(console.contains(folder.file("outer.svg") + ": can't open: it is not a regular file (a pipe, device or socket)"));
-    done = true;
-    writer.join();
+    EXPECT_TRUE(console.contains(own.name() + ": can't open: it is not a regular file (a pipe, device or socket)"));
 }
 
 }  // namespace

@@ -2,22 +2,17 @@
 // by name, the language choice, reading again, and bad files.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "matrix/gl/shader/pxm_gl_shader_desc.h"
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
+#include "common/open_pipe.h"
 #include "shader_fixture.h"
 
 namespace {
@@ -241,20 +236,11 @@ TEST_F(ShaderDesc, WithoutANameTheOpenDialogAsksAndHeadlessCountsAsCancelled) {
 }
 
 // A description or a program text that is no plain file is refused before it is read: a named
-// pipe would keep the program waiting for a writer, /dev/zero would be read without end. Were a
-// pipe opened, the writer here lets the open end, so the test ends either way.
+// pipe would keep the program waiting for a writer, /dev/zero would be read without end.
 TEST_F(ShaderDesc, ADescriptionOrProgramThatIsNoPlainFileIsRefused) {
-    const std::string fifo = shader_folder() + "/gl4b_pipe.xml";
-    ::unlink(fifo.c_str());
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        while (!done) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            ::usleep(2000);
-        }
-    });
+    const ruxtest::OpenPipe pipe(shader_folder() + "/gl4b_pipe.xml");
+    ASSERT_TRUE(pipe.made());
+    const std::string &fifo = pipe.name();
     const std::string program = R"(<shader><language name="glsl" version="1.0">)" + std::string(kVertex) +
                                 R"(<program name="fp" type="fragment" source="SOURCE"/></language></shader>)";
     struct Case {
@@ -282,9 +268,6 @@ TEST_F(ShaderDesc, ADescriptionOrProgramThatIsNoPlainFileIsRefused) {
         EXPECT_NE(std::find(posts.begin(), posts.end(), c.told), posts.end()) << ::testing::PrintToString(posts);
         free_shader(s);
     }
-    done = true;
-    writer.join();
-    ::unlink(fifo.c_str());
 }
 
 TEST_F(ShaderDesc, DamagedXmlIsReportedWithTheParsersCode) {

@@ -2,14 +2,11 @@
 // thread and no frame output meanwhile, names that are not found, a movie inside a collective
 // (played from memory), a file address, importing a picture into a temporary movie file, an
 // import that fails leaving its destination alone, damaged files, and the scrap.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <fstream>
-#include <thread>
 
+#include "common/open_pipe.h"
 #include "movie_object_util.h"
 #include "system/paths/xpcoll_test_util.h"
 
@@ -70,25 +67,16 @@ TEST_F(MovieOpen, ANameNotFoundIsPostedAndAnswered) {
 }
 
 // A named pipe is refused before the decoder opens it (it would wait for a writer for ever).
-// Were it opened, the writer here lets the open end, so the test ends either way.
 TEST_F(MovieOpen, ANamedPipeIsRefusedAndAnswered) {
-    const std::string fifo = movietest::folder() + "/pipe.mov";
-    ::unlink(fifo.c_str());
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        while (!done) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            ::usleep(2000);
-        }
-    });
-    Object m;
     std::pair<std::string, long> answer;
-    const std::vector<std::string> posts = pxmtest::posts_of([&] { answer = read(m.get(), "pipe.mov"); });
-    done = true;
-    writer.join();
-    ::unlink(fifo.c_str());
+    std::vector<std::string> posts;
+    const std::string fifo = movietest::folder() + "/pipe.mov";
+    Object m;
+    {
+        const ruxtest::OpenPipe pipe(fifo);
+        ASSERT_TRUE(pipe.made());
+        posts = pxmtest::posts_of([&] { answer = read(m.get(), "pipe.mov"); });
+    }
     EXPECT_EQ(answer.second, 0);
     EXPECT_NE(std::find(posts.begin(), posts.end(), fifo + ": can't open: it is not a regular file (a pipe, device or socket)"),
               posts.end())

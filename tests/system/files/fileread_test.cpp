@@ -3,20 +3,18 @@
 // the program is asked to quit.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "rux.h"
 #include "rux_binbuf.h"
 #include "rux_dictionary.h"
+#include "common/open_pipe.h"
 #include "kernel/kernel_test_util.h"
 #include "platform/threads/plat_signalpipe.h"
 #include "system/files/fileread.h"
@@ -25,13 +23,6 @@
 namespace {
 
 using ruxtest::TempTree;
-
-// Whether a line starting with `start` was posted.
-bool posted(const ruxtest::ConsoleCapture &console, const std::string &start) {
-    for (const std::string &l : console.lines())
-        if (l.rfind(start, 0) == 0) return true;
-    return false;
-}
 
 // Each reader of a named document, given (name, folder): true when it read something.
 struct Reader {
@@ -71,20 +62,13 @@ const std::vector<Reader> &readers() {
 }
 
 // A named pipe and a device are refused before they are read: neither waits for a writer nor
-// reads without end. Were the pipe opened, the writer here lets the open end, so the test ends.
+// reads without end.
 TEST(FileRead, NoReaderOpensAPipeADeviceOrAFolder) {
     TempTree tree;
-    const std::string fifo = tree.at("pipe.json");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ruxtest::OpenPipe pipe(tree.at("pipe.json"));
+    ASSERT_TRUE(pipe.made());
+    const std::string &fifo = pipe.name();
     tree.folder("folder.json");
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        while (!done) {
-            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) ::close(fd);
-            ::usleep(2000);
-        }
-    });
     struct Case {
         std::string name;
         short path;
@@ -99,7 +83,7 @@ TEST(FileRead, NoReaderOpensAPipeADeviceOrAFolder) {
             SCOPED_TRACE(std::string(r.what) + " " + c.name);
             ruxtest::ConsoleCapture console;
             EXPECT_FALSE(r.read(c.name.c_str(), c.path));
-            EXPECT_TRUE(posted(console, c.told));
+            EXPECT_TRUE(console.has_line_starting(c.told));
         }
     // The path system's own opener refuses them too, silently, for reading.
     for (const Case &c : cases) {
@@ -108,8 +92,6 @@ TEST(FileRead, NoReaderOpensAPipeADeviceOrAFolder) {
         EXPECT_EQ(f, nullptr);
         if (f) sysfile_close(f);
     }
-    done = true;
-    writer.join();
 }
 
 // A file larger than any document (a sparse one: it takes no room) is refused with its size,
@@ -125,7 +107,7 @@ TEST(FileRead, ADocumentLargerThanAnyRealOneIsRefusedWithItsSize) {
         SCOPED_TRACE(r.what);
         ruxtest::ConsoleCapture console;
         EXPECT_FALSE(r.read("big.json", tree.id()));
-        EXPECT_TRUE(posted(console, told)) << (console.lines().empty() ? "" : console.lines().front());
+        EXPECT_TRUE(console.has_line_starting(told)) << (console.lines().empty() ? "" : console.lines().front());
         EXPECT_TRUE(r.read("small.json", tree.id()));
     }
 }
@@ -142,7 +124,7 @@ TEST(FileRead, EachKindHasItsOwnBound) {
     ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(rux::kVectorPictureFile.limit) + 1), 0);
     ruxtest::ConsoleCapture console;
     EXPECT_EQ(rux::file_openforreading(name, rux::kVectorPictureFile, err), -1);
-    EXPECT_TRUE(posted(console, name + ": can't open: it is"));
+    EXPECT_TRUE(console.has_line_starting(name + ": can't open: it is"));
     EXPECT_GE(fd = rux::file_openforreading(name, rux::kDocumentFile, err), 0);
     if (fd >= 0) ::close(fd);
     EXPECT_GE(fd = rux::file_openforreading(name, rux::kMediaFile, err), 0);
