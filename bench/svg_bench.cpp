@@ -3,7 +3,8 @@
 // beside the same renderer drawing the document straight onto a bare surface of its own, and
 // beside the toolkit's own SVG drawable. The goal is within 1.5 times the bare renderer.
 // Loading the same picture from a file, and from a text, shows what opening and checking a
-// document costs beside parsing it.
+// document costs beside parsing it; the look the document gets before the renderer parses it is
+// measured alone as well, on this picture and on one of 200 text labels.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 
 #include "rux.h"
 #include "rux_jsvg.h"
+#include "graphics/jsvg_vet.h"
 #include "platform/plat_file.h"
 
 namespace {
@@ -85,6 +87,30 @@ void BM_JsvgLoadText(benchmark::State &state) {
     for (auto _ : state) jsvg_destroy(jsvg_create_from_xmlstring(document().c_str()));
 }
 BENCHMARK(BM_JsvgLoadText)->Unit(benchmark::kMicrosecond);
+
+// 200 labels in two sizes under a group's transform.
+const std::string &labels() {
+    static const std::string text = [] {
+        std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\"><g transform=\"scale(1.5)\">";
+        for (int i = 0; i < 200; ++i)
+            s += "<text x=\"" + std::to_string(i % 20 * 25) + "\" y=\"" + std::to_string(i / 20 * 30 + 20) +
+                 "\" font-size=\"" + (i % 2 ? "12" : "14") + "\">label " + std::to_string(i) + "</text>";
+        return s + "</g></svg>";
+    }();
+    return text;
+}
+
+void BM_SvgLook(benchmark::State &state) {
+    const std::string &text = state.range(0) ? labels() : document();
+    rux::graphics::SvgVetting vet;
+    for (auto _ : state) benchmark::DoNotOptimize(rux::graphics::svg_vet(text.data(), text.size(), nullptr, vet));
+}
+BENCHMARK(BM_SvgLook)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_JsvgLoadLabels(benchmark::State &state) {
+    for (auto _ : state) jsvg_destroy(jsvg_create_from_xmlstring(labels().c_str()));
+}
+BENCHMARK(BM_JsvgLoadLabels)->Unit(benchmark::kMicrosecond);
 
 void BM_RendererOnABareSurface(benchmark::State &state) {
     GError *err = nullptr;
