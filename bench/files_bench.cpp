@@ -1,4 +1,6 @@
-// Finding files through a search path of 10,000 files, and converting path names.
+// Finding files through a search path of 10,000 files, and converting path names; opening a
+// document for reading through the check every reader of a named file makes (a plain file of a
+// believable size, opened without waiting), beside opening it plainly.
 //
 // This build has no fast file-name cache yet, so a lookup walks the folders of the search list
 // and asks the file system in each until the file is found.
@@ -11,6 +13,7 @@
 
 #include "rux.h"
 #include "platform/plat_file.h"
+#include "system/files/fileread.h"
 #include "system/paths/locatefile.h"
 #include "system/paths/path.h"
 
@@ -94,5 +97,44 @@ void BM_PathNameconformRelative(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PathNameconformRelative);
+
+// One small document in a folder of its own (removed at exit), opened and closed again.
+struct SmallDocument {
+    SmallDocument() : folder(plat::private_temp_folder("rux-bench")), name(folder + "/small.json") {
+        std::ofstream(name) << "{\"patcher\":{}}";
+    }
+    ~SmallDocument() { plat::folder_remove_all(folder); }
+    std::string folder, name;
+};
+
+const std::string &small_document() {
+    static const SmallDocument document;
+    return document.name;
+}
+
+void BM_OpenDocumentChecked(benchmark::State &state) {
+    int err = 0;
+    for (auto _ : state) {
+        const int fd = rux::file_openforreading(small_document(), rux::kDocumentFile, err);
+        if (fd < 0) {
+            state.SkipWithError("the document did not open");
+            break;
+        }
+        plat::file_close(fd);
+    }
+}
+BENCHMARK(BM_OpenDocumentChecked)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenDocumentPlainly(benchmark::State &state) {
+    for (auto _ : state) {
+        std::FILE *f = std::fopen(small_document().c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("the document did not open");
+            break;
+        }
+        std::fclose(f);
+    }
+}
+BENCHMARK(BM_OpenDocumentPlainly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,6 +2,9 @@
 // renderer draws into an image over the covered part of the clip, which is then composited),
 // beside the same renderer drawing the document straight onto a bare surface of its own, and
 // beside the toolkit's own SVG drawable. The goal is within 1.5 times the bare renderer.
+// Loading the same picture from a file, and from a text, shows what opening and checking a
+// document costs beside parsing it; the look the document gets before the renderer parses it is
+// measured alone as well, on this picture and on one of 200 text labels.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,6 +18,8 @@
 
 #include "rux.h"
 #include "rux_jsvg.h"
+#include "graphics/jsvg_vet.h"
+#include "platform/plat_file.h"
 
 namespace {
 
@@ -55,6 +60,57 @@ void BM_JsvgRender(benchmark::State &state) {
     jsvg_destroy(svg);
 }
 BENCHMARK(BM_JsvgRender)->Unit(benchmark::kMillisecond);
+
+void BM_JsvgLoadFile(benchmark::State &state) {
+    const std::string folder = plat::private_temp_folder("rux-bench");
+    const std::string file = folder + "/curves.svg";
+    if (std::FILE *f = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(document().data(), 1, document().size(), f);
+        std::fclose(f);
+    }
+    short path = 0;
+    char name[MAX_FILENAME_CHARS];
+    if (path_frompathname(file.c_str(), &path, name) != 0) state.SkipWithError("no path for the picture");
+    for (auto _ : state) {
+        t_jsvg *svg = jsvg_create_from_file(name, path);
+        if (!svg) {
+            state.SkipWithError("the picture did not load");
+            break;
+        }
+        jsvg_destroy(svg);
+    }
+    plat::folder_remove_all(folder);
+}
+BENCHMARK(BM_JsvgLoadFile)->Unit(benchmark::kMicrosecond);
+
+void BM_JsvgLoadText(benchmark::State &state) {
+    for (auto _ : state) jsvg_destroy(jsvg_create_from_xmlstring(document().c_str()));
+}
+BENCHMARK(BM_JsvgLoadText)->Unit(benchmark::kMicrosecond);
+
+// 200 labels in two sizes under a group's transform.
+const std::string &labels() {
+    static const std::string text = [] {
+        std::string s = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"512\" height=\"512\"><g transform=\"scale(1.5)\">";
+        for (int i = 0; i < 200; ++i)
+            s += "<text x=\"" + std::to_string(i % 20 * 25) + "\" y=\"" + std::to_string(i / 20 * 30 + 20) +
+                 "\" font-size=\"" + (i % 2 ? "12" : "14") + "\">label " + std::to_string(i) + "</text>";
+        return s + "</g></svg>";
+    }();
+    return text;
+}
+
+void BM_SvgLook(benchmark::State &state) {
+    const std::string &text = state.range(0) ? labels() : document();
+    rux::graphics::SvgVetting vet;
+    for (auto _ : state) benchmark::DoNotOptimize(rux::graphics::svg_vet(text.data(), text.size(), nullptr, vet));
+}
+BENCHMARK(BM_SvgLook)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_JsvgLoadLabels(benchmark::State &state) {
+    for (auto _ : state) jsvg_destroy(jsvg_create_from_xmlstring(labels().c_str()));
+}
+BENCHMARK(BM_JsvgLoadLabels)->Unit(benchmark::kMicrosecond);
 
 void BM_RendererOnABareSurface(benchmark::State &state) {
     GError *err = nullptr;

@@ -3,6 +3,7 @@
 // returns), and its GIF reader writes past its picture for frames placed off the screen, so
 // one damaged file would crash the program.
 #include "graphics/image_decode.h"
+#include "system/files/fileread.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -224,9 +225,9 @@ juce::Image image_decode(const void *data, size_t size) {
 }
 
 juce::Image image_decode_file(const juce::File &file) {
-    juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || !file.loadFileAsData(bytes)) return {};
-    return image_decode(bytes.getData(), bytes.getSize());
+    std::vector<char> bytes;
+    if (!file_readwhole(file.getFullPathName().toStdString(), kPictureFile, bytes)) return {};
+    return image_decode(bytes.data(), bytes.size());
 }
 
 }  // namespace rux::graphics

@@ -4,11 +4,10 @@
 // then composited: sharp at any zoom, clipped, its transparency kept.
 #include "rux_jsvg.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <librsvg/rsvg.h>
@@ -16,17 +15,18 @@
 #include "rux_path.h"
 #include "rux_post.h"
 #include "graphics/jgraphics_internal.h"
+#include "graphics/jsvg_vet.h"
+#include "system/files/fileread.h"
 
 struct t_jsvg {
     RsvgHandle *handle = nullptr;
     RsvgRectangle viewport{0, 0, 0, 0};
     RsvgRectangle ink{0, 0, 0, 0};
+    double textextent = 0;  // the tallest its text lays out at its own size
+    bool toldscale = false;
 };
 
 namespace {
-
-// Files larger than this are not read.
-constexpr long long kMaxFileBytes = 64LL << 20;
 
 // Documents that give their size in neither units nor a view box are laid out in the size the
 // web gives an object without one.
@@ -44,10 +44,18 @@ RsvgRectangle viewport_of(RsvgHandle *h) {
     return {0, 0, kDefaultWidth, kDefaultHeight};
 }
 
-// A picture from the document's bytes; the base names the folder its references are read from
-// (none: it may read nothing else).
+// A picture from the document's bytes; the base is its file, whose folder its references are
+// read from (none: it may read nothing else). A document the renderer must not meet is refused
+// and told.
 t_jsvg *picture_from(const void *data, size_t size, const char *base) {
     if (!data || size == 0) return nullptr;
+    rux::graphics::SvgVetting vet;
+    const std::string named = base ? base : "";
+    const std::string folder = named.substr(0, named.find_last_of('/'));
+    if (!rux::graphics::svg_vet(static_cast<const char *>(data), size, base ? folder.c_str() : nullptr, vet)) {
+        if (!vet.why.empty()) error("%s: picture refused: %s", base ? base : "jsvg", vet.why.c_str());
+        return nullptr;
+    }
     GInputStream *stream = g_memory_input_stream_new_from_data(data, static_cast<gssize>(size), nullptr);
     GFile *file = base ? g_file_new_for_path(base) : nullptr;
     GError *err = nullptr;
@@ -58,6 +66,7 @@ t_jsvg *picture_from(const void *data, size_t size, const char *base) {
     if (!h) return nullptr;
     auto *svg = new t_jsvg;
     svg->handle = h;
+    svg->textextent = vet.textextent;
     svg->viewport = viewport_of(h);
     RsvgRectangle logical{0, 0, 0, 0};
     err = nullptr;
@@ -66,20 +75,6 @@ t_jsvg *picture_from(const void *data, size_t size, const char *base) {
         svg->ink = {0, 0, 0, 0};
     }
     return svg;
-}
-
-// The bytes of a plain file of at most the limit.
-bool read_file(const char *name, std::vector<char> &out) {
-    std::FILE *f = std::fopen(name, "rb");
-    if (!f) return false;
-    struct stat st;
-    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= kMaxFileBytes;
-    if (ok) {
-        out.resize(static_cast<size_t>(st.st_size));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    std::fclose(f);
-    return ok;
 }
 
 // Renders the picture through the transform (user units to device pixels) into an image of the
@@ -113,7 +108,7 @@ RUX_API t_jsvg *jsvg_create_from_file(const char *filename, short path) {
         return nullptr;
     }
     std::vector<char> bytes;
-    if (!read_file(full, bytes)) return nullptr;
+    if (!rux::file_readwhole(full, rux::kVectorPictureFile, bytes)) return nullptr;
     return picture_from(bytes.data(), bytes.size(), full);
 }
 
@@ -152,6 +147,16 @@ RUX_API void jsvg_render(t_jsvg *svg, t_jgraphics *g) {
     if (covered.isEmpty() || !std::isfinite(covered.getWidth()) || !std::isfinite(covered.getHeight())) return;
     const juce::Rectangle<int> pixels = (covered * scale).getSmallestIntegerContainer();
     if (pixels.isEmpty()) return;
+    // Text is laid out at the device's scale: past what the renderer can measure nothing is drawn.
+    const juce::AffineTransform t = toDevice.scaled(scale);
+    const double a = t.mat00, b = t.mat10, c = t.mat01, d = t.mat11;
+    const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
+    const double norm = std::sqrt((sum + std::sqrt(std::fmax(0, sum * sum - 4 * det * det))) / 2);
+    if (!(svg->textextent * norm <= rux::graphics::kSvgMaxTextExtent)) {
+        if (!svg->toldscale) error("jsvg: picture not drawn: at this scale its text would be too large to lay out");
+        svg->toldscale = true;
+        return;
+    }
     juce::Image image(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true, juce::SoftwareImageType());
     render_into(svg, image,
                 toDevice.scaled(scale).translated(static_cast<float>(-pixels.getX()), static_cast<float>(-pixels.getY())));

@@ -150,6 +150,22 @@ RUX_API short path_renamebycopy(const char *srcname, const char *dstname, short 
 /* Opening and creating files. */
 RUX_API short path_opensysfile(const char *name, short path, t_sysfile **file, short perm);
 RUX_API short path_createsysfile(const char *name, short path, t_fourcc type, t_sysfile **file);
+
+/* Kinds of named files that readers take whole, each with the largest size that is read. */
+enum {
+    PATH_KIND_DOCUMENT = 0, /* patchers, presets, settings and other documents: 256 MiB */
+    PATH_KIND_TEXT = 1,     /* files shown in a text window: 256 MiB */
+    PATH_KIND_PICTURE = 2,  /* pictures: 256 MiB */
+    PATH_KIND_SHADER = 3,   /* shader descriptions and program texts: 16 MiB */
+    PATH_KIND_MEDIA = 4     /* movies and sounds, read in pieces: any size */
+};
+/* Opens a file for reading as path_opensysfile does, refusing with an error that names it a
+   file that is no plain file (a pipe or device would wait or read for ever) or that is larger
+   than any file of its kind. Answers 0, or the platform's error or -1. */
+RUX_API short path_openkindsysfile(const char *name, short path, t_sysfile **file, long kind);
+/* For readers that open a file themselves: 0 when the file of that full native name may be read
+   as that kind (a missing one may: its reader tells), else -1 with the reason told. */
+RUX_API short path_mayreadfile(const char *fullname, long kind);
 /* No resource forks here: these answer -1. */
 RUX_API short path_openressysfile(const char *name, short path, t_sysfile **file, short perm);
 RUX_API short path_openresfile(const char *name, short path);

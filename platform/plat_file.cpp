@@ -66,24 +66,30 @@ bool folder_list(const std::string &folder, std::vector<std::string> &names) {
 }
 
 int file_open(const std::string &name, bool read, bool write, bool create, int &err) {
-    int flags = O_CLOEXEC;
+    int flags = O_CLOEXEC | O_NOCTTY;
     if (read && write) flags |= O_RDWR;
     else if (write) flags |= O_WRONLY;
     else flags |= O_RDONLY;
     if (create) flags |= O_CREAT;
+    // Opened without waiting: a named pipe opened for reading would wait for a writer.
+    if (read) flags |= O_NONBLOCK;
     int fd;
     do {
         fd = ::open(name.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     err = fd < 0 ? errno_or(EIO) : 0;
     if (fd >= 0) {
-        // Folders open for reading on POSIX; they are no files.
+        // Folders open for reading on POSIX; they are no files. Nor is anything else that is no
+        // plain file, for a reader: a pipe waits for ever, a device such as /dev/zero never ends.
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const bool known = fstat(fd, &st) == 0;
+        if (known && S_ISDIR(st.st_mode)) err = EISDIR;
+        else if (read && (!known || !S_ISREG(st.st_mode))) err = ENODEV;
+        if (err) {
             ::close(fd);
-            err = EISDIR;
             return -1;
         }
+        if (read) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
     return fd;
 }

@@ -26,7 +26,9 @@ FileStat file_stat(const std::string &name);
 bool folder_list(const std::string &folder, std::vector<std::string> &names);
 
 // Opens a file: `read` and `write` choose the access, `create` makes a missing file (mode
-// 0666 less the umask). Answers the descriptor, or -1 with `err` set.
+// 0666 less the umask). Answers the descriptor, or -1 with `err` set: EISDIR for a folder and,
+// when reading is asked, ENODEV for anything else that is no plain file (a pipe, a device, a
+// socket), which is never waited on.
 int file_open(const std::string &name, bool read, bool write, bool create, int &err);
 int file_close(int fd);
 

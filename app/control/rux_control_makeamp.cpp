@@ -18,6 +18,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_control_methods.h"
+#include "system/files/fileread.h"
 #include "system/paths/toolfile_save.h"
 
 namespace rux {
@@ -74,10 +75,13 @@ int makeamp_write(const std::string &source, t_fourcc kind, std::string *written
         error("makeamp: %s would replace itself", source.c_str());
         return EINVAL;
     }
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Its own size limit follows: the header's length is 32 bits.
+    static const FileKind kAmpSource{"application source", 0};
+    int openerr = 0;
+    const int fd = file_openforreading(source, kAmpSource, openerr);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = fd < 0 ? errno : EINVAL;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        const int err = fd < 0 ? openerr : errno;
         if (fd >= 0) ::close(fd);
         error("makeamp: could not read %s", source.c_str());
         return err;

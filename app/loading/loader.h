@@ -94,7 +94,8 @@ const char *loader_currentfile();
 bool loader_stoprequested();
 void loader_requeststop(bool on);
 // True, with an error naming it, for a file that exists but is no plain file (a folder, a named
-// pipe, a device, a socket): reading it would wait for ever or read without end.
+// pipe, a device, a socket): reading it would wait for ever or read without end; and for one
+// larger than any real document, which would fill the memory several times over.
 bool loader_refusenotregular(const char *name, short path);
 // The older formats' patcher maker tells the reading under way of each patcher it makes.
 void loader_legacymade(void *patcher);

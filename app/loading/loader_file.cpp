@@ -33,6 +33,7 @@
 #include "patcher/document/jpatcher.h"
 #include "platform/plat_file.h"
 #include "platform/threads/plat_signalpipe.h"
+#include "system/files/fileread.h"
 
 namespace rux {
 
@@ -204,10 +205,7 @@ bool loader_refusenotregular(const char *name, short path) {
     if (!name) return false;
     char full[MAX_PATH_CHARS];
     if (path_topathname(path, name, full) != 0) return false;
-    const plat::FileStat st = plat::file_stat(full);
-    if (!st.exists || st.regular) return false;
-    error("%s: can't open: %s", full, st.folder ? "it is a folder" : "it is not a regular file (a pipe, device or socket)");
-    return true;
+    return !file_mayread(full, kDocumentFile);
 }
 
 bool loader_collectiveload() { return g_collectiveload; }

@@ -14,6 +14,7 @@
 #include "rux_sysmem.h"
 #include "loader.h"
 #include "patcher/document/jpatcher.h"
+#include "system/files/fileread.h"
 
 namespace rux {
 
@@ -51,9 +52,10 @@ void *patcher_readjsonfile(const char *name, short path, long argc, t_atom *argv
         owned = g_cache = new std::unordered_map<t_symbol *, t_dictionary *>();
     }
     void *x = nullptr;
-    t_sysfile *file = nullptr;
-    if (short err = path_opensysfile(name, path, &file, PATH_READ_PERM)) {
-        error("can't load patcher: error %d opening %s", static_cast<int>(err), name);
+    int err = 0;
+    t_sysfile *file = file_openforreading(name, path, kDocumentFile, &err);
+    if (!file) {
+        error("can't load patcher: error %d opening %s", err, name);
     } else {
         t_handle text = sysmem_newhandle(0);
         const t_rux_err readerr = text ? sysfile_readtextfile(file, text, 0, 0) : t_rux_err{RUX_ERR_GENERIC};

@@ -12,6 +12,7 @@
 #include "rux_sysmem.h"
 #include "json.h"
 #include "system/paths/toolfile_save.h"
+#include "system/files/fileread.h"
 
 using namespace rux;
 
@@ -21,8 +22,9 @@ RUX_API t_rux_err dictionary_read(const char *filename, short path, t_dictionary
     if (!d) return -1;
     *d = nullptr;
     if (!filename) return -1;
-    t_sysfile *f = nullptr;
-    if (short err = path_opensysfile(filename, path, &f, PATH_READ_PERM)) return err;
+    int openerr = 0;
+    t_sysfile *f = file_openforreading(filename, path, kDocumentFile, &openerr);
+    if (!f) return openerr;
     t_handle h = sysmem_newhandle(0);
     t_rux_err err = h ? sysfile_readtextfile(f, h, 0, 0) : -1;
     sysfile_close(f);

@@ -10,6 +10,7 @@
 #include "rux_sysmem.h"
 #include "binbuf.h"
 #include "system/paths/toolfile_save.h"
+#include "system/files/fileread.h"
 
 namespace rux {
 
@@ -17,16 +18,12 @@ namespace {
 
 int g_lastreadformat = BINBUF_READ_TEXT;
 
-// The error of a failed open: the platform's when it left one, else -1.
-int open_error() { return errno ? errno : -1; }
-
 short read_text_file(t_binbuf *x, const char *filename, short path) {
-    t_sysfile *f = nullptr;
-    errno = 0;
-    if (path_opensysfile(filename, path, &f, PATH_READ_PERM) != 0 || !f) {
-        int err = open_error();
-        error("%s: can't load, error %d", filename, err);
-        return static_cast<short>(err);
+    int openerr = 0;
+    t_sysfile *f = file_openforreading(filename, path, kDocumentFile, &openerr);
+    if (!f) {
+        error("%s: can't load, error %d", filename, openerr);
+        return static_cast<short>(openerr);
     }
     t_handle h = nullptr;
     t_rux_err err = sysfile_readtohandle(f, &h);
@@ -93,8 +90,8 @@ RUX_API short readtohandle(const char *filename, short path, t_handle *h, long *
     if (h) *h = nullptr;
     if (size) *size = 0;
     if (!filename || !h) return 1;
-    t_sysfile *f = nullptr;
-    if (path_opensysfile(filename, path, &f, PATH_READ_PERM) != 0 || !f) {
+    t_sysfile *f = file_openforreading(filename, path, kDocumentFile);
+    if (!f) {
         error("%s: can't open", filename);
         return 1;
     }

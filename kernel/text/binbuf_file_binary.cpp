@@ -21,6 +21,7 @@
 #include "system/info/post.h"
 #include "system/paths/toolfile.h"
 #include "system/paths/toolfile_save.h"
+#include "system/files/fileread.h"
 
 namespace rux {
 
@@ -385,10 +386,10 @@ RUX_API void *bf_singlefast(t_handle h, long length, long argc, t_atom *argv) {
 }
 
 short binbuf_readfileheader(short path, const char *filename, short *binary) {
-    t_sysfile *f = nullptr;
-    errno = 0;
-    if (!filename || path_opensysfile(filename, path, &f, PATH_READ_PERM) != 0 || !f) {
-        error("%s: error %d opening file", filename ? filename : "", errno ? errno : -1);
+    int openerr = 0;
+    t_sysfile *f = filename ? file_openforreading(filename, path, kDocumentFile, &openerr) : nullptr;
+    if (!f) {
+        error("%s: error %d opening file", filename ? filename : "", openerr);
         return 1;
     }
     unsigned char head[4] = {0, 0, 0, 0};

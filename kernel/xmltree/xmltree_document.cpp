@@ -15,6 +15,7 @@
 #include "rux_sysmem.h"
 #include "kernel/text/charset.h"
 #include "xmltree.h"
+#include "system/files/fileread.h"
 
 namespace rux {
 
@@ -116,8 +117,8 @@ RUX_API t_rux_err xmltree_document_read(t_xmltree_document *x, t_symbol *s, long
         error("xmltree_document: %s: can't find file", given->name);
         return RUX_ERR_GENERIC;
     }
-    t_sysfile *f = nullptr;
-    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) {
+    t_sysfile *f = file_openforreading(name, path, kDocumentFile);
+    if (!f) {
         error("xmltree_document: %s: can't open file", given->name);
         return RUX_ERR_GENERIC;
     }

@@ -194,6 +194,14 @@ t_unwrap patchertext_unwrap(const char *text, long length, std::string *json) {
     if (bytes.empty()) return t_unwrap::nodata;
     std::string out;
     const Inflated got = inflate_bytes(bytes, [&out](size_t room) {
+        // Grown to the room asked and no further: a string left to grow itself doubles its
+        // allocation, past the limit on the last step.
+        if (room > out.capacity()) {
+            std::string bigger;
+            bigger.reserve(room);
+            bigger.assign(out);
+            out.swap(bigger);
+        }
         out.resize(room);
         return &out[0];
     });

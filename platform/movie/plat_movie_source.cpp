@@ -1,6 +1,8 @@
 // Movie files read through libavformat: their streams and sample tables.
 #include "platform/movie/plat_movie_source.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -140,6 +142,13 @@ int open_format(const HandleRec &in, AVFormatContext **out) {
     av_dict_set(&opts, "format_whitelist", kFormats, 0);
     std::string name;
     if (in.kind == kAliasRef) {
+        // The decoder opens the file itself: a named pipe would keep it waiting for ever, and a
+        // device such as /dev/zero never ends.
+        struct stat st;
+        if (::stat(in.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            av_dict_free(&opts);
+            return AVERROR(ENODEV);
+        }
         av_dict_set(&opts, "protocol_whitelist", "file", 0);
         name = in.path;
     } else if (in.kind == kURLRef) {

@@ -12,6 +12,7 @@
 #include "rux_symbol.h"
 #include "kernel/objects/object_internal.h"
 #include "platform/plat_file.h"
+#include "platform/threads/plat_signalpipe.h"
 
 namespace {
 
@@ -47,11 +48,19 @@ t_rux_err native_position(const t_sysfile *f, t_ptr_size &pos) {
     return 0;
 }
 
+// Large reads go in pieces, and a quit request (a signal) between two pieces ends one early
+// with EINTR: reading a document of hundreds of megabytes must not keep the program from quitting.
+constexpr t_ptr_size kReadPiece = t_ptr_size(8) << 20;
+
 t_rux_err native_read(int fd, t_ptr_size &count, void *buffer) {
     t_ptr_size done = 0;
     char *out = static_cast<char *>(buffer);
     while (done < count) {
-        ssize_t n = ::read(fd, out + done, count - done);
+        if (done && plat::signalpipe_pending()) {
+            count = done;
+            return EINTR;
+        }
+        ssize_t n = ::read(fd, out + done, std::min(count - done, kReadPiece));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             count = done;

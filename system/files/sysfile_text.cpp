@@ -8,6 +8,7 @@
 #include "rux_sysfile.h"
 #include "kernel/text/charset.h"
 #include "platform/plat_largepages.h"
+#include "platform/threads/plat_signalpipe.h"
 
 namespace {
 
@@ -43,22 +44,24 @@ std::string convert_line_endings(const std::string &in, const char *eol) {
 bool has_utf8_mark(const char *s, size_t n) { return n >= 3 && std::memcmp(s, "\xEF\xBB\xBF", 3) == 0; }
 
 // Reads up to `count` bytes (or, with `all`, until the file gives no more) from the position.
+// What is read beyond `count` comes in large pieces, and a quit request ends the reading.
 bool read_raw(t_sysfile *f, t_ptr_size count, bool all, std::string &out) {
-    char buffer[1024];
-    if (!all) {
-        out.resize(count);
-        t_ptr_size n = count;
-        t_rux_err err = count ? sysfile_read(f, &n, &out[0]) : 0;
-        if (err && err != SYSFILE_ERR_EOF) return false;
-        out.resize(n);
-        return true;
-    }
+    out.resize(count);
+    t_ptr_size n = count;
+    t_rux_err err = count ? sysfile_read(f, &n, &out[0]) : 0;
+    if (err && err != SYSFILE_ERR_EOF) return false;
+    out.resize(n);
+    if (!all) return true;
+    constexpr t_ptr_size kPiece = 1 << 16;
     for (;;) {
-        t_ptr_size n = sizeof(buffer);
-        t_rux_err err = sysfile_read(f, &n, buffer);
+        if (plat::signalpipe_pending()) return false;
+        const size_t was = out.size();
+        out.resize(was + kPiece);
+        n = kPiece;
+        err = sysfile_read(f, &n, &out[was]);
+        out.resize(was + (err && err != SYSFILE_ERR_EOF ? 0 : n));
         if (err && err != SYSFILE_ERR_EOF) return false;
         if (n == 0) return true;
-        out.append(buffer, n);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/objects/object_internal.h"
+#include "system/files/fileread.h"
 
 namespace rux {
 
@@ -130,9 +131,11 @@ RUX_API t_toolfile *toolfile_new(const char *name, short path, t_fourcc type) {
     }
     t_sysfile *f = nullptr;
     errno = 0;
-    short err = type == 0 ? path_opensysfile(name, path, &f, PATH_READ_PERM) : path_createsysfile(name, path, type, &f);
+    int err = 0;
+    if (type == 0) f = file_openforreading(name, path, kDocumentFile, &err);
+    else err = path_createsysfile(name, path, type, &f) ? (errno ? errno : -1) : 0;
     if (err || !f) {
-        g_lasterror = errno ? errno : -1;
+        g_lasterror = err ? err : -1;
         return nullptr;
     }
     if (type != 0 && sysfile_seteof(f, 0) != 0) {

@@ -1,6 +1,6 @@
 // Damaged and hostile documents opened through the loader: cord ends that name no box, ports far
 // past any box's, repeated box ids, empty files, older text that stops before its end, files
-// that are no plain files, and a quit request in the middle of a load. Each is told on the
+// that are no plain files or larger than any real one, and a quit request in the middle of a load. Each is told on the
 // console with the document's name, and nothing else is harmed.
 #include <gtest/gtest.h>
 
@@ -246,6 +246,24 @@ TEST_F(DamagedDocument, AFileThatIsNoPlainFileIsRefusedBeforeItIsRead) {
     writer.join();
     EXPECT_EQ(lines_starting(console, fifo + ": can't open: it is not a regular file").size(), 2u);
     EXPECT_EQ(lines_starting(console, tree.at("folder.ruxpat") + ": can't open: it is a folder").size(), 1u);
+}
+
+// A document larger than any real one is refused before it is read, with its size, whether it
+// is opened by name, by "openfile" (as the command line opens it) or typed as a patcher; it
+// would take several times its size in memory and keep the program from quitting.
+TEST_F(DamagedDocument, ADocumentLargerThanAnyRealOneIsRefusedWithItsSize) {
+    const uint64_t size = (uint64_t(3) << 30) + 7;
+    for (const char *leaf : {"huge.ruxpat", "huge.txt"}) {
+        SCOPED_TRACE(leaf);
+        const std::string name = tree.file(leaf);
+        ASSERT_EQ(::truncate(name.c_str(), static_cast<off_t>(size)), 0);  // sparse: it takes no room
+        ruxtest::ConsoleCapture console;
+        EXPECT_EQ(fileload(leaf, tree.id()), nullptr);
+        EXPECT_EQ(loader_openfile(tree.id(), leaf), 1);
+        EXPECT_EQ(fileload_type(leaf, tree.id(), FOURCC('J', 'S', 'O', 'N')), nullptr);
+        EXPECT_EQ(lines_starting(console, name + ": can't open: it is " + std::to_string(size) + " bytes").size(), 3u)
+            << (console.lines().empty() ? "" : console.lines().front());
+    }
 }
 
 // A quit request ends a load between two boxes: what was read is dropped, nothing of it runs.

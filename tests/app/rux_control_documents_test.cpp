@@ -13,6 +13,7 @@
 #include "rux.h"
 #include "app/rux_control_test_util.h"
 #include "app/control/rux_control_makeamp.h"
+#include "common/open_pipe.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "kernel/objects/object_internal.h"
@@ -375,6 +376,18 @@ TEST_F(DeviceFiles, ASourceThatIsItsOwnOutputOrTooLargeIsRefused) {
     send_control("makeamp", {S(big), S("x")});
     EXPECT_TRUE(console.contains("makeamp: " + big + " is too large"));
     EXPECT_EQ(entries(), (std::vector<std::string>{"big.ruxpat", "old.amp"}));
+}
+
+// A named pipe as the source is refused at once: opening it would wait for a writer for ever.
+TEST_F(DeviceFiles, ANamedPipeAsTheSourceIsRefused) {
+    const ruxtest::OpenPipe pipe(tree.at("pipe.ruxpat"));
+    ASSERT_TRUE(pipe.made());
+    const std::string &fifo = pipe.name();
+    ruxtest::ConsoleCapture console;
+    EXPECT_NE(rux::makeamp_write(fifo, rux::kAmpMidi, nullptr), 0);
+    EXPECT_TRUE(console.contains(fifo + ": can't open: it is not a regular file (a pipe, device or socket)"));
+    EXPECT_TRUE(console.contains("makeamp: could not read " + fifo));
+    EXPECT_EQ(entries(), (std::vector<std::string>{"pipe.ruxpat"}));
 }
 
 }  // namespace

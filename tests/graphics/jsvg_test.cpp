@@ -108,12 +108,13 @@ TEST(Jsvg, FilesAreFoundThroughThePathSystem) {
     EXPECT_EQ(jsvg_create_from_file("missing.svg", ref.path), nullptr);
     EXPECT_TRUE(console.contains("jsvg_create_from_file: can't get pathname")) << "no such file";
     console.clear();
-    // A file that is no picture, or no plain file, gives null without a word.
+    // A file that is no picture gives null without a word; one that is no plain file is named.
     juce::File(folder.file("text.svg")).replaceWithText("plain words");
     EXPECT_EQ(jsvg_create_from_file("text.svg", ref.path), nullptr);
+    EXPECT_TRUE(console.lines().empty()) << console.lines().front();
     ASSERT_TRUE(juce::File(folder.file("folder.svg")).createDirectory());
     EXPECT_EQ(jsvg_create_from_file("folder.svg", ref.path), nullptr);
-    EXPECT_TRUE(console.lines().empty()) << console.lines().front();
+    EXPECT_TRUE(console.contains(folder.file("folder.svg") + ": can't open: it is a folder"));
 }
 
 TEST(Jsvg, ModuleDataServesAsAPicture) {

@@ -22,6 +22,11 @@ public:
             if (l == text) return true;
         return false;
     }
+    bool has_line_starting(const std::string &start) const {
+        for (auto &l : lines())
+            if (l.rfind(start, 0) == 0) return true;
+        return false;
+    }
     void clear() { rux::console_pending_clear(); }
 };
 

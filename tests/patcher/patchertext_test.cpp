@@ -2,6 +2,7 @@
 // were re-wrapped or damaged on the way, and bodies that state more than they carry.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -216,6 +217,44 @@ TEST(PatcherText, InflatingStopsAtTheLimit) {
     rux::patchertext_setinflatelimit(saved);
     EXPECT_EQ(got, json.substr(0, 64 * 1024));
     EXPECT_EQ(uncompress(block), json);
+}
+
+// The sanitizer's allocation hooks, when the program has them: they give the largest block
+// allocated while `recording` is set.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                         void (*)(const volatile void *)) __attribute__((weak));
+std::atomic<bool> g_recording{false};
+std::atomic<size_t> g_largest{0};
+
+void on_malloc(const volatile void *, size_t size) {
+    if (!g_recording) return;
+    size_t seen = g_largest;
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    }
+}
+void on_free(const volatile void *) {}
+
+bool hooks_installed() {
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks && __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free) != 0;
+    return installed;
+}
+
+// A block on the clipboard that inflates to far more than the limit: no block allocated on the
+// way is larger than the limit.
+TEST(PatcherText, InflatingTowardsTheLimitAllocatesNoMoreThanTheLimit) {
+    if (!hooks_installed()) GTEST_SKIP() << "the program has no allocation hooks";
+    const size_t limit = size_t(1) << 20;
+    const std::string block = compress(std::string(size_t(16) << 20, ' '));
+    const size_t saved = rux::patchertext_setinflatelimit(limit);
+    std::string json;
+    g_largest = 0;
+    g_recording = true;
+    const rux::t_unwrap verdict = rux::patchertext_unwrap(block.data(), static_cast<long>(block.size()), &json);
+    g_recording = false;
+    rux::patchertext_setinflatelimit(saved);
+    EXPECT_EQ(verdict, rux::t_unwrap::toolarge);
+    EXPECT_LE(g_largest.load(), limit + 1);
 }
 
 TEST(PatcherText, BlockWithoutEndMarkerIsReadUpToTheLast38Characters) {

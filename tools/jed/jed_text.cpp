@@ -25,6 +25,7 @@
 #include "tools/jed/jed.h"
 #include "tools/jed/jed_internal.h"
 #include "view/windows/jwind.h"
+#include "system/files/fileread.h"
 
 namespace rux {
 
@@ -208,9 +209,9 @@ extern "C" void jed_openfile(const char *name, short path) {
             return;
         }
     } else {
-        t_sysfile *f = nullptr;
-        short err = path_opensysfile(name, path, &f, PATH_READ_PERM);
-        char **h = err == 0 && f ? sysmem_newhandle(0) : nullptr;
+        int err = 0;
+        t_sysfile *f = rux::file_openforreading(name, path, rux::kTextFile, &err);
+        char **h = f ? sysmem_newhandle(0) : nullptr;
         t_rux_err read = h ? sysfile_readtextfile(f, h, 0, SYSFILE_TEXT_NOCONVERT) : RUX_ERR_GENERIC;
         if (f) sysfile_close(f);
         if (!h || read != 0) {

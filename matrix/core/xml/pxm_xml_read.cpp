@@ -193,7 +193,7 @@ PXM_API t_pxm_result pxm_xml_document_read(t_pxm_xml_document *x, t_symbol *, lo
         return PXM_ERR_GENERIC;
     }
     t_sysfile *f = nullptr;
-    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) return PXM_ERR_GENERIC;
+    if (path_openkindsysfile(name, path, &f, PATH_KIND_DOCUMENT) != 0 || !f) return PXM_ERR_GENERIC;
     x->filename = gensym(name);
     x->path = path;
     pxm_xml_node_removeallchildren(&x->node);

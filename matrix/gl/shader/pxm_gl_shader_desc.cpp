@@ -45,6 +45,7 @@ bool find_file(t_pxm_gl_shader *x, long ac, t_atom *av, t_symbol **full, uint32_
         error("pxm.gl.shader: can't find file %s", name);
         return false;
     }
+    if (path_mayreadfile(fullpath, PATH_KIND_SHADER) != 0) return false;
     *full = gensym(fullpath);
     return true;
 }

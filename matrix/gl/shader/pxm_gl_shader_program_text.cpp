@@ -69,7 +69,7 @@ t_pxm_result pxm_gl_shader_program_readfile(t_pxm_gl_shader *shader, t_pxm_gl_sh
         }
     }
     t_sysfile *f = nullptr;
-    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) {
+    if (path_openkindsysfile(name, path, &f, PATH_KIND_SHADER) != 0 || !f) {
         pxm_object_error(shader, "pxm.gl.shader: can't find file %s", file[0] ? file : name);
         return PXM_ERR_DATA_UNAVAILABLE;
     }

@@ -29,6 +29,7 @@ long tempmovie_open(pxm_qt_movie *x, short path, const char *name) {
     mv::Handle ref = nullptr;
     mv::FourCC type = 0;
     long err = movie_native_path(path, name, &full) ? 0 : -1;
+    if (!err && path_mayreadfile(full.c_str(), PATH_KIND_MEDIA) != 0) err = -1;
     if (!err) err = qt().dataref_from_path(full, &ref, &type);
     mv::Movie m = nullptr;
     int16_t resid = 0;

@@ -132,6 +132,12 @@ t_pxm_result pxm_qt_movie_readjob(pxm_qt_movie *x, MovieRequest *r) {
     } else {
         std::string full;
         mv::Err err = movie_native_path(r->path, r->name, &full) ? static_cast<mv::Err>(mv::kOk) : static_cast<mv::Err>(-1);
+        // The decoder opens the file itself, and would wait for ever on a named pipe.
+        if (!err && path_mayreadfile(full.c_str(), PATH_KIND_MEDIA) != 0) {
+            r->error = -1;
+            pxm_qt_movie_report(r, x);
+            return PXM_ERR_GENERIC;
+        }
         if (!err) err = qt().dataref_from_path(full, &r->ref, &r->reftype);
         if (err) {
             pxm_object_error(x, "pxm.qt.movie: error converting file path to data reference %d", static_cast<int>(err));

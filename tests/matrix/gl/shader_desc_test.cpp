@@ -12,6 +12,7 @@
 #include "matrix/gl/shader/pxm_gl_shader_program.h"
 #include "pxm_attr.h"
 #include "pxm_library.h"
+#include "common/open_pipe.h"
 #include "shader_fixture.h"
 
 namespace {
@@ -232,6 +233,41 @@ TEST_F(ShaderDesc, WithoutANameTheOpenDialogAsksAndHeadlessCountsAsCancelled) {
     if (display) setenv("DISPLAY", kept.c_str(), 1);
     EXPECT_EQ(result, PXM_ERR_GENERIC);
     EXPECT_EQ(x_->kind, gensym("glsl")) << "what was loaded stays";
+}
+
+// A description or a program text that is no plain file is refused before it is read: a named
+// pipe would keep the program waiting for a writer, /dev/zero would be read without end.
+TEST_F(ShaderDesc, ADescriptionOrProgramThatIsNoPlainFileIsRefused) {
+    const ruxtest::OpenPipe pipe(shader_folder() + "/gl4b_pipe.xml");
+    ASSERT_TRUE(pipe.made());
+    const std::string &fifo = pipe.name();
+    const std::string program = R"(<shader><language name="glsl" version="1.0">)" + std::string(kVertex) +
+                                R"(<program name="fp" type="fragment" source="SOURCE"/></language></shader>)";
+    struct Case {
+        std::string description;  // the file read, written first unless it is the pipe
+        std::string told;
+    } cases[] = {
+        {"gl4b_pipe.xml", fifo + ": can't open: it is not a regular file (a pipe, device or socket)"},
+        {"gl4b_zero_source.xml", "/dev/zero: can't open: it is not a regular file (a pipe, device or socket)"},
+        {"gl4b_pipe_source.xml", fifo + ": can't open: it is not a regular file (a pipe, device or socket)"},
+    };
+    std::string zero = program, piped = program;
+    zero.replace(zero.find("SOURCE"), 6, "/dev/zero");
+    piped.replace(piped.find("SOURCE"), 6, fifo);
+    write_shader_file("gl4b_zero_source.xml", zero);
+    write_shader_file("gl4b_pipe_source.xml", piped);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.description);
+        t_pxm_gl_shader *s = new_shader();
+        std::vector<std::string> posts;
+        posts = posts_of([&] {
+            read(s, c.description);
+            t_pxm_result bound = 0;
+            frame_with(s, &bound);
+        });
+        EXPECT_NE(std::find(posts.begin(), posts.end(), c.told), posts.end()) << ::testing::PrintToString(posts);
+        free_shader(s);
+    }
 }
 
 TEST_F(ShaderDesc, DamagedXmlIsReportedWithTheParsersCode) {

@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "common/open_pipe.h"
 #include "movie_object_util.h"
 #include "system/paths/xpcoll_test_util.h"
 
@@ -61,6 +62,24 @@ TEST_F(MovieOpen, ANameNotFoundIsPostedAndAnswered) {
     const std::vector<std::string> posts = pxmtest::posts_of([&] { answer = read(m.get(), "nosuch.mov"); });
     EXPECT_EQ(answer, (std::pair<std::string, long>{"nosuch.mov", 0}));
     EXPECT_NE(std::find(posts.begin(), posts.end(), "pxm.qt.movie: can't find file nosuch.mov"), posts.end())
+        << ::testing::PrintToString(posts);
+    EXPECT_EQ(m->movie, nullptr);
+}
+
+// A named pipe is refused before the decoder opens it (it would wait for a writer for ever).
+TEST_F(MovieOpen, ANamedPipeIsRefusedAndAnswered) {
+    std::pair<std::string, long> answer;
+    std::vector<std::string> posts;
+    const std::string fifo = movietest::folder() + "/pipe.mov";
+    Object m;
+    {
+        const ruxtest::OpenPipe pipe(fifo);
+        ASSERT_TRUE(pipe.made());
+        posts = pxmtest::posts_of([&] { answer = read(m.get(), "pipe.mov"); });
+    }
+    EXPECT_EQ(answer.second, 0);
+    EXPECT_NE(std::find(posts.begin(), posts.end(), fifo + ": can't open: it is not a regular file (a pipe, device or socket)"),
+              posts.end())
         << ::testing::PrintToString(posts);
     EXPECT_EQ(m->movie, nullptr);
 }

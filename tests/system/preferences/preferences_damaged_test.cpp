@@ -24,12 +24,6 @@ const char kPrefs[] = "Orvane/Rux 5 Preferences Files/ruxpreferences.ruxpref";
 
 t_object *rux_object() { return static_cast<t_object *>(gensym("rux")->thing); }
 
-bool has_line_starting(const ruxtest::ConsoleCapture &console, const std::string &start) {
-    for (const std::string &l : console.lines())
-        if (l.rfind(start, 0) == 0) return true;
-    return false;
-}
-
 struct Unreadable {
     const char *what;
     const char *text;
@@ -52,7 +46,7 @@ TEST(DamagedPreferences, AFileThatCannotBeReadIsKeptAsABackupAndTold) {
         const std::string file = config.tree().file(kPrefs, u.text);
         ruxtest::ConsoleCapture console;
         rux::preferences_readfile();
-        EXPECT_TRUE(has_line_starting(console, "ruxpreferences.ruxpref cannot be read ("));
+        EXPECT_TRUE(console.has_line_starting("ruxpreferences.ruxpref cannot be read ("));
         EXPECT_TRUE(plat::file_stat(file + ".bak").exists);
         EXPECT_EQ(read_all(file + ".bak"), u.text);
         EXPECT_EQ(preferences_getlong("export_dpi"), 96) << "the default holds";
@@ -119,8 +113,8 @@ TEST(DamagedPreferences, ValuesOutsideAPreferencesRangeKeepTheDefaultAndAreTold)
                                        ", \"setslop\" : 30 } }");
         ruxtest::ConsoleCapture console;
         rux::preferences_readfile();
-        EXPECT_TRUE(has_line_starting(console, std::string("ruxpreferences.ruxpref: \"") + c.key + "\" "));
-        EXPECT_FALSE(has_line_starting(console, "ruxpreferences.ruxpref cannot be read")) << "no backup for a range";
+        EXPECT_TRUE(console.has_line_starting(std::string("ruxpreferences.ruxpref: \"") + c.key + "\" "));
+        EXPECT_FALSE(console.has_line_starting("ruxpreferences.ruxpref cannot be read")) << "no backup for a range";
         object_attr_getvalueof(x, gensym(c.key), &fc, &after);
         ASSERT_EQ(fc, dc);
         for (long i = 0; i < fc; ++i) EXPECT_EQ(atom_getfloat(after + i), atom_getfloat(defaults + i)) << "the default holds";

@@ -1,0 +1,159 @@
+// Opening named files for reading: plain files of a believable size only, without waiting.
+#include "fileread.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+
+#include "rux_path.h"
+#include "rux_post.h"
+#include "sysfile.h"
+
+namespace rux {
+
+// A patcher of 50,000 boxes is some 30 MB: a document beyond 256 MiB is no real one, and
+// reading it whole would cost several times its size in memory.
+const FileKind kDocumentFile{"document", uint64_t(256) << 20};
+const FileKind kTextFile{"text file", uint64_t(256) << 20};
+const FileKind kPictureFile{"picture", uint64_t(256) << 20};
+const FileKind kVectorPictureFile{"vector picture", uint64_t(16) << 20};
+const FileKind kShaderFile{"shader file", uint64_t(16) << 20};
+const FileKind kMediaFile{"media file", 0};
+
+std::string file_refusal(const std::string &fullname, const plat::FileStat &st, const FileKind &kind) {
+    char why[256];
+    if (st.folder)
+        std::snprintf(why, sizeof why, "it is a folder");
+    else if (!st.regular)
+        std::snprintf(why, sizeof why, "it is not a regular file (a pipe, device or socket)");
+    else if (kind.limit && st.size > kind.limit)
+        std::snprintf(why, sizeof why, "it is %" PRIu64 " bytes, more than any %s (%" PRIu64 " at most)", st.size,
+                      kind.what, kind.limit);
+    else
+        return std::string();
+    return fullname + ": can't open: " + why;
+}
+
+namespace {
+
+bool refused(const std::string &fullname, const plat::FileStat &st, const FileKind &kind) {
+    const std::string why = file_refusal(fullname, st, kind);
+    if (why.empty()) return false;
+    error("%s", why.c_str());
+    return true;
+}
+
+}  // namespace
+
+int file_openforreading(const std::string &fullname, const FileKind &kind, int &err) {
+    const int fd = plat::file_open(fullname, true, false, false, err);
+    plat::FileStat st;
+    if (fd < 0) {
+        // The opener refused it without waiting; say what it is.
+        if (err != EISDIR && err != ENODEV) return -1;
+        st.exists = true;
+        st.folder = err == EISDIR;
+        refused(fullname, st, kind);
+        return -1;
+    }
+    struct stat sb;
+    st.exists = st.regular = true;
+    st.size = ::fstat(fd, &sb) == 0 ? static_cast<uint64_t>(sb.st_size) : 0;
+    if (refused(fullname, st, kind)) {
+        ::close(fd);
+        err = EFBIG;
+        return -1;
+    }
+    return fd;
+}
+
+t_sysfile *file_openforreading(const char *name, short path, const FileKind &kind, int *err) {
+    int ignored = 0;
+    int &e = err ? *err : ignored;
+    e = -1;
+    if (!name) return nullptr;
+    if (path > 0) {
+        // An entry of a collective: a window onto the collective's file, or memory.
+        t_sysfile *f = nullptr;
+        if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) return nullptr;
+        plat::FileStat st;
+        st.exists = st.regular = true;
+        t_ptr_size length = 0;
+        sysfile_geteof(f, &length);
+        st.size = length;
+        if (refused(name, st, kind)) {
+            sysfile_close(f);
+            e = EFBIG;
+            return nullptr;
+        }
+        e = 0;
+        return f;
+    }
+    char full[MAX_PATH_CHARS];
+    if (path_topathname(path, name, full) != 0) return nullptr;
+    const int fd = file_openforreading(full, kind, e);
+    if (fd < 0) return nullptr;
+    t_sysfile *f = sysfile_fromfd(fd);
+    if (!f) e = ENOMEM;
+    return f;
+}
+
+bool file_readwhole(const std::string &fullname, const FileKind &kind, std::vector<char> &out) {
+    out.clear();
+    int err = 0;
+    const int fd = file_openforreading(fullname, kind, err);
+    if (fd < 0) return false;
+    t_sysfile *f = sysfile_fromfd(fd);
+    if (!f) return false;
+    t_ptr_size length = 0;
+    bool ok = sysfile_geteof(f, &length) == 0;
+    if (ok) {
+        out.resize(length);
+        t_ptr_size count = length;
+        ok = sysfile_read(f, &count, out.data()) == 0 && count == length;
+    }
+    sysfile_close(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
+bool file_mayread(const std::string &fullname, const FileKind &kind) {
+    const plat::FileStat st = plat::file_stat(fullname);
+    return !st.exists || !refused(fullname, st, kind);
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+namespace {
+
+const FileKind &kind_of(long kind) {
+    switch (kind) {
+    case PATH_KIND_TEXT: return kTextFile;
+    case PATH_KIND_PICTURE: return kPictureFile;
+    case PATH_KIND_SHADER: return kShaderFile;
+    case PATH_KIND_MEDIA: return kMediaFile;
+    default: return kDocumentFile;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+RUX_API short path_openkindsysfile(const char *name, short path, t_sysfile **file, long kind) {
+    if (!file) return -1;
+    int err = 0;
+    *file = file_openforreading(name, path, kind_of(kind), &err);
+    return *file ? 0 : static_cast<short>(err ? err : -1);
+}
+
+RUX_API short path_mayreadfile(const char *fullname, long kind) {
+    return fullname && file_mayread(fullname, kind_of(kind)) ? 0 : -1;
+}
+
+}  // extern "C"
