@@ -21,6 +21,10 @@
 #include "graphics/jsvg_vet.h"
 #include "platform/plat_file.h"
 
+// Text labels are laid out through the system's font configuration and 2-D library, whose
+// process-wide caches of font descriptions and glyphs are never freed.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libcairo.so\n"; }
+
 namespace {
 
 constexpr int kSize = 512;
