@@ -11,6 +11,7 @@
 #include "graphics/bitwrap.h"
 #include "graphics/colour/colour_selector.h"
 #include "patcher/document/jpatcher.h"
+#include "tools/jed/jed.h"
 #include "system/preferences/defaults.h"
 #include "system/dialogs/dialog.h"
 #include "system/paths/path.h"
@@ -26,6 +27,7 @@ RUX_API void main_quitcleanup(void) {
     g_done = true;
     // Without windows nobody was asked whether to save: what stays unsaved is said.
     rux::jpatcher_postunsaved();
+    rux::jed_postunsaved();
     if (t_object *control = rux::rux_control())
         object_method_typed(control, gensym("killjargon"), 0, nullptr, nullptr);
     rux::preferences_writefile();

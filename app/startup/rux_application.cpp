@@ -31,6 +31,7 @@
 #include "platform/plat_instance.h"
 #include "platform/plat_pretouch.h"
 #include "patcher/document/jpatcher.h"
+#include "tools/jed/jed.h"
 #include "platform/threads/plat_signalpipe.h"
 #include "platform/plat_text.h"
 #include "platform/display/plat_x11_windows.h"
@@ -84,6 +85,7 @@ public:
     // then close without their save questions.
     void systemRequestedQuit() override {
         jpatcher_postunsaved();
+        jed_postunsaved();
         if (t_object *control = static_cast<t_object *>(gensym("rux")->thing))
             object_method_typed(control, gensym("quit"), 0, nullptr, nullptr);
     }

@@ -28,6 +28,9 @@ void jed_initclass();
 std::string jed_text(t_object *editor);
 // The editor made last that is still alive, or null.
 t_object *jed_newest();
+// Names on the console each editor whose changes were not saved and marks it clean, for a quit
+// that asks nobody (a signal, or no display); answers how many there were.
+long jed_postunsaved();
 // Searches the editor's text for the find bar's text from its caret, forward or backward, as
 // the find bar's buttons do; true when a match was selected.
 bool jed_find(t_object *editor, bool forward);

@@ -353,6 +353,17 @@ std::string jed_text(t_object *editor) {
 
 t_object *jed_newest() { return g_editors.empty() ? nullptr : &g_editors.back()->ob; }
 
+long jed_postunsaved() {
+    long count = 0;
+    for (t_jed *x : std::vector<t_jed *>(g_editors)) {
+        if (!x->dirty) continue;
+        post("quit: changes to \"%s\" were not saved", x->title ? x->title->name : "");
+        object_attr_setchar(&x->ob, gensym("dirty"), 0);
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace rux
 
 using namespace rux;
