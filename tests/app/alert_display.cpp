@@ -12,7 +12,7 @@
 
 #include "rux.h"
 #include "app/ouchstring.h"
-#include "common/alert_when_shown.h"
+#include "common/when_shown.h"
 #include "common/fake_input.h"
 #include "common/toolkit_environment.h"
 
@@ -23,7 +23,6 @@ juce::Component *part(juce::DialogWindow *w, const char *id) {
     return content ? content->findChildWithID(id) : nullptr;
 }
 
-using ruxtest::open_alert;
 using WhenShown = ruxtest::WhenAlertShown;
 
 class AlertDialog : public ::testing::Test {

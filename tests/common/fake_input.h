@@ -10,6 +10,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#undef KeyPress  // the X event code, not the toolkit's class
 
 namespace ruxtest {
 

@@ -18,7 +18,7 @@
 #include "rux_jwind.h"
 #include "app/ouchstring.h"
 #include "app/startup/ruxapplication.h"
-#include "common/alert_when_shown.h"
+#include "common/when_shown.h"
 #include "common/fake_input.h"
 #include "platform/display/plat_x11_windows.h"
 #include "view/windows/jwind.h"

@@ -1,0 +1,68 @@
+// Dialogs on the test display, driven from inside their modal loops: a step runs once the dialog
+// shows, as a user's would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ruxtest {
+
+// Runs `act` on the window that `find` finds, once it shows (from inside its modal loop). A
+// window that `act` left open is ended with -7 after half a minute, so that a test fails instead
+// of waiting for ever.
+template <typename W>
+class WhenShown : public juce::Timer {
+public:
+    WhenShown(std::function<W *()> find, std::function<void(W *)> act) : find_(std::move(find)), act_(std::move(act)) {
+        startTimer(20);
+    }
+    ~WhenShown() override { stopTimer(); }
+    void timerCallback() override {
+        W *w = find_();
+        if (acted_) {
+            if (!w || ++ticks_ > 1500) {
+                stopTimer();
+                if (w) w->exitModalState(-7);
+            }
+        } else if (w) {
+            acted_ = true;
+            ticks_ = 0;
+            act_(w);
+        } else if (++ticks_ > 1500) {
+            stopTimer();
+            ADD_FAILURE() << "the dialog never showed";
+        }
+    }
+
+private:
+    std::function<W *()> find_;
+    std::function<void(W *)> act_;
+    int ticks_ = 0;
+    bool acted_ = false;
+};
+
+// The program's open alert dialog, or null.
+inline juce::DialogWindow *open_alert() {
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto *w = dynamic_cast<juce::DialogWindow *>(juce::TopLevelWindow::getTopLevelWindow(i)))
+            if (w->getName() == "Rux" && w->isShowing()) return w;
+    return nullptr;
+}
+
+struct WhenAlertShown : WhenShown<juce::DialogWindow> {
+    explicit WhenAlertShown(std::function<void(juce::DialogWindow *)> act)
+        : WhenShown<juce::DialogWindow>(open_alert, std::move(act)) {}
+};
+
+// The modal component of that kind that shows, or null.
+template <typename W>
+W *shown_modal() {
+    auto *w = dynamic_cast<W *>(juce::Component::getCurrentlyModalComponent());
+    return w && w->isShowing() ? w : nullptr;
+}
+
+}  // namespace ruxtest
