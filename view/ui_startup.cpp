@@ -9,6 +9,7 @@
 #include "graphics/jfont.h"
 #include "graphics/jfont_typeface.h"
 #include "tools/console/jruxwindow.h"
+#include "view/toolkit/queued_events.h"
 #include "view/toolkit/repaint_pump.h"
 #include "view/toolkit/window_state_cache.h"
 #include "view/windows/lookandfeel_least.h"
@@ -101,6 +102,7 @@ void ui_startup() {
         if (!g_tooltip) g_tooltip = new TrackingTooltipWindow(g_lookandfeel);
         toolkit::repaintpump_start();
         toolkit::windowstate_start();
+        toolkit::queuedevents_start();
         if (!ToolkitLeaving::g_holder) ToolkitLeaving::g_holder = new ToolkitLeaving;
     }
     quittask_remove(reinterpret_cast<t_method>(quittask));
