@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,6 +44,40 @@ private:
     std::function<void(W *)> act_;
     int ticks_ = 0;
     bool acted_ = false;
+};
+
+// Steps that each wait for their condition (tested at every tick of the message loop, from inside
+// whatever modal loop runs), then act. When the steps have not all run after a minute, the
+// modal components still open are ended with -7, so that a test fails instead of waiting for
+// ever; done() tells whether every step ran.
+class WhenEach : public juce::Timer {
+public:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    explicit WhenEach(std::vector<Step> steps) : steps_(std::move(steps)) { startTimer(20); }
+    ~WhenEach() override { stopTimer(); }
+    bool done() const { return next_ == steps_.size(); }
+    void timerCallback() override {
+        if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
+        if (done()) {
+            stopTimer();
+        } else if (++ticks_ > 3000) {
+            stopTimer();
+            ADD_FAILURE() << "step " << next_ << " never became ready";
+            auto &modal = *juce::ModalComponentManager::getInstance();
+            std::vector<juce::Component::SafePointer<juce::Component>> open;
+            for (int i = 0; i < modal.getNumModalComponents(); ++i) open.emplace_back(modal.getModalComponent(i));
+            for (auto &c : open)
+                if (c) c->exitModalState(-7);
+        }
+    }
+
+private:
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    int ticks_ = 0;
 };
 
 // The program's open alert dialog, or null.
