@@ -47,9 +47,9 @@ private:
 };
 
 // Steps that each wait for their condition (tested at every tick of the message loop, from inside
-// whatever modal loop runs), then act. When the steps have not all run after a minute, the
-// modal components still open are ended with -7, so that a test fails instead of waiting for
-// ever; done() tells whether every step ran.
+// whatever modal loop runs), then act. When a minute has passed before the steps have all run
+// and the modal components they were for have ended, those still open are ended with -7, so
+// that a test fails instead of waiting for ever; done() tells whether every step ran.
 class WhenEach : public juce::Timer {
 public:
     struct Step {
@@ -61,12 +61,15 @@ public:
     bool done() const { return next_ == steps_.size(); }
     void timerCallback() override {
         if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
-        if (done()) {
+        auto &modal = *juce::ModalComponentManager::getInstance();
+        if (done() && modal.getNumModalComponents() == 0) {
             stopTimer();
         } else if (++ticks_ > 3000) {
             stopTimer();
-            ADD_FAILURE() << "step " << next_ << " never became ready";
-            auto &modal = *juce::ModalComponentManager::getInstance();
+            if (done())
+                ADD_FAILURE() << "a modal loop did not end";
+            else
+                ADD_FAILURE() << "step " << next_ << " never became ready";
             std::vector<juce::Component::SafePointer<juce::Component>> open;
             for (int i = 0; i < modal.getNumModalComponents(); ++i) open.emplace_back(modal.getModalComponent(i));
             for (auto &c : open)
