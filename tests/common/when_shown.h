@@ -1,5 +1,6 @@
 // Dialogs on the test display, driven from inside their modal loops: a step runs once the dialog
-// shows, as a user's would.
+// shows, as a user's would. While they run, the display is followed as the program follows it,
+// so that no event a step sent waits unread in the display library's queue.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include "view/toolkit/queued_events.h"
 
 namespace ruxtest {
 
@@ -23,6 +26,8 @@ public:
     }
     ~WhenShown() override { stopTimer(); }
     void timerCallback() override {
+        if (!ticked_) rux::toolkit::queuedevents_start();
+        ticked_ = true;
         W *w = find_();
         if (acted_) {
             if (!w || ++ticks_ > 1500) {
@@ -44,6 +49,7 @@ private:
     std::function<void(W *)> act_;
     int ticks_ = 0;
     bool acted_ = false;
+    bool ticked_ = false;
 };
 
 // Steps that each wait for their condition (tested at every tick of the message loop, from inside
@@ -60,6 +66,8 @@ public:
     ~WhenEach() override { stopTimer(); }
     bool done() const { return next_ == steps_.size(); }
     void timerCallback() override {
+        if (!ticked_) rux::toolkit::queuedevents_start();
+        ticked_ = true;
         if (next_ < steps_.size() && steps_[next_].ready()) steps_[next_++].act();
         auto &modal = *juce::ModalComponentManager::getInstance();
         if (done() && modal.getNumModalComponents() == 0) {
@@ -81,6 +89,7 @@ private:
     std::vector<Step> steps_;
     size_t next_ = 0;
     int ticks_ = 0;
+    bool ticked_ = false;
 };
 
 // The program's open alert dialog, or null.

@@ -14,7 +14,6 @@
 #include "graphics/colour/colour_selector_parts.h"
 #include "common/fake_input.h"
 #include "common/when_shown.h"
-#include "view/toolkit/queued_events.h"
 
 namespace {
 
@@ -25,8 +24,6 @@ protected:
         gui_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
         const juce::Displays::Display *d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
         if (!d) GTEST_SKIP() << "no display";
-        // As the program follows its display.
-        rux::toolkit::queuedevents_start();
         work_ = d->userArea;
         // A small window at the bottom of the screen: the selector cannot open below it.
         host_ = std::make_unique<juce::Component>();

@@ -82,6 +82,8 @@ void queuedevents_start() {
     State &s = state();
     std::lock_guard<std::mutex> hold(s.lock);
     Display *d = system->getDisplay();
+    // Started on this connection already (a new connection comes with a new table of entries).
+    if (s.symbols == symbols && s.display.load() == d && symbols->xCheckTypedWindowEvent == &check_typed) return;
     s.symbols = symbols;
     s.asked.store(false);
     if (symbols->xCheckTypedWindowEvent != &check_typed) {
@@ -92,7 +94,6 @@ void queuedevents_start() {
         s.checkwindow = symbols->xCheckWindowEvent;
         symbols->xCheckWindowEvent = &check_window;
     }
-    // A second start on the same connection finds its own hook there.
     const AfterFunction previous = XSetAfterFunction(d, &after_request);
     if (previous != &after_request) s.previous = previous;
     s.display.store(d);

@@ -69,7 +69,6 @@ protected:
     void SetUp() override {
         XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
         gui_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        rux::toolkit::queuedevents_start();
         rux::dialogpaths_clear();
     }
     void TearDown() override {
