@@ -43,15 +43,16 @@ void read_queue() {
     State &s = state();
     s.asked.store(false);
     Display *d = s.display.load();
-    if (!d || !s.symbols || s.symbols->xEventsQueued(d, QueuedAlready) <= 0) return;
+    if (!d || XQLength(d) <= 0) return;
     s.reads.fetch_add(1, std::memory_order_relaxed);
     juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(d));
 }
 
 void ask_if_queued(Display *d) {
     State &s = state();
-    if (d != s.display.load() || s.asked.load()) return;
-    if (s.symbols->xEventsQueued(d, QueuedAlready) <= 0) return;
+    // The queue's length is read without the display's lock, since this runs after every request:
+    // a length read stale costs one needless turn of the loop, or waits for the next request.
+    if (d != s.display.load() || s.asked.load() || XQLength(d) <= 0) return;
     if (!s.asked.exchange(true)) juce::MessageManager::callAsync(read_queue);
 }
 
