@@ -61,7 +61,7 @@
     X(X11, XChangeProperty) X(X11, XCheckTypedEvent) X(X11, XCloseDisplay) X(X11, XCreateWindow) \
     X(X11, XDestroyWindow) X(X11, XFlush) X(X11, XFree) X(X11, XGetWindowAttributes) \
     X(X11, XGetWindowProperty) X(X11, XInternAtom) X(X11, XInternAtoms) X(X11, XMapWindow) \
-    X(X11, XMoveResizeWindow) X(X11, XOpenDisplay) X(X11, XQueryTree) X(X11, XReconfigureWMWindow) \
+    X(X11, XMoveResizeWindow) X(X11, XOpenDisplay) X(X11, XQLength) X(X11, XQueryTree) X(X11, XReconfigureWMWindow) \
     X(X11, XSelectInput) X(X11, XSendEvent) X(X11, XSetAfterFunction) X(X11, XSetErrorHandler) X(X11, XStoreName) \
     X(X11, XSync) X(X11, XTranslateCoordinates) X(X11, XUnmapWindow) X(X11, XkbGetState) \
     X(XFIXES, XFixesQueryExtension) X(XFIXES, XFixesHideCursor) X(XFIXES, XFixesShowCursor) \
