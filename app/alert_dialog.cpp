@@ -128,7 +128,9 @@ private:
 
 class AlertWindow : public juce::DialogWindow {
 public:
-    AlertWindow() : juce::DialogWindow("Rux", juce::Colour(0xfff0f0f0), true, true) {
+    // Escape is ours (escapeKeyPressed): the toolkit would make it a shortcut of the close button,
+    // whose release then closes the dialog even where a Cancel button shows.
+    AlertWindow() : juce::DialogWindow("Rux", juce::Colour(0xfff0f0f0), false, true) {
         setResizable(false, false);
         // The focus goes to the buttons: the window passes it on to the first one that shows.
         setWantsKeyboardFocus(false);

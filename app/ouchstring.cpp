@@ -104,6 +104,9 @@ int alert_show(const char *message, const char *detail, const char *button1, con
         g_lastanswer = static_cast<int16_t>(result);
         return result;
     }
+    // Closing an alert that offers Cancel cancels: an earlier answer ("Don't Save") must never
+    // stand for a dialog the user only dismissed.
+    if (!r.buttons[2].empty()) return 3;
     return g_lastanswer;
 }
 

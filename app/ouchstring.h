@@ -39,10 +39,11 @@ AlertLayout alert_layout(const AlertRecord &record, int baseunit_x, int baseunit
 void alert_baseunits(int *x, int *y);
 
 // Shows an alert with up to three buttons (null or empty hides one); answers the button chosen
-// (1, 2 or 3), or, when the dialog is closed with its close button, the last answer of any
-// alert (-1 before any button was pressed). On the keyboard, Tab moves between the buttons,
-// Space presses the one with the focus, Return the first (the default) and Escape the third
-// (the cancel button; without one, Escape closes as the close button). Main thread only.
+// (1, 2 or 3), or, when the dialog is closed with its close button, the third (Cancel) when it
+// shows, else the last answer of any alert (-1 before any button was pressed). On the keyboard,
+// Tab moves between the buttons, Space presses the one with the focus, Return the first (the
+// default) and Escape the third (the cancel button; without one, Escape closes as the close
+// button). Main thread only.
 int alert_show(const char *message, const char *detail, const char *button1, const char *button2,
                const char *button3);
 // Shows the alert now on the main thread; elsewhere (the timer thread, interrupt level) it is

@@ -41,6 +41,15 @@ std::optional<std::string> ask(const char *prompt, const char *proposed) {
     w.addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
     w.addButton("OK", 1, juce::KeyPress(juce::KeyPress::returnKey));
     w.addTextEditor("dialtext", juce::String::fromUTF8(proposed ? proposed : ""));
+    // The field keeps the keyboard focus and answers the keys itself: Return (or Enter) is OK and
+    // Escape is Cancel wherever the window system's focus events have put the toolkit's focus.
+    // Left to the toolkit, the focus starts on the first button (Cancel), which Return presses.
+    for (juce::Component *child : w.getChildren())
+        if (auto *button = dynamic_cast<juce::Button *>(child)) button->setWantsKeyboardFocus(false);
+    juce::TextEditor *field = w.getTextEditor("dialtext");
+    field->setEscapeAndReturnKeysConsumed(true);
+    field->onReturnKey = [&w] { w.exitModalState(1); };
+    field->onEscapeKey = [&w] { w.exitModalState(0); };
     if (w.runModalLoop() != 1) return std::nullopt;
     return w.getTextEditorContents("dialtext").toStdString();
 }

@@ -107,7 +107,9 @@ void jmenuitem_free(t_jmenuitem *item);
 void jmenu_setitemtext(t_jmenuitem *item, const char *text);
 
 // ---- dispatch and popups (jmenu_process.cpp) ----
-void jmenu_popup(t_jmenu *menu, t_symbol *commandname, t_object *x, long left, long top);
+// Pops the menu up at the screen point for the object and runs the chosen item: the answer of
+// jmenu_process, 0 when nothing was chosen.
+long jmenu_popup(t_jmenu *menu, t_symbol *commandname, t_object *x, long left, long top);
 
 // ---- shortcuts (jmenu_shortcut.cpp) ----
 void jcommand_parseshortcut(t_symbol *text, t_jmenukey *key);

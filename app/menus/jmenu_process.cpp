@@ -141,8 +141,8 @@ RUX_API void jmenu_update(t_jmenu *menu, t_object *x) {
     }
 }
 
-void jmenu_popup(t_jmenu *menu, t_symbol *commandname, t_object *x, long left, long top) {
-    if (!menu) return;
+long jmenu_popup(t_jmenu *menu, t_symbol *commandname, t_object *x, long left, long top) {
+    if (!menu) return 0;
     long mark = 0;
     if (t_jcommand *command = jcommand_lookup(commandname))
         for (t_jmenuitem *item : jmenu_items(menu))
@@ -155,9 +155,10 @@ void jmenu_popup(t_jmenu *menu, t_symbol *commandname, t_object *x, long left, l
         jmenu_setcurrentassoc(assoc_of(x));
     }
     long chosen = sysmenu_cmdid_popup(menu->native, top, left, mark);
-    if (chosen) jmenu_process(chosen, x);
+    const long result = chosen ? jmenu_process(chosen, x) : 0;
     jmenu_setcurrenttarget(nullptr);
     jmenu_setcurrentassoc(nullptr);
+    return result;
 }
 
 }  // extern "C"

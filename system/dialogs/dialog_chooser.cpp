@@ -1,5 +1,6 @@
 // The toolkit's file chooser behind the file dialogs. The toolkit's own chooser is used (not a
-// helper program of the desktop), so that dialogs look and behave the same everywhere.
+// helper program of the desktop), so that dialogs look and behave the same everywhere; it is
+// put together here from its browser and dialog box, so that its parts can be reached.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
@@ -28,6 +29,29 @@ const char *default_title(rux::ChooserKind kind) {
     }
 }
 
+// The dialog box. A save dialog is for typing a name: the focus the window gets goes on to its
+// name field (the toolkit keeps it on the window, and the typing went nowhere), and Escape in
+// the field cancels, as the dialog's Cancel does.
+class ChooserBox : public juce::FileChooserDialogBox {
+public:
+    ChooserBox(const juce::String &title, juce::FileBrowserComponent &browser, bool save)
+        : juce::FileChooserDialogBox(title, {}, browser, save,
+                                     browser.findColour(juce::AlertWindow::backgroundColourId), nullptr) {
+        if (!save) return;
+        for (juce::Component *child : browser.getChildren())
+            if (auto *field = dynamic_cast<juce::TextEditor *>(child)) {
+                nameField = field;
+                field->onEscapeKey = [this] { exitModalState(0); };
+            }
+    }
+    void focusGained(FocusChangeType) override {
+        if (nameField && nameField->isShowing()) nameField->grabKeyboardFocus();
+    }
+
+private:
+    juce::TextEditor *nameField = nullptr;
+};
+
 rux::ChooserAnswerer &answerer() {
     static rux::ChooserAnswerer a;
     return a;
@@ -54,16 +78,22 @@ ChooserResult dialog_runchooser(const ChooserRequest &request, std::string &chos
     }
     juce::String pattern = plat::juce_text(request.pattern.empty() ? "*.*" : request.pattern.c_str());
     // The toolkit's chooser takes its patterns separated by semicolons, as the filter text has them.
-    juce::FileChooser chooser(title, start, pattern, false);
+    const ChooserKind kind = request.kind;
+    const int flags = kind == ChooserKind::Save
+                          ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                juce::FileBrowserComponent::warnAboutOverwriting
+                          : juce::FileBrowserComponent::openMode |
+                                (kind == ChooserKind::Folder ? juce::FileBrowserComponent::canSelectDirectories
+                                                             : juce::FileBrowserComponent::canSelectFiles);
+    juce::WildcardFileFilter filter(kind == ChooserKind::Folder ? juce::String() : pattern,
+                                    kind == ChooserKind::Folder ? "*" : juce::String(), {});
+    juce::FileBrowserComponent browser(flags, start, &filter, nullptr);
+    ChooserBox box(title, browser, kind == ChooserKind::Save);
     eventtimer_startdeferred();
-    bool ok = false;
-    switch (request.kind) {
-    case ChooserKind::Open: ok = chooser.browseForFileToOpen(); break;
-    case ChooserKind::Save: ok = chooser.browseForFileToSave(true); break;
-    case ChooserKind::Folder: ok = chooser.browseForDirectory(); break;
-    }
+    const bool ok = box.show();
     if (!ok) return ChooserResult::Cancelled;
-    juce::File result = chooser.getResult();
+    if (browser.getNumSelectedFiles() < 1) return ChooserResult::Cancelled;
+    juce::File result = browser.getSelectedFile(0);
     if (result.getFullPathName().isEmpty()) return ChooserResult::Cancelled;
     chosen = result.getFullPathName().toStdString();
     return ChooserResult::Chosen;

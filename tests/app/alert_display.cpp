@@ -1,5 +1,5 @@
 // The alert dialog on the test display: its title, its laid-out parts, a pressed button, the
-// close button and the keyboard.
+// close button and the keyboard, also as the window system delivers them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,51 +12,18 @@
 
 #include "rux.h"
 #include "app/ouchstring.h"
+#include "common/when_shown.h"
+#include "common/fake_input.h"
 #include "common/toolkit_environment.h"
 
 namespace {
-
-// The open alert dialog, or null.
-juce::DialogWindow *open_alert() {
-    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
-        if (auto *w = dynamic_cast<juce::DialogWindow *>(juce::TopLevelWindow::getTopLevelWindow(i)))
-            if (w->getName() == "Rux" && w->isShowing()) return w;
-    return nullptr;
-}
 
 juce::Component *part(juce::DialogWindow *w, const char *id) {
     auto *content = w->getContentComponent();
     return content ? content->findChildWithID(id) : nullptr;
 }
 
-// Runs `act` on the dialog once it shows (from inside its modal loop). A dialog that `act` left
-// open is ended a few seconds later with -7, so that a test fails instead of waiting for ever.
-class WhenShown : public juce::Timer {
-public:
-    explicit WhenShown(std::function<void(juce::DialogWindow *)> act) : act_(std::move(act)) { startTimer(20); }
-    ~WhenShown() override { stopTimer(); }
-    void timerCallback() override {
-        juce::DialogWindow *w = open_alert();
-        if (acted_) {
-            if (!w || ++ticks_ > 150) {
-                stopTimer();
-                if (w) w->exitModalState(-7);
-            }
-        } else if (w) {
-            acted_ = true;
-            ticks_ = 0;
-            act_(w);
-        } else if (++ticks_ > 250) {
-            stopTimer();
-            ADD_FAILURE() << "the alert never showed";
-        }
-    }
-
-private:
-    std::function<void(juce::DialogWindow *)> act_;
-    int ticks_ = 0;
-    bool acted_ = false;
-};
+using WhenShown = ruxtest::WhenAlertShown;
 
 class AlertDialog : public ::testing::Test {
 protected:
@@ -156,6 +123,46 @@ TEST_F(AlertDialog, TheKeyboardMovesBetweenTheButtonsAndEscapeCancels) {
     rux::alert_setlastanswer(-1);
     WhenShown when([&](juce::DialogWindow *w) { type(w, {esc}); });
     EXPECT_EQ(rux::alert_show("Note", nullptr, "OK", nullptr, nullptr), -1);
+}
+
+// Escape and the close button dismiss a question that offers Cancel as Cancel, whatever an
+// earlier alert was answered; the keys and the click come through the display server, as a
+// user's do (the toolkit also sees them as keys held down, which its button shortcuts act on).
+TEST_F(AlertDialog, ThroughTheServerEscapeAndTheCloseButtonCancelWhateverWasAnsweredBefore) {
+    if (!ruxtest::FakeInput::get().usable()) GTEST_SKIP() << "no test extension";
+    auto key = [](KeySym sym) {
+        return [sym](juce::DialogWindow *w) {
+            EXPECT_TRUE(ruxtest::fake_key(reinterpret_cast<unsigned long>(w->getWindowHandle()), sym));
+        };
+    };
+    auto close_button = [](juce::DialogWindow *w) {
+        juce::Button *b = w->getCloseButton();
+        ASSERT_NE(b, nullptr);
+        const juce::Point<int> p = b->getScreenBounds().getCentre();
+        EXPECT_TRUE(ruxtest::fake_click(p.x, p.y));
+    };
+    struct Case {
+        const char *what;
+        std::function<void(juce::DialogWindow *)> act;
+        int16_t before;
+        int answer;
+    };
+    const Case cases[] = {
+        {"Escape after Don't Save", key(XK_Escape), 2, 3},
+        {"Escape after Save", key(XK_Escape), 1, 3},
+        {"Escape with no answer yet", key(XK_Escape), -1, 3},
+        {"the close button after Don't Save", close_button, 2, 3},
+        {"Return presses Save", key(XK_Return), 2, 1},
+    };
+    for (const Case &c : cases) {
+        rux::alert_setlastanswer(c.before);
+        WhenShown when(c.act);
+        EXPECT_EQ(wind_advise(nullptr, "Save changes to \"%s\" before closing?", "x.ruxpat"), c.answer) << c.what;
+    }
+    // An alert without Cancel closed by Escape answers the last answer, as its close button.
+    rux::alert_setlastanswer(2);
+    WhenShown when(key(XK_Escape));
+    EXPECT_EQ(rux::alert_show("Note", nullptr, "OK", nullptr, nullptr), 2);
 }
 
 TEST_F(AlertDialog, TheFocusedButtonShowsARingAndTheDefaultItsOutline) {

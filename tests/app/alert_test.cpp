@@ -90,14 +90,16 @@ TEST(Alert, OuchstringShowsOneButton) {
     EXPECT_FALSE(script.layouts[0].shown[2]);
 }
 
-TEST(Alert, TheCloseButtonAnswersTheLastAnswer) {
+TEST(Alert, TheCloseButtonCancelsWhereCancelShowsElseAnswersTheLastAnswer) {
     rux::alert_setlastanswer(-1);
-    ScriptedAnswerer script({0, 3, 0});
-    EXPECT_EQ(advise("first"), -1) << "no button was pressed yet";
-    EXPECT_EQ(wind_advise(nullptr, "second"), 3);
+    ScriptedAnswerer script({0, 2, 0, 0, 0});
+    EXPECT_EQ(rux::alert_show("first", nullptr, "OK", nullptr, nullptr), -1) << "no button was pressed yet";
+    EXPECT_EQ(wind_advise(nullptr, "second"), 2);
     EXPECT_EQ(buttons(script.records[1]), (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
-    EXPECT_EQ(advise("third"), 3);
-    EXPECT_EQ(rux::alert_lastanswer(), 3);
+    EXPECT_EQ(wind_advise(nullptr, "third"), 3) << "closed: Cancel, never the earlier Don't Save";
+    EXPECT_EQ(advise("fourth"), 3);
+    EXPECT_EQ(rux::alert_lastanswer(), 2) << "closing is no answer";
+    EXPECT_EQ(rux::alert_show("fifth", nullptr, "OK", nullptr, nullptr), 2);
 }
 
 TEST(Alert, TextsAreCutToTheirFields) {

@@ -3,8 +3,6 @@
 // outside.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <memory>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,11 +12,10 @@
 
 #include "graphics/colour/colour_selector.h"
 #include "graphics/colour/colour_selector_parts.h"
-#include "system/modal_steps_util.h"
+#include "common/fake_input.h"
+#include "common/when_shown.h"
 
 namespace {
-
-using Steps = ruxtest::ModalSteps;
 
 class ColourSelectorWindow : public ::testing::Test {
 protected:
@@ -47,12 +44,14 @@ TEST_F(ColourSelectorWindow, OpensAboveAComponentAtTheBottomAndReturnEndsTheRun)
     ColourSelectorWithSwatches selector;
     juce::Rectangle<int> shown;
     bool wasModal = false;
-    Steps steps({[&] {
-        shown = selector.getScreenBounds();
-        wasModal = selector.isCurrentlyModal();
-        selector.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
-    }});
+    ruxtest::WhenEach steps({{[&] { return selector.isCurrentlyModal() && selector.isShowing(); },
+                              [&] {
+                                  shown = selector.getScreenBounds();
+                                  wasModal = selector.isCurrentlyModal();
+                                  selector.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+                              }}});
     selector.runNextTo(*host_);
+    EXPECT_TRUE(steps.done());
     EXPECT_TRUE(wasModal);
     EXPECT_FALSE(selector.isCurrentlyModal());
     EXPECT_FALSE(selector.isOnDesktop());
@@ -62,60 +61,47 @@ TEST_F(ColourSelectorWindow, OpensAboveAComponentAtTheBottomAndReturnEndsTheRun)
     EXPECT_EQ(shown.getWidth(), 300);
 }
 
-// Presses and releases the first mouse button at a screen point, through the server's test
-// extension.
-void click_at(juce::Point<int> p) {
-    using FakeMotion = int (*)(Display *, int, int, int, unsigned long);
-    using FakeButton = int (*)(Display *, unsigned int, int, unsigned long);
-    static void *xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    ASSERT_NE(xtst, nullptr) << "the server's test extension library";
-    auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
-    auto button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
-    ASSERT_TRUE(motion && button);
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    motion(display, -1, p.x, p.y, 0);
-    button(display, 1, True, 0);
-    button(display, 1, False, 0);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
+// Presses and releases the first mouse button at a screen point, as a user's hand does.
+void click_at(juce::Point<int> p) { EXPECT_TRUE(ruxtest::fake_click(p.x, p.y)) << "the server's test extension"; }
 
-// In a process of its own: after an earlier selector's run in the same process, the click through
-// the server is not always seen by the next one (not yet understood).
-class ColourSelectorWindowIsolated : public ColourSelectorWindow {};
-
-TEST_F(ColourSelectorWindowIsolated, AClickOutsideEndsTheRun) {
-    ColourSelectorWithSwatches selector;
-    bool wasModal = false;
-    int tries = 0;
-    Steps steps({[&] {
-                     wasModal = selector.isCurrentlyModal();
-                     click_at(host_->getScreenBounds().getCentre());
-                 },
-                 [&] { ++tries; }, [&] { ++tries; }, [&] { ++tries; },
-                 [&] {
-                     // Ends the run however the click went, so that a failure does not hang.
-                     if (selector.isCurrentlyModal()) tries = -100, selector.dismiss();
-                 }});
-    selector.runNextTo(*host_);
-    EXPECT_TRUE(wasModal);
-    EXPECT_GE(tries, 0) << "the click outside did not end the run";
+// A second selector in one process as much as the first: each run ends on the click outside it.
+// (The click once waited unread in the display library's queue, where a question to the server
+// had put it.)
+TEST_F(ColourSelectorWindow, AClickOutsideEndsTheRun) {
+    for (int run = 1; run <= 2; ++run) {
+        ColourSelectorWithSwatches selector;
+        ruxtest::WhenEach steps({{[&] { return selector.isCurrentlyModal() && selector.isShowing(); },
+                                  [&] { click_at(host_->getScreenBounds().getCentre()); }}});
+        selector.runNextTo(*host_);
+        EXPECT_TRUE(steps.done()) << "run " << run;
+        EXPECT_FALSE(selector.isCurrentlyModal()) << "run " << run;
+    }
 }
 
 TEST_F(ColourSelectorWindow, ClicksInsideKeepTheRunGoing) {
     ColourSelectorWithSwatches selector;
     bool stillModal = false;
-    juce::Colour picked;
-    Steps steps({[&] { click_at(selector.getColourSpace()->getScreenBounds().getCentre()); },
-                 [&] { click_at(selector.getButton(JColourSelector::storeButton)->getScreenBounds().getCentre()); },
-                 [&] { click_at(selector.getSwatch(2)->getScreenBounds().getCentre()); },
-                 [&] {
-                     stillModal = selector.isCurrentlyModal();
-                     picked = selector.getCurrentColour();
-                     selector.dismiss();
-                 }});
+    juce::Colour first, picked;
+    // Each click is waited for by what it changes.
+    ruxtest::WhenEach steps({
+        {[&] { return selector.isCurrentlyModal() && selector.isShowing(); },
+         [&] {
+             first = selector.getCurrentColour();
+             click_at(selector.getColourSpace()->getScreenBounds().getCentre());
+         }},
+        {[&] { return selector.getCurrentColour() != first; },
+         [&] { click_at(selector.getButton(JColourSelector::storeButton)->getScreenBounds().getCentre()); }},
+        {[&] { return selector.isInStoreMode(); },
+         [&] { click_at(selector.getSwatch(2)->getScreenBounds().getCentre()); }},
+        {[&] { return !selector.isInStoreMode(); },
+         [&] {
+             stillModal = selector.isCurrentlyModal();
+             picked = selector.getCurrentColour();
+             selector.dismiss();
+         }},
+    });
     selector.runNextTo(*host_);
+    EXPECT_TRUE(steps.done());
     EXPECT_TRUE(stillModal);
     EXPECT_EQ(selector.getSwatchColour(2), picked) << "stored by the clicks";
     rux::colorswatches_reset();

@@ -1,13 +1,17 @@
-// The text dialogs on a display: the prompt's keys, and the script editor over a box of a
-// patcher with a view, also when the box goes while the editor shows.
+// The text dialogs on a display: the prompt's keys, also as the window system delivers them, and
+// the script editor over a box of a patcher with a view, also when the box goes while the editor
+// shows.
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <string>
 
 #include "rux.h"
+#include "common/fake_input.h"
 #include "common/toolkit_environment.h"
+#include "common/when_shown.h"
 #include "tools/jdialog.h"
 #include "tools/service_patcher.h"
 #include "view/windows/modal_editor_window.h"
@@ -40,6 +44,61 @@ TEST(JDialogDisplay, ReturnConfirmsAndEscapeCancels) {
     answer_alert(juce::KeyPress(juce::KeyPress::escapeKey), "ignored");
     EXPECT_EQ(jdialog_showtext("Settings Filename", "untitled", 0, &text), 0);
     EXPECT_EQ(text, nullptr);
+}
+
+// The prompt answered through the display server: text typed into its field, then a key or a
+// click on one of its buttons.
+TEST(JDialogDisplay, ThroughTheServerReturnAndOkConfirmAndEscapeAndCancelCancel) {
+    if (!ruxtest::FakeInput::get().usable()) GTEST_SKIP() << "no test extension";
+    auto native = [](juce::Component *c) { return reinterpret_cast<unsigned long>(c->getWindowHandle()); };
+    auto key = [&](KeySym sym, std::string typed = {}) {
+        return [=](juce::AlertWindow *w) {
+            if (!typed.empty()) {
+                EXPECT_TRUE(ruxtest::fake_type(native(w), typed));
+            }
+            EXPECT_TRUE(ruxtest::fake_key(typed.empty() ? native(w) : 0, sym));
+        };
+    };
+    auto click = [&](const char *button, std::string typed = {}) {
+        return [=](juce::AlertWindow *w) {
+            if (!typed.empty()) {
+                EXPECT_TRUE(ruxtest::fake_type(native(w), typed));
+            }
+            juce::Button *b = nullptr;
+            for (juce::Component *child : w->getChildren())
+                if (auto *t = dynamic_cast<juce::TextButton *>(child); t && t->getButtonText() == button) b = t;
+            ASSERT_NE(b, nullptr) << button;
+            const juce::Point<int> p = b->getScreenBounds().getCentre();
+            EXPECT_TRUE(ruxtest::fake_click(p.x, p.y));
+        };
+    };
+    struct Case {
+        const char *what;
+        const char *proposed;
+        std::function<void(juce::AlertWindow *)> act;
+        long answer;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"Return with the proposed text", "untitled", key(XK_Return), 1, "untitled"},
+        {"Return with an empty field", "", key(XK_Return), 1, ""},
+        {"a name typed, then Return", "untitled", key(XK_Return, "typed name"), 1, "typed name"},
+        {"the keypad's Enter", "untitled", key(XK_KP_Enter), 1, "untitled"},
+        {"a name typed, then OK", "", click("OK", "named"), 1, "named"},
+        {"Escape", "untitled", key(XK_Escape, "ignored"), 0, nullptr},
+        {"Cancel", "untitled", click("Cancel"), 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        ruxtest::WhenShown<juce::AlertWindow> when(ruxtest::shown_modal<juce::AlertWindow>, c.act);
+        char *text = reinterpret_cast<char *>(1);
+        EXPECT_EQ(jdialog_showtext("Settings Filename", c.proposed, 0, &text), c.answer) << c.what;
+        if (c.text) {
+            ASSERT_NE(text, nullptr) << c.what;
+            EXPECT_STREQ(text, c.text) << c.what;
+        } else {
+            EXPECT_EQ(text, nullptr) << c.what;
+        }
+    }
 }
 
 struct ShownPatcher {

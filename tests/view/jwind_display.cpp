@@ -1,6 +1,6 @@
 // Window containers with their document windows on the test display: the cascade, the title
 // with its dirty mark, our own style flags kept from the toolkit, the window manager hints, the
-// z-order walk, and closing the last visible window.
+// z-order walk, closing the last visible window, and the save question of a changed document.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -9,12 +9,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "rux.h"
 #include "rux_jwind.h"
+#include "app/ouchstring.h"
 #include "app/startup/ruxapplication.h"
+#include "common/when_shown.h"
+#include "common/fake_input.h"
 #include "platform/display/plat_x11_windows.h"
 #include "view/windows/jwind.h"
 #include "view/windows/native_hooks.h"
@@ -369,6 +374,63 @@ TEST(JwindDisplay, ClosingFromTheCloseButtonKeepsTheWindowUntilItsCallbackReturn
     EXPECT_EQ(std::count(s->heard.begin(), s->heard.end(), "close"), 1);
     EXPECT_EQ(window.getComponent(), nullptr) << "deleted from the message loop";
     delete s;
+}
+
+// Asks the dialog's window to close as a window manager's close does.
+void send_delete_window(juce::DialogWindow *w) {
+    Display *d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = static_cast<Window>(reinterpret_cast<uintptr_t>(w->getWindowHandle()));
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, e.xclient.window, False, NoEventMask, &e);
+    XSync(d, False);
+    XCloseDisplay(d);
+}
+
+// Escape, the question's own close button and a window manager's close all leave a changed
+// document's window open with its changes, also after "Don't Save" answered an earlier question.
+// The key and the click come through the display server.
+TEST(JwindDisplay, DismissingTheSaveQuestionKeepsTheWindowAndItsChanges) {
+    if (!ruxtest::FakeInput::get().usable()) GTEST_SKIP() << "no test extension";
+    rux::alert_setanswerer(nullptr);
+    struct Case {
+        const char *what;
+        std::function<void(juce::DialogWindow *)> act;
+    };
+    const Case cases[] = {
+        {"Escape",
+         [](juce::DialogWindow *w) {
+             EXPECT_TRUE(ruxtest::fake_key(reinterpret_cast<uintptr_t>(w->getWindowHandle()), XK_Escape));
+         }},
+        {"the question's close button",
+         [](juce::DialogWindow *w) {
+             ASSERT_NE(w->getCloseButton(), nullptr);
+             const juce::Point<int> p = w->getCloseButton()->getScreenBounds().getCentre();
+             EXPECT_TRUE(ruxtest::fake_click(p.x, p.y));
+         }},
+        {"the window manager's close", send_delete_window},
+    };
+    for (int16_t before : {int16_t(-1), int16_t(2)}) {
+        for (const Case &c : cases) {
+            QuitWatch watch;
+            Shown s("changed");
+            ASSERT_NE(s.window(), nullptr);
+            s.doc->dirty = 1;
+            rux::alert_setlastanswer(before);
+            ruxtest::WhenAlertShown when(c.act);
+            EXPECT_EQ(reinterpret_cast<long>(object_method(s.container, gensym("close"))), -1) << c.what;
+            ASSERT_FALSE(has(s.heard, "close")) << c.what << " after answer " << before;
+            EXPECT_EQ(s.doc->dirty, 1) << c.what;
+            EXPECT_TRUE(s.window()->isVisible()) << c.what;
+            EXPECT_FALSE(rux::ruxapplication_quitting()) << c.what;
+        }
+    }
+    rux::alert_setlastanswer(-1);
 }
 
 TEST(JwindDisplay, TheQuitDeletesAWindowTheStoppedLoopNeverReached) {

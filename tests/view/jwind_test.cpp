@@ -331,12 +331,14 @@ TEST(JwindClose, TheSaveAlertsAnswersDecide) {
         long result;
         bool closed;
         char dirtyafter;
+        int16_t before = -1;  // the answer of an earlier alert
     } cases[] = {
-        {1, 0, 0, true, 0},    // Save, and the save went through
-        {1, -1, -1, false, 1}, // Save failed: the window stays with its edits
-        {2, 0, 0, true, 0},    // Don't Save
-        {3, 0, -1, false, 1},  // Cancel
-        {0, 0, 0, true, 1},    // closed with the close button
+        {1, 0, 0, true, 0},       // Save, and the save went through
+        {1, -1, -1, false, 1},    // Save failed: the window stays with its edits
+        {2, 0, 0, true, 0},       // Don't Save
+        {3, 0, -1, false, 1},     // Cancel
+        {0, 0, -1, false, 1},     // closed with the close button: as Cancel
+        {0, 0, -1, false, 1, 2},  // closed after an earlier Don't Save: as Cancel all the same
     };
     const std::string dir = plat::private_temp_folder("v2a-jwind");
     std::ofstream(dir + "/doc.ruxpat") << "{}";
@@ -346,6 +348,7 @@ TEST(JwindClose, TheSaveAlertsAnswersDecide) {
         d.doc->saveanswer = c.saveanswer;
         d.doc->filepath = gensym((dir + "/doc.ruxpat").c_str());
         ScriptedAlerts alerts(c.button);
+        rux::alert_setlastanswer(c.before);
         EXPECT_EQ(d.close(), c.result) << "button " << c.button;
         EXPECT_EQ(d.open(), !c.closed) << "button " << c.button;
         EXPECT_EQ(d.doc->dirty, c.dirtyafter) << "button " << c.button;

@@ -91,17 +91,14 @@ long close_steps(t_jwind *x) {
             if (choice == 0) {
                 const long advice = wind_advise(&x->ob, "%s", question.c_str());
                 if (x->assoc != o) return 0;
-                switch (advice) {
-                    case 1:
-                        if (jwind_save(x) != 0) return -1;
-                        break;
-                    case 2:
-                        object_attr_setlong(o, dirty, 0);
-                        break;
-                    case 3:
-                        return -1;
-                    default:
-                        break;
+                // Only Save and Don't Save close: Cancel, and a question dismissed without an
+                // answer, keep the window with its changes.
+                if (advice == 1) {
+                    if (jwind_save(x) != 0) return -1;
+                } else if (advice == 2) {
+                    object_attr_setlong(o, dirty, 0);
+                } else {
+                    return -1;
                 }
             }
         }

@@ -4,6 +4,7 @@
 // and redo items after the steps they would take and checks the lock and presentation items.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -156,12 +157,13 @@ void *cmd_find(View *x, t_symbol *s, long, t_atom *, t_atom *) {
 }
 
 // "popupmenu" (menu, y, x): the menu pops up at the screen point for the view's window; a chosen
-// item runs for that window, as from its menu bar.
+// item runs for that window, as from its menu bar. The answer is the chosen command's result (0,
+// or -1 when it reached no receiver), 0 when nothing was chosen.
 void *m_popupmenu(View *x, t_jmenu *menu, long top, long left) {
     if (!menu || !x->container) return nullptr;
     auto *window = static_cast<t_object *>(object_method(x->container, gensym("getwind")));
-    if (window) jmenu_popup(menu, nullptr, window, left, top);
-    return nullptr;
+    const long result = window ? jmenu_popup(menu, nullptr, window, left, top) : 0;
+    return reinterpret_cast<void *>(static_cast<intptr_t>(result));
 }
 
 }  // namespace
