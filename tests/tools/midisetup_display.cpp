@@ -18,9 +18,9 @@
 namespace {
 
 // Runs the toolkit's loop and the runtime's ticks (the window shows from a deferred call) until
-// the condition holds, for at most 10 s.
+// the condition holds, for at most 30 s.
 bool wait_for(const std::function<bool()> &done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20);

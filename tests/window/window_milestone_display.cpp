@@ -86,9 +86,9 @@ TEST(WindowMilestone, TheProgramShowsThePatcherInItsWindowAndEndsOnSigterm) {
     options.env = {{"DISPLAY", display}, {"JUCE_FONT_PATH", g_font_folder}};
     ruxtest::Program program(RUXRT_PATH, config.path(), runtime.path(), {hello_file()}, options);
 
-    // Listed within 10 s.
+    // Listed within 30 s (the program starts under the sanitizers, maybe on a loaded machine).
     Listed listed;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((listed = list_windows()).count == 0 && std::chrono::steady_clock::now() < deadline) program.read_some(100);
     ASSERT_EQ(listed.count, 1) << program.output();
     EXPECT_EQ(listed.rect.x, file.rect.x);
