@@ -15,6 +15,7 @@
 #include "rux_path.h"
 #include "rux_post.h"
 #include "graphics/jgraphics_internal.h"
+#include "graphics/jsvg_values.h"
 #include "graphics/jsvg_vet.h"
 #include "system/files/fileread.h"
 
@@ -149,9 +150,7 @@ RUX_API void jsvg_render(t_jsvg *svg, t_jgraphics *g) {
     if (pixels.isEmpty()) return;
     // Text is laid out at the device's scale: past what the renderer can measure nothing is drawn.
     const juce::AffineTransform t = toDevice.scaled(scale);
-    const double a = t.mat00, b = t.mat10, c = t.mat01, d = t.mat11;
-    const double sum = a * a + b * b + c * c + d * d, det = a * d - b * c;
-    const double norm = std::sqrt((sum + std::sqrt(std::fmax(0, sum * sum - 4 * det * det))) / 2);
+    const double norm = rux::graphics::svgvalues::matrix_norm(t.mat00, t.mat10, t.mat01, t.mat11);
     if (!(svg->textextent * norm <= rux::graphics::kSvgMaxTextExtent)) {
         if (!svg->toldscale) error("jsvg: picture not drawn: at this scale its text would be too large to lay out");
         svg->toldscale = true;

@@ -19,9 +19,11 @@ bool equals(std::string_view a, const char *b) { return lower(a) == b; }
 
 enum class Base { pixels, inherited, viewport };
 
-// A length unit's size in pixels, in inherited sizes or in hundredths of the viewport.
-double unit_size(std::string_view unit, Base &base) {
+// A length unit's size in pixels, in inherited sizes or in hundredths of the viewport; `known`
+// (when given) tells whether the unit is one of the picture's syntax.
+double unit_size(std::string_view unit, Base &base, bool *known = nullptr) {
     base = Base::pixels;
+    if (known) *known = true;
     const std::string u = lower(unit);
     if (u.empty() || u == "px") return 1;
     if (u == "pt") return 4.0 / 3.0;
@@ -43,6 +45,7 @@ double unit_size(std::string_view unit, Base &base) {
         return 1;
     }
     // A unit not known here: the largest absolute one.
+    if (known) *known = false;
     return 96;
 }
 
@@ -60,15 +63,14 @@ double skew_norm(double angle_degrees) {
     return (t + std::sqrt(t * t + 4)) / 2;
 }
 
-// The largest singular value of [[a, c], [b, d]].
+}  // namespace
+
 double matrix_norm(double a, double b, double c, double d) {
     const double t = a * a + b * b + c * c + d * d;
     const double det = a * d - b * c;
     const double disc = t * t - 4 * det * det;
     return std::sqrt((t + std::sqrt(disc > 0 ? disc : 0)) / 2);
 }
-
-}  // namespace
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -118,6 +120,17 @@ bool next_number(std::string_view text, size_t &pos, double &value, std::string_
         return true;
     }
     return false;
+}
+
+double length_pixels(std::string_view value) {
+    size_t pos = 0;
+    double v;
+    std::string_view unit;
+    if (!next_number(value, pos, v, unit)) return -1;
+    Base base = Base::pixels;
+    bool known = false;
+    const double size = unit_size(unit, base, &known);
+    return known && base == Base::pixels ? std::fabs(v) * size : -1;
 }
 
 double product_of_numbers(std::string_view text) {

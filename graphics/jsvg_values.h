@@ -34,6 +34,13 @@ void font_size_bound(std::string_view value, FontBound &b);
 // Adds what the sizes in a "font" shorthand can give.
 void font_shorthand_bound(std::string_view value, FontBound &b);
 
+// A length in pixels: a number in pixels or in an absolute unit; -1 for a relative length (a
+// percentage, a size in fonts or in the viewport), an unknown unit or no number at all.
+double length_pixels(std::string_view value);
+
+// The largest singular value of [[a, c], [b, d]]: the most that 2-D matrix scales a length by.
+double matrix_norm(double a, double b, double c, double d);
+
 // The most a transform list can scale a length by (the product of its parts' norms); a list
 // that cannot be read counts by its numbers. Infinite when it reaches no finite bound.
 double transform_norm(std::string_view value);

@@ -83,21 +83,6 @@ std::string_view local(const char *name) {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
-double length_pixels(std::string_view value) {
-    size_t pos = 0;
-    double v;
-    std::string_view unit;
-    if (!sv::next_number(value, pos, v, unit) || unit == "%") return -1;
-    const std::string u = sv::lower(unit);
-    if (u.empty() || u == "px") return std::fabs(v);
-    if (u == "pt") return std::fabs(v) * 4 / 3;
-    if (u == "pc") return std::fabs(v) * 16;
-    if (u == "in") return std::fabs(v) * 96;
-    if (u == "cm") return std::fabs(v) * 96 / 2.54;
-    if (u == "mm") return std::fabs(v) * 96 / 25.4;
-    return -1;
-}
-
 // Decodes %XX escapes.
 std::string percent_decoded(std::string_view s) {
     std::string out;
@@ -172,15 +157,22 @@ void check_image(Walk &w, std::string_view href) {
     if (looks_like_document(std::string_view(head, count > 0 ? static_cast<size_t>(count) : 0))) w.refuse("it names a picture that is itself a vector picture: " + name);
 }
 
-// Every reference in a value: "#id" joins the references, anything else names another document.
-void take_urls(Walk &w, int site, std::string_view value) {
+// Hands `each` the target of every "url(...)" in a value, unquoted; nothing for an empty one.
+template <typename F> void each_url(std::string_view value, F each) {
     for (size_t at = value.find("url("); at != std::string_view::npos; at = value.find("url(", at + 4)) {
         const size_t close = value.find(')', at);
         std::string_view target = sv::trim(value.substr(at + 4, close == std::string_view::npos ? std::string_view::npos : close - at - 4));
         if (!target.empty() && (target.front() == '"' || target.front() == '\'')) target = target.substr(1, target.size() - 2);
-        if (starts_with(target, "#")) w.refs.push_back({site, std::string(target.substr(1))});
-        else if (!target.empty()) w.refuse("it refers to another document");
+        if (!target.empty()) each(target);
     }
+}
+
+// Every reference in a value: "#id" joins the references, anything else names another document.
+void take_urls(Walk &w, int site, std::string_view value) {
+    each_url(value, [&](std::string_view target) {
+        if (starts_with(target, "#")) w.refs.push_back({site, std::string(target.substr(1))});
+        else w.refuse("it refers to another document");
+    });
 }
 
 // A font-size, font or transform property, from an attribute or a declaration.
@@ -271,9 +263,9 @@ void on_start(void *user, const XML_Char *qname, const XML_Char **atts) {
             n.vbw = v[2];
             n.vbh = v[3];
         } else if (att == "width" || att == "markerWidth") {
-            n.width = length_pixels(value);
+            n.width = sv::length_pixels(value);
         } else if (att == "height" || att == "markerHeight") {
-            n.height = length_pixels(value);
+            n.height = sv::length_pixels(value);
         } else if (att == "markerUnits") {
             n.userunits = value == "userSpaceOnUse";
         } else if (att == "patternContentUnits" || att == "maskContentUnits" || att == "clipPathUnits" ||
@@ -443,12 +435,10 @@ bool svg_vet(const char *data, size_t size, const char *folder, SvgVetting &out)
         sv::declarations(w.sheets, [&](const std::string &prop, std::string_view v) {
             take_property(w, sheet, prop, v);
             if (prop.rfind("font", 0) == 0 || prop == "\\") ++sheetfonts;
-            for (size_t at = v.find("url("); at != std::string_view::npos; at = v.find("url(", at + 4)) {
-                std::string_view t = sv::trim(v.substr(at + 4, v.find(')', at) - at - 4));
-                if (!t.empty() && (t.front() == '"' || t.front() == '\'')) t = t.substr(1, t.size() - 2);
+            each_url(v, [&](std::string_view t) {
                 if (starts_with(t, "#")) sheetrefs.emplace_back(t.substr(1));
-                else if (!t.empty()) w.why = "it refers to another document";
-            }
+                else w.why = "it refers to another document";
+            });
         });
         if (!w.why.empty()) {
             out.why = w.why;

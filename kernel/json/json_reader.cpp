@@ -24,6 +24,7 @@
 #include "rux_string.h"
 #include "rux_symbol.h"
 #include "kernel/text/atom_internal.h"
+#include "kernel/text/utf8_append.h"
 #include "kernel/containers/dictionary.h"
 #include "json.h"
 #include "kernel/objects/object_internal.h"
@@ -330,44 +331,26 @@ std::once_flag g_reader_once;
 
 // ---- token text ----
 
-void put_utf8(std::string &t, uint32_t cp) {
-    if (cp < 0x80) {
-        t += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        t += static_cast<char>(0xC0 | (cp >> 6));
-        t += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        t += static_cast<char>(0xE0 | (cp >> 12));
-        t += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        t += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        t += static_cast<char>(0xF0 | (cp >> 18));
-        t += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        t += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        t += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 constexpr uint32_t kReplacement = 0xFFFD;
 
 // A high surrogate not followed by its low half stands alone: it becomes U+FFFD.
 void flush_pending(t_jsonreader *x) {
-    if (x->pending) put_utf8(*x->token, kReplacement);
+    if (x->pending) utf8_append(*x->token, kReplacement);
     x->pending = 0;
 }
 
 void put_escape(t_jsonreader *x, uint32_t cp) {
     if (x->pending) {
         if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            put_utf8(*x->token, 0x10000 + ((x->pending - 0xD800) << 10) + (cp - 0xDC00));
+            utf8_append(*x->token, 0x10000 + ((x->pending - 0xD800) << 10) + (cp - 0xDC00));
             x->pending = 0;
             return;
         }
         flush_pending(x);
     }
     if (cp >= 0xD800 && cp <= 0xDBFF) x->pending = cp;
-    else if (cp >= 0xDC00 && cp <= 0xDFFF) put_utf8(*x->token, kReplacement);
-    else put_utf8(*x->token, cp);
+    else if (cp >= 0xDC00 && cp <= 0xDFFF) utf8_append(*x->token, kReplacement);
+    else utf8_append(*x->token, cp);
 }
 
 // ---- stack ----

@@ -6,20 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
+
+#include "common/fake_input.h"
 
 namespace ruxtest {
 
 class ServerPointer {
 public:
-    ServerPointer() {
-        static void *xtst = dlopen("libXtst.so.6", RTLD_NOW);
-        if (xtst) {
-            button = reinterpret_cast<FakeButton>(dlsym(xtst, "XTestFakeButtonEvent"));
-            motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
-        }
-        display = XOpenDisplay(nullptr);
-    }
+    ServerPointer() : button(FakeInput::get().button), motion(FakeInput::get().motion) { display = XOpenDisplay(nullptr); }
     // A button still held (a test that stopped half-way) is let go: later tests get the pointer free.
     ~ServerPointer() {
         if (held) press(false);
@@ -56,10 +50,8 @@ public:
     }
 
 private:
-    using FakeButton = int (*)(Display *, unsigned int, int, unsigned long);
-    using FakeMotion = int (*)(Display *, int, int, int, unsigned long);
-    FakeButton button = nullptr;
-    FakeMotion motion = nullptr;
+    FakeInput::FakeButton button = nullptr;
+    FakeInput::FakeMotion motion = nullptr;
     Display *display = nullptr;
     bool held = false;
 };

@@ -5,7 +5,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -15,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "common/fake_input.h"
 #include "common/program_run.h"
 
 namespace {
@@ -43,13 +43,8 @@ Window find_window(Display *d, const std::string &name, bool *edited) {
 }
 
 TEST(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
-    using FakeKey = int (*)(Display *, unsigned int, int, unsigned long);
-    using FakeMotion = int (*)(Display *, int, int, int, unsigned long);
-    void *xtst = dlopen("libXtst.so.6", RTLD_NOW);
-    ASSERT_NE(xtst, nullptr);
-    const auto key = reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent"));
-    const auto motion = reinterpret_cast<FakeMotion>(dlsym(xtst, "XTestFakeMotionEvent"));
-    ASSERT_TRUE(key && motion);
+    const ruxtest::FakeInput &input = ruxtest::FakeInput::get();
+    ASSERT_TRUE(input.usable()) << "the server's test extension";
     const char *display = getenv("DISPLAY");
     ASSERT_TRUE(display && *display);
     const std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(display), XCloseDisplay);
@@ -78,10 +73,10 @@ TEST(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
         Window child = 0;
         if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) continue;
         XTranslateCoordinates(d, w, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
-        motion(d, -1, x, y, 0);
+        input.motion(d, -1, x, y, 0);
         const unsigned code = XKeysymToKeycode(d, XK_a);
-        key(d, code, True, 0);
-        key(d, code, False, 0);
+        input.key(d, code, True, 0);
+        input.key(d, code, False, 0);
         XSync(d, False);
     }
     ASSERT_TRUE(edited) << program.output();

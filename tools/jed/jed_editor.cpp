@@ -7,6 +7,7 @@
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_object.h"
+#include "kernel/text/utf8_append.h"
 #include "platform/display/plat_clipboard.h"
 #include "tools/jed/jed_internal.h"
 
@@ -46,28 +47,10 @@ std::u32string to_chars(const char *utf8, size_t n) {
 
 std::u32string to_chars(const juce::String &text) { return to_chars(text.toRawUTF8(), text.getNumBytesAsUTF8()); }
 
-void append_utf8(std::string &out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
-
 std::string utf8_of(const char32_t *p, size_t n) {
     std::string out;
     out.reserve(n);
-    for (size_t i = 0; i < n; ++i) append_utf8(out, p[i]);
+    for (size_t i = 0; i < n; ++i) utf8_append(out, p[i]);
     return out;
 }
 

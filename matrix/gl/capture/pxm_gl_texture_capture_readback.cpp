@@ -126,10 +126,14 @@ bool context_accelerated() {
            value == WGL_FULL_ACCELERATION_ARB;
 }
 
+// The type the texture's cells have, or will have: "auto" follows its matrix.
+t_symbol *cell_type(const t_pxm_gl_texture *tex) {
+    return tex->type == gensym("auto") ? (tex->cache ? tex->cache->info.type : _pxm_sym_char) : tex->type;
+}
+
 // Whether the texture's cells are floats, of half or full precision.
 bool float_cells(const t_pxm_gl_texture *tex) {
-    t_symbol *type = tex->type;
-    if (type == gensym("auto")) type = tex->cache ? tex->cache->info.type : _pxm_sym_char;
+    t_symbol *type = cell_type(tex);
     for (const char *w : {"half", "float16", "float", "float32"})
         if (type == gensym(w)) return true;
     return false;
@@ -171,8 +175,7 @@ bool pbuffer_holds(int32_t mode, t_pxm_gl_texture *tex, const t_pxm_gl_support *
     }
     // The request follows the data type the texture's cells will have, which a changed type
     // has not given it yet.
-    t_symbol *type = tex->type;
-    if (type == gensym("auto")) type = tex->cache ? tex->cache->info.type : _pxm_sym_char;
+    t_symbol *type = cell_type(tex);
     TextureFormat f{tex->glformat, tex->gldatatype, tex->glinternal};
     const int32_t datatype = tex->gldatatype;
     if (pxm_gl_texture_choose_internal_format(type, tex->colormode, tex->mode, tex->format_flags, &f) == PXM_ERR_NONE)
