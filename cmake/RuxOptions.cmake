@@ -41,6 +41,12 @@ add_compile_options(-ffp-contract=off)
 if(RUX_SANITIZE)
   add_compile_options(-fsanitize=${RUX_SANITIZE} -fno-omit-frame-pointer)
   add_link_options(-fsanitize=${RUX_SANITIZE})
+  # Every sanitized program carries the whole runtime's debug information: compressed, a full
+  # build needs a fraction of the disk, and debuggers and the sanitizers' reports still read it.
+  check_linker_flag(CXX "LINKER:--compress-debug-sections=zlib" RUX_LINKER_COMPRESSES_DEBUG)
+  if(RUX_LINKER_COMPRESSES_DEBUG)
+    add_link_options(LINKER:--compress-debug-sections=zlib)
+  endif()
   if(RUX_SANITIZE MATCHES "undefined")
     add_compile_options(-fno-sanitize-recover=undefined -fno-sanitize=vptr)
     # Methods are stored and called through one generic function type, as the method tables of
