@@ -73,4 +73,22 @@ TEST(ProgramRun, AProgramThatCannotStartHasEndedWithStatus127) {
     }
 }
 
+TEST(ProgramRun, WaitingForTheExitOutlastsTheEndOfTheOutput) {
+    struct Case {
+        const char *script;
+        int seconds;
+        bool ends;
+    } cases[] = {
+        {"exit 0", 10, true},
+        // Its output ends a second before the process does, as a sanitized program's can.
+        {"exec >&- 2>&-; sleep 1; exit 0", 10, true},
+        {"echo started; sleep 30", 1, false},
+    };
+    for (const Case &c : cases) {
+        Program p("/bin/sh", "/c", "/r", {"-c", c.script}, ProgramOptions{"", {}, true});
+        EXPECT_EQ(p.wait_exit(c.seconds), c.ends) << c.script;
+        EXPECT_EQ(p.running(), !c.ends) << c.script;
+    }
+}
+
 }  // namespace

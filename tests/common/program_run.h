@@ -126,6 +126,19 @@ public:
         done_ = true;
         return false;
     }
+    // Whether the program ends within `seconds`. Its output can end a while before the process
+    // does (a sanitized process takes time to give back its memory), so the end of the output is
+    // no end of the wait.
+    bool wait_exit(int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        bool output_open = true;
+        while (running()) {
+            if (std::chrono::steady_clock::now() >= end) return false;
+            if (output_open) output_open = read_some(100);
+            else usleep(20 * 1000);
+        }
+        return true;
+    }
     // Sends the signal and waits for the end: the exit status, or -1 when it did not exit.
     int stop(int sig) {
         if (done_) return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;

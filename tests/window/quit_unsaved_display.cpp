@@ -84,11 +84,7 @@ TEST(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
     kill(program.pid(), SIGTERM);
     EXPECT_TRUE(program.wait_for("quit: changes to \"notes.txt\" were not saved", 30)) << program.output();
     // A question left open would keep the program running: it is ended by force then.
-    bool ended = false;
-    for (int i = 0; i < 300 && !ended; ++i) {
-        program.read_some(100);
-        ended = !program.running();
-    }
+    const bool ended = program.wait_exit(30);
     if (!ended) kill(program.pid(), SIGKILL);
     EXPECT_TRUE(ended) << "still running: " << program.output();
     EXPECT_EQ(program.finish(), ended ? 0 : -1) << program.output();
