@@ -29,6 +29,7 @@ void stroke_solid(t_jgraphics *g) {
     t_jgraphics_state *st = g->state.get();
     const float thickness =
         static_cast<float>(st->line_width * scale_factor(st->user.followedBy(st->device)));
+    if (!std::isfinite(thickness)) return;  // no width that is a number: no area
     use_fill_rule(g);
     apply_source(g, 1.0);
     juce::Graphics &gfx = jgraphics_target(g);
@@ -62,7 +63,6 @@ namespace rux::graphics {
 
 void apply_source(t_jgraphics *g, double opacity) {
     t_jgraphics_state *st = g->state.get();
-    if (st->source)
     if (st->source) {
         juce::Graphics &gfx = jgraphics_target(g);
         gfx.setFillType(st->source->make_brush(st->pattern.followedBy(st->device), opacity, gfx.getClipBounds().toFloat()));
@@ -87,12 +87,14 @@ RUX_API void jgraphics_fill(t_jgraphics *g) {
 
 RUX_API void jgraphics_stroke_preserve(t_jgraphics *g) {
     t_jgraphics_state *st = g->state.get();
+    if (!rux::graphics::path_is_finite(g->path, st->device)) return;
     if (st->dash_count <= 0 || !st->dashes) {
         stroke_solid(g);
         return;
     }
     const float factor = scale_factor(st->user);
     const float thickness = static_cast<float>(st->line_width * factor);
+    if (!std::isfinite(thickness)) return;
     const int count = st->dash_count;
     auto *lengths = reinterpret_cast<float *>(sysmem_newptr(sizeof(float) * static_cast<size_t>(count)));
     if (!lengths) return;

@@ -141,6 +141,10 @@ constexpr float kDeviceCoordinateLimit = 4.0e6f;
 // is filled as a polygon made fit for it (see jgraphics_raster_path.cpp).
 void fill_path(juce::Graphics &gfx, const juce::Path &path, const juce::AffineTransform &t);
 
+// Whether every point of the path, control points too, is a finite number through the transform.
+// A stroke of a path that is not has no area either, and is not worth outlining.
+bool path_is_finite(const juce::Path &path, const juce::AffineTransform &t);
+
 // The length of (0.70710677, 0.70710677) through the transform, less the mapped origin.
 float scale_factor(const juce::AffineTransform &t);
 

@@ -124,7 +124,11 @@ enum class RasterPath { kAsItIs, kMade, kNothing };
 
 RasterPath raster_path(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &visible,
                        juce::Path &made) {
-    bool far = false, level = false, unbounded = false;
+    // The bounds also take in points that start no edge (a lone move far away), which the
+    // rasteriser's own bounds of the path would overflow on.
+    const juce::Rectangle<float> bounds = path.getBoundsTransformed(t);
+    bool far = beyond(bounds.getX(), bounds.getY()) || beyond(bounds.getRight(), bounds.getBottom());
+    bool level = false, unbounded = false;
     scan(path, t, far, level, unbounded);
     if (unbounded) return RasterPath::kNothing;
     if (!far && !level) return RasterPath::kAsItIs;
@@ -137,6 +141,23 @@ RasterPath raster_path(const juce::Path &path, const juce::AffineTransform &t, c
 }
 
 }  // namespace
+
+bool path_is_finite(const juce::Path &path, const juce::AffineTransform &t) {
+    auto finite_point = [&t](float x, float y) {
+        t.transformPoint(x, y);
+        return std::isfinite(x) && std::isfinite(y);
+    };
+    juce::Path::Iterator it(path);
+    while (it.next()) {
+        using E = juce::Path::Iterator::PathElementType;
+        if (it.elementType == E::closePath) continue;
+        if (!finite_point(it.x1, it.y1)) return false;
+        if ((it.elementType == E::quadraticTo || it.elementType == E::cubicTo) && !finite_point(it.x2, it.y2))
+            return false;
+        if (it.elementType == E::cubicTo && !finite_point(it.x3, it.y3)) return false;
+    }
+    return true;
+}
 
 void fill_path(juce::Graphics &gfx, const juce::Path &path, const juce::AffineTransform &t) {
     if (path.isEmpty() || !finite(path.getBoundsTransformed(t))) return;

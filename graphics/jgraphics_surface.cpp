@@ -2,6 +2,7 @@
 // context.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
@@ -237,10 +238,43 @@ RUX_API void jgraphics_image_surface_draw(t_jgraphics *g, t_jsurface *s, t_rect 
     t.transformPoint(x1, y1);
     t.transformPoint(x2, y2);
     juce::Graphics &gfx = jgraphics_target(g);
-    gfx.setColour(st->source_colour);  // its alpha is the image's opacity
-    gfx.drawImage(s->image, jgraphics_round(x1), jgraphics_round(y1), jgraphics_round(double{x2} - x1),
-                  jgraphics_round(double{y2} - y1), jgraphics_round(srcRect.x), jgraphics_round(srcRect.y),
-                  jgraphics_round(srcRect.width), jgraphics_round(srcRect.height), false);
+    const Area dest{jgraphics_round(x1), jgraphics_round(y1), jgraphics_round(double{x2} - x1),
+                    jgraphics_round(double{y2} - y1)};
+    const Area src{jgraphics_round(srcRect.x), jgraphics_round(srcRect.y), jgraphics_round(srcRect.width),
+                   jgraphics_round(srcRect.height)};
+    // An empty or reversed rectangle draws nothing, nor does a picture wholly off the clip.
+    const juce::Rectangle<int> clip = gfx.getClipBounds();
+    if (dest.w <= 0 || dest.h <= 0 || src.w <= 0 || src.h <= 0 || dest.x >= clip.getRight() ||
+        dest.y >= clip.getBottom() || dest.x + dest.w <= clip.getX() || dest.y + dest.h <= clip.getY())
+        return;
+    auto beyond = [](int64_t v) { return std::llabs(v) >= static_cast<int64_t>(rux::graphics::kDeviceCoordinateLimit); };
+    if (!beyond(dest.x) && !beyond(dest.y) && !beyond(dest.x + dest.w) && !beyond(dest.y + dest.h) &&
+        !beyond(src.x) && !beyond(src.y) && !beyond(src.x + src.w) && !beyond(src.y + src.h)) {
+        gfx.setColour(st->source_colour);  // its alpha is the image's opacity
+        gfx.drawImage(s->image, static_cast<int>(dest.x), static_cast<int>(dest.y), static_cast<int>(dest.w),
+                      static_cast<int>(dest.h), static_cast<int>(src.x), static_cast<int>(src.y),
+                      static_cast<int>(src.w), static_cast<int>(src.h), false);
+        return;
+    }
+    // A picture placed or magnified beyond the rasteriser's coordinates: the part of it over the
+    // clip is filled with the picture as the brush, placed as the toolkit places a drawn picture
+    // (what of the source rectangle lies on the image, from the destination's corner).
+    const juce::Rectangle<int> on_image = held(src).getIntersection(s->image.getBounds());
+    if (on_image.isEmpty()) return;
+    const double kx = static_cast<double>(dest.w) / static_cast<double>(src.w);
+    const double ky = static_cast<double>(dest.h) / static_cast<double>(src.h);
+    const double left = std::max<double>(static_cast<double>(dest.x), clip.getX());
+    const double top = std::max<double>(static_cast<double>(dest.y), clip.getY());
+    const double right = std::min<double>(static_cast<double>(dest.x) + on_image.getWidth() * kx, clip.getRight());
+    const double bottom = std::min<double>(static_cast<double>(dest.y) + on_image.getHeight() * ky, clip.getBottom());
+    if (!(left < right && top < bottom)) return;
+    const juce::AffineTransform place = juce::AffineTransform::scale(static_cast<float>(kx), static_cast<float>(ky))
+                                            .translated(static_cast<float>(dest.x), static_cast<float>(dest.y));
+    gfx.saveState();
+    gfx.setFillType(juce::FillType(s->image.getClippedImage(on_image), place));
+    gfx.setOpacity(st->source_colour.getFloatAlpha());
+    gfx.fillRect(juce::Rectangle<double>::leftTopRightBottom(left, top, right, bottom).toFloat());
+    gfx.restoreState();
 }
 
 void jgraphics_image_surface_draw_at_origin(t_jgraphics *g, t_jsurface *s) {

@@ -1,6 +1,6 @@
 // Paths that the toolkit's rasteriser cannot take as they are: points at infinity or not a
-// number, points billions of pixels away, edges too nearly level for its stepping. Nothing may
-// overflow, and what lies on the picture fills as the shape says.
+// number, points and pictures billions of pixels away, edges too nearly level for its stepping.
+// Nothing may overflow, and what lies on the picture fills as the shape says.
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -41,6 +41,15 @@ int largest_difference(const Canvas &a, const Canvas &b) {
     return most;
 }
 
+// Draws a 2 by 2 picture of one colour into the rectangle.
+void draw_picture(t_jgraphics *g, t_rect dest) {
+    t_jsurface *picture = jgraphics_image_surface_create(JGRAPHICS_FORMAT_ARGB32, 2, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) jgraphics_image_surface_set_pixel(picture, x, y, {0.2, 0.4, 0.8, 1});
+    jgraphics_image_surface_draw(g, picture, {0, 0, 2, 2}, dest);
+    jgraphics_surface_destroy(picture);
+}
+
 // Each shape reaching beyond the rasteriser draws what the same shape ending just outside the
 // picture draws; a shape with a point at infinity or not a number draws nothing (near 0).
 TEST(RasterLimits, PathsBeyondTheRasteriserDrawWhatIsOnThePicture) {
@@ -49,6 +58,8 @@ TEST(RasterLimits, PathsBeyondTheRasteriserDrawWhatIsOnThePicture) {
         const char *name;
         Draw draw;
         double far, near;  // the far-off number, and the one just outside the picture in its place
+        // A picture that far is sampled as a brush, which may round a channel otherwise.
+        int tolerance = 0;
     } cases[] = {
         {"a corner at infinity", [](t_jgraphics *g, double far) { jgraphics_rectangle(g, 0, 0, far, 10); jgraphics_fill(g); },
          kInf, 0},
@@ -75,6 +86,15 @@ TEST(RasterLimits, PathsBeyondTheRasteriserDrawWhatIsOnThePicture) {
              jgraphics_stroke(g);
          },
          kInf, 0},
+        {"a dashed stroke through a curve whose control point is no number",
+         [](t_jgraphics *g, double far) {
+             double dashes[] = {3, 2};
+             jgraphics_set_dash(g, dashes, 2, 0);
+             jgraphics_move_to(g, 5, 5);
+             jgraphics_curve_to(g, far, 10, 30, 5e12, 30, 25);
+             jgraphics_stroke(g);
+         },
+         kNaN, 0},
         {"a rectangle 2e30 wide over the picture",
          [](t_jgraphics *g, double far) { jgraphics_rectangle(g, -far, -far, 2 * far, 2 * far); jgraphics_fill(g); },
          1e30, 100},
@@ -101,6 +121,21 @@ TEST(RasterLimits, PathsBeyondTheRasteriserDrawWhatIsOnThePicture) {
          [](t_jgraphics *g, double far) { jgraphics_rectangle_draw_fast(g, 5, 5, 20, far, 3); }, 1e9, 100},
         {"a fast frame with a border a billion thick",
          [](t_jgraphics *g, double far) { jgraphics_rectangle_draw_fast(g, 5, 5, 20, 20, far); }, 1e9, 100},
+        {"a rectangle after a lone point far below",
+         [](t_jgraphics *g, double far) {
+             jgraphics_move_to(g, 4, far);
+             jgraphics_rectangle(g, 5, 5, 20, 20);
+             jgraphics_fill(g);
+         },
+         4.4e11, 100},
+        {"a one-colour picture magnified to two billion pixels over the picture",
+         [](t_jgraphics *g, double far) { draw_picture(g, {-far, -far, 2 * far, 2 * far}); }, 1e9, 100, 2},
+        {"a one-colour picture from inside the picture to a billion pixels right",
+         [](t_jgraphics *g, double far) { draw_picture(g, {5, 5, far, 10}); }, 1e9, 100, 2},
+        {"a one-colour picture from inside the picture to beyond the ints",
+         [](t_jgraphics *g, double far) { draw_picture(g, {5, 5, 10, far}); }, 3e9, 100, 2},
+        {"a one-colour picture a billion pixels off the picture",
+         [](t_jgraphics *g, double far) { draw_picture(g, {far, 5, 10, 10}); }, 1e9, 0},
         {"the half below a diagonal from far above to far below",
          [](t_jgraphics *g, double far) {
              jgraphics_move_to(g, -far, -far);
@@ -114,7 +149,7 @@ TEST(RasterLimits, PathsBeyondTheRasteriserDrawWhatIsOnThePicture) {
         Canvas far(kWidth, kHeight), near(kWidth, kHeight);
         k.draw(far.g, k.far);
         if (k.near != 0) k.draw(near.g, k.near);
-        EXPECT_EQ(largest_difference(far, near), 0) << k.name;
+        EXPECT_LE(largest_difference(far, near), k.tolerance) << k.name;
         if (k.near != 0) {
             EXPECT_GT(coverage(far).painted, 0) << k.name;
         }
