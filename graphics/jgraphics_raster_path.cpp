@@ -122,11 +122,10 @@ bool finite(const juce::Rectangle<float> &r) {
 // point, are finite).
 enum class RasterPath { kAsItIs, kMade, kNothing };
 
-RasterPath raster_path(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &visible,
-                       juce::Path &made) {
-    // The bounds also take in points that start no edge (a lone move far away), which the
-    // rasteriser's own bounds of the path would overflow on.
-    const juce::Rectangle<float> bounds = path.getBoundsTransformed(t);
+RasterPath raster_path(const juce::Path &path, const juce::AffineTransform &t, const juce::Rectangle<float> &bounds,
+                       const juce::Rectangle<float> &visible, juce::Path &made) {
+    // The bounds (the path's through the transform) also take in points that start no edge (a
+    // lone move far away), which the rasteriser's own bounds of the path would overflow on.
     bool far = beyond(bounds.getX(), bounds.getY()) || beyond(bounds.getRight(), bounds.getBottom());
     bool level = false, unbounded = false;
     scan(path, t, far, level, unbounded);
@@ -160,9 +159,11 @@ bool path_is_finite(const juce::Path &path, const juce::AffineTransform &t) {
 }
 
 void fill_path(juce::Graphics &gfx, const juce::Path &path, const juce::AffineTransform &t) {
-    if (path.isEmpty() || !finite(path.getBoundsTransformed(t))) return;
+    if (path.isEmpty()) return;
+    const juce::Rectangle<float> bounds = path.getBoundsTransformed(t);
+    if (!finite(bounds)) return;
     juce::Path made;
-    const RasterPath use = raster_path(path, t, gfx.getClipBounds().toFloat(), made);
+    const RasterPath use = raster_path(path, t, bounds, gfx.getClipBounds().toFloat(), made);
     if (use == RasterPath::kNothing) return;
     const juce::Path &fill = use == RasterPath::kMade ? made : path;
     const juce::AffineTransform ft = use == RasterPath::kMade ? juce::AffineTransform() : t;
