@@ -21,6 +21,7 @@
 #include "patcher/objectbox/bogus.h"
 #include "patcher/interface/classattr.h"
 #include "jbox_internal.h"
+#include "patcher/boxes/attr_name_order.h"
 #include "patcher/document/jpatcher.h"
 #include "jbox_sizing.h"
 #include "patcher/objectbox/textfield.h"
@@ -163,13 +164,6 @@ bool written_by_header(t_symbol *name) {
     return false;
 }
 
-// The attributes are written in the order of their names: the tables that hold them keep no
-// order of their own that would be the same from one run to the next.
-void sort_names(t_symbol **names, long count) {
-    if (names && count > 1)
-        std::sort(names, names + count, [](t_symbol *a, t_symbol *b) { return std::strcmp(a->name, b->name) < 0; });
-}
-
 // The saving rule of every attribute of a class, read once from the attributes' own attributes
 // and kept while no attribute anywhere changes. It serves boxes without attributes of their own
 // (a box with any goes the long way, attribute by attribute).
@@ -209,7 +203,7 @@ void make_plan(Plan &plan, t_object *o) {
     long count = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(o, &count, &names) != RUX_ERR_NONE) return;
-    sort_names(names, count);
+    sort_attr_names(names, count);
     for (long i = 0; i < count; ++i) {
         t_symbol *name = names[i];
         if (written_by_header(name)) continue;
@@ -317,7 +311,7 @@ void *jbox_appendtodictionary(t_jbox *b, t_dictionary *d) {
             }
         }
     } else if (object_attr_getnames(o, &count, &names) == RUX_ERR_NONE) {
-        sort_names(names, count);
+        sort_attr_names(names, count);
         for (long i = 0; i < count; ++i) {
             t_symbol *name = names[i];
             if (written_by_header(name) || dictionary_hasentry(d, name)) continue;

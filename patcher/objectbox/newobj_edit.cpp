@@ -18,6 +18,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "patcher/boxes/attr_name_order.h"
 #include "kernel/objects/object_internal.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/document/jpatcher.h"
@@ -64,6 +65,7 @@ t_dictionary *saved_attribute_settings(t_object *attr) {
     long count = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(attr, &count, &names) != RUX_ERR_NONE) return nullptr;
+    sort_attr_names(names, count);
     t_dictionary *own = nullptr;
     for (long i = 0; i < count; ++i) {
         t_object *meta = object_attr_get(attr, names[i]);
@@ -174,6 +176,7 @@ void jnewobj_jsave(t_jnewobj *x, t_dictionary *d) {
     long count = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(o, &count, &names) != RUX_ERR_NONE) return;
+    sort_attr_names(names, count);
     t_dictionary *saved = nullptr, *frozen = nullptr, *attrattrs = nullptr;
     for (long i = 0; i < count; ++i) {
         t_object *attr = object_attr_get(o, names[i]);
