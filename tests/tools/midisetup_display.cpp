@@ -4,10 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <chrono>
-#include <functional>
-
 #include "rux.h"
+#include "common/display_wait.h"
 #include "app/startup/main_idletick.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
@@ -16,18 +14,6 @@
 #include "view/canvas/boxes/box_component.h"
 
 namespace {
-
-// Runs the toolkit's loop and the runtime's ticks (the window shows from a deferred call) until
-// the condition holds, for at most 30 s.
-bool wait_for(const std::function<bool()> &done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        main_idletick();
-    }
-    return true;
-}
 
 void close_window() {
     t_object *setup = rux::midisetup_get(false);
@@ -56,7 +42,9 @@ TEST(MidiSetupDisplay, WithoutPortsTheEmptyListSaysSo) {
     ASSERT_NE(viewer, nullptr);
     ASSERT_EQ(rux::deviceviewer_rowcount(viewer), 0);
     DataViewComponent *list = nullptr;
-    ASSERT_TRUE(wait_for([&] {
+    // The window shows from a deferred call: the runtime ticks while the toolkit runs.
+    ASSERT_TRUE(ruxtest::display_until([&] {
+        main_idletick();
         list = rux::jdataview_firstview(rux::dataview_of(viewer->dataview));
         return list && list->getTable() && list->getTable()->isShowing() &&
                list->getTable()->getHeight() > list->getTable()->getHeader().getHeight();
