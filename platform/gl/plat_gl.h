@@ -192,8 +192,8 @@ BOOL wglShareLists(HGLRC a, HGLRC b);
 // context's GL version or to one of its extensions; a wgl name when it is an entry of the
 // layer's own extensions: "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pbuffer
 // WGL_EXT_swap_control", with "WGL_ARB_pixel_format_float WGL_ATI_pixel_format_float" where the
-// display has float pixel formats for pbuffers, and "WGL_ARB_render_texture" where it has
-// pbuffer formats that bind to textures.
+// display has float pixel formats for pbuffers, and "WGL_ARB_render_texture
+// WGL_NV_render_texture_rectangle" where it has pbuffer formats that bind to textures.
 PROC wglGetProcAddress(const char *name);
 
 const char *wglGetExtensionsStringARB(HDC dc);
@@ -208,8 +208,9 @@ int wglGetSwapIntervalEXT();
 // float (float pixel formats are of the type WGL_TYPE_RGBA_FLOAT_ARB; a context made on one
 // neither clamps the colours it draws nor those it reads). The attribute list may ask for the
 // largest pbuffer that fits (WGL_PBUFFER_LARGEST_ARB) and, on a format that binds to textures
-// (WGL_BIND_TO_TEXTURE_RGB_ARB / _RGBA_ARB), for a texture format (WGL_TEXTURE_RGB_ARB or
-// WGL_TEXTURE_RGBA_ARB) together with the target WGL_TEXTURE_2D_ARB; no mipmaps. The pbuffer's
+// (WGL_BIND_TO_TEXTURE_RGB_ARB / _RGBA_ARB, which bind as rectangles too), for a texture format
+// (WGL_TEXTURE_RGB_ARB or WGL_TEXTURE_RGBA_ARB) together with the target WGL_TEXTURE_2D_ARB or
+// WGL_TEXTURE_RECTANGLE_NV (any size, addressed in texels); no mipmaps. The pbuffer's
 // device takes contexts like any other (wglCreateContext, wglMakeCurrent); swapping it does
 // nothing.
 HPBUFFERARB wglCreatePbufferARB(HDC dc, int format, int width, int height, const int *attribs);
@@ -220,10 +221,12 @@ BOOL wglDestroyPbufferARB(HPBUFFERARB pbuffer);
 // WGL_PBUFFER_WIDTH_ARB and WGL_PBUFFER_HEIGHT_ARB (the size made), WGL_PBUFFER_LOST_ARB (0),
 // the texture format and target it was made with, WGL_MIPMAP_TEXTURE_ARB (0).
 BOOL wglQueryPbufferARB(HPBUFFERARB pbuffer, int attribute, int *value);
-// Binds the pbuffer's buffer (WGL_FRONT_LEFT_ARB) as the image of the 2-D texture bound in the
-// current context: what was drawn in the pbuffer up to now becomes that texture's level 0, as
-// deep as the pbuffer's pixels. Refused for a pbuffer made without a texture format
-// (ERROR_INVALID_DATA) and while it is bound (ERROR_INVALID_OPERATION) until it is released.
+// Binds the pbuffer's buffer (WGL_FRONT_LEFT_ARB) as the image of the texture bound in the
+// current context at the pbuffer's target (GL_TEXTURE_2D, or GL_TEXTURE_RECTANGLE for
+// WGL_TEXTURE_RECTANGLE_NV): what was drawn in the pbuffer up to now becomes that texture's
+// level 0, of the pbuffer's size and as deep as its pixels. Refused for a pbuffer made without a
+// texture format (ERROR_INVALID_DATA) and while it is bound (ERROR_INVALID_OPERATION) until it is
+// released.
 BOOL wglBindTexImageARB(HPBUFFERARB pbuffer, int buffer);
 BOOL wglReleaseTexImageARB(HPBUFFERARB pbuffer, int buffer);
 

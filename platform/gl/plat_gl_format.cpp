@@ -41,10 +41,12 @@ bool attribute(const gl::Format &f, int name, int *value) {
     case WGL_AUX_BUFFERS_ARB: *value = 0; return true;
     case WGL_SAMPLE_BUFFERS_ARB: *value = f.sample_buffers; return true;
     case WGL_SAMPLES_ARB: *value = f.samples; return true;
-    // Pbuffers bind to 2-D textures only; float pixels are of the float pixel type, never
-    // float components of the RGBA type.
-    case WGL_BIND_TO_TEXTURE_RGB_ARB: *value = f.bind_rgb; return true;
-    case WGL_BIND_TO_TEXTURE_RGBA_ARB: *value = f.bind_rgba; return true;
+    // A pbuffer binds as a rectangle texture wherever it binds as a 2-D one; float pixels are
+    // of the float pixel type, never float components of the RGBA type.
+    case WGL_BIND_TO_TEXTURE_RGB_ARB:
+    case WGL_BIND_TO_TEXTURE_RECTANGLE_RGB_NV: *value = f.bind_rgb; return true;
+    case WGL_BIND_TO_TEXTURE_RGBA_ARB:
+    case WGL_BIND_TO_TEXTURE_RECTANGLE_RGBA_NV: *value = f.bind_rgba; return true;
     case WGL_FLOAT_COMPONENTS_NV:
     case WGL_BIND_TO_TEXTURE_RECTANGLE_FLOAT_R_NV:
     case WGL_BIND_TO_TEXTURE_RECTANGLE_FLOAT_RG_NV:

@@ -40,9 +40,10 @@ bool read_attributes(const int *attribs, Asked *asked) {
             if (a[1] != WGL_NO_TEXTURE_ARB && a[1] != WGL_TEXTURE_RGB_ARB && a[1] != WGL_TEXTURE_RGBA_ARB) return false;
             asked->texture_format = a[1];
             break;
-        // Pbuffers bind to 2-D textures only, without mipmaps.
+        // Pbuffers bind to 2-D and rectangle textures, without mipmaps.
         case WGL_TEXTURE_TARGET_ARB:
-            if (a[1] != WGL_NO_TEXTURE_ARB && a[1] != WGL_TEXTURE_2D_ARB) return false;
+            if (a[1] != WGL_NO_TEXTURE_ARB && a[1] != WGL_TEXTURE_2D_ARB && a[1] != WGL_TEXTURE_RECTANGLE_NV)
+                return false;
             asked->texture_target = a[1];
             break;
         case WGL_MIPMAP_TEXTURE_ARB:

@@ -110,7 +110,7 @@ const std::string &wgl_extensions() {
         std::string t = "WGL_ARB_extensions_string WGL_ARB_pixel_format";
         if (o.float_pixels) t += " WGL_ARB_pixel_format_float WGL_ATI_pixel_format_float";
         t += " WGL_ARB_pbuffer";
-        if (o.render_texture) t += " WGL_ARB_render_texture";
+        if (o.render_texture) t += " WGL_ARB_render_texture WGL_NV_render_texture_rectangle";
         return t + " WGL_EXT_swap_control";
     }();
     return text;

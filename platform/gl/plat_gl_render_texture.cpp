@@ -1,7 +1,8 @@
-// Binding a pbuffer as a texture (WGL_ARB_render_texture). The software driver's own binding of
-// an EGL pbuffer to a texture gives an empty image, so binding copies: the pbuffer's pixels are
-// read through the context last current on it and become the image of the 2-D texture bound in
-// the current context, in a format as deep as the pbuffer's (float pixels stay float).
+// Binding a pbuffer as a texture (WGL_ARB_render_texture, WGL_NV_render_texture_rectangle). The
+// software driver's own binding of an EGL pbuffer to a texture gives an empty image, so binding
+// copies: the pbuffer's pixels are read through the context last current on it and become the
+// image of the texture bound in the current context at the pbuffer's target (2-D or rectangle),
+// in a format as deep as the pbuffer's (float pixels stay float).
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -58,10 +59,16 @@ void read_drawn(int w, int h, GLenum type, void *out) {
     }
 }
 
-// Defines the image of the current context's bound 2-D texture, whatever its unpack state.
-void define_image(const Layout &l, int w, int h, const void *pixels) {
+// The GL target a pbuffer made for that texture target binds to.
+GLenum gl_target(int texture_target) {
+    return texture_target == WGL_TEXTURE_RECTANGLE_NV ? GL_TEXTURE_RECTANGLE : GL_TEXTURE_2D;
+}
+
+// Defines the image of the current context's texture bound to the target, whatever its unpack
+// state.
+void define_image(GLenum target, const Layout &l, int w, int h, const void *pixels) {
     const gl::TightPixels tight(false);
-    glTexImage2D(GL_TEXTURE_2D, 0, l.internal, w, h, 0, GL_RGBA, l.type, pixels);
+    glTexImage2D(target, 0, l.internal, w, h, 0, GL_RGBA, l.type, pixels);
 }
 
 }  // namespace
@@ -89,7 +96,7 @@ BOOL wglBindTexImageARB(HPBUFFERARB pb, int buffer) {
             return TRUE;
         });
     }
-    define_image(l, w, h, drawn ? pb->pixels.data() : nullptr);
+    define_image(gl_target(pb->texture_target), l, w, h, drawn ? pb->pixels.data() : nullptr);
     pb->bound = true;
     return TRUE;
 }

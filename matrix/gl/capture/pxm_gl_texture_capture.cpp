@@ -145,8 +145,8 @@ long pxm_gl_texture_setup_capture(t_pxm_gl_texture *x, long mode) {
         error("pxm.gl.texture: error attaching texture to readback mechanism for capture!");
         return err;
     }
-    // A pbuffer bound as the texture may have made it a square power of two: the drawing takes
-    // the size of what it draws into.
+    // A pbuffer bound as the texture, where the driver binds pbuffers only as 2-D textures, made
+    // it a square power of two: the drawing takes the size of what it draws into.
     r->width = x->width;
     r->height = x->height;
     x->needs_create = x->dirty = 0;

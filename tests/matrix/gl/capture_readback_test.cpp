@@ -55,31 +55,26 @@ std::vector<unsigned char> cells_of(pxm_matrix *m) {
 class CaptureReadback : public gltest::Capture {};
 
 TEST_F(CaptureReadback, EveryModeGivesThePlainProgramsPicture) {
-    // Binding the pbuffer itself takes a 2-D texture of a square power of two.
-    const std::vector<unsigned char> plain = plain_triangle(64, 48), square = plain_triangle(64, 64);
+    const std::vector<unsigned char> plain = plain_triangle(64, 48);
     dest_->context->make_current();
     ASSERT_EQ(plain.size(), 64u * 48u * 4u);
     ob_->on_draw = [](gltest::TestOb *) { draw_triangle(); };
     struct Case {
         const char *word;
-        int32_t mode, height;
+        int32_t mode;
     };
-    for (const Case &c : {Case{"fbo", 1, 48}, Case{"rtt", 2, 64}, Case{"ctt", 3, 48}}) {
+    for (const Case &c : {Case{"fbo", 1}, Case{"rtt", 2}, Case{"ctt", 3}}) {
         SCOPED_TRACE(c.word);
         pxm::settings().glreadback.store(gensym(c.word));
         pxm::gl::pxm_gl_texture_release_readback(tex_);
-        // Binding the pbuffer itself made the texture square.
-        pxm_attr_setlong(tex_, gensym("rectangle"), 1);
-        t_atom_long dim[2] = {64, 48};
-        pxm_attr_setlong_array(tex_, gensym("dim"), 2, dim);
         draw();
         ASSERT_NE(readback(), nullptr);
         EXPECT_EQ(readback()->mode, c.mode);
         EXPECT_EQ(readback()->pbuffer != nullptr, c.mode != 1);
         Matrix out = read_back();
         ASSERT_EQ(out->info.dim[0], 64);
-        ASSERT_EQ(out->info.dim[1], c.height);
-        EXPECT_EQ(cells_of(out.get()), c.height == 48 ? plain : square);
+        ASSERT_EQ(out->info.dim[1], 48);
+        EXPECT_EQ(cells_of(out.get()), plain);
     }
 }
 

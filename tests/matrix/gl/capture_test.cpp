@@ -43,17 +43,12 @@ TEST_F(Capture, EachModeCapturesThroughItsTarget) {
         const char *word;
         int32_t asked;  // 0: none given
         int32_t mode;   // the readback's
-        int32_t height;  // binding the pbuffer itself takes a square power of two
     };
-    for (const Case &c : {Case{"fbo", 0, 1, 48}, Case{"rtt", 0, 2, 64}, Case{"ctt", 0, 3, 48}, Case{"ctt", 1, 1, 48},
-                          Case{"fbo", 2, 2, 64}, Case{"fbo", 3, 3, 48}}) {
+    for (const Case &c : {Case{"fbo", 0, 1}, Case{"rtt", 0, 2}, Case{"ctt", 0, 3}, Case{"ctt", 1, 1},
+                          Case{"fbo", 2, 2}, Case{"fbo", 3, 3}}) {
         SCOPED_TRACE(std::string(c.word) + " " + std::to_string(c.asked));
         pxm::settings().glreadback.store(gensym(c.word));
         pxm::gl::pxm_gl_texture_release_readback(tex_);
-        // Binding the pbuffer itself made the texture square.
-        pxm_attr_setlong(tex_, gensym("rectangle"), 1);
-        t_atom_long dim[2] = {64, 48};
-        pxm_attr_setlong_array(tex_, gensym("dim"), 2, dim);
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
         const GLint mv = integer(GL_MODELVIEW_STACK_DEPTH), pj = integer(GL_PROJECTION_STACK_DEPTH);
@@ -79,7 +74,7 @@ TEST_F(Capture, EachModeCapturesThroughItsTarget) {
         EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), mv);
         EXPECT_EQ(integer(GL_PROJECTION_STACK_DEPTH), pj);
         if (c.mode == 2) EXPECT_EQ(readback()->pbuffer->mode, pxm::gl::kPbufferRenderToTexture);
-        expect_halves(64, c.height);
+        expect_halves(64, 48);
     }
 }
 
@@ -95,19 +90,23 @@ TEST_F(Capture, AModeNoReadbackHasBindsNothing) {
 }
 
 TEST_F(Capture, SizesFollowDimAndPowersOfTwoWithoutRectangles) {
-    for (const char *word : {"fbo", "ctt"}) {
+    for (const char *word : {"fbo", "rtt", "ctt"}) {
         SCOPED_TRACE(word);
         pxm::settings().glreadback.store(gensym(word));
         pxm::gl::pxm_gl_texture_release_readback(tex_);
-        // Binding the pbuffer itself made the texture square.
+        // The round before left rectangles off.
         pxm_attr_setlong(tex_, gensym("rectangle"), 1);
-        t_atom_long dim[2] = {64, 48};
-        pxm_attr_setlong_array(tex_, gensym("dim"), 2, dim);
         t_atom_long first[2] = {64, 48};
         pxm_attr_setlong_array(tex_, gensym("dim"), 2, first);
         draw();
         expect_halves(64, 48);
         EXPECT_GT(tex_->glid, 0) << "the capture lies in a GL texture";
+        EXPECT_EQ(tex_->gltarget, GL_TEXTURE_RECTANGLE_ARB);
+        if (readback()->pbuffer) {
+            EXPECT_EQ(readback()->pbuffer->width, 64);
+            EXPECT_EQ(readback()->pbuffer->height, 48);
+            EXPECT_EQ(readback()->pbuffer->target, GL_TEXTURE_RECTANGLE_ARB);
+        }
         t_atom_long smaller[2] = {32, 16};
         pxm_attr_setlong_array(tex_, gensym("dim"), 2, smaller);
         draw();
@@ -195,7 +194,7 @@ TEST_F(Capture, AContextWithoutFramebuffersCapturesThroughAPbuffer) {
     draw_halves(ob_);
     pxm::gl::pxm_gl_texture_end_capture(tex_, 0, nullptr);
     s->framebufferobject = 1;
-    expect_halves(64, 64);
+    expect_halves(64, 48);
 
     // Neither: refused with the reasons, nothing bound.
     pxm::gl::pxm_gl_texture_release_readback(tex_);

@@ -117,6 +117,8 @@ TEST(GlLayerPbuffer, WhatCannotBeMadeIsRefused) {
     const int rgba_texture[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, 0, 0};
     const int line_texture[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB,
                                 WGL_TEXTURE_1D_ARB, 0, 0};
+    const int ati_rectangle[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB,
+                                 WGL_TEXTURE_RECTANGLE_ATI, 0, 0};
     const int mipmapped[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB,
                              WGL_TEXTURE_2D_ARB, WGL_MIPMAP_TEXTURE_ARB, 1, 0, 0};
     const int no_texture[] = {WGL_TEXTURE_FORMAT_ARB, WGL_NO_TEXTURE_ARB, WGL_PBUFFER_LARGEST_ARB, 0, 0, 0};
@@ -133,6 +135,7 @@ TEST(GlLayerPbuffer, WhatCannotBeMadeIsRefused) {
         {c.dc, format, 8, -1, nullptr, plat::kErrorInvalidData},
         {c.dc, format, 8, 8, rgba_texture, plat::kErrorInvalidData},
         {c.dc, format, 8, 8, line_texture, plat::kErrorInvalidData},
+        {c.dc, format, 8, 8, ati_rectangle, plat::kErrorInvalidData},  // rectangles by their NV name only
         {c.dc, format, 8, 8, mipmapped, plat::kErrorInvalidData},
         {c.dc, format, 8, 8, unknown, plat::kErrorInvalidData},
     };

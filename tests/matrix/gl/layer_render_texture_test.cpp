@@ -1,12 +1,13 @@
 // Pbuffers of the wgl-shaped layer bound as textures: what was drawn in the pbuffer becomes the
-// image of the texture bound in the current context, float pixels unclamped; binding and
-// releasing refuse what they cannot do.
+// image of the texture bound in the current context, 2-D or rectangle at the pbuffer's size,
+// float pixels unclamped; binding and releasing refuse what they cannot do.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "gl_test_util.h"
@@ -27,11 +28,13 @@ int bindable_format(HDC dc, int pixel_type, int bits) {
 }
 
 const int kRgba2d[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB, WGL_TEXTURE_2D_ARB, 0, 0};
+const int kRgbaRectangle[] = {WGL_TEXTURE_FORMAT_ARB, WGL_TEXTURE_RGBA_ARB, WGL_TEXTURE_TARGET_ARB,
+                              WGL_TEXTURE_RECTANGLE_NV, 0, 0};
 
 // A pbuffer of the format with a context of its own.
 struct Pbuffer {
-    Pbuffer(HDC maker, int format, const int *attribs) {
-        pb = plat::wglCreatePbufferARB(maker, format, 4, 2, attribs);
+    Pbuffer(HDC maker, int format, const int *attribs, int width = 4, int height = 2) {
+        pb = plat::wglCreatePbufferARB(maker, format, width, height, attribs);
         if (pb) dc = plat::wglGetPbufferDCARB(pb);
         if (dc) rc = plat::wglCreateContext(dc);
     }
@@ -117,6 +120,64 @@ TEST(GlLayerRenderTexture, WhatWasDrawnBecomesTheBoundTexturesImage) {
         glBindTexture(GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &texture);
     }
+}
+
+// A pbuffer made for a rectangle texture binds as one of its own size, whatever that is: each
+// pixel where it was drawn, nothing stretched.
+TEST(GlLayerRenderTexture, APbufferForARectangleBindsAsARectangleOfItsSize) {
+    LayerContext c;
+    ASSERT_TRUE(c.ok());
+    EXPECT_NE(std::string(plat::wglGetExtensionsStringARB(c.dc)).find(" WGL_NV_render_texture_rectangle"),
+              std::string::npos);
+    const int format = bindable_format(c.dc, WGL_TYPE_RGBA_ARB, 8);
+    ASSERT_GT(format, 0);
+    const int asked[] = {WGL_BIND_TO_TEXTURE_RECTANGLE_RGB_NV, WGL_BIND_TO_TEXTURE_RECTANGLE_RGBA_NV};
+    int binds[2] = {0, 0};
+    ASSERT_TRUE(plat::wglGetPixelFormatAttribivARB(c.dc, format, 0, 2, asked, binds));
+    EXPECT_EQ(binds[1], 1) << "bindable as an RGBA rectangle";
+    constexpr int kW = 5, kH = 3;
+    Pbuffer p(c.dc, format, kRgbaRectangle, kW, kH);
+    ASSERT_NE(p.rc, nullptr);
+    int v = 0;
+    EXPECT_TRUE(plat::wglQueryPbufferARB(p.pb, WGL_TEXTURE_TARGET_ARB, &v));
+    EXPECT_EQ(v, WGL_TEXTURE_RECTANGLE_NV);
+    // Blue, with a red pixel in the lower left corner and a green one in the upper right.
+    p.clear(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    for (const auto &[x, y, r, g] : {std::tuple{0, 0, 1.f, 0.f}, std::tuple{kW - 1, kH - 1, 0.f, 1.f}}) {
+        glScissor(x, y, 1, 1);
+        glClearColor(r, g, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glFinish();
+
+    c.make_current();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_RECTANGLE, texture);
+    ASSERT_TRUE(plat::wglBindTexImageARB(p.pb, WGL_FRONT_LEFT_ARB));
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_RECTANGLE, 0, GL_TEXTURE_HEIGHT, &h);
+    EXPECT_EQ(w, kW);
+    EXPECT_EQ(h, kH);
+    std::vector<unsigned char> px(kW * kH * 4);
+    glGetTexImage(GL_TEXTURE_RECTANGLE, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    auto at = [&](int x, int y) {
+        const auto cell = px.begin() + (y * kW + x) * 4;
+        return std::vector<int>(cell, cell + 4);
+    };
+    EXPECT_EQ(at(0, 0), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(at(kW - 1, kH - 1), (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(at(1, 0), (std::vector<int>{0, 0, 255, 255}));
+    EXPECT_EQ(at(kW - 1, 0), (std::vector<int>{0, 0, 255, 255}));
+    GLint bound_2d = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound_2d);
+    EXPECT_EQ(bound_2d, 0) << "no 2-D texture was given the image";
+    EXPECT_TRUE(plat::wglReleaseTexImageARB(p.pb, WGL_FRONT_LEFT_ARB));
+    glBindTexture(GL_TEXTURE_RECTANGLE, 0);
+    glDeleteTextures(1, &texture);
 }
 
 TEST(GlLayerRenderTexture, BindingRefusesWhatItCannotDo) {

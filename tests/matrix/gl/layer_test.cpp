@@ -73,7 +73,8 @@ TEST(GlLayer, EntryPointsResolveByVersionAndExtension) {
     for (const auto &k : cases) EXPECT_EQ(plat::wglGetProcAddress(k.name) != nullptr, k.found) << k.name;
     EXPECT_STREQ(plat::wglGetExtensionsStringARB(c.dc),
                  "WGL_ARB_extensions_string WGL_ARB_pixel_format WGL_ARB_pixel_format_float "
-                 "WGL_ATI_pixel_format_float WGL_ARB_pbuffer WGL_ARB_render_texture WGL_EXT_swap_control");
+                 "WGL_ATI_pixel_format_float WGL_ARB_pbuffer WGL_ARB_render_texture WGL_NV_render_texture_rectangle "
+                 "WGL_EXT_swap_control");
 }
 
 TEST(GlLayer, AnOutsideContextIsNotTheLayersCurrentOne) {

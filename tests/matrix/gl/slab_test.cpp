@@ -20,6 +20,7 @@
 #include "matrix/core/pxm_settings.h"
 #include "matrix/gl/capture/pxm_gl_texture_capture.h"
 #include "matrix/gl/pxm_gl_texture.h"
+#include "matrix/gl/pxm_gl_texture_upload.h"
 #include "matrix/gl/slab/pxm_gl_slab.h"
 #include "ob3d_fixture.h"
 #include "plain_gl.h"
@@ -358,12 +359,13 @@ void main() {
 }
 )";
 
-// Values outside 0..1 and between two 8-bit steps, the same at every pixel.
-const char *const kConstant = R"(uniform sampler2DRect tex0;
+// Red outside 0..1; green and blue between two 8-bit steps, telling the pixel's place.
+const char *const kPlaces = R"(uniform sampler2DRect tex0;
 varying vec2 texcoord0;
 void main() {
     // The input is drawn from (its cells lie within 0..1) but adds nothing.
-    gl_FragColor = vec4(1.0 - 1.5, 0.25, 1.0 / 3.0, 1.0 + step(2.0, texture2DRect(tex0, texcoord0).a));
+    gl_FragColor = vec4(1.0 - 1.5, 1.0 / 3.0 + gl_FragCoord.x / 128.0, 0.25 + gl_FragCoord.y / 128.0,
+                        1.0 + step(2.0, texture2DRect(tex0, texcoord0).a));
 }
 )";
 
@@ -462,7 +464,7 @@ protected:
         dir_ = std::filesystem::temp_directory_path() / ("gl4_slab_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
         for (auto [name, fragment] : {std::pair{"invert.xml", kInvert}, std::pair{"mix.xml", kMix},
-                                        std::pair{"constant.xml", kConstant}}) {
+                                        std::pair{"places.xml", kPlaces}}) {
             std::ofstream out(dir_ / name, std::ios::binary);
             out << description(fragment);
         }
@@ -579,40 +581,72 @@ bool float_pbuffers(HDC dc, int bits) {
 
 // The slab's output holds what its shader computed, in every readback mode, as far as its cells
 // hold it: floats outside 0..1 are not clamped, and each pixel keeps the precision of its type.
+// The output keeps the size of its input where it is a rectangle, else it is the square power of
+// two that holds it; each pixel is read back where it was drawn.
 TEST_F(ShadedSlab, TheOutputHoldsTheShadersValuesInEveryReadbackMode) {
     t_symbol *const word = pxm::settings().glreadback.load();
-    struct Case {
+    struct Type {
         const char *type;
         float red, tolerance;
         int float_bits;  // 0: fixed point
     };
-    const Case types[] = {{"char", 0.f, 1.f / 255, 0}, {"float16", -0.5f, 1e-3f, 16}, {"float32", -0.5f, 1e-6f, 32}};
-    for (const Case &k : types) {
+    const Type types[] = {{"char", 0.f, 1.f / 255, 0}, {"float16", -0.5f, 1e-3f, 16}, {"float32", -0.5f, 1e-6f, 32}};
+    struct Size {
+        int32_t w, h;
+        const char *input;
+    };
+    matrix("gl4_pix_odd", 61, 37);
+    const Size sizes[] = {{64, 48, "gl4_pix_a"}, {61, 37, "gl4_pix_odd"}};
+    for (const Type &k : types) {
         for (const char *mode : {"fbo", "rtt", "ctt"}) {
-            SCOPED_TRACE(std::string(k.type) + " " + mode);
-            pxm::settings().glreadback.store(gensym(mode));
-            t_pxm_gl_slab *s = another();
-            ASSERT_NE(s, nullptr);
-            pxm_attr_setsym(s, gensym("type"), gensym(k.type));
-            load(s, "constant.xml");
-            EXPECT_EQ(to(s, "pxm_matrix", {Slab::s("gl4_pix_a")}), 0);
-            std::vector<std::string> posts = gltest::posts_of([&] { render(); });
-            EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
-            t_pxm_gl_texture *out = s->outtexture;
-            const auto *r = reinterpret_cast<const t_pxm_gl_readback *>(out->readback);
-            ASSERT_NE(r, nullptr);
-            // A pbuffer serves where it holds the cells; a framebuffer object where it does not.
-            const int32_t pbuffer_mode = mode[0] == 'r' ? 2 : 3;
-            const bool held = k.float_bits == 0 || float_pbuffers(dest_->context->record.dc, k.float_bits);
-            EXPECT_EQ(r->mode, mode[0] == 'f' || !held ? 1 : pbuffer_mode);
+            for (const bool rectangle : {true, false}) {
+                for (const Size &size : sizes) {
+                    SCOPED_TRACE(std::string(k.type) + " " + mode + (rectangle ? " rectangle " : " 2-D ") +
+                                 std::to_string(size.w) + " x " + std::to_string(size.h));
+                    pxm::settings().glreadback.store(gensym(mode));
+                    t_pxm_gl_slab *s = another();
+                    ASSERT_NE(s, nullptr);
+                    pxm_attr_setsym(s, gensym("type"), gensym(k.type));
+                    EXPECT_EQ(to(s, "sendoutput", {Slab::s("rectangle"), l(rectangle ? 1 : 0)}), 0);
+                    load(s, "places.xml");
+                    EXPECT_EQ(to(s, "pxm_matrix", {Slab::s(size.input)}), 0);
+                    std::vector<std::string> posts = gltest::posts_of([&] { render(); });
+                    EXPECT_TRUE(posts.empty()) << ::testing::PrintToString(posts);
+                    t_pxm_gl_texture *out = s->outtexture;
+                    const auto *r = reinterpret_cast<const t_pxm_gl_readback *>(out->readback);
+                    ASSERT_NE(r, nullptr);
+                    // A pbuffer serves where it holds the cells; a framebuffer object where it does not.
+                    const int32_t pbuffer_mode = mode[0] == 'r' ? 2 : 3;
+                    const bool held = k.float_bits == 0 || float_pbuffers(dest_->context->record.dc, k.float_bits);
+                    EXPECT_EQ(r->mode, mode[0] == 'f' || !held ? 1 : pbuffer_mode);
 
-            ASSERT_EQ(pxm::gl::pxm_gl_texture_bind(out, 0, nullptr), 0);
-            std::vector<float> px(static_cast<size_t>(out->width) * static_cast<size_t>(out->height) * 4);
-            glGetTexImage(static_cast<GLenum>(out->gltarget), 0, GL_RGBA, GL_FLOAT, px.data());
-            pxm::gl::pxm_gl_texture_unbind(out, 0, nullptr);
-            const float want[4] = {k.red, 0.25f, 1.f / 3, 1.f};
-            for (size_t at : {size_t{0}, px.size() - 4})
-                for (size_t p = 0; p < 4; ++p) EXPECT_NEAR(px[at + p], want[p], k.tolerance) << at << " " << p;
+                    const int32_t w = rectangle ? size.w : 64, h = rectangle ? size.h : 64;
+                    EXPECT_EQ(out->width, w);
+                    EXPECT_EQ(out->height, h);
+                    EXPECT_EQ(out->rectangle, rectangle ? 1 : 0);
+                    EXPECT_EQ(out->gltarget, rectangle ? GL_TEXTURE_RECTANGLE_ARB : GL_TEXTURE_2D);
+                    Matrix back = pxmtest::make_matrix(k.float_bits ? "float32" : "char", 4, {1, 1});
+                    t_atom a;
+                    atom_setobj(&a, back.get());
+                    ASSERT_EQ(pxm::gl::pxm_gl_texture_tomatrix(out, 1, &a), 0);
+                    ASSERT_EQ(back->info.dim[0], w);
+                    ASSERT_EQ(back->info.dim[1], h);
+                    // Upright A R G B cells: row 0 is the top of the drawing.
+                    for (const auto &[x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1},
+                                               std::pair{w - 1, h - 1}, std::pair{w / 2, h / 3}}) {
+                        const float want[4] = {1.f, k.red, 1.f / 3 + (x + 0.5f) / 128,
+                                               0.25f + (h - 1 - y + 0.5f) / 128};
+                        for (int32_t p = 0; p < 4; ++p) {
+                            const float got = k.float_bits ? pxmtest::get<float>(back.get(), {x, y}, p)
+                                                           : pxmtest::get<uint8_t>(back.get(), {x, y}, p) / 255.f;
+                            EXPECT_NEAR(got, want[p], k.tolerance) << x << " " << y << " " << p;
+                        }
+                    }
+                    // Done with: the slabs that stay are drawn at every render.
+                    pxm_object_free(s);
+                    others_.pop_back();
+                }
+            }
         }
     }
     pxm::settings().glreadback.store(word);

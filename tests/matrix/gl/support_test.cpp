@@ -48,14 +48,14 @@ TEST(GlSupport, TheRecordOfTheSoftwareRenderer) {
     EXPECT_EQ(r.s->texenv_family, 5) << "found through the stem GL_ARB_texture_env";
     EXPECT_EQ(r.s->floattexturekind, 1);
     // The layer's WGL string decides these: pbuffers, float pbuffers of the float pixel type,
-    // and render to 2-D textures only.
+    // and render to 2-D and rectangle textures.
     EXPECT_EQ(r.s->float_pixelformats, 1);
     EXPECT_EQ(r.s->pbuffer, 1);
     EXPECT_EQ(r.s->floatpbuffer, 1);
     EXPECT_EQ(r.s->floatpbufferkind, 2);
     EXPECT_EQ(r.s->rendertexture, 1);
-    EXPECT_EQ(r.s->rendertexturerectangle, 0);
-    EXPECT_EQ(r.s->rendertexturerectangle_target, -1);
+    EXPECT_EQ(r.s->rendertexturerectangle, 1);
+    EXPECT_EQ(r.s->rendertexturerectangle_target, WGL_TEXTURE_RECTANGLE_NV);
     EXPECT_EQ(r.s->renderdepthtexture, 0);
 }
 
