@@ -47,6 +47,13 @@ t_symbol *nonempty(t_object *o, const char *attr) {
     return s && s->name[0] ? s : nullptr;
 }
 
+// Text being typed into a box of the window becomes the box first, as a click beside it makes
+// it: the file then holds what the window shows, and the dirty state counts the typed text.
+void end_text_editing(t_jwind *x) {
+    static t_symbol *const endeditbox = gensym("endeditbox");
+    if (x && x->assoc && understands(x->assoc, endeditbox)) object_method(x->assoc, endeditbox);
+}
+
 // Whether another container has a shown window.
 bool another_window_visible(t_jwind *x) {
     for (t_jwind *w : jwind_all())
@@ -56,6 +63,7 @@ bool another_window_visible(t_jwind *x) {
 
 long close_steps(t_jwind *x) {
     static t_symbol *const dirty = gensym("dirty");
+    end_text_editing(x);
     t_object *o = x->assoc;
     // Only closing a window that was on screen can leave the screen without document windows.
     const bool wasvisible = x->window && x->window->isVisible();
@@ -141,6 +149,11 @@ long jwind_close(t_jwind *x) {
 
 long jwind_closeall() {
     static t_symbol *const wclose = gensym("wclose");
+    // Every window's typed text is taken before the first question, so that each window asks
+    // about what it shows. The text may make a box that opens or closes windows: a snapshot.
+    const std::vector<t_jwind *> editing = jwind_all();
+    for (t_jwind *x : editing)
+        if (jwind_alive(x)) end_text_editing(x);
     for (int pass = 0; pass < 2; ++pass) {
         // A snapshot, newest first; each entry is checked before use, since closing one window
         // may free others.
@@ -159,6 +172,7 @@ long jwind_closeall() {
 }
 
 long jwind_save(t_jwind *x) {
+    end_text_editing(x);
     t_object *o = x ? x->assoc : nullptr;
     if (!o) return -1;
     long fromsave = 0;
@@ -179,6 +193,7 @@ long jwind_save(t_jwind *x) {
 }
 
 long jwind_saveas(t_jwind *x) {
+    end_text_editing(x);
     t_object *o = x ? x->assoc : nullptr;
     if (!o) return -1;
     dialog_setkey(kDocumentSaveKey);
