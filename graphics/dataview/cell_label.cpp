@@ -240,6 +240,9 @@ void LabelCustomComponent::mouseDown(const juce::MouseEvent &e) { labelMouseDown
 void LabelCustomComponent::labelMouseDown(const juce::MouseEvent &e) {
     juce::Component::SafePointer<LabelCustomComponent> alive(this);
     if (options & 0x880) {
+        // The second press of a double click belongs to the text field that the double click
+        // opens: the list its first press opened has closed on it, and no other opens.
+        if (e.getNumberOfClicks() > 1 && !(options & 0x400)) return;
         clicked();
         if (alive) showMenu();
         return;

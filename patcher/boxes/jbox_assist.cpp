@@ -13,6 +13,7 @@
 #include "rux_class.h"
 #include "rux_mess.h"
 #include "rux_symbol.h"
+#include "app/classref.h"
 #include "app/nametab.h"
 #include "kernel/messages/outlet.h"
 #include "patcher/interface/classattr.h"
@@ -69,6 +70,18 @@ std::string inlet0_methods(t_object *o) {
 }
 
 }  // namespace
+
+std::string jbox_helpbase(t_jbox *b) {
+    if (!b) return "";
+    t_object *o = b->object ? b->object : reinterpret_cast<t_object *>(b);
+    std::string base = helpname_of(o);
+    if (base.empty()) {
+        char name[kAssistSize] = "";
+        classname_helpname(object_classname(o)->name, name, sizeof(name));
+        base = name;
+    }
+    return base;
+}
 
 t_symbol *jbox_description(t_jbox *b) {
     if (!b) return PATCHER_SYM("");

@@ -427,6 +427,14 @@ void *m_boxdump(t_jbox *b) {
     return nullptr;
 }
 void *m_nothing(t_jbox *) { return nullptr; }
+void *m_help(t_jbox *b) {
+    jbox_openhelp(b);
+    return nullptr;
+}
+void *m_reference(t_jbox *b) {
+    jbox_openreference(b);
+    return nullptr;
+}
 void *m_settext(t_jbox *b, const char *text) {
     if (!b->textfield) return nullptr;
     object_method(b->textfield, PATCHER_SYM("settext"), text);
@@ -455,7 +463,9 @@ void *m_subpatcher(t_jbox *b, t_symbol *, long ac, t_atom *av, t_atom *rv) {
 void add_methods(t_class *c, long flags) {
     class_addmethod(c, as_method(m_subpatcher), "subpatcher", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(m_message), "message", A_GIMME, 0);
-    for (const char *s : {"help", "reference", "openquery"}) class_addmethod(c, as_method(m_nothing), s, A_GIMME, 0);
+    class_addmethod(c, as_method(m_help), "help", A_GIMME, 0);
+    class_addmethod(c, as_method(m_reference), "reference", A_GIMME, 0);
+    class_addmethod(c, as_method(m_nothing), "openquery", A_GIMME, 0);
     class_addmethod(c, as_method(m_understands), "understands", A_GIMMEBACK, 0);
     class_addmethod(c, as_method(m_boxdump), "boxdump", A_CANT, 0);
     class_addmethod(c, as_method(m_iosetup), "iosetup", A_CANT, 0);

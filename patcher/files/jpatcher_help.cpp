@@ -50,17 +50,6 @@ std::string text_after_first_word(t_object *box) {
     return blank ? std::string(blank + 1) : std::string();
 }
 
-bool help_file_exists(const char *base) {
-    for (const char *format : {"%s.ruxhelp", "%s.help"}) {
-        char name[MAX_PATH_CHARS];
-        std::snprintf(name, sizeof(name), format, base);
-        short path = 0;
-        t_fourcc type = 0;
-        if (locatefile_extended(name, &path, &type, kPatcherTypes, 3) == 0) return true;
-    }
-    return false;
-}
-
 void *m_helpname(t_jpatcher *x, char *buffer) {
     if (buffer) jpatcher_helpname(x, buffer);
     return nullptr;
@@ -114,6 +103,21 @@ void *m_frontcoll(t_jpatcher *x, t_object *collective, long flag) {
 
 }  // namespace
 
+bool jpatcher_locatehelp(const char *base, char *found) {
+    if (!base || !base[0]) return false;
+    for (const char *format : {"%s.ruxhelp", "%s.help"}) {
+        char name[MAX_PATH_CHARS];
+        const int n = std::snprintf(name, sizeof(name), format, base);
+        if (n < 0 || n >= static_cast<int>(sizeof(name))) continue;
+        short path = 0;
+        t_fourcc type = 0;
+        if (locatefile_extended(name, &path, &type, kPatcherTypes, 3) != 0) continue;
+        if (found) std::snprintf(found, MAX_PATH_CHARS, "%s", name);
+        return true;
+    }
+    return false;
+}
+
 void jpatcher_helpname(t_jpatcher *x, char *buffer) {
     if (!buffer) return;
     std::string base = !empty(x->name) ? x->name->name : !empty(x->title) ? x->title->name : "patcher";
@@ -121,7 +125,7 @@ void jpatcher_helpname(t_jpatcher *x, char *buffer) {
     std::snprintf(name, sizeof(name), "%s", base.c_str());
     fileformat_stripsuffix_extended(name, kPatcherTypes, 3, 0);
     copy_cut(buffer, name);
-    if (!x->box || help_file_exists(name)) return;
+    if (!x->box || jpatcher_locatehelp(name, nullptr)) return;
     t_symbol *cls = box_classname(x);
     copy_cut(buffer, !cls || cls == gensym("newobj") ? "patcher" : cls->name);
 }

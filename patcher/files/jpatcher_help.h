@@ -10,6 +10,9 @@ namespace rux {
 
 // The help-file base name into a buffer of 512 bytes.
 void jpatcher_helpname(t_jpatcher *x, char *buffer);
+// Finds the help patcher of the base name on the search path ("<base>.ruxhelp", else the older
+// "<base>.help"); true with its file name in `found` (MAX_PATH_CHARS bytes, may be null).
+bool jpatcher_locatehelp(const char *base, char *found);
 // "title" when set and not empty (*flag 1), else "name" (*flag 0; the empty symbol without one).
 t_symbol *jpatcher_getwindowtitle(t_jpatcher *x, long *flag);
 // The line describing the box that holds the patcher into a buffer of 512 bytes; empty when no

@@ -76,15 +76,18 @@ inline bool fake_type(unsigned long window, const std::string &text) {
     return true;
 }
 
-// Moves the pointer to the screen point and presses and releases the first button there.
-inline bool fake_click(int x, int y) {
+// Moves the pointer to the screen point and presses and releases the first button there, `clicks`
+// times in a row (2: a double click).
+inline bool fake_click(int x, int y, int clicks = 1) {
     const FakeInput &f = FakeInput::get();
     if (!f.usable()) return false;
     Display *display = XOpenDisplay(nullptr);
     if (!display) return false;
     f.motion(display, -1, x, y, 0);
-    f.button(display, 1, True, 0);
-    f.button(display, 1, False, 0);
+    for (int i = 0; i < clicks; ++i) {
+        f.button(display, 1, True, 0);
+        f.button(display, 1, False, 0);
+    }
     XSync(display, False);
     XCloseDisplay(display);
     return true;

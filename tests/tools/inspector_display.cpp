@@ -1,6 +1,7 @@
 // The floating inspector on the test display: a patcher view's "inspector" shows it in front with
-// its rows drawn, it follows the selection of the patcher window, a click into it keeps what it
-// inspects, and the commands of the menus and keys reach it while it is in front.
+// its rows drawn, it follows the selection of the patcher window (the patcher itself when nothing
+// is selected), a click into it keeps what it inspects, and the commands of the menus and keys
+// reach it while it is in front.
 #include "tools/inspector_fixture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -115,13 +116,14 @@ TEST_F(FloatingInspector, ItFollowsThePatcherWindowsSelectionAndAClickIntoItKeep
     EXPECT_EQ(title(), "insptest2 inspector");
     EXPECT_NE(controller->box, nullptr);
     EXPECT_EQ(controller->view, view);
-    // Back in the patcher, an empty selection empties it.
+    // Back in the patcher, an empty selection shows the patcher itself.
     rux::jwind_activated(w, false);
     rux::jwind_activated(patcherwindow, true);
     select(view, {});
     settle();
-    EXPECT_EQ(title(), "inspector");
-    EXPECT_EQ(controller->box, nullptr);
+    EXPECT_EQ(title(), "patcher inspector");
+    EXPECT_EQ(rux::objectlist_first(controller->objects), patcher);
+    EXPECT_NE(controller->box, nullptr);
 }
 
 TEST_F(FloatingInspector, MenuCommandsAndKeysReachItWhileItIsInFront) {

@@ -11,7 +11,7 @@ namespace rux {
 // Registers the family of classes and makes the controller of the floating window (once).
 void inspector_initclass();
 // Inspects the boxes (object atoms) of the view in the floating window and brings the window to
-// the front; no boxes empty it.
+// the front; no boxes show the view's patcher itself.
 void inspector_showfor(t_object *view, long ac, t_atom *av);
 // The floating window, or null while it is closed.
 t_object *inspector_window();

@@ -126,7 +126,6 @@ void follow_selection(t_inspectorcontroller *x) {
         inspectorcontroller_setinspectees(x, view, 0, nullptr);
     } else if (!(objectlist_count(x->objects) == static_cast<long>(now.size()) &&
                  std::equal(now.begin(), now.end(), x->objects->objects))) {
-        if (objectlist_count(x->objects)) inspectorcontroller_setinspectees(x, view, 0, nullptr);
         inspectorcontroller_setinspectees(x, view, ac, av);
     }
     if (av) sysmem_freeptr(av);
@@ -424,6 +423,10 @@ void inspectorcontroller_setinspectees(t_inspectorcontroller *x, t_object *view,
     for (long i = 0; av && i < ac; ++i)
         if (atom_gettype(av + i) == A_OBJ && inspector_alive(atom_getobj(av + i)))
             objects.push_back(static_cast<t_object *>(atom_getobj(av + i)));
+    // Nothing selected in a view: the patcher it shows, as the inspector opened on it shows it.
+    if (objects.empty() && inspector_alive(view))
+        if (t_object *patcher = object_attr_getobj(view, INSP_SYM("patcher")); inspector_alive(patcher))
+            objects.push_back(patcher);
     const long n = static_cast<long>(objects.size());
     if (n && objectlist_count(x->objects) == n && std::equal(objects.begin(), objects.end(), x->objects->objects)) {
         ensure_window(x);
