@@ -152,6 +152,18 @@ void matrix_setclass(t_class *c) { g_class = c; }
 
 bool is_matrix(void *x) { return x && pxm_object_method(x, matrix_syms().class_pxm_matrix) != nullptr; }
 
+bool matrix_fits(const pxm_matrix_info &info) {
+    if (info.dimcount < 0 || info.dimcount > PXM_MATRIX_MAX_DIMCOUNT || info.planecount < 1 ||
+        info.planecount > PXM_MATRIX_MAX_PLANECOUNT)
+        return false;
+    for (int32_t k = 0; k < info.dimcount; ++k)
+        if (info.dim[k] < 1) return false;
+    const CellType type = cell_type(info.type);
+    pxm_matrix_info in = info;
+    uint64_t bytes = 0;
+    return layout(in, cell_size(type == CellType::Unknown ? CellType::Char : type), bytes);
+}
+
 t_pxm_result matrix_rebuild(pxm_matrix *x) {
     if (!x) return PXM_ERR_INVALID_PTR;
     pxm_matrix_info &in = x->info;
