@@ -249,6 +249,36 @@ TEST_F(NamedMatrix, FilesWrittenAndReadByName) {
     EXPECT_EQ(matrix_of(back.get())->info.dimcount, 3) << "the matrix is kept";
 }
 
+// A matrix file whose cells' offset is zero or lies past its end is refused by name, and the
+// matrix is kept.
+TEST_F(NamedMatrix, AFileWhoseCellsLieNowhereIsRefusedByName) {
+    Wrapper source = make_wrapper({S("x5_offset_source"), L(1), S("char"), L(3), L(2)});
+    const std::string file = in_folder("offset.pxf");
+    ASSERT_EQ(ask(source.get(), "write", {S(file.c_str())}), (std::vector<std::string>{file, "1"}));
+    std::string good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(good.size(), 36u);
+    Wrapper into = make_wrapper({S("x5_offset_into"), L(2), S("long"), L(4)});
+    ask(into.get(), "setall", {L(7), L(9)});
+    for (const uint32_t offset : {0u, static_cast<uint32_t>(good.size()), 0x7FFFFFF0u}) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[32 + i] = static_cast<char>(offset >> (24 - 8 * i));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        std::vector<std::string> answer;
+        const std::vector<std::string> lines = posts_of([&] { answer = ask(into.get(), "read", {S(file.c_str())}); });
+        EXPECT_EQ(answer, (std::vector<std::string>{file, "-1"})) << offset;
+        ASSERT_FALSE(lines.empty()) << offset;
+        EXPECT_NE(lines.back().find("pxm.matrix: improper file format " + file), std::string::npos) << lines.back();
+        pxm_matrix *m = matrix_of(into.get());
+        EXPECT_EQ(m->info.type, gensym("long")) << offset;
+        EXPECT_EQ(m->info.dim[0], 4) << offset;
+        EXPECT_EQ(ask(into.get(), "getcell", {L(3)}), (std::vector<std::string>{"7", "9"})) << offset;
+    }
+}
+
 // A write that fails keeps the file that was there and leaves nothing beside it.
 TEST_F(NamedMatrix, AFailedWriteKeepsTheOldFile) {
     const std::string file = in_folder("keep.pxf");
