@@ -157,6 +157,22 @@ TEST_F(NamedMatrix, TheMatrixsAttributesAndMessagesAnswerThroughTheWrapper) {
     EXPECT_EQ(m->info.type, gensym("float64"));
 }
 
+// A shape no matrix can hold is refused: the wrapper's "dim" reports the matrix it still holds,
+// and a wrapper asked to be made with such a shape is not made.
+TEST_F(NamedMatrix, AShapeNoMatrixHoldsLeavesTheDimOfWhatItHolds) {
+    Wrapper w = make_wrapper({S("x5_huge"), L(4), S("char"), L(30), L(20)});
+    ask(w.get(), "setall", {L(1), L(2), L(3), L(4)});
+    const std::vector<std::string> lines = posts_of(
+        [&] { object_attr_setlong_array(w.get(), gensym("dim"), 2, std::vector<t_atom_long>{100000, 100000}.data()); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("could not allocate matrix"), std::string::npos) << lines[0];
+    std::vector<t_atom_long> dims(2, 0);
+    EXPECT_EQ(object_attr_getlong_array(w.get(), gensym("dim"), 2, dims.data()), 2);
+    EXPECT_EQ(dims, (std::vector<t_atom_long>{30, 20}));
+    EXPECT_EQ(ask(w.get(), "getcell", {L(29), L(19)}), (std::vector<std::string>{"1", "2", "3", "4"}));
+    posts_of([] { EXPECT_FALSE(make_wrapper({L(4), S("char"), L(100000), L(100000)})); });
+}
+
 // The operator words become the matrix's "op"; a wrapper among the arguments stands for its
 // matrix.
 TEST_F(NamedMatrix, OperatorWordsRunOnTheMatrix) {
