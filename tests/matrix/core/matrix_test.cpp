@@ -206,7 +206,8 @@ TEST_F(Matrices, AMatrixOfAGibibyteOrMoreIsRefusedAndTheMatrixKeepsWhatItHolds) 
         ASSERT_FALSE(lines.empty()) << c.what;
         EXPECT_NE(lines[0].find("could not allocate matrix"), std::string::npos) << c.what;
         EXPECT_EQ(std::memcmp(&m->info, &before, sizeof before), 0) << c.what;
-        EXPECT_EQ(m->data, data_before) << c.what;
+        // A matrix that lost its cells has none to look at.
+        ASSERT_EQ(m->data, data_before) << c.what;
         EXPECT_EQ(get<unsigned char>(m.get(), {8191, 4095}, 0), 77) << c.what;
         if (!c.heard.empty()) {
             EXPECT_EQ(client.heard, c.heard) << c.what;
