@@ -42,8 +42,9 @@ PXM_API t_pxm_result pxm_bin_read_header(t_sysfile *f, uint32_t *version, uint32
 PXM_API t_pxm_result pxm_bin_read_chunk_info(t_sysfile *f, uint32_t *tag, uint32_t *size);
 /* The matrix chunk at the current position into the matrix. Everything the chunk says is
  * checked before the matrix changes: 1 to 32 planes and dimensions, dimensions from 1 to
- * 2^31 - 1, the cells within the file and within the largest matrix (1 GiB). Only a failing
- * read of the cells leaves the matrix resized and partly filled. */
+ * 2^31 - 1, the cells at the chunk's offset (after its dimensions) within the file and within
+ * the largest matrix (1 GiB). Only a failing read of the cells leaves the matrix resized and
+ * partly filled. */
 PXM_API t_pxm_result pxm_bin_read_matrix(t_sysfile *f, void *matrix);
 
 /* The value whose bytes are those of the argument in reverse order. */

@@ -249,7 +249,10 @@ Err Source::open(const HandleRec &input, std::unique_ptr<Source> &out) {
         if (info.kind == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC) && s->video_ < 0 &&
             par->width > 0 && par->height > 0)
             s->video_ = static_cast<int>(i);
-        if (info.kind == AVMEDIA_TYPE_VIDEO || info.kind == AVMEDIA_TYPE_AUDIO) playable = true;
+        // Pictures count only when they have a size: a picture whose decoder refused it (a
+        // damaged file, or a size no frame could be made of) leaves its stream without one.
+        if ((info.kind == AVMEDIA_TYPE_VIDEO && par->width > 0 && par->height > 0) || info.kind == AVMEDIA_TYPE_AUDIO)
+            playable = true;
         s->streams_.push_back(std::move(info));
     }
     if (!playable) return kErrNoMovieFound;

@@ -1,9 +1,12 @@
 // seq: MIDI files and text sequences, read and written; bad files; the byte dump.
 #include "seq_test_util.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/ouchstring.h"
 #include "common/toolkit_environment.h"
@@ -355,6 +358,34 @@ TEST_F(SeqFiles, WithoutANameTheDialogsDecideAndHeadlessTheyFail) {
     for (const std::string &line : lines()) {
         EXPECT_EQ(line.find("reading"), std::string::npos) << line;
         EXPECT_EQ(line.find("writing"), std::string::npos) << line;
+    }
+}
+
+// A name of something there that is no file to read says what it is, naming it, instead of
+// opening the file dialog; the sequence stays as it was.
+TEST_F(SeqFiles, AFolderAPipeOrADeviceIsRefusedByNameWithTheReason) {
+    struct Case {
+        const char *name;
+        const char *why;
+    };
+    std::vector<Case> cases = {{"folder.mid", "it is a folder"}, {"pipe.mid", "it is not a regular file"}};
+    std::filesystem::create_directory(file("folder.mid"));
+    ASSERT_EQ(mkfifo(file("pipe.mid").c_str(), 0600), 0);
+    // A device node of our own (the null device's numbers) only where we may make one.
+    if (geteuid() == 0 && mknod(file("device.mid").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        cases.push_back({"device.mid", "it is not a regular file"});
+    for (const Case &c : cases) {
+        t_object *x = two_notes();
+        const Events before = events(x);
+        console.clear();
+        read(x, c.name);
+        bool told = false;
+        for (const std::string &line : lines()) {
+            told = told || (line.find(file(c.name)) != std::string::npos && line.find(c.why) != std::string::npos);
+            EXPECT_EQ(line.find("Error in file open dialog!"), std::string::npos) << c.name;
+        }
+        EXPECT_TRUE(told) << c.name << ": " << ::testing::PrintToString(lines());
+        EXPECT_EQ(events(x), before) << c.name;
     }
 }
 

@@ -101,6 +101,8 @@ PXM_API t_pxm_result pxm_bin_read_chunk_info(t_sysfile *f, uint32_t *tag, uint32
 
 PXM_API t_pxm_result pxm_bin_read_matrix(t_sysfile *f, void *matrix) {
     if (!f || !matrix) return PXM_ERR_INVALID_PTR;
+    t_ptr_size chunk = 0;
+    if (const t_rux_err err = sysfile_getpos(f, &chunk)) return static_cast<t_pxm_result>(err);
     unsigned char head[kHeaderBytes];
     if (const t_pxm_result r = read_all(f, head, sizeof head)) return r;
     if (get32(head) != kMtrx) return PXM_ERR_GENERIC;
@@ -125,6 +127,14 @@ PXM_API t_pxm_result pxm_bin_read_matrix(t_sysfile *f, void *matrix) {
         // Bounded by the limit below before it could wrap.
         if (cellbytes < kMaxMatrixBytes) cellbytes *= n;
     }
+    // The cells lie where the chunk's offset says, after its header and dimensions and within
+    // the file.
+    const uint64_t offset = get32(head + 8);
+    if (offset < kHeaderBytes + 4 * uint64_t{dims}) return PXM_ERR_GENERIC;
+    t_ptr_size eof = 0;
+    if (sysfile_geteof(f, &eof) != 0 || uint64_t{chunk} + offset > uint64_t{eof}) return PXM_ERR_GENERIC;
+    if (const t_rux_err err = sysfile_setpos(f, SYSFILE_POS_START, static_cast<long>(chunk + offset)))
+        return static_cast<t_pxm_result>(err);
     uint64_t left = 0;
     if (cellbytes >= kMaxMatrixBytes || !bytes_left(f, &left) || cellbytes > left) return PXM_ERR_GENERIC;
 

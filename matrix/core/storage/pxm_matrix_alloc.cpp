@@ -65,10 +65,22 @@ t_pxm_result fail_size(pxm_matrix *x) {
     return PXM_ERR_OUT_OF_MEM;
 }
 
-t_pxm_result rebuild_handle(pxm_matrix *x, uint64_t bytes) {
+// A new shape the matrix cannot take leaves it as it was: the description it had and the cells
+// it holds, so that what it reports is what it holds.
+t_pxm_result keep(pxm_matrix *x, const pxm_matrix_info &was, char *held, bool tell) {
+    if (tell) pxm_object_error(x, "could not allocate matrix");
+    x->info = was;
+    x->data = held;
+    notify(x, matrix_syms().modified);
+    return PXM_ERR_OUT_OF_MEM;
+}
+
+t_pxm_result rebuild_handle(pxm_matrix *x, uint64_t bytes, const pxm_matrix_info *was, char *held) {
     bool ok;
     if (x->handle) {
+        // A resize that fails leaves the handle's memory as it was.
         ok = sysmem_resizehandle(x->handle, static_cast<t_ptr_size>(bytes)) == RUX_ERR_NONE;
+        if (!ok && was) return keep(x, *was, held, false);
     } else {
         x->handle = sysmem_newhandle(static_cast<t_ptr_size>(bytes));
         ok = x->handle != nullptr;
@@ -89,10 +101,12 @@ t_pxm_result rebuild_handle(pxm_matrix *x, uint64_t bytes) {
     return PXM_ERR_NONE;
 }
 
-t_pxm_result rebuild_pointer(pxm_matrix *x, uint64_t bytes) {
-    release_raw(x);
+t_pxm_result rebuild_pointer(pxm_matrix *x, uint64_t bytes, const pxm_matrix_info *was, char *held) {
+    // The new block first: the old one is released only once the matrix can take its new shape.
     const long rawsize = static_cast<long>(bytes) + 16;
     auto *block = static_cast<char *>(pxm_getbytes(rawsize));
+    if (!block && was) return keep(x, *was, held, true);
+    release_raw(x);
     if (!block) {
         pxm_object_error(x, "could not allocate matrix");
         notify(x, matrix_syms().modified);
@@ -152,12 +166,25 @@ void matrix_setclass(t_class *c) { g_class = c; }
 
 bool is_matrix(void *x) { return x && pxm_object_method(x, matrix_syms().class_pxm_matrix) != nullptr; }
 
-t_pxm_result matrix_rebuild(pxm_matrix *x) {
+bool matrix_fits(const pxm_matrix_info &info) {
+    if (info.dimcount < 0 || info.dimcount > PXM_MATRIX_MAX_DIMCOUNT || info.planecount < 1 ||
+        info.planecount > PXM_MATRIX_MAX_PLANECOUNT)
+        return false;
+    for (int32_t k = 0; k < info.dimcount; ++k)
+        if (info.dim[k] < 1) return false;
+    const CellType type = cell_type(info.type);
+    pxm_matrix_info in = info;
+    uint64_t bytes = 0;
+    return layout(in, cell_size(type == CellType::Unknown ? CellType::Char : type), bytes);
+}
+
+t_pxm_result matrix_rebuild(pxm_matrix *x, const pxm_matrix_info *was) {
     if (!x) return PXM_ERR_INVALID_PTR;
     pxm_matrix_info &in = x->info;
     // The record holds 32 dimensions; a description claiming more is refused untouched.
     if (in.dimcount < 0 || in.dimcount > PXM_MATRIX_MAX_DIMCOUNT) return PXM_ERR_INVALID_PTR;
     notify(x, matrix_syms().rebuilding);
+    char *const held = x->data;
     x->data = nullptr;
 
     CellType type = cell_type(in.type);
@@ -181,9 +208,9 @@ t_pxm_result matrix_rebuild(pxm_matrix *x) {
         if (d < 1) d = 1;
 
     uint64_t bytes = 0;
-    if (!layout(in, cell_size(type), bytes)) return fail_size(x);
-    if (in.flags & PXM_MATRIX_DATA_HANDLE) return rebuild_handle(x, bytes);
-    return rebuild_pointer(x, bytes);
+    if (!layout(in, cell_size(type), bytes)) return was ? keep(x, *was, held, true) : fail_size(x);
+    if (in.flags & PXM_MATRIX_DATA_HANDLE) return rebuild_handle(x, bytes, was, held);
+    return rebuild_pointer(x, bytes, was, held);
 }
 
 // The previous state as callers give it, 1 or 0: the handle's own lock word (128) is never handed

@@ -28,9 +28,13 @@ t_class *matrix_class();
 void matrix_setclass(t_class *c);
 bool is_matrix(void *x);
 
-// Checks and completes the description, then reallocates the data: zero-filled cells, or no data
-// and `size` 0 on failure (OMEM). Notifies "rebuilding" before and "modified" after.
-t_pxm_result matrix_rebuild(pxm_matrix *x);
+// Checks and completes the description, then reallocates the data: zero-filled cells. On failure
+// (OMEM) a matrix given the description it had before (`was`) keeps it and its cells; one without
+// has no data and `size` 0. Notifies "rebuilding" before and "modified" after.
+t_pxm_result matrix_rebuild(pxm_matrix *x, const pxm_matrix_info *was = nullptr);
+// Whether a matrix of the description's type, plane count and dimensions (each at least 1) stays
+// below the size the rebuild refuses.
+bool matrix_fits(const pxm_matrix_info &info);
 // Takes type, plane count and dimensions of the description (null: the default one) and
 // rebuilds when they differ from the matrix's.
 t_pxm_result matrix_apply_info(pxm_matrix_info *info, pxm_matrix *x);

@@ -1,7 +1,8 @@
 // Changing a matrix's shape: a description applied as a whole ("setinfo", "setinfo_ex", the
 // typed "setinfo"), one attribute at a time ("type", "dim", "planecount"), or read from atoms
 // (the typed "new"); and a fresh matrix of the same shape ("newcopy"). An unchanged shape keeps
-// the data as it is; every change reallocates it zero-filled.
+// the data as it is; every change reallocates it zero-filled, and a change the matrix cannot take
+// leaves it as it was.
 #include <algorithm>
 
 #include "pxm_atom.h"
@@ -43,9 +44,10 @@ void notify_setinfo(pxm_matrix *x) { object_notify(x, matrix_syms().setinfo, nul
 
 t_pxm_result matrix_apply_info(pxm_matrix_info *info, pxm_matrix *x) {
     if (!x) return PXM_ERR_INVALID_PTR;
+    const pxm_matrix_info was = x->info;
     if (!info) {
         pxm_matrix_info_default(&x->info);
-        return matrix_rebuild(x);
+        return matrix_rebuild(x, &was);
     }
     if (!dimcount_valid(info->dimcount)) return PXM_ERR_INVALID_PTR;
     pxm_matrix_info &in = x->info;
@@ -56,7 +58,7 @@ t_pxm_result matrix_apply_info(pxm_matrix_info *info, pxm_matrix *x) {
     in.planecount = info->planecount;
     in.dimcount = info->dimcount;
     for (int32_t i = 0; i < info->dimcount; ++i) in.dim[i] = std::max(info->dim[i], 1);
-    return matrix_rebuild(x);
+    return matrix_rebuild(x, &was);
 }
 
 t_pxm_result matrix_setinfo(pxm_matrix *x, pxm_matrix_info *info) {
@@ -150,8 +152,9 @@ t_pxm_result matrix_set_type(pxm_matrix *x, void *, long ac, t_atom *av) {
     if (!x || ac < 1 || !av) return PXM_ERR_NONE;
     t_symbol *type = av[0].a_type == A_SYM && av[0].a_w.w_sym ? av[0].a_w.w_sym : matrix_syms().empty;
     if (type == x->info.type) return PXM_ERR_NONE;
+    const pxm_matrix_info was = x->info;
     x->info.type = type;
-    return matrix_rebuild(x);
+    return matrix_rebuild(x, &was);
 }
 
 t_pxm_result matrix_set_planecount(pxm_matrix *x, void *, long ac, t_atom *av) {
@@ -159,8 +162,9 @@ t_pxm_result matrix_set_planecount(pxm_matrix *x, void *, long ac, t_atom *av) {
     const t_atom_long v = pxm_atom_getlong(&av[0]);
     const int32_t planes = static_cast<int32_t>(std::min<t_atom_long>(std::max<t_atom_long>(v, 1), 32));
     if (planes == x->info.planecount) return PXM_ERR_NONE;
+    const pxm_matrix_info was = x->info;
     x->info.planecount = planes;
-    return matrix_rebuild(x);
+    return matrix_rebuild(x, &was);
 }
 
 t_pxm_result matrix_set_dim(pxm_matrix *x, void *, long ac, t_atom *av) {
@@ -173,9 +177,10 @@ t_pxm_result matrix_set_dim(pxm_matrix *x, void *, long ac, t_atom *av) {
         changed = changed || dims[i] != x->info.dim[i];
     }
     if (!changed) return PXM_ERR_NONE;
+    const pxm_matrix_info was = x->info;
     x->info.dimcount = n;
     std::copy(dims, dims + n, x->info.dim);
-    return matrix_rebuild(x);
+    return matrix_rebuild(x, &was);
 }
 
 // "dimstride", "size" and "flags" follow from the shape; nobody sets them.

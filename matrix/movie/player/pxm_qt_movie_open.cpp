@@ -4,6 +4,7 @@
 // reporting the outcome.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,6 +17,8 @@
 #include "matrix/movie/player/pxm_qt_movie_methods.h"
 #include "matrix/movie/player/pxm_qt_movie_request.h"
 #include "matrix/movie/pxm_qt_start.h"
+#include "matrix/core/storage/pxm_matrix_internal.h"
+#include "platform/movie/plat_movie_picture.h"
 #include "rux_atom.h"
 #include "rux_dialog.h"
 #include "rux_locatefile.h"
@@ -29,6 +32,9 @@ namespace pxm {
 namespace {
 
 constexpr mv::Err kFileNotFound = -43;
+
+// The file of a request as it was asked for.
+const char *request_name(const MovieRequest *r) { return r->given[0] ? r->given : r->name; }
 
 t_atom request_atom(MovieRequest *r) {
     t_atom a;
@@ -97,6 +103,34 @@ mv::Err create(MovieRequest *r) {
     return err;
 }
 
+// A still picture is sized by its header before a decoder reads it: one whose header breaks off,
+// gives no pixels or more than a matrix of its pixels can hold is refused with the reason, naming
+// the file. Other files pass.
+bool picture_fits(pxm_qt_movie *x, const std::string &full) {
+    const mv::PictureHeader h = mv::picture_header(full);
+    if (h.kind == mv::PictureHeader::kNotPicture) return true;
+    if (h.kind == mv::PictureHeader::kDamaged) {
+        pxm_object_error(x, "pxm.qt.movie: %s: a damaged picture, its header breaks off before its size", full.c_str());
+        return false;
+    }
+    const auto width = static_cast<long long>(h.width), height = static_cast<long long>(h.height);
+    if (width < 1 || height < 1) {
+        pxm_object_error(x, "pxm.qt.movie: %s: the picture's header gives it no pixels (%lld x %lld)", full.c_str(), width,
+                         height);
+        return false;
+    }
+    pxm_matrix_info info;
+    pxm_matrix_info_default(&info);  // 4 planes of char, as frames come out
+    if (width <= INT32_MAX && height <= INT32_MAX) {
+        info.dim[0] = static_cast<int32_t>(width);
+        info.dim[1] = static_cast<int32_t>(height);
+        if (matrix_fits(info)) return true;
+    }
+    pxm_object_error(x, "pxm.qt.movie: %s: a picture of %lld x %lld pixels, more than a matrix can hold", full.c_str(),
+                     width, height);
+    return false;
+}
+
 t_pxm_result pxm_qt_movie_finishread(pxm_qt_movie *x, MovieRequest *r) {
     const int16_t resid = r->resid;
     mv::Handle memdata = r->collective, memref = r->memref;
@@ -133,7 +167,7 @@ t_pxm_result pxm_qt_movie_readjob(pxm_qt_movie *x, MovieRequest *r) {
         std::string full;
         mv::Err err = movie_native_path(r->path, r->name, &full) ? static_cast<mv::Err>(mv::kOk) : static_cast<mv::Err>(-1);
         // The decoder opens the file itself, and would wait for ever on a named pipe.
-        if (!err && path_mayreadfile(full.c_str(), PATH_KIND_MEDIA) != 0) {
+        if (!err && (path_mayreadfile(full.c_str(), PATH_KIND_MEDIA) != 0 || !picture_fits(x, full))) {
             r->error = -1;
             pxm_qt_movie_report(r, x);
             return PXM_ERR_GENERIC;
@@ -154,7 +188,7 @@ t_pxm_result pxm_qt_movie_readjob(pxm_qt_movie *x, MovieRequest *r) {
         return PXM_ERR_GENERIC;
     }
     // A file that holds no movie says so, as the retry of an asynchronous read does.
-    pxm_object_error(x, "pxm.qt.movie: error %d creating new movie from file", static_cast<int>(err));
+    pxm_object_error(x, "pxm.qt.movie: error %d creating new movie from file %s", static_cast<int>(err), request_name(r));
     pxm_qt_movie_report(r, x);
     return PXM_ERR_GENERIC;
 }
@@ -217,14 +251,14 @@ t_pxm_result unthread(pxm_qt_movie *x, long argc, t_atom *argv, mv::Err (*make)(
     if (!r) return PXM_ERR_GENERIC;
     const mv::Err err = make(r);
     if (err == mv::kOk) return install(x, r);
-    pxm_object_error(x, failure, static_cast<int>(err));
+    pxm_object_error(x, failure, static_cast<int>(err), request_name(r));
     r->error = err;
     pxm_qt_movie_report(r, x);
     return PXM_ERR_GENERIC;
 }
 
 t_pxm_result pxm_qt_movie_readfile_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
-    return unthread(x, argc, argv, create, pxm_qt_movie_finishread, "pxm.qt.movie: error %d creating new movie from file");
+    return unthread(x, argc, argv, create, pxm_qt_movie_finishread, "pxm.qt.movie: error %d creating new movie from file %s");
 }
 
 // Addresses -------------------------------------------------------------------------------------
@@ -272,7 +306,7 @@ t_pxm_result pxm_qt_movie_readurl(pxm_qt_movie *x, void *key, long argc, t_atom 
 }
 
 t_pxm_result pxm_qt_movie_readurl_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
-    return unthread(x, argc, argv, url_create, pxm_qt_movie_openurl, "pxm.qt.movie: error %d reading URL");
+    return unthread(x, argc, argv, url_create, pxm_qt_movie_openurl, "pxm.qt.movie: error %d reading URL %s");
 }
 
 }  // namespace

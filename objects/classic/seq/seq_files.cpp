@@ -41,8 +41,9 @@ void post_toolong(t_seq *x, const char *name) {
 // The whole file's bytes; false, after saying why, when it cannot be opened and read or is too
 // large.
 bool read_bytes(t_seq *x, const char *name, short path, std::vector<uint8_t> &bytes) {
+    // The readers' open: a pipe or a device found by name is refused with the reason, not waited on.
     t_sysfile *f = nullptr;
-    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) {
+    if (path_openkindsysfile(name, path, &f, PATH_KIND_DOCUMENT) != 0 || !f) {
         object_error(&x->ob, "%s: can't open", name);
         return false;
     }
@@ -136,6 +137,14 @@ void copy_name(char *dst, const char *src) {
     std::snprintf(dst, MAX_PATH_CHARS, "%s", src ? src : "");
 }
 
+// A name the search did not find as a sequence that names something there which is no file to
+// read (a folder, a pipe, a device): true after the readers' check said why, naming it.
+bool refused_by_name(const char *given) {
+    char native[MAX_PATH_CHARS];
+    if (path_nameconform(given, native, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE) != 0 || native[0] != '/') return false;
+    return path_mayreadfile(native, PATH_KIND_DOCUMENT) != 0;
+}
+
 void do_read(void *object, t_symbol *, short ac, t_atom *av) {
     auto *x = static_cast<t_seq *>(object);
     t_fourcc types[3] = {kTrack, kMidi, kText};
@@ -148,6 +157,7 @@ void do_read(void *object, t_symbol *, short ac, t_atom *av) {
             seq_readfile(x, name, path, type);
             return;
         }
+        if (refused_by_name(av[0].a_w.w_sym->name)) return;
     }
     copy_name(name, x->filename->name);
     if (open_dialog(name, &path, &type, types, 3) != 0) return;
@@ -218,7 +228,7 @@ bool seq_readnamed(t_seq *x, t_symbol *s) {
     short path = 0;
     t_fourcc type = 0;
     if (locatefile_extended(name, &path, &type, types, 3) != 0) {
-        object_error(&x->ob, "%s: can't open", s->name);
+        if (!refused_by_name(s->name)) object_error(&x->ob, "%s: can't open", s->name);
         return false;
     }
     return seq_readfile(x, name, path, type);

@@ -3,6 +3,7 @@
 // belongs to someone else).
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,21 +179,45 @@ TEST_F(Matrices, TheTypedNewAndSetinfoReadPlanesTypeAndDimensions) {
     EXPECT_EQ(m->info.planecount, 3);
 }
 
-TEST_F(Matrices, AMatrixOfAGibibyteOrMoreIsRefused) {
-    Matrix m = make_matrix("char", 4, {16, 16});
+// A shape of 1 GiB or more is refused, whichever way it is asked for, and the matrix keeps the
+// shape and cells it had: what it reports is what it holds.
+TEST_F(Matrices, AMatrixOfAGibibyteOrMoreIsRefusedAndTheMatrixKeepsWhatItHolds) {
     pxm_matrix_info huge = info_of("char", 4, {16384, 16384});
-    Listener client(m.get());
-    t_pxm_result r = PXM_ERR_NONE;
-    const auto lines = posts_of([&] { r = static_cast<t_pxm_result>(result_of(msg(m.get(), "setinfo", &huge))); });
-    EXPECT_EQ(r, PXM_ERR_OUT_OF_MEM);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_NE(lines[0].find("could not allocate matrix"), std::string::npos);
-    EXPECT_EQ(m->info.size, 0);
-    EXPECT_EQ(m->data, nullptr);
-    EXPECT_EQ(client.heard, (std::vector<std::string>{"rebuilding", "modified", "setinfo"}));
-    // A matrix without data answers the methods that need it with an error.
-    EXPECT_EQ(result_of(msg(m.get(), "clear")), PXM_ERR_GENERIC);
-
+    const struct {
+        const char *what;
+        std::function<void(pxm_matrix *)> ask;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"setinfo", [&](pxm_matrix *m) { EXPECT_EQ(result_of(msg(m, "setinfo", &huge)), PXM_ERR_OUT_OF_MEM); },
+         {"rebuilding", "modified", "setinfo"}},
+        {"typed setinfo", [](pxm_matrix *m) { typed(m, "setinfo", {along(4), asym("char"), along(100000), along(100000)}); },
+         {"rebuilding", "modified", "setinfo"}},
+        {"dim", [](pxm_matrix *m) { typed(m, "dim", {along(100000), along(100000)}); }, {}},
+        {"planecount", [](pxm_matrix *m) { typed(m, "planecount", {along(32)}); }, {}},
+    };
+    for (const auto &c : cases) {
+        // 32 MiB: with 32 planes it would be 1 GiB.
+        Matrix m = make_matrix("char", 1, {8192, 4096});
+        put<unsigned char>(m.get(), {8191, 4095}, 0, 77);
+        const pxm_matrix_info before = m->info;
+        char *const data_before = m->data;
+        Listener client(m.get());
+        const auto lines = posts_of([&] { c.ask(m.get()); });
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_NE(lines[0].find("could not allocate matrix"), std::string::npos) << c.what;
+        EXPECT_EQ(std::memcmp(&m->info, &before, sizeof before), 0) << c.what;
+        // A matrix that lost its cells has none to look at.
+        ASSERT_EQ(m->data, data_before) << c.what;
+        EXPECT_EQ(get<unsigned char>(m.get(), {8191, 4095}, 0), 77) << c.what;
+        if (!c.heard.empty()) {
+            EXPECT_EQ(client.heard, c.heard) << c.what;
+        }
+        t_atom_long dims[2] = {0, 0};
+        EXPECT_EQ(pxm_attr_getlong_array(m.get(), gensym("dim"), 2, dims), 2) << c.what;
+        EXPECT_EQ(dims[0], 8192) << c.what;
+        EXPECT_EQ(dims[1], 4096) << c.what;
+    }
+    // A new matrix of that shape is not made at all.
     posts_of([&] { EXPECT_EQ(pxm_object_new(gensym("pxm_matrix"), &huge), nullptr); });
 }
 

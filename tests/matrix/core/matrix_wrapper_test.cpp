@@ -157,6 +157,22 @@ TEST_F(NamedMatrix, TheMatrixsAttributesAndMessagesAnswerThroughTheWrapper) {
     EXPECT_EQ(m->info.type, gensym("float64"));
 }
 
+// A shape no matrix can hold is refused: the wrapper's "dim" reports the matrix it still holds,
+// and a wrapper asked to be made with such a shape is not made.
+TEST_F(NamedMatrix, AShapeNoMatrixHoldsLeavesTheDimOfWhatItHolds) {
+    Wrapper w = make_wrapper({S("x5_huge"), L(4), S("char"), L(30), L(20)});
+    ask(w.get(), "setall", {L(1), L(2), L(3), L(4)});
+    const std::vector<std::string> lines = posts_of(
+        [&] { object_attr_setlong_array(w.get(), gensym("dim"), 2, std::vector<t_atom_long>{100000, 100000}.data()); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("could not allocate matrix"), std::string::npos) << lines[0];
+    std::vector<t_atom_long> dims(2, 0);
+    EXPECT_EQ(object_attr_getlong_array(w.get(), gensym("dim"), 2, dims.data()), 2);
+    EXPECT_EQ(dims, (std::vector<t_atom_long>{30, 20}));
+    EXPECT_EQ(ask(w.get(), "getcell", {L(29), L(19)}), (std::vector<std::string>{"1", "2", "3", "4"}));
+    posts_of([] { EXPECT_FALSE(make_wrapper({L(4), S("char"), L(100000), L(100000)})); });
+}
+
 // The operator words become the matrix's "op"; a wrapper among the arguments stands for its
 // matrix.
 TEST_F(NamedMatrix, OperatorWordsRunOnTheMatrix) {
@@ -247,6 +263,36 @@ TEST_F(NamedMatrix, FilesWrittenAndReadByName) {
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("pxm.matrix: improper file format " + text), std::string::npos) << lines.back();
     EXPECT_EQ(matrix_of(back.get())->info.dimcount, 3) << "the matrix is kept";
+}
+
+// A matrix file whose cells' offset is zero or lies past its end is refused by name, and the
+// matrix is kept.
+TEST_F(NamedMatrix, AFileWhoseCellsLieNowhereIsRefusedByName) {
+    Wrapper source = make_wrapper({S("x5_offset_source"), L(1), S("char"), L(3), L(2)});
+    const std::string file = in_folder("offset.pxf");
+    ASSERT_EQ(ask(source.get(), "write", {S(file.c_str())}), (std::vector<std::string>{file, "1"}));
+    std::string good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(good.size(), 36u);
+    Wrapper into = make_wrapper({S("x5_offset_into"), L(2), S("long"), L(4)});
+    ask(into.get(), "setall", {L(7), L(9)});
+    for (const uint32_t offset : {0u, static_cast<uint32_t>(good.size()), 0x7FFFFFF0u}) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i) bytes[32 + i] = static_cast<char>(offset >> (24 - 8 * i));
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        std::vector<std::string> answer;
+        const std::vector<std::string> lines = posts_of([&] { answer = ask(into.get(), "read", {S(file.c_str())}); });
+        EXPECT_EQ(answer, (std::vector<std::string>{file, "-1"})) << offset;
+        ASSERT_FALSE(lines.empty()) << offset;
+        EXPECT_NE(lines.back().find("pxm.matrix: improper file format " + file), std::string::npos) << lines.back();
+        pxm_matrix *m = matrix_of(into.get());
+        EXPECT_EQ(m->info.type, gensym("long")) << offset;
+        EXPECT_EQ(m->info.dim[0], 4) << offset;
+        EXPECT_EQ(ask(into.get(), "getcell", {L(3)}), (std::vector<std::string>{"7", "9"})) << offset;
+    }
 }
 
 // A write that fails keeps the file that was there and leaves nothing beside it.

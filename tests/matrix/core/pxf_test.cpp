@@ -360,6 +360,46 @@ TEST_F(Pxf, ChunksOutsideWhatAMatrixCanHoldAreRefusedBeforeAnythingChanges) {
     EXPECT_EQ(borrowed->info.dim[0], 2);
 }
 
+// The matrix chunk's offset says where its cells start: zero, inside the chunk's header or
+// dimensions, or past the end of the file is refused before the matrix changes; an offset further
+// on is where the cells are read from.
+TEST_F(Pxf, TheCellsAreReadWhereTheOffsetSays) {
+    const Bytes good = file_of("CHAR", 1, {2, 2}, 4);
+    const size_t offset_at = 24 + 8;
+    auto with_offset = [&](uint32_t offset) {
+        Bytes b = good;
+        for (int i = 0; i < 4; ++i) b[offset_at + i] = static_cast<unsigned char>(offset >> (24 - 8 * i));
+        return b;
+    };
+    const struct {
+        const char *name;
+        uint32_t offset;
+    } refused[] = {
+        {"zero", 0},
+        {"inside the chunk's header", 20},
+        {"inside the dimensions", 28},
+        {"at the end of the file", static_cast<uint32_t>(good.size() - 24)},
+        {"past the end of the file", static_cast<uint32_t>(good.size() - 24 + 100)},
+        {"4 GiB on", 0xFFFFFFFFu},
+    };
+    for (const auto &c : refused) {
+        Matrix m = make_matrix("float32", 2, {3, 3});
+        scribble(m.get());
+        const pxm_matrix_info before = m->info;
+        const Bytes cells_before = bytes_of(m.get());
+        EXPECT_EQ(read(with_offset(c.offset), m.get()), PXM_ERR_GENERIC) << c.name;
+        EXPECT_EQ(std::memcmp(&m->info, &before, sizeof before), 0) << c.name;
+        EXPECT_EQ(bytes_of(m.get()), cells_before) << c.name;
+    }
+    // Four bytes of something else between the dimensions and the cells.
+    Bytes later = with_offset(24 + 8 + 4);
+    later.insert(later.begin() + 24 + 24 + 8, {0xEE, 0xEE, 0xEE, 0xEE});
+    Matrix m = make_matrix("char", 1, {2, 2});
+    ASSERT_EQ(read(later, m.get()), PXM_ERR_NONE);
+    EXPECT_EQ(get<unsigned char>(m.get(), {0, 0}), 1);
+    EXPECT_EQ(get<unsigned char>(m.get(), {1, 1}), 22);
+}
+
 TEST_F(Pxf, MissingArgumentsAndFailingWrites) {
     Matrix m = make_matrix("char", 4, {2, 2});
     uint32_t a = 1, b = 1;

@@ -2,6 +2,10 @@
 // one-frame movie, and a movie's frame read into it.
 #include <unistd.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "movie_object_util.h"
 
 #include "matrix/core/named/pxm_matrix_wrapper.h"
@@ -11,6 +15,56 @@
 namespace {
 
 using namespace movieobj;
+
+uint32_t crc32_of(const std::string &bytes) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        c ^= b;
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+std::string be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+std::string le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
+std::string le32(uint32_t v) { return le16(v) + le16(v >> 16); }
+
+std::string png_chunk(const std::string &type, const std::string &data) {
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32_of(type + data));
+}
+
+// A PNG whose header gives the size, with one row of one pixel after it (stored, not deflated).
+std::string png(uint32_t width, uint32_t height) {
+    const std::string row("\0\0\0\0\0", 5);
+    const std::string pixels = std::string("\x78\x01\x01\x05\x00\xFA\xFF", 7) + row + be32(0x00050001);
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           png_chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\0\0\0", 5)) +
+           png_chunk("IDAT", pixels) + png_chunk("IEND", "");
+}
+
+// A GIF whose screen and frame have the size, with a two-colour table and a tiny raster.
+std::string gif(uint16_t width, uint16_t height) {
+    return "GIF89a" + le16(width) + le16(height) + std::string("\x80\0\0\0\0\0\xFF\xFF\xFF,", 10) + le16(0) + le16(0) +
+           le16(width) + le16(height) + std::string("\0\x02\x02\x44\x01\0;", 8);
+}
+
+// A JPEG whose frame header gives the size, ending before any table or scan.
+std::string jpeg(uint16_t width, uint16_t height) {
+    const std::string app0 = std::string("\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 18);
+    const std::string frame = std::string("\xFF\xC0\0\x0B\x08", 5) + std::string{static_cast<char>(height >> 8), static_cast<char>(height)} +
+                              std::string{static_cast<char>(width >> 8), static_cast<char>(width)} +
+                              std::string("\x01\x01\x11\0", 4);
+    return std::string("\xFF\xD8", 2) + app0 + frame + std::string("\xFF\xD9", 2);
+}
+
+// A BMP of 24-bit pixels whose info header gives the size (a negative height is top down).
+std::string bmp(int32_t width, int32_t height) {
+    return "BM" + le32(58) + le32(0) + le32(54) + le32(40) + le32(static_cast<uint32_t>(width)) +
+           le32(static_cast<uint32_t>(height)) + le16(1) + le16(24) + le32(0) + le32(4) + le32(2835) + le32(2835) +
+           le32(0) + le32(0) + std::string(4, '\0');
+}
 
 class WrapperMovies : public qttest::Started {
 protected:
@@ -74,6 +128,61 @@ TEST_F(WrapperMovies, AMoviesFrameIsReadIntoTheMatrixAtItsOwnSizeWithAdapt) {
     EXPECT_EQ(m->info.dim[0], 320);
     EXPECT_EQ(m->info.dim[1], 240);
     EXPECT_EQ(words(typed(w, "importmovie", {sym("x5_no_such.mov")})).back(), "0");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace movieobj;
+
+// Pictures that cannot be decoded into a matrix, each made from its bytes: the import answers
+// failure, an error names the file, and the matrix keeps its shape and cells, with or without
+// adapt. The sizes are refused from the header, before a decoder is asked for the pixels.
+TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMatrix) {
+    const struct {
+        const char *file;
+        std::string bytes;
+    } cases[] = {
+        {"x5_cut.png", png(2, 2).substr(0, 21)},
+        {"x5_empty.png", png(0, 0)},
+        {"x5_huge.png", png(100000, 100000)},
+        {"x5_square.png", png(65535, 65535)},
+        {"x5_wide.png", png(2147483647, 1)},
+        {"x5_square.gif", gif(65535, 65535)},
+        {"x5_square.jpg", jpeg(65535, 65535)},
+        {"x5_huge.bmp", bmp(2000000000, -2000000000)},
+    };
+    const std::string before = cells(m);
+    for (long adapt : {0L, 1L}) {
+        object_attr_setlong(w, gensym("adapt"), adapt);
+        for (const auto &c : cases) {
+            const std::string path = in_folder(c.file);
+            write_file(path, c.bytes);
+            std::vector<std::string> answer;
+            const std::vector<std::string> lines =
+                pxmtest::posts_of([&] { answer = words(typed(w, "importmovie", {sym(path.c_str())})); });
+            EXPECT_EQ(answer, (std::vector<std::string>{path, "0"})) << c.file << " adapt " << adapt;
+            bool named = false;
+            for (const std::string &line : lines) named = named || line.find(path) != std::string::npos;
+            EXPECT_TRUE(named) << c.file << " adapt " << adapt << ": " << ::testing::PrintToString(lines);
+            EXPECT_EQ(m->info.dim[0], 8) << c.file;
+            EXPECT_EQ(m->info.dim[1], 6) << c.file;
+            EXPECT_EQ(cells(m), before) << c.file << " adapt " << adapt;
+        }
+    }
+}
+
+// Pictures of sizes a matrix holds are read: the header check passes them on.
+TEST_F(WrapperMovies, PicturesOfSizesAMatrixHoldsAreRead) {
+    object_attr_setlong(w, gensym("adapt"), 1);
+    for (const char *file : {"x5_small.png", "x5_small.gif", "x5_small.jpg", "x5_small.bmp"}) {
+        const std::string path = movietest::made(file, {"-f", "lavfi", "-i", "color=c=red:size=6x4", "-frames:v", "1"});
+        ASSERT_FALSE(path.empty()) << file;
+        EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << file;
+        EXPECT_EQ(m->info.dim[0], 6) << file;
+        EXPECT_EQ(m->info.dim[1], 4) << file;
+    }
 }
 
 }  // namespace

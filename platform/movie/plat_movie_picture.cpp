@@ -1,0 +1,165 @@
+// Still pictures' sizes from their headers, read with positioned reads of a few bytes each.
+#include "platform/movie/plat_movie_picture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat::movie {
+
+namespace {
+
+// A JPEG whose frame header is not found within this many markers is taken as damaged: real
+// files put it after a handful of tables and application segments.
+constexpr int kMostJpegMarkers = 65536;
+// A TIFF's first directory is looked through for its size within this many entries.
+constexpr uint32_t kMostTiffEntries = 4096;
+
+class File {
+public:
+    explicit File(const std::string &path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~File() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    File(const File &) = delete;
+    File &operator=(const File &) = delete;
+    bool plain() const { return fd_ >= 0; }
+    // Exactly `n` bytes at the offset; false when the file ends first.
+    bool at(uint64_t offset, void *out, size_t n) const {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(fd_, static_cast<char *>(out) + got, n - got, static_cast<off_t>(offset + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+uint32_t be16(const unsigned char *p) { return (uint32_t{p[0]} << 8) | p[1]; }
+uint32_t be32(const unsigned char *p) { return (be16(p) << 16) | be16(p + 2); }
+uint32_t le16(const unsigned char *p) { return (uint32_t{p[1]} << 8) | p[0]; }
+uint32_t le32(const unsigned char *p) { return (le16(p + 2) << 16) | le16(p); }
+
+PictureHeader damaged() {
+    PictureHeader h;
+    h.kind = PictureHeader::kDamaged;
+    return h;
+}
+
+PictureHeader sized(int64_t width, int64_t height) {
+    PictureHeader h;
+    h.kind = PictureHeader::kPicture;
+    h.width = width;
+    h.height = height;
+    return h;
+}
+
+// After the signature: the first chunk, which must be the image header, with width and height.
+PictureHeader png(const File &f) {
+    unsigned char h[16];
+    if (!f.at(8, h, sizeof h) || std::memcmp(h + 4, "IHDR", 4) != 0) return damaged();
+    return sized(be32(h + 8), be32(h + 12));
+}
+
+// The logical screen the frames are placed on.
+PictureHeader gif(const File &f) {
+    unsigned char h[4];
+    if (!f.at(6, h, sizeof h)) return damaged();
+    return sized(le16(h), le16(h + 2));
+}
+
+// The info header after the 14 bytes of the file header: a 12-byte one of 16-bit sizes, or a
+// longer one of signed 32-bit sizes (a negative height stores the rows top down).
+PictureHeader bmp(const File &f) {
+    unsigned char h[12];
+    if (!f.at(14, h, 4)) return damaged();
+    const uint32_t size = le32(h);
+    if (size < 12 || size > 255) return PictureHeader{};  // no info header a decoder reads
+    if (!f.at(14, h, size == 12 ? 8 : 12)) return damaged();
+    if (size == 12) return sized(le16(h + 4), le16(h + 6));
+    const auto width = static_cast<int32_t>(le32(h + 4)), height = static_cast<int32_t>(le32(h + 8));
+    return sized(width, std::llabs(int64_t{height}));
+}
+
+bool frame_header(unsigned char code) {
+    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+// The markers up to the first frame header, which holds the height and width.
+PictureHeader jpeg(const File &f) {
+    uint64_t at = 2;
+    for (int n = 0; n < kMostJpegMarkers; ++n) {
+        unsigned char m[2];
+        if (!f.at(at, m, sizeof m) || m[0] != 0xFF) return damaged();
+        if (m[1] == 0xFF) {  // a fill byte before the marker
+            ++at;
+            continue;
+        }
+        at += 2;
+        if (m[1] == 0x01 || (m[1] >= 0xD0 && m[1] <= 0xD7)) continue;  // markers without a segment
+        if (m[1] == 0xD8 || m[1] == 0xD9 || m[1] == 0xDA) return damaged();  // pixels or the end before a frame
+        unsigned char s[7];
+        if (!f.at(at, s, 2) || be16(s) < 2) return damaged();
+        if (frame_header(m[1])) {
+            if (!f.at(at, s, sizeof s)) return damaged();
+            return sized(be16(s + 5), be16(s + 3));
+        }
+        at += be16(s);
+    }
+    return damaged();
+}
+
+// The first directory's image width and length, each a short or a long.
+PictureHeader tiff(const File &f, bool big_endian) {
+    auto u16 = [&](const unsigned char *p) { return big_endian ? be16(p) : le16(p); };
+    auto u32 = [&](const unsigned char *p) { return big_endian ? be32(p) : le32(p); };
+    unsigned char h[12];
+    if (!f.at(4, h, 4)) return damaged();
+    const uint64_t directory = u32(h);
+    if (!f.at(directory, h, 2)) return damaged();
+    const uint32_t entries = u16(h);
+    int64_t width = -1, height = -1;
+    for (uint32_t i = 0; i < entries && i < kMostTiffEntries && (width < 0 || height < 0); ++i) {
+        if (!f.at(directory + 2 + 12 * uint64_t{i}, h, sizeof h)) return damaged();
+        const uint32_t tag = u16(h), type = u16(h + 2);
+        if ((tag != 256 && tag != 257) || (type != 3 && type != 4)) continue;
+        (tag == 256 ? width : height) = type == 3 ? u16(h + 8) : u32(h + 8);
+    }
+    if (width < 0 || height < 0) return damaged();
+    return sized(width, height);
+}
+
+}  // namespace
+
+PictureHeader picture_header(const std::string &path) {
+    File f(path);
+    unsigned char mark[8] = {};
+    if (!f.plain() || !f.at(0, mark, 2)) return PictureHeader{};
+    if (mark[0] == 0xFF && mark[1] == 0xD8) return jpeg(f);
+    if (mark[0] == 'B' && mark[1] == 'M') return bmp(f);
+    // A file of fewer bytes than a PNG's signature that begins as one is a PNG cut short.
+    if (!f.at(0, mark, sizeof mark)) return mark[0] == 0x89 && mark[1] == 'P' ? damaged() : PictureHeader{};
+    if (std::memcmp(mark, "\x89PNG\r\n\x1A\n", 8) == 0) return png(f);
+    if (std::memcmp(mark, "GIF87a", 6) == 0 || std::memcmp(mark, "GIF89a", 6) == 0) return gif(f);
+    if (std::memcmp(mark, "II*\0", 4) == 0) return tiff(f, false);
+    if (std::memcmp(mark, "MM\0*", 4) == 0) return tiff(f, true);
+    return PictureHeader{};
+}
+
+}  // namespace plat::movie
