@@ -142,7 +142,7 @@ std::vector<Case> cases() {
         {"bangbang 3", 3, {}, {"bang", {}}},
         {"gate 2 1", 2, {}, {"bang", {}}},
         {"swap", 2, {}, {"list", {num(1), num(2)}}},
-        {"bag", 1, {{"int", {num(1)}}, {"int", {num(2)}}, {"int", {num(3)}}}, {"bang", {}}},
+        {"bag", 1, {{"in1", {num(1)}}, {"int", {num(1)}}, {"int", {num(2)}}, {"int", {num(3)}}}, {"bang", {}}},
         {"seq", 2,
          {{"record", {}}, {"int", {num(144)}}, {"int", {num(60)}}, {"int", {num(100)}}, {"int", {num(144)}},
           {"int", {num(62)}}, {"int", {num(100)}}, {"stop", {}}},
