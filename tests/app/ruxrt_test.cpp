@@ -268,7 +268,9 @@ TEST_F(Ruxrt, ABoxDeletedByItsOwnOutputWhileSendingIsKeptUntilItsMethodReturns) 
         std::ofstream(work.path() + "/" + c.file) << "{\"patcher\":{\"fileversion\":1,\"boxes\":[" << boxes
                                                   << "],\"lines\":[" << lines << "]}}";
         TempFolder own_config;
-        Program p(own_config.path(), runtime.path(), {work.path() + "/" + c.file});
+        // With its errors, so that a sanitizer's report shows.
+        ruxtest::Program p(RUXRT_PATH, own_config.path(), runtime.path(), {work.path() + "/" + c.file},
+                           ruxtest::ProgramOptions{"", {}, true});
         ASSERT_TRUE(p.wait_for(kReady)) << p.output();
         EXPECT_TRUE(p.wait_for("deleted: bang", 10)) << p.output();
         usleep(300 * 1000);
