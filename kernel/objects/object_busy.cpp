@@ -35,7 +35,7 @@ bool on_stack(const void *x) {
     return false;
 }
 
-bool waiting(const t_object *o) {
+bool waiting(const void *o) {
     const std::vector<t_object *> &w = t_waiting.objects;
     return std::find(w.begin(), w.end(), o) != w.end();
 }
@@ -54,9 +54,23 @@ void busy_grow() {
 
 bool object_busy(const void *x) { return t_busy.count > 0 && on_stack(x); }
 
+bool busy_waiting(const void *x) { return t_busy.doomed && waiting(x); }
+
 bool busy_take_free(t_object *o) {
-    if (t_busy.doomed && waiting(o)) return true;
-    if (!object_busy(o)) return false;
+    if (t_busy.doomed && waiting(o)) {
+        if (on_stack(o)) return true;
+        // Freed again once its methods have returned - by what holds it, which is being freed
+        // itself: it goes now, while its holder still exists, as it would have gone unhindered.
+        std::vector<t_object *> &w = t_waiting.objects;
+        w.erase(std::find(w.begin(), w.end(), o));
+        t_busy.doomed = !w.empty();
+        return false;
+    }
+    // Only boxes wait: the objects of the box namespace, which patchers hold and user actions and
+    // scripting delete. Other objects - patchers, views, windows - are freed at once as before:
+    // their methods look out for their own freeing, and their frees free what they hold in an
+    // order that what they hold relies on.
+    if (!(object_class_of(o)->flags & CLASS_FLAG_BOX) || !object_busy(o)) return false;
     t_waiting.objects.push_back(o);
     t_busy.doomed = true;
     if (g_detach) g_detach(o);

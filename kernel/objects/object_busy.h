@@ -1,8 +1,8 @@
 // Objects whose methods are running. Each delivery the kernel makes (a send along a connection,
 // typed dispatch, a call by selector, an inlet or a proxy passing a message on to its owner)
-// counts its receiver on a stack of the calling thread while the method runs. An object freed
-// while it is on that stack - a box deleted by a message that its own send set off - is not freed
-// at once: it is detached at once (a box leaves its patcher and its cords go, so it sends
+// counts its receiver on a stack of the calling thread while the method runs. A box's object
+// freed while it is on that stack - a box deleted by a message that its own send set off - is not
+// freed at once: it is detached at once (a box leaves its patcher and its cords go, so it sends
 // nowhere further), and the free itself (the class's free method, then the memory) runs when the
 // last of its methods on the thread's stack has returned. A method still running on the freed
 // object therefore reads a live object, and the object is freed exactly once.
@@ -53,6 +53,9 @@ bool object_busy(const void *x);
 // freeobject's first step: true when the free has been taken over - the object is busy and now
 // waits for its methods (detached), or it was already waiting - and freeobject must stop there.
 bool busy_take_free(t_object *o);
+
+// Whether the object was freed on this thread and waits for its methods to return.
+bool busy_waiting(const void *x);
 
 // The patcher's part of a deferred free: takes a box out of its patcher and frees its cords
 // before the box's methods have returned. Set by the patcher model when it starts.

@@ -1,5 +1,5 @@
-// An object freed while one of its methods is running stays whole until that method returns, is
-// then freed exactly once, and does not wait for the rest of the event.
+// A box's object freed while one of its methods is running stays whole until that method returns,
+// is then freed exactly once, and does not wait for the rest of the event.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,11 +34,11 @@ void *talker_bang(t_talker *x) {
     said().push_back("bang");
     return nullptr;
 }
-// Frees itself, then reads and writes itself.
+// Frees itself, then reads and writes itself, and asks whether it is still alive.
 void *talker_die(t_talker *x) {
     object_free(x);
     x->value += 1;
-    said().push_back("died " + std::to_string(x->value));
+    said().push_back("died " + std::to_string(x->value) + (rux_object_isalive(x) ? " alive" : " gone"));
     return nullptr;
 }
 // Calls "go" of the given object, then tells whether that object still lives.
@@ -57,7 +57,7 @@ t_class *talker_class() {
         class_addmethod(k, m(talker_bang), "bang", 0);
         class_addmethod(k, m(talker_die), "die", 0);
         class_addmethod(k, m(talker_call), "call", A_CANT, 0);
-        class_register(gensym("nobox"), k);
+        class_register(gensym("box"), k);
         return k;
     }();
     return c;
@@ -98,7 +98,7 @@ TEST_F(ObjectBusy, ASenderFreedByItsReceiverIsFreedWhenItsMethodReturns) {
 TEST_F(ObjectBusy, AnObjectThatFreesItselfInItsMethodIsFreedAfterIt) {
     t_talker *a = talker(1);
     typedmess(&a->ob, gensym("die"), 0, nullptr);
-    EXPECT_EQ(said(), (std::vector<std::string>{"died 2", "free"}));
+    EXPECT_EQ(said(), (std::vector<std::string>{"died 2 gone", "free"}));
     EXPECT_FALSE(rux::object_isalive(a));
 }
 
