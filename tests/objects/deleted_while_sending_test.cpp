@@ -45,8 +45,7 @@ struct t_ear {
 };
 
 void *relay_new() {
-    static t_class *c = nullptr;
-    auto *x = static_cast<t_relay *>(object_alloc(c ? c : (c = class_findbyname(gensym("box"), gensym("lifetest_relay")))));
+    auto *x = static_cast<t_relay *>(object_alloc(class_findbyname(gensym("box"), gensym("lifetest_relay"))));
     x->out = outlet_new(x, nullptr);
     return x;
 }
