@@ -9,6 +9,7 @@
 #include "rux_post.h"
 #include "rux_resource.h"
 #include "rux_symbol.h"
+#include "kernel/objects/object_busy.h"
 #include "kernel/objects/object_internal.h"
 #include "outlet.h"
 #include "kernel/objects/tinyclass.h"
@@ -46,7 +47,11 @@ t_method receiver_method(t_inlet *x, const char *selector) {
 
 bool typed_as(t_inlet *x, const char *name) { return x->type == gensym(name); }
 
+// The inlets below pass their message on to their owner, which counts as busy meanwhile as a
+// receiver of a send does.
+
 void *in_bang(t_inlet *x) {
+    BusyScope busy(x->owner);
     if (!x->type) {
         if (x->receiver) receiver_method(x, "bang")(x->receiver);
     } else if (typed_as(x, "bang")) {
@@ -58,6 +63,7 @@ void *in_bang(t_inlet *x) {
 }
 
 void *in_int(t_inlet *x, long n) {
+    BusyScope busy(x->owner);
     if (!x->type) {
         if (x->receiver) receiver_method(x, "int")(x->receiver, n);
     } else if (typed_as(x, "int")) {
@@ -71,6 +77,7 @@ void *in_int(t_inlet *x, long n) {
 }
 
 void *in_float(t_inlet *x, double f) {
+    BusyScope busy(x->owner);
     if (!x->type) {
         if (x->receiver) receiver_method(x, "float")(x->receiver, f);
     } else if (typed_as(x, "float")) {
@@ -84,6 +91,7 @@ void *in_float(t_inlet *x, double f) {
 }
 
 void *in_fixfix(t_inlet *x, long a, long b) {
+    BusyScope busy(x->owner);
     if (!x->type) {
         if (x->receiver) receiver_method(x, "fixfix")(x->receiver, a, b);
     } else if (typed_as(x, "fixfix")) {
@@ -95,6 +103,7 @@ void *in_fixfix(t_inlet *x, long a, long b) {
 }
 
 void *in_list(t_inlet *x, t_symbol *, long ac, t_atom *av) {
+    BusyScope busy(x->owner);
     t_symbol *list = gensym("list");
     if (!x->type) {
         if (x->receiver) typedmess(static_cast<t_object *>(x->receiver), list, ac, av);
@@ -107,6 +116,7 @@ void *in_list(t_inlet *x, t_symbol *, long ac, t_atom *av) {
 }
 
 void *in_anything(t_inlet *x, t_symbol *s, long ac, t_atom *av) {
+    BusyScope busy(x->owner);
     if (!x->type) {
         if (x->receiver) typedmess(static_cast<t_object *>(x->receiver), s, ac, av);
     } else if (s == x->type) {

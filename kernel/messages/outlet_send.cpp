@@ -12,6 +12,7 @@
 #include "rux_oldclass.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
+#include "kernel/objects/object_busy.h"
 #include "kernel/objects/object_internal.h"
 #include "app/control/sched_control.h"
 #include "msgstack.h"
@@ -250,7 +251,9 @@ __attribute__((noinline)) void *send_fixed_full(t_outlet *x, long depth, typenam
             monitor(d, s, 1, &a);
         }
         if (traced && !Walk::before(d)) break;
+        busy_enter(d->data1);
         Kind::call(m, d->data1, v);
+        busy_leave();
         if (traced) Walk::after();
     }
     return reinterpret_cast<void *>(1);
@@ -262,6 +265,7 @@ __attribute__((noinline)) void deliver_monitored(t_dll *d, typename Kind::Value 
     t_symbol *s = Kind::selector();
     t_atom a = Kind::monitor_atom(s, v);
     monitor(d, s, 1, &a);
+    BusyScope busy(d->data1);
     Kind::call(recorded_method(d), d->data1, v);
 }
 
@@ -269,10 +273,15 @@ __attribute__((noinline)) void deliver_monitored(t_dll *d, typename Kind::Value 
 template <typename Kind>
 inline __attribute__((always_inline)) void deliver_all(t_outlet *x, typename Kind::Value v) {
     for (t_dll *d = next_live(x->connections); d; d = next_to_call(d)) {
-        if (__builtin_expect((d->flags & kDllMonitored) || !d->data2, 0))
+        if (__builtin_expect((d->flags & kDllMonitored) || !d->data2, 0)) {
             deliver_monitored<Kind>(d, v);
-        else
+        } else {
+            // The receiver counts as busy while its method runs: freed meanwhile (a box deleted
+            // by what it sent), it waits for the method to return.
+            busy_enter(d->data1);
             Kind::call(reinterpret_cast<t_method>(d->data2), d->data1, v);
+            busy_leave();
+        }
     }
 }
 
@@ -353,7 +362,9 @@ RUX_API void *outlet_list(t_outlet *x, t_symbol *s, short ac, t_atom *av) {
     for (t_dll *d = next_live(w.first()); d; d = next_to_call(d)) {
         monitor(d, list, ac, av);
         if (traced && !Walk::before(d)) break;
+        busy_enter(d->data1);
         stdlist(static_cast<t_object *>(d->data1), list, ac, av);
+        busy_leave();
         if (traced) Walk::after();
     }
     return reinterpret_cast<void *>(1);

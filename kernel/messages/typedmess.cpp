@@ -8,6 +8,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "app/objmaker.h"
+#include "kernel/objects/object_busy.h"
 #include "kernel/objects/object_internal.h"
 #include "system/info/post.h"
 
@@ -146,6 +147,7 @@ RUX_API t_messlist *typedmess_findmethod(t_object *x, t_symbol *s, long noanythi
 
 RUX_API void *typedmess_callmethod(t_object *x, t_messlist *mp, t_symbol *s, long ac, t_atom *av) {
     if (!mp || !mp->fun) return nullptr;
+    BusyScope busy(x);
     ac = atoms_count(ac, av);
     Collected c;
     // The class is named only in reports.

@@ -10,6 +10,7 @@
 #include "rux_sysmem.h"
 #include "app/objmaker.h"
 #include "obex.h"
+#include "object_busy.h"
 #include "object_internal.h"
 #include "kernel/messages/outlet.h"
 #include "system/scheduling/sched.h"
@@ -18,17 +19,9 @@ namespace {
 std::atomic<long> g_depth{0};
 }
 
-using namespace rux;
+namespace rux {
 
-extern "C" {
-
-RUX_API void freeobject(void *x) {
-    // The pointer may be stale: ask the registry of live objects before reading it.
-    if (!object_isalive_valid(x)) {
-        post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
-        return;
-    }
-    auto *o = static_cast<t_object *>(x);
+void freeobject_now(t_object *o) {
     t_class *c = object_class_of(o);
     critical_enter(nullptr);
     ++g_depth;
@@ -52,6 +45,24 @@ RUX_API void freeobject(void *x) {
     if (g_rux_newest == o) g_rux_newest = nullptr;
     objects_live_erase(o);
     sysmem_freeptr(o);
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void freeobject(void *x) {
+    // The pointer may be stale: ask the registry of live objects before reading it.
+    if (!object_isalive_valid(x)) {
+        post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
+        return;
+    }
+    auto *o = static_cast<t_object *>(x);
+    // An object whose method is still running on this thread is freed once that method returns.
+    if (t_busy.count > 0 && busy_take_free(o)) return;
+    freeobject_now(o);
 }
 
 RUX_API long freeobject_depth(void) { return g_depth.load(); }

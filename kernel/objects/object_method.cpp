@@ -10,6 +10,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "object_busy.h"
 #include "object_internal.h"
 #include "system/info/post.h"
 
@@ -37,7 +38,10 @@ t_rux_err default_getvalueof(void *x, long *ac, t_atom **av) {
     return RUX_ERR_NONE;
 }
 
-void *call(t_method fun, void *x, const Words &a) { return call_method_words(fun, x, true, a.w, 16, a.d, 8); }
+void *call(t_method fun, void *x, const Words &a) {
+    BusyScope busy(x);
+    return call_method_words(fun, x, true, a.w, 16, a.d, 8);
+}
 
 void *object_method_words(void *x, t_symbol *s, const Words &a) {
     if (!s) {
@@ -92,6 +96,7 @@ inline t_rux_err typed_call(void *x, t_messlist *mp, t_symbol *s, long ac, t_ato
         rv->a_w.w_long = 0;
     }
     if (!mp) return RUX_ERR_GENERIC;
+    BusyScope busy(x);
     unsigned char code = static_cast<unsigned char>(mp->types[0]);
     switch (code) {
     case A_GIMME:

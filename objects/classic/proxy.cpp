@@ -11,6 +11,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/objects/object_busy.h"
 #include "kernel/objects/object_internal.h"
 #include "kernel/messages/outlet.h"
 #include "objects/classic/classic.h"
@@ -54,13 +55,14 @@ ThreadStack *stack_new(long capacity) {
 
 // A delivery through the proxy: the store holds the proxy's inlet number and the calling thread
 // is pushed on the proxy's stack while the method runs. The stack grows past its eight entries
-// instead of refusing.
+// instead of refusing. The owner counts as busy meanwhile, as the receiver of a send does.
 struct Delivery {
     t_proxy *x;
+    BusyScope busy;
     long saved = 0;
     bool pushed = false;
 
-    explicit Delivery(t_proxy *p) : x(p) {
+    explicit Delivery(t_proxy *p) : x(p), busy(p->owner) {
         std::lock_guard<std::mutex> lock(g_lock);
         if (x->store) {
             saved = *x->store;

@@ -259,6 +259,31 @@ const SizeLimits &size_limits(t_class *c) {
 
 }  // namespace
 
+// The patcher's part of a box's free: the patcher forgets the box and its views hear that it
+// has gone.
+void jbox_leavepatcher(t_jbox *b) {
+    t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
+    jpatcher_boxfreeing(p, b);
+    jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
+    if (p && !p->freeing && p->boxes) linklist_chuckitem(p->boxes, b);
+    jpatcher_spatial_boxremoved(p, b);
+    jpatcher_redraws_forget(p, b);
+    if (p) jpatcher_removeboxid(p, b->id, b);
+}
+
+void jbox_detach_busy(t_object *o) {
+    t_class *c = object_class(o);
+    if (!c || !(c->flags & CLASS_FLAG_UIOBJECT)) return;
+    auto *b = reinterpret_cast<t_jbox *>(o);
+    auto *p = reinterpret_cast<t_jpatcher *>(b->patcher);
+    if (!p) return;
+    // The cords go while the objects they join still exist; then the box leaves the patcher
+    // for good: the patcher may be freed before the box is.
+    jpatcher_freelinesof(p, &b->header);
+    jbox_leavepatcher(b);
+    b->patcher = nullptr;
+}
+
 long jbox_instances() { return g_instances; }
 
 void jbox_constrainsize(t_jbox *b, bool presentation, t_rect *r) {
@@ -545,13 +570,7 @@ RUX_API void jbox_ready(t_jbox *b) {
 
 RUX_API void jbox_free(t_jbox *b) {
     if (!b) return;
-    t_jpatcher *p = reinterpret_cast<t_jpatcher *>(b->patcher);
-    jpatcher_boxfreeing(p, b);
-    jbox_notify_deferred(&b->header, PATCHER_SYM("free"));
-    if (p && !p->freeing && p->boxes) linklist_chuckitem(p->boxes, b);
-    jpatcher_spatial_boxremoved(p, b);
-    jpatcher_redraws_forget(p, b);
-    if (p) jpatcher_removeboxid(p, b->id, b);
+    jbox_leavepatcher(b);
     // The lists are the object's: they go with it, not with the box.
     if (b->object != &b->header) {
         b->header.inlets = nullptr;

@@ -12,6 +12,7 @@
 #include "rux_patcher.h"
 #include "rux_post.h"
 #include "rux_sysmem.h"
+#include "kernel/objects/object_busy.h"
 #include "kernel/objects/object_internal.h"
 #include "patcher/interface/classattr.h"
 #include "jbox_assist.h"
@@ -493,6 +494,7 @@ extern "C" RUX_API t_rux_err jbox_initclass(t_class *c, long flags) {
         g_symbols_made = true;
     }
     c->flags |= CLASS_FLAG_UIOBJECT;
+    busy_set_detach(jbox_detach_busy);
     class_obexoffset_set(c, static_cast<long>(offsetof(t_jbox, obex)));
     add_attributes(c, flags);
     add_methods(c, flags);

@@ -45,6 +45,11 @@ long jbox_ptinrect(t_jbox *b, bool presentation, t_pt pt);
 // Sorts the outlet's connections by the positions of their receivers: right to left, lower
 // boxes first among equal x.
 void jbox_sortconnections(t_outlet *outlet);
+// The patcher's part of a box's free (jbox_free's first step).
+void jbox_leavepatcher(t_jbox *b);
+// A box freed while one of its methods is still running (see kernel/objects/object_busy.h): its
+// cords go and it leaves its patcher at once; its free runs later.
+void jbox_detach_busy(t_object *o);
 // The box that shows an object (its obex entry "#B"), or null.
 t_jbox *jbox_ofobject(void *object);
 // Entry index - 1 of the box colour table for an index 1 to 16 (taken as 16-bit); white for any

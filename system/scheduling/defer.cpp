@@ -7,6 +7,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "kernel/objects/object_busy.h"
 #include "kernel/objects/object_internal.h"
 #include "clock.h"
 #include "qelem.h"
@@ -38,7 +39,10 @@ t_class *defercall_class() {
 
 void defercall_run(void *arg) {
     auto *d = static_cast<t_defercall *>(arg);
-    if (d->fun && !(d->object && !object_isalive_valid(d->object))) d->fun(d->object, d->selector, d->ac, d->av);
+    if (d->fun && !(d->object && !object_isalive_valid(d->object))) {
+        BusyScope busy(d->object);
+        d->fun(d->object, d->selector, d->ac, d->av);
+    }
     freeobject(d);
 }
 

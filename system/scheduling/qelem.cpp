@@ -7,6 +7,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "kernel/objects/critical.h"
+#include "kernel/objects/object_busy.h"
 #include "kernel/objects/object_internal.h"
 #include "clock.h"
 #include "defer.h"
@@ -88,7 +89,10 @@ bool run(Queue &q) {
         t_qelem_fun fun = e->fun;
         void *arg = e->arg;
         critical_exit(lock);
-        if (fun) fun(arg);
+        if (fun) {
+            BusyScope busy(arg);
+            fun(arg);
+        }
         critical_enter(lock);
     }
     critical_exit(lock);

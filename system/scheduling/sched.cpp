@@ -11,6 +11,7 @@
 #include "rux_ouchstring.h"
 #include "app/startup/main.h"
 #include "kernel/objects/critical.h"
+#include "kernel/objects/object_busy.h"
 #include "platform/threads/plat_clock.h"
 #include "platform/threads/plat_thread.h"
 #include "clock.h"
@@ -201,7 +202,11 @@ void sched_dopoll() {
             t_clock_fun fun = c->fun;
             void *arg = c->arg;
             critical_exit(lock);
-            if (fun) fun(arg);
+            // The clock's owner counts as busy while its function runs, as a receiver does.
+            if (fun) {
+                BusyScope busy(arg);
+                fun(arg);
+            }
         } else {
             critical_exit(lock);
             if (!packet_taken) break;

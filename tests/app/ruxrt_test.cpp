@@ -224,6 +224,63 @@ TEST_F(Ruxrt, DamagedDocumentsAreToldAndTheProgramRunsOn) {
     }
 }
 
+// A box deleted by what its own output set off while it still has outlets to send from: loadbang
+// into "t b b" (or "route a a"), whose first output runs "script delete" of that very box
+// through thispatcher. The load runs on; the box's later outlet sends nowhere, its cords having
+// gone with it.
+std::string box_json(const std::string &id, const std::string &text, const std::string &extra = "") {
+    return "{\"box\":{\"ruxclass\":\"newobj\",\"id\":\"" + id + "\",\"text\":\"" + text + "\"" + extra +
+           ",\"patching_rect\":[10,10,80,20]}}";
+}
+
+std::string cord_json(const std::string &from, int outlet, const std::string &to) {
+    return "{\"patchline\":{\"source\":[\"" + from + "\"," + std::to_string(outlet) + "],\"destination\":[\"" + to +
+           "\",0]}}";
+}
+
+TEST_F(Ruxrt, ABoxDeletedByItsOwnOutputWhileSendingIsKeptUntilItsMethodReturns) {
+    TempFolder work;
+    // "first" is the outlet that fires first, "later" the one that still has to send.
+    struct Case {
+        const char *file;
+        const char *sender;
+        const char *feed;  // between loadbang and the sender
+        int first, later;
+    } cases[] = {
+        {"trigger.ruxpat", "t b b", nullptr, 1, 0},
+        {"route.ruxpat", "route a a", "if 1 then a 1", 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string boxes = box_json("lb", "loadbang") + "," + box_json("x", c.sender, ",\"varname\":\"tr\"") + "," +
+                            box_json("t2", "t b b") + "," + box_json("del", "if 1 then script delete tr") + "," +
+                            box_json("tp", "thispatcher") + "," + box_json("done", "print deleted") + "," +
+                            box_json("kept", "print kept");
+        std::string lines;
+        if (c.feed) {
+            boxes += "," + box_json("feed", c.feed);
+            lines = cord_json("lb", 0, "feed") + "," + cord_json("feed", 0, "x");
+        } else {
+            lines = cord_json("lb", 0, "x");
+        }
+        lines += "," + cord_json("x", c.first, "t2") + "," + cord_json("t2", 1, "del") + "," + cord_json("del", 0, "tp") +
+                 "," + cord_json("t2", 0, "done") + "," + cord_json("x", c.later, "kept");
+        std::ofstream(work.path() + "/" + c.file) << "{\"patcher\":{\"fileversion\":1,\"boxes\":[" << boxes
+                                                  << "],\"lines\":[" << lines << "]}}";
+        TempFolder own_config;
+        // With its errors, so that a sanitizer's report shows.
+        ruxtest::Program p(RUXRT_PATH, own_config.path(), runtime.path(), {work.path() + "/" + c.file},
+                           ruxtest::ProgramOptions{"", {}, true});
+        ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+        EXPECT_TRUE(p.wait_for("deleted: bang", 10)) << p.output();
+        usleep(300 * 1000);
+        ASSERT_TRUE(p.running()) << p.output();
+        EXPECT_EQ(p.stop(SIGTERM), 0) << p.output();
+        EXPECT_EQ(p.output().find("kept:"), std::string::npos) << p.output();
+        EXPECT_EQ(p.output().find("Sanitizer"), std::string::npos) << p.output();
+    }
+}
+
 // Plug-ins that carry no run path of their own find the libraries of "support" beside the
 // program through the program's run path, which is therefore the older kind that serves them
 // too; pxmlib is there.
