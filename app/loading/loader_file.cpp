@@ -293,7 +293,7 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
     long format = 0;
     char savedlockout = 0;
     bool lockoutsaved = false;
-    bool stopped = false;  // an older text's read ended by a quit
+    bool stopped = false;  // an older format's read under way when a quit was asked
     t_binbuf *b = nullptr;
     if (json) {
         x = patcher_readjsonfile(name, path, argc, argv);
@@ -314,6 +314,7 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
             LegacyRead read(st.size > 0 && st.size < static_cast<uint64_t>(LONG_MAX) ? static_cast<long>(st.size) : -1);
             // A file that could not be read or a table answers nothing; both told or meant.
             const bool evaluated = binbuf_readbinary(path, name, argc, argv) != nullptr;
+            stopped = loader_stoprequested();
             x = read.finish(name, true, evaluated);
         } else {
             x = read_text(b, name, path, type, argc, argv, openothers, xml, &format, &savedlockout, &lockoutsaved,
