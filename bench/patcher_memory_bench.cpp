@@ -1,7 +1,9 @@
 // What a loaded box costs: generated patchers of "+ 1" boxes in chains of 10, loaded with
 // fileload, counted in heap bytes, heap blocks, small blocks of the kernel's pools and kernel
 // objects per box; and the resident memory of the program itself holding 10, 10,000 and 50,000
-// such boxes (goal: 10,000 at most 40 MB more than 10, 50,000 at most five times that).
+// such boxes (goal: 10,000 at most 40 MB more than 10, 50,000 at most five times that). Then the
+// program's peak memory per box loading one patcher of 1,000,000 "print" boxes written as JSON
+// and as the older text (goal: the older text no more per box than JSON).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -202,5 +204,73 @@ void BM_ProgramHoldingPlusBoxes(benchmark::State &state) {
 }
 // Goal: 10,000 boxes at most 40 MB more than 10; 50,000 at most five times the 10,000 figure.
 BENCHMARK(BM_ProgramHoldingPlusBoxes)->Arg(10000)->Arg(50000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// n "print xI" boxes, each of its own symbol, then a loadbang cabled to "print loaded", as the
+// older patcher text.
+std::string print_boxes_oldertext(long n) {
+    std::string text = "#N vpatcher 10 10 800 600;\n";
+    for (long i = 0; i < n; ++i)
+        text += "#P newex " + std::to_string(10 + (i % 40) * 20) + " " + std::to_string(10 + (i / 40) * 30) +
+                " 60 196617 print x" + std::to_string(i) + ";\n";
+    // Older text numbers the boxes from the last one made.
+    text += "#P newex 10 10 60 196617 loadbang;\n#P newex 10 40 60 196617 print loaded;\n#P connect 1 0 0 0;\n#P pop;\n";
+    return text;
+}
+
+// The same patcher as JSON.
+std::string print_boxes_json(long n) {
+    std::string text = "{\"patcher\":{\"fileversion\":1,\"rect\":[10,10,790,590],\"boxes\":[";
+    auto box = [&](const std::string &id, const std::string &what, long x, long y) {
+        if (text.back() != '[') text += ",";
+        text += "{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"" + what + "\",\"id\":\"" + id +
+                "\",\"patching_rect\":[" + std::to_string(x) + "," + std::to_string(y) + ",60,20]}}";
+    };
+    for (long i = 0; i < n; ++i)
+        box("obj-" + std::to_string(i), "print x" + std::to_string(i), 10 + (i % 40) * 20, 10 + (i / 40) * 30);
+    box("lb", "loadbang", 10, 10);
+    box("pr", "print loaded", 10, 40);
+    return text + "],\"lines\":[{\"patchline\":{\"source\":[\"lb\",0],\"destination\":[\"pr\",0]}}]}}";
+}
+
+// The program's peak resident memory in MB once it has loaded the text as `leaf`, or -1.
+double program_peak(const std::string &leaf, const std::string &text) {
+    ruxtest::TempFolder folder;
+    if (folder.path().empty()) return -1;
+    const std::string file = folder.path() + "/" + leaf;
+    std::ofstream(file) << text;
+    ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+    if (!program.wait_for("loaded: bang", 600)) return -1;
+    const double peak = static_cast<double>(status_kb(program.pid(), "VmHWM:")) / 1024.0;
+    program.stop(SIGTERM);
+    return peak;
+}
+
+// Peak memory per box above that of a 10-box patcher of the same form, in bytes.
+void BM_ProgramPeakPerBoxOlderTextAndJson(benchmark::State &state) {
+    const long n = state.range(0);
+    const double base_json = program_peak("base.ruxpat", print_boxes_json(10));
+    const double base_text = program_peak("base.pat", print_boxes_oldertext(10));
+    if (base_json < 0 || base_text < 0) {
+        state.SkipWithError("the program did not load 10 boxes");
+        return;
+    }
+    for (auto _ : state) {
+        const double json = program_peak("many.ruxpat", print_boxes_json(n));
+        const double text = program_peak("many.pat", print_boxes_oldertext(n));
+        if (json < 0 || text < 0) {
+            state.SkipWithError("the program did not load the patcher");
+            return;
+        }
+        const double json_per_box = (json - base_json) * 1048576.0 / static_cast<double>(n);
+        const double text_per_box = (text - base_text) * 1048576.0 / static_cast<double>(n);
+        state.counters["json_peak_MB"] = json;
+        state.counters["oldertext_peak_MB"] = text;
+        state.counters["json_peak_bytes_per_box"] = json_per_box;
+        state.counters["oldertext_peak_bytes_per_box"] = text_per_box;
+        state.counters["oldertext_over_json"] = json_per_box > 0 ? text_per_box / json_per_box : 0;
+    }
+}
+// Goal: the older text's peak per box no more than JSON's (oldertext_over_json at most 1).
+BENCHMARK(BM_ProgramPeakPerBoxOlderTextAndJson)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

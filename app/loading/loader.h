@@ -103,6 +103,11 @@ void loader_legacymade(void *patcher);
 // the JSON reader's bound. A read that met too deep a nesting makes no more patchers and loads
 // nothing; outside a read the refusal is told here.
 bool loader_legacyroom();
+// Whether the older text under way can hold `count` items of which each takes one of its atoms
+// at least (a picture's words): true outside a read, when the size is not known, or when it can.
+// Otherwise the read is refused (its messages stop, it loads nothing, and the error names the
+// file and `what`) and the answer is false.
+bool loader_legacyholds(t_atom_long count, const char *what);
 // The loader's process-wide state that others read.
 long loader_jsondepth();        // nested JSON patcher reads under way
 bool loader_collectiveload();   // a file of a collective or of memory is loading

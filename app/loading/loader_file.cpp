@@ -2,6 +2,7 @@
 // by the file's type (JSON patcher text, the older text and binary formats, plain text), a
 // patcher that would load itself is refused, and when the outermost load ends the loadbang
 // queue runs.
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "textprefs_loadfile.h"
 #include "system/preferences/textprefs.h"
 #include "tools/jed/jed.h"
+#include "view/ui_startup.h"
 #include "kernel/objects/object_internal.h"
 #include "patcher/boxes/inoutbox.h"
 #include "patcher/document/bpatcher.h"
@@ -82,6 +84,8 @@ void end_load(bool outermost) {
 struct LegacyMade {
     std::vector<t_object *> patchers;
     bool toodeep = false;
+    long capacity = -1;    // the atoms the text holds, or -1 when that is not known
+    std::string refused;  // what the text asked for that it cannot hold
 };
 std::vector<LegacyMade> g_legacymade;
 
@@ -90,9 +94,13 @@ constexpr int kLegacyDepth = 1024;
 
 bool is_patcher(t_object *o) { return object_isalive_valid(o) && object_classname(o) == gensym("jpatcher"); }
 
+// The older text's messages stop between boxes once the program is asked to quit, and once the
+// text asked for more than it can hold.
+bool legacy_stop() { return loader_stoprequested() || (!g_legacymade.empty() && !g_legacymade.back().refused.empty()); }
+
 // The text of the file read as messages (the older patcher text when it starts like one).
 void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long argc, t_atom *argv, bool openothers,
-                bool xml, long *format, char *savedlockout, bool *lockoutsaved) {
+                bool xml, long *format, char *savedlockout, bool *lockoutsaved, bool *stopped) {
     const bool prefs = textpreferences_reading();
     bool savedmode = false;
     if (!prefs) savedmode = readatom_setlegacymode(true);
@@ -104,8 +112,10 @@ void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long a
     if (binbuf_ispatchertext(b)) {
         g_rux_memislow = 0;
         *format = type == kRuxb ? 1 : 0;
-        LegacyRead read;
-        binbuf_evalfile(b, argc, argv);
+        LegacyRead read(b->b_count);
+        // A settings file is read to its end: what a quit stopped would be written back short.
+        binbuf_evalfile(b, argc, argv, prefs ? nullptr : legacy_stop);
+        *stopped = !prefs && loader_stoprequested();
         // A table makes no patcher, nor does a settings file.
         t_atom first;
         long t = 0, v = 0;
@@ -119,18 +129,28 @@ void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long a
         return nullptr;
     }
     if (openothers && !xml) {
-        if (type == kRuxb) jed_openbinbuf(b);
-        else jed_openfile(name, path);
+        // A text window needs a display: without one the toolkit would reach for a default one,
+        // and wait there for ever when nothing answers.
+        if (!ui_hasdisplay()) {
+            char full[MAX_PATH_CHARS];
+            error("%s: can't open: showing it as text needs a display",
+                  path_topathname(path, name, full) == 0 ? full : name);
+        } else if (type == kRuxb) {
+            jed_openbinbuf(b);
+        } else {
+            jed_openfile(name, path);
+        }
     }
     return nullptr;
 }
 
 }  // namespace
 
-LegacyRead::LegacyRead()
+LegacyRead::LegacyRead(long capacity)
     : patcher_(gensym("#P")->thing), box_(gensym("#B")->thing), prepared_(gensym("#PO")->thing),
       bpatchers_(gensym("#BP")->thing), named_(gensym("patcher")->thing) {
     g_legacymade.emplace_back();
+    g_legacymade.back().capacity = capacity;
 }
 
 LegacyRead::~LegacyRead() { finish(nullptr, false, false); }
@@ -140,7 +160,10 @@ void *LegacyRead::finish(const char *name, bool wanted, bool tell_missing) {
     done_ = true;
     std::vector<t_object *> made = std::move(g_legacymade.back().patchers);
     const bool toodeep = g_legacymade.back().toodeep;
+    const std::string refused = std::move(g_legacymade.back().refused);
     g_legacymade.pop_back();
+    // A text refused or stopped by a quit loads nothing; a stopped one is told by the loader.
+    const bool stopped = !refused.empty() || loader_stoprequested();
     t_object *document = nullptr;
     bool first = true, unfinished = false;
     std::vector<t_object *> loose;
@@ -150,7 +173,7 @@ void *LegacyRead::finish(const char *name, bool wanted, bool tell_missing) {
         if (p->box || p->assoc) continue;  // a box holds it
         // A document is the first patcher; text pasted into a patcher leaves none open.
         if ((first || !wanted) && p->importing) unfinished = true;
-        if (first && wanted && !p->importing && !toodeep) document = o;
+        if (first && wanted && !p->importing && !toodeep && !stopped) document = o;
         else loose.push_back(o);
         first = false;
     }
@@ -164,7 +187,12 @@ void *LegacyRead::finish(const char *name, bool wanted, bool tell_missing) {
     gensym("#BP")->thing = bpatchers_;
     gensym("patcher")->thing = named_;
     inoutbox_droppendingcomment();
-    if (toodeep) {
+    if (!refused.empty()) {
+        if (name) error("patcher file %s: %s", name, refused.c_str());
+        else error("patcher text: %s", refused.c_str());
+    } else if (stopped) {
+        // told by the loader
+    } else if (toodeep) {
         if (name) error("patcher file %s: patchers nested too deeply", name);
         else error("patcher text: patchers nested too deeply");
     } else if (unfinished) {
@@ -184,6 +212,15 @@ void loader_requeststop(bool on) { g_stop = on; }
 
 void loader_legacymade(void *patcher) {
     if (!g_legacymade.empty() && patcher) g_legacymade.back().patchers.push_back(static_cast<t_object *>(patcher));
+}
+
+bool loader_legacyholds(t_atom_long count, const char *what) {
+    if (g_legacymade.empty()) return true;
+    LegacyMade &read = g_legacymade.back();
+    if (!read.refused.empty()) return false;
+    if (read.capacity < 0 || count <= read.capacity) return true;
+    read.refused = std::string(what ? what : "a count") + " of " + std::to_string(count) + " is more than the text holds";
+    return false;
 }
 
 bool loader_legacyroom() {
@@ -256,6 +293,7 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
     long format = 0;
     char savedlockout = 0;
     bool lockoutsaved = false;
+    bool stopped = false;  // an older format's read under way when a quit was asked
     t_binbuf *b = nullptr;
     if (json) {
         x = patcher_readjsonfile(name, path, argc, argv);
@@ -270,12 +308,17 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
             savedlockout = lockout_set(1);
             lockoutsaved = true;
             format = 2;
-            LegacyRead read;
+            // Each atom of the binary form takes a byte of the file at least.
+            char full[MAX_PATH_CHARS];
+            const plat::FileStat st = path_topathname(path, name, full) == 0 ? plat::file_stat(full) : plat::FileStat{};
+            LegacyRead read(st.size > 0 && st.size < static_cast<uint64_t>(LONG_MAX) ? static_cast<long>(st.size) : -1);
             // A file that could not be read or a table answers nothing; both told or meant.
             const bool evaluated = binbuf_readbinary(path, name, argc, argv) != nullptr;
+            stopped = loader_stoprequested();
             x = read.finish(name, true, evaluated);
         } else {
-            x = read_text(b, name, path, type, argc, argv, openothers, xml, &format, &savedlockout, &lockoutsaved);
+            x = read_text(b, name, path, type, argc, argv, openothers, xml, &format, &savedlockout, &lockoutsaved,
+                          &stopped);
         }
     }
     if (x && g_rux_memislow) {
@@ -283,10 +326,10 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
         freeobject(x);
         x = nullptr;
     }
-    if (x && loader_stoprequested()) {
+    if ((x || stopped) && loader_stoprequested()) {
         // Asked to quit while reading: what was read is dropped rather than run.
         if (outermost) post("%s: loading stopped: the program is quitting", name);
-        freeobject(x);
+        if (x) freeobject(x);
         x = nullptr;
     }
     if (x && zgetfn(static_cast<t_object *>(x), gensym("filename")))

@@ -1,7 +1,8 @@
 // One evaluation of the older patcher text, from a file or pasted into a patcher. Its messages
 // make the patchers: the document is the first patcher made that nothing holds, once its "pop"
 // has ended it. Every other patcher made that nothing holds is freed, and so is a document the
-// text did not finish (no closing "pop") or nested too deeply, with the error told. The loader's
+// text did not finish (no closing "pop"), nested too deeply or gave a count larger than it can
+// hold, with the error told, and one stopped by a quit. The loader's
 // symbols ("#P", "#B", "#PO", "#BP", "patcher") are as they were before, and a comment that
 // "comlet" left waiting is dropped.
 #pragma once
@@ -10,7 +11,8 @@ namespace rux {
 
 class LegacyRead {
 public:
-    LegacyRead();
+    // `capacity`: the atoms of the text, which bound the counts it may give (-1: not known).
+    explicit LegacyRead(long capacity = -1);
     ~LegacyRead();
     LegacyRead(const LegacyRead &) = delete;
     LegacyRead &operator=(const LegacyRead &) = delete;

@@ -63,6 +63,15 @@ private:
 
 }  // namespace
 
+void *binbuf_evaluntil(t_binbuf *x, long argc, t_atom *argv, t_object *receiver, bool (*stop)()) {
+    if (!binbuf_valid(x)) return nullptr;
+    t_atom buffer[kEvalBufferAtoms];
+    PackedSource src(x, x->b_typesize);
+    Evaluator<PackedSource> evaluator(src, argc, argv, buffer, kEvalBufferAtoms);
+    evaluator.stop_when(stop);
+    return evaluator.run(receiver);
+}
+
 }  // namespace rux
 
 using namespace rux;

@@ -27,6 +27,10 @@ public:
     Evaluator(Source &src, long argc, const t_atom *argv, t_atom *buffer, long capacity)
         : src_(src), argc_(argv ? argc : 0), argv_(argv), buffer_(buffer), capacity_(capacity) {}
 
+    // Asked after each delivered message: true ends the evaluation there (a long file read that
+    // the program is asked to quit during).
+    void stop_when(bool (*stop)()) { stop_ = stop; }
+
     void *run(t_object *receiver) {
         void *result = nullptr;
         t_atom a;
@@ -50,6 +54,7 @@ public:
             if (n > 0) {
                 result = deliver(receiver, n);
                 src_.delivered();
+                if (stop_ && stop_()) break;
             }
             if (ended_by_semicolon) receiver = nullptr;
         }
@@ -200,6 +205,7 @@ private:
     const t_atom *argv_;
     t_atom *buffer_;
     long capacity_;
+    bool (*stop_)() = nullptr;
 };
 
 }  // namespace rux

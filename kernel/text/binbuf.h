@@ -89,6 +89,9 @@ short binbuf_readbinaryfile(t_binbuf *x, const char *filename, short path);
 // The binary form from `length` bytes of a handle into the binbuf (emptied first): 0, -1 for a
 // version word that is not accepted, 1 when the binbuf could not grow.
 short binbuf_readbinaryhandle(t_binbuf *x, t_handle h, long length);
+// Evaluates the binbuf as binbuf_evalbuffer does; `stop`, when given, is asked after each
+// delivered message and ends the evaluation there when it answers true.
+void *binbuf_evaluntil(t_binbuf *x, long argc, t_atom *argv, t_object *receiver, bool (*stop)());
 
 }  // namespace rux
 
@@ -96,8 +99,9 @@ extern "C" {
 // The next atom's long value (0) or 1 when the next atom is no long (or the end).
 short binbuf_getlong(t_binbuf *x, long *typeindex, long *valueoffset, t_atom_long *value);
 // Evaluates a file's binbuf with the caller's arguments as they are (argv[0] the instance
-// atom) and no receiver; a table is not evaluated (null).
-void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv);
+// atom) and no receiver; a table is not evaluated (null). `stop`, when given, is asked between
+// messages and ends the evaluation when it answers true.
+void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv, bool (*stop)() = nullptr);
 // Evaluates with the arguments padded to ten (argv[0] becomes $1).
 void *binbuf_evalargs(t_binbuf *x, long argc, t_atom *argv, t_object *receiver);
 // True when the first atom is one of the symbols "rux", "#N", "new" or "table".

@@ -39,9 +39,9 @@ RUX_API void *binbuf_make(t_binbuf *x, long argc, t_atom *argv, t_object *receiv
     return result;
 }
 
-void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv) {
+void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv, bool (*stop)()) {
     if (!binbuf_valid(x) || first_symbol_is(x, {"table"})) return nullptr;
-    return binbuf_evalbuffer(x, x->b_typesize, argc, argv, nullptr);
+    return binbuf_evaluntil(x, argc, argv, nullptr, stop);
 }
 
 void *binbuf_evalargs(t_binbuf *x, long argc, t_atom *argv, t_object *receiver) {

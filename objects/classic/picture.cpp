@@ -8,6 +8,7 @@
 #include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
+#include "app/loading/loader.h"
 #include "objects/classic/messages.h"
 
 namespace rux {
@@ -35,6 +36,8 @@ void release(t_picture *x) {
 void *picture_replace(t_picture *x, t_symbol *, long ac, t_atom *av) {
     long n = ac > 0 && av[0].a_type == A_LONG ? av[0].a_w.w_long : 0;
     if (n < 0) n = 0;
+    // Each word comes in the text that makes the picture: a file can't ask for more than it holds.
+    if (!loader_legacyholds(n, "a picture's size")) return nullptr;
     release(x);
     x->data = sysmem_newhandleclear(static_cast<t_ptr_size>(n) * sizeof(uint32_t));
     x->count = x->data ? static_cast<t_atom_long>(n) : 0;

@@ -16,6 +16,7 @@
 #include "system/files/fileformat.h"
 #include "system/files/fileops.h"
 #include "path.h"
+#include "platform/threads/plat_signalpipe.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ bool g_fillpending = false;
 void fill_pending() {
     if (!g_fillpending) return;
     g_fillpending = false;
-    for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next) rux::pathcache_addfolder(n->pathid);
+    for (t_pathlistnode *n = *rux::pathlist_search(); n && !plat::signalpipe_pending(); n = n->next)
+        rux::pathcache_addfolder(n->pathid);
 }
 
 std::string lower(const char *text) {
@@ -163,6 +165,8 @@ void pathcache_addfolder(short path) {
     char name[MAX_FILENAME_CHARS];
     // Types by suffix and, for unknown suffixes, by content.
     while (path_foldernextfile(iter, &type, name, 2)) {
+        // Each file may be opened to learn its kind: a quit asked meanwhile ends the reading.
+        if (plat::signalpipe_pending()) break;
         if (name[0] == '.') continue;
         add_file(g_cache, path, name, type);
     }

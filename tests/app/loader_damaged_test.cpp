@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,22 +268,68 @@ TEST_F(DamagedDocument, ADocumentLargerThanAnyRealOneIsRefusedWithItsSize) {
     }
 }
 
-// A quit request ends a load between two boxes: what was read is dropped, nothing of it runs.
+// A quit request ends a load between two boxes, in JSON and in the older text: what was read
+// is dropped, nothing of it runs.
 TEST_F(DamagedDocument, AQuitRequestStopsALoadBetweenBoxes) {
-    std::string boxes, lines;
+    std::string boxes, lines, older = "#N vpatcher 10 20 300 400;\n";
     for (int i = 1; i <= 10; ++i) {
         boxes += (i > 1 ? "," : "") + newobj_json("b" + std::to_string(i), "lprobe b" + std::to_string(i));
         if (i > 1) lines += (i > 2 ? "," : "") + line_json("b" + std::to_string(i - 1), 0, "b" + std::to_string(i), 0);
+        older += "#P newex 40 " + std::to_string(20 * i) + " 60 196617 lprobe b" + std::to_string(i) + ";\n";
     }
-    ruxtest::probe_onnew() = [](const std::string &tag) {
-        if (tag == "b3") rux::loader_requeststop(true);
-    };
+    for (int i = 1; i < 10; ++i) older += "#P connect " + std::to_string(10 - i) + " 0 " + std::to_string(9 - i) + " 0;\n";
+    older += "#P pop;\n";
+    const std::pair<std::string, std::string> cases[] = {{"stopped.ruxpat", patcher_json(boxes, lines)},
+                                                         {"stopped.pat", older}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.first);
+        probe_heard().clear();
+        rux::loader_requeststop(false);
+        ruxtest::probe_onnew() = [](const std::string &tag) {
+            if (tag == "b3") rux::loader_requeststop(true);
+        };
+        ruxtest::ConsoleCapture console;
+        EXPECT_EQ(load(c.first, c.second), nullptr);
+        EXPECT_EQ(probe_heard(), (std::vector<std::string>{"b1 new", "b2 new", "b3 new"}));
+        EXPECT_TRUE(console.contains(c.first + ": loading stopped: the program is quitting"));
+        for (const std::string &l : console.lines()) {
+            EXPECT_EQ(l.find("no such object"), std::string::npos) << "nothing is told of what was not made: " << l;
+            EXPECT_EQ(l.find("missing pop"), std::string::npos) << "a stopped load is no damaged one: " << l;
+        }
+    }
+}
+
+// The most memory this process has held, in bytes.
+long peak_bytes() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+// A count in the older formats can't be larger than what the file holds: a picture of a
+// thousand million words in a file of some dozen bytes is refused, naming the file, before
+// anything is allocated for it (it took 4 GB), written as text or in the binary form.
+TEST_F(DamagedDocument, ACountLargerThanTheFileCanHoldIsRefused) {
+    const char *text = "#N picture;\n#K replace 1000000000;\n#K set 999999999 7;\n";
+    tree.file("picture.pat", text);
+    t_binbuf *b = binbuf_new();
+    ASSERT_EQ(binbuf_text(b, const_cast<char **>(&text), static_cast<long>(std::strlen(text))), 0);
+    ASSERT_EQ(binbuf_write(b, "binary.pat", tree.id(), 1), 0);
+    freeobject(b);
+    for (const char *leaf : {"picture.pat", "binary.pat"}) {
+        SCOPED_TRACE(leaf);
+        const long before_peak = peak_bytes();
+        ruxtest::ConsoleCapture console;
+        EXPECT_EQ(fileload(leaf, tree.id()), nullptr);
+        EXPECT_TRUE(console.contains(std::string("patcher file ") + leaf +
+                                     ": a picture's size of 1000000000 is more than the text holds"))
+            << (console.lines().empty() ? "" : console.lines().front());
+        EXPECT_LT(peak_bytes() - before_peak, 256L << 20);
+    }
+    // A picture the file does hold is made as before.
     ruxtest::ConsoleCapture console;
-    EXPECT_EQ(load("stopped.ruxpat", patcher_json(boxes, lines)), nullptr);
-    EXPECT_EQ(probe_heard(), (std::vector<std::string>{"b1 new", "b2 new", "b3 new"}));
-    EXPECT_TRUE(console.contains("stopped.ruxpat: loading stopped: the program is quitting"));
-    for (const std::string &l : console.lines())
-        EXPECT_EQ(l.find("no such object"), std::string::npos) << "nothing is told of what was not made: " << l;
+    load("small.pat", "#N vpatcher 10 20 300 400;\n#N picture;\n#K replace 2;\n#K set 0 1 2;\n#P pop;\n");
+    for (const std::string &l : console.lines()) EXPECT_EQ(l.find("more than the text holds"), std::string::npos) << l;
 }
 
 }  // namespace

@@ -135,3 +135,39 @@ TEST(RuxrtLibraries, TheMidiDriversLoadAtStartWhateverTheDocument) {
 }
 
 }  // namespace
+
+// A file that would be shown as text, given without a display, on the command line or by
+// "openfile": the window system is never reached (its default display may be there and never
+// answer, and the program would wait on it for ever); the console names the file, and the
+// program runs on and quits when asked. DISPLAY unset and empty alike.
+TEST(RuxrtLibraries, AFileShownAsTextWithoutADisplayIsNamedAndTheWindowSystemIsNotReached) {
+    ruxtest::TempFolder folder;
+    const std::string text = folder.path() + "/note.txt", json = folder.path() + "/json.pat";
+    std::ofstream(text) << "a note\n";
+    std::ofstream(json) << "{\"patcher\":{\"boxes\":[]}}";
+    const std::string opener = folder.path() + "/opener.ruxpat";
+    // loadbang -> "send rux" to a pack: the pack sends "openfile shown note.txt" to the control object.
+    std::ofstream(opener)
+        << "{\"patcher\":{\"fileversion\":1,\"boxes\":["
+           "{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"loadbang\",\"id\":\"lb\",\"patching_rect\":[10,10,60,22]}},"
+           "{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"pack send rux\",\"id\":\"s\","
+           "\"patching_rect\":[10,50,100,22]}},"
+           "{\"box\":{\"ruxclass\":\"newobj\",\"text\":\"pack openfile shown " + text + "\",\"id\":\"m\","
+           "\"patching_rect\":[10,90,200,22]}}],"
+           "\"lines\":[{\"patchline\":{\"source\":[\"lb\",0],\"destination\":[\"s\",0]}},"
+           "{\"patchline\":{\"source\":[\"s\",0],\"destination\":[\"m\",0]}}]}}";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {text, text}, {json, json}, {"/proc/self/mem", "/proc/self/mem"}, {opener, text}};
+    for (const char *display : {"unset", ""}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string("DISPLAY ") + display + ", " + c.first);
+            ruxtest::TempFolder config, runtime;
+            ruxtest::ProgramOptions options;
+            if (std::string(display) != "unset") options.env.emplace_back("DISPLAY", display);
+            ruxtest::Program p(RUXRT_PATH, config.path(), runtime.path(), {c.first}, options);
+            EXPECT_TRUE(p.wait_for(c.second + ": can't open: showing it as text needs a display", 30)) << p.output();
+            EXPECT_FALSE(has_family(mapped_libraries(p.pid()), "libX11")) << "the window system was reached";
+            EXPECT_EQ(p.stop(SIGTERM), 0) << p.output();
+        }
+    }
+}

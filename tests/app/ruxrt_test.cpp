@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -194,6 +195,88 @@ TEST_F(Ruxrt, AQuitSignalDuringALongLoadStopsTheLoad) {
     EXPECT_EQ(p.stop(SIGTERM), 0) << p.output();
     EXPECT_NE(p.output().find("long.ruxpat: loading stopped: the program is quitting"), std::string::npos) << p.output();
     EXPECT_EQ(p.output().find("loaded: bang"), std::string::npos) << "the stopped load ran its loadbang";
+    EXPECT_FALSE(read_file(prefs()).empty());
+}
+
+// A JSON box of the class and text at the place.
+std::string box_json(const std::string &id, const std::string &ruxclass, const std::string &text, int x, int y) {
+    return "{\"box\":{\"ruxclass\":\"" + ruxclass + "\",\"text\":\"" + text + "\",\"id\":\"" + id +
+           "\",\"patching_rect\":[" + std::to_string(x) + "," + std::to_string(y) + ",60,20]}}";
+}
+
+std::string line_json(const std::string &from, int outlet, const std::string &to) {
+    return "{\"patchline\":{\"source\":[\"" + from + "\"," + std::to_string(outlet) + "],\"destination\":[\"" + to +
+           "\",0]}}";
+}
+
+// The program writes its console to a pipe that the test reads: a test that stops reading once
+// the program has written more than the pipe holds knows the program waits there, before what
+// its document does next, and a signal sent then arrives before that for certain.
+constexpr int kPipeFill = 200;  // lines of about 1,000 characters: more than a pipe holds
+
+// Walking a search path over a large tree (every file's kind is learnt, some by its contents)
+// stops between files once the program is asked to quit: the walk is cut short, and the program
+// quits with its settings written.
+TEST_F(Ruxrt, AQuitSignalDuringASearchPathWalkStopsTheWalk) {
+    TempFolder work;
+    const std::string tree = work.path() + "/tree";
+    const int folders = 300;
+    for (int i = 0; i < folders; ++i) {
+        const std::string folder = tree + "/f" + std::to_string(i);
+        ASSERT_EQ(::mkdir(tree.c_str(), 0700) == 0 || errno == EEXIST, true);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        for (int j = 0; j < 3; ++j) std::ofstream(folder + "/file" + std::to_string(j)) << "some text";
+    }
+    // loadbang -> t b b b: the console filled, the search path set, then the search list posted
+    // ("send rux" has a pack send its contents to the control object).
+    std::string boxes = box_json("lb", "newobj", "loadbang", 10, 10) + "," + box_json("t", "newobj", "t b b b", 10, 40) +
+                        "," + box_json("fill", "newobj", "if 1 then " + std::string(1000, 'x'), 10, 70) + "," +
+                        box_json("send1", "newobj", "pack send rux", 100, 70) + "," +
+                        box_json("walk", "newobj", "pack setsearchpath 0 " + tree, 100, 100) + "," +
+                        box_json("send2", "newobj", "pack send rux", 200, 70) + "," +
+                        box_json("list", "newobj", "pack paths", 200, 100);
+    std::string lines = line_json("lb", 0, "t") + "," + line_json("t", 2, "fill") + "," + line_json("t", 1, "send1") +
+                        "," + line_json("send1", 0, "walk") + "," + line_json("t", 0, "send2") + "," +
+                        line_json("send2", 0, "list");
+    for (int i = 0; i < kPipeFill; ++i) {
+        boxes += "," + box_json("p" + std::to_string(i), "newobj", "print fill", 10, 100);
+        lines += "," + line_json("fill", 0, "p" + std::to_string(i));
+    }
+    std::ofstream(work.path() + "/walk.ruxpat") << "{\"patcher\":{\"fileversion\":1,\"boxes\":[" + boxes +
+                                                      "],\"lines\":[" + lines + "]}}";
+    Program p(config.path(), runtime.path(), {work.path() + "/walk.ruxpat"});
+    ASSERT_TRUE(p.wait_for("fill: ")) << p.output();
+    ::kill(p.pid(), SIGTERM);
+    // Read as it goes: it writes the rest of its console before it ends.
+    ASSERT_TRUE(p.wait_exit(300)) << p.output();
+    EXPECT_EQ(p.finish(), 0) << p.output();
+    ASSERT_NE(p.output().find("-- search paths:"), std::string::npos) << p.output();
+    int listed = 0;
+    for (size_t at = 0; (at = p.output().find(tree + "/f", at)) != std::string::npos; ++at) ++listed;
+    EXPECT_LT(listed, folders) << "the walk went on after the quit signal";
+    EXPECT_FALSE(read_file(prefs()).empty());
+}
+
+// An older text's long load checks for a quit request between boxes too: the boxes after the
+// signal are not made, and the program quits at once.
+TEST_F(Ruxrt, AQuitSignalDuringALongOlderTextLoadStopsTheLoadBetweenBoxes) {
+    TempFolder work;
+    // Every box tells that its class is missing: the console fills up as the load goes on.
+    std::string text = "#N vpatcher 10 10 800 600;\n";
+    const int n = 20000;
+    for (int i = 0; i < n; ++i)
+        text += "#P newex 10 " + std::to_string(i % 500) + " 60 196617 nosuchclass" + std::to_string(i) + " " +
+                std::string(40, 'x') + ";\n";
+    text += "#P newex 10 10 60 196617 lastclass;\n#P pop;\n";
+    std::ofstream(work.path() + "/long.pat") << text;
+    Program p(config.path(), runtime.path(), {work.path() + "/long.pat"});
+    ASSERT_TRUE(p.wait_for("nosuchclass0")) << p.output();
+    ::kill(p.pid(), SIGTERM);
+    ASSERT_TRUE(p.wait_exit(300)) << p.output();
+    EXPECT_EQ(p.finish(), 0) << p.output();
+    EXPECT_NE(p.output().find("long.pat: loading stopped: the program is quitting"), std::string::npos) << p.output();
+    EXPECT_EQ(p.output().find("nosuchclass" + std::to_string(n - 1)), std::string::npos) << "the load went on";
+    EXPECT_EQ(p.output().find("lastclass"), std::string::npos) << "the load went on";
     EXPECT_FALSE(read_file(prefs()).empty());
 }
 
