@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/writer_targets.h"
 #include "movie_object_util.h"
 #include "save_dialog_double.h"
 
@@ -240,6 +241,19 @@ TEST_F(MovieExport, TheCurrentFrameBecomesAnImageFile) {
     movieobj::TestDialog dialog;
     EXPECT_EQ(words(typed(m.get(), "exportimage", {})), (std::vector<std::string>{"<none>", "0"}));
     EXPECT_EQ(movieobj::TestDialog::proposed(), "export");
+}
+
+// The movie's frame replaces plain files only: a pipe, a device or a folder in its place is
+// refused, told and answered with failure; a link to a file is followed, the link kept.
+TEST_F(MovieExport, TheFrameReplacesOnlyAPlainFile) {
+    Object m;
+    setlong(m.get(), "autostart", 0);
+    ASSERT_EQ(read(m.get(), "t.mov").second, 1);
+    ruxtest::check_writer_targets("exportimage", "frame.png", [&](const std::string &target, auto &posted) {
+        std::vector<std::string> answer;
+        posted = pxmtest::posts_of([&] { answer = words(typed(m.get(), "exportimage", {sym(target.c_str())})); });
+        return !answer.empty() && answer.back() == "1";
+    });
 }
 
 TEST_F(MovieExport, AMatrixBecomesAnImageFileWithItsPixels) {
