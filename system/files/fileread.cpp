@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "rux_path.h"
@@ -50,16 +50,20 @@ std::string file_refusal(const std::string &fullname, const plat::FileStat &st, 
 }
 
 int file_writetarget(std::string &fullname) {
-    struct stat ls;
-    if (::lstat(fullname.c_str(), &ls) == 0 && S_ISLNK(ls.st_mode)) {
+    // One look at the name itself for the common case of a plain file.
+    struct stat sb;
+    if (::lstat(fullname.c_str(), &sb) != 0) return 0;  // made anew
+    if (S_ISLNK(sb.st_mode)) {
         // A link that leads nowhere is replaced, as a missing file would be.
         char real[PATH_MAX];
-        if (::realpath(fullname.c_str(), real)) fullname = real;
+        if (!::realpath(fullname.c_str(), real) || ::stat(real, &sb) != 0) return 0;
+        fullname = real;
     }
-    const plat::FileStat st = plat::file_stat(fullname);
-    const char *what = st.exists ? not_plain(st) : nullptr;
-    if (!what) return 0;
-    error("%s: can't write: %s", fullname.c_str(), what);
+    if (S_ISREG(sb.st_mode)) return 0;
+    plat::FileStat st;
+    st.exists = true;
+    st.folder = S_ISDIR(sb.st_mode);
+    error("%s: can't write: %s", fullname.c_str(), not_plain(st));
     return st.folder ? EISDIR : ENODEV;
 }
 

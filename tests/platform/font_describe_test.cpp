@@ -8,6 +8,8 @@
 #include FT_FREETYPE_H
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,14 +246,21 @@ TEST(FontDescribe, ACacheThatIsAPipeOrTooLargeIsNotReadAndIsWrittenAnew) {
         std::thread writer;
         if (pipe) {
             ASSERT_EQ(mkfifo(cache.file().c_str(), 0600), 0);
-            // Anything that opens the pipe to read it gets the line, and then its end.
+            // Anything that opens the pipe to read it gets the line, and then its end. (A reader
+            // that only looks at it and closes it again may leave this writer a broken pipe.)
             writer = std::thread([&] {
+                sigset_t pipes;
+                sigemptyset(&pipes);
+                sigaddset(&pipes, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipes, nullptr);
                 while (!done) {
                     const int fd = ::open(cache.file().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-                    if (fd >= 0) {
-                        EXPECT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-                        ::close(fd);
+                    struct stat st {};
+                    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+                        const ssize_t written = ::write(fd, line.data(), line.size());
+                        (void)written;
                     }
+                    if (fd >= 0) ::close(fd);
                     ::usleep(1000);
                 }
             });
@@ -264,9 +273,9 @@ TEST(FontDescribe, ACacheThatIsAPipeOrTooLargeIsNotReadAndIsWrittenAnew) {
         const std::vector<std::string> opened = list_face(l.lib, kFont, &described);
         EXPECT_FALSE(described) << "the cache is not read";
         EXPECT_EQ(opened[0], "DejaVu Sans");
-        plat::font_describe_only(false);  // written anew
         done = true;
         if (writer.joinable()) writer.join();
+        plat::font_describe_only(false);  // written anew
         struct stat st {};
         ASSERT_EQ(lstat(cache.file().c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
