@@ -237,7 +237,7 @@ namespace {
 // the cache is written anew as a plain file that describes it from then on.
 TEST(FontDescribe, ACacheThatIsAPipeOrTooLargeIsNotReadAndIsWrittenAnew) {
     Library l;
-    for (const bool pipe : {true, false}) {
+    for (const bool pipe : {false, true}) {
         SCOPED_TRACE(pipe ? "a named pipe" : "a file larger than any cache");
         CacheFolder cache;
         ASSERT_EQ(mkdir((cache.folder() + "/ruxrt").c_str(), 0700), 0);
@@ -278,7 +278,8 @@ TEST(FontDescribe, ACacheThatIsAPipeOrTooLargeIsNotReadAndIsWrittenAnew) {
         plat::font_describe_only(false);  // written anew
         struct stat st {};
         ASSERT_EQ(lstat(cache.file().c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
+        // (Were the pipe left in place, reading it again would wait for ever.)
+        ASSERT_TRUE(S_ISREG(st.st_mode)) << "the cache is written anew";
         EXPECT_LT(static_cast<uint64_t>(st.st_size), uint64_t(1) << 20);
         plat::font_descriptions_forget();
         plat::font_describe_only(true);
