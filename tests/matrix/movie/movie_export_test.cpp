@@ -101,6 +101,23 @@ TEST_F(MovieExport, ExportRunsOnItsThreadWhileTheQueueHoldsItsMessages) {
     ::unlink(target.c_str());
 }
 
+// "export", on its own thread, replaces plain files only: a pipe, a device or a folder in its
+// place is refused, told and reported as failure; a link to a file is followed, the link kept.
+TEST_F(MovieExport, ExportReplacesOnlyAPlainFile) {
+    Object m;
+    setlong(m.get(), "autostart", 0);
+    ASSERT_EQ(read(m.get(), "t.mov").second, 1);
+    ruxtest::check_writer_targets("export", "out.mov", [&](const std::string &target, auto &posted) {
+        Notes notes(m.get());
+        std::vector<std::vector<std::string>> reported;
+        posted = pxmtest::posts_of([&] {
+            send(m.get(), "export", {sym(target.c_str()), sym("png")});
+            reported = result(notes);
+        });
+        return reported == std::vector<std::vector<std::string>>{{target, "1"}};
+    });
+}
+
 TEST_F(MovieExport, EachExporterWritesItsFormatWithTheCodecsAskedFor) {
     struct Case {
         long exporter;
