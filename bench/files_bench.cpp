@@ -1,6 +1,8 @@
 // Finding files through a search path of 10,000 files, and converting path names; opening a
 // document for reading through the check every reader of a named file makes (a plain file of a
-// believable size, opened without waiting), beside opening it plainly.
+// believable size, opened without waiting), beside opening it plainly; saving a small document,
+// beside the check alone every writer makes of the file it replaces (a plain file, a link
+// followed), which should cost no more than 2 % of the save.
 //
 // This build has no fast file-name cache yet, so a lookup walks the folders of the search list
 // and asks the file system in each until the file is found.
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "rux.h"
+#include "rux_atomarray.h"
+#include "rux_dictionary.h"
 #include "platform/plat_file.h"
 #include "system/files/fileread.h"
 #include "system/paths/locatefile.h"
@@ -136,5 +140,79 @@ void BM_OpenDocumentPlainly(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_OpenDocumentPlainly)->Unit(benchmark::kMicrosecond);
+
+// A patcher document of 20 boxes, some 4 KB of text: the smaller the document, the larger the
+// check's share of its save.
+t_dictionary *small_patcher() {
+    t_dictionary *d = dictionary_new();
+    t_dictionary *patcher = dictionary_new();
+    t_atom rect[4];
+    for (int i = 0; i < 4; ++i) atom_setlong(rect + i, 100 * (i + 1));
+    dictionary_appendatoms(patcher, gensym("rect"), 4, rect);
+    t_atomarray *boxes = atomarray_new(0, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        t_dictionary *box = dictionary_new();
+        t_dictionary *inner = dictionary_new();
+        dictionary_appendsym(inner, gensym("id"), gensym(("obj-" + std::to_string(i)).c_str()));
+        dictionary_appendsym(inner, gensym("maxclass"), gensym("newobj"));
+        dictionary_appendsym(inner, gensym("text"), gensym(("print box" + std::to_string(i)).c_str()));
+        dictionary_appendlong(inner, gensym("numinlets"), 1);
+        dictionary_appendlong(inner, gensym("numoutlets"), 0);
+        t_atom at[4];
+        for (int k = 0; k < 4; ++k) atom_setlong(at + k, 20 * i + k);
+        dictionary_appendatoms(inner, gensym("patching_rect"), 4, at);
+        dictionary_appenddictionary(box, gensym("box"), reinterpret_cast<t_object *>(inner));
+        t_atom a;
+        atom_setobj(&a, box);
+        atomarray_appendatom(boxes, &a);
+    }
+    dictionary_appendatomarray(patcher, gensym("boxes"), reinterpret_cast<t_object *>(boxes));
+    dictionary_appenddictionary(d, gensym("patcher"), reinterpret_cast<t_object *>(patcher));
+    return d;
+}
+
+struct SavedDocument {
+    SavedDocument() : folder(plat::private_temp_folder("rux-bench")), name(folder + "/saved.ruxpat"), patcher(small_patcher()) {
+        dictionary_write(patcher, name.c_str(), 0);
+    }
+    ~SavedDocument() {
+        object_free(patcher);
+        plat::folder_remove_all(folder);
+    }
+    std::string folder, name;
+    t_dictionary *patcher;
+};
+
+const SavedDocument &saved_document() {
+    static const SavedDocument document;
+    return document;
+}
+
+// The save as a document window makes it: JSON text into a temporary file beside the document,
+// flushed to the disk and renamed over it, the target checked first.
+void BM_SaveDocument(benchmark::State &state) {
+    const SavedDocument &doc = saved_document();
+    for (auto _ : state) {
+        if (dictionary_write(doc.patcher, doc.name.c_str(), 0) != 0) {
+            state.SkipWithError("the document was not saved");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMicrosecond);
+
+// The writers' check alone, on the same document.
+void BM_WriteTargetCheck(benchmark::State &state) {
+    const SavedDocument &doc = saved_document();
+    for (auto _ : state) {
+        std::string target = doc.name;
+        if (rux::file_writetarget(target) != 0) {
+            state.SkipWithError("the document was refused");
+            break;
+        }
+        benchmark::DoNotOptimize(target);
+    }
+}
+BENCHMARK(BM_WriteTargetCheck)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

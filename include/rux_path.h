@@ -166,6 +166,12 @@ RUX_API short path_openkindsysfile(const char *name, short path, t_sysfile **fil
 /* For readers that open a file themselves: 0 when the file of that full native name may be read
    as that kind (a missing one may: its reader tells), else -1 with the reason told. */
 RUX_API short path_mayreadfile(const char *fullname, long kind);
+/* For a writer that puts a new file in the place of the one of that native full name (through a
+   temporary file and a rename): 0 when it may, with `target` (of `size` bytes; null when not
+   wanted) set to the file to replace, a symbolic link followed so that the link keeps pointing at
+   the saved file; -1, said on the console naming the file, when the target exists and is no
+   plain file (a folder, a pipe, a device), which the rename would replace. */
+RUX_API short path_maywritefile(const char *fullname, char *target, long size);
 /* No resource forks here: these answer -1. */
 RUX_API short path_openressysfile(const char *name, short path, t_sysfile **file, short perm);
 RUX_API short path_openresfile(const char *name, short path);

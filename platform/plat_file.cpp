@@ -94,6 +94,35 @@ int file_open(const std::string &name, bool read, bool write, bool create, int &
     return fd;
 }
 
+int file_read(const std::string &name, uint64_t limit, std::string &out) {
+    out.clear();
+    int err = 0;
+    const int fd = file_open(name, true, false, false, err);
+    if (fd < 0) return err;
+    struct stat st;
+    if (fstat(fd, &st) != 0) err = errno_or(EIO);
+    else if (static_cast<uint64_t>(st.st_size) > limit) err = EFBIG;
+    if (!err) {
+        // The size read at the start bounds the reading: a file that grows meanwhile is cut.
+        out.resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::read(fd, &out[done], out.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                err = errno_or(EIO);
+                break;
+            }
+            if (n == 0) break;
+            done += static_cast<size_t>(n);
+        }
+        out.resize(done);
+    }
+    ::close(fd);
+    if (err) out.clear();
+    return err;
+}
+
 int file_close(int fd) { return ::close(fd) == 0 ? 0 : errno_or(EIO); }
 
 int file_copy(const std::string &src, const std::string &dst) {

@@ -31,6 +31,10 @@ bool folder_list(const std::string &folder, std::vector<std::string> &names);
 // socket), which is never waited on.
 int file_open(const std::string &name, bool read, bool write, bool create, int &err);
 int file_close(int fd);
+// Reads a whole file into `out`, opened as file_open opens it for reading (a pipe or device is
+// refused with ENODEV, never waited on); a file larger than `limit` bytes is refused with EFBIG
+// before anything is read.
+int file_read(const std::string &name, uint64_t limit, std::string &out);
 
 // Copies the contents of `src` to `dst`, replacing it: the copy is written beside `dst` under a
 // temporary name and renamed over it when complete, so a failure leaves `dst` as it was.

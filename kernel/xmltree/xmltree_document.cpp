@@ -1,6 +1,4 @@
 // Documents: making their nodes, the header's encoding, and reading and writing files.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +14,7 @@
 #include "kernel/text/charset.h"
 #include "xmltree.h"
 #include "system/files/fileread.h"
+#include "system/paths/toolfile_save.h"
 
 namespace rux {
 
@@ -37,23 +36,13 @@ t_symbol *first_symbol(t_symbol *s, long ac, t_atom *av) {
 // Writes the bytes to a new file beside the destination and renames it over the destination,
 // so that a failure leaves no half-written file. 0 or an error.
 short write_whole(short path, const char *name, const std::string &bytes) {
-    char full[MAX_PATH_CHARS];
-    if (path_topotentialname(path, name, full, 0) != 0) return -1;
-    std::string tmpname = std::string(".") + name + "." + symbol_unique()->name + ".tmp";
-    t_sysfile *f = nullptr;
-    if (path_createsysfile(tmpname.c_str(), path, FOURCC('T', 'E', 'X', 'T'), &f) != 0 || !f) return -1;
+    SafeSave save;
+    if (save.open(name, path) != 0) return -1;
     t_ptr_size count = bytes.size();
-    t_rux_err err = sysfile_write(f, &count, bytes.data());
-    if (!err) err = sysfile_seteof(f, bytes.size());
+    t_rux_err err = sysfile_write(save.file(), &count, bytes.data());
     if (!err && count != bytes.size()) err = -1;
-    t_rux_err closed = sysfile_close(f);
-    char tmpfull[MAX_PATH_CHARS];
-    const bool named = path_topotentialname(path, tmpname.c_str(), tmpfull, 0) == 0;
-    if (err || closed || !named || std::rename(tmpfull, full) != 0) {
-        if (named) ::unlink(tmpfull);
-        return static_cast<short>(err ? err : -1);
-    }
-    return 0;
+    if (!err && save.commit() != 0) err = -1;
+    return static_cast<short>(err);
 }
 
 }  // namespace

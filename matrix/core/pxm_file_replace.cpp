@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "rux_notify.h"
 
@@ -12,15 +13,22 @@ ReplaceFile::~ReplaceFile() { discard(); }
 
 bool ReplaceFile::open(const char *name, short path, t_fourcc type) {
     discard();
-    char full[MAX_PATH_CHARS], tempfull[MAX_PATH_CHARS];
-    const std::string tempname = std::string(".") + name + "." + symbol_unique()->name + ".tmp";
-    if (path_topotentialname(path, name, full, 0) != 0 || path_topotentialname(path, tempname.c_str(), tempfull, 0) != 0)
-        return false;
+    char full[MAX_PATH_CHARS], target[MAX_PATH_CHARS], tempfull[MAX_PATH_CHARS];
+    if (!name || path_topotentialname(path, name, full, 0) != 0) return false;
+    // A link is followed to the file it names; a folder, pipe or device is never replaced.
+    if (path_maywritefile(full, target, sizeof target) != 0) return false;
+    // The temporary file goes beside the file it replaces, for the rename.
+    short folder = path;
+    char leaf[MAX_FILENAME_CHARS];
+    std::snprintf(leaf, sizeof leaf, "%s", name);
+    if (std::strcmp(full, target) != 0 && path_frompotentialpathname(target, &folder, leaf) != 0) return false;
+    const std::string tempname = std::string(".") + leaf + "." + symbol_unique()->name + ".tmp";
+    if (path_topotentialname(folder, tempname.c_str(), tempfull, 0) != 0) return false;
     t_sysfile *f = nullptr;
-    if (path_createsysfile(tempname.c_str(), path, type, &f) != 0 || !f) return false;
+    if (path_createsysfile(tempname.c_str(), folder, type, &f) != 0 || !f) return false;
     file_ = f;
     temp_ = tempfull;
-    target_ = full;
+    target_ = target;
     return true;
 }
 

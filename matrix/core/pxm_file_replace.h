@@ -18,8 +18,9 @@ public:
     ReplaceFile(const ReplaceFile &) = delete;
     ReplaceFile &operator=(const ReplaceFile &) = delete;
 
-    // Creates the temporary file for the target `name` in the folder `path`: false when it
-    // cannot be made.
+    // Creates the temporary file for the target `name` in the folder `path` (a symbolic link
+    // followed to the file it names): false when it cannot be made, or when the target is a
+    // folder, a pipe or a device, which is never replaced (told on the console).
     bool open(const char *name, short path, t_fourcc type);
     t_sysfile *file() const { return file_; }
     // Closes the temporary file and renames it over the target: false (and the temporary file

@@ -2,6 +2,7 @@
 #include "matrix/movie/pxm_qt_start.h"
 
 #include <atomic>
+#include <string>
 
 #include "matrix/core/java/pxm_java.h"
 #include "matrix/core/objects/pxm_library_internal.h"
@@ -10,6 +11,7 @@
 #include "matrix/movie/pxm_qt_component.h"
 #include "matrix/movie/pxm_qt_framework.h"
 #include "matrix/movie/pxm_qt_utils_internal.h"
+#include "rux_path.h"
 #include "rux_post.h"
 #include "rux_quittask.h"
 
@@ -31,6 +33,15 @@ const char *const kEntryNames[8] = {
     "MovieAudioExtractionSetProperty", "GetMediaDisplayDuration",
 };
 
+// The framework replaces a file only where the runtime's own writers would: a link is followed to
+// the file it names, and a folder, pipe or device is refused, told.
+bool may_write(std::string &target) {
+    char file[MAX_PATH_CHARS];
+    if (path_maywritefile(target.c_str(), file, sizeof file) != 0) return false;
+    target = file;
+    return true;
+}
+
 }  // namespace
 
 bool qt_failed() { return !g_objects_allowed.load(std::memory_order_acquire); }
@@ -43,6 +54,7 @@ void qt_startup() {
     if (!movie_start_claim()) return;
     // Plug-ins read the codec symbols whether or not the framework is there.
     pxm_qt_codec_gensymbols();
+    mv::movie_set_write_check(may_write);
     if (qt().initialize(2) != mv::kOk) {
         error("Quicktime not installed.");
         post("Pixmo requires Quicktime to be installed to run.");

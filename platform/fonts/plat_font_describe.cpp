@@ -19,6 +19,7 @@
 #include <unordered_map>
 
 #include "plat_font_watch.h"
+#include "../plat_file.h"
 
 extern "C" FT_Error __real_FT_Done_Face(FT_Face face);
 
@@ -82,12 +83,16 @@ bool read_number(const std::string &text, Number *out) {
 
 // One face a line: size, time, face count, flags, ascender, descender, em, family, style, index
 // and path, separated by tabs. A line that does not read whole, or whose metrics no face could
-// have, is left out.
+// have, is left out. A cache that is no plain file (a pipe would keep start-up waiting) or is
+// larger than any real one is not read: every face is opened and the cache written anew.
 void load_locked() {
     g_loaded = true;
     const std::string file = cache_file();
     if (file.empty()) return;
-    std::ifstream in(file);
+    std::string text;
+    if (file_read(file, kFontCacheLimit, text) != 0) return;
+    std::istringstream in(text);
+    text = std::string();
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);

@@ -11,7 +11,13 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+
 namespace plat {
+
+// The largest cache read, some 100 bytes a face: a larger one, or one that is no plain file, is
+// not read, and the cache is written anew.
+constexpr uint64_t kFontCacheLimit = uint64_t(64) << 20;
 
 // Turns describing on or off for the calling thread. Turning it off writes the cache when the
 // thread learnt something new.

@@ -1025,6 +1025,14 @@ public:
     }
 };
 
+// Asked before a file is written in the place of `target` (into a temporary file that is then
+// renamed over it): it may follow a symbolic link, setting `target` to the file the link names,
+// and answers false when the target must not be replaced (a pipe or a device, which the rename
+// would swap for a plain file), having told why. Without one, every target is replaced.
+using WriteTargetCheck = bool (*)(std::string &target);
+// Sets the check of the files the framework writes (null: none); answers the one it replaces.
+WriteTargetCheck movie_set_write_check(WriteTargetCheck check);
+
 // The framework in use: the FFmpeg back end unless a double was set.
 MovieFramework &movie_framework();
 // Puts a framework in place of the back end (null restores it); answers the one it replaces.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <mutex>
@@ -26,6 +27,7 @@ namespace plat::movie {
 
 namespace {
 
+std::atomic<WriteTargetCheck> g_write_check{nullptr};
 std::mutex g_scrap_mutex;
 MovieRec *g_scrap = nullptr;  // the scrap's movie, owned
 
@@ -98,7 +100,11 @@ Err remux(AVFormatContext *in, const std::string &path, ProgressFn fn, void *ref
 
 }  // namespace
 
-std::string temp_beside(const std::string &target) {
+WriteTargetCheck movie_set_write_check(WriteTargetCheck check) { return g_write_check.exchange(check); }
+
+std::string temp_beside(std::string &target) {
+    if (WriteTargetCheck check = g_write_check.load())
+        if (!check(target)) return std::string();
     const size_t slash = target.find_last_of('/');
     std::random_device rd;
     for (int attempt = 0; attempt < 64; ++attempt) {

@@ -409,7 +409,7 @@ private:
 };
 
 // Writes bytes into a new file beside the path and renames it over the path.
-Err write_file(const std::string &path, const uint8_t *data, size_t size) {
+Err write_file(std::string path, const uint8_t *data, size_t size) {
     const std::string temp = temp_beside(path);
     if (temp.empty()) return kErrOpenForWrite;
     FILE *f = std::fopen(temp.c_str(), "wb");

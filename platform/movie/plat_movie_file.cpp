@@ -2,7 +2,6 @@
 // target and renamed over the target when it is closed with its movie added, so neither a
 // failed nor an unfinished recording touches an existing file. The movie is written by
 // plat_movie_write.cpp.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <random>
 
 #include "platform/movie/plat_movie_ffmpeg.h"
 #include "platform/movie/plat_movie_internal.h"
@@ -56,27 +54,6 @@ void storage_mark_added(Storage id) {
     if (it != g_storages.end()) it->second.added = true;
 }
 
-// A new empty file beside `target`, made exclusively; empty when none can be made.
-std::string make_beside(const std::string &target, Err *err) {
-    const size_t slash = target.find_last_of('/');
-    const std::string folder = target.substr(0, slash + 1);
-    const std::string leaf = target.substr(slash + 1);
-    std::random_device rd;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(rd()));
-        std::string name = folder + "." + leaf + suffix;
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break;
-    }
-    *err = kErrOpenForWrite;
-    return std::string();
-}
-
 }  // namespace
 
 Err FfmpegFramework::moviefile_create(Handle ref, FourCC reftype, FourCC, int16_t, uint32_t flags, Storage *storage,
@@ -90,9 +67,9 @@ Err FfmpegFramework::moviefile_create(Handle ref, FourCC reftype, FourCC, int16_
     if (!(flags & kCreateDeleteCurrentFile) && ::stat(target.c_str(), &st) == 0) return kErrDuplicateFile;
     Err err = kOk;
     StorageRec rec;
+    rec.temp = temp_beside(target);
+    if (rec.temp.empty()) return kErrOpenForWrite;
     rec.target = target;
-    rec.temp = make_beside(target, &err);
-    if (rec.temp.empty()) return err;
     Movie made = nullptr;
     if (movie && !(flags & kCreateDontCreateMovie)) {
         if ((err = movie_new(kMovieActive, &made))) {

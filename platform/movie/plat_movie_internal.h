@@ -90,8 +90,9 @@ bool movie_is_file(const MovieRec &m);
 Err world_draw(WorldRec &w, const Rect16 &box, const std::function<Err(uint8_t *, int, int, int)> &paint);
 
 // A new empty file beside `target` (a hidden name in its folder), made exclusively, for what is
-// written before it takes the target's place; empty when none can be made.
-std::string temp_beside(const std::string &target);
+// written before it takes the target's place; empty when none can be made, or when the write
+// check refuses the target. The check may set `target` to the file a link names.
+std::string temp_beside(std::string &target);
 // Sets an opened-to-be encoder's quality from 0 (least) .. 1023 (best): a constant quantiser,
 // or for H.264 a constant rate factor.
 void encoder_quality(AVCodecContext *ctx, int32_t quality);

@@ -7,6 +7,7 @@
 #include "rux_post.h"
 #include "platform/plat_file.h"
 #include "fileops.h"
+#include "fileread.h"
 #include "system/paths/path.h"
 
 using namespace rux;
@@ -58,7 +59,7 @@ RUX_API short path_copyfile(short srcpath, const char *srcname, short dstpath, c
     FileRecord rec;
     if (!path_resolve(srcpath, srcname, rec) || rec.folder) return -1;
     std::string dst;
-    if (!path_joinname(dstpath, dstname, dst)) return -1;
+    if (!path_joinname(dstpath, dstname, dst) || file_writetarget(dst) != 0) return -1;
     return plat::file_copy(rec.fullname, dst) == 0 ? 0 : -1;
 }
 
@@ -98,6 +99,7 @@ RUX_API short path_renamebycopy(const char *srcname, const char *dstname, short 
         error("%s: error %d creating file", dstname, ENOENT);
         return -1;
     }
+    if (file_writetarget(dst) != 0) return -1;
     // The copy is complete before it takes the destination's name, so a failure never leaves
     // a half-written destination.
     if (int err = plat::file_copy(rec.fullname, dst)) {

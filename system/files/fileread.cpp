@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "rux_path.h"
 #include "rux_post.h"
@@ -23,18 +26,45 @@ const FileKind kVectorPictureFile{"vector picture", uint64_t(16) << 20};
 const FileKind kShaderFile{"shader file", uint64_t(16) << 20};
 const FileKind kMediaFile{"media file", 0};
 
+namespace {
+
+// Why a file seen by `st` is no plain file, or null.
+const char *not_plain(const plat::FileStat &st) {
+    if (st.folder) return "it is a folder";
+    if (!st.regular) return "it is not a regular file (a pipe, device or socket)";
+    return nullptr;
+}
+
+}  // namespace
+
 std::string file_refusal(const std::string &fullname, const plat::FileStat &st, const FileKind &kind) {
     char why[256];
-    if (st.folder)
-        std::snprintf(why, sizeof why, "it is a folder");
-    else if (!st.regular)
-        std::snprintf(why, sizeof why, "it is not a regular file (a pipe, device or socket)");
+    if (const char *what = not_plain(st))
+        std::snprintf(why, sizeof why, "%s", what);
     else if (kind.limit && st.size > kind.limit)
         std::snprintf(why, sizeof why, "it is %" PRIu64 " bytes, more than any %s (%" PRIu64 " at most)", st.size,
                       kind.what, kind.limit);
     else
         return std::string();
     return fullname + ": can't open: " + why;
+}
+
+int file_writetarget(std::string &fullname) {
+    // One look at the name itself for the common case of a plain file.
+    struct stat sb;
+    if (::lstat(fullname.c_str(), &sb) != 0) return 0;  // made anew
+    if (S_ISLNK(sb.st_mode)) {
+        // A link that leads nowhere is replaced, as a missing file would be.
+        char real[PATH_MAX];
+        if (!::realpath(fullname.c_str(), real) || ::stat(real, &sb) != 0) return 0;
+        fullname = real;
+    }
+    if (S_ISREG(sb.st_mode)) return 0;
+    plat::FileStat st;
+    st.exists = true;
+    st.folder = S_ISDIR(sb.st_mode);
+    error("%s: can't write: %s", fullname.c_str(), not_plain(st));
+    return st.folder ? EISDIR : ENODEV;
 }
 
 namespace {
@@ -154,6 +184,20 @@ RUX_API short path_openkindsysfile(const char *name, short path, t_sysfile **fil
 
 RUX_API short path_mayreadfile(const char *fullname, long kind) {
     return fullname && file_mayread(fullname, kind_of(kind)) ? 0 : -1;
+}
+
+RUX_API short path_maywritefile(const char *fullname, char *target, long size) {
+    if (!fullname || !*fullname) return -1;
+    std::string name = fullname;
+    if (file_writetarget(name) != 0) return -1;
+    if (target) {
+        if (size <= 0 || name.size() >= static_cast<size_t>(size)) {
+            error("%s: can't write: its name is too long", name.c_str());
+            return -1;
+        }
+        std::memcpy(target, name.c_str(), name.size() + 1);
+    }
+    return 0;
 }
 
 }  // extern "C"

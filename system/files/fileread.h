@@ -2,6 +2,8 @@
 // without end: only plain files are opened (a named pipe would wait for a writer, a device such
 // as /dev/zero reads for ever), without blocking, and only when they are no larger than any real
 // file of the kind the reader expects. A refusal is told on the console, naming the file.
+// Writers that put a new file in the place of an old one have the same check the other way: they
+// replace plain files only, never a pipe or a device that a rename would swap for a file.
 #pragma once
 
 #include <cstdint>
@@ -52,5 +54,12 @@ bool file_readwhole(const std::string &fullname, const FileKind &kind, std::vect
 // For a reader that opens the file itself (a movie's decoder): true when a file of that native
 // name may be read, a missing one included (its reader says so); false, told, when it may not.
 bool file_mayread(const std::string &fullname, const FileKind &kind);
+
+// For a writer that puts a new file in the place of the one of that native full name (written
+// to a temporary file and renamed over it): follows a symbolic link, so that `fullname` becomes
+// the file the link names and the link keeps pointing at the saved file, and refuses a target
+// that exists and is no plain file (a folder, a pipe, a device, a socket), which the rename
+// would replace. 0 when it may be written; else EISDIR or ENODEV, having said why on the console.
+int file_writetarget(std::string &fullname);
 
 }  // namespace rux

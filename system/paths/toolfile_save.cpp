@@ -6,34 +6,27 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <random>
 
 #include "rux_path.h"
 #include "path.h"
+#include "system/files/fileread.h"
 #include "system/files/sysfile.h"
 
 namespace rux {
 
 namespace {
 
-// The native name a file created as (name, path) would get, following a symbolic link so that
-// the link keeps pointing at the saved file.
+// The native name a file created as (name, path) would get; a full name that is a folder's
+// stays that folder's, for the check to refuse.
 bool target_name(const char *name, short path, std::string &native) {
     bool placed = false;
     if (path == 0 || path == path_getdefault()) {
         short folder = 0;
         char leaf[MAX_FILENAME_CHARS];
-        if (path_frompotentialpathname(name, &folder, leaf) == 0 && leaf[0]) placed = path_joinname(folder, leaf, native);
+        if (path_frompotentialpathname(name, &folder, leaf) == 0) placed = path_joinname(folder, leaf, native);
     }
-    if (!placed && !path_joinname(path, name, native)) return false;
-    struct stat st;
-    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char real[PATH_MAX];
-        if (::realpath(native.c_str(), real)) native = real;
-    }
-    return true;
+    return placed || path_joinname(path, name, native);
 }
 
 }  // namespace
@@ -54,8 +47,8 @@ int SafeSave::open(const char *name, short path) {
     committed_ = false;
     if (!name || !*name || path > 0) return ENOENT;
     if (!target_name(name, path, target_)) return ENOENT;
-    struct stat st;
-    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+    // A link is followed to the file it names; a folder, pipe or device is never replaced.
+    if (int err = file_writetarget(target_)) return err;
     size_t slash = target_.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
     std::string leaf = slash == std::string::npos ? target_ : target_.substr(slash + 1);
@@ -73,6 +66,7 @@ int SafeSave::open(const char *name, short path) {
             return errno;
         }
         // A file that is replaced keeps its permissions.
+        struct stat st;
         if (::stat(target_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
         file_ = sysfile_fromfd(fd);
         if (!file_) {

@@ -16,7 +16,9 @@ public:
     SafeSave &operator=(const SafeSave &) = delete;
 
     // Finds the target as a file is created there (a full name, or a name in the folder
-    // `path`) and creates the temporary file beside it. 0, or the platform's error number.
+    // `path`; a symbolic link followed to the file it names) and creates the temporary file
+    // beside it. 0, or the platform's error number: EISDIR or ENODEV, told on the console, when
+    // the target is a folder, a pipe or a device, which is never replaced.
     int open(const char *name, short path);
     // The temporary file; it stays this object's unless released.
     t_sysfile *file() const { return file_; }

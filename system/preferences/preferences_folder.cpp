@@ -1,18 +1,17 @@
 // The preferences folder in the user's application-data folder, its sub-folders, and the safe
 // replacement of the files kept there.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "rux_path.h"
 #include "rux_textprefs.h"
+#include "rux_sysfile.h"
 #include "system/paths/path.h"
+#include "system/paths/toolfile_save.h"
 #include "preferences.h"
 
 namespace {
@@ -42,19 +41,6 @@ bool make_folders(const std::string &name) {
     size_t slash = name.find_last_of('/');
     if (slash != std::string::npos && slash > 0 && !make_folders(name.substr(0, slash))) return false;
     return ::mkdir(name.c_str(), 0700) == 0 || (errno == EEXIST && is_folder(name));
-}
-
-bool write_all(int fd, const std::string &text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -110,24 +96,13 @@ short preferences_getpath(const char *name, bool create, short *path) {
 int preferences_replacefile(short path, const char *name, const std::string &text) {
     // Another instance writes these settings: this one leaves them to it.
     if (g_heldelsewhere) return 0;
-    char full[MAX_PATH_CHARS];
-    if (!name || !*name || path_topotentialname(path, name, full, 0) != 0) return ENOENT;
-    std::string target = full;
-    std::vector<char> temp(target.begin(), target.end());
-    static const char kPattern[] = ".XXXXXX";
-    temp.insert(temp.end(), kPattern, kPattern + sizeof(kPattern));
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return errno;
-    int err = 0;
-    if (!write_all(fd, text) || ::fsync(fd) != 0) err = errno ? errno : EIO;
-    if (::close(fd) != 0 && !err) err = errno;
-    // The new file keeps the permissions an ordinary new file of the user would get.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (!err && ::chmod(temp.data(), 0666 & ~mask) != 0) err = errno;
-    if (!err && std::rename(temp.data(), target.c_str()) != 0) err = errno;
-    if (err) ::unlink(temp.data());
-    return err;
+    if (!name || !*name) return ENOENT;
+    SafeSave save;
+    if (int err = save.open(name, path)) return err;
+    t_ptr_size count = text.size();
+    errno = 0;
+    if (sysfile_write(save.file(), &count, text.data()) != 0 || count != text.size()) return errno ? errno : EIO;
+    return save.commit();
 }
 
 }  // namespace rux

@@ -16,6 +16,7 @@
 #include "common/open_pipe.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
+#include "common/writer_targets.h"
 #include "kernel/objects/object_internal.h"
 #include "system/dialogs/dialog.h"
 #include "system/files/fileformat.h"
@@ -291,6 +292,23 @@ TEST_F(ControlDocuments, ExportimageWritesThePictureOfTheViewInTheFormatAsked) {
     EXPECT_EQ(names, (std::vector<std::string>{"doc.ruxpat", "fine.png", "notes.txt", "notes.txt.png", "part.png",
                                               "photo.jpg", "whole.png"}))
         << "nothing written for a refusal, no temporary file left over";
+}
+
+// The picture replaces plain files only: a pipe, a device or a folder in its place is refused
+// and told; a link to a file is followed, the link kept. (The message answers nothing: a write
+// that posts nothing succeeded.)
+TEST_F(ControlDocuments, ExportimageReplacesOnlyAPlainFile) {
+    const std::string p = name("docs_targets");
+    send_control("openfile", {S(p), S(file)});
+    auto *patcher = static_cast<t_object *>(gensym(p.c_str())->thing);
+    ASSERT_NE(patcher, nullptr);
+    object_method(patcher, gensym("vis"));
+    ruxtest::check_writer_targets("exportimage", "t.png", [&](const std::string &target, auto &posted) {
+        ruxtest::ConsoleCapture console;
+        send_control("exportimage", {S(p), S(target)});
+        posted = console.lines();
+        return posted.empty();
+    });
 }
 
 // ---- device files ----

@@ -9,6 +9,7 @@
 
 #include "rux_json.h"
 #include "common/json_value_util.h"
+#include "common/writer_targets.h"
 #include "app/startup/main_idletick.h"
 #include "patcher/document/jpatcher_boxes.h"
 #include "patcher/files/jpatcher_save.h"
@@ -232,6 +233,22 @@ TEST_F(PresetFiles, AFailedWriteKeepsTheOldFile) {
     std::vector<std::string> left;
     for (const auto &e : std::filesystem::directory_iterator(tree.root())) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"keep.ruxpresets"})) << "no temporary file is left";
+}
+
+// Presets replace plain files only: a pipe, a device or a folder in their place is refused and
+// told; a link to a file is followed, the link kept. ("write" answers nothing: a write that
+// posts nothing succeeded.)
+TEST_F(PresetFiles, AWriteReplacesOnlyAPlainFile) {
+    rux::t_jpatcher *p = load(patcher_json(preset_json() + "," + dial_json("d1")));
+    rux::t_preset *x = preset(p);
+    msg(x, "store", {num(1)});
+    ruxtest::check_writer_targets("write", "t.ruxpresets", [&](const std::string &target, auto &posted) {
+        console.clear();
+        msg(x, "write", {objtest::sym(target.c_str())});
+        main_idletick();
+        posted = lines();
+        return posted.empty();
+    });
 }
 
 TEST_F(PresetFiles, TextFilesAreNotImportedAndMissingFilesAreNamed) {

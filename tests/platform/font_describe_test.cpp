@@ -7,8 +7,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -220,6 +225,68 @@ TEST(FontDescribe, FacesOfFilesThatAreGoneAreNotWrittenAgain) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(kFont), std::string::npos) << text;
     EXPECT_EQ(text.find(gone), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// A cache that is a named pipe, and one larger than any real cache, each starting with a line
+// that describes the font under other names: neither is read (a pipe would keep start-up
+// waiting for a writer, a file without line ends would be read whole), the face is opened, and
+// the cache is written anew as a plain file that describes it from then on.
+TEST(FontDescribe, ACacheThatIsAPipeOrTooLargeIsNotReadAndIsWrittenAnew) {
+    Library l;
+    for (const bool pipe : {false, true}) {
+        SCOPED_TRACE(pipe ? "a named pipe" : "a file larger than any cache");
+        CacheFolder cache;
+        ASSERT_EQ(mkdir((cache.folder() + "/ruxrt").c_str(), 0700), 0);
+        const std::string line = stamp(kFont) + "\t1\t0\t2649\t-483\t2048\tNot\tRead\t0\t" + kFont + "\n";
+        std::atomic<bool> done{false};
+        std::thread writer;
+        if (pipe) {
+            ASSERT_EQ(mkfifo(cache.file().c_str(), 0600), 0);
+            // Anything that opens the pipe to read it gets the line, and then its end. (A reader
+            // that only looks at it and closes it again may leave this writer a broken pipe.)
+            writer = std::thread([&] {
+                sigset_t pipes;
+                sigemptyset(&pipes);
+                sigaddset(&pipes, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipes, nullptr);
+                while (!done) {
+                    const int fd = ::open(cache.file().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                    struct stat st {};
+                    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) {
+                        const ssize_t written = ::write(fd, line.data(), line.size());
+                        (void)written;
+                    }
+                    if (fd >= 0) ::close(fd);
+                    ::usleep(1000);
+                }
+            });
+        } else {
+            std::ofstream(cache.file()) << line;
+            ASSERT_EQ(::truncate(cache.file().c_str(), static_cast<off_t>(plat::kFontCacheLimit + 1)), 0);
+        }
+        bool described = true;
+        plat::font_describe_only(true);
+        const std::vector<std::string> opened = list_face(l.lib, kFont, &described);
+        EXPECT_FALSE(described) << "the cache is not read";
+        EXPECT_EQ(opened[0], "DejaVu Sans");
+        done = true;
+        if (writer.joinable()) writer.join();
+        plat::font_describe_only(false);  // written anew
+        struct stat st {};
+        ASSERT_EQ(lstat(cache.file().c_str(), &st), 0);
+        // (Were the pipe left in place, reading it again would wait for ever.)
+        ASSERT_TRUE(S_ISREG(st.st_mode)) << "the cache is written anew";
+        EXPECT_LT(static_cast<uint64_t>(st.st_size), uint64_t(1) << 20);
+        plat::font_descriptions_forget();
+        plat::font_describe_only(true);
+        EXPECT_EQ(list_face(l.lib, kFont, &described), opened);
+        EXPECT_TRUE(described) << "the new cache describes the face";
+        plat::font_describe_only(false);
+    }
 }
 
 }  // namespace

@@ -12,10 +12,12 @@
 #include "rux_patchertext.h"
 #include "rux_preferences.h"
 #include "common/heap_in_use.h"
+#include "common/writer_targets.h"
 #include "common/toolkit_environment.h"
 #include "platform/display/plat_clipboard.h"
 #include "platform/plat_file.h"
 #include "platform/plat_text.h"
+#include "tools/console.h"
 #include "tools/jed/jed.h"
 #include "tools/jed/jed_internal.h"
 
@@ -389,6 +391,26 @@ TEST(Jed, AFailedSaveKeepsTheEditorUnsaved) {
     EXPECT_EQ(e.title(), "a.txt");
     EXPECT_EQ(e.dirty(), 1);
     EXPECT_EQ(f.read("a.txt"), "text");
+}
+
+// A text window's save replaces plain files only: a pipe, a device or a folder in its place is
+// refused, told and answered with failure, the window left unsaved; a link to a file is
+// followed, the link kept.
+TEST(Jed, ASaveReplacesOnlyAPlainFile) {
+    Editor e;
+    e.settext("saved text");
+    ruxtest::check_writer_targets("saveto", "t.txt", [&](const std::string &target, auto &posted) {
+        object_attr_setchar(e.ob, gensym("dirty"), 1);
+        const size_t slash = target.find_last_of('/');
+        short path = 0;
+        char leaf[MAX_FILENAME_CHARS];
+        path_frompathname(target.substr(0, slash).c_str(), &path, leaf);
+        rux::console_pending_clear();
+        const bool ok = saveto(e.ob, target.substr(slash + 1).c_str(), path) == 0;
+        for (const auto &p : rux::console_pending()) posted.push_back(p.text);
+        EXPECT_EQ(e.dirty(), ok ? 0 : 1);
+        return ok;
+    });
 }
 
 TEST(Jed, AnUnreadableFileOpensNothing) {

@@ -27,8 +27,8 @@ t_symbol *name_argument(long ac, const t_atom *av) {
 // Where a named file is written: a name with folders names its own folder, a plain name lies in
 // the wrapper's folder.
 bool place_of(MatrixWrapper *x, t_symbol *given, short *path, char *name) {
-    if (std::strchr(given->name, '/'))
-        return path_frompotentialpathname(given->name, path, name) == 0 && name[0];
+    // A full name that is a folder's comes back without a leaf: the writer refuses the folder.
+    if (std::strchr(given->name, '/')) return path_frompotentialpathname(given->name, path, name) == 0;
     *path = x->path;
     return std::snprintf(name, MAX_PATH_CHARS, "%s", given->name) < MAX_PATH_CHARS;
 }

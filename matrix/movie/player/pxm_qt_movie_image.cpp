@@ -196,6 +196,12 @@ long pxm_qt_movie_matrix_to_image(pxm_qt_movie *x, void *matrix, long argc, t_at
         std::snprintf(file, sizeof file, "%s", name->name);
         folder = path_getdefault();
     }
+    if (!file[0]) {
+        // The name is a folder's: the check refuses it, told, and nothing is written into it.
+        path_maywritefile(qt_fullname(folder, "").c_str(), nullptr, 0);
+        set_first(argc, argv, movie_syms().none);
+        return PXM_ERR_GENERIC;
+    }
     pxm_matrix_info info;
     pxm_object_method(matrix, gensym("getinfo"), &info);
     const int32_t width = info.dimcount > 0 ? info.dim[0] : 0, height = info.dimcount > 1 ? info.dim[1] : 1;

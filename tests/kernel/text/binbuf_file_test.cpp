@@ -199,12 +199,13 @@ TEST_F(BinbufFile, AFailedSaveKeepsTheOldFile) {
     EXPECT_EQ(binbuf_write(b, (tree.root() + "/nowhere/keep.txt").c_str(), 0, 0), 1);
     ASSERT_EQ(console.lines().size(), 1u);
     EXPECT_NE(console.lines()[0].find("keep.txt: error "), std::string::npos);
-    // A folder in the target's place is not replaced.
+    // A folder in the target's place is not replaced: the check says why, the writer that it failed.
     tree.folder("dir.txt");
     console.clear();
     EXPECT_EQ(binbuf_write(b, "dir.txt", dir, 1), 1);
-    ASSERT_EQ(console.lines().size(), 1u);
-    EXPECT_EQ(console.lines()[0].rfind("dir.txt: error ", 0), 0u);
+    ASSERT_EQ(console.lines().size(), 2u);
+    EXPECT_EQ(console.lines()[0].rfind(tree.at("dir.txt") + ": can't write: it is a folder", 0), 0u);
+    EXPECT_EQ(console.lines()[1].rfind("dir.txt: error ", 0), 0u);
     // A read-only folder refuses the temporary file; the old file stays.
     if (::geteuid() != 0) {
         ::chmod(tree.root().c_str(), 0500);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/test_atoms.h"
+#include "common/writer_targets.h"
 #include "pxm_matrix_util.h"
 
 #include "matrix/core/named/pxm_matrix_wrapper.h"
@@ -316,6 +317,17 @@ TEST_F(NamedMatrix, AFailedWriteKeepsTheOldFile) {
     size_t entries = 0;
     for (const auto &e : std::filesystem::directory_iterator(folder.name())) entries += e.is_regular_file();
     EXPECT_EQ(entries, 1u);
+}
+
+// A matrix file replaces plain files only: a pipe, a device or a folder in its place is refused,
+// told and answered with failure; a link to a file is followed, the link kept.
+TEST_F(NamedMatrix, AWriteReplacesOnlyAPlainFile) {
+    Wrapper w = make_wrapper({S("x5_targets"), L(1), S("char"), L(4)});
+    ruxtest::check_writer_targets("write", "m.pxf", [&](const std::string &target, auto &posted) {
+        std::vector<std::string> answer;
+        posted = posts_of([&] { answer = ask(w.get(), "write", {S(target.c_str())}); });
+        return answer == std::vector<std::string>{target, "1"};
+    });
 }
 
 TEST_F(NamedMatrix, AFileNameGoesIntoTheWrappersFolder) {

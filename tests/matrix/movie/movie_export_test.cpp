@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/writer_targets.h"
 #include "movie_object_util.h"
 #include "save_dialog_double.h"
 
@@ -98,6 +99,23 @@ TEST_F(MovieExport, ExportRunsOnItsThreadWhileTheQueueHoldsItsMessages) {
     EXPECT_TRUE(has(probe, "codec_name=png")) << probe;
     EXPECT_TRUE(has(probe, "nb_frames=60")) << probe;
     ::unlink(target.c_str());
+}
+
+// "export", on its own thread, replaces plain files only: a pipe, a device or a folder in its
+// place is refused, told and reported as failure; a link to a file is followed, the link kept.
+TEST_F(MovieExport, ExportReplacesOnlyAPlainFile) {
+    Object m;
+    setlong(m.get(), "autostart", 0);
+    ASSERT_EQ(read(m.get(), "t.mov").second, 1);
+    ruxtest::check_writer_targets("export", "out.mov", [&](const std::string &target, auto &posted) {
+        Notes notes(m.get());
+        std::vector<std::vector<std::string>> reported;
+        posted = pxmtest::posts_of([&] {
+            send(m.get(), "export", {sym(target.c_str()), sym("png")});
+            reported = result(notes);
+        });
+        return reported == std::vector<std::vector<std::string>>{{target, "1"}};
+    });
 }
 
 TEST_F(MovieExport, EachExporterWritesItsFormatWithTheCodecsAskedFor) {
@@ -240,6 +258,19 @@ TEST_F(MovieExport, TheCurrentFrameBecomesAnImageFile) {
     movieobj::TestDialog dialog;
     EXPECT_EQ(words(typed(m.get(), "exportimage", {})), (std::vector<std::string>{"<none>", "0"}));
     EXPECT_EQ(movieobj::TestDialog::proposed(), "export");
+}
+
+// The movie's frame replaces plain files only: a pipe, a device or a folder in its place is
+// refused, told and answered with failure; a link to a file is followed, the link kept.
+TEST_F(MovieExport, TheFrameReplacesOnlyAPlainFile) {
+    Object m;
+    setlong(m.get(), "autostart", 0);
+    ASSERT_EQ(read(m.get(), "t.mov").second, 1);
+    ruxtest::check_writer_targets("exportimage", "frame.png", [&](const std::string &target, auto &posted) {
+        std::vector<std::string> answer;
+        posted = pxmtest::posts_of([&] { answer = words(typed(m.get(), "exportimage", {sym(target.c_str())})); });
+        return !answer.empty() && answer.back() == "1";
+    });
 }
 
 TEST_F(MovieExport, AMatrixBecomesAnImageFileWithItsPixels) {

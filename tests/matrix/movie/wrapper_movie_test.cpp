@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/writer_targets.h"
 #include "movie_object_util.h"
 
 #include "matrix/core/named/pxm_matrix_wrapper.h"
@@ -117,6 +118,20 @@ TEST_F(WrapperMovies, TheMatrixBecomesAOneFrameMovie) {
     EXPECT_NE(probe.find("nb_frames=1"), std::string::npos) << probe;
     EXPECT_NE(probe.find("width=8"), std::string::npos) << probe;
     ::unlink(path.c_str());
+}
+
+// The image and the movie replace plain files only: a pipe, a device or a folder in their
+// place is refused, told and answered with failure; a link to a file is followed, the link kept.
+TEST_F(WrapperMovies, ExportsReplaceOnlyAPlainFile) {
+    for (const char *message : {"exportimage", "exportmovie"})
+        ruxtest::check_writer_targets(message, std::string("x5_target.") + (message[6] == 'i' ? "png" : "mov"),
+                                      [&](const std::string &target, auto &posted) {
+                                          std::vector<std::string> answer;
+                                          posted = pxmtest::posts_of([&] {
+                                              answer = words(typed(w, message, {sym(target.c_str())}));
+                                          });
+                                          return !answer.empty() && answer.back() == "1";
+                                      });
 }
 
 TEST_F(WrapperMovies, AMoviesFrameIsReadIntoTheMatrixAtItsOwnSizeWithAdapt) {
