@@ -10,6 +10,7 @@
 #include "graphics/jfont_typeface.h"
 #include "tools/console/jruxwindow.h"
 #include "view/toolkit/placement_hints.h"
+#include "view/toolkit/window_names.h"
 #include "view/toolkit/queued_events.h"
 #include "view/toolkit/repaint_pump.h"
 #include "view/toolkit/window_state_cache.h"
@@ -104,6 +105,7 @@ void ui_startup() {
         toolkit::repaintpump_start();
         toolkit::windowstate_start();
         toolkit::placementhints_start();
+        toolkit::windownames_start();
         toolkit::queuedevents_start();
         if (!ToolkitLeaving::g_holder) ToolkitLeaving::g_holder = new ToolkitLeaving;
     }

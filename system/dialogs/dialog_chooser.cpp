@@ -29,19 +29,29 @@ const char *default_title(rux::ChooserKind kind) {
     }
 }
 
-// The dialog box. A save dialog is for typing a name: the focus the window gets goes on to its
-// name field (the toolkit keeps it on the window, and the typing went nowhere), and Escape in
-// the field cancels, as the dialog's Cancel does.
+// The dialog box. Its name field is for typing: the focus the window gets goes on to the field
+// (the toolkit keeps it on the window, and the typing went nowhere), and Escape in the field
+// cancels, as the dialog's Cancel does. In an open dialog, Return after the whole path of a file
+// opens that file: the toolkit's field only moves the browser to its folder.
 class ChooserBox : public juce::FileChooserDialogBox {
 public:
     ChooserBox(const juce::String &title, juce::FileBrowserComponent &browser, bool save)
         : juce::FileChooserDialogBox(title, {}, browser, save,
                                      browser.findColour(juce::AlertWindow::backgroundColourId), nullptr) {
-        if (!save) return;
         for (juce::Component *child : browser.getChildren())
             if (auto *field = dynamic_cast<juce::TextEditor *>(child)) {
                 nameField = field;
                 field->onEscapeKey = [this] { exitModalState(0); };
+                if (!save) {
+                    field->onReturnKey = [this, &browser, toolkits = field->onReturnKey] {
+                        const juce::String typed = nameField->getText();
+                        if (toolkits) toolkits();
+                        if (!typed.containsChar(juce::File::getSeparatorChar())) return;
+                        const juce::File named = browser.getSelectedFile(0);
+                        // As a double click on it in the list: the dialog's OK.
+                        if (named.existsAsFile() && browser.currentFileIsValid()) browser.fileDoubleClicked(named);
+                    };
+                }
             }
     }
     void focusGained(FocusChangeType) override {

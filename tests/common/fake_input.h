@@ -66,6 +66,7 @@ inline bool fake_type(unsigned long window, const std::string &text) {
         else if (c >= '0' && c <= '9') sym = XK_0 + (c - '0');
         else if (c == '.') sym = XK_period;
         else if (c == '-') sym = XK_minus;
+        else if (c == '/') sym = XK_slash;
         else if (c == '_') sym = XK_minus, shift = true;
         else if (c == ' ') sym = XK_space;
         if (sym == NoSymbol) return false;

@@ -18,6 +18,7 @@
 #include "rux_jwind.h"
 #include "app/ouchstring.h"
 #include "app/startup/ruxapplication.h"
+#include "common/display_wait.h"
 #include "common/when_shown.h"
 #include "common/fake_input.h"
 #include "platform/display/plat_x11_windows.h"
@@ -158,13 +159,42 @@ TEST(JwindDisplay, NewWindowsStepDownTheCascadeAndTheSeventhTakesPositionZero) {
     rux::jwind_cascade_reset();
 }
 
+// A UTF-8 property of the window as the server holds it ("-" when it has none).
+std::string utf8_property(unsigned long window, const char *name) {
+    std::string out = "-";
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) return out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(d, window, XInternAtom(d, name, False), 0, 1024, False,
+                           XInternAtom(d, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+        type == XInternAtom(d, "UTF8_STRING", False) && format == 8)
+        out.assign(reinterpret_cast<const char *>(data), count);
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return out;
+}
+
+// The window's names for window lists and task bars (UTF-8) follow its title, dirty mark included.
 TEST(JwindDisplay, TheTitleIsTheDocumentsAndADirtyOneEndsWithAStar) {
-    Shown s("song");
-    EXPECT_EQ(s.window()->getName(), "song");
+    Shown s("song \xc3\xa9t\xc3\xa9");
+    const std::string title = "song \xc3\xa9t\xc3\xa9";
+    const unsigned long w = reinterpret_cast<unsigned long>(s.window()->getWindowHandle());
+    const auto names_are = [w](const std::string &name) {
+        return ruxtest::display_until([&] {
+            return utf8_property(w, "_NET_WM_NAME") == name && utf8_property(w, "_NET_WM_ICON_NAME") == name;
+        });
+    };
+    EXPECT_EQ(s.window()->getName(), juce::String::fromUTF8(title.c_str()));
+    EXPECT_TRUE(names_are(title)) << utf8_property(w, "_NET_WM_NAME");
     object_attr_setlong(s.doc, gensym("dirty"), 1);
-    EXPECT_EQ(s.window()->getName(), "song*");
+    EXPECT_EQ(s.window()->getName(), juce::String::fromUTF8((title + "*").c_str()));
+    EXPECT_TRUE(names_are(title + "*")) << utf8_property(w, "_NET_WM_NAME");
     object_attr_setlong(s.doc, gensym("dirty"), 0);
-    EXPECT_EQ(s.window()->getName(), "song");
+    EXPECT_EQ(s.window()->getName(), juce::String::fromUTF8(title.c_str()));
+    EXPECT_TRUE(names_are(title)) << utf8_property(w, "_NET_WM_NAME");
 }
 
 // A window manager's EWMH mark on the root, as one leaves it while it runs: a window of its own

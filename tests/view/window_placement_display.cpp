@@ -10,6 +10,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <unistd.h>
 
@@ -78,6 +79,20 @@ bool places_of(unsigned long window, Places *p) {
 }
 
 void settle(int ms) { ruxtest::display_settle(ms); }
+
+// The position the window's size hints ask the window manager for ("x y"), or "none" when they
+// ask for none: window managers read the hints again whenever they change.
+std::string hinted_position(unsigned long window) {
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) return "no display";
+    XSizeHints hints{};
+    long supplied = 0;
+    std::string out = "none";
+    if (XGetWMNormalHints(d, window, &hints, &supplied) && (hints.flags & (USPosition | PPosition)))
+        out = std::to_string(hints.x) + " " + std::to_string(hints.y);
+    XCloseDisplay(d);
+    return out;
+}
 
 // The places of a window once the window manager has framed it and the program has heard of it
 // (it knows the frame, and its window's place agrees with the screen's).
@@ -170,6 +185,7 @@ TEST(WindowPlacementPlacedRounds, DISABLED_OpenedAndShownAgainAfterItsNewsWasHea
     ASSERT_NE(container, nullptr);
     const Places opened = framed_places(container);
     std::printf("opened at %d %d\n", opened.frameX, opened.frameY);
+    std::printf("opened hints %s\n", hinted_position(container->window->nativeId()).c_str());
     for (int round = 1; round <= 2; ++round) {
         object_method(&container->ob, gensym("invis"));
         ruxtest::display_until([&] {
@@ -179,6 +195,7 @@ TEST(WindowPlacementPlacedRounds, DISABLED_OpenedAndShownAgainAfterItsNewsWasHea
         object_method(&container->ob, gensym("vis"));
         const Places back = framed_places(container);
         std::printf("shown again %d at %d %d\n", round, back.frameX, back.frameY);
+        std::printf("shown again %d hints %s\n", round, hinted_position(container->window->nativeId()).c_str());
     }
     freeobject(object_attr_getobj(container->assoc, gensym("patcher")));
     settle(100);
@@ -197,6 +214,7 @@ TEST(WindowPlacementPlacedRounds, DISABLED_MadeThenShownAfterItsNewsWasHeard) {
     object_method(patcher, gensym("vis"));
     const Places at = framed_places(container);
     std::printf("made and shown at %d %d\n", at.frameX, at.frameY);
+    std::printf("made and shown hints %s\n", hinted_position(container->window->nativeId()).c_str());
     freeobject(patcher);
     settle(100);
 }
@@ -223,6 +241,11 @@ TEST(WindowPlacement, UnderAPlacingWindowManagerADocumentOpensAndComesBackWhereI
     EXPECT_NE(out.find("shown again 1 at 100 100\n"), std::string::npos) << out;
     EXPECT_NE(out.find("shown again 2 at 100 100\n"), std::string::npos) << out;
     EXPECT_NE(out.find("made and shown at 100 100\n"), std::string::npos) << out;
+    // The hints keep asking for that place after the window is shown, whatever the toolkit heard.
+    EXPECT_NE(out.find("opened hints 100 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("shown again 1 hints 100 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("shown again 2 hints 100 100\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("made and shown hints 100 100\n"), std::string::npos) << out;
 }
 
 TEST(WindowPlacement, ADocumentSavedAndOpenedThreeTimesUnderAFrameStaysWhereItWas) {

@@ -159,6 +159,51 @@ TEST_F(DialogDisplay, ASaveDialogTakesTheNameTypedAsItOpens) {
     }
 }
 
+// What is typed into an open dialog as it opens goes into its name field, and Return opens the
+// file named there: a name in the dialog's folder, or a file's whole path wherever it is.
+TEST_F(DialogDisplay, AnOpenDialogTakesWhatIsTypedAsItOpensAndReturnOpensTheFileNamed) {
+    if (!ruxtest::FakeInput::get().usable()) GTEST_SKIP() << "no test extension";
+    ruxtest::TempTree tree;
+    tree.folder("start");
+    tree.folder("elsewhere");
+    tree.file("start/here.txt", "here");
+    tree.file("elsewhere/there.txt", "there");
+    const t_fourcc key = FOURCC('o', 'p', 'e', 'n');
+    dialog_setkey(key);
+    const short start = tree.id("start");
+    struct Case {
+        const char *what;
+        std::string typed;
+        KeySym key;
+        short cancelled;
+        const char *name;
+        const char *folder;
+    };
+    const Case cases[] = {
+        {"a name and Return", "here.txt", XK_Return, 0, "here.txt", "start"},
+        {"a file's whole path and Return", tree.at("elsewhere/there.txt"), XK_Return, 0, "there.txt", "elsewhere"},
+        {"a name and Escape", "here.txt", XK_Escape, 1, nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        rux::dialogpaths_remember(start, key);
+        ruxtest::WhenEach steps({{[] { return shown_chooser() != nullptr; },
+                                  [&] {
+                                      EXPECT_TRUE(ruxtest::fake_type(native(shown_chooser()), c.typed));
+                                      EXPECT_TRUE(ruxtest::fake_key(0, c.key));
+                                  }}});
+        char name[MAX_FILENAME_CHARS] = "";
+        short path = 0;
+        t_fourcc type = 0;
+        EXPECT_EQ(open_dialog(name, &path, &type, nullptr, 0), c.cancelled) << c.what;
+        EXPECT_TRUE(steps.done()) << c.what;
+        if (c.name) {
+            EXPECT_STREQ(name, c.name) << c.what;
+            EXPECT_EQ(path, tree.id(c.folder)) << c.what;
+        }
+    }
+    dialog_setkey(0);
+}
+
 // The share of the window's pixels on the screen that are as it paints itself (its border of
 // four pixels left out). Where the window is comes from the display server: under a window
 // manager the toolkit may not know yet where the frame put it.
