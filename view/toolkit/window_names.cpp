@@ -24,18 +24,33 @@ Hook &hook() {
     return *h;
 }
 
-// The name in `property` (whatever its encoding) written as UTF-8 into the property named.
+// The name in `property` written as UTF-8 into the property named. The toolkit makes its names
+// in the UTF-8 style; a Latin-1 STRING is converted; any other encoding is left unwritten. The
+// calls go through the toolkit's table, which loads the window system only once a display is
+// opened, so a run without one never maps it.
 void name_in_utf8(Display *d, ::Window w, XTextProperty *property, const char *name) {
-    if (!property) return;
-    char **list = nullptr;
-    int count = 0;
+    if (!property || property->format != 8 || !property->value) return;
+    Symbols *x = hook().symbols;
+    const Atom utf8 = x->xInternAtom(d, "UTF8_STRING", False);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(property->value);
     std::string text;
-    if (Xutf8TextPropertyToTextList(d, property, &list, &count) >= Success && list) {
-        for (int i = 0; i < count; ++i) text += list[i];
-        XFreeStringList(list);
+    if (property->encoding == utf8) {
+        text.assign(reinterpret_cast<const char *>(bytes), property->nitems);
+    } else if (property->encoding == XA_STRING) {
+        for (unsigned long i = 0; i < property->nitems; ++i) {
+            const unsigned char c = bytes[i];
+            if (c < 0x80) {
+                text += static_cast<char>(c);
+            } else {
+                text += static_cast<char>(0xC0 | (c >> 6));
+                text += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+    } else {
+        return;
     }
-    XChangeProperty(d, w, XInternAtom(d, name, False), XInternAtom(d, "UTF8_STRING", False), 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(text.data()), static_cast<int>(text.size()));
+    x->xChangeProperty(d, w, x->xInternAtom(d, name, False), utf8, 8, PropModeReplace,
+                       reinterpret_cast<const unsigned char *>(text.data()), static_cast<int>(text.size()));
 }
 
 void set_name(Display *d, ::Window w, XTextProperty *property) {
