@@ -296,6 +296,48 @@ TEST_F(NamedMatrix, AFileWhoseCellsLieNowhereIsRefusedByName) {
     }
 }
 
+// A matrix file that is empty or ends before its matrix does is told damaged or cut short by its
+// whole name, not missing nor of another format, and the matrix is kept.
+TEST_F(NamedMatrix, AFileCutShortIsToldDamagedByName) {
+    Wrapper source = make_wrapper({S("x5_short_source"), L(1), S("char"), L(3), L(2)});
+    const std::string file = in_folder("short.pxf");
+    ASSERT_EQ(ask(source.get(), "write", {S(file.c_str())}), (std::vector<std::string>{file, "1"}));
+    std::string good;
+    {
+        std::ifstream in(file, std::ios::binary);
+        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(good.size(), 62u);
+    Wrapper into = make_wrapper({S("x5_short_into"), L(2), S("long"), L(4)});
+    ask(into.get(), "setall", {L(7), L(9)});
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"the container's tag alone", "FORM"},
+        {"the container's tag, length and form", good.substr(0, 12)},
+        {"the header alone", good.substr(0, 24)},
+        {"a matrix chunk's header cut short", good.substr(0, 30)},
+        {"the dimensions cut short", good.substr(0, 50)},
+        {"the cells cut short", good.substr(0, good.size() - 1)},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        std::vector<std::string> answer;
+        const std::vector<std::string> lines = posts_of([&] { answer = ask(into.get(), "read", {S(file.c_str())}); });
+        EXPECT_EQ(answer, (std::vector<std::string>{file, "-1"})) << c.what;
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_NE(lines[0].find("pxm.matrix: " + file + ": the matrix file is damaged or cut short"), std::string::npos)
+            << c.what << ": " << lines[0];
+        pxm_matrix *m = matrix_of(into.get());
+        EXPECT_EQ(m->info.type, gensym("long")) << c.what;
+        EXPECT_EQ(m->info.dimcount, 1) << c.what;
+        EXPECT_EQ(m->info.dim[0], 4) << c.what;
+        EXPECT_EQ(ask(into.get(), "getcell", {L(3)}), (std::vector<std::string>{"7", "9"})) << c.what;
+    }
+}
+
 // A write that fails keeps the file that was there and leaves nothing beside it.
 TEST_F(NamedMatrix, AFailedWriteKeepsTheOldFile) {
     const std::string file = in_folder("keep.pxf");
