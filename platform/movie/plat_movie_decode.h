@@ -26,7 +26,7 @@ public:
 
     const MediaData &data() const { return *data_; }
     // The decoded picture of sample `index`, or the nearest one that could be decoded; null when
-    // none can. A picture file's decoder takes no picture its decoder reports damaged.
+    // none can. The decoder of a picture file takes no picture that its codec reports damaged.
     virtual const AVFrame *frame_at(size_t index) = 0;
     // Draws a picture into pixels of the format (k32ARGB or k2vuy), scaled to width × height.
     Err draw(const AVFrame *frame, uint8_t *dst, int stride, int width, int height, FourCC format);
