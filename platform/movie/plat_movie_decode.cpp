@@ -37,7 +37,8 @@ AVPixelFormat plain_format(AVPixelFormat f, bool *full) {
 // Decodes samples by index: the subclass gives the packets from a sample on, in decoding order.
 class SampleDecoder : public FrameDecoder {
 public:
-    SampleDecoder(std::shared_ptr<MediaData> data, AVCodecContext *dec) : FrameDecoder(std::move(data)), dec_(dec) {
+    SampleDecoder(std::shared_ptr<MediaData> data, AVCodecContext *dec, bool strict)
+        : FrameDecoder(std::move(data)), dec_(dec), strict_(strict) {
         pkt_ = av_packet_alloc();
         work_ = av_frame_alloc();
         cur_ = av_frame_alloc();
@@ -96,7 +97,11 @@ private:
     bool decode_forward(size_t index) {
         int errors = 0;
         for (;;) {
-            const int r = avcodec_receive_frame(dec_, work_);
+            int r = avcodec_receive_frame(dec_, work_);
+            if (r == 0 && strict_ && damaged(work_)) {
+                av_frame_unref(work_);
+                r = AVERROR_INVALIDDATA;
+            }
             if (r == 0) {
                 keep(work_);
                 if (cur_index_ >= static_cast<long>(index)) return true;
@@ -126,7 +131,11 @@ private:
         }
     }
 
+    // A picture the decoder made of damaged data, concealing what it could not read.
+    static bool damaged(const AVFrame *f) { return (f->flags & AV_FRAME_FLAG_CORRUPT) || f->decode_error_flags; }
+
     AVCodecContext *dec_ = nullptr;
+    bool strict_ = false;   // a damaged picture is none
     AVPacket *pkt_ = nullptr;
     AVFrame *work_ = nullptr;
     AVFrame *cur_ = nullptr;
@@ -138,8 +147,8 @@ private:
 // A stream of a movie file, read through a demuxer of its own.
 class FileDecoder : public SampleDecoder {
 public:
-    FileDecoder(std::shared_ptr<MediaData> data, AVCodecContext *dec, AVFormatContext *fmt)
-        : SampleDecoder(std::move(data), dec), fmt_(fmt) {}
+    FileDecoder(std::shared_ptr<MediaData> data, AVCodecContext *dec, AVFormatContext *fmt, bool strict)
+        : SampleDecoder(std::move(data), dec, strict), fmt_(fmt) {}
     ~FileDecoder() override { close_format(&fmt_); }
 
 protected:
@@ -184,7 +193,7 @@ private:
 // Samples added to a media, read back from their spool; each carries its index as its time.
 class SpoolDecoder : public SampleDecoder {
 public:
-    SpoolDecoder(std::shared_ptr<MediaData> data, AVCodecContext *dec) : SampleDecoder(std::move(data), dec) {}
+    SpoolDecoder(std::shared_ptr<MediaData> data, AVCodecContext *dec) : SampleDecoder(std::move(data), dec, false) {}
 
 protected:
     bool position(size_t index) override {
@@ -214,7 +223,7 @@ private:
 
 }  // namespace
 
-AVCodecContext *open_decoder(const AVCodecParameters *par, int threads, int num, int den) {
+AVCodecContext *open_decoder(const AVCodecParameters *par, int threads, int num, int den, bool strict) {
     const AVCodec *codec = par ? avcodec_find_decoder(par->codec_id) : nullptr;
     if (!codec) return nullptr;
     AVCodecContext *dec = avcodec_alloc_context3(codec);
@@ -225,6 +234,9 @@ AVCodecContext *open_decoder(const AVCodecParameters *par, int threads, int num,
     dec->thread_count = threads;
     dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     dec->pkt_timebase = AVRational{num, den};
+    // The JPEG decoder conceals a damaged scan unless told to fail on it; the other picture
+    // decoders fail by themselves (and would refuse sound pictures for tags they do not know).
+    if (strict && par->codec_id == AV_CODEC_ID_MJPEG) dec->err_recognition |= AV_EF_EXPLODE;
     if (avcodec_open2(dec, codec, nullptr) < 0) avcodec_free_context(&dec);
     return dec;
 }
@@ -239,8 +251,9 @@ std::unique_ptr<FrameDecoder> FrameDecoder::make(const std::shared_ptr<MediaData
         AVFormatContext *fmt = nullptr;
         if (open_format(data->source->input(), &fmt) < 0) return nullptr;
         const AVRational tb = fmt->streams[data->stream]->time_base;
-        AVCodecContext *dec = open_decoder(par, threads, tb.num, tb.den);
-        std::unique_ptr<SampleDecoder> d(dec ? new (std::nothrow) FileDecoder(data, dec, fmt) : nullptr);
+        const bool strict = data->source->picture();
+        AVCodecContext *dec = open_decoder(par, threads, tb.num, tb.den, strict);
+        std::unique_ptr<SampleDecoder> d(dec ? new (std::nothrow) FileDecoder(data, dec, fmt, strict) : nullptr);
         if (!d) {
             if (dec) avcodec_free_context(&dec);
             close_format(&fmt);

@@ -26,7 +26,7 @@ public:
 
     const MediaData &data() const { return *data_; }
     // The decoded picture of sample `index`, or the nearest one that could be decoded; null when
-    // none can.
+    // none can. The decoder of a picture file takes no picture that its codec reports damaged.
     virtual const AVFrame *frame_at(size_t index) = 0;
     // Draws a picture into pixels of the format (k32ARGB or k2vuy), scaled to width × height.
     Err draw(const AVFrame *frame, uint8_t *dst, int stride, int width, int height, FourCC format);
@@ -54,7 +54,8 @@ private:
 };
 
 // Opens a decoder for a stream of codec parameters whose packets count time in `num`/`den`
-// (threads as above); null when none opens.
-AVCodecContext *open_decoder(const AVCodecParameters *par, int threads, int num, int den);
+// (threads as above); null when none opens. A strict decoder of JPEG pictures fails on a damaged
+// scan instead of concealing it.
+AVCodecContext *open_decoder(const AVCodecParameters *par, int threads, int num, int den, bool strict = false);
 
 }  // namespace plat::movie

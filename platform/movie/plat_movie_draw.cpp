@@ -197,6 +197,17 @@ Err movie_draw(MovieRec &m, TimeValue now, int threads) {
     return kOk;
 }
 
+Err movie_decode_first(MovieRec &m, int threads) {
+    for (const auto &track : m.tracks) {
+        if (!visual(*track)) continue;
+        const auto s = std::find_if(track->segments.begin(), track->segments.end(), [](const Segment &g) { return g.data; });
+        FrameDecoder *d = s != track->segments.end() ? decoder_for(m, s->data, threads) : nullptr;
+        if (!d || !d->frame_at(static_cast<size_t>(std::max(0L, data_sample_at(*s->data, s->mediatime)))))
+            return kErrBadMovieData;
+    }
+    return kOk;
+}
+
 void movie_prepare(MovieRec &m, TimeValue t, int threads) {
     for (const auto &track : m.tracks) {
         if (!visual(*track)) continue;

@@ -70,6 +70,9 @@ void track_adopt(MovieRec &m, TrackRec &t);
 Err movie_draw(MovieRec &m, TimeValue now, int threads);
 // Decodes the pictures of the time, so that drawing them later does not wait.
 void movie_prepare(MovieRec &m, TimeValue t, int threads);
+// Decodes the first picture of each visual track now, kept for drawing; kErrBadMovieData when a
+// track has none its decoder can make.
+Err movie_decode_first(MovieRec &m, int threads);
 
 // ---- metadata (plat_movie_metadata.cpp) ----
 // The user-data item of a file's metadata key ("artist": the item 0xA9 'A' 'R' 'T'), 0 for none;

@@ -284,6 +284,10 @@ Err FfmpegFramework::movie_open(Handle ref, FourCC type, int32_t flags, Movie *o
     movie_update_duration(*m);
     if (m->duration == 0 && m->source->duration_seconds() > 0)
         m->duration = clamp_time(std::llround(m->source->duration_seconds() * scale));
+    // A picture file is its picture: one whose data its decoder cannot read is damaged, and
+    // makes no movie that would show black in its place.
+    if (m->source->picture())
+        if (Err err = movie_decode_first(*m, decoder_threads_)) return err;
     m->active = (flags & kMovieActive) != 0;
     m->since_ns = now_ns();
     if (resid) *resid = -1;  // non-zero: the movie came from a movie file

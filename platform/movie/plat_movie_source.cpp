@@ -25,6 +25,13 @@ const char kFormats[] =
     "mov,avi,dv,mpeg,mpegts,mpegvideo,matroska,asf,flv,ogg,wav,aiff,mp3,aac,flac,gif,mjpeg,h264,hevc,m4v,"
     "png_pipe,jpeg_pipe,bmp_pipe,tiff_pipe";
 
+// The readers of picture files among them.
+bool picture_format(const char *name) {
+    for (const char *f : {"png_pipe", "jpeg_pipe", "bmp_pipe", "tiff_pipe", "gif"})
+        if (name && std::strcmp(name, f) == 0) return true;
+    return false;
+}
+
 // The reading buffer of bytes held in memory.
 constexpr int kMemoryBuffer = 32768;
 
@@ -220,6 +227,7 @@ Err Source::open(const HandleRec &input, std::unique_ptr<Source> &out) {
     int r = open_format(input, &s->fmt_);
     if (r == AVERROR(ENOENT)) return kErrFileNotFound;
     if (r < 0) return kErrNoMovieFound;
+    s->picture_ = s->fmt_->iformat && picture_format(s->fmt_->iformat->name);
 
     bool playable = false;
     for (unsigned i = 0; i < s->fmt_->nb_streams; ++i) {

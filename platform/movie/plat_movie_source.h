@@ -66,6 +66,9 @@ public:
     double duration_seconds() const { return duration_seconds_; }
     // The first video stream with pictures, -1 for none.
     int video_stream() const { return video_; }
+    // The file is a picture (or a GIF's pictures), read by a picture format's reader: its
+    // pictures are all it holds, so one its decoder complains of is damaged, not concealed.
+    bool picture() const { return picture_; }
     // The file's own metadata ("artist", "title" ...).
     const std::vector<std::pair<std::string, std::string>> &metadata() const { return metadata_; }
 
@@ -81,6 +84,7 @@ private:
     double start_seconds_ = 0;
     double duration_seconds_ = 0;
     int video_ = -1;
+    bool picture_ = false;
 };
 
 }  // namespace plat::movie

@@ -2,6 +2,7 @@
 // the search path, or the open dialog) and reads it into the matrix; "write" writes the matrix to
 // a temporary file beside the target that replaces it only when the whole file was written.
 // Both answer [file name, status]: 1 done, 0 a cancelled dialog, -1 failed.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +19,8 @@ namespace pxm {
 namespace {
 
 constexpr t_fourcc kFileType = FOURCC('P', 'x', 'M', '!');
+// A file's header and its matrix chunk's header: the least a matrix file holds.
+constexpr t_ptr_size kLeastBytes = 24 + 24;
 
 t_symbol *name_argument(long ac, const t_atom *av) {
     if (ac < 1 || !av || av[0].a_type != A_SYM || !av[0].a_w.w_sym || !av[0].a_w.w_sym->name[0]) return nullptr;
@@ -33,7 +36,10 @@ bool place_of(MatrixWrapper *x, t_symbol *given, short *path, char *name) {
     return std::snprintf(name, MAX_PATH_CHARS, "%s", given->name) < MAX_PATH_CHARS;
 }
 
-// Where a named file is read from: the wrapper's folder, else wherever the search finds it.
+// Where a named file is read from: the wrapper's folder, else wherever the search finds it. A
+// file of the name whose content does not show it to be a matrix file (one too short to tell,
+// or of another kind) is found all the same when no matrix file is: reading it tells what is
+// wrong with it.
 bool find(MatrixWrapper *x, t_symbol *given, short *path, char *name) {
     if (std::snprintf(name, MAX_PATH_CHARS, "%s", given->name) >= MAX_PATH_CHARS) return false;
     if (!std::strchr(name, '/') && path_nameexists(x->path, name)) {
@@ -42,7 +48,35 @@ bool find(MatrixWrapper *x, t_symbol *given, short *path, char *name) {
     }
     t_fourcc type = 0;
     const t_fourcc types[1] = {kFileType};
-    return locatefile_extended(name, path, &type, types, 1) == 0;
+    if (locatefile_extended(name, path, &type, types, 1) == 0) return true;
+    std::snprintf(name, MAX_PATH_CHARS, "%s", given->name);
+    return locatefile_extended(name, path, &type, nullptr, 0) == 0;
+}
+
+// Whether a file that did not read ends before the matrix file it begins as: before a header
+// and a matrix chunk's header, or before the length its container gives.
+bool cut_short(t_sysfile *f) {
+    t_ptr_size eof = 0;
+    unsigned char head[8];
+    t_ptr_size count = sizeof head;
+    if (sysfile_geteof(f, &eof) != 0) return false;
+    if (eof < kLeastBytes) return true;
+    if (sysfile_setpos(f, SYSFILE_POS_START, 0) != 0 || sysfile_read(f, &count, head) != 0 || count != sizeof head)
+        return false;
+    const uint32_t length = uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | uint32_t{head[6]} << 8 | head[7];
+    return eof < length;
+}
+
+// Posts why a matrix file did not read: its own fault, or its end coming before its matrix's
+// (then naming it whole).
+void tell_unread(MatrixWrapper *x, t_sysfile *f, bool header_read, const char *name, short path, const char *given) {
+    char full[MAX_PATH_CHARS];
+    if (header_read && cut_short(f)) {
+        if (path_topotentialname(path, name, full, 0) != 0) std::snprintf(full, sizeof full, "%s", given);
+        pxm_object_error(x, "pxm.matrix: %s: the matrix file is damaged or cut short", full);
+    } else {
+        pxm_object_error(x, "pxm.matrix: improper file format %s", given);
+    }
 }
 
 // Matrix files are told by their content: the form type "PXM!" of the container.
@@ -131,8 +165,10 @@ t_rux_err matrix_wrapper_read(MatrixWrapper *x, t_symbol *, long ac, t_atom *av,
     uint32_t version = 0, size = 0;
     if (!x->matrix)
         pxm_object_error(x, "pxm.matrix: error reading file");
-    else if (pxm_bin_read_header(f, &version, &size) != PXM_ERR_NONE || pxm_bin_read_matrix(f, x->matrix) != PXM_ERR_NONE)
-        pxm_object_error(x, "pxm.matrix: improper file format %s", given->name);
+    else if (pxm_bin_read_header(f, &version, &size) != PXM_ERR_NONE)
+        tell_unread(x, f, false, name, path, given->name);
+    else if (pxm_bin_read_matrix(f, x->matrix) != PXM_ERR_NONE)
+        tell_unread(x, f, true, name, path, given->name);
     else
         status = 1;
     sysfile_close(f);

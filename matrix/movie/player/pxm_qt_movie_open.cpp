@@ -131,6 +131,18 @@ bool picture_fits(pxm_qt_movie *x, const std::string &full) {
     return false;
 }
 
+// Posts why a file made no movie: a picture whose data its decoder cannot read by the file's
+// whole name, as the header's faults are told; any other error by its number.
+void tell_unread(pxm_qt_movie *x, MovieRequest *r, mv::Err err) {
+    std::string full;
+    if (err == mv::kErrBadMovieData) {
+        if (r->path > 0 || !movie_native_path(r->path, r->name, &full)) full = request_name(r);
+        pxm_object_error(x, "pxm.qt.movie: %s: a damaged picture, its decoder cannot read its data", full.c_str());
+        return;
+    }
+    pxm_object_error(x, "pxm.qt.movie: error %d creating new movie from file %s", static_cast<int>(err), request_name(r));
+}
+
 t_pxm_result pxm_qt_movie_finishread(pxm_qt_movie *x, MovieRequest *r) {
     const int16_t resid = r->resid;
     mv::Handle memdata = r->collective, memref = r->memref;
@@ -188,7 +200,7 @@ t_pxm_result pxm_qt_movie_readjob(pxm_qt_movie *x, MovieRequest *r) {
         return PXM_ERR_GENERIC;
     }
     // A file that holds no movie says so, as the retry of an asynchronous read does.
-    pxm_object_error(x, "pxm.qt.movie: error %d creating new movie from file %s", static_cast<int>(err), request_name(r));
+    tell_unread(x, r, err);
     pxm_qt_movie_report(r, x);
     return PXM_ERR_GENERIC;
 }
@@ -246,19 +258,20 @@ t_pxm_result pxm_qt_movie_readfile(pxm_qt_movie *x, void *key, long argc, t_atom
 
 // A request retried on the main thread: made again, and installed; or posted and reported.
 t_pxm_result unthread(pxm_qt_movie *x, long argc, t_atom *argv, mv::Err (*make)(MovieRequest *),
-                      t_pxm_result (*install)(pxm_qt_movie *, MovieRequest *), const char *failure) {
+                      t_pxm_result (*install)(pxm_qt_movie *, MovieRequest *),
+                      void (*tell)(pxm_qt_movie *, MovieRequest *, mv::Err)) {
     MovieRequest *r = movie_request_of(argc, argv);
     if (!r) return PXM_ERR_GENERIC;
     const mv::Err err = make(r);
     if (err == mv::kOk) return install(x, r);
-    pxm_object_error(x, failure, static_cast<int>(err), request_name(r));
+    tell(x, r, err);
     r->error = err;
     pxm_qt_movie_report(r, x);
     return PXM_ERR_GENERIC;
 }
 
 t_pxm_result pxm_qt_movie_readfile_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
-    return unthread(x, argc, argv, create, pxm_qt_movie_finishread, "pxm.qt.movie: error %d creating new movie from file %s");
+    return unthread(x, argc, argv, create, pxm_qt_movie_finishread, tell_unread);
 }
 
 // Addresses -------------------------------------------------------------------------------------
@@ -270,6 +283,10 @@ mv::Err url_create(MovieRequest *r) {
     if (err != mv::kOk && m) qt().movie_dispose(m);
     r->movie = err == mv::kOk ? m : nullptr;
     return err;
+}
+
+void tell_url_unread(pxm_qt_movie *x, MovieRequest *r, mv::Err err) {
+    pxm_object_error(x, "pxm.qt.movie: error %d reading URL %s", static_cast<int>(err), request_name(r));
 }
 
 t_pxm_result pxm_qt_movie_openurl(pxm_qt_movie *x, MovieRequest *r) {
@@ -306,7 +323,7 @@ t_pxm_result pxm_qt_movie_readurl(pxm_qt_movie *x, void *key, long argc, t_atom 
 }
 
 t_pxm_result pxm_qt_movie_readurl_unthread(pxm_qt_movie *x, void *, long argc, t_atom *argv) {
-    return unthread(x, argc, argv, url_create, pxm_qt_movie_openurl, "pxm.qt.movie: error %d reading URL %s");
+    return unthread(x, argc, argv, url_create, pxm_qt_movie_openurl, tell_url_unread);
 }
 
 }  // namespace

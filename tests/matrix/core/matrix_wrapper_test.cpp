@@ -73,6 +73,27 @@ class NamedMatrix : public Library {
 protected:
     Folder folder{"pxm-named"};
     std::string in_folder(const char *leaf) const { return folder.path(leaf); }
+    // The bytes of a matrix file of one plane of char, 3 x 2 cells, written at `file` (62 bytes).
+    static std::string written(const std::string &file) {
+        Wrapper source = make_wrapper({S("x5_written"), L(1), S("char"), L(3), L(2)});
+        EXPECT_EQ(ask(source.get(), "write", {S(file.c_str())}), (std::vector<std::string>{file, "1"}));
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // A matrix that files are read into, of 2 planes of long and 4 cells each holding 7 and 9;
+    // and the check that it still does.
+    static Wrapper reader(const char *name) {
+        Wrapper w = make_wrapper({S(name), L(2), S("long"), L(4)});
+        ask(w.get(), "setall", {L(7), L(9)});
+        return w;
+    }
+    static void expect_kept(void *w, const std::string &what) {
+        pxm_matrix *m = matrix_of(w);
+        EXPECT_EQ(m->info.type, gensym("long")) << what;
+        EXPECT_EQ(m->info.dimcount, 1) << what;
+        EXPECT_EQ(m->info.dim[0], 4) << what;
+        EXPECT_EQ(ask(w, "getcell", {L(3)}), (std::vector<std::string>{"7", "9"})) << what;
+    }
 };
 
 TEST_F(NamedMatrix, TwoWrappersOfOneNameShareTheMatrix) {
@@ -269,17 +290,10 @@ TEST_F(NamedMatrix, FilesWrittenAndReadByName) {
 // A matrix file whose cells' offset is zero or lies past its end is refused by name, and the
 // matrix is kept.
 TEST_F(NamedMatrix, AFileWhoseCellsLieNowhereIsRefusedByName) {
-    Wrapper source = make_wrapper({S("x5_offset_source"), L(1), S("char"), L(3), L(2)});
     const std::string file = in_folder("offset.pxf");
-    ASSERT_EQ(ask(source.get(), "write", {S(file.c_str())}), (std::vector<std::string>{file, "1"}));
-    std::string good;
-    {
-        std::ifstream in(file, std::ios::binary);
-        good.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string good = written(file);
     ASSERT_GT(good.size(), 36u);
-    Wrapper into = make_wrapper({S("x5_offset_into"), L(2), S("long"), L(4)});
-    ask(into.get(), "setall", {L(7), L(9)});
+    Wrapper into = reader("x5_offset_into");
     for (const uint32_t offset : {0u, static_cast<uint32_t>(good.size()), 0x7FFFFFF0u}) {
         std::string bytes = good;
         for (int i = 0; i < 4; ++i) bytes[32 + i] = static_cast<char>(offset >> (24 - 8 * i));
@@ -289,10 +303,38 @@ TEST_F(NamedMatrix, AFileWhoseCellsLieNowhereIsRefusedByName) {
         EXPECT_EQ(answer, (std::vector<std::string>{file, "-1"})) << offset;
         ASSERT_FALSE(lines.empty()) << offset;
         EXPECT_NE(lines.back().find("pxm.matrix: improper file format " + file), std::string::npos) << lines.back();
-        pxm_matrix *m = matrix_of(into.get());
-        EXPECT_EQ(m->info.type, gensym("long")) << offset;
-        EXPECT_EQ(m->info.dim[0], 4) << offset;
-        EXPECT_EQ(ask(into.get(), "getcell", {L(3)}), (std::vector<std::string>{"7", "9"})) << offset;
+        expect_kept(into.get(), std::to_string(offset));
+    }
+}
+
+// A matrix file that is empty or ends before its matrix does is told damaged or cut short by its
+// whole name, not missing nor of another format, and the matrix is kept.
+TEST_F(NamedMatrix, AFileCutShortIsToldDamagedByName) {
+    const std::string file = in_folder("short.pxf");
+    const std::string good = written(file);
+    ASSERT_EQ(good.size(), 62u);
+    Wrapper into = reader("x5_short_into");
+    const struct {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"the container's tag alone", "FORM"},
+        {"the container's tag, length and form", good.substr(0, 12)},
+        {"the header alone", good.substr(0, 24)},
+        {"a matrix chunk's header cut short", good.substr(0, 30)},
+        {"the dimensions cut short", good.substr(0, 50)},
+        {"the cells cut short", good.substr(0, good.size() - 1)},
+    };
+    for (const auto &c : cases) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        std::vector<std::string> answer;
+        const std::vector<std::string> lines = posts_of([&] { answer = ask(into.get(), "read", {S(file.c_str())}); });
+        EXPECT_EQ(answer, (std::vector<std::string>{file, "-1"})) << c.what;
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_NE(lines[0].find("pxm.matrix: " + file + ": the matrix file is damaged or cut short"), std::string::npos)
+            << c.what << ": " << lines[0];
+        expect_kept(into.get(), c.what);
     }
 }
 

@@ -2,6 +2,8 @@
 // one-frame movie, and a movie's frame read into it.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,19 +38,43 @@ std::string png_chunk(const std::string &type, const std::string &data) {
     return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32_of(type + data));
 }
 
-// A PNG whose header gives the size, with one row of one pixel after it (stored, not deflated).
-std::string png(uint32_t width, uint32_t height) {
-    const std::string row("\0\0\0\0\0", 5);
-    const std::string pixels = std::string("\x78\x01\x01\x05\x00\xFA\xFF", 7) + row + be32(0x00050001);
-    return std::string("\x89PNG\r\n\x1A\n", 8) +
-           png_chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\0\0\0", 5)) +
-           png_chunk("IDAT", pixels) + png_chunk("IEND", "");
+// Bytes in a zlib stream of one stored (not deflated) block.
+std::string zlib_stored(const std::string &bytes) {
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : bytes) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    const auto n = static_cast<uint32_t>(bytes.size());
+    return std::string("\x78\x01\x01", 3) + le16(n) + le16(~n) + bytes + be32(b << 16 | a);
 }
 
-// A GIF whose screen and frame have the size, with a two-colour table and a tiny raster.
-std::string gif(uint16_t width, uint16_t height) {
+// A PNG of RGBA pixels whose header gives the size, with `idat` as its data: by default one row
+// of one pixel.
+std::string png(uint32_t width, uint32_t height, const std::string &idat = zlib_stored(std::string(5, '\0'))) {
+    return std::string("\x89PNG\r\n\x1A\n", 8) +
+           png_chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\0\0\0", 5)) +
+           png_chunk("IDAT", idat) + png_chunk("IEND", "");
+}
+
+// A GIF whose screen and frame have the size, with a two-colour table and a tiny raster whose
+// codes start at the LZW minimum code size given.
+std::string gif(uint16_t width, uint16_t height, unsigned char lzw_minimum = 2) {
     return "GIF89a" + le16(width) + le16(height) + std::string("\x80\0\0\0\0\0\xFF\xFF\xFF,", 10) + le16(0) + le16(0) +
-           le16(width) + le16(height) + std::string("\0\x02\x02\x44\x01\0;", 8);
+           le16(width) + le16(height) + std::string(1, '\0') + std::string(1, static_cast<char>(lzw_minimum)) +
+           std::string("\x02\x44\x01\0;", 5);
+}
+
+// A TIFF of grey bytes in one strip that its directory places at `offset` (the pixels follow the
+// directory, at byte 122).
+std::string tiff(uint16_t width, uint16_t height, uint32_t offset) {
+    auto entry = [](uint16_t tag, uint16_t type, uint32_t value) {
+        return le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(value) + le16(0) : le32(value));
+    };
+    const uint32_t bytes = uint32_t{width} * height;
+    return std::string("II*\0", 4) + le32(8) + le16(9) + entry(256, 3, width) + entry(257, 3, height) + entry(258, 3, 8) +
+           entry(259, 3, 1) + entry(262, 3, 1) + entry(273, 4, offset) + entry(277, 3, 1) + entry(278, 3, height) +
+           entry(279, 4, bytes) + le32(0) + std::string(bytes, '\x80');
 }
 
 // A JPEG whose frame header gives the size, ending before any table or scan.
@@ -60,11 +86,28 @@ std::string jpeg(uint16_t width, uint16_t height) {
     return std::string("\xFF\xD8", 2) + app0 + frame + std::string("\xFF\xD9", 2);
 }
 
-// A BMP of 24-bit pixels whose info header gives the size (a negative height is top down).
-std::string bmp(int32_t width, int32_t height) {
-    return "BM" + le32(58) + le32(0) + le32(54) + le32(40) + le32(static_cast<uint32_t>(width)) +
-           le32(static_cast<uint32_t>(height)) + le16(1) + le16(24) + le32(0) + le32(4) + le32(2835) + le32(2835) +
-           le32(0) + le32(0) + std::string(4, '\0');
+// A BMP of 24-bit pixels whose info header gives the size (a negative height is top down),
+// with `pixels` bytes of pixels: by default 4.
+std::string bmp(int32_t width, int32_t height, uint32_t pixels = 4) {
+    return "BM" + le32(54 + pixels) + le32(0) + le32(54) + le32(40) + le32(static_cast<uint32_t>(width)) +
+           le32(static_cast<uint32_t>(height)) + le16(1) + le16(24) + le32(0) + le32(pixels) + le32(2835) + le32(2835) +
+           le32(0) + le32(0) + std::string(pixels, '\0');
+}
+
+// The JPEG with the coded data of its scan replaced by bytes that code nothing (and hold no
+// marker); empty when it has no scan.
+std::string damaged_scan(std::string jpeg) {
+    const size_t scan = jpeg.find("\xFF\xDA");
+    if (scan == std::string::npos || jpeg.size() < scan + 4) return std::string();
+    const size_t data = scan + 2 + (static_cast<unsigned char>(jpeg[scan + 2]) << 8 | static_cast<unsigned char>(jpeg[scan + 3]));
+    if (jpeg.size() < data + 3) return std::string();
+    std::fill(jpeg.begin() + static_cast<std::ptrdiff_t>(data), jpeg.end() - 2, '\xFE');
+    return jpeg;
+}
+
+// A red picture of 6 x 4 pixels made by the ffmpeg tool, in the format the file name says.
+std::string small_picture(const char *file) {
+    return movietest::made(file, {"-f", "lavfi", "-i", "color=c=red:size=6x4", "-frames:v", "1"});
 }
 
 class WrapperMovies : public qttest::Started {
@@ -153,8 +196,11 @@ using namespace movieobj;
 
 // Pictures that cannot be decoded into a matrix, each made from its bytes: the import answers
 // failure, an error names the file, and the matrix keeps its shape and cells, with or without
-// adapt. The sizes are refused from the header, before a decoder is asked for the pixels.
+// adapt. The sizes are refused from the header, before a decoder is asked for the pixels; data
+// that the decoder finds damaged behind a sound header is refused when the decoder says so.
 TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMatrix) {
+    const std::string scan = damaged_scan(movietest::read_file(small_picture("x5_small.jpg")));
+    ASSERT_FALSE(scan.empty());
     const struct {
         const char *file;
         std::string bytes;
@@ -167,6 +213,13 @@ TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMa
         {"x5_square.gif", gif(65535, 65535)},
         {"x5_square.jpg", jpeg(65535, 65535)},
         {"x5_huge.bmp", bmp(2000000000, -2000000000)},
+        {"x5_not_zlib.png", png(2, 2, "these bytes are no zlib stream")},
+        {"x5_lzw0.gif", gif(2, 2, 0)},
+        {"x5_lzw12.gif", gif(2, 2, 12)},
+        {"x5_lzw255.gif", gif(2, 2, 255)},
+        {"x5_strip_past_end.tif", tiff(2, 2, 100000)},
+        {"x5_damaged_scan.jpg", scan},
+        {"x5_cut_pixels.bmp", bmp(2, 2, 4)},
     };
     const std::string before = cells(m);
     for (long adapt : {0L, 1L}) {
@@ -188,15 +241,40 @@ TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMa
     }
 }
 
-// Pictures of sizes a matrix holds are read: the header check passes them on.
+// Pictures of sizes a matrix holds are read: the header check passes them on, and their
+// decoders find nothing wrong with them.
 TEST_F(WrapperMovies, PicturesOfSizesAMatrixHoldsAreRead) {
     object_attr_setlong(w, gensym("adapt"), 1);
-    for (const char *file : {"x5_small.png", "x5_small.gif", "x5_small.jpg", "x5_small.bmp"}) {
-        const std::string path = movietest::made(file, {"-f", "lavfi", "-i", "color=c=red:size=6x4", "-frames:v", "1"});
+    for (const char *file : {"x5_small.png", "x5_small.gif", "x5_small.jpg", "x5_small.bmp", "x5_small.tif"}) {
+        const std::string path = small_picture(file);
         ASSERT_FALSE(path.empty()) << file;
         EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << file;
         EXPECT_EQ(m->info.dim[0], 6) << file;
         EXPECT_EQ(m->info.dim[1], 4) << file;
+        // Red, opaque (near enough for the pictures that go through YUV).
+        const std::string first = cells(m).substr(0, 4);
+        ASSERT_EQ(first.size(), 4u) << file;
+        EXPECT_EQ(static_cast<unsigned char>(first[0]), 255) << file;
+        EXPECT_GT(static_cast<unsigned char>(first[1]), 200) << file;
+        EXPECT_LT(static_cast<unsigned char>(first[2]), 50) << file;
+        EXPECT_LT(static_cast<unsigned char>(first[3]), 50) << file;
+    }
+    // The sound twins of the damaged pictures made from bytes: only the damage refuses those.
+    const struct {
+        const char *file;
+        std::string bytes;
+    } twins[] = {
+        {"x5_twin.png", png(2, 2, zlib_stored(std::string(18, '\0')))},
+        {"x5_twin.gif", gif(2, 2)},
+        {"x5_twin.tif", tiff(2, 2, 122)},
+        {"x5_twin.bmp", bmp(2, 2, 16)},
+    };
+    for (const auto &c : twins) {
+        const std::string path = in_folder(c.file);
+        write_file(path, c.bytes);
+        EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << c.file;
+        EXPECT_EQ(m->info.dim[0], 2) << c.file;
+        EXPECT_EQ(m->info.dim[1], 2) << c.file;
     }
 }
 
