@@ -20,7 +20,7 @@
 #include "patcher/document/jpatcher.h"
 #include "tests/system/paths/path_test_util.h"
 #include "tools/console.h"
-#include "tools/console/jruxwindow_internal.h"
+#include "view/windows/jwind.h"
 
 namespace {
 
@@ -271,16 +271,7 @@ std::vector<Case> cases() {
 
 class PatcherFreedWhileSending : public ::testing::Test {
 protected:
-    void SetUp() override {
-        define_closer();
-        // Posts are read from the pending list: a console window some earlier test made would
-        // take them instead, so it is set aside for the test.
-        console = rux::console_get();
-        if (console) rux::console_detach();
-    }
-    void TearDown() override {
-        if (console) rux::console_attach(console);
-    }
+    void SetUp() override { define_closer(); }
 
     // The lines of the console that were exactly `line`.
     static int count(const std::string &out, const std::string &line) {
@@ -300,6 +291,7 @@ protected:
         for (const auto &f : c.files) tree.file(f.first, f.second);
         tree.file("doc.ruxpat", c.document);
         const long before = rux::jpatcher_count();
+        const size_t windows = rux::jwind_all().size();
         t_jpatcher *doc = nullptr;
         t_symbol *name = gensym("freedtest_doc");
         // The console's lines, as the program writes them.
@@ -328,9 +320,8 @@ protected:
         }
         name->thing = nullptr;
         EXPECT_EQ(rux::jpatcher_count(), before);
+        EXPECT_EQ(rux::jwind_all().size(), windows) << "its windows closed";
     }
-
-    rux::t_jruxwindow *console = nullptr;
 };
 
 TEST_F(PatcherFreedWhileSending, IsGoneAtOnceAndFreedWholeOnceItsBoxesReturn) {
