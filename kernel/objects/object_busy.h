@@ -6,6 +6,10 @@
 // nowhere further), and the free itself (the class's free method, then the memory) runs when the
 // last of its methods on the thread's stack has returned. A method still running on the freed
 // object therefore reads a live object, and the object is freed exactly once.
+//
+// A holder of boxes (a patcher) freed while an object within it, at any depth, is on the stack
+// waits in the same way: it leaves what holds and shows it at once, and it is freed whole - its
+// boxes, cords and ports with it - once nothing within it runs any more.
 #pragma once
 
 #include "rux_object.h"
@@ -61,6 +65,12 @@ bool busy_waiting(const void *x);
 // before the box's methods have returned. Set by the patcher model when it starts.
 using t_busy_detach = void (*)(t_object *);
 void busy_set_detach(t_busy_detach detach);
+
+// The holder class's part (set by the patcher model when it starts): whether an object on the
+// stack lies within a holder (it is the holder, or a box of it or of a holder within it), and how a
+// holder freed while something within it runs leaves what holds and shows it.
+using t_busy_within = bool (*)(t_object *holder, const void *busy);
+void busy_set_holder(t_class *c, t_busy_within within, t_busy_detach detach);
 
 // The free itself, once no method of the object runs any more (freeobject.cpp).
 void freeobject_now(t_object *o);

@@ -354,6 +354,27 @@ void inoutbox_stdargs(t_dictionary *d, long ac, t_atom *av) {
     freeobject(b);
 }
 
+t_jpatcher *inoutbox_patcher(t_jbox *box) {
+    if (!box || !g_inlet || (object_class(box) != g_inlet && object_class(box) != g_outlet)) return nullptr;
+    return reinterpret_cast<t_jinoutbox *>(box)->patcher;
+}
+
+void inoutbox_patchergoing(t_jpatcher *p) {
+    auto *owner = reinterpret_cast<t_object *>(p);
+    auto let_go = [p](t_object *maker) {
+        if (!maker || !object_isalive_valid(maker)) return;
+        auto *x = reinterpret_cast<t_jinoutbox *>(maker);
+        if (inoutbox_patcher(&x->box) != p) return;
+        x->patcher = nullptr;
+        x->port = nullptr;
+    };
+    if (owner->inlets && !is_obex_container(owner->inlets))
+        for (t_inlet *i = owner->inlets; i; i = i->next)
+            if (i->receiver && is_outlet(i->receiver)) let_go(static_cast<t_outlet *>(i->receiver)->owner);
+    for (t_outlet *o = owner->outlets; o; o = o->next)
+        if (o->chainedinlet) let_go(o->chainedinlet->owner);
+}
+
 void inoutbox_initclasses() {
     if (!g_inlet) g_inlet = make("inlet", true);
     if (!g_outlet) g_outlet = make("outlet", false);

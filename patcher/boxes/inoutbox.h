@@ -8,6 +8,8 @@
 
 namespace rux {
 
+struct t_jpatcher;
+
 // Registers "inlet" and "outlet" in "box" (once).
 void inoutbox_initclasses();
 // The one-based position of the box's port among the holding box's inlets (outlets); 0 when the
@@ -18,5 +20,11 @@ long inoutbox_getindex(t_jbox *box);
 void inoutbox_stdargs(t_dictionary *d, long ac, t_atom *av);
 // Drops a comment that "comlet" left waiting (a load that ends).
 void inoutbox_droppendingcomment();
+// The patcher whose port an inlet or outlet box made, also after the box left it (a box deleted
+// while it sends keeps its port until it is freed); null for other boxes.
+t_jpatcher *inoutbox_patcher(t_jbox *box);
+// A patcher that is being freed frees its ports itself: the inlet and outlet boxes that made them,
+// in it or already out of it, let go of the patcher and their ports.
+void inoutbox_patchergoing(t_jpatcher *p);
 
 }  // namespace rux

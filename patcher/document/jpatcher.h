@@ -173,6 +173,11 @@ t_class *jpatcher_class();
 // registered under a unique name and gets the next "pat-%ld" id. Null when it cannot be made.
 t_jpatcher *jpatcher_new(t_symbol *s, long argc, t_atom *argv);
 void jpatcher_free(t_jpatcher *x);
+// The first step of the free: the patcher leaves the loadbang queue and its owner, and its views
+// go (their windows close); it counts as freed from then on. Its boxes and cords stay. Once only.
+void jpatcher_leave(t_jpatcher *x);
+// Patchers of the class freed while an object within them runs a method wait for it.
+void jpatcher_waitforbusy(t_class *c);
 
 // The patcher registered under the id, or null.
 t_jpatcher *jpatcher_findbyid(t_symbol *id);

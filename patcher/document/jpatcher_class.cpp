@@ -573,6 +573,7 @@ void jpatcher_initclass() {
     add_methods(c);
     jpatcher_addtraversal(c);
     class_register(gensym("nobox"), c);
+    jpatcher_waitforbusy(c);
     g_pattrmarkers = hashtab_new(0);
     object_register(gensym("nobox"), gensym("__pattr_marker_tab"), g_pattrmarkers);
     g_class = c;

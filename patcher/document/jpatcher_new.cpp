@@ -26,6 +26,7 @@
 #include "system/scheduling/sysqelem.h"
 #include "kernel/objects/object_internal.h"
 #include "kernel/messages/walk_guard.h"
+#include "patcher/boxes/inoutbox.h"
 #include "jpatcher.h"
 #include "jpatcher_cordindex.h"
 #include "jpatcher_redraws.h"
@@ -250,10 +251,8 @@ void jpatcher_freebang(t_jpatcher *x) {
     }
 }
 
-void jpatcher_free(t_jpatcher *x) {
-    // Every cord's connection record is reclaimed together when the patcher is gone.
-    WalkRetireBatch retire_batch;
-    jpatcher_freebang(x);
+void jpatcher_leave(t_jpatcher *x) {
+    if (x->freed) return;
     loadbang_removeobject(&x->ob);
     x->freed = 1;
     if (g_newest == x) g_newest = nullptr;
@@ -265,6 +264,15 @@ void jpatcher_free(t_jpatcher *x) {
         linklist_chuck(x->views);
         x->views = nullptr;
     }
+}
+
+void jpatcher_free(t_jpatcher *x) {
+    // Every cord's connection record is reclaimed together when the patcher is gone.
+    WalkRetireBatch retire_batch;
+    jpatcher_freebang(x);
+    jpatcher_leave(x);
+    // The ports go with the patcher, not with the boxes that made them.
+    inoutbox_patchergoing(x);
     // The cords leave the list as it is emptied: the patcher is being freed.
     x->freeing = 1;
     jpatcher_spatial_free(x);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/program_run.h"
+#include "common/scripted_triggers.h"
 
 namespace {
 
@@ -362,6 +363,55 @@ TEST_F(Ruxrt, ABoxDeletedByItsOwnOutputWhileSendingIsKeptUntilItsMethodReturns) 
         EXPECT_EQ(p.output().find("kept:"), std::string::npos) << p.output();
         EXPECT_EQ(p.output().find("Sanitizer"), std::string::npos) << p.output();
     }
+}
+
+// A subpatcher deleted while a box inside it still sends: its trigger's first output leaves
+// through its outlet, where the parent deletes it and then, still inside that send, makes twenty
+// six-outlet triggers, joins every outlet to one print and bangs them. The subpatcher is freed
+// once, after its boxes have returned: nothing is freed twice ("bad object"), every cord of the
+// new boxes is made and every bang arrives, and the load runs on to its last loadbang.
+TEST_F(Ruxrt, ASubpatcherDeletedWhileItSendsIsFreedOnceItsBoxesHaveReturned) {
+    TempFolder work;
+    const std::string inner = "{\"boxes\":[" + box_json("r", "r GO4") + "," + box_json("t", "t b b") +
+                              ",{\"box\":{\"ruxclass\":\"outlet\",\"id\":\"o\",\"patching_rect\":[10,90,25,25]}}," +
+                              box_json("pl", "print inner_left") + "],\"lines\":[" + cord_json("r", 0, "t") + "," +
+                              cord_json("t", 1, "o") + "," + cord_json("t", 0, "pl") + "]}";
+    std::string boxes = box_json("lb", "loadbang") + "," + box_json("s", "s GO4") + "," +
+                        box_json("sub", "p sub", ",\"varname\":\"sub\",\"patcher\":" + inner) + "," +
+                        box_json("tt", "t b b") + "," + box_json("del", "if 1 then script delete sub") + "," +
+                        box_json("tp", "thispatcher") + "," + box_json("lb2", "loadbang") + "," + box_json("end", "print END");
+    std::string lines = cord_json("lb", 0, "s") + "," + cord_json("sub", 0, "tt") + "," + cord_json("tt", 1, "del") + "," +
+                        cord_json("tt", 0, "make") + "," + cord_json("del", 0, "tp") + "," + cord_json("lb2", 0, "end");
+    // "make" sends the script's steps, one "if" box a step, from its rightmost outlet on.
+    const std::vector<std::string> steps = ruxtest::twenty_triggers_script();
+    std::string make = "t";
+    for (size_t j = 0; j < steps.size(); ++j) make += " b";
+    boxes += "," + box_json("make", make);
+    for (size_t j = 0; j < steps.size(); ++j) {
+        const std::string step = "step" + std::to_string(j);
+        boxes += "," + box_json(step, "if 1 then " + steps[j]);
+        lines += ",{\"patchline\":{\"source\":[\"make\"," + std::to_string(steps.size() - 1 - j) +
+                 "],\"destination\":[\"" + step + "\",0]}}," + cord_json(step, 0, "tp");
+    }
+    std::ofstream(work.path() + "/sub.ruxpat") << "{\"patcher\":{\"fileversion\":1,\"boxes\":[" << boxes
+                                               << "],\"lines\":[" << lines << "]}}";
+    // With its errors, so that a sanitizer's report shows.
+    ruxtest::Program p(RUXRT_PATH, config.path(), runtime.path(), {work.path() + "/sub.ruxpat"},
+                       ruxtest::ProgramOptions{"", {}, true});
+    ASSERT_TRUE(p.wait_for(kReady)) << p.output();
+    EXPECT_TRUE(p.wait_for("END: bang", 20)) << p.output();
+    usleep(300 * 1000);
+    ASSERT_TRUE(p.running()) << p.output();
+    EXPECT_EQ(p.stop(SIGTERM), 0) << p.output();
+    const std::string out = p.output();
+    size_t bangs = 0;
+    for (size_t at = out.find("pr: bang"); at != std::string::npos; at = out.find("pr: bang", at + 1)) ++bangs;
+    EXPECT_EQ(bangs, 120u) << out;
+    // What the subpatcher's trigger sends after the delete runs on inside it.
+    EXPECT_NE(out.find("inner_left: bang"), std::string::npos) << out;
+    EXPECT_EQ(out.find("bad object"), std::string::npos) << out;
+    EXPECT_EQ(out.find("can't make connection"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
 }
 
 // Plug-ins that carry no run path of their own find the libraries of "support" beside the
