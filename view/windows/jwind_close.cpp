@@ -208,7 +208,9 @@ long jwind_saveas(t_jwind *x) {
 
     char name[MAX_FILENAME_CHARS] = "";
     short path = 0;
+    // The file the window saves into: its patcher's, or for a subpatcher its document's.
     t_symbol *full = nonempty(o, "filepath");
+    if (!full) full = nonempty(o, "savefilepath");
     if (full && path_frompathname(full->name, &path, name) == 0 && name[0]) {
         saveasdialog_pathset(path, 0);
     } else {
