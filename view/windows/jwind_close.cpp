@@ -47,11 +47,18 @@ t_symbol *nonempty(t_object *o, const char *attr) {
     return s && s->name[0] ? s : nullptr;
 }
 
-// Text being typed into a box of the window becomes the box first, as a click beside it makes
-// it: the file then holds what the window shows, and the dirty state counts the typed text.
+// Text being typed into a box becomes the box first, as a click beside it makes it: the file
+// then holds what the windows show, and the dirty state counts the typed text. A patcher's
+// window ends the typing in every window of its document, the subpatchers' included, whose
+// boxes go into the same file.
 void end_text_editing(t_jwind *x) {
+    static t_symbol *const enddocumentedit = gensym("enddocumentedit");
     static t_symbol *const endeditbox = gensym("endeditbox");
-    if (x && x->assoc && understands(x->assoc, endeditbox)) object_method(x->assoc, endeditbox);
+    if (!x || !x->assoc) return;
+    if (understands(x->assoc, enddocumentedit))
+        object_method(x->assoc, enddocumentedit);
+    else if (understands(x->assoc, endeditbox))
+        object_method(x->assoc, endeditbox);
 }
 
 // Whether another container has a shown window.
