@@ -43,10 +43,13 @@ bool may_replace(t_jpatcher *doc, const char *name, short path) {
 }
 
 void *m_saveto(t_object *view, const char *name, intptr_t path, intptr_t flag) {
-    // A view owned by a window object (the console) saves what that object shows.
-    if (t_object *owner = object_attr_getobj(view, gensym("owner")))
+    // A view owned by a window object (the console) saves what that object shows; a tool window
+    // whose owner saves nothing has no document to write.
+    if (t_object *owner = object_attr_getobj(view, gensym("owner"))) {
         if (t_method fn = zgetfn(owner, gensym("saveto")))
             return reinterpret_cast<void *(*)(t_object *, const char *, intptr_t, intptr_t)>(fn)(owner, name, path, flag);
+        return answer(-1);
+    }
     auto *p = reinterpret_cast<t_jpatcher *>(object_attr_getobj(view, gensym("patcher")));
     if (!p || !name || !name[0]) {
         error("patcher: save: no file name");
