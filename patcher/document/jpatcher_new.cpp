@@ -31,6 +31,7 @@
 #include "jpatcher_cordindex.h"
 #include "jpatcher_redraws.h"
 #include "jpatcher_spatial.h"
+#include "patcher/files/jpatcher_filestamp.h"
 #include "jpatcher_notify.h"
 #include "system/preferences/preferences.h"
 
@@ -313,6 +314,7 @@ void jpatcher_free(t_jpatcher *x) {
     x->legacyfont = nullptr;
     jpatcher_forgetglobalname(x);
     if (g_ids && x->patcherid) hashtab_chuckkey(g_ids, x->patcherid);
+    jpatcher_filestamp_forget(x);
     if (x->windowmessages) object_free(x->windowmessages);
     x->windowmessages = nullptr;
     if (x->errors) object_free(x->errors);

@@ -16,6 +16,7 @@
 #include "rux_symbol.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/document/jpatcher.h"
+#include "jpatcher_filestamp.h"
 #include "jpatcher_help.h"
 #include "patcher/document/jpatcher_methods.h"
 #include "patcher/document/jpatcher_notify.h"
@@ -60,6 +61,8 @@ void *m_filename(t_jpatcher *x, const char *name, intptr_t path, intptr_t) {
         x->name = gensym(copy);
         x->filename = gensym(name);
     }
+    // Told its file right after reading or writing it: what the file is now is this copy.
+    jpatcher_filestamp_take(x);
     jpatcher_notifyviews(x, PATCHER_SYM("filepath"), nullptr);
     jpatcher_notifyviews(x, PATCHER_SYM("title"), nullptr);
     return nullptr;

@@ -95,7 +95,6 @@ void jnewobj_enter(t_jnewobj *x) {
         return;
     }
     const std::string newtext = text;
-    const std::string word = first_word_of(newtext.c_str());
     if (b->object && ispatcher(b->object) && subpatcher_text(box_text(b).c_str()) && subpatcher_text(newtext.c_str())) {
         if (object_attr_get(b, PATCHER_SYM("frozen_text"))) {
             t_object *frozen = object_attr_getobj(b, PATCHER_SYM("frozen_text"));
@@ -109,6 +108,12 @@ void jnewobj_enter(t_jnewobj *x) {
         if (b->textatoms) atoms_eval(b->textatoms->a_argv, b->textatoms->a_argc, 0, nullptr, b->object);
         return;
     }
+    jnewobj_remake(x, newtext);
+}
+
+void jnewobj_remake(t_jnewobj *x, const std::string &newtext) {
+    t_jbox *b = &x->box;
+    const std::string word = first_word_of(newtext.c_str());
     t_dictionary *d = dictionary_new();
     if (!d) return;
     dictionary_appendsym(d, PATCHER_SYM("ruxclass"), PATCHER_SYM("newobj"));
@@ -148,6 +153,8 @@ void jnewobj_enter(t_jnewobj *x) {
         object_free(d);
     }
 }
+
+void jnewobj_remakefromtext(t_jnewobj *x) { jnewobj_remake(x, box_text(&x->box)); }
 
 void jnewobj_jsave(t_jnewobj *x, t_dictionary *d) {
     t_jbox *b = &x->box;

@@ -14,6 +14,7 @@
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_dialog.h"
+#include "rux_jwind.h"
 #include "rux_object.h"
 #include "rux_ouchstring.h"
 #include "rux_path.h"
@@ -47,11 +48,37 @@ t_symbol *nonempty(t_object *o, const char *attr) {
     return s && s->name[0] ? s : nullptr;
 }
 
-// Text being typed into a box of the window becomes the box first, as a click beside it makes
-// it: the file then holds what the window shows, and the dirty state counts the typed text.
+// Text being typed into a box becomes the box first, as a click beside it makes it: the file
+// then holds what the windows show, and the dirty state counts the typed text. A patcher's
+// window ends the typing in every window of its document, the subpatchers' included, whose
+// boxes go into the same file.
 void end_text_editing(t_jwind *x) {
+    static t_symbol *const enddocumentedit = gensym("enddocumentedit");
     static t_symbol *const endeditbox = gensym("endeditbox");
-    if (x && x->assoc && understands(x->assoc, endeditbox)) object_method(x->assoc, endeditbox);
+    if (!x || !x->assoc) return;
+    if (understands(x->assoc, enddocumentedit))
+        object_method(x->assoc, enddocumentedit);
+    else if (understands(x->assoc, endeditbox))
+        object_method(x->assoc, endeditbox);
+}
+
+// A tool window (an inspector, the documentation) shows a patcher of its own on behalf of an
+// owner that saves nothing: it holds no document.
+bool tool_window(t_jwind *x) {
+    static t_symbol *const saveto = gensym("saveto");
+    t_object *owner = x && x->assoc ? object_attr_getobj(x->assoc, gensym("owner")) : nullptr;
+    return owner && !understands(owner, saveto);
+}
+
+// The window whose document Save and Save As act on: the window itself, or for a tool window
+// the document window right below it, the one the user works in (null when there is none).
+t_jwind *document_window(t_jwind *x) {
+    if (!tool_window(x)) return x;
+    for (t_object *w = jwind_nextinorder(&x->ob); w; w = jwind_nextinorder(w)) {
+        t_jwind *below = jwind_cast(w);
+        if (below && below->window && below->window->isVisible() && !tool_window(below)) return below;
+    }
+    return nullptr;
 }
 
 // Whether another container has a shown window.
@@ -122,8 +149,14 @@ long close_steps(t_jwind *x) {
 }
 
 void *m_close(t_jwind *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(jwind_close(x))); }
-void *m_save(t_jwind *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(jwind_save(x))); }
-void *m_saveas(t_jwind *x) { return reinterpret_cast<void *>(static_cast<intptr_t>(jwind_saveas(x))); }
+void *m_save(t_jwind *x) {
+    t_jwind *doc = document_window(x);
+    return reinterpret_cast<void *>(static_cast<intptr_t>(doc ? jwind_save(doc) : -1));
+}
+void *m_saveas(t_jwind *x) {
+    t_jwind *doc = document_window(x);
+    return reinterpret_cast<void *>(static_cast<intptr_t>(doc ? jwind_saveas(doc) : -1));
+}
 void *m_closeall(void *) { return reinterpret_cast<void *>(static_cast<intptr_t>(jwind_closeall())); }
 
 bool listed(t_object *w) {
@@ -208,7 +241,9 @@ long jwind_saveas(t_jwind *x) {
 
     char name[MAX_FILENAME_CHARS] = "";
     short path = 0;
+    // The file the window saves into: its patcher's, or for a subpatcher its document's.
     t_symbol *full = nonempty(o, "filepath");
+    if (!full) full = nonempty(o, "savefilepath");
     if (full && path_frompathname(full->name, &path, name) == 0 && name[0]) {
         saveasdialog_pathset(path, 0);
     } else {

@@ -13,6 +13,7 @@
 #include "patcher/document/jpatcher_boxlist.h"
 #include "patcher/editing/jpatchercontroller.h"
 #include "view/canvas/boxes/box_component.h"
+#include "view/canvas/patcherview/patcherview_endedit.h"
 #include "canvas_edit_util.h"
 #include "view/canvas/patcher_component.h"
 #include "view/canvas/boxes/textfield_component.h"
@@ -77,6 +78,7 @@ void PatcherComponent::cut() {
     if (clip_elsewhere(*this, Clip::cut)) return;
     std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     if (boxes.empty() || !controller) return;
+    for (const t_atom &a : boxes) rux::patcherview_endeditingbelow(static_cast<t_object *>(atom_getobj(&a)));
     AsCurrentView current(canvasedit::controller(controller), view);
     jpatchercontroller_cut(controller, sym("cut"), static_cast<long>(boxes.size()), boxes.data());
 }

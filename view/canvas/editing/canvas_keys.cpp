@@ -20,6 +20,7 @@
 #include "patcher/document/jpatcher_boxes.h"
 #include "patcher/editing/jpatchercontroller.h"
 #include "view/canvas/boxes/box_component.h"
+#include "view/canvas/patcherview/patcherview_endedit.h"
 #include "canvas_edit_util.h"
 #include "view/canvas/patcher_canvas_parts.h"
 #include "view/canvas/patcher_component.h"
@@ -48,6 +49,9 @@ void PatcherComponent::deleteSelection() {
     if (!ctl) return;
     std::vector<t_atom> boxes = atoms_of(selectedBoxes);
     std::vector<t_atom> cords = atoms_of(selectedCords);
+    // Text typed into a box of a subpatcher that goes becomes that box first: the box is kept
+    // with it, and an undo brings it back as it was shown.
+    for (const t_atom &a : boxes) rux::patcherview_endeditingbelow(static_cast<t_object *>(atom_getobj(&a)));
     const bool both = !boxes.empty() && !cords.empty();
     if (both) rux::jpatchercontroller_begintransaction(sym("delete"), ctl);
     if (!boxes.empty()) rux::jpatchercontroller_removeobjects(ctl, sym("removeobjects"), static_cast<long>(boxes.size()), boxes.data());

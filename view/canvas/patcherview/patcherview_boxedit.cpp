@@ -2,15 +2,20 @@
 // the edited text and move its caret. Numbers from callers are kept within the text.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 #include "rux_class.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "kernel/messages/msgstack.h"
 #include "patcher/document/jpatcher_boxes.h"
+#include "patcher/files/jpatcher_document.h"
+#include "rux_patcher.h"
 #include "view/canvas/boxes/box_component.h"
 #include "view/canvas/patcher_component.h"
 #include "patcherview.h"
+#include "patcherview_endedit.h"
 
 namespace rux {
 
@@ -47,6 +52,23 @@ void *m_begineditbox(View *x, void *box) {
 
 void *m_endeditbox(View *x) { return x->patchercomponent ? x->patchercomponent->endEditBox() : nullptr; }
 
+// Ending one edit may make boxes, windows and subpatchers, or free them (a "p" box retyped):
+// the views are taken first and each is asked only while it lives.
+void end_editing_in(const std::vector<t_jpatcher *> &patchers) {
+    std::vector<t_object *> views;
+    for (t_jpatcher *p : patchers)
+        for (t_object *v : jpatcher_items<t_object>(p->views)) views.push_back(v);
+    for (t_object *v : views)
+        if (rux_object_isalive(v)) m_endeditbox(reinterpret_cast<View *>(v));
+}
+
+void *m_enddocumentedit(View *x) {
+    t_jpatcher *p = patcherview_livepatcher(x);
+    if (!p) return m_endeditbox(x);
+    patcherview_enddocumentediting(&p->ob);
+    return nullptr;
+}
+
 // Any numbers are taken: each is kept within what a text position can be, then within the text.
 int position(long v, long least) { return static_cast<int>(juce::jlimit<long>(least, INT32_MAX, v)); }
 
@@ -67,9 +89,27 @@ void *m_insertboxtext(View *x, t_object *box, const char *text) {
 
 }  // namespace
 
+void patcherview_enddocumentediting(t_object *patcher) {
+    if (!patcher || !ispatcher(patcher)) return;
+    end_editing_in(jpatcher_documentpatchers(jpatcher_document(reinterpret_cast<t_jpatcher *>(patcher))));
+}
+
+void patcherview_endeditingbelow(t_object *box) {
+    auto *b = static_cast<t_jbox *>(static_cast<void *>(box));
+    t_object *o = b && b->object ? b->object : box;
+    if (!o) return;
+    std::vector<t_jpatcher *> patchers;
+    long index = 0;
+    while (void *sub = object_subpatcher(o, &index, nullptr))
+        if (ispatcher(static_cast<t_object *>(sub)))
+            for (t_jpatcher *p : jpatcher_documentpatchers(static_cast<t_jpatcher *>(sub))) patchers.push_back(p);
+    end_editing_in(patchers);
+}
+
 void patcherview_addboxeditmethods(t_class *c) {
     class_addmethod(c, as_method(m_begineditbox), "begineditbox", A_CANT, 0);
     class_addmethod(c, as_method(m_endeditbox), "endeditbox", A_CANT, 0);
+    class_addmethod(c, as_method(m_enddocumentedit), "enddocumentedit", A_CANT, 0);
     class_addmethod(c, as_method(m_seteditboxhighlightedregion), "seteditboxhighlightedregion", A_CANT, 0);
     class_addmethod(c, as_method(m_seteditboxcaretposition), "seteditboxcaretposition", A_CANT, 0);
     class_addmethod(c, as_method(m_insertboxtext), "insertboxtext", A_CANT, 0);

@@ -1,0 +1,97 @@
+#include "jpatcher_reload.h"
+
+#include <string>
+#include <vector>
+
+#include "rux_atom.h"
+#include "rux_attr.h"
+#include "rux_jpatcher.h"
+#include "rux_mess.h"
+#include "rux_object.h"
+#include "rux_patcher.h"
+#include "rux_symbol.h"
+#include "patcher/document/bpatcher.h"
+#include "patcher/objectbox/newobj.h"
+#include "jpatcher_filestamp.h"
+
+namespace rux {
+
+namespace {
+
+t_jpatcher *parent_of(t_jpatcher *x) {
+    return reinterpret_cast<t_jpatcher *>(jpatcher_getparentpatcher(reinterpret_cast<t_object *>(x)));
+}
+
+bool below(t_jpatcher *x, t_jpatcher *above) {
+    for (t_jpatcher *p = x; p; p = parent_of(p))
+        if (p == above) return true;
+    return false;
+}
+
+// The views of the patcher that are windows on screen.
+long shown_windows(t_jpatcher *x) {
+    static t_symbol *const jwind = gensym("jwind");
+    long n = 0;
+    for (t_object *view : jpatcher_items<t_object>(x->views)) {
+        t_object *holder = nullptr;
+        object_method(view, gensym("getholder"), &holder);
+        if (holder && object_classname(holder) == jwind && object_attr_getlong(view, gensym("visible"))) ++n;
+    }
+    return n;
+}
+
+// As many windows of the patcher as the one it replaced showed; how many were shown.
+long show_windows(t_jpatcher *x, long windows) {
+    if (!x) return 0;
+    for (long i = 0; i < windows; ++i) {
+        if (!x->views || !linklist_getsize(x->views)) {
+            object_method(x, gensym("vis"));
+            continue;
+        }
+        t_atom a;
+        atom_setobj(&a, x);
+        if (auto *view = static_cast<t_object *>(object_new_typed(gensym("nobox"), gensym("patcherview"), 1, &a)))
+            object_method(view, gensym("vis"));
+    }
+    return windows;
+}
+
+// The box's patcher loaded anew from its file; the new patcher, or null.
+t_jpatcher *load_anew(t_object *box) {
+    if (t_bpatcher *b = bpatcher_cast(box)) {
+        if (b->embed) return nullptr;
+        object_method(box, gensym("pupdate"));
+        return bpatcher_patcher(b);
+    }
+    if (object_classname(box) != gensym("newobj")) return nullptr;
+    auto *old = reinterpret_cast<t_jbox *>(box);
+    t_jpatcher *parent = reinterpret_cast<t_jpatcher *>(old->patcher);
+    t_symbol *id = old->id;
+    jnewobj_remakefromtext(reinterpret_cast<t_jnewobj *>(box));
+    t_jbox *made = parent ? jpatcher_boxwithid(parent, id) : nullptr;
+    t_object *o = made ? made->object : nullptr;
+    return o && ispatcher(o) ? reinterpret_cast<t_jpatcher *>(o) : nullptr;
+}
+
+}  // namespace
+
+long jpatcher_loadfileanew(t_jpatcher *saved) {
+    long shown = 0;
+    if (!saved) return shown;
+    const std::string file = jpatcher_filestamp_file(saved);
+    if (file.empty()) return shown;
+    // Loading one anew frees it and what it holds: each is looked up again by its id, which no
+    // other patcher ever takes, before it is touched.
+    std::vector<t_symbol *> ids;
+    for (t_jpatcher *q : jpatcher_filestamp_samefile(saved)) ids.push_back(q->patcherid);
+    for (t_symbol *id : ids) {
+        t_jpatcher *q = jpatcher_findbyid(id);
+        if (!q || q->freeing || q->freed || jpatcher_filestamp_file(q) != file) continue;
+        if (!q->box || q->dirty || q->path == 0 || below(saved, q)) continue;
+        const long windows = shown_windows(q);
+        shown += show_windows(load_anew(q->box), windows);
+    }
+    return shown;
+}
+
+}  // namespace rux

@@ -1,0 +1,269 @@
+// A window never writes over its file a copy older than what the file holds. When an
+// abstraction's file is saved from its own window, the open instances of it and the bpatchers
+// showing it load it anew (their windows show the new contents), so Save in their windows
+// writes what the file holds; a copy that cannot be loaded anew (an instance edited in place,
+// a file another program wrote) makes Save ask before it replaces the file. Keys and clicks go
+// through the display server as a user's do.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editing/patcher_windows.h"
+#include "patcher/document/bpatcher.h"
+
+namespace {
+
+using namespace editingtest;
+
+std::string box_json(const char *cls, const char *id, const char *text, double x, double y, double w, double h) {
+    std::string out = std::string("{\"box\":{\"ruxclass\":\"") + cls + "\",\"id\":\"" + id + "\",";
+    if (text) out += std::string("\"text\":\"") + text + "\",";
+    return out + "\"patching_rect\":[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
+           std::to_string(h) + "]}}";
+}
+
+std::string line_json(const char *from, const char *to) {
+    return std::string("{\"patchline\":{\"source\":[\"") + from + "\",0],\"destination\":[\"" + to + "\",0]}}";
+}
+
+std::string patcher_json(const char *rect, const std::string &boxes, const std::string &lines) {
+    return std::string("{\"patcher\":{\"fileversion\":1,\"rect\":[") + rect + "],\"defrect\":[" + rect +
+           "],\"boxes\":[" + boxes + "],\"lines\":[" + lines + "]}}";
+}
+
+// The abstraction: inlet, "+ 1", outlet.
+const std::string kAbstraction =
+    patcher_json("60.0, 520.0, 300.0, 200.0",
+                 box_json("inlet", "obj-1", nullptr, 20, 20, 25, 25) + "," + box_json("newobj", "obj-2", "+ 1", 20, 70, 40, 20) +
+                     "," + box_json("outlet", "obj-3", nullptr, 20, 120, 25, 25),
+                 line_json("obj-1", "obj-2") + "," + line_json("obj-2", "obj-3"));
+// The document using it twice.
+const std::string kDocument =
+    patcher_json("420.0, 100.0, 360.0, 260.0",
+                 box_json("newobj", "obj-1", "int 5", 40, 20, 50, 20) + "," + box_json("newobj", "obj-2", "myabs", 40, 70, 60, 20) +
+                     "," + box_json("newobj", "obj-3", "myabs", 160, 70, 60, 20) + "," +
+                     box_json("newobj", "obj-4", "print", 40, 130, 40, 20),
+                 line_json("obj-1", "obj-2") + "," + line_json("obj-2", "obj-4"));
+// A document showing it in a bpatcher.
+const std::string kBpatcherDocument =
+    "{\"patcher\":{\"fileversion\":1,\"rect\":[420.0,100.0,360.0,260.0],\"defrect\":[420.0,100.0,360.0,260.0],"
+    "\"boxes\":[{\"box\":{\"ruxclass\":\"bpatcher\",\"id\":\"obj-1\",\"name\":\"myabs.ruxpat\","
+    "\"patching_rect\":[20.0,20.0,200.0,170.0]}}],\"lines\":[]}}";
+
+const std::vector<std::string> kOld = {"(none)", "(none)", "+ 1"};
+const std::vector<std::string> kNew = {"(none)", "(none)", "+ 10"};
+
+// The box texts of a patcher as the file writes them ("(none)" for the inlet and outlet).
+std::vector<std::string> shown_texts(rux::t_jpatcher *p) {
+    std::vector<std::string> out = texts_of(p);
+    for (std::string &t : out)
+        if (t.empty()) t = "(none)";
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A file opened in a window of its own, freed at the end without a question.
+struct Owned {
+    void open(const std::string &file) {
+        short path = 0;
+        char name[MAX_FILENAME_CHARS] = "";
+        if (path_frompathname(file.c_str(), &path, name) != 0) return;
+        p = static_cast<rux::t_jpatcher *>(fileload(name, path));
+        if (p && (!p->views || !linklist_getsize(p->views))) rux::jpatcher_vis(p, true);
+    }
+    ~Owned() {
+        if (p && rux_object_isalive(p)) freeobject(reinterpret_cast<t_object *>(p));
+        settle();
+    }
+    rux::t_jpatcher *p = nullptr;
+};
+
+// The top-level patcher of the file name shown in a window, or null.
+rux::t_jpatcher *window_patcher(const std::string &name) {
+    for (rux::t_jwind *x : rux::jwind_all()) {
+        auto *p = x->assoc ? reinterpret_cast<rux::t_jpatcher *>(object_attr_getobj(x->assoc, gensym("patcher"))) : nullptr;
+        if (p && !p->box && p->filename && name == p->filename->name) return p;
+    }
+    return nullptr;
+}
+
+enum class Copy {
+    instance,           // a double click opened an abstraction instance's window before the save
+    viewafter,          // a bpatcher's "New View" window opened after the save
+    viewbefore,         // the same, opened before the save
+    editedinstance,     // an instance window, edited in place (unsaved), before the save
+    otherprogram,       // the abstraction's own window, its file written by another program
+};
+
+struct Case {
+    const char *what;
+    Copy copy;
+    int answer;  // to a question before the file is replaced: 1 Replace, 3 Cancel; 0 none asked
+};
+
+class OlderCopy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        load_interface();
+        boxcomponent_install(nullptr);
+        if (!ruxtest::FakeInput::get().usable()) GTEST_SKIP() << "no test extension";
+    }
+
+    // In the abstraction's own window: "+ 1" becomes "+ 10" (a double click edits its text, a
+    // "0" goes at its end, a click beside it ends the editing), then Ctrl+S.
+    void edit_and_save(rux::t_jpatcher *own) {
+        OnScreen w = wait_shown(own);
+        ASSERT_TRUE(w.ready());
+        raise(w);
+        ASSERT_TRUE(ctrl_key(w, XK_e));
+        ASSERT_TRUE(ruxtest::display_until([&] { return object_attr_getlong(w.view, gensym("locked")) == 0; }));
+        t_jbox *plus = find_box(own, "+ 1");
+        ASSERT_NE(plus, nullptr);
+        ASSERT_TRUE(click_at(w, plus->patching_rect.x + 10, plus->patching_rect.y + 10, 2));
+        ASSERT_TRUE(ruxtest::display_until([&] { return w.canvas->getEditBox() != nullptr; }));
+        ASSERT_TRUE(ruxtest::fake_key(w.native(), XK_End));
+        ASSERT_TRUE(ruxtest::fake_type(0, "0"));
+        ASSERT_TRUE(click_at(w, 200, 150));
+        ASSERT_TRUE(ruxtest::display_until([&] { return find_box(own, "+ 10") != nullptr; }));
+        ASSERT_TRUE(ctrl_key(w, XK_s));
+        ASSERT_TRUE(ruxtest::display_until([&] { return !own->dirty; }));
+        ASSERT_EQ(Saved(abstraction).texts(), kNew);
+    }
+
+    Folder folder;
+    std::string abstraction;
+};
+
+TEST_F(OlderCopy, ASaveNeverWritesAnOlderCopyOverTheFile) {
+    const Case cases[] = {
+        {"an instance window opened before the save", Copy::instance, 0},
+        {"a bpatcher's New View opened after the save", Copy::viewafter, 0},
+        {"a bpatcher's New View opened before the save", Copy::viewbefore, 0},
+        {"an instance edited in place, Cancel", Copy::editedinstance, 3},
+        {"an instance edited in place, Replace", Copy::editedinstance, 1},
+        {"a file another program wrote, Cancel", Copy::otherprogram, 3},
+        {"a file another program wrote, Replace", Copy::otherprogram, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuitUndone undone;
+        abstraction = folder.write("myabs.ruxpat", kAbstraction);
+        const bool bpatcher = c.copy == Copy::viewafter || c.copy == Copy::viewbefore;
+        Document doc(folder.write("doc.ruxpat", bpatcher ? kBpatcherDocument : kDocument));
+        ASSERT_TRUE(doc.ready());
+        Alerts alerts(c.answer ? c.answer : 3);
+        Choosers choosers("");  // a Save As the window falls back to is cancelled
+
+        // The window with the older copy (W), and the abstraction's own window.
+        OnScreen w;
+        rux::t_jpatcher *copy = nullptr;
+        Owned own;
+        t_jbox *holder = bpatcher ? doc.box(0) : find_box(doc.p, "myabs");
+        ASSERT_NE(holder, nullptr);
+        t_symbol *const holderid = holder->id;
+        auto *bp = rux::bpatcher_cast(holder);
+        ASSERT_EQ(bp != nullptr, bpatcher);
+        const auto new_view = [&] {
+            object_method(holder, gensym("contextmenu"), reinterpret_cast<void *>(2), nullptr);
+            copy = held_by(holder);
+            w = wait_shown(copy);
+        };
+        if (c.copy == Copy::instance || c.copy == Copy::editedinstance) {
+            ASSERT_TRUE(click_at(shown(doc.p), holder->patching_rect.x + 10, holder->patching_rect.y + 10, 2));
+            copy = held_by(holder);
+            ASSERT_NE(copy, nullptr);
+            w = wait_shown(copy);
+            ASSERT_TRUE(w.ready()) << "the instance's window";
+            EXPECT_EQ(w.title(), "[myabs]");
+        }
+        if (c.copy == Copy::viewbefore) new_view();
+        if (c.copy == Copy::editedinstance) {
+            // Its protection lifted by a program ("allowmod"), unlocked in its window, the
+            // instance takes a new box: its changes are unsaved.
+            object_method(copy, gensym("allowmod"));
+            ASSERT_TRUE(ctrl_key(w, XK_e));
+            ASSERT_TRUE(ruxtest::display_until([&] { return object_attr_getlong(w.view, gensym("locked")) == 0; }));
+            point_at(w, 150, 40);
+            ASSERT_TRUE(ctrl_key(w, XK_1));
+            ASSERT_TRUE(ruxtest::display_until([&] { return w.canvas->getEditBox() != nullptr; }));
+            ASSERT_TRUE(ruxtest::fake_type(0, "print mine"));
+            ASSERT_TRUE(click_at(w, 250, 150));
+            ASSERT_TRUE(ruxtest::display_until([&] { return find_box(copy, "print mine") != nullptr && copy->dirty; }));
+        }
+        if (bp) {
+            // Open Original: the file in a window of its own.
+            object_method(holder, gensym("contextmenu"), reinterpret_cast<void *>(1), nullptr);
+            own.p = window_patcher("myabs.ruxpat");
+        } else {
+            own.open(abstraction);
+        }
+        ASSERT_NE(own.p, nullptr);
+        ASSERT_NE(own.p, copy);
+        if (c.copy == Copy::otherprogram) {
+            copy = own.p;
+            w = wait_shown(copy);
+            // Another program writes the file: what it holds now is newer than the window's copy.
+            std::string other = kAbstraction;
+            other.replace(other.find("\"+ 1\""), 5, "\"+ 10\"");
+            folder.write("myabs.ruxpat", other);
+        } else {
+            edit_and_save(own.p);
+            if (HasFatalFailure()) return;
+            if (c.copy == Copy::instance || c.copy == Copy::viewbefore) {
+                EXPECT_TRUE(ruxtest::display_until([&] {
+                    const OnScreen o = shown(own.p);
+                    return o.window && o.window->isActiveWindow();
+                })) << "the window saved from stays in front of the windows shown again";
+            }
+        }
+        if (c.copy == Copy::viewafter) new_view();
+
+        const bool loadedanew = c.answer == 0;
+        if (loadedanew) {
+            // The copies load the file anew, and the window that showed one shows the new one.
+            // An instance's box is made again from its text: the same id names the new one.
+            holder = rux::jpatcher_boxwithid(doc.p, holderid);
+            copy = held_by(holder);
+            ASSERT_NE(copy, nullptr);
+            for (long i = 0; i < doc.boxes(); ++i) {
+                if (rux::t_jpatcher *q = held_by(doc.box(i))) {
+                    EXPECT_EQ(shown_texts(q), kNew) << text_of(doc.box(i));
+                }
+            }
+            w = wait_shown(copy);
+            ASSERT_TRUE(w.ready()) << "its window shows it";
+        } else if (c.copy == Copy::editedinstance) {
+            EXPECT_TRUE(find_box(copy, "print mine")) << "the edits in place are kept";
+        }
+        EXPECT_FALSE(doc.dirty()) << "the document using the file did not change";
+
+        // Ctrl+S in W.
+        ASSERT_TRUE(w.ready());
+        raise(w);
+        ASSERT_TRUE(ctrl_key(w, XK_s));
+        if (loadedanew) {
+            ASSERT_TRUE(ruxtest::display_until([&] { return !copy->dirty; }));
+            settle(100);
+            EXPECT_TRUE(rux::alert_history().empty()) << rux::alert_history().front().message;
+            EXPECT_EQ(Saved(abstraction).texts(), kNew) << "the file holds what it held";
+            continue;
+        }
+        ASSERT_TRUE(ruxtest::display_until([] { return !rux::alert_history().empty(); })) << "Save asks";
+        EXPECT_EQ(rux::alert_history().front().message,
+                  "\"myabs.ruxpat\" was changed since this window read or saved it. Replace it with what this "
+                  "window shows?");
+        settle(100);
+        if (c.answer == 3) {
+            EXPECT_EQ(Saved(abstraction).texts(), kNew) << "the newer file is kept";
+        } else {
+            ASSERT_TRUE(ruxtest::display_until([&] { return Saved(abstraction).texts() != kNew; }));
+            EXPECT_EQ(Saved(abstraction).texts(), c.copy == Copy::editedinstance
+                                                        ? std::vector<std::string>({"(none)", "(none)", "+ 1", "print mine"})
+                                                        : kOld);
+        }
+    }
+}
+
+}  // namespace
