@@ -119,6 +119,78 @@ struct Extent {
     }
 };
 
+// The glyph boxes of the lines, joined as rectangles are.
+struct Bounds {
+    float left = 0, right = 0, top = 0, bottom = 0;
+    bool any = false;
+    void add(const Extent &line, float linetop, float height) {
+        if (!line.any || !(height > 0)) return;
+        if (!any) {
+            *this = {line.left, line.right, linetop, linetop + height, true};
+            return;
+        }
+        left = std::min(left, line.left);
+        right = std::max(right, line.right);
+        top = std::min(top, linetop);
+        bottom = std::max(bottom, linetop + height);
+    }
+};
+
+// Where the line that starts at `line` ends (the place after its last character), with the
+// extent of its glyphs that count. The line holds its first character whatever its width; a
+// line break ends it, and so does the first character that overflows, the line then going back
+// to just after its last white space when it has one.
+Place line_end(Window &text, const Place &line, size_t size, float wrapwidth, bool includewhitespace,
+               Extent &extent) {
+    float x = 0;
+    auto take = [&](const Glyph &g) {
+        if (includewhitespace || !g.whitespace) extent.add(x, g.width);
+        x += g.width;
+    };
+    Place i = line, wordbreak;
+    Extent atbreak;
+    bool hasbreak = false;
+    const Glyph &first = text.at(i);
+    if (!is_linebreak(first.character)) {
+        take(first);
+        i = after(i, first);
+    }
+    while (i.byte < size) {
+        const Glyph &g = text.at(i);
+        if (is_linebreak(g.character)) {
+            take(g);
+            const bool cr = g.character == '\r';
+            i = after(i, g);
+            if (cr && i.byte < size) {
+                const Glyph &lf = text.at(i);
+                if (lf.character == '\n') {
+                    take(lf);
+                    i = after(i, lf);
+                }
+            }
+            return i;
+        }
+        if (g.whitespace) {
+            take(g);
+            i = after(i, g);
+            wordbreak = i;
+            atbreak = extent;
+            hasbreak = true;
+            continue;
+        }
+        if (x + g.width - 0.0001f >= wrapwidth) {
+            if (hasbreak) {
+                extent = atbreak;
+                return wordbreak;
+            }
+            return i;
+        }
+        take(g);
+        i = after(i, g);
+    }
+    return i;
+}
+
 }  // namespace
 
 WrappedMeasure measure_wrapped_bywindow(const juce::Font &font, const char *utf8, size_t size, float wrapwidth,
@@ -132,95 +204,29 @@ WrappedMeasure measure_wrapped_bywindow(const juce::Font &font, const char *utf8
         }
     Window text(font, utf8, size, window);
     const float ascent = font.getAscent(), height = font.getHeight();
-    // The first line's baseline, as a layout at the top left places it.
+    // The first line's baseline, as a layout at the top left places it; every line lies a
+    // line's height below the one before.
     const float baseline = static_cast<float>(jgraphics_round(ascent));
-    const bool tall = height > 0;
     float y = baseline, lastbaseline = 0;
-    float left = 0, right = 0, top = 0, bottom = 0;
-    bool any = false;
-    Place line;
+    Bounds bounds;
     try {
-    while (line.byte < size) {
-        // The line holds its first character whatever its width; a line break ends it, and so
-        // does the first character that overflows, the line then going back to just after its
-        // last white space when it has one.
-        Extent extent, atbreak;
-        float x = 0;
-        auto take = [&](const Glyph &g) {
-            if (includewhitespace || !g.whitespace) extent.add(x, g.width);
-            x += g.width;
-        };
-        Place i = line, wordbreak;
-        bool hasbreak = false;
-        {
-            const Glyph &first = text.at(i);
-            if (!is_linebreak(first.character)) {
-                take(first);
-                i = after(i, first);
-            }
+        for (Place line; line.byte < size;) {
+            Extent extent;
+            const Place next = line_end(text, line, size, wrapwidth, includewhitespace, extent);
+            // Lines on one baseline (a font of no height) count once.
+            const float linebaseline = baseline + (y - baseline);
+            if (result.lines == 0 || linebaseline != lastbaseline) ++result.lines;
+            lastbaseline = linebaseline;
+            bounds.add(extent, linebaseline - ascent, height);
+            y += height;
+            line = next;
         }
-        while (i.byte < size) {
-            const Glyph &g = text.at(i);
-            if (is_linebreak(g.character)) {
-                take(g);
-                const bool cr = g.character == '\r';
-                i = after(i, g);
-                if (cr && i.byte < size) {
-                    const Glyph &lf = text.at(i);
-                    if (lf.character == '\n') {
-                        take(lf);
-                        i = after(i, lf);
-                    }
-                }
-                break;
-            }
-            if (g.whitespace) {
-                take(g);
-                i = after(i, g);
-                wordbreak = i;
-                atbreak = extent;
-                hasbreak = true;
-                continue;
-            }
-            if (x + g.width - 0.0001f >= wrapwidth) {
-                if (hasbreak) {
-                    i = wordbreak;
-                    extent = atbreak;
-                }
-                break;
-            }
-            take(g);
-            i = after(i, g);
-        }
-        // Every line lies a line's height below the one before; lines on one baseline (a font of
-        // no height) count once.
-        const float linebaseline = baseline + (y - baseline);
-        if (result.lines == 0 || linebaseline != lastbaseline) ++result.lines;
-        lastbaseline = linebaseline;
-        if (extent.any && tall) {
-            const float linetop = linebaseline - ascent;
-            if (!any) {
-                left = extent.left;
-                right = extent.right;
-                top = linetop;
-                bottom = linetop + height;
-                any = true;
-            } else {
-                left = std::min(left, extent.left);
-                right = std::max(right, extent.right);
-                top = std::min(top, linetop);
-                bottom = std::max(bottom, linetop + height);
-            }
-        }
-        y += height;
-        line = i;
-    }
     } catch (const Stopped &) {
         result.stopped = true;
     }
-    if (any) {
-        result.width = right - left;
-        result.height = bottom - top;
+    if (bounds.any) {
+        result.width = bounds.right - bounds.left;
+        result.height = bounds.bottom - bounds.top;
     }
     return result;
 }
