@@ -3,7 +3,9 @@
 // objects per box; and the resident memory of the program itself holding 10, 10,000 and 50,000
 // such boxes (goal: 10,000 at most 40 MB more than 10, 50,000 at most five times that). Then the
 // program's peak memory per box loading one patcher of 1,000,000 "print" boxes written as JSON
-// and as the older text (goal: the older text no more per box than JSON).
+// and as the older text (goal: the older text no more per box than JSON); the peak per byte of
+// file loading the older text of one 60 MiB line (goal: at most 4 bytes over a 10-box load), and
+// how long the program takes to quit when asked in the middle of that load.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -11,9 +13,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "kernel/objects/object_internal.h"
 #include "kernel/memory/sysmem.h"
@@ -272,5 +276,64 @@ void BM_ProgramPeakPerBoxOlderTextAndJson(benchmark::State &state) {
 }
 // Goal: the older text's peak per box no more than JSON's (oldertext_over_json at most 1).
 BENCHMARK(BM_ProgramPeakPerBoxOlderTextAndJson)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One box of the older text whose line holds `bytes` letters "a" (one word), then a loadbang
+// cabled to "print loaded".
+std::string long_line_oldertext(long bytes) {
+    std::string text = "#N vpatcher 10 10 800 600;\n#P newex 1 1 1 196617 print ";
+    text.append(static_cast<size_t>(bytes), 'a');
+    text += ";\n#P newex 10 10 60 196617 loadbang;\n#P newex 10 40 60 196617 print loaded;\n#P connect 1 0 0 0;\n"
+            "#P pop;\n";
+    return text;
+}
+
+// Peak memory per byte of the file above that of a 10-box load of the older text.
+void BM_ProgramPeakPerByteOlderTextLongLine(benchmark::State &state) {
+    const long bytes = state.range(0) << 20;
+    const double base = program_peak("base.pat", print_boxes_oldertext(10));
+    if (base < 0) {
+        state.SkipWithError("the program did not load 10 boxes");
+        return;
+    }
+    for (auto _ : state) {
+        const std::string text = long_line_oldertext(bytes);
+        const double peak = program_peak("long.pat", text);
+        if (peak < 0) {
+            state.SkipWithError("the program did not load the long line");
+            return;
+        }
+        state.counters["base_peak_MB"] = base;
+        state.counters["long_line_peak_MB"] = peak;
+        state.counters["peak_bytes_per_byte"] = (peak - base) * 1048576.0 / static_cast<double>(text.size());
+    }
+}
+// Goal: peak_bytes_per_byte at most 4.
+BENCHMARK(BM_ProgramPeakPerByteOlderTextLongLine)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The seconds from a quit signal sent into the load of the 60 MiB line until the program has
+// ended: the longest over signals sent from half a second to five seconds in.
+void BM_ProgramQuitDuringLongLineLoad(benchmark::State &state) {
+    ruxtest::TempFolder folder;
+    if (folder.path().empty()) {
+        state.SkipWithError("no folder");
+        return;
+    }
+    const std::string file = folder.path() + "/long.pat";
+    std::ofstream(file) << long_line_oldertext(60L << 20);
+    for (auto _ : state) {
+        double longest = 0;
+        for (int tenths = 5; tenths <= 50; tenths += 5) {
+            ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+            std::this_thread::sleep_for(std::chrono::milliseconds(tenths * 100));
+            const auto asked = std::chrono::steady_clock::now();
+            program.stop(SIGTERM);
+            const double answered = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+            if (answered > longest) longest = answered;
+        }
+        state.counters["longest_quit_answer_s"] = longest;
+    }
+}
+// Goal: longest_quit_answer_s under 1.
+BENCHMARK(BM_ProgramQuitDuringLongLineLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Fonts: creation by face name or font number, sizes, measurements and the installed faces.
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 #include "app/fonttable.h"
@@ -7,6 +8,7 @@
 #include "graphics/jfont.h"
 #include "graphics/jfont_typeface.h"
 #include "graphics/jgraphics_nativetext.h"
+#include "graphics/jtextlayout_longmeasure.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"
 #include "rux_symbol.h"
@@ -142,6 +144,17 @@ RUX_API void jfont_text_measure(t_jfont *font, const char *utf8, double *width, 
 
 RUX_API void jfont_text_measure_wrapped(t_jfont *font, const char *utf8, double wrapwidth, long includewhitespace,
                                         double *width, double *height, long *numlines) {
+    // A long text is measured without laying it out whole (a glyph of a layout costs some forty
+    // bytes); a layout measures nothing at a width of 0 or one that is no number.
+    const size_t size = utf8 ? std::strlen(utf8) : 0;
+    if (font && size > rux::graphics::kLongTextBytes && wrapwidth != 0 && std::isfinite(wrapwidth)) {
+        const rux::graphics::WrappedMeasure m = rux::graphics::measure_wrapped_bywindow(
+            font_of(font), utf8, size, static_cast<float>(wrapwidth), includewhitespace != 0);
+        if (width) *width = m.width;
+        if (height) *height = m.height;
+        if (numlines) *numlines = m.lines;
+        return;
+    }
     t_jtextlayout *layout = jtextlayout_create();
     jtextlayout_set(layout, utf8, font, 0, 0, wrapwidth, 100, JGRAPHICS_TEXT_JUSTIFICATION_LEFT,
                     static_cast<t_jgraphics_textlayout_flags>(0));

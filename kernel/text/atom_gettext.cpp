@@ -1,5 +1,6 @@
 // Atoms as text that reads back: symbols quoted or escaped as the tokenizer expects, floats
 // without their trailing zeros, objects by their own text or their class name.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,49 @@ std::string float_text(float f, long flags) {
     return text;
 }
 
-void append_name(std::string &out, const char *name, long flags, bool dollar) {
+// Where the text goes: the first pass counts its characters, the second writes them into the
+// block (as many as it holds), so that a long text is built once, in the block it is handed in.
+class TextOut {
+public:
+    TextOut(char *block, size_t room) : block_(block), room_(room) {}
+    size_t size() const { return size_; }
+    void append(const char *p, size_t n) {
+        if (block_ && size_ < room_) std::memcpy(block_ + size_, p, std::min(n, room_ - size_));
+        size_ += n;
+    }
+    TextOut &operator+=(char c) {
+        append(&c, 1);
+        return *this;
+    }
+    TextOut &operator+=(const char *p) {
+        append(p, std::strlen(p));
+        return *this;
+    }
+    TextOut &operator+=(const std::string &text) {
+        append(text.data(), text.size());
+        return *this;
+    }
+
+private:
+    char *block_;
+    size_t room_;
+    size_t size_ = 0;
+};
+
+// Appends the name with a backslash before each of the characters in `escaped`, a run of the
+// others at a time (a name may be long).
+void append_escaped(TextOut &out, const char *name, const char *escaped) {
+    for (const char *p = name; *p;) {
+        const size_t run = std::strcspn(p, escaped);
+        out.append(p, run);
+        p += run;
+        if (!*p) break;
+        out += '\\';
+        out += *p++;
+    }
+}
+
+void append_name(TextOut &out, const char *name, long flags, bool dollar) {
     if ((flags & ATOM_TEXT_UNQUOTED) && !(flags & ATOM_TEXT_QUOTE)) {
         out += name;
         return;
@@ -60,28 +103,19 @@ void append_name(std::string &out, const char *name, long flags, bool dollar) {
     if (dollar) {
         // A dollar symbol stays one word: the '$' in front and its name with the characters
         // that would end or change the word escaped.
-        for (const char *p = name; *p; ++p) {
-            if (std::strchr("\"\\,; ", *p)) out += '\\';
-            out += *p;
-        }
+        append_escaped(out, name, "\"\\,; ");
         return;
     }
     if (std::strchr(name, ' ')) {
         out += '"';
-        for (const char *p = name; *p; ++p) {
-            if (*p == '"' || *p == '\\') out += '\\';
-            out += *p;
-        }
+        append_escaped(out, name, "\"\\");
         out += '"';
         return;
     }
-    for (const char *p = name; *p; ++p) {
-        if (std::strchr("\"\\,;$", *p)) out += '\\';
-        out += *p;
-    }
+    append_escaped(out, name, "\"\\,;$");
 }
 
-void append_object(std::string &out, t_object *o) {
+void append_object(TextOut &out, t_object *o) {
     if (!o || !object_isalive_valid(o)) {
         out += "<unknown>";
         return;
@@ -95,7 +129,7 @@ void append_object(std::string &out, t_object *o) {
     if (text) sysmem_freeptr(text);
 }
 
-void append_atom(std::string &out, const t_atom &a, long flags) {
+void append_atom(TextOut &out, const t_atom &a, long flags) {
     char number[64];
     switch (a.a_type) {
     case A_LONG:
@@ -122,6 +156,15 @@ void append_atom(std::string &out, const t_atom &a, long flags) {
     }
 }
 
+// The atoms' text into `out`.
+void append_atoms(TextOut &out, long ac, const t_atom *av, long flags) {
+    const char *separator = (flags & ATOM_TEXT_COMMASEP) ? ", " : " ";
+    for (long i = 0; i < ac; ++i) {
+        if (i > 0 && av[i].a_type != A_COMMA) out += separator;
+        append_atom(out, av[i], flags);
+    }
+}
+
 }  // namespace
 
 }  // namespace rux
@@ -143,25 +186,28 @@ extern "C" RUX_API t_rux_err atom_gettext(long ac, const t_atom *av, long *texts
         return RUX_ERR_NONE;
     }
     if (!av || ac < 0) return RUX_ERR_GENERIC;
-    std::string out;
+    char *made = nullptr;
     try {
-        const char *separator = (flags & ATOM_TEXT_COMMASEP) ? ", " : " ";
-        for (long i = 0; i < ac; ++i) {
-            if (i > 0 && av[i].a_type != A_COMMA) out += separator;
-            append_atom(out, av[i], flags);
+        size_t room = given ? static_cast<size_t>(*textsize - 1) : 0;
+        if (!given) {
+            TextOut counted(nullptr, 0);
+            append_atoms(counted, ac, av, flags);
+            room = counted.size();
+            made = sysmem_newptr(static_cast<t_ptr_size>(room + 1));
+            if (!made) return RUX_ERR_GENERIC;
+        }
+        char *block = given ? *text : made;
+        TextOut written(block, room);
+        append_atoms(written, ac, av, flags);
+        const size_t len = std::min(room, written.size());
+        block[len] = 0;
+        if (made) {
+            *text = made;
+            *textsize = static_cast<long>(room + 1);
         }
     } catch (const std::bad_alloc &) {
+        sysmem_freeptr(made);
         return RUX_ERR_GENERIC;
     }
-    size_t len = out.size();
-    if (!given) {
-        *text = sysmem_newptr(static_cast<t_ptr_size>(len + 1));
-        if (!*text) return RUX_ERR_GENERIC;
-        *textsize = static_cast<long>(len + 1);
-    } else if (len > static_cast<size_t>(*textsize - 1)) {
-        len = static_cast<size_t>(*textsize - 1);
-    }
-    std::memcpy(*text, out.data(), len);
-    (*text)[len] = 0;
     return RUX_ERR_NONE;
 }

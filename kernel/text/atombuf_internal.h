@@ -8,6 +8,8 @@ namespace rux {
 
 // A buffer of `n` atoms (negative counts as 0), atoms not set.
 t_atombuf *atombuf_alloc(long n);
+// atombuf_text of a text that is only read (a box's text need not be copied to be read).
+t_rux_err atombuf_readtext(t_atombuf **x, const char *text, long size);
 // A buffer of the binbuf's atoms in order.
 t_atombuf *atombuf_frombinbuf(t_binbuf *b);
 // atombuf_replacepoundargs with a chosen marker and keep flag.

@@ -17,19 +17,19 @@ constexpr long kTokenSize = 32768;
 
 }  // namespace
 
-extern "C" {
-
-RUX_API t_rux_err atombuf_text(t_atombuf **x, char **text, long size) {
+t_rux_err rux::atombuf_readtext(t_atombuf **x, const char *text, long size) {
     if (!x) return RUX_ERR_INVALID_PTR;
     // Most texts are a few words: the list grows as they come instead of starting at the limit.
     std::vector<t_atom> atoms;
     atoms.reserve(16);
     thread_local std::vector<char> token(kTokenSize);
     long n = 0;
-    if (text && *text && size > 0) {
+    if (text && size > 0) {
+        // The tokenizer reads through a pointer it may move but never writes the text.
+        char *p = const_cast<char *>(text);
         long pos = 0;
         t_atom a;
-        while (readatom(token.data(), text, &pos, size, &a)) {
+        while (readatom(token.data(), &p, &pos, size, &a)) {
             if (n == kTextAtoms) {
                 // Beyond the limit of this function: the first 4,096 atoms are kept.
                 post_bug("atombuf_text");
@@ -44,6 +44,12 @@ RUX_API t_rux_err atombuf_text(t_atombuf **x, char **text, long size) {
     atombuf_free(*x);
     *x = fresh;
     return RUX_ERR_NONE;
+}
+
+extern "C" {
+
+RUX_API t_rux_err atombuf_text(t_atombuf **x, char **text, long size) {
+    return rux::atombuf_readtext(x, text ? *text : nullptr, size);
 }
 
 RUX_API t_rux_err atombuf_totext(t_atombuf *x, t_handle text, long *size) {

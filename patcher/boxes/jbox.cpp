@@ -32,6 +32,7 @@
 #include "rux_atomarray.h"
 #include "rux_inlet.h"
 #include "kernel/objects/registry.h"
+#include "kernel/text/atombuf_internal.h"
 #include "kernel/containers/linklist.h"
 #include "patcher/interface/classattr.h"
 #include "jbox_internal.h"
@@ -94,18 +95,17 @@ void append_rect(t_dictionary *d, const char *key, const t_rect &r) {
 }
 
 // The box text "#1 foo" of a patcher opened with arguments becomes "7 foo"; the text as written
-// stays in the box's invisible "frozen_text", so that saving writes it back.
-void read_text(t_jbox *b, const char *text, long argc, t_atom *argv) {
-    char *copy = sysmem_newptr(std::strlen(text) + 1);
-    if (!copy) return;
-    std::strcpy(copy, text);
-    atombuf_text(&b->textatoms, &copy, static_cast<long>(std::strlen(text)));
-    sysmem_freeptr(copy);
+// stays in the box's invisible "frozen_text", so that saving writes it back. True when the atoms
+// are those the text gives as it is (read, and no argument put in).
+bool read_text(t_jbox *b, const char *text, long argc, t_atom *argv) {
+    if (atombuf_readtext(&b->textatoms, text, static_cast<long>(std::strlen(text))) != RUX_ERR_NONE) return false;
     if (argc > 0 && b->textatoms && atombuf_replacepoundargs(b->textatoms, argc, argv)) {
         object_addattr(b, attribute_new("frozen_text", PATCHER_SYM("object"), 0, nullptr, nullptr));
         object_attr_setobj(b, PATCHER_SYM("frozen_text"), reinterpret_cast<t_object *>(string_new(text)));
         object_attr_addattr_format(b, "frozen_text", "invisible", PATCHER_SYM("long"), 0, "l", 1L);
+        return false;
     }
+    return b->textatoms != nullptr;
 }
 
 // Whether a word is a #-argument ("#" and a digit first), the only words the replacing changes.
@@ -448,6 +448,7 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
     t_symbol *requested = nullptr, *orderbefore = nullptr;
     t_atom_long orderfront = 0;
     const char *text = nullptr;
+    bool atoms_of_text = false;  // the text atoms are what the text gives as it is
     if (d) {
         long pargc = 0;
         t_atom *pargv = nullptr;
@@ -459,7 +460,7 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
                 if (dictionary_getstring(reinterpret_cast<t_dictionary *>(tf), PATCHER_SYM("text"), &text) != RUX_ERR_NONE)
                     text = nullptr;
         }
-        if (text && b->textatoms) read_text(b, text, pargc, pargv);
+        if (text && b->textatoms) atoms_of_text = read_text(b, text, pargc, pargv);
         if (pargc > 0) replace_entry_args(b, d, pargc, pargv);
         sysmem_freeptr(pargv);
         t_rect r;
@@ -511,7 +512,7 @@ RUX_API t_rux_err jbox_new(t_jbox *b, long flags, long argc, t_atom *argv) {
         if (b->textfield) {
             if (b->textatoms) {
                 // The text as written, when it is what the atoms were read from.
-                if (text && *text && jbox_textgivesatoms(text, b->textatoms))
+                if (text && *text && (atoms_of_text || jbox_textgivesatoms(text, b->textatoms)))
                     object_method(b->textfield, PATCHER_SYM("settext"), text);
                 else
                     jbox_textatoms_totextfield(b);

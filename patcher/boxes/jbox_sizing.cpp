@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "rux_atom.h"
 #include "rux_atombuf.h"
@@ -16,6 +15,7 @@
 #include "rux_jfont.h"
 #include "rux_mess.h"
 #include "rux_sysmem.h"
+#include "kernel/text/atombuf_internal.h"
 #include "patcher/interface/classattr.h"
 #include "jbox_internal.h"
 #include "patcher/document/jpatcher.h"
@@ -306,11 +306,8 @@ bool same_atom(const t_atom &a, const t_atom &b) {
 
 bool jbox_textgivesatoms(const char *text, const t_atombuf *atoms) {
     if (!text || !atoms) return false;
-    const long size = static_cast<long>(std::strlen(text));
-    std::vector<char> copy(text, text + size + 1);
-    char *p = copy.data();
     t_atombuf *read = nullptr;
-    if (atombuf_text(&read, &p, size) != RUX_ERR_NONE || !read) return false;
+    if (atombuf_readtext(&read, text, static_cast<long>(std::strlen(text))) != RUX_ERR_NONE || !read) return false;
     bool same = read->a_argc == atoms->a_argc;
     for (int32_t i = 0; same && i < atoms->a_argc; ++i) same = same_atom(read->a_argv[i], atoms->a_argv[i]);
     atombuf_free(read);

@@ -13,6 +13,7 @@
 #include "patcher/document/jpatcher.h"
 #include "jpatcher_legacy.h"
 #include "patcher/document/jpatcher_methods.h"
+#include "patcher/files/jpatcher_readpass.h"
 #include "patcher/objectbox/newobj.h"
 
 namespace rux {
@@ -60,9 +61,13 @@ void *legacybox(t_jpatcher *x, t_symbol *s, long ac, t_atom *av) {
             }
         }
     }
-    if (c) made = object_new_fromatoms(c->name, PATCHER_SYM("box"), static_cast<long>(args.size()), args.data(), 1);
+    // A line read while the program was asked to quit makes no box: the load ends with it (a
+    // long line's box takes long to make).
+    const bool stopped = jpatcher_readstopped();
+    if (c && !stopped)
+        made = object_new_fromatoms(c->name, PATCHER_SYM("box"), static_cast<long>(args.size()), args.data(), 1);
     t_jbox *box = static_cast<t_jbox *>(made);
-    if (!box) {
+    if (!box && !stopped) {
         t_dictionary *place = dictionary_new();
         if (place) {
             dictionary_readonly(place, 1);

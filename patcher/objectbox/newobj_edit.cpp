@@ -12,10 +12,12 @@
 #include "rux_attr.h"
 #include "rux_binbuf.h"
 #include "rux_class.h"
+#include "rux_dictionary.h"
 #include "rux_jpatcher.h"
 #include "rux_mess.h"
 #include "rux_patcher.h"
 #include "rux_post.h"
+#include "rux_string.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "patcher/boxes/attr_name_order.h"
@@ -245,8 +247,14 @@ void jnewobj_fromlegacy(long argc, t_atom *argv, t_dictionary *d, t_symbol *sele
         char *text = nullptr;
         long size_text = 0;
         if (atom_gettext(argc - 4, argv + 4, &size_text, &text, 0) == RUX_ERR_NONE && text) {
-            dictionary_appendstring(d, PATCHER_SYM("text"), text);
-            sysmem_freeptr(text);
+            // The entry takes the text as it is, not a copy: a line may hold megabytes.
+            t_object *s = reinterpret_cast<t_object *>(string_new(nullptr));
+            if (s) {
+                object_method(s, PATCHER_SYM("setptr"), text);
+                if (dictionary_appendobject(d, PATCHER_SYM("text"), s) != RUX_ERR_NONE) object_free(s);
+            } else {
+                sysmem_freeptr(text);
+            }
         }
     }
     if (selector == PATCHER_SYM("newobj")) dictionary_appendlong(d, PATCHER_SYM("donewobj"), 1);

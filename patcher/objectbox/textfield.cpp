@@ -179,12 +179,24 @@ void *textfield_getlayoutinfo(t_textfield *x, long flag, double *w, double *h, l
                               double *minh) {
     t_textfont font;
     if (!textfont_of(x->owner, x->underline, &font)) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
-    std::string text = x->text ? x->text : "";
+    // The text is measured where it lies: a box's text may be many megabytes long.
+    const char *text = x->text ? x->text : "";
+    size_t size = std::strlen(text);
     if (x->owner && object_attr_get(x->owner, PATCHER_SYM("frozen_text")))
         if (t_object *frozen = object_attr_getobj(x->owner, PATCHER_SYM("frozen_text")))
-            if (const char *s = string_getptr(reinterpret_cast<t_string *>(frozen)))
-                if (std::strlen(s) > text.size()) text = s;
-    if (x->isediting && !text.empty() && (text.back() == '\r' || text.back() == '\n')) text += 'M';
+            if (const char *s = string_getptr(reinterpret_cast<t_string *>(frozen))) {
+                const size_t n = std::strlen(s);
+                if (n > size) {
+                    text = s;
+                    size = n;
+                }
+            }
+    std::string edited;
+    if (x->isediting && size && (text[size - 1] == '\r' || text[size - 1] == '\n')) {
+        edited.assign(text, size);
+        edited += 'M';
+        text = edited.c_str();
+    }
     const t_textsize cell = textfont_measure(font, "M");
     x->cellwidth = std::ceil(cell.width - 0.0001);
     x->cellheight = std::ceil(cell.height - 0.0001);

@@ -2,8 +2,12 @@
 // it grows past a bound (a measure costs a font and a text layout; a look-up costs a hash).
 #include "textfield_measure.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "rux_attr.h"
@@ -11,21 +15,26 @@
 #include "rux_jfont.h"
 #include "rux_symbol.h"
 #include "patcher/interface/classattr.h"
+#include "platform/threads/plat_signalpipe.h"
 
 namespace rux {
 
 namespace {
 
 constexpr size_t kMostRemembered = 16384;
+// A longer text is remembered by its length and a hash of it, not by a copy: the table would
+// otherwise keep a copy of every long text it measured.
+constexpr size_t kWholeKeyBytes = 4096;
 
 std::mutex g_mutex;
 std::unordered_map<std::string, t_textsize> g_sizes;
 
 template <typename T> void put(std::string &key, const T &v) { key.append(reinterpret_cast<const char *>(&v), sizeof v); }
 
-std::string key_of(const t_textfont &f, char kind, double wrap, long flag, const std::string &text) {
+std::string key_of(const t_textfont &f, char kind, double wrap, long flag, const char *text) {
+    const std::string_view t(text ? text : "");
     std::string key;
-    key.reserve(64 + text.size());
+    key.reserve(64 + std::min(t.size(), kWholeKeyBytes));
     key += kind;
     put(key, f.name);
     put(key, f.size);
@@ -34,7 +43,14 @@ std::string key_of(const t_textfont &f, char kind, double wrap, long flag, const
     key += f.underline;
     put(key, wrap);
     put(key, flag);
-    key += text;
+    if (t.size() <= kWholeKeyBytes) {
+        key += '=';
+        key += t;
+    } else {
+        key += '#';
+        put(key, t.size());
+        put(key, std::hash<std::string_view>()(t));
+    }
     return key;
 }
 
@@ -52,6 +68,8 @@ template <typename Measure> t_textsize remembered(const std::string &key, const 
         measure(font, &size);
         jfont_destroy(font);
     }
+    // A long text's measure ends early once the program is asked to quit: that one is not kept.
+    if (plat::signalpipe_pending()) return size;
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_sizes.size() >= kMostRemembered) g_sizes.clear();
     g_sizes.emplace(key, size);
@@ -70,16 +88,16 @@ bool textfont_of(t_object *box, char underline, t_textfont *font) {
     return true;
 }
 
-t_textsize textfont_measure(const t_textfont &font, const std::string &text) {
+t_textsize textfont_measure(const t_textfont &font, const char *text) {
     return remembered(key_of(font, 'l', 0, 0, text), font, [&](t_jfont *f, t_textsize *size) {
-        jfont_text_measure(f, text.c_str(), &size->width, &size->height);
+        jfont_text_measure(f, text, &size->width, &size->height);
         size->lines = 1;
     });
 }
 
-t_textsize textfont_measure_wrapped(const t_textfont &font, const std::string &text, double wrap, long flag) {
+t_textsize textfont_measure_wrapped(const t_textfont &font, const char *text, double wrap, long flag) {
     return remembered(key_of(font, 'w', wrap, flag, text), font, [&](t_jfont *f, t_textsize *size) {
-        jfont_text_measure_wrapped(f, text.c_str(), wrap, flag, &size->width, &size->height, &size->lines);
+        jfont_text_measure_wrapped(f, text, wrap, flag, &size->width, &size->height, &size->lines);
     });
 }
 

@@ -2,8 +2,6 @@
 // save and layout, and most boxes of a patcher share a font and many share their text.
 #pragma once
 
-#include <string>
-
 #include "rux_object.h"
 
 namespace rux {
@@ -26,8 +24,8 @@ struct t_textsize {
 // The font of the box; false without a box.
 bool textfont_of(t_object *box, char underline, t_textfont *font);
 // One line of text, as jfont_text_measure measures it.
-t_textsize textfont_measure(const t_textfont &font, const std::string &text);
+t_textsize textfont_measure(const t_textfont &font, const char *text);
 // Text wrapped at a width, as jfont_text_measure_wrapped measures it.
-t_textsize textfont_measure_wrapped(const t_textfont &font, const std::string &text, double wrap, long flag);
+t_textsize textfont_measure_wrapped(const t_textfont &font, const char *text, double wrap, long flag);
 
 }  // namespace rux

@@ -1,0 +1,167 @@
+// The older patcher text with one line of megabytes: it loads within a few bytes of memory for
+// each byte of the file, its box holding the line's text, and a quit asked while that line's box
+// is being made stops the load there.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "rux.h"
+#include "rux_loader.h"
+#include "rux_patcher.h"
+#include "app/loading/loader.h"
+#include "common/heap_peak.h"
+#include "common/patcher_probe.h"
+#include "rux_linklist.h"
+#include "patcher/boxes/jbox_internal.h"
+#include "patcher/document/jpatcher.h"
+#include "platform/threads/plat_signalpipe.h"
+#include "../kernel/kernel_test_util.h"
+#include "tests/system/paths/path_test_util.h"
+
+namespace {
+
+using ruxtest::probe_heard;
+using rux::t_jpatcher;
+
+// One word of `letters` letters "a" ending in `last`.
+std::string word(size_t letters, char last = 'a') {
+    std::string w(letters, 'a');
+    w.back() = last;
+    return w;
+}
+
+// The patcher text of a box "lprobe <tag> <word>" between boxes "lprobe b1" and "lprobe b3".
+std::string long_line_patcher(const std::string &tag, const std::string &long_word) {
+    return "#N vpatcher 10 20 300 400;\n#P newex 40 20 60 196617 lprobe b1;\n#P newex 40 60 60 196617 lprobe " + tag +
+           " " + long_word + ";\n#P newex 40 100 60 196617 lprobe b3;\n#P pop;\n";
+}
+
+// The text a word becomes in a box: the tokenizer ends a word at 32,767 characters and goes on
+// with the rest as the next word.
+std::string as_box_words(const std::string &long_word) {
+    std::string text;
+    for (size_t at = 0; at < long_word.size(); at += 32767) {
+        if (at) text += ' ';
+        text += long_word.substr(at, 32767);
+    }
+    return text;
+}
+
+std::string text_of(const t_jbox *b) {
+    const char *text = b && b->textfield ? static_cast<const char *>(object_method(b->textfield, gensym("getptr"))) : nullptr;
+    return text ? text : "";
+}
+
+// The box of the probe with the tag.
+t_jbox *probe_box(t_jpatcher *p, const std::string &tag) {
+    const std::string start = "lprobe " + tag + " ";
+    for (long i = 0; i < linklist_getsize(p->boxes); ++i) {
+        auto *b = static_cast<t_jbox *>(linklist_getindex(p->boxes, i));
+        if (text_of(b).compare(0, start.size(), start) == 0) return b;
+    }
+    return nullptr;
+}
+
+class OlderTextLongLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ruxtest::probe_class();
+        probe_heard().clear();
+        ruxtest::probe_onnew() = nullptr;
+        rux::loader_requeststop(false);
+        before = rux::jpatcher_count();
+    }
+    void TearDown() override {
+        ruxtest::probe_onnew() = nullptr;
+        EXPECT_EQ(rux::jpatcher_count(), before) << "no patcher is left behind";
+    }
+    t_jpatcher *load(const std::string &name) { return static_cast<t_jpatcher *>(fileload(name.c_str(), tree.id())); }
+
+    ruxtest::TempTree tree;
+    ruxtest::DefaultPathGuard pathguard;
+    long before = 0;
+};
+
+// A line of 4 MiB took 47 bytes of memory for each of its bytes, most of it a glyph kept for
+// each character to measure the box's text, and the remembered measures kept copies of the text
+// for good. Now the load takes a few bytes a byte at its peak, the box holds its text once, and
+// nothing of the text stays once the patcher is gone.
+TEST_F(OlderTextLongLine, LoadsWithinAFewBytesOfMemoryForEachByteOfTheFile) {
+    tree.file("small.pat", long_line_patcher("small", "words"));
+    if (void *warm = load("small.pat")) freeobject(warm);  // what a first load sets up for good
+    probe_heard().clear();
+    const std::string long_word = word(size_t(4) << 20);
+    const std::string file = long_line_patcher("big", long_word);
+    tree.file("long.pat", file);
+    const auto bytes = static_cast<long long>(file.size());
+
+    const long long in_use = ruxtest::heap_in_use();
+    ruxtest::HeapPeak peak;
+    auto *p = load("long.pat");
+    const long long most = peak.end();
+    ASSERT_NE(p, nullptr);
+    EXPECT_LT(most, 4 * bytes) << "bytes of memory at the peak: " << most;
+    EXPECT_LT(ruxtest::heap_in_use() - in_use, 2 * bytes) << "the box holds its text once";
+    EXPECT_EQ(text_of(probe_box(p, "big")), "lprobe big " + as_box_words(long_word));
+    EXPECT_EQ(std::count(probe_heard().begin(), probe_heard().end(), "b3 new"), 1) << "the boxes after it are made";
+    freeobject(p);
+    EXPECT_LT(ruxtest::heap_in_use() - in_use, 1 << 20) << "nothing of the text is kept";
+}
+
+// A quit request (a signal) arrives while the box of a line of a megabyte is being made: the box's
+// text is not measured whole, no box after it is made, and the load is told as stopped, not as a
+// damaged file. A measure that the quit cut short is not remembered: once the request has been
+// handed on, the line loads as it does when nothing stopped it. The signal handler is the
+// process's for good.
+TEST(OlderTextLongLineQuitIsolated, AQuitSignalWhileALongLineLoadsStopsTheLoadInThatLine) {
+    ruxtest::probe_class();
+    probe_heard().clear();
+    ruxtest::TempTree tree;
+    ruxtest::DefaultPathGuard pathguard;
+    const long patchers = rux::jpatcher_count();
+    const int pipe = plat::signalpipe_install();
+    ASSERT_GE(pipe, 0);
+    const std::string long_word = word(size_t(1) << 20);
+    const std::string file = long_line_patcher("big", long_word);
+    tree.file("quit.pat", file);
+    tree.file("other.pat", long_line_patcher("other", word(long_word.size(), 'b')));
+    {
+        ruxtest::probe_onnew() = [](const std::string &tag) {
+            if (tag == "big") ::raise(SIGTERM);
+        };
+        ruxtest::ConsoleCapture console;
+        ruxtest::HeapPeak peak;
+        EXPECT_EQ(fileload("quit.pat", tree.id()), nullptr);
+        const long long most = peak.end();
+        ruxtest::probe_onnew() = nullptr;
+        EXPECT_TRUE(plat::signalpipe_pending());
+        EXPECT_EQ(probe_heard(), (std::vector<std::string>{"b1 new", "big new"}));
+        EXPECT_TRUE(console.contains("quit.pat: loading stopped: the program is quitting"));
+        for (const std::string &l : console.lines()) {
+            EXPECT_EQ(l.find("no such object"), std::string::npos) << l;
+            EXPECT_EQ(l.find("missing pop"), std::string::npos) << l;
+        }
+        EXPECT_LT(most, 4 * static_cast<long long>(file.size())) << "bytes of memory at the peak: " << most;
+    }
+    while (plat::signalpipe_next(pipe) != 0) {
+    }
+    auto *stopped_before = static_cast<t_jpatcher *>(fileload("quit.pat", tree.id()));
+    auto *never_stopped = static_cast<t_jpatcher *>(fileload("other.pat", tree.id()));
+    ASSERT_NE(stopped_before, nullptr);
+    ASSERT_NE(never_stopped, nullptr);
+    const t_jbox *a = probe_box(stopped_before, "big"), *b = probe_box(never_stopped, "other");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->patching_rect.width, b->patching_rect.width);
+    EXPECT_EQ(a->patching_rect.height, b->patching_rect.height);
+    EXPECT_GT(a->patching_rect.height, 4096 * 10) << "a window's lines and more";
+    freeobject(stopped_before);
+    freeobject(never_stopped);
+    EXPECT_EQ(rux::jpatcher_count(), patchers);
+}
+
+}  // namespace
