@@ -415,7 +415,7 @@ Err write_file(std::string path, const uint8_t *data, size_t size) {
     FILE *f = std::fopen(temp.c_str(), "wb");
     bool ok = f && std::fwrite(data, 1, size, f) == size;
     if (f && std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return kOk;
+    if (ok) return put_in_place(temp, path);
     ::unlink(temp.c_str());
     return kErrIO;
 }
@@ -616,8 +616,8 @@ Err FfmpegFramework::movie_export(Movie m, Handle dst, FourCC dsttype, Instance 
         err = x.run(input, temp);
     }
     if (!written.empty()) ::unlink(written.c_str());
-    if (!err && std::rename(temp.c_str(), target.c_str()) != 0) err = kErrIO;
-    if (err) ::unlink(temp.c_str());
+    if (!err) return put_in_place(temp, target);
+    ::unlink(temp.c_str());
     return err;
 }
 

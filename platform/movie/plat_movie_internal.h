@@ -93,6 +93,9 @@ Err world_draw(WorldRec &w, const Rect16 &box, const std::function<Err(uint8_t *
 // written before it takes the target's place; empty when none can be made, or when the write
 // check refuses the target. The check may set `target` to the file a link names.
 std::string temp_beside(std::string &target);
+// Puts the written file `temp` in the place of `target`, which keeps its permissions (and owner
+// and group where it may): kOk, or kErrIO with `temp` removed.
+Err put_in_place(const std::string &temp, const std::string &target);
 // Sets an opened-to-be encoder's quality from 0 (least) .. 1023 (best): a constant quantiser,
 // or for H.264 a constant rate factor.
 void encoder_quality(AVCodecContext *ctx, int32_t quality);
