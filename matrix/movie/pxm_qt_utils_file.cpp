@@ -116,6 +116,14 @@ short qt_savedialog(char *name, short *path, t_fourcc *type, t_fourcc *types, sh
 
 std::string qt_fullname(short path, const char *name) { return full_name(path, name); }
 
+std::string qt_writename(const char *given, short *folder, char *file) {
+    if (path_frompotentialpathname(given, folder, file) == 0) return full_name(*folder, file);
+    *folder = path_getdefault();
+    const char *slash = given[0] == '/' ? std::strrchr(given, '/') : nullptr;
+    std::snprintf(file, MAX_PATH_CHARS, "%s", slash ? slash + 1 : given);
+    return slash ? given : full_name(*folder, file);
+}
+
 t_pxm_result qt_utils_file_swap(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,
                                 uint32_t flattype, bool *swapped) {
     *swapped = false;

@@ -28,6 +28,8 @@ namespace plat::movie {
 namespace {
 
 std::atomic<WriteTargetCheck> g_write_check{nullptr};
+// Why a file of this thread last failed to be made, written or put in place.
+thread_local int t_file_error = 0;
 std::mutex g_scrap_mutex;
 MovieRec *g_scrap = nullptr;  // the scrap's movie, owned
 
@@ -108,17 +110,31 @@ std::string temp_beside(std::string &target) {
     std::string temp;
     int err = 0;
     const int fd = plat::file_create_beside(target, temp, err);
-    if (fd < 0) return std::string();
+    if (fd < 0) {
+        note_file_error(err);
+        return std::string();
+    }
     ::close(fd);
     return temp;
 }
 
 Err put_in_place(const std::string &temp, const std::string &target) {
-    if (plat::file_put_in_place(temp, target) != 0) {
+    if (const int err = plat::file_put_in_place(temp, target)) {
+        note_file_error(err);
         ::unlink(temp.c_str());
         return kErrIO;
     }
     return kOk;
+}
+
+void note_file_error(int err) {
+    if (err) t_file_error = err;
+}
+
+int movie_take_file_error() {
+    const int err = t_file_error;
+    t_file_error = 0;
+    return err;
 }
 
 Err remux_file(const HandleRec &input, const std::string &path, int32_t flags) {

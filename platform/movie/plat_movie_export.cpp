@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -414,7 +415,12 @@ Err write_file(std::string path, const uint8_t *data, size_t size) {
     if (temp.empty()) return kErrOpenForWrite;
     FILE *f = std::fopen(temp.c_str(), "wb");
     bool ok = f && std::fwrite(data, 1, size, f) == size;
-    if (f && std::fclose(f) != 0) ok = false;
+    // A full disk may be told only when the buffer is written out.
+    if (!ok) note_file_error(errno ? errno : EIO);
+    if (f && std::fclose(f) != 0 && ok) {
+        note_file_error(errno ? errno : EIO);
+        ok = false;
+    }
     if (ok) return put_in_place(temp, path);
     ::unlink(temp.c_str());
     return kErrIO;
