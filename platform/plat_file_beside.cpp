@@ -57,7 +57,10 @@ int file_create_beside(const std::string &target, std::string &temp, int &err) {
     // nobody else may open it meanwhile and read what a private file holds.
     struct stat old;
     const mode_t mode = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? 0600 : 0666;
-    thread_local std::mt19937 gen{std::random_device{}()};
+    // Seeded anew each time: a generator kept per thread would take the static thread-local
+    // room of the libraries that are opened at run time (pxmlib is), which is small.
+    std::random_device seed;
+    std::minstd_rand gen(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string unique;
         for (size_t i = 0; i < kUnique; ++i) unique += kDigits[gen() % 36];
