@@ -1,5 +1,6 @@
 // Files and folders through POSIX calls.
 #include "platform/plat_file.h"
+#include "platform/plat_file_beside.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,12 +30,6 @@ bool write_all(int fd, const char *data, size_t len) {
         len -= static_cast<size_t>(n);
     }
     return true;
-}
-
-std::string folder_of(const std::string &name) {
-    size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
 }
 
 }  // namespace
@@ -129,19 +124,17 @@ int file_copy(const std::string &src, const std::string &dst) {
     int err = 0;
     int in = file_open(src, true, false, false, err);
     if (in < 0) return err;
-    struct stat st;
-    mode_t mode = (fstat(in, &st) == 0) ? (st.st_mode & 0777) : 0644;
-    std::string tmpl = folder_of(dst) + "/.rux-copy-XXXXXX";
-    std::vector<char> tmpname(tmpl.begin(), tmpl.end());
-    tmpname.push_back(0);
-    int out = mkostemp(tmpname.data(), O_CLOEXEC);
+    std::string temp;
+    int out = file_create_beside(dst, temp, err);
     if (out < 0) {
-        err = errno_or(EIO);
         ::close(in);
         return err;
     }
+    // A new file takes the source's permissions; one that is replaced keeps its own.
+    struct stat st;
+    if (!file_stat(dst).exists && fstat(in, &st) == 0 && fchmod(out, st.st_mode & 0777) != 0) err = errno_or(EIO);
     char buffer[65536];
-    for (;;) {
+    while (!err) {
         ssize_t n = ::read(in, buffer, sizeof(buffer));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -155,10 +148,9 @@ int file_copy(const std::string &src, const std::string &dst) {
         }
     }
     ::close(in);
-    if (!err && fchmod(out, mode) != 0) err = errno_or(EIO);
     if (::close(out) != 0 && !err) err = errno_or(EIO);
-    if (!err && ::rename(tmpname.data(), dst.c_str()) != 0) err = errno_or(EIO);
-    if (err) ::unlink(tmpname.data());
+    if (!err) err = file_put_in_place(temp, dst);
+    if (err) ::unlink(temp.c_str());
     return err;
 }
 

@@ -37,7 +37,9 @@ int file_close(int fd);
 int file_read(const std::string &name, uint64_t limit, std::string &out);
 
 // Copies the contents of `src` to `dst`, replacing it: the copy is written beside `dst` under a
-// temporary name and renamed over it when complete, so a failure leaves `dst` as it was.
+// temporary name and renamed over it when complete, so a failure leaves `dst` as it was. A `dst`
+// that is replaced keeps its permissions (and owner and group where it may); a new one takes
+// the permissions of `src`.
 int file_copy(const std::string &src, const std::string &dst);
 // Renames, refusing to replace an existing file (EEXIST).
 int file_rename_noreplace(const std::string &from, const std::string &to);

@@ -2,32 +2,21 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-
-#include "rux_notify.h"
-
 namespace pxm {
 
 ReplaceFile::~ReplaceFile() { discard(); }
 
-bool ReplaceFile::open(const char *name, short path, t_fourcc type) {
+bool ReplaceFile::open(const char *name, short path, t_fourcc) {
     discard();
-    char full[MAX_PATH_CHARS], target[MAX_PATH_CHARS], tempfull[MAX_PATH_CHARS];
+    char full[MAX_PATH_CHARS], target[MAX_PATH_CHARS], temp[MAX_PATH_CHARS];
     if (!name || path_topotentialname(path, name, full, 0) != 0) return false;
     // A link is followed to the file it names; a folder, pipe or device is never replaced.
     if (path_maywritefile(full, target, sizeof target) != 0) return false;
     // The temporary file goes beside the file it replaces, for the rename.
-    short folder = path;
-    char leaf[MAX_FILENAME_CHARS];
-    std::snprintf(leaf, sizeof leaf, "%s", name);
-    if (std::strcmp(full, target) != 0 && path_frompotentialpathname(target, &folder, leaf) != 0) return false;
-    const std::string tempname = std::string(".") + leaf + "." + symbol_unique()->name + ".tmp";
-    if (path_topotentialname(folder, tempname.c_str(), tempfull, 0) != 0) return false;
     t_sysfile *f = nullptr;
-    if (path_createsysfile(tempname.c_str(), folder, type, &f) != 0 || !f) return false;
+    if (path_createbeside(target, temp, sizeof temp, &f) != 0 || !f) return false;
     file_ = f;
-    temp_ = tempfull;
+    temp_ = temp;
     target_ = target;
     return true;
 }
@@ -36,7 +25,8 @@ bool ReplaceFile::commit() {
     if (!file_) return false;
     const bool closed = sysfile_close(file_) == 0;
     file_ = nullptr;
-    if (closed && std::rename(temp_.c_str(), target_.c_str()) == 0) {
+    // The file it replaces keeps its permissions, owner and group.
+    if (closed && path_replacewith(temp_.c_str(), target_.c_str()) == 0) {
         temp_.clear();
         return true;
     }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pxm_qt_utils.h"
 #include "matrix/movie/pxm_qt_utils_internal.h"
@@ -19,6 +20,7 @@
 #include "rux_path.h"
 #include "rux_post.h"
 #include "rux_symbol.h"
+#include "rux_sysfile.h"
 
 using namespace pxm;
 
@@ -55,28 +57,42 @@ const char *class_name(void *x) {
     return s && s->name ? s->name : "pxm_qt";
 }
 
-// Puts `from` in the place of `to`: a rename, or within another file system a copy written
-// beside `to` and renamed over it, after which `from` is deleted. 0 or the error number.
-int replace_file(const std::string &from, const std::string &to, int *delete_error) {
+// Puts `from` in the place of the file `given` names (a link followed, the link kept), which
+// keeps its permissions (and owner and group where it may): a rename, or from another file
+// system a copy written beside it and put in its place, after which `from` is deleted. 0 or the
+// error number; a target that may not be replaced is told.
+int replace_file(const std::string &from, const std::string &given, int *delete_error) {
     *delete_error = 0;
-    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
-    if (errno != EXDEV) return errno;
-    const std::string beside = to + ".exchange";
+    char target[MAX_PATH_CHARS];
+    if (path_maywritefile(given.c_str(), target, sizeof target) != 0) return EPERM;
+    const std::string to = target;
+    struct stat source, folder;
+    if (::stat(from.c_str(), &source) != 0) return errno;
+    if (::stat(to.substr(0, to.find_last_of('/') + 1).c_str(), &folder) == 0 && folder.st_dev == source.st_dev)
+        return path_replacewith(from.c_str(), to.c_str());
+    char temp[MAX_PATH_CHARS];
+    t_sysfile *out = nullptr;
+    if (const short err = path_createbeside(to.c_str(), temp, sizeof temp, &out)) return err;
+    int err = 0;
     {
         std::ifstream in(from, std::ios::binary);
-        std::ofstream out(beside, std::ios::binary | std::ios::trunc);
-        if (!in || !out) return errno ? errno : EIO;
-        out << in.rdbuf();
-        out.flush();
-        if (!out) {
-            out.close();
-            ::unlink(beside.c_str());
-            return EIO;
+        if (!in) err = errno ? errno : EIO;
+        std::vector<char> buffer(1 << 16);
+        while (!err && in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            t_ptr_size count = static_cast<t_ptr_size>(in.gcount());
+            const t_rux_err wrote = count ? sysfile_write(out, &count, buffer.data()) : 0;
+            if (wrote) err = wrote > 0 ? static_cast<int>(wrote) : EIO;
         }
+        if (!err && in.bad()) err = EIO;
     }
-    if (::rename(beside.c_str(), to.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(beside.c_str());
+    if (sysfile_close(out) != 0 && !err) err = errno ? errno : EIO;
+    if (err) {
+        ::unlink(temp);
+        return err;
+    }
+    if ((err = path_replacewith(temp, to.c_str()))) {
+        ::unlink(temp);
         return err;
     }
     if (::unlink(from.c_str()) != 0) *delete_error = errno;
@@ -99,6 +115,14 @@ short qt_savedialog(char *name, short *path, t_fourcc *type, t_fourcc *types, sh
 }
 
 std::string qt_fullname(short path, const char *name) { return full_name(path, name); }
+
+std::string qt_writename(const char *given, short *folder, char *file) {
+    if (path_frompotentialpathname(given, folder, file) == 0) return full_name(*folder, file);
+    *folder = path_getdefault();
+    const char *slash = given[0] == '/' ? std::strrchr(given, '/') : nullptr;
+    std::snprintf(file, MAX_PATH_CHARS, "%s", slash ? slash + 1 : given);
+    return slash ? given : full_name(*folder, file);
+}
 
 t_pxm_result qt_utils_file_swap(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,
                                 uint32_t flattype, bool *swapped) {

@@ -22,6 +22,12 @@ SaveDialogFn qt_savedialog_set(SaveDialogFn fn);
 short qt_savedialog(char *name, short *path, t_fourcc *type, t_fourcc *types, short ntypes);
 // The full native name of a name in a folder; empty when it cannot be made.
 std::string qt_fullname(short path, const char *name);
+// The full native name of the file a writer was given the name of: a name in its folder; a full
+// name as it is, its folder missing too (its writer then says the folder is missing) instead of a
+// name inside the default folder; any other name in the default folder. `folder` and `file`
+// (MAX_PATH_CHARS bytes) are the folder (the default one for a full name whose folder is
+// missing) and the file's own name.
+std::string qt_writename(const char *given, short *folder, char *file);
 // pxm_qt_utils_file_exchange, telling in *swapped whether the flat file took file A's place
 // (a failed swap is posted and still answers 0).
 t_pxm_result qt_utils_file_swap(void *x, t_pxm_qt_handle refa, uint32_t typea, t_pxm_qt_handle flat,

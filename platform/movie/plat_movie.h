@@ -1032,6 +1032,10 @@ public:
 using WriteTargetCheck = bool (*)(std::string &target);
 // Sets the check of the files the framework writes (null: none); answers the one it replaces.
 WriteTargetCheck movie_set_write_check(WriteTargetCheck check);
+// Why a file the framework writes on this thread last could not be made, written or put in its
+// target's place: the platform's error number (a full disk, a missing folder), or 0 when none
+// failed since the last call, which clears it.
+int movie_take_file_error();
 
 // The framework in use: the FFmpeg back end unless a double was set.
 MovieFramework &movie_framework();

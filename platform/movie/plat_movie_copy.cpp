@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <mutex>
 #include <new>
-#include <random>
 
+#include "platform/plat_file_beside.h"
 #include "platform/movie/plat_movie_ffmpeg.h"
 #include "platform/movie/plat_movie_internal.h"
 #include "platform/movie/plat_movie_source.h"
@@ -28,6 +28,8 @@ namespace plat::movie {
 namespace {
 
 std::atomic<WriteTargetCheck> g_write_check{nullptr};
+// Why a file of this thread last failed to be made, written or put in place.
+thread_local int t_file_error = 0;
 std::mutex g_scrap_mutex;
 MovieRec *g_scrap = nullptr;  // the scrap's movie, owned
 
@@ -105,20 +107,34 @@ WriteTargetCheck movie_set_write_check(WriteTargetCheck check) { return g_write_
 std::string temp_beside(std::string &target) {
     if (WriteTargetCheck check = g_write_check.load())
         if (!check(target)) return std::string();
-    const size_t slash = target.find_last_of('/');
-    std::random_device rd;
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(rd()));
-        std::string name = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST) break;
+    std::string temp;
+    int err = 0;
+    const int fd = plat::file_create_beside(target, temp, err);
+    if (fd < 0) {
+        note_file_error(err);
+        return std::string();
     }
-    return std::string();
+    ::close(fd);
+    return temp;
+}
+
+Err put_in_place(const std::string &temp, const std::string &target) {
+    if (const int err = plat::file_put_in_place(temp, target)) {
+        note_file_error(err);
+        ::unlink(temp.c_str());
+        return kErrIO;
+    }
+    return kOk;
+}
+
+void note_file_error(int err) {
+    if (err) t_file_error = err;
+}
+
+int movie_take_file_error() {
+    const int err = t_file_error;
+    t_file_error = 0;
+    return err;
 }
 
 Err remux_file(const HandleRec &input, const std::string &path, int32_t flags) {
@@ -241,8 +257,8 @@ Err FfmpegFramework::movie_convert_file(Handle src, FourCC srctype, Handle dst, 
     }
     Err err = remux(in, temp, fn, refcon);
     close_format(&in);
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = kErrIO;
-    if (err) ::unlink(temp.c_str());
+    if (!err) return put_in_place(temp, target);
+    ::unlink(temp.c_str());
     return err;
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -414,8 +415,13 @@ Err write_file(std::string path, const uint8_t *data, size_t size) {
     if (temp.empty()) return kErrOpenForWrite;
     FILE *f = std::fopen(temp.c_str(), "wb");
     bool ok = f && std::fwrite(data, 1, size, f) == size;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return kOk;
+    // A full disk may be told only when the buffer is written out.
+    if (!ok) note_file_error(errno ? errno : EIO);
+    if (f && std::fclose(f) != 0 && ok) {
+        note_file_error(errno ? errno : EIO);
+        ok = false;
+    }
+    if (ok) return put_in_place(temp, path);
     ::unlink(temp.c_str());
     return kErrIO;
 }
@@ -616,8 +622,8 @@ Err FfmpegFramework::movie_export(Movie m, Handle dst, FourCC dsttype, Instance 
         err = x.run(input, temp);
     }
     if (!written.empty()) ::unlink(written.c_str());
-    if (!err && std::rename(temp.c_str(), target.c_str()) != 0) err = kErrIO;
-    if (err) ::unlink(temp.c_str());
+    if (!err) return put_in_place(temp, target);
+    ::unlink(temp.c_str());
     return err;
 }
 

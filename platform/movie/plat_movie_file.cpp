@@ -107,11 +107,7 @@ Err FfmpegFramework::moviefile_close(Storage storage) {
         ::unlink(rec.temp.c_str());
         return kOk;
     }
-    if (::rename(rec.temp.c_str(), rec.target.c_str()) != 0) {
-        ::unlink(rec.temp.c_str());
-        return kErrIO;
-    }
-    return kOk;
+    return put_in_place(rec.temp, rec.target);
 }
 
 }  // namespace plat::movie

@@ -93,9 +93,14 @@ bool movie_is_file(const MovieRec &m);
 Err world_draw(WorldRec &w, const Rect16 &box, const std::function<Err(uint8_t *, int, int, int)> &paint);
 
 // A new empty file beside `target` (a hidden name in its folder), made exclusively, for what is
-// written before it takes the target's place; empty when none can be made, or when the write
-// check refuses the target. The check may set `target` to the file a link names.
+// written before it takes the target's place; empty when none can be made (why noted), or when
+// the write check refuses the target. The check may set `target` to the file a link names.
 std::string temp_beside(std::string &target);
+// Puts the written file `temp` in the place of `target`, which keeps its permissions (and owner
+// and group where it may): kOk, or kErrIO with why noted and `temp` removed.
+Err put_in_place(const std::string &temp, const std::string &target);
+// Notes the platform's error number that made a file of this thread fail (0: nothing).
+void note_file_error(int err);
 // Sets an opened-to-be encoder's quality from 0 (least) .. 1023 (best): a constant quantiser,
 // or for H.264 a constant rate factor.
 void encoder_quality(AVCodecContext *ctx, int32_t quality);

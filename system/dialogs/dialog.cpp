@@ -65,6 +65,18 @@ std::string leaf_of(const std::string &full) {
     return slash == std::string::npos ? full : full.substr(slash + 1);
 }
 
+// Says so, naming the folder, when the folder of a file chosen to be saved is missing or is no
+// folder (a chooser may move into a folder that does not exist); false when it is a folder.
+bool folder_refused(const std::string &chosen) {
+    const size_t slash = chosen.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string folder = chosen.substr(0, slash);
+    const plat::FileStat st = plat::file_stat(folder);
+    if (st.folder) return false;
+    error("%s: %s", folder.c_str(), st.exists ? "not a folder" : "no such folder");
+    return true;
+}
+
 char *store(std::string &slot, bool &has, const char *text) {
     has = text != nullptr;
     slot = text ? text : "";
@@ -155,7 +167,7 @@ RUX_API short saveasdialog_extended(char *name, short *path, t_fourcc *type, t_f
     char leaf[MAX_FILENAME_CHARS];
     short folder = 0;
     if (path_frompotentialpathname(chosen.c_str(), &folder, leaf) != 0 || !leaf[0]) {
-        post("Error in save dialog!\n");
+        if (!folder_refused(chosen)) post("Error in save dialog!\n");
         return 1;
     }
     if (type && std::strchr(leaf, '.')) fileformat_gettype(type, leaf, folder, types, count, 0);

@@ -49,15 +49,63 @@ std::string file_refusal(const std::string &fullname, const plat::FileStat &st, 
     return fullname + ": can't open: " + why;
 }
 
+namespace {
+
+// The file a chain of symbolic links starting at `link` ends at: the first name of the chain
+// that is no link, a missing one included. ELOOP when the chain leads round in a loop (or is
+// longer than the system follows).
+int follow_links(const std::string &link, std::string &named) {
+    named = link;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat sb;
+        if (::lstat(named.c_str(), &sb) != 0) return errno == ELOOP ? ELOOP : 0;
+        if (!S_ISLNK(sb.st_mode)) return 0;
+        std::vector<char> to(static_cast<size_t>(sb.st_size > 0 ? sb.st_size : PATH_MAX) + 1);
+        const ssize_t n = ::readlink(named.c_str(), to.data(), to.size());
+        if (n < 0 || static_cast<size_t>(n) >= to.size()) return 0;  // changed meanwhile: its writer tells
+        const std::string next(to.data(), static_cast<size_t>(n));
+        if (next.empty()) return 0;
+        // A relative link is read from the link's own folder.
+        named = next[0] == '/' ? next : named.substr(0, named.find_last_of('/') + 1) + next;
+    }
+    return ELOOP;
+}
+
+// The name without links in its folders, for a file that may be missing.
+std::string without_links(const std::string &name) {
+    char real[PATH_MAX];
+    if (::realpath(name.c_str(), real)) return real;
+    const size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return name;
+    if (!::realpath(name.substr(0, slash).c_str(), real)) return name;
+    const std::string folder = real;
+    return (folder == "/" ? folder : folder + "/") + name.substr(slash + 1);
+}
+
+void loop_told(const std::string &fullname) {
+    error("%s: can't write: it is a symbolic link that leads round in a loop", fullname.c_str());
+}
+
+}  // namespace
+
 int file_writetarget(std::string &fullname) {
     // One look at the name itself for the common case of a plain file.
     struct stat sb;
-    if (::lstat(fullname.c_str(), &sb) != 0) return 0;  // made anew
+    if (::lstat(fullname.c_str(), &sb) != 0) {
+        if (errno != ELOOP) return 0;  // made anew, or its writer tells why not
+        loop_told(fullname);
+        return ELOOP;
+    }
     if (S_ISLNK(sb.st_mode)) {
-        // A link that leads nowhere is replaced, as a missing file would be.
-        char real[PATH_MAX];
-        if (!::realpath(fullname.c_str(), real) || ::stat(real, &sb) != 0) return 0;
-        fullname = real;
+        // The file the link names is written and the link kept, a link that leads nowhere
+        // included: the file it names is made.
+        std::string named;
+        if (follow_links(fullname, named) == ELOOP) {
+            loop_told(fullname);
+            return ELOOP;
+        }
+        fullname = without_links(named);
+        if (::stat(fullname.c_str(), &sb) != 0) return 0;
     }
     if (S_ISREG(sb.st_mode)) return 0;
     plat::FileStat st;

@@ -1,15 +1,13 @@
 // Saving through a temporary file beside the target.
 #include "toolfile_save.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 #include "rux_path.h"
 #include "path.h"
+#include "platform/plat_file_beside.h"
 #include "system/files/fileread.h"
 #include "system/files/sysfile.h"
 
@@ -49,34 +47,16 @@ int SafeSave::open(const char *name, short path) {
     if (!target_name(name, path, target_)) return ENOENT;
     // A link is followed to the file it names; a folder, pipe or device is never replaced.
     if (int err = file_writetarget(target_)) return err;
-    size_t slash = target_.find_last_of('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
-    std::string leaf = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::random_device seed;
-    std::mt19937 gen(seed());
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string suffix;
-        for (int i = 0; i < 8; ++i) suffix += digits[gen() % 36];
-        std::string temp = folder + "." + leaf + "." + suffix + ".tmp";
-        // Never an existing file; the permissions are those of a new file (the umask applies).
-        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return errno;
-        }
-        // A file that is replaced keeps its permissions.
-        struct stat st;
-        if (::stat(target_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-        file_ = sysfile_fromfd(fd);
-        if (!file_) {
-            ::unlink(temp.c_str());
-            return ENOMEM;
-        }
-        temp_ = temp;
-        return 0;
+    int err = 0;
+    const int fd = plat::file_create_beside(target_, temp_, err);
+    if (fd < 0) return err;
+    file_ = sysfile_fromfd(fd);
+    if (!file_) {
+        ::close(fd);
+        discard();
+        return ENOMEM;
     }
-    return EEXIST;
+    return 0;
 }
 
 t_sysfile *SafeSave::release() {
@@ -88,16 +68,18 @@ t_sysfile *SafeSave::release() {
 int SafeSave::commit() {
     if (temp_.empty()) return ENOENT;
     if (file_) {
-        ::fsync(file_->fd);
-        t_rux_err err = sysfile_close(file_);
+        // What the system could not store (a full disk) may be told only here.
+        int err = ::fsync(file_->fd) != 0 && errno != EINVAL ? errno : 0;
+        const t_rux_err closed = sysfile_close(file_);
         file_ = nullptr;
+        if (!err && closed) err = closed > 0 ? static_cast<int>(closed) : EIO;
         if (err) {
             discard();
-            return EIO;
+            return err;
         }
     }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        int err = errno;
+    // The file it replaces keeps its permissions, owner and group.
+    if (int err = plat::file_put_in_place(temp_, target_)) {
         discard();
         return err;
     }

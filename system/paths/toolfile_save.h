@@ -24,8 +24,9 @@ public:
     t_sysfile *file() const { return file_; }
     // Hands the temporary file to the caller, who closes it before commit().
     t_sysfile *release();
-    // Closes the file (when still held) and puts the temporary file in the target's place.
-    // 0, or the platform's error number (the target is then as it was).
+    // Closes the file (when still held) and puts the temporary file in the target's place, with
+    // the permissions (and owner and group, where this user may give them) of the file it
+    // replaces. 0, or the platform's error number (the target is then as it was).
     int commit();
     // The target's full name, once open() succeeded.
     const std::string &target() const { return target_; }

@@ -1,8 +1,12 @@
 // The targets a writer meets that puts a new file in the place of an old one (a temporary file
 // renamed over it): a plain file and a link to one are replaced, the link kept and the file it
-// names written; a named pipe, a link to one, a folder and (where this user may make one) a
-// character device are refused, left as they were, with a line naming the file, and the writer
-// answers failure. Each case is made in a folder of its own, which is removed afterwards.
+// names written; a file replaced keeps its permissions (a private one stays private, a read-only
+// one read-only) and, where this user may give them, its owner and group; a link to a missing
+// file keeps the link and makes the file it names; a file whose name is as long as a name may be
+// is written (its temporary name fits too). A named pipe, a link to one, a folder, a link that
+// leads round in a loop and (where this user may make one) a character device are refused, left
+// as they were, with a line naming the file, and the writer answers failure. Each case is made
+// in a folder of its own, which is removed afterwards.
 #pragma once
 
 #include <dirent.h>
@@ -26,14 +30,14 @@ namespace ruxtest {
 // the console lines it posted in `posted`.
 using TargetWriter = std::function<bool(const std::string &target, std::vector<std::string> &posted)>;
 
-namespace writer_targets_detail {
-
-inline std::string contents(const std::string &name) {
+// What a file holds ("" when it cannot be read).
+inline std::string file_contents(const std::string &name) {
     std::ifstream in(name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline std::set<std::string> entries(const std::string &folder) {
+// The names in a folder, "." and ".." left out.
+inline std::set<std::string> folder_entries(const std::string &folder) {
     std::set<std::string> out;
     if (DIR *d = ::opendir(folder.c_str())) {
         while (const dirent *e = ::readdir(d))
@@ -43,9 +47,28 @@ inline std::set<std::string> entries(const std::string &folder) {
     return out;
 }
 
+namespace writer_targets_detail {
+
 inline mode_t kind_of(const std::string &name) {
     struct stat st {};
     return ::lstat(name.c_str(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+inline struct stat stat_of(const std::string &name) {
+    struct stat st {};
+    ::lstat(name.c_str(), &st);
+    return st;
+}
+
+inline std::string link_of(const std::string &name) {
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(name.c_str(), to, sizeof to - 1);
+    return n > 0 ? std::string(to, static_cast<size_t>(n)) : std::string();
+}
+
+// A leaf of `bytes` bytes that ends as `leaf` does (a writer may add its extension otherwise).
+inline std::string long_leaf(const std::string &leaf, size_t bytes) {
+    return std::string(bytes > leaf.size() ? bytes - leaf.size() : 0, 'n') + leaf;
 }
 
 inline bool told(const std::vector<std::string> &posted, const std::string &start) {
@@ -54,8 +77,10 @@ inline bool told(const std::vector<std::string> &posted, const std::string &star
     return false;
 }
 
+// Removes the folder and everything in it, its folders opened to this user first.
 inline void remove_folder(const std::string &folder) {
-    for (const std::string &e : entries(folder)) {
+    ::chmod(folder.c_str(), 0700);
+    for (const std::string &e : folder_entries(folder)) {
         const std::string name = folder + "/" + e;
         if (kind_of(name) == S_IFDIR)
             remove_folder(name);
@@ -71,12 +96,29 @@ inline void remove_folder(const std::string &folder) {
 // adds an extension is given a name that has it already).
 inline void check_writer_targets(const std::string &what, const std::string &leaf, const TargetWriter &write) {
     namespace d = writer_targets_detail;
-    enum Kind { kFile, kLinkToFile, kPipe, kLinkToPipe, kFolder, kDevice };
+    enum Kind {
+        kFile, kPrivateFile, kReadOnlyFile, kLongName242, kLongName255, kLinkToFile, kLinkToMissing, kLinkLoop,
+        kPipe, kLinkToPipe, kFolder, kDevice
+    };
     const struct {
         Kind kind;
         const char *name;
-    } cases[] = {{kFile, "a plain file"}, {kLinkToFile, "a link to a plain file"}, {kPipe, "a named pipe"},
-                 {kLinkToPipe, "a link to a named pipe"}, {kFolder, "a folder"}, {kDevice, "a character device"}};
+    } cases[] = {{kFile, "a plain file"},
+                 {kPrivateFile, "a private file (mode 0600)"},
+                 {kReadOnlyFile, "a read-only file (mode 0444)"},
+                 {kLongName242, "a file of a 242-byte name"},
+                 {kLongName255, "a file of a 255-byte name"},
+                 {kLinkToFile, "a link to a plain file"},
+                 {kLinkToMissing, "a link to a missing file"},
+                 {kLinkLoop, "a link in a loop of links"},
+                 {kPipe, "a named pipe"},
+                 {kLinkToPipe, "a link to a named pipe"},
+                 {kFolder, "a folder"},
+                 {kDevice, "a character device"}};
+    // Where this user may give a file away, the owner and group a replaced file keeps.
+    const bool privileged = ::geteuid() == 0;
+    const uid_t other_user = 65534;
+    const gid_t other_group = 65534;
     for (const auto &c : cases) {
         SCOPED_TRACE(what + " over " + c.name);
         const char *root = std::getenv("TMPDIR");
@@ -86,13 +128,36 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
         ASSERT_NE(::mkdtemp(made.data()), nullptr);
         char real[PATH_MAX];
         ASSERT_NE(::realpath(made.data(), real), nullptr);
-        const std::string folder = real, target = folder + "/" + leaf, other = folder + "/other." + leaf;
+        const std::string folder = real;
+        const std::string target = folder + "/" +
+                                   (c.kind == kLongName242   ? d::long_leaf(leaf, 242)
+                                    : c.kind == kLongName255 ? d::long_leaf(leaf, 255)
+                                                             : leaf);
+        const std::string other = folder + "/other." + leaf;
         bool made_it = true;
         switch (c.kind) {
-        case kFile: std::ofstream(target) << "old"; break;
+        case kFile:
+        case kLongName242:
+        case kLongName255: made_it = static_cast<bool>(std::ofstream(target) << "old"); break;
+        case kPrivateFile:
+            std::ofstream(target) << "old";
+            made_it = ::chmod(target.c_str(), 0600) == 0 &&
+                      (!privileged || ::chown(target.c_str(), other_user, other_group) == 0);
+            break;
+        case kReadOnlyFile:
+            std::ofstream(target) << "old";
+            made_it = ::chmod(target.c_str(), 0444) == 0;
+            break;
         case kLinkToFile:
             std::ofstream(other) << "old";
             made_it = ::symlink(other.c_str(), target.c_str()) == 0;
+            break;
+        case kLinkToMissing:
+            // Relative: read from the link's own folder.
+            made_it = ::symlink(("other." + leaf).c_str(), target.c_str()) == 0;
+            break;
+        case kLinkLoop:
+            made_it = ::symlink(other.c_str(), target.c_str()) == 0 && ::symlink(target.c_str(), other.c_str()) == 0;
             break;
         case kPipe: made_it = ::mkfifo(target.c_str(), 0600) == 0; break;
         case kLinkToPipe:
@@ -110,27 +175,53 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
             if (c.kind == kDevice) continue;  // not privileged: the devices' case is left out
             FAIL() << "could not make the target";
         }
-        const std::set<std::string> before = d::entries(folder);
+        const struct stat old = d::stat_of(target);
+        const std::set<std::string> before = folder_entries(folder);
         std::vector<std::string> posted;
         const bool ok = write(target, posted);
         switch (c.kind) {
         case kFile:
-            EXPECT_TRUE(ok);
+        case kLongName242:
+        case kLongName255:
+            EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
             EXPECT_EQ(d::kind_of(target), S_IFREG);
-            EXPECT_NE(d::contents(target), "old");
-            EXPECT_FALSE(d::contents(target).empty());
+            EXPECT_NE(file_contents(target), "old");
+            EXPECT_FALSE(file_contents(target).empty());
             break;
-        case kLinkToFile: {
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(d::kind_of(target), S_IFLNK) << "the link is kept";
-            char to[PATH_MAX];
-            const ssize_t n = ::readlink(target.c_str(), to, sizeof to - 1);
-            EXPECT_EQ(n > 0 ? std::string(to, static_cast<size_t>(n)) : std::string(), other);
-            EXPECT_EQ(d::kind_of(other), S_IFREG);
-            EXPECT_NE(d::contents(other), "old") << "the file the link names is written";
-            EXPECT_FALSE(d::contents(other).empty());
+        case kPrivateFile:
+        case kReadOnlyFile: {
+            EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
+            EXPECT_NE(file_contents(target), "old");
+            EXPECT_FALSE(file_contents(target).empty());
+            const struct stat now = d::stat_of(target);
+            EXPECT_EQ(now.st_mode & 07777, old.st_mode & 07777) << "the file keeps its permissions";
+            EXPECT_EQ(now.st_uid, old.st_uid) << "and its owner";
+            EXPECT_EQ(now.st_gid, old.st_gid) << "and its group";
             break;
         }
+        case kLinkToFile:
+            EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
+            EXPECT_EQ(d::kind_of(target), S_IFLNK) << "the link is kept";
+            EXPECT_EQ(d::link_of(target), other);
+            EXPECT_EQ(d::kind_of(other), S_IFREG);
+            EXPECT_NE(file_contents(other), "old") << "the file the link names is written";
+            EXPECT_FALSE(file_contents(other).empty());
+            break;
+        case kLinkToMissing:
+            EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
+            EXPECT_EQ(d::kind_of(target), S_IFLNK) << "the link is kept";
+            EXPECT_EQ(d::link_of(target), "other." + leaf);
+            EXPECT_EQ(d::kind_of(other), S_IFREG) << "the file the link names is made";
+            EXPECT_FALSE(file_contents(other).empty());
+            break;
+        case kLinkLoop:
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(d::kind_of(target), S_IFLNK) << "left as it was";
+            EXPECT_EQ(d::link_of(target), other);
+            EXPECT_EQ(d::link_of(other), target);
+            EXPECT_TRUE(d::told(posted, target + ": can't write: it is a symbolic link that leads round in a loop"))
+                << ::testing::PrintToString(posted);
+            break;
         case kPipe:
         case kDevice:
             EXPECT_FALSE(ok);
@@ -148,11 +239,13 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
         case kFolder:
             EXPECT_FALSE(ok);
             EXPECT_EQ(d::kind_of(target), S_IFDIR);
-            EXPECT_TRUE(d::entries(target).empty());
+            EXPECT_TRUE(folder_entries(target).empty());
             EXPECT_TRUE(d::told(posted, target + ": can't write: it is a folder")) << ::testing::PrintToString(posted);
             break;
         }
-        EXPECT_EQ(d::entries(folder), before) << "no temporary file is left";
+        std::set<std::string> after = folder_entries(folder);
+        if (c.kind == kLinkToMissing) after.erase("other." + leaf);
+        EXPECT_EQ(after, before) << "no temporary file is left";
         d::remove_folder(folder);
     }
 }

@@ -10,6 +10,7 @@
 
 #include "app/ouchstring.h"
 #include "common/toolkit_environment.h"
+#include "common/writer_targets.h"
 #include "tools/jed/jed.h"
 
 namespace objtest {
@@ -332,6 +333,22 @@ TEST_F(SeqFiles, AWriteThatFailsLeavesNoFile) {
     std::filesystem::permissions(file(""), std::filesystem::perms::owner_all);
     if (::geteuid() != 0) EXPECT_TRUE(posted(file("keep.mid") + ": can't create"));
     if (::geteuid() != 0) EXPECT_EQ(get_file("keep.mid"), old);
+}
+
+// A write replaces a file as every writer does: a plain file (its permissions, owner and group
+// kept, its name as long as a name may be) and the file a link names are written; a pipe, a
+// device, a folder or a loop of links is refused and named. A write that says it cannot create
+// or write failed.
+TEST_F(SeqFiles, AWriteReplacesOnlyAPlainFile) {
+    t_object *x = two_notes();
+    ruxtest::check_writer_targets("write", "t.mid", [&](const std::string &target, auto &posted) {
+        console.clear();
+        send(x, 0, "write", {sym(target.c_str())});
+        posted = lines();
+        for (const std::string &line : posted)
+            if (line.find(": can't ") != std::string::npos) return false;
+        return true;
+    });
 }
 
 TEST_F(SeqFiles, ReadingWhilePlayingStopsAndSwaps) {

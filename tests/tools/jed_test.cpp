@@ -11,6 +11,7 @@
 #include "rux_fileformat.h"
 #include "rux_patchertext.h"
 #include "rux_preferences.h"
+#include "common/file_failures.h"
 #include "common/heap_in_use.h"
 #include "common/writer_targets.h"
 #include "common/toolkit_environment.h"
@@ -391,6 +392,28 @@ TEST(Jed, AFailedSaveKeepsTheEditorUnsaved) {
     EXPECT_EQ(e.title(), "a.txt");
     EXPECT_EQ(e.dirty(), 1);
     EXPECT_EQ(f.read("a.txt"), "text");
+}
+
+// A save that fails says why with the system's words, naming the file: a folder this user may
+// not write, a full disk. The file keeps what it held and the window stays unsaved.
+TEST(Jed, AFailedSaveSaysWhy) {
+    Editor e;
+    e.settext("saved text");
+    ruxtest::check_write_failures(
+        "n.txt", [](const std::string &) { return std::string("n.txt: error "); },
+        [&](const std::string &target, std::vector<std::string> &posted) {
+            const size_t slash = target.find_last_of('/');
+            short path = 0;
+            char leaf[MAX_FILENAME_CHARS];
+            EXPECT_EQ(path_frompathname(target.substr(0, slash).c_str(), &path, leaf), 0);
+            object_attr_setchar(e.ob, gensym("dirty"), 1);
+            rux::console_pending_clear();
+            const bool ok = saveto(e.ob, target.substr(slash + 1).c_str(), path) == 0;
+            for (const auto &p : rux::console_pending()) posted.push_back(p.text);
+            EXPECT_EQ(e.dirty(), 1) << "unsaved";
+            return ok;
+        },
+        false);
 }
 
 // A text window's save replaces plain files only: a pipe, a device or a folder in its place is

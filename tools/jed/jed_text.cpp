@@ -87,14 +87,17 @@ void *m_saveto(t_jed *x, const char *name, long path) {
     if (!hook || !hook(x->owner, h, length, name, static_cast<short>(path))) {
         SafeSave save;
         if (int err = save.open(name, static_cast<short>(path))) {
-            error("%s: error %d creating file", name, err);
+            error("%s: error %d creating file: %s", name, err, std::strerror(err));
             result = -1;
-        } else if (t_rux_err err = sysfile_writetextfile(save.file(), h, SYSFILE_TEXT_LB_CRLF)) {
-            error("%s: error %d writing file", name, static_cast<int>(err));
-            result = -1;
-        } else if (int err2 = save.commit()) {
-            error("%s: error %d writing file", name, err2);
-            result = -1;
+        } else {
+            errno = 0;
+            int failed = sysfile_writetextfile(save.file(), h, SYSFILE_TEXT_LB_CRLF) != 0 ? (errno > 0 ? errno : EIO) : 0;
+            if (!failed) failed = save.commit();
+            if (failed) {
+                // The system's own reason (a full disk), as a document's save gives it.
+                error("%s: error %d writing file: %s", name, failed, std::strerror(failed));
+                result = -1;
+            }
         }
     }
     sysmem_freehandle(h);

@@ -391,11 +391,8 @@ long movie_export_target(pxm_qt_movie *x, t_symbol **name, short *path, const ch
         t_fourcc chosen = filetype;
         t_fourcc types[1] = {filetype};
         if (qt_savedialog(file, &folder, &chosen, types, 1) != 0) return mv::kErrCanceled;
-    } else if (path_frompotentialpathname((*name)->name, &folder, file) != 0) {
-        std::snprintf(file, sizeof file, "%s", (*name)->name);
-        folder = path_getdefault();
     }
-    const std::string full = qt_fullname(folder, file);
+    const std::string full = ask ? qt_fullname(folder, file) : qt_writename((*name)->name, &folder, file);
     mv::Err err = full.empty() ? static_cast<mv::Err>(-1) : qt().dataref_from_path(full, ref, type);
     if (err != mv::kOk) {
         pxm_object_error(x, "pxm.qt.movie: error %d converting path to data reference", static_cast<int>(err));

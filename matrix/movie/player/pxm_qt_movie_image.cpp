@@ -5,6 +5,7 @@
 // or "<none>".
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "pxm_atom.h"
@@ -103,6 +104,43 @@ t_symbol *leaf_of(const std::string &full) {
     return gensym(full.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
 }
 
+// Says why an image export to the file `full` failed, naming it: the system's reason where the
+// file could not be made or written (a missing folder, no permission, a full disk), else the
+// framework's. A target the writers' check refused was told already.
+void tell_failure(pxm_qt_movie *x, const std::string &full, mv::Err err) {
+    const int why = mv::movie_take_file_error();
+    if (why) {
+        pxm_object_error(x, "exportimage: could not write %s: %s", full.c_str(), std::strerror(why));
+        return;
+    }
+    switch (err) {
+    case mv::kErrOpenForWrite: return;
+    case mv::kErrMemory: pxm_object_error(x, "exportimage: could not write %s: out of memory", full.c_str()); return;
+    case mv::kErrNoComponent:
+        pxm_object_error(x, "exportimage: could not write %s: no exporter writes that file type", full.c_str());
+        return;
+    case mv::kErrCodec:
+        pxm_object_error(x, "exportimage: could not write %s: the picture encoder refused the picture", full.c_str());
+        return;
+    default: pxm_object_error(x, "exportimage: could not write %s: error %d", full.c_str(), static_cast<int>(err));
+    }
+}
+
+// The name with the exporter's extension, unless it ends with it already.
+std::string with_extension(mv::Instance i, const std::string &leaf) {
+    mv::FourCC ext = 0;
+    qt().exporter_extension(i, &ext);
+    std::string dot = ".";
+    for (int shift = 24; shift >= 0 && ext; shift -= 8) {
+        const char ch = static_cast<char>((ext >> shift) & 0xff);
+        if (ch == ' ' || ch == 0) break;
+        dot += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    if (dot.size() > 1 && (leaf.size() < dot.size() || leaf.compare(leaf.size() - dot.size(), dot.size(), dot) != 0))
+        return leaf + dot;
+    return leaf;
+}
+
 // The frame exporter, its settings made current from the object's, with the file type.
 mv::Err open_frame_exporter(pxm_qt_movie *x, uint32_t filetype, mv::Instance *out) {
     const mv::ComponentDescription d{mv::kMovieExporter, mv::kFrameExporter, 0, 0, 0};
@@ -165,7 +203,9 @@ long pxm_qt_movie_exportimage(pxm_qt_movie *x, t_symbol *, long argc, t_atom *ar
         mv::Instance i = nullptr;
         mv::Err err = open_frame_exporter(x, r.filetype, &i);
         if (!err && r.dialog && !settings_dialog(x, i)) err = mv::kErrCanceled;
+        mv::movie_take_file_error();
         if (!err) err = qt().movie_export(x->movie, ref, reftype, i, qt().movie_time(x->movie), 1, 0);
+        if (err && err != mv::kErrCanceled) tell_failure(x, full, err);
         if (i) qt().component_close(i);
         qt().handle_dispose(ref);
         result = err == mv::kOk ? 0 : err;
@@ -192,33 +232,40 @@ long pxm_qt_movie_matrix_to_image(pxm_qt_movie *x, void *matrix, long argc, t_at
             set_first(argc, argv, movie_syms().none);
             return 0;
         }
-    } else if (path_frompotentialpathname(name->name, &folder, file) != 0) {
-        std::snprintf(file, sizeof file, "%s", name->name);
-        folder = path_getdefault();
     }
+    // The folder of the file written, with its slash.
+    const std::string named = r.name ? qt_writename(name->name, &folder, file) : qt_fullname(folder, file);
+    const std::string dir = named.substr(0, named.find_last_of('/') + 1);
     if (!file[0]) {
         // The name is a folder's: the check refuses it, told, and nothing is written into it.
         path_maywritefile(qt_fullname(folder, "").c_str(), nullptr, 0);
         set_first(argc, argv, movie_syms().none);
         return PXM_ERR_GENERIC;
     }
+    mv::Instance i = nullptr;
+    mv::Component c = qt().component_next(nullptr, mv::ComponentDescription{mv::kGraphicsExporter, filetype, 0, 0, 0});
+    long result = c ? qt().component_open(c, &i) : mv::kErrNoComponent;
+    const std::string leaf = result ? std::string(file) : with_extension(i, file);
+    const std::string full = dir.empty() ? std::string() : dir + leaf;
     pxm_matrix_info info;
     pxm_object_method(matrix, gensym("getinfo"), &info);
     const int32_t width = info.dimcount > 0 ? info.dim[0] : 0, height = info.dimcount > 1 ? info.dim[1] : 1;
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
+        // The picture's size is a 16-bit number in each direction.
+        pxm_object_error(x, "exportimage: could not write %s: a picture of %ld x %ld pixels: its sides must be from 1 to 32767",
+                         full.empty() ? leaf.c_str() : full.c_str(), static_cast<long>(width), static_cast<long>(height));
+        if (i) qt().component_close(i);
         set_first(argc, argv, movie_syms().none);
         return PXM_ERR_INVALID_INPUT;
     }
     mv::World world = nullptr;
-    const mv::Rect16 box{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
-    long result = qt().world_new(&world, mv::k32ARGB, box);
+    bool told = false;
+    if (!result) {
+        const mv::Rect16 box{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+        result = qt().world_new(&world, mv::k32ARGB, box);
+    }
     if (!result)
         result = reinterpret_cast<intptr_t>(pxm_object_method(matrix, gensym("togworld"), pxm_of(world), nullptr));
-    mv::Instance i = nullptr;
-    if (!result) {
-        mv::Component c = qt().component_next(nullptr, mv::ComponentDescription{mv::kGraphicsExporter, filetype, 0, 0, 0});
-        result = c ? qt().component_open(c, &i) : mv::kErrNoComponent;
-    }
     if (!result) {
         qt().grex_set_input(i, world);
         if (pair && pair->settings) qt().exporter_set_settings(i, pair->settings);
@@ -228,29 +275,19 @@ long pxm_qt_movie_matrix_to_image(pxm_qt_movie *x, void *matrix, long argc, t_at
             else if (err != mv::kOk) post("exportimage: dialog unsupported");
         }
     }
-    std::string leaf = file;
     if (!result) {
-        // The exporter's extension, unless the name already ends with it.
-        mv::FourCC ext = 0;
-        qt().exporter_extension(i, &ext);
-        std::string dot = ".";
-        for (int shift = 24; shift >= 0 && ext; shift -= 8) {
-            const char ch = static_cast<char>((ext >> shift) & 0xff);
-            if (ch == ' ' || ch == 0) break;
-            dot += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        }
-        if (dot.size() > 1 && (leaf.size() < dot.size() || leaf.compare(leaf.size() - dot.size(), dot.size(), dot) != 0))
-            leaf += dot;
-        const std::string full = qt_fullname(folder, leaf.c_str());
         mv::Handle ref = nullptr;
         mv::FourCC reftype = 0;
         mv::Err err = full.empty() ? static_cast<mv::Err>(-1) : qt().dataref_from_path(full, &ref, &reftype);
         if (err) pxm_object_error(x, "exportimage: invalid file path (error %d)", static_cast<int>(err));
+        told = err != mv::kOk;
+        mv::movie_take_file_error();
         if (!err) err = qt().grex_set_output(i, ref, reftype);
         if (!err) err = qt().grex_export(i);
         if (ref) qt().handle_dispose(ref);
         result = err;
     }
+    if (result && result != -1 && !told) tell_failure(x, full.empty() ? leaf : full, static_cast<mv::Err>(result));
     if (!result && pair) {
         mv::AtomContainer c = nullptr;
         if (qt().exporter_get_settings(i, &c) == mv::kOk && c) {

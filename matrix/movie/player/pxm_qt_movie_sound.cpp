@@ -359,7 +359,7 @@ void pxm_qt_soc_extractend(pxm_qt_movie *x, bool aborted) {
     }
     if (e->file) sysfile_close(e->file);
     e->file = nullptr;
-    if (ok && std::rename(e->temp.c_str(), e->target.c_str()) != 0) ok = false;
+    if (ok && path_replacewith(e->temp.c_str(), e->target.c_str()) != 0) ok = false;
     if (!ok) ::unlink(e->temp.c_str());
     if (ok) {
         write_record(x, *e);
@@ -557,17 +557,13 @@ void *pxm_qt_movie_exportaudio(pxm_qt_movie *x, t_symbol *, long, t_atom *) {
     }
     e->rate = d.sample_rate;
     // Written beside the target under a name of its own, which takes the target's place at the end.
-    short folder = 0;
-    char leaf[MAX_FILENAME_CHARS];
-    const size_t slash = target.find_last_of('/');
-    const std::string tempname = "." + target.substr(slash + 1) + "." + symbol_unique()->name + ".tmp";
-    if (tempname.size() >= MAX_FILENAME_CHARS || path_frompathname(target.substr(0, slash).c_str(), &folder, leaf) != 0 ||
-        path_createsysfile(tempname.c_str(), folder, mv::fourcc('A', 'I', 'F', 'F'), &e->file) != 0 || !e->file) {
+    char temp[MAX_PATH_CHARS];
+    if (path_createbeside(target.c_str(), temp, sizeof temp, &e->file) != 0 || !e->file) {
         e->file = nullptr;
         pxm_object_error(x, "pxm.qt.movie: error creating temporary soc file");
         return fail(target);
     }
-    e->temp = target.substr(0, slash + 1) + tempname;
+    e->temp = temp;
     if (short herr = sndfile_writeheader(&e->file, mv::fourcc('A', 'I', 'F', 'F'), 0, 2, 4, static_cast<long>(e->rate),
                                          mv::fourcc('f', 'l', '3', '2'))) {
         pxm_object_error(x, "pxm.qt.movie: error %d SetupAIFFHeader", static_cast<int>(herr));

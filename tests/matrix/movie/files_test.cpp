@@ -199,10 +199,11 @@ TEST_F(MovieFiles, AnUnwritableTemporaryFolderEndsTheSearchAtOnce) {
     pxm::qt().handle_dispose(pxm::qt_of(file));
 }
 
-// The flat file takes file A's place, and is deleted only once it has.
+// The flat file takes file A's place, A's permissions kept, and is deleted only once it has.
 TEST_F(MovieFiles, TheExchangeLosesTheFlatFileOnlyAfterItTookThePlace) {
     const std::string a = folder + "/a.mov", flat = folder + "/flat.mov";
     std::ofstream(a) << "original";
+    ASSERT_EQ(::chmod(a.c_str(), 0600), 0);
     std::ofstream(flat) << "flattened";
     t_pxm_qt_handle ra = nullptr, rf = nullptr;
     mv::Handle h = nullptr;
@@ -212,17 +213,22 @@ TEST_F(MovieFiles, TheExchangeLosesTheFlatFileOnlyAfterItTookThePlace) {
     rf = pxm::pxm_of(h);
     EXPECT_EQ(pxm_qt_utils_file_exchange(nullptr, ra, mv::kAliasRef, rf, mv::kAliasRef), 0);
     EXPECT_EQ(movietest::read_file(a), "flattened");
+    struct stat st {};
+    EXPECT_EQ(::stat(a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "file A keeps its permissions";
     EXPECT_FALSE(plat::file_stat(flat).exists);
 
-    // File A's place cannot be taken (a folder is in the way): the flat file stays.
+    // File A's place cannot be taken (a folder is in the way): the writers' check names it, the
+    // exchange says it failed, and the flat file stays.
     std::ofstream(flat) << "flattened again";
     ::unlink(a.c_str());
     ASSERT_EQ(::mkdir(a.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((a + "/inside").c_str(), 0700), 0);
     std::vector<std::string> posts = pxmtest::posts_of(
         [&] { EXPECT_EQ(pxm_qt_utils_file_exchange(nullptr, ra, mv::kAliasRef, rf, mv::kAliasRef), 0); });
-    ASSERT_EQ(posts.size(), 1u);
-    EXPECT_NE(posts[0].find("exchanging file contents"), std::string::npos) << posts[0];
+    ASSERT_EQ(posts.size(), 2u);
+    EXPECT_NE(posts[0].find(a + ": can't write: it is a folder"), std::string::npos) << posts[0];
+    EXPECT_NE(posts[1].find("exchanging file contents"), std::string::npos) << posts[1];
     EXPECT_EQ(movietest::read_file(flat), "flattened again");
 
     // A reference that names no file: nothing is touched.

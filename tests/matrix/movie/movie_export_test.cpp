@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "common/file_failures.h"
 #include "common/writer_targets.h"
 #include "movie_object_util.h"
 #include "save_dialog_double.h"
@@ -271,6 +272,22 @@ TEST_F(MovieExport, TheFrameReplacesOnlyAPlainFile) {
         posted = pxmtest::posts_of([&] { answer = words(typed(m.get(), "exportimage", {sym(target.c_str())})); });
         return !answer.empty() && answer.back() == "1";
     });
+}
+
+// A frame that cannot be written names its file and why on the console and answers failure;
+// the file it would have replaced stays as it was, and no temporary file is left: its folder
+// missing, a folder this user may not write, a full disk.
+TEST_F(MovieExport, AFrameThatCannotBeWrittenIsNamedWithWhy) {
+    Object m;
+    setlong(m.get(), "autostart", 0);
+    ASSERT_EQ(read(m.get(), "t.mov").second, 1);
+    ruxtest::check_write_failures(
+        "frame.png", [](const std::string &target) { return "exportimage: could not write " + target; },
+        [&](const std::string &target, std::vector<std::string> &posted) {
+            std::vector<std::string> answer;
+            posted = pxmtest::posts_of([&] { answer = words(typed(m.get(), "exportimage", {sym(target.c_str())})); });
+            return !answer.empty() && answer.back() == "1";
+        });
 }
 
 TEST_F(MovieExport, AMatrixBecomesAnImageFileWithItsPixels) {

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "common/file_failures.h"
 #include "common/writer_targets.h"
 #include "movie_object_util.h"
 
@@ -175,6 +177,34 @@ TEST_F(WrapperMovies, ExportsReplaceOnlyAPlainFile) {
                                           });
                                           return !answer.empty() && answer.back() == "1";
                                       });
+}
+
+// An image that cannot be written names its file and why on the console and answers failure;
+// the file it would have replaced stays as it was, and no temporary file is left: its folder
+// missing, a folder this user may not write, a full disk, a matrix larger than any picture.
+TEST_F(WrapperMovies, AnImageThatCannotBeWrittenIsNamedWithWhy) {
+    const auto exported = [&](void *wrapper, const std::string &target, std::vector<std::string> &posted) {
+        std::vector<std::string> answer;
+        posted = pxmtest::posts_of([&] { answer = words(typed(wrapper, "exportimage", {sym(target.c_str())})); });
+        return !answer.empty() && answer.back() == "1";
+    };
+    ruxtest::check_write_failures(
+        "x5_failing.png", [](const std::string &target) { return "exportimage: could not write " + target; },
+        [&](const std::string &target, std::vector<std::string> &posted) { return exported(w, target, posted); });
+
+    std::vector<t_atom> args = {sym("x5_tall_wrapper"), lng(4), sym("char"), lng(1), lng(1000000)};
+    void *tall = object_new_typed(gensym("pixmo"), gensym("pxm_matrix_wrapper"), static_cast<long>(args.size()), args.data());
+    ASSERT_NE(tall, nullptr);
+    ruxtest::FailureFolder place;
+    const std::string target = place.path() + "/x5_failing.png";
+    std::ofstream(target) << "old";
+    std::vector<std::string> posted;
+    EXPECT_FALSE(exported(tall, target, posted));
+    EXPECT_EQ(posted, std::vector<std::string>{"exportimage: could not write " + target +
+                                               ": a picture of 1 x 1000000 pixels: its sides must be from 1 to 32767"});
+    EXPECT_EQ(ruxtest::file_contents(target), "old");
+    EXPECT_EQ(ruxtest::folder_entries(place.path()), std::set<std::string>{"x5_failing.png"});
+    object_free(tall);
 }
 
 TEST_F(WrapperMovies, AMoviesFrameIsReadIntoTheMatrixAtItsOwnSizeWithAdapt) {

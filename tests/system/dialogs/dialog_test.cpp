@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kernel/kernel_test_util.h"
+#include "tests/system/paths/path_test_util.h"
 #include "tests/system/prefs_test_util.h"
 #include "rux.h"
 #include "rux_dialog.h"
@@ -170,6 +171,37 @@ TEST(Dialogs, WithoutADisplayTheyFailAndSaySo) {
     EXPECT_EQ(binary, 1) << "unchanged after a failed save";
     EXPECT_EQ(getfolder(&path), -1);
     EXPECT_EQ(path, 0);
+}
+
+// A chooser can move into a folder that does not exist and answer a file there: the save names
+// that folder and says it does not exist (or is no folder) instead of a bare failure, and
+// answers that nothing was chosen.
+TEST(Dialogs, ASaveIntoAFolderThatIsNotThereNamesIt) {
+    ruxtest::TempTree tree;
+    tree.file("plain", "not a folder");
+    struct Case {
+        std::string folder;
+        const char *why;
+    };
+    for (const Case &c : {Case{tree.root() + "/missing", "no such folder"}, Case{tree.root() + "/missing/deeper", "no such folder"},
+                          Case{tree.at("plain"), "not a folder"}}) {
+        SCOPED_TRACE(c.folder);
+        const std::string chosen = c.folder + "/doc.ruxpat";
+        rux::dialog_setchooseranswerer([&](const rux::ChooserRequest &, std::string &out) {
+            out = chosen;
+            return rux::ChooserResult::Chosen;
+        });
+        ruxtest::ConsoleCapture console;
+        char name[MAX_FILENAME_CHARS] = "doc.ruxpat";
+        short path = 7;
+        t_fourcc type = kJSON;
+        const t_fourcc types[] = {kJSON};
+        EXPECT_EQ(saveasdialog_extended(name, &path, &type, const_cast<t_fourcc *>(types), 1), 1);
+        rux::dialog_setchooseranswerer(nullptr);
+        EXPECT_TRUE(console.has_line_starting(c.folder + ": " + c.why)) << ::testing::PrintToString(console.lines());
+        EXPECT_FALSE(console.has_line_starting("Error in save dialog!"));
+        EXPECT_EQ(path, 7) << "nothing chosen";
+    }
 }
 
 TEST(Dialogs, SettingsAndObsoleteEntries) {

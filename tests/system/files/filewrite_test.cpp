@@ -80,8 +80,8 @@ TEST(FileWrite, CopiesReplaceOnlyPlainFiles) {
     });
 }
 
-// A missing target may be written, and so may a link that leads nowhere: it is replaced, as a
-// missing file would be.
+// A missing target may be written, and so may a link that leads nowhere: the file it names is
+// made, the link kept, as for a link to a file.
 TEST(FileWrite, AMissingTargetOrALinkToNothingMayBeWritten) {
     ruxtest::TempTree tree;
     std::string name = tree.at("missing.json");
@@ -90,7 +90,7 @@ TEST(FileWrite, AMissingTargetOrALinkToNothingMayBeWritten) {
     ASSERT_EQ(::symlink(tree.at("nowhere").c_str(), tree.at("dangling.json").c_str()), 0);
     name = tree.at("dangling.json");
     EXPECT_EQ(rux::file_writetarget(name), 0);
-    EXPECT_EQ(name, tree.at("dangling.json"));
+    EXPECT_EQ(name, tree.at("nowhere"));
     char target[8];
     ruxtest::ConsoleCapture console;
     EXPECT_EQ(path_maywritefile(tree.at("missing.json").c_str(), target, sizeof target), -1) << "no room for the name";

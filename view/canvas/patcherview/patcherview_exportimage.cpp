@@ -91,9 +91,12 @@ void *m_doexportimage(t_patcherview *x, t_symbol *file, long format, double rx, 
     SafeSave out;
     int err = encoded ? out.open(name.c_str(), path) : EIO;
     t_ptr_size count = data.getDataSize();
-    if (!err && sysfile_write(out.file(), &count, data.getData()) != RUX_ERR_NONE) err = EIO;
+    if (!err)
+        if (const t_rux_err wrote = sysfile_write(out.file(), &count, data.getData())) err = wrote > 0 ? static_cast<int>(wrote) : EIO;
     if (!err) err = out.commit();
-    if (err) error("exportimage: could not write %s", name.c_str());
+    if (err)
+        error("exportimage: could not write %s: %s", name.c_str(),
+              encoded ? std::strerror(err) : "the picture could not be encoded");
     return nullptr;
 }
 
