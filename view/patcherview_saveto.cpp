@@ -13,6 +13,7 @@
 #include "rux_symbol.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_dirty.h"
 #include "patcher/files/jpatcher_save.h"
 #include "view/canvas/patcherview/patcherview.h"
 
@@ -46,6 +47,7 @@ void *m_saveto(t_object *view, const char *name, intptr_t path, intptr_t flag) {
     p->madefromatoms = 0;
     object_method(p, gensym("filename"), const_cast<char *>(name), answer(path), answer(0));
     object_attr_setlong(view, gensym("dirty"), 0);
+    jpatcher_documentsaved(reinterpret_cast<t_object *>(p));
     return answer(0);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/toolkit_environment.h"
+#include "editing/box_texts.h"
 #include "editing/editing_fixture.h"
 #include "patcher/cords/jpatchline.h"
 
@@ -23,16 +24,6 @@ struct BoxSeen {
     bool operator<(const BoxSeen &o) const { return std::tie(text, x, y) < std::tie(o.text, o.x, o.y); }
     bool operator==(const BoxSeen &o) const { return text == o.text && x == o.x && y == o.y; }
 };
-
-std::string text_of(t_jbox *b) {
-    if (!b->textatoms) return "";
-    long size = 0;
-    char *t = nullptr;
-    atom_gettext(b->textatoms->a_argc, b->textatoms->a_argv, &size, &t, 0);
-    std::string out = t ? t : "";
-    sysmem_freeptr(t);
-    return out;
-}
 
 std::vector<BoxSeen> boxes_of(rux::t_jpatcher *p) {
     std::vector<BoxSeen> out;
@@ -53,14 +44,6 @@ std::vector<std::tuple<std::string, double, std::string, double>> cords_of(rux::
     }
     std::sort(out.begin(), out.end());
     return out;
-}
-
-t_jbox *find_box(rux::t_jpatcher *p, const std::string &text) {
-    for (long i = 0; i < linklist_getsize(p->boxes); ++i) {
-        auto *b = static_cast<t_jbox *>(linklist_getindex(p->boxes, i));
-        if (text_of(b) == text) return b;
-    }
-    return nullptr;
 }
 
 juce::KeyPress ctrl(int key, bool shift = false) {
