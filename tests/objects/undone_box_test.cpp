@@ -1,17 +1,21 @@
 // A box deleted or cut and brought back by undo is the same box to what referred to it: a
-// preset's slots reach it and save its id, its scripting name is its own again. Undo makes the
-// box anew from its saved form, with the id it had.
+// preset's slots reach it and save its id, its scripting name is its own again, its parameter
+// keeps its name. Undo makes the box anew from its saved form, with the id it had.
 #include "preset_test_util.h"
+#include "param_test_util.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "rux_jpatcher.h"
+#include "rux_loader.h"
 #include "rux_newobject.h"
 #include "common/json_value_util.h"
 #include "patcher/document/jpatcher_boxes.h"
 #include "patcher/editing/jpatchercontroller.h"
+#include "patcher/files/jpatcher_save.h"
 
 namespace presettest {
 namespace {
@@ -132,3 +136,48 @@ TEST_F(UndoneBox, ItsScriptingNameIsItsOwnAgain) {
 
 }  // namespace
 }  // namespace presettest
+
+namespace objtest {
+namespace {
+
+class UndoneParameterBox : public ParamTest {};
+
+// The parameter of the box brought back keeps the name given apart from its scripting name,
+// whatever order its saved settings are read in (the order a dictionary lists its keys changes
+// from run to run), as it does when its patcher is saved and read back.
+TEST_F(UndoneParameterBox, ItsParameterKeepsItsName) {
+    for (const char *way : {"removeobjects", "cut", "read back"}) {
+        SCOPED_TRACE(way);
+        t_object *p = fresh_patcher();
+        t_object *o = tester(p);
+        name(o, "level");
+        settle({o});
+        t_symbol *id = object_attr_getsym(box_of(o), S("id"));
+        auto *x = reinterpret_cast<rux::t_jpatcher *>(p);
+        std::unique_ptr<t_object, void (*)(t_object *)> reread(nullptr, [](t_object *r) { freeobject(r); });
+        if (std::string(way) == "read back") {
+            t_dictionary *d = dictionary_new();
+            ASSERT_EQ(rux::jpatcher_appendtodictionary(x, d), 0);
+            const std::string json = ruxtest::json_text(d);
+            object_free(d);
+            x = static_cast<rux::t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+            ASSERT_NE(x, nullptr);
+            reread.reset(reinterpret_cast<t_object *>(x));
+        } else {
+            t_atom a;
+            atom_setsym(&a, id);
+            object_method_typed(x->controller, gensym(way), 1, &a, nullptr);
+            ASSERT_EQ(rux::jpatcher_boxwithid(x, id), nullptr);
+            ASSERT_EQ(reinterpret_cast<intptr_t>(object_method(x->controller, gensym("undo"))), 0);
+        }
+        main_idletick();
+        t_jbox *back = rux::jpatcher_boxwithid(x, id);
+        ASSERT_NE(back, nullptr);
+        t_object *again = jbox_get_object(reinterpret_cast<t_object *>(back));
+        settle({again});
+        EXPECT_EQ(longname(again), S("level")) << (longname(again) ? longname(again)->name : "(none)");
+    }
+}
+
+}  // namespace
+}  // namespace objtest
