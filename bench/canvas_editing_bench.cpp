@@ -1,7 +1,8 @@
 // Editing on the canvas without a display: 10,000 object boxes in a grid and 10,000 cords, one
 // view. One step of a selection rectangle; one step of a move of 1,000 selected boxes with their
-// cords (anchor: the toolkit moving 1,000 plain child components with setBounds); the search for
-// the inlet a drawn cord may join, per mouse move; the hit test of the cords under the pointer.
+// cords, and a whole drag of them with its undo record (anchor: the toolkit moving 1,000 plain
+// child components with setBounds); the search for the inlet a drawn cord may join, per mouse
+// move; the hit test of the cords under the pointer.
 #include <benchmark/benchmark.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -80,6 +81,14 @@ Scene &scene() {
     return s;
 }
 
+// The first ten rows, 1,000 boxes, selected alone.
+void select_first_thousand(Scene &s) {
+    s.canvas->deselectAll();
+    for (int i = 0; i < 1000; ++i)
+        if (SelectableComponent *v = s.canvas->findBoxView(s.boxes[static_cast<size_t>(i)]))
+            s.canvas->getSelectedBoxes().addToSelection(v);
+}
+
 // A selection rectangle from empty canvas over about a hundred boxes, growing and shrinking.
 void BM_RubberBandStep(benchmark::State &st) {
     Scene &s = scene();
@@ -104,10 +113,7 @@ BENCHMARK(BM_RubberBandStep)->Unit(benchmark::kMillisecond);
 void BM_MoveStepOfThousandBoxes(benchmark::State &st) {
     Scene &s = scene();
     if (!s.canvas) return st.SkipWithError("no canvas");
-    s.canvas->deselectAll();
-    for (int i = 0; i < 1000; ++i)
-        if (SelectableComponent *v = s.canvas->findBoxView(s.boxes[static_cast<size_t>(i)]))
-            s.canvas->getSelectedBoxes().addToSelection(v);
+    select_first_thousand(s);
     s.canvas->beginMoveSelection();
     int step = 0;
     for (auto _ : st) {
@@ -121,6 +127,35 @@ void BM_MoveStepOfThousandBoxes(benchmark::State &st) {
     s.canvas->deselectAll();
 }
 BENCHMARK(BM_MoveStepOfThousandBoxes)->Unit(benchmark::kMillisecond);
+
+// A whole drag of the 1,000 selected boxes: its start (their rectangles recorded for undo), four
+// steps there and back, and its end, which puts the move on the undo stack and marks the
+// patcher. With 1 the patcher is saved (untimed) before each drag, so that each drag marks a
+// clean patcher, as the first drag after a save does; with 0 the drags follow each other.
+void BM_DragOfThousandBoxes(benchmark::State &st) {
+    Scene &s = scene();
+    if (!s.canvas) return st.SkipWithError("no canvas");
+    select_first_thousand(s);
+    const bool saved = st.range(0) != 0;
+    for (auto _ : st) {
+        if (saved) {
+            st.PauseTiming();
+            object_attr_setlong(s.patcher, gensym("dirty"), 0);
+            st.ResumeTiming();
+        }
+        s.canvas->beginMoveSelection();
+        for (int step = 1; step <= 4; ++step) {
+            s.canvas->moveBy((step % 2) * 4.0, 0);
+            s.canvas->placeWaitingViews();
+        }
+        s.canvas->moveBy(0, 0);
+        s.canvas->endMove();
+    }
+    if (!object_attr_getlong(s.patcher, gensym("dirty"))) st.SkipWithError("the drag did not mark the patcher");
+    st.counters["selected"] = s.canvas->getSelectedBoxes().getNumSelected();
+    s.canvas->deselectAll();
+}
+BENCHMARK(BM_DragOfThousandBoxes)->ArgName("saved")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The toolkit alone: 1,000 plain child components moved by setBounds.
 void BM_AnchorSetBoundsOfThousandChildren(benchmark::State &st) {

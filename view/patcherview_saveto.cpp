@@ -19,6 +19,7 @@
 #include "app/ouchstring.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_dirty.h"
 #include "patcher/files/jpatcher_document.h"
 #include "patcher/files/jpatcher_filestamp.h"
 #include "patcher/files/jpatcher_reload.h"
@@ -73,7 +74,7 @@ void *m_saveto(t_object *view, const char *name, intptr_t path, intptr_t flag) {
     // Written in the current format: the document is no longer the older file it came from.
     doc->madefromatoms = 0;
     object_method(doc, gensym("filename"), const_cast<char *>(name), answer(path), answer(0));
-    jpatcher_documentsaved(doc);
+    jpatcher_documentsaved(reinterpret_cast<t_object *>(doc));
     // The windows of the copies loaded anew come up again: the window saved from stays in front.
     if (jpatcher_loadfileanew(doc) > 0)
         if (t_object *container = patcherview_getholder(view)) object_method(container, gensym("bringtofront"));

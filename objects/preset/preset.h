@@ -28,6 +28,9 @@ struct t_preobj {
 
 using t_preset_slots = std::vector<t_preobj *>;
 
+// The box id of every object the slots referred to while it lived (preset_boxids.cpp).
+struct t_preset_boxids;
+
 struct t_preset {
     t_jbox box;
     char embed;
@@ -62,6 +65,7 @@ struct t_preset {
     t_object *storage;
     long writeslot;  // saving writes only this slot when not 0
     t_object *storagebox;  // the box the preset is attached to while linked
+    t_preset_boxids *boxids;  // made with the first reference the slots take
 };
 
 // The collector of an older patcher's slots (class "vpreset"), bound to "#X" while that patcher
@@ -92,6 +96,26 @@ bool preset_slot_used(const t_preset *x, long n);
 bool preset_entries_sound(long ac, const t_atom *av, bool references);
 // The length of the entry at i when it is whole, else 0.
 long preset_entry_length(long ac, const t_atom *av, long i);
+
+// ---- the objects of entries by box id (preset_boxids.cpp)
+// The saved name of an entry's object: its id, else the id of the box that holds it, else
+// "<invalid>" (also for an object that is gone).
+t_symbol *preset_objectname(const t_atom &a);
+// The object a saved name stands for in the preset's patcher: the object of an object box, else
+// the box; null for none.
+t_object *preset_resolvename(t_preset *x, t_symbol *name);
+// Keeps the id by which the object is found (again) in the preset's patcher.
+void preset_remember(t_preset *x, const t_object *o, t_symbol *id);
+// Keeps the id of every object of the entries that its id finds in the preset's patcher.
+void preset_remember_entries(t_preset *x, long ac, const t_atom *av);
+// The live object an entry's object atom reaches, when it is of the entry's class: for an object
+// whose id is known, the object of the box with that id (the atom then holds it); else the object
+// itself while it lives. Null when there is none.
+t_object *preset_entryobject(t_preset *x, t_atom *entryobject, t_symbol *classname);
+// The name an entry's object is saved under: the known id while it finds an object of the
+// entry's class ("<invalid>" once it does not), else preset_objectname.
+t_symbol *preset_savedname(t_preset *x, const t_atom &entryobject, t_symbol *classname);
+void preset_forget_boxids(t_preset *x);
 
 // ---- store, recall, clear (preset_store.cpp)
 void preset_storeslot(t_preset *x, long n);

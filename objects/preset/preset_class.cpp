@@ -63,6 +63,7 @@ void preset_free(t_preset *x) {
     preset_free_link(x);
     preset_slots_free(x->slots);
     x->slots = nullptr;
+    preset_forget_boxids(x);
     jbox_free(&x->box);
 }
 

@@ -25,33 +25,6 @@ t_jpatcher *patcher_of(t_preset *x) { return reinterpret_cast<t_jpatcher *>(x->b
 
 void refuse(t_object *who, long n) { object_error(who, "preset: bad data in slot %ld", n); }
 
-t_symbol *id_of(t_object *o) {
-    if (!o || !object_attr_get(o, PATCHER_SYM("id"))) return nullptr;
-    t_symbol *id = object_attr_getsym(o, PATCHER_SYM("id"));
-    return id && id->name[0] ? id : nullptr;
-}
-
-// The saved name of an entry's object: its id, else the id of the box that holds it.
-t_symbol *name_of(const t_atom &a) {
-    if (a.a_type != A_OBJ || !rux_object_isalive(a.a_w.w_obj)) return invalid_symbol();
-    t_object *o = a.a_w.w_obj;
-    if (t_symbol *id = id_of(o)) return id;
-    t_object *box = nullptr;
-    if (object_obex_lookup(o, PATCHER_SYM("#B"), &box) == RUX_ERR_NONE && rux_object_isalive(box))
-        if (t_symbol *id = id_of(box)) return id;
-    return invalid_symbol();
-}
-
-// The object a saved name stands for in the patcher.
-t_object *resolve_name(t_jpatcher *p, const t_atom &a) {
-    t_symbol *name = a.a_type == A_SYM ? a.a_w.w_sym : gensym("");
-    if (!p || name == invalid_symbol() || !name->name[0]) return nullptr;
-    t_jbox *box = jpatcher_boxwithid(p, name);
-    if (!box) return nullptr;
-    if (object_classname(box) == PATCHER_SYM("newobj") && box->object) return box->object;
-    return &box->header;
-}
-
 void resolve_slot(t_preset *x, t_preobj *slot) {
     t_atomarray *data = slot->data;
     const long ac = static_cast<long>(data->ac);
@@ -59,7 +32,12 @@ void resolve_slot(t_preset *x, t_preobj *slot) {
         const long length = preset_entry_length(ac, data->av, i);
         if (!length) break;
         // Entries that already hold an object (slots not loaded by this read) keep it.
-        if (data->av[i + 1].a_type != A_OBJ) atom_setobj(data->av + i + 1, resolve_name(patcher_of(x), data->av[i + 1]));
+        if (data->av[i + 1].a_type != A_OBJ) {
+            t_symbol *name = data->av[i + 1].a_type == A_SYM ? data->av[i + 1].a_w.w_sym : nullptr;
+            t_object *o = preset_resolvename(x, name);
+            atom_setobj(data->av + i + 1, o);
+            preset_remember(x, o, name);
+        }
         i += length;
     }
 }
@@ -67,7 +45,7 @@ void resolve_slot(t_preset *x, t_preobj *slot) {
 // Older form: messages "box-index, three unused atoms, selector, arguments" each ended by the
 // symbol ";" become entries naming the box at that index of the patcher's box list. False when a
 // message is too short to be one.
-bool convert_slot(t_preobj *slot, const std::vector<t_jbox *> &boxes) {
+bool convert_slot(t_preset *x, t_preobj *slot, const std::vector<t_jbox *> &boxes) {
     std::vector<t_atom> out;
     const long ac = static_cast<long>(slot->data->ac);
     const t_atom *av = slot->data->av;
@@ -81,8 +59,12 @@ bool convert_slot(t_preobj *slot, const std::vector<t_jbox *> &boxes) {
         t_atom a;
         atom_setlong(&a, static_cast<t_atom_long>(k - 1));
         out.push_back(a);
-        if (box) atom_setobj(&a, box);
-        else atom_setsym(&a, invalid_symbol());
+        if (box) {
+            atom_setobj(&a, box);
+            preset_remember(x, &box->header, box->id);
+        } else {
+            atom_setsym(&a, invalid_symbol());
+        }
         out.push_back(a);
         atom_setsym(&a, box ? object_classname(box) : gensym(""));
         out.push_back(a);
@@ -94,7 +76,7 @@ bool convert_slot(t_preobj *slot, const std::vector<t_jbox *> &boxes) {
 }
 
 // Appends the slot's saved form to the list of slot dictionaries.
-void save_slot(long n, t_preobj *slot, std::vector<t_atom> &list) {
+void save_slot(t_preset *x, long n, t_preobj *slot, std::vector<t_atom> &list) {
     long ac = 0;
     t_atom *av = nullptr;
     if (!slot->used || atomarray_copyatoms(slot->data, &ac, &av) != RUX_ERR_NONE || ac < 1 || !av) {
@@ -107,7 +89,9 @@ void save_slot(long n, t_preobj *slot, std::vector<t_atom> &list) {
             cpost("overwrite detected\n");
             break;
         }
-        atom_setsym(av + i + 1, name_of(av[i + 1]));
+        // An object deleted and brought back by undo is saved under its id, not as "<invalid>".
+        t_symbol *classname = av[i + 2].a_type == A_SYM ? av[i + 2].a_w.w_sym : nullptr;
+        atom_setsym(av + i + 1, preset_savedname(x, av[i + 1], classname));
         i += length;
     }
     t_dictionary *d = dictionary_new();
@@ -129,7 +113,7 @@ void preset_pending(t_preset *x) {
         const std::vector<t_jbox *> boxes = jpatcher_items<t_jbox>(patcher_of(x) ? patcher_of(x)->boxes : nullptr);
         for (size_t i = 0; i < x->slots->size(); ++i) {
             t_preobj *slot = (*x->slots)[i];
-            if (!slot->used || convert_slot(slot, boxes)) continue;
+            if (!slot->used || convert_slot(x, slot, boxes)) continue;
             refuse(&x->box.header, static_cast<long>(i + 1));
             atomarray_clear(slot->data);
             slot->used = 0;
@@ -160,7 +144,7 @@ void *preset_jsave(t_preset *x, t_dictionary *d) {
     for (size_t i = 0; i < x->slots->size(); ++i) {
         const long n = static_cast<long>(i + 1);
         if (x->writeslot && n != x->writeslot) continue;
-        save_slot(n, (*x->slots)[i], list);
+        save_slot(x, n, (*x->slots)[i], list);
     }
     t_atomarray *array = atomarray_new(static_cast<long>(list.size()), list.data());
     if (!array) {

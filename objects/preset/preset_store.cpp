@@ -155,6 +155,7 @@ void preset_storeslot(t_preset *x, long n) {
         }
         std::vector<t_atom> &entries = collector.entries();
         if (!entries.empty()) atomarray_appendatoms(slot->data, static_cast<long>(entries.size()), entries.data());
+        preset_remember_entries(x, static_cast<long>(entries.size()), entries.data());
     }
     slot->used = 1;
     mark_changed(x);
@@ -181,8 +182,14 @@ void preset_recall(t_preset *x, long n) {
             const t_atom *e = atoms.data() + i;
             i += length;
             if (e[1].a_type != A_OBJ || e[2].a_type != A_SYM || e[3].a_type != A_SYM) continue;
-            t_object *target = e[1].a_w.w_obj;
-            if (!rux_object_isalive(target) || object_classname(target) != e[2].a_w.w_sym) continue;
+            // A box deleted and brought back by undo holds the entry's object anew.
+            t_atom reached = e[1];
+            t_object *target = preset_entryobject(x, &reached, e[2].a_w.w_sym);
+            if (!target) continue;
+            const long at = (e + 1) - atoms.data();
+            if (reached.a_w.w_obj != e[1].a_w.w_obj && at < static_cast<long>(slot->data->ac) &&
+                slot->data->av[at].a_type == A_OBJ && slot->data->av[at].a_w.w_obj == e[1].a_w.w_obj)
+                slot->data->av[at] = reached;
             object_method_typed(target, e[3].a_w.w_sym, length - kPresetEntryMin, const_cast<t_atom *>(e + 4), nullptr);
             if (!rux_object_isalive(x)) return;  // a message deleted the preset box
         }

@@ -20,6 +20,8 @@
 #include "patcher/interface/classattr.h"
 #include "patcher/interface/accessor_family.h"
 #include "jpatcher_drag.h"
+#include "jpatcher_dirty.h"
+#include "patcher/editing/jpatchercontroller.h"
 #include "jpatcher.h"
 #include "jpatcher_boxes.h"
 #include "jpatcher_boxlist.h"
@@ -71,20 +73,27 @@ t_rux_err set_locked(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     return RUX_ERR_NONE;
 }
 
-// The document's unsaved-changes mark: edits, "dirty" and "clean" and the windows' saves set it
-// here, where it stays when no window shows the patcher, and every view is told so its window
-// shows the mark. A subpatcher without a file of its own is saved with the patcher above it,
-// which its changes therefore mark too.
+// The document's unsaved-changes mark: "dirty" 1 ("dirty", a preset's store) is a change undo
+// does not take back, so the patcher differs from its file until it is saved; "dirty" 0 (a save,
+// "clean") makes the patcher as it is now, subpatchers saved inside it included, what the file
+// holds. Every view is told, so its window shows the mark; a subpatcher without a file of its own
+// marks the patcher it is saved in too.
 t_rux_err set_dirty(t_jpatcher *x, t_object *, long ac, t_atom *av) {
     if (ac < 1 || !av) return RUX_ERR_GENERIC;
     const char dirty = atom_getlong(av) != 0 ? 1 : 0;
-    if (dirty != x->dirty) {
-        x->dirty = dirty;
-        jpatcher_notifyviews(x, gensym("dirty"), nullptr);
+    auto *c = reinterpret_cast<t_jpatchercontroller *>(x->controller);
+    if (!c) {
+        // Being made or freed: nothing to work the mark out from.
+        if (dirty != x->dirty) {
+            x->dirty = dirty;
+            jpatcher_notifyviews(x, gensym("dirty"), nullptr);
+        }
+    } else if (dirty) {
+        jpatchercontroller_markchanged(c);
+        jpatcher_updatedirty(x);
+    } else {
+        jpatcher_marksaved(x);
     }
-    if (dirty && x->path == 0)
-        if (t_object *parent = jpatcher_getparentpatcher(reinterpret_cast<t_object *>(x)))
-            if (!reinterpret_cast<t_jpatcher *>(parent)->dirty) object_attr_setlong(parent, gensym("dirty"), 1);
     return RUX_ERR_NONE;
 }
 

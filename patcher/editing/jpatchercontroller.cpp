@@ -16,6 +16,8 @@
 #include "patcher/interface/classattr.h"
 #include "clipboard.h"
 #include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_dirty.h"
+#include "jpatchercontroller_internal.h"
 
 namespace rux {
 
@@ -47,6 +49,8 @@ void controller_free(t_jpatchercontroller *x) {
     if (x->undo) object_free(x->undo);
     if (x->savedbox) object_free(x->savedbox);
     if (x->savedtext) object_free(x->savedtext);
+    delete x->differingsubs;
+    x->differingsubs = nullptr;
     x->open = nullptr;
     x->undo = nullptr;
     x->savedbox = x->savedtext = nullptr;
@@ -61,8 +65,18 @@ void *m_canundo(t_jpatchercontroller *x) { return answer(jundo_can(x->undo, fals
 void *m_canredo(t_jpatchercontroller *x) { return answer(jundo_can(x->undo, true) ? 1 : 0); }
 void *m_topundoname(t_jpatchercontroller *x) { return const_cast<char *>(jundo_topname(x->undo, false)); }
 void *m_topredoname(t_jpatchercontroller *x) { return const_cast<char *>(jundo_topname(x->undo, true)); }
-void *m_undo(t_jpatchercontroller *x) { return answer(jundo_undo(x->undo)); }
-void *m_redo(t_jpatchercontroller *x) { return answer(jundo_redo(x->undo)); }
+// The patcher is marked by where the history stands once the step has run, not by the marks the
+// step's records set on the way.
+void *m_undo(t_jpatchercontroller *x) {
+    const long result = jundo_undo(x->undo);
+    if (x->patcher) jpatcher_updatedirty(x->patcher);
+    return answer(result);
+}
+void *m_redo(t_jpatchercontroller *x) {
+    const long result = jundo_redo(x->undo);
+    if (x->patcher) jpatcher_updatedirty(x->patcher);
+    return answer(result);
+}
 
 void *m_copyjundo(t_jpatchercontroller *x) {
     t_dictionary *d = dictionary_new();
@@ -78,9 +92,13 @@ void *m_copyjundo(t_jpatchercontroller *x) {
     return answer(result);
 }
 
+// "setdirty" 0 is also the last record of a group closed while the patcher was clean: while undo
+// or redo runs it, the step the history reaches decides instead, since a save may have come
+// between.
 long m_setdirty(t_jpatchercontroller *x, t_symbol *, long ac, t_atom *av) {
     if (ac < 1 || !av || av->a_type != A_LONG) return -1;
-    if (x->patcher) object_attr_setchar(x->patcher, PATCHER_SYM("dirty"), atom_getlong(av) ? 1 : 0);
+    if (x->patcher && !controller_replaying(x))
+        object_attr_setchar(x->patcher, PATCHER_SYM("dirty"), atom_getlong(av) ? 1 : 0);
     return 0;
 }
 
@@ -138,9 +156,27 @@ long jpatchercontroller_endtransaction(t_jpatchercontroller *x) {
         jundo_commandgroup_append(g, reinterpret_cast<t_object *>(jundo_command_new(nullptr, PATCHER_SYM("setdirty"), 1, &zero)));
     }
     const long result = jundo_push(x->undo, x->undo->undoing, g);
-    if (result != 0) object_free(g);
-    if (x->patcher) object_attr_setchar(x->patcher, PATCHER_SYM("dirty"), 1);
+    if (result != 0) {
+        object_free(g);
+        jpatchercontroller_markchanged(x);  // done, but nothing takes it back
+    }
+    // An undo or redo marks the patcher once it has run.
+    if (x->patcher && !controller_replaying(x)) jpatcher_updatedirty(x->patcher);
     return result;
+}
+
+bool jpatchercontroller_differs(t_jpatchercontroller *x) {
+    return x && (x->changedoutside || !jundo_atsavepoint(x->undo));
+}
+
+void jpatchercontroller_marksaved(t_jpatchercontroller *x) {
+    if (!x) return;
+    jundo_marksaved(x->undo);
+    x->changedoutside = 0;
+}
+
+void jpatchercontroller_markchanged(t_jpatchercontroller *x) {
+    if (x) x->changedoutside = 1;
 }
 
 long jpatchercontroller_canceltransaction(t_jpatchercontroller *x) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "rux_atom.h"
 #include "rux_binbuf.h"
@@ -33,6 +34,10 @@ struct t_jpatchercontroller {
     int32_t creatingone;
     t_symbol *prototypename;
     t_pt placepoint;
+    char changedoutside;  // a change the undo history does not hold was made since the last save
+    // The subpatchers saved inside the patcher that were last seen differing from the file (each
+    // checked again when asked: one freed or clean since is dropped then).
+    std::unordered_set<const t_jpatcher *> *differingsubs;
 };
 
 // Registers "jpatchercontroller" and the undo classes in "nobox" (once).
@@ -53,6 +58,15 @@ long jpatchercontroller_record(t_jpatchercontroller *x, t_jundo_commandgroup *gr
                                t_symbol *message, long ac, const t_atom *av);
 // The display text of a key of the "transactions" table.
 const char *jpatchercontroller_transactionname(t_symbol *key);
+
+// ---- the saved step
+// Whether the patcher differs from what its file last took, as far as its own edits go: the
+// history stands at another step than the saved one, or something it does not hold was changed.
+bool jpatchercontroller_differs(t_jpatchercontroller *x);
+// The patcher as it is now is what the file holds.
+void jpatchercontroller_marksaved(t_jpatchercontroller *x);
+// A change that undo does not take back: the patcher differs from its file until the next save.
+void jpatchercontroller_markchanged(t_jpatchercontroller *x);
 
 // ---- typed operations, also registered as messages
 long jpatchercontroller_moveboxes(t_jpatchercontroller *x, t_symbol *s, long ac, t_atom *av);

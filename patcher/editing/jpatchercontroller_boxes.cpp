@@ -218,12 +218,14 @@ long jpatchercontroller_removeobjects(t_jpatchercontroller *x, t_symbol *, long 
     if (boxes.empty()) return -1;
     ControllerTransaction t(x, name);
     if (!controller_recordrecreation(x, t.group(), boxes)) return -1;
+    const bool unsaved = controller_holdsunsaved(boxes);
     t_atom rv;
     object_method_typed(x->patcher, PATCHER_SYM("remove"), ac, av, &rv);
     const long result = rv.a_type == A_LONG ? atom_getlong(&rv) : 0;
     // A patcher that refused to remove (the debugger holds execution) must not leave records that
     // would make the boxes a second time.
     if (result != 0 && t.group()) linklist_clear(t.group()->commands);
+    if (result == 0 && unsaved) jpatchercontroller_markchanged(x);
     return result;
 }
 
@@ -272,12 +274,14 @@ long jpatchercontroller_entertext_typed(t_jpatchercontroller *x, t_symbol *, lon
             const char *text = string_getptr(reinterpret_cast<t_string *>(av[2].a_w.w_obj));
             object_method(b, PATCHER_SYM("settext"), text ? text : "");
         }
+        const bool unsaved = controller_holdsunsaved({b});
         object_method(b, PATCHER_SYM("enter"));
         long n = 0;
         t_atom *made = nullptr;
         const bool replaced = jpatcher_getcreatedboxes(x->patcher, &n, &made) == 0 && n > 0;
         sysmem_freeptr(made);
         if (replaced) {
+            if (unsaved) jpatchercontroller_markchanged(x);
             jundo_commandgroup_insert(t.group(), &x->savedbox->ob);
             x->savedbox = nullptr;
             jpatchercontroller_aftercreate(fixwidth ? 8 : 0, x, t.group(), x->view);

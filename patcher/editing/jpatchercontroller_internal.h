@@ -53,6 +53,10 @@ t_dictionary *controller_boxentry_before(t_jbox *b, t_jbox *next);
 // Records "newobjects" 17 of the boxes (front to back) and "newlines" of their cords into the
 // group; each only when it names something. True when the boxes were recorded.
 bool controller_recordrecreation(t_jpatchercontroller *x, t_jundo_commandgroup *group, const std::vector<t_jbox *> &boxes);
+// Whether a box holds a subpatcher saved inside this patcher with changes not saved yet: removed
+// or replaced, it is recorded as it is now, which the file does not hold, so undo does not bring
+// the patcher back to its file.
+bool controller_holdsunsaved(const std::vector<t_jbox *> &boxes);
 // Whether the undo object is running an undo or a redo.
 bool controller_replaying(t_jpatchercontroller *x);
 bool controller_hasmethod(void *o, t_symbol *s);

@@ -9,6 +9,7 @@
 #include "kernel/objects/object_internal.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/document/jpatcher_boxes.h"
+#include "patcher/document/jpatcher_dirty.h"
 #include "patcher/files/jpatcher_save.h"
 #include "jpatchercontroller_internal.h"
 
@@ -137,6 +138,12 @@ bool controller_recordrecreation(t_jpatchercontroller *x, t_jundo_commandgroup *
     if (args.size() < 2) return false;
     return jpatchercontroller_record(x, group, nullptr, PATCHER_SYM("newobjects"), static_cast<long>(args.size()),
                                      args.data()) == 0;
+}
+
+bool controller_holdsunsaved(const std::vector<t_jbox *> &boxes) {
+    for (t_jbox *b : boxes)
+        if (jpatcher_boxholdsunsaved(b)) return true;
+    return false;
 }
 
 bool controller_replaying(t_jpatchercontroller *x) {

@@ -98,6 +98,8 @@ void *group_appendtodictionary(t_jundo_commandgroup *x, t_dictionary *d) {
 }
 
 // ---- the stacks
+int64_t depth(const t_jundo *x) { return jundo_commandgroup_size(x->undostack); }
+
 void undo_free(t_jundo *x) {
     if (x->undostack) object_free(x->undostack);
     if (x->redostack) object_free(x->redostack);
@@ -125,14 +127,17 @@ long replay(t_jundo *x, t_jundo_commandgroup **from, t_jundo_commandgroup **slot
     jundo_commandgroup_execute(taken, x->owner);
     object_free(taken);
     *slot = real;
+    bool dropped = false;
     if (undo) {
         x->undoing = x->undoinprogress = 0;
     } else {
         // Something cleared the flag while the redo ran: what was left to redo no longer fits.
-        if (!x->redoing && x->redostack) linklist_clear(x->redostack->commands);
+        dropped = !x->redoing && x->redostack;
+        if (dropped) linklist_clear(x->redostack->commands);
         x->redoing = 0;
     }
     jundo_commandgroup_insert(real, &collecting->ob);
+    if (dropped && x->savepoint > depth(x)) x->savepoint = -1;
     return 0;
 }
 
@@ -210,6 +215,7 @@ t_jundo *jundo_new(t_object *owner) {
     auto *x = static_cast<t_jundo *>(object_alloc(g_undo));
     if (!x) return nullptr;
     x->owner = owner;
+    x->savepoint = 0;  // a new history starts where the patcher was read or made
     x->undostack = jundo_commandgroup_new("undostack");
     x->redostack = jundo_commandgroup_new("redostack");
     if (!x->undostack || !x->redostack) {
@@ -222,7 +228,11 @@ t_jundo *jundo_new(t_object *owner) {
 long jundo_push(t_jundo *x, long mode, t_jundo_commandgroup *g) {
     if (!x || !g) return -1;
     if (mode == 0) {
-        if (!x->redoing) linklist_clear(x->redostack->commands);
+        if (!x->redoing) {
+            // A new edit after undoing past the saved step: that step is no longer ahead.
+            if (x->savepoint > depth(x)) x->savepoint = -1;
+            linklist_clear(x->redostack->commands);
+        }
         jundo_commandgroup_insert(x->undostack, &g->ob);
         return 0;
     }
@@ -259,5 +269,11 @@ bool jundo_can(t_jundo *x, bool redo) {
     t_jundo_commandgroup *stack = x ? (redo ? x->redostack : x->undostack) : nullptr;
     return jundo_commandgroup_size(stack) > 0;
 }
+
+void jundo_marksaved(t_jundo *x) {
+    if (x) x->savepoint = depth(x);
+}
+
+bool jundo_atsavepoint(const t_jundo *x) { return !x || x->savepoint == depth(x); }
 
 }  // namespace rux

@@ -35,6 +35,9 @@ struct t_jundo {
     int32_t undoing;
     int32_t redoing;
     int32_t undoinprogress;
+    // The depth of the undo stack at which the patcher is as its file holds it: undo and redo
+    // move away from it and back; -1 once no step of the history leads back there.
+    int64_t savepoint;
 };
 
 // Registers the three classes in "nobox" (once).
@@ -62,5 +65,9 @@ long jundo_appendtodictionary(t_dictionary *d, t_jundo *x);
 // The newest group's name on a stack (null when empty), and whether a stack holds anything.
 const char *jundo_topname(t_jundo *x, bool redo);
 bool jundo_can(t_jundo *x, bool redo);
+// The present step of the history becomes the one the file holds (a save).
+void jundo_marksaved(t_jundo *x);
+// Whether the present step is the one the file holds.
+bool jundo_atsavepoint(const t_jundo *x);
 
 }  // namespace rux

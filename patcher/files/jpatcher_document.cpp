@@ -45,9 +45,4 @@ std::vector<t_jpatcher *> jpatcher_documentpatchers(t_jpatcher *x) {
     return out;
 }
 
-void jpatcher_documentsaved(t_jpatcher *doc) {
-    static t_symbol *const dirty = gensym("dirty");
-    for (t_jpatcher *p : jpatcher_documentpatchers(doc)) object_attr_setlong(p, dirty, 0);
-}
-
 }  // namespace rux

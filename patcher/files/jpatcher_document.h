@@ -14,7 +14,5 @@ t_jpatcher *jpatcher_document(t_jpatcher *x);
 // The patchers whose contents go into x's file with it: x first, then every patcher below it
 // without a file of its own, each before those below it.
 std::vector<t_jpatcher *> jpatcher_documentpatchers(t_jpatcher *x);
-// The document was written into its file: it and every patcher written with it are clean.
-void jpatcher_documentsaved(t_jpatcher *doc);
 
 }  // namespace rux

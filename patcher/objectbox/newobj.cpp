@@ -144,12 +144,18 @@ void apply_saved_attributes(t_object *o, t_dictionary *d) {
         long mc = 0;
         t_symbol **mkeys = nullptr;
         if (dictionary_getkeys(meta, &mc, &mkeys) != RUX_ERR_NONE) continue;
-        for (long k = 0; k < mc; ++k) {
+        // Whether a parameter's name follows its scripting name decides what a saved name sets,
+        // whatever order the keys come in: that setting goes first.
+        t_symbol *const linknames = PATCHER_SYM("parameter_linknames");
+        auto apply = [&](t_symbol *setting) {
             long ac = 0;
             t_atom *av = nullptr;
-            if (dictionary_getatoms(meta, mkeys[k], &ac, &av) == RUX_ERR_NONE)
-                object_attr_attr_setvalueof(o, keys[i], mkeys[k], ac, av);
-        }
+            if (dictionary_getatoms(meta, setting, &ac, &av) == RUX_ERR_NONE)
+                object_attr_attr_setvalueof(o, keys[i], setting, ac, av);
+        };
+        if (dictionary_hasentry(meta, linknames)) apply(linknames);
+        for (long k = 0; k < mc; ++k)
+            if (mkeys[k] != linknames) apply(mkeys[k]);
         dictionary_freekeys(meta, mc, mkeys);
         // The value was set before the settings it depends on, in whatever order they were saved:
         // a parameter's type derives its range from the range settings, so set the type again,

@@ -178,10 +178,9 @@ void jnewobj_jsave(t_jnewobj *x, t_dictionary *d) {
         dictionary_appendatoms(d, PATCHER_SYM("save2"), static_cast<long>(atoms.size()), atoms.data());
         object_free(bb);
     }
-    if (t_method append = zgetfn(o, PATCHER_SYM("appendtodictionary"))) {
-        append(o, d);
-        if (ispatcher(o)) object_attr_setlong(o, PATCHER_SYM("dirty"), 0);
-    }
+    // Written here for a copy, an undo record or the document's file alike: only the document's
+    // save marks the subpatcher saved (a copy must not make its changes look saved).
+    if (t_method append = zgetfn(o, PATCHER_SYM("appendtodictionary"))) append(o, d);
     long count = 0;
     t_symbol **names = nullptr;
     if (object_attr_getnames(o, &count, &names) != RUX_ERR_NONE) return;

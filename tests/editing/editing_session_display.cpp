@@ -11,6 +11,7 @@
 
 #include "editing/patcher_windows.h"  // first: the JSON reader goes before the X headers
 #include "common/toolkit_environment.h"
+#include "editing/box_texts.h"
 #include "editing/editing_fixture.h"
 #include "patcher/cords/jpatchline.h"
 

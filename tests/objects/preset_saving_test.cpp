@@ -42,22 +42,7 @@ protected:
         return d;
     }
     // The saved slots as "number: data" lines.
-    static std::vector<std::string> saved(t_dictionary *d) {
-        std::vector<std::string> out;
-        long n = 0;
-        t_atom *av = nullptr;
-        if (dictionary_lookupatoms(d, gensym("preset_data"), &n, &av) != RUX_ERR_NONE) return out;
-        for (long i = 0; i < n; ++i) {
-            auto *slot = reinterpret_cast<t_dictionary *>(atom_getobj(av + i));
-            t_atom_long number = 0;
-            dictionary_getlong(slot, gensym("number"), &number);
-            long dc = 0;
-            t_atom *dv = nullptr;
-            dictionary_lookupatoms(slot, gensym("data"), &dc, &dv);
-            out.push_back(std::to_string(number) + ": " + objtest::atoms_text(dc, dv));
-        }
-        return out;
-    }
+    static std::vector<std::string> saved(t_dictionary *d) { return saved_slots(d); }
     // A patcher holding a preset connected to a pack and a dial, and a dial d2 it is not.
     rux::t_jpatcher *connected() {
         return load(patcher_json(preset_json() + "," + dial_json("d1") + "," + dial_json("d2", 180) + "," +

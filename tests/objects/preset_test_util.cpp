@@ -133,6 +133,23 @@ std::string slot_text(rux::t_preset *x, long n) {
     return text;
 }
 
+std::vector<std::string> saved_slots(t_dictionary *d) {
+    std::vector<std::string> out;
+    long n = 0;
+    t_atom *av = nullptr;
+    if (dictionary_lookupatoms(d, gensym("preset_data"), &n, &av) != RUX_ERR_NONE) return out;
+    for (long i = 0; i < n; ++i) {
+        auto *slot = reinterpret_cast<t_dictionary *>(atom_getobj(av + i));
+        t_atom_long number = 0;
+        dictionary_getlong(slot, gensym("number"), &number);
+        long dc = 0;
+        t_atom *dv = nullptr;
+        dictionary_lookupatoms(slot, gensym("data"), &dc, &dv);
+        out.push_back(std::to_string(number) + ": " + objtest::atoms_text(dc, dv));
+    }
+    return out;
+}
+
 void PresetTest::SetUp() {
     ObjectsTest::SetUp();
     dial_class();

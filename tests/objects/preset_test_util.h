@@ -38,6 +38,8 @@ std::string storage_json(const std::string &id, const std::string &varname);
 
 // The slot's entries as text ("5 d1 presettest_dial int 7"), objects by their box ids.
 std::string slot_text(rux::t_preset *x, long n);
+// The slots a box dictionary holds under "preset_data", as "number: data" lines.
+std::vector<std::string> saved_slots(t_dictionary *d);
 
 class PresetTest : public objtest::ObjectsTest {
 protected:
