@@ -263,6 +263,12 @@ void RuxTopLevelWindow::runMenuCommand(uint32_t id) {
 
 void RuxTopLevelWindow::userTriedToCloseWindow() {
     if (!closeButton) return;
+    // Behind a question the window stays: its close would ask a second question while the first
+    // waits. The question comes to the front instead.
+    if (isCurrentlyBlockedByAnotherModalComponent()) {
+        juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+        return;
+    }
     juce::DocumentWindow::userTriedToCloseWindow();
 }
 

@@ -87,7 +87,8 @@ public:
     // Set while a callback of the window runs the container's work: the window then outlives it.
     bool isBusy() const { return busy > 0; }
 
-    // The window manager's close: obeys the close-button flag.
+    // The window manager's close: obeys the close-button flag, and does nothing while a question
+    // (a modal dialog) is up.
     void userTriedToCloseWindow() override;
 
     // The toolkit's flags only: our own two never reach it.
