@@ -16,9 +16,14 @@
 // focus; the state's client messages add, remove and toggle ABOVE; _NET_CLIENT_LIST_STACKING
 // lists the windows from the bottom.
 //
+// With the arguments "--lag MS", it takes MS milliseconds over each request to move or resize a
+// window (it applies the request, then reads nothing more for that time), as a window manager on a
+// busy machine does.
+//
 // Run on a display of its own (DISPLAY); it writes "ready" to its standard output once it manages
 // the screen, and ends with the display.
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -28,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -42,6 +48,7 @@ Window g_root = 0;
 Atom g_extents = 0, g_request = 0;
 bool g_place = false;  // unhinted windows go to the middle of the screen
 bool g_layers = false;  // windows asking to stay above do
+int g_lag = 0;  // milliseconds before a request to move or resize is applied
 Atom g_state = 0, g_above = 0, g_active = 0, g_stacking = 0;
 std::map<Window, Window> g_frames;  // window -> its frame
 
@@ -237,6 +244,7 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--place") == 0) g_place = true;
         if (std::strcmp(argv[i], "--layers") == 0) g_layers = true;
+        if (std::strcmp(argv[i], "--lag") == 0 && i + 1 < argc) g_lag = std::atoi(argv[++i]);
     }
     g_display = XOpenDisplay(nullptr);
     if (!g_display) return 1;
@@ -260,7 +268,11 @@ int main(int argc, char **argv) {
         XNextEvent(g_display, &e);
         switch (e.type) {
             case MapRequest: map_request(e.xmaprequest.window); break;
-            case ConfigureRequest: configure_request(e.xconfigurerequest); break;
+            case ConfigureRequest:
+                configure_request(e.xconfigurerequest);
+                XFlush(g_display);
+                if (g_lag > 0) usleep(static_cast<useconds_t>(g_lag) * 1000);
+                break;
             case UnmapNotify:
                 // A window that takes itself off the screen (the reparenting of a window that
                 // was never mapped sends none).
