@@ -54,15 +54,24 @@ std::string read_whole(const std::string &file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
+// The test display and the server's test extension, which the keys go through.
+class QuitUnsaved : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(input.usable()) << "the server's test extension";
+        display = getenv("DISPLAY");
+        ASSERT_TRUE(display && *display);
+        connection.reset(XOpenDisplay(display));
+        d = connection.get();
+        ASSERT_NE(d, nullptr);
+    }
     const ruxtest::FakeInput &input = ruxtest::FakeInput::get();
-    ASSERT_TRUE(input.usable()) << "the server's test extension";
-    const char *display = getenv("DISPLAY");
-    ASSERT_TRUE(display && *display);
-    const std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(display), XCloseDisplay);
-    Display *d = connection.get();
-    ASSERT_NE(d, nullptr);
+    const char *display = nullptr;
+    std::unique_ptr<Display, int (*)(Display *)> connection{nullptr, XCloseDisplay};
+    Display *d = nullptr;
+};
 
+TEST_F(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
     ruxtest::TempFolder config, runtime, work;
     const std::string file = work.path() + "/notes.txt";
     std::ofstream(file) << "some notes\n";
@@ -106,21 +115,13 @@ TEST(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
 // A copy of the sample patcher, unlocked, a new box's text typed and not ended (and, in some
 // cases, the save question of a close or a quit then up): SIGTERM ends the program at once
 // without a question, names the document, and leaves its file as it was.
-TEST(QuitUnsaved, SigtermWhileABoxIsTypedOrAQuestionIsUpAsksNothingAndSavesNothing) {
+TEST_F(QuitUnsaved, SigtermWhileABoxIsTypedOrAQuestionIsUpAsksNothingAndSavesNothing) {
     // The program's windows come and go while they are looked for.
     auto *errors = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     struct Restore {
         XErrorHandler errors;
         ~Restore() { XSetErrorHandler(errors); }
     } restore{errors};
-    const ruxtest::FakeInput &input = ruxtest::FakeInput::get();
-    ASSERT_TRUE(input.usable()) << "the server's test extension";
-    const char *display = getenv("DISPLAY");
-    ASSERT_TRUE(display && *display);
-    const std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(display), XCloseDisplay);
-    Display *d = connection.get();
-    ASSERT_NE(d, nullptr);
-
     struct Case {
         const char *what;
         KeySym then;  // with Ctrl after the typing, NoSymbol for none
