@@ -134,6 +134,8 @@ public:
         setResizable(false, false);
         // The focus goes to the buttons: the window passes it on to the first one that shows.
         setWantsKeyboardFocus(false);
+        // Above every window of the program, the floating ones too, which stay above the others.
+        setAlwaysOnTop(true);
     }
     // The close button answers as no button: the caller gives the last answer.
     void closeButtonPressed() override { exitModalState(0); }

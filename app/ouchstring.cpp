@@ -29,6 +29,9 @@ int16_t g_lastanswer = -1;
 bool g_pending = false;
 AlertRecord g_pending_alert;
 
+// Alerts being answered now, on the main thread: one shows at a time.
+int g_showing = 0;
+
 std::string cut(const char *text, size_t most) {
     std::string s = text ? text : "";
     if (s.size() > most) s.resize(most);
@@ -52,8 +55,11 @@ int answer(const AlertRecord &r) {
     alert_baseunits(&bx, &by);
     AlertLayout layout = alert_layout(r, bx, by);
     if (answerer) return answerer(r, layout);
-    if (alert_dialog_available()) return alert_dialog_run(r, layout, main_get_frame());
-    // No display: the console shows the alert, and it is answered as its close button would be.
+    // One question at a time: an alert asked for while another shows (from the events its loop
+    // runs) would stand beside it, both waiting on each other's answer.
+    if (g_showing == 1 && alert_dialog_available()) return alert_dialog_run(r, layout, main_get_frame());
+    // No display, or another alert up: the console shows the alert, and it is answered as its
+    // close button would be.
     if (r.detail.empty())
         error("%s", r.message.c_str());
     else
@@ -62,6 +68,8 @@ int answer(const AlertRecord &r) {
 }
 
 void show_pending(void *, t_symbol *, short, t_atom *) {
+    // It waits for the alert that shows now, which queues it again when answered.
+    if (g_showing > 0) return;
     AlertRecord r;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -98,22 +106,32 @@ int alert_show(const char *message, const char *detail, const char *button1, con
         std::lock_guard<std::mutex> lock(g_mutex);
         g_history.push_back(r);
     }
-    int result = answer(r);
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (result >= 1 && result <= 3) {
-        g_lastanswer = static_cast<int16_t>(result);
-        return result;
+    ++g_showing;
+    const int result = answer(r);
+    --g_showing;
+    bool waiting = false;
+    int answered = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        waiting = g_showing == 0 && g_pending;
+        if (result >= 1 && result <= 3) {
+            g_lastanswer = static_cast<int16_t>(result);
+            answered = result;
+        } else {
+            // Closing an alert that offers Cancel cancels: an earlier answer ("Don't Save") must
+            // never stand for a dialog the user only dismissed.
+            answered = !r.buttons[2].empty() ? 3 : g_lastanswer;
+        }
     }
-    // Closing an alert that offers Cancel cancels: an earlier answer ("Don't Save") must never
-    // stand for a dialog the user only dismissed.
-    if (!r.buttons[2].empty()) return 3;
-    return g_lastanswer;
+    // An alert that waited for this one comes next.
+    if (waiting) defer_low(nullptr, show_pending, nullptr, 0, nullptr);
+    return answered;
 }
 
 void alert_post(const char *message, const char *detail, const char *button1, const char *button2,
                 const char *button3) {
     const bool interrupt = sched_atinterruptlevel();
-    if (!interrupt && sched_onmainthread()) {
+    if (!interrupt && sched_onmainthread() && g_showing == 0) {
         alert_show(message, detail, button1, button2, button3);
         return;
     }
@@ -131,6 +149,8 @@ void alert_post(const char *message, const char *detail, const char *button1, co
     else
         defer_low(nullptr, show_pending, nullptr, 0, nullptr);
 }
+
+bool alert_showing() { return g_showing > 0; }
 
 int16_t alert_lastanswer() {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -46,8 +46,12 @@ void alert_baseunits(int *x, int *y);
 // button). Main thread only.
 int alert_show(const char *message, const char *detail, const char *button1, const char *button2,
                const char *button3);
-// Shows the alert now on the main thread; elsewhere (the timer thread, interrupt level) it is
-// queued for the main thread, unless an alert already waits: then it is dropped.
+// Whether an alert is being answered now. While one is, a second alert_show is not shown: it
+// goes to the console and is answered as its close button would be.
+bool alert_showing();
+// Shows the alert now on the main thread when no other alert shows; else (another alert up, the
+// timer thread, interrupt level) it is queued for the main thread, where it shows once no other
+// alert does, unless an alert already waits: then it is dropped.
 void alert_post(const char *message, const char *detail, const char *button1, const char *button2,
                 const char *button3);
 

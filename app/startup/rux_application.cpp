@@ -22,6 +22,7 @@
 #include "rux_symbol.h"
 #include "command_line.h"
 #include "app/eventwindow.h"
+#include "app/ouchstring.h"
 #include "app/loading/loader.h"
 #include "main.h"
 #include "ruxapplication.h"
@@ -30,8 +31,6 @@
 #include "platform/plat_inotify.h"
 #include "platform/plat_instance.h"
 #include "platform/plat_pretouch.h"
-#include "patcher/document/jpatcher.h"
-#include "tools/jed/jed.h"
 #include "platform/threads/plat_signalpipe.h"
 #include "platform/plat_text.h"
 #include "platform/display/plat_x11_windows.h"
@@ -81,13 +80,14 @@ public:
     void anotherInstanceStarted(const juce::String &commandLine) override {
         open_command_line_file(commandLine.toStdString());
     }
-    // A quit signal asks nothing: what was not saved is named on the console, and the windows
-    // then close without their save questions.
+    // A quit signal asks nothing and saves nothing, whatever is being done: questions, dialogs
+    // and menus open now end as dismissed, and once their loops have returned the program quits
+    // without asking, naming on the console what was not saved.
     void systemRequestedQuit() override {
-        jpatcher_postunsaved();
-        jed_postunsaved();
-        if (t_object *control = static_cast<t_object *>(gensym("rux")->thing))
-            object_method_typed(control, gensym("quit"), 0, nullptr, nullptr);
+        auto &modal = *juce::ModalComponentManager::getInstance();
+        for (int i = modal.getNumModalComponents(); --i >= 0;)
+            if (juce::Component *c = modal.getModalComponent(i)) c->exitModalState(0);
+        quitWhenFree.startTimer(10);
     }
     void suspended() override {}
 
@@ -119,6 +119,20 @@ public:
     }
 
 private:
+    // The quit of a signal waits for the loops of the questions and dialogs it dismissed to
+    // return, for a quit request under way (its question dismissed) to end, and for signals not
+    // yet read: while one waits, making objects stops early (as a load does), and the text being
+    // typed into a box would make none.
+    struct QuitWhenFree : juce::Timer {
+        void timerCallback() override {
+            if (alert_showing() || ruxapplication_requestunderway() || plat::signalpipe_pending() ||
+                juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+                return;
+            stopTimer();
+            ruxapplication_quitunasked();
+        }
+    } quitWhenFree;
+
     static std::string version_text() {
         const int v = ruxversion() & 0x0fff;
         return std::to_string(v >> 8) + "." + std::to_string((v >> 4) & 0xf) + "." + std::to_string(v & 0xf);

@@ -9,8 +9,10 @@
 #include "app/ouchstring.h"
 #include "app/eventwindow.h"
 #include "kernel/messages/msgstack.h"
+#include "patcher/document/jpatcher.h"
 #include "system/preferences/preferences.h"
 #include "tools/console/jruxwindow.h"
+#include "tools/jed/jed.h"
 
 namespace rux {
 
@@ -21,6 +23,7 @@ t_ruxapplication *g_app = nullptr;
 t_appquitfn g_quitfn = nullptr;
 bool g_guard = false;
 bool g_quitting = false;
+bool g_unasked = false;
 
 // "run": a nested message loop that lasts until "quit" takes its level away.
 void *app_run(t_ruxapplication *x) {
@@ -65,6 +68,13 @@ t_method m(F f) {
     return reinterpret_cast<t_method>(f);
 }
 
+// Asks fn(contained object, arg, container) of every window, through the window class's
+// "iterate" (there is none without the user-interface classes).
+void each_window(long (*fn)(t_object *, void *, t_object *), void *arg) {
+    if (t_class *jwind = class_findbyname(gensym("nobox"), gensym("jwind")))
+        if (t_method iterate = class_method(jwind, gensym("iterate"))) iterate(nullptr, reinterpret_cast<void *>(fn), arg);
+}
+
 // Asked of each window: the container (not the object it holds) knows whether it carries a bar.
 long window_hasmenu(t_object *, void *found, t_object *container) {
     if (!object_attr_getlong(container, gensym("reallyhasmenu"))) return 0;
@@ -72,13 +82,18 @@ long window_hasmenu(t_object *, void *found, t_object *container) {
     return 1;
 }
 
+// Asked of each window: text being typed into a box becomes the box.
+long window_endediting(t_object *assoc, void *, t_object *) {
+    static t_symbol *const endeditbox = gensym("endeditbox");
+    if (assoc && object_getmethod(assoc, endeditbox)) object_method(assoc, endeditbox);
+    return 0;
+}
+
 }  // namespace
 
 void ruxapplication_checkmenuwindow() {
     bool found = false;
-    if (t_class *jwind = class_findbyname(gensym("nobox"), gensym("jwind")))
-        if (t_method iterate = class_method(jwind, gensym("iterate")))
-            iterate(nullptr, reinterpret_cast<void *>(window_hasmenu), &found);
+    each_window(window_hasmenu, &found);
     if (!found) jruxwindow_show();
 }
 
@@ -108,8 +123,30 @@ void ruxapplication_setquitfunction(t_appquitfn fn) { g_quitfn = fn; }
 
 bool ruxapplication_quitting() { return g_quitting; }
 
+bool ruxapplication_requestunderway() { return g_guard; }
+
+bool ruxapplication_quittingunasked() { return g_unasked; }
+
+void ruxapplication_dropunsaved() {
+    jpatcher_postunsaved();
+    jed_postunsaved();
+}
+
+void ruxapplication_quitunasked() {
+    g_unasked = true;
+    // What is being typed counts as a change, named with the rest; what changes from here on
+    // while the windows close is named as it is dropped (jwind_close).
+    each_window(window_endediting, nullptr);
+    ruxapplication_dropunsaved();
+    ruxapplication_requestquit();
+    // Refused (the debugger holds execution, a window forbids its close): the program runs on
+    // and asks again before closing a window with changes.
+    if (!g_quitting) g_unasked = false;
+}
+
 void ruxapplication_resetquit() {
     g_quitting = false;
+    g_unasked = false;
     msgstack_quitrequested.store(0, std::memory_order_relaxed);
 }
 

@@ -38,6 +38,19 @@ void ruxapplication_setquitfunction(t_appquitfn fn);
 // window's save dialog was cancelled. A request made while one is handled is ignored.
 void ruxapplication_requestquit();
 
+// Whether a quit request is being handled now (its windows may be asking their questions).
+bool ruxapplication_requestunderway();
+
+// The quit of a quit signal, which asks nothing and saves nothing: text being typed into a box
+// becomes the box, every document and text window with unsaved changes is named on the console
+// and marked clean, and the quit request goes on without a save question; a window whose
+// document changes meanwhile drops those changes too, named (ruxapplication_quittingunasked).
+void ruxapplication_quitunasked();
+// True from ruxapplication_quitunasked until the end, unless the request was refused.
+bool ruxapplication_quittingunasked();
+// Names on the console every document and text window with unsaved changes and marks it clean.
+void ruxapplication_dropunsaved();
+
 // Opens the console window when no document window carries the menu bar, so that one always
 // does: start-up runs it once the document named on the command line is open.
 void ruxapplication_checkmenuwindow();

@@ -144,12 +144,15 @@ TEST(JwindDisplay, NewWindowsStepDownTheCascadeAndTheSeventhTakesPositionZero) {
     rux::jwind_cascade_reset();
     std::vector<std::unique_ptr<Shown>> docs;
     for (int i = 0; i < 7; ++i) docs.push_back(std::make_unique<Shown>("c", false));
+    // Not shown yet, a window's place is the one it will be shown at.
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(docs[static_cast<size_t>(i)]->window()->cascadeSlot(), i);
-        EXPECT_EQ(docs[static_cast<size_t>(i)]->window()->getX() - docs[0]->window()->getX(), 25 * i);
+        EXPECT_EQ(docs[static_cast<size_t>(i)]->window()->getPlacement().getX() -
+                      docs[0]->window()->getPlacement().getX(),
+                  25 * i);
     }
     EXPECT_EQ(docs[6]->window()->cascadeSlot(), 0);
-    EXPECT_EQ(docs[6]->window()->getPosition(), docs[0]->window()->getPosition());
+    EXPECT_EQ(docs[6]->window()->getPlacement().getPosition(), docs[0]->window()->getPlacement().getPosition());
     // Moving a window gives its position up at once.
     docs[2]->window()->setTopLeftPosition(400, 300);
     EXPECT_EQ(docs[2]->window()->cascadeSlot(), 127);

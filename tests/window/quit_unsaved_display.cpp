@@ -1,5 +1,6 @@
 // SIGTERM ends the program on a display without asking anybody, also while a text window holds
-// changes: it names on the console what it did not save, and exits 0.
+// changes, while a box's text is being typed and while a save question is up: it names on the
+// console what it did not save, writes nothing, and exits 0.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -42,15 +43,35 @@ Window find_window(Display *d, const std::string &name, bool *edited) {
     return found;
 }
 
-TEST(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
-    const ruxtest::FakeInput &input = ruxtest::FakeInput::get();
-    ASSERT_TRUE(input.usable()) << "the server's test extension";
-    const char *display = getenv("DISPLAY");
-    ASSERT_TRUE(display && *display);
-    const std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(display), XCloseDisplay);
-    Display *d = connection.get();
-    ASSERT_NE(d, nullptr);
+// Whether the window is on the screen.
+bool viewable(Display *d, Window w) {
+    XWindowAttributes a;
+    return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
 
+std::string read_whole(const std::string &file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The test display and the server's test extension, which the keys go through.
+class QuitUnsaved : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(input.usable()) << "the server's test extension";
+        display = getenv("DISPLAY");
+        ASSERT_TRUE(display && *display);
+        connection.reset(XOpenDisplay(display));
+        d = connection.get();
+        ASSERT_NE(d, nullptr);
+    }
+    const ruxtest::FakeInput &input = ruxtest::FakeInput::get();
+    const char *display = nullptr;
+    std::unique_ptr<Display, int (*)(Display *)> connection{nullptr, XCloseDisplay};
+    Display *d = nullptr;
+};
+
+TEST_F(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
     ruxtest::TempFolder config, runtime, work;
     const std::string file = work.path() + "/notes.txt";
     std::ofstream(file) << "some notes\n";
@@ -88,9 +109,93 @@ TEST(QuitUnsaved, SigtermEndsTheProgramWithoutAskingAboutAnEditedTextWindow) {
     if (!ended) kill(program.pid(), SIGKILL);
     EXPECT_TRUE(ended) << "still running: " << program.output();
     EXPECT_EQ(program.finish(), ended ? 0 : -1) << program.output();
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "some notes\n") << "nothing was saved";
+    EXPECT_EQ(read_whole(file), "some notes\n") << "nothing was saved";
+}
+
+// A copy of the sample patcher, unlocked, a new box's text typed and not ended (and, in some
+// cases, the save question of a close or a quit then up): SIGTERM ends the program at once
+// without a question, names the document, and leaves its file as it was.
+TEST_F(QuitUnsaved, SigtermWhileABoxIsTypedOrAQuestionIsUpAsksNothingAndSavesNothing) {
+    // The program's windows come and go while they are looked for.
+    auto *errors = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    struct Restore {
+        XErrorHandler errors;
+        ~Restore() { XSetErrorHandler(errors); }
+    } restore{errors};
+    struct Case {
+        const char *what;
+        KeySym then;  // with Ctrl after the typing, NoSymbol for none
+    };
+    const Case cases[] = {
+        {"a box being typed", NoSymbol},
+        {"the save question of Ctrl+W up", XK_w},
+        {"the save question of Ctrl+Q up", XK_q},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ruxtest::TempFolder config, runtime, work;
+        const std::string file = work.path() + "/hello.ruxpat";
+        const std::string original = read_whole(RUX_EXAMPLES_DIR "/hello.ruxpat");
+        std::ofstream(file) << original;
+        ruxtest::ProgramOptions options;
+        options.with_stderr = true;
+        options.env = {{"DISPLAY", display}};
+        ruxtest::Program program(RUXRT_PATH, config.path(), runtime.path(), {file}, options);
+
+        Window w = 0;
+        const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!viewable(d, w) && std::chrono::steady_clock::now() < shown) {
+            program.read_some(100);
+            w = find_window(d, "hello", nullptr);
+        }
+        ASSERT_TRUE(viewable(d, w)) << program.output();
+        // The pointer over the empty canvas, where Ctrl+1 puts the new box.
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(d, w, &a));
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+        input.motion(d, -1, x, y, 0);
+        XSync(d, False);
+        ASSERT_TRUE(ruxtest::fake_key(w, XK_e, {XK_Control_L}));
+        ASSERT_TRUE(ruxtest::fake_key(w, XK_1, {XK_Control_L}));
+        ASSERT_TRUE(ruxtest::fake_type(w, "print typed"));
+        bool edited = false;
+        const auto typed = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!edited && std::chrono::steady_clock::now() < typed) {
+            program.read_some(100);
+            find_window(d, "hello", &edited);
+        }
+        ASSERT_TRUE(edited) << "the new box makes the window show changes: " << program.output();
+        Window question = 0;
+        if (c.then != NoSymbol) {
+            ASSERT_TRUE(ruxtest::fake_key(w, c.then, {XK_Control_L}));
+            const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!viewable(d, question) && std::chrono::steady_clock::now() < asked) {
+                program.read_some(100);
+                question = find_window(d, "Rux", nullptr);
+            }
+            ASSERT_TRUE(viewable(d, question)) << "the save question: " << program.output();
+        }
+
+        kill(program.pid(), SIGTERM);
+        // Until the end, no question shows (other than the one that was up already).
+        bool asked = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (program.running() && std::chrono::steady_clock::now() < deadline) {
+            program.read_some(100);
+            const Window now = find_window(d, "Rux", nullptr);
+            if (now && now != question && viewable(d, now)) asked = true;
+        }
+        const bool ended = !program.running();
+        if (!ended) kill(program.pid(), SIGKILL);
+        EXPECT_TRUE(ended) << "still running: " << program.output();
+        EXPECT_EQ(program.finish(), ended ? 0 : -1) << program.output();
+        EXPECT_FALSE(asked) << "a question showed";
+        EXPECT_NE(program.output().find("quit: changes to \"hello.ruxpat\" were not saved"), std::string::npos)
+            << program.output();
+        EXPECT_EQ(read_whole(file), original) << "nothing was saved";
+    }
 }
 
 }  // namespace

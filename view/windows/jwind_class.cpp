@@ -60,11 +60,12 @@ void *jwind_new(t_symbol *, long ac, t_atom *av) {
         double r[4] = {0, 0, 0, 0};
         object_attr_getdouble_array(x->assoc, gensym("windowrect"), 4, r);
         x->window = new RuxTopLevelWindow(x, x->assoc);
+        const auto place = x->window->getPlacement();
         if (r[0] != 0 || r[1] != 0)
             x->window->setPlacement({static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]),
                                      static_cast<int>(r[3])});
         else if (r[2] > 0 && r[3] > 0)
-            x->window->setSize(static_cast<int>(r[2]), static_cast<int>(r[3]));
+            x->window->setPlacement(place.withSize(static_cast<int>(r[2]), static_cast<int>(r[3])));
     }
     return x;
 }
@@ -188,15 +189,16 @@ t_rux_err set_minimized(t_jwind *x, t_object *, long ac, t_atom *av) {
 t_rux_err get_size(t_jwind *x, t_object *, long *ac, t_atom **av) {
     if (!x->window) return RUX_ERR_GENERIC;
     if (t_rux_err e = attr_room(ac, av, 2)) return e;
-    atom_setfloat(*av, x->window->getWidth());
-    atom_setfloat(*av + 1, x->window->getHeight());
+    const auto place = x->window->getPlacement();
+    atom_setfloat(*av, place.getWidth());
+    atom_setfloat(*av + 1, place.getHeight());
     return RUX_ERR_NONE;
 }
 t_rux_err set_size(t_jwind *x, t_object *, long ac, t_atom *av) {
     if (!x->window || ac < 2 || !av) return RUX_ERR_GENERIC;
     // Whole pixels, within what a window of the window system can measure.
     auto pixels = [](const t_atom *a) { return static_cast<int>(std::clamp<t_atom_long>(atom_getlong(a), 0, kMostPixels)); };
-    x->window->setSize(pixels(av), pixels(av + 1));
+    x->window->setPlacement(x->window->getPlacement().withSize(pixels(av), pixels(av + 1)));
     return RUX_ERR_NONE;
 }
 
@@ -359,8 +361,9 @@ void *m_moveifoffdisplay(t_jwind *x) {
             right = frame->getRight();
         }
     if (top == 0 && x->window->hasTitleBar()) top = 20;
-    const auto b = x->window->getBounds();
-    const juce::Rectangle<int> strip(b.getX() - left, b.getY() - top, b.getWidth() + left + right, top);
+    // The window's place: where its frame's corner stands, or will when it is shown.
+    const auto b = x->window->getPlacement();
+    const juce::Rectangle<int> strip(b.getX(), b.getY(), b.getWidth() + left + right, top);
     juce::RectangleList<int> areas;
     for (const auto &d : displays.displays) areas.add(d.userArea);
     if (displays.displays.isEmpty() || areas.containsRectangle(strip)) return nullptr;
@@ -381,7 +384,7 @@ void *m_moveifoffdisplay(t_jwind *x) {
         dy = m.getY() - strip.getY();
     else if (strip.getBottom() > m.getBottom())
         dy = (m.getBottom() - b.getHeight() / 2) - strip.getBottom();
-    x->window->setTopLeftPosition(b.getX() + dx, b.getY() + dy);
+    x->window->setPlacement(b.translated(dx, dy));
     return nullptr;
 }
 
@@ -398,8 +401,12 @@ void *m_iterate(void *, void *fn, void *arg) {
 }
 void *m_movetomainscreen(t_jwind *x) {
     if (!x->window) return nullptr;
+    juce::BorderSize<int> frame;
+    if (auto *peer = x->window->getPeer())
+        if (auto known = peer->getFrameSizeIfPresent()) frame = *known;
     if (const auto *d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-        x->window->setTopLeftPosition(d->userArea.getX() + 100, d->userArea.getY() + 100);
+        x->window->setPlacement(x->window->getPlacement().withPosition(d->userArea.getX() + 100 - frame.getLeft(),
+                                                                       d->userArea.getY() + 100 - frame.getTop()));
     return nullptr;
 }
 void *m_sendbehind(t_jwind *x, t_jwind *other) {

@@ -106,6 +106,11 @@ long close_steps(t_jwind *x) {
     }
     if (!hideonly) {
         if (o && answer_of(object_method(o, gensym("forbidclose")))) return -1;
+        // A quit that asks nothing keeps nothing: changes made since it began are named and dropped.
+        if (o && object_attr_getlong(o, dirty) && ruxapplication_quittingunasked()) {
+            ruxapplication_dropunsaved();
+            object_attr_setlong(o, dirty, 0);
+        }
         if (o && object_attr_getlong(o, dirty)) {
             if (x->window) x->window->toFront(true);
             t_symbol *name = nonempty(o, "filename");

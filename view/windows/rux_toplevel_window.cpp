@@ -72,13 +72,12 @@ RuxTopLevelWindow::RuxTopLevelWindow(rux::t_jwind *owner, t_object *contained)
     rux::toolkit::repaintpump_wake();
 
     // A new window stands on the cascade: 25 pixels further down and right for each position.
+    // It is not shown yet: the place is kept until it is.
     cascade = rux::jwind_cascade_take();
     juce::Rectangle<int> area;
     if (const auto *display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         area = display->userArea;
-    const juce::BorderSize<int> frame = frame_of(*this);
-    setTopLeftPosition(area.getX() + frame.getLeft() + 25 + 25 * cascade,
-                       area.getY() + frame.getTop() + 25 + 25 * cascade);
+    hiddenPlacement = getBounds().withPosition(area.getX() + 25 + 25 * cascade, area.getY() + 25 + 25 * cascade);
     constructed = true;
     updateTitle();
     updateDirty();
@@ -263,12 +262,19 @@ void RuxTopLevelWindow::runMenuCommand(uint32_t id) {
 
 void RuxTopLevelWindow::userTriedToCloseWindow() {
     if (!closeButton) return;
+    // Behind a question the window stays: its close would ask a second question while the first
+    // waits. The question comes to the front instead.
+    if (isCurrentlyBlockedByAnotherModalComponent()) {
+        juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+        return;
+    }
     juce::DocumentWindow::userTriedToCloseWindow();
 }
 
 void RuxTopLevelWindow::moved() {
     juce::DocumentWindow::moved();
-    if (constructed) releaseCascade();
+    // Put where it was placed while hidden, it has not moved from there.
+    if (constructed && !showing) releaseCascade();
 }
 
 void RuxTopLevelWindow::releaseCascade() {
@@ -314,7 +320,14 @@ juce::Rectangle<int> RuxTopLevelWindow::getPlacement() const {
 }
 
 void RuxTopLevelWindow::setPlacement(juce::Rectangle<int> r) {
-    if (hiddenPlacement) hiddenPlacement = r;
+    // Hidden, the window keeps the place for when it is shown: moved now, it could be read back
+    // where it stood before (the window manager applies a move when it gets to it), and its first
+    // paint would put it back there.
+    if (hiddenPlacement) {
+        if (r.getPosition() != hiddenPlacement->getPosition()) releaseCascade();
+        hiddenPlacement = r;
+        return;
+    }
     const juce::BorderSize<int> frame = frame_of(*this);
     setBounds(r.translated(frame.getLeft(), frame.getTop()));
 }
@@ -326,8 +339,15 @@ void RuxTopLevelWindow::showContent() {
     object_method(assoc, gensym("getcomponent"), &content);
     setContentNonOwned(content, false);
     hiddenPlacement.reset();
+    // Moved to its place just before it is mapped: the window manager reads that place first.
+    showing = true;
     setPlacement(place);
+    showing = false;
     setVisible(true);
+    // A window's first paint moves it to where the toolkit last heard it stands, which may be an
+    // earlier place while the window manager has not yet applied the moves asked for: it paints
+    // now, before anything more is heard.
+    if (auto *peer = getPeer()) peer->performAnyPendingRepaintsNow();
     toFront(true);
     applyClickToFront(!preferences_getchar("allwindowsactive"));
 }
@@ -352,6 +372,7 @@ void RuxTopLevelWindow::recreateWindow() {
     }
     const auto bounds = getBounds();
     const bool wasVisible = isVisible();
+    const bool hidden = hiddenPlacement.has_value();
     static t_symbol *const recreate_invis = gensym("recreate_invis");
     static t_symbol *const recreate_vis = gensym("recreate_vis");
     if (assoc) object_method(assoc, recreate_invis);
@@ -380,6 +401,8 @@ void RuxTopLevelWindow::recreateWindow() {
     setVisible(wasVisible);
     applyBackground();
     if (assoc) object_method(assoc, recreate_vis);
+    // A hidden window is laid out when it is shown, at its kept place.
+    if (hidden) return;
     setBounds(bounds.expanded(1));
     setBounds(bounds);
 }

@@ -52,9 +52,12 @@ public:
     // has told the frame, a position asked for is where it puts the frame too, so a place read
     // back is the place that was set, whether the frame was known or not, and counts the frame
     // once. Without a window manager there is no frame and the two are the window's bounds.
-    // While the window is hidden the place is the one it had, or was given since: a window
-    // manager lets go of a window that leaves the screen and may put it back elsewhere, without
-    // its frame, which shows in neither the window's bounds nor the frame the toolkit knows.
+    // While the window is hidden (also before it is first shown) the place is the one it had, or
+    // was given since, and the window moves there only when it is shown: a window manager lets go
+    // of a window that leaves the screen and may put it back elsewhere, without its frame, which
+    // shows in neither the window's bounds nor the frame the toolkit knows; and a window moved
+    // while hidden could be read back where it stood before, which its first paint makes its
+    // place again.
     juce::Rectangle<int> getPlacement() const;
     void setPlacement(juce::Rectangle<int> r);
 
@@ -87,7 +90,8 @@ public:
     // Set while a callback of the window runs the container's work: the window then outlives it.
     bool isBusy() const { return busy > 0; }
 
-    // The window manager's close: obeys the close-button flag.
+    // The window manager's close: obeys the close-button flag, and does nothing while a question
+    // (a modal dialog) is up.
     void userTriedToCloseWindow() override;
 
     // The toolkit's flags only: our own two never reach it.
@@ -124,6 +128,7 @@ private:
     bool recreatePending = false;
     bool recreateHeld = false;
     bool constructed = false;
+    bool showing = false;  // moving to the kept place as it is shown
     // The place kept while the window is hidden (see getPlacement).
     std::optional<juce::Rectangle<int>> hiddenPlacement;
     int busy = 0;

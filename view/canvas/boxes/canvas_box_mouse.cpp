@@ -187,9 +187,10 @@ int PatcherComponent::releaseOnBox(SelectableComponent *boxView, const juce::Mou
     g.liveModifiers = e.mods;
     juce::Component::SafePointer<juce::Component> alive(boxView);
     const bool cordDrawn = g.draggedCord != nullptr;
-    // A straight cord ends with the button: joined when an inlet was found, else dropped.
+    // A straight cord ends with the button: joined when it was dragged to an inlet, else dropped.
+    // A click on an outlet alone joins nothing, even with an inlet near enough to be found.
     if (g.draggedCord) {
-        if (!g.segmented && !completeCord(e.mods.isShiftDown())) endCord();
+        if (!g.segmented && !(e.mouseWasDraggedSinceMouseDown() && completeCord(e.mods.isShiftDown()))) endCord();
     } else if (g.pressKind == kHoverBox && g.pressedView == boxView && !g.movingBoxes && !g.resizingBoxes &&
                !g.duplicated) {
         if (e.mods.isShiftDown()) {
