@@ -17,6 +17,7 @@
 
 #include "common/display_wait.h"
 #include "common/fake_input.h"
+#include "editing/box_texts.h"
 #include "editing/editing_fixture.h"
 
 namespace editingtest {
@@ -89,24 +90,6 @@ inline bool click_at(const OnScreen &s, double x, double y, int clicks = 1) {
     const bool sent = ruxtest::fake_click(at.x, at.y, clicks);
     settle();
     return sent;
-}
-
-inline std::string text_of(t_jbox *b) {
-    if (!b || !b->textatoms) return "";
-    long size = 0;
-    char *t = nullptr;
-    atom_gettext(b->textatoms->a_argc, b->textatoms->a_argv, &size, &t, 0);
-    std::string out = t ? t : "";
-    sysmem_freeptr(t);
-    return out;
-}
-
-inline t_jbox *find_box(rux::t_jpatcher *p, const std::string &text) {
-    for (long i = 0; p && i < linklist_getsize(p->boxes); ++i) {
-        auto *b = static_cast<t_jbox *>(linklist_getindex(p->boxes, i));
-        if (text_of(b) == text) return b;
-    }
-    return nullptr;
 }
 
 // The sorted texts of the patcher's boxes.
