@@ -26,6 +26,7 @@
 #include "jpatcher_cordindex.h"
 #include "jpatcher_spatial.h"
 #include "patcher/cords/jpatchline_internal.h"
+#include "patcher/files/jpatcher_readpass.h"
 
 namespace rux {
 
@@ -335,6 +336,9 @@ long m_replace(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
     for (long i = first; i < ac; ++i) {
         t_jbox *b = jpatcher_boxfromatom(x, av + i);
         if (!b) continue;
+        // While the program is asked to quit no box is made: the old one stays rather than
+        // giving way to nothing.
+        if (jpatcher_readstopped()) return answer(rv, -1);
         std::vector<t_atom> cords = cord_entries_of(x, b);
         const t_rect old = b->patching_rect, oldp = b->presentation_rect;
         const bool shown = b->presentation != 0;

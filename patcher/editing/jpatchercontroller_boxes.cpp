@@ -288,7 +288,8 @@ long jpatchercontroller_entertext_typed(t_jpatchercontroller *x, t_symbol *, lon
         } else {
             jundo_commandgroup_insert(t.group(), &x->savedtext->ob);
             x->savedtext = nullptr;
-            if (fixwidth && x->view) controller_fixwidth(&b->header, x->view, nullptr);
+            // The box may be gone with nothing made in its place.
+            if (fixwidth && x->view && rux_object_isalive(b)) controller_fixwidth(&b->header, x->view, nullptr);
         }
         jpatcher_stopcollecting(x->patcher);
     }

@@ -3,6 +3,8 @@
 #include "patcher_test_util.h"
 #include "patcher_load_util.h"
 
+#include <signal.h>
+
 #include <string>
 
 #include "rux_atomarray.h"
@@ -14,6 +16,7 @@
 #include "common/patcher_probe.h"
 #include "patcher/files/jpatcher_save.h"
 #include "patcher/editing/jpatchercontroller.h"
+#include "platform/threads/plat_signalpipe.h"
 
 namespace {
 
@@ -90,6 +93,28 @@ TEST(BoxTypedText, ABoxWhoseAtomsChangeShowsAndSavesTheirText) {
     jbox_updatetextfield(b);
     EXPECT_EQ(shown(b), "lprobe 7 x");
     EXPECT_EQ(saved(p), "lprobe 7 x");
+    freeobject(p);
+}
+
+// Text typed while the program is asked to quit makes no box (a quit stops making boxes): the box
+// keeps its place and text instead of giving way to nothing. The signal handler is the process's
+// for good.
+TEST(BoxTypedTextQuitIsolated, TextEnteredWhileAQuitWaitsLeavesTheBoxAsItWas) {
+    ruxtest::probe_class();
+    t_jpatcher *p = load(ruxtest::patcher_json(ruxtest::newobj_json("a", "lprobe a")));
+    ASSERT_NE(p, nullptr);
+    auto *controller = reinterpret_cast<rux::t_jpatchercontroller *>(object_attr_getobj(p, gensym("controller")));
+    ASSERT_NE(controller, nullptr);
+    const int pipe = plat::signalpipe_install();
+    ASSERT_GE(pipe, 0);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(plat::signalpipe_pending());
+    object_method(only_box(p), gensym("settext"), const_cast<char *>("lprobe b"));
+    rux::jpatchercontroller_entertext(&only_box(p)->header, controller, 1);
+    EXPECT_EQ(linklist_getsize(p->boxes), 1);
+    while (plat::signalpipe_next(pipe) != 0) {
+    }
+    if (linklist_getsize(p->boxes) == 1) EXPECT_EQ(saved(p), "lprobe a");
     freeobject(p);
 }
 
