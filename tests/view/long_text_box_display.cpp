@@ -1,7 +1,8 @@
 // A box whose text is megabytes long, in a document's window on the test display: the window
 // opens within a few bytes of memory for each byte of the file, the box draws where the window
-// shows it what a layout of its whole text draws there, laying out only those lines, and a quit
-// asked while the window is made stops the laying out of its text.
+// shows it what a layout of its whole text draws there, laying out only those lines, a double
+// click into it edits nothing and says why, and a quit asked while the window is made stops the
+// laying out of its text.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,7 +20,6 @@
 #include "rux_jtextlayout.h"
 #include "rux_loader.h"
 #include "rux_path.h"
-#include "app/startup/ruxapplication.h"
 #include "common/display_wait.h"
 #include "common/heap_peak.h"
 #include "kernel/kernel_test_util.h"
@@ -75,15 +75,6 @@ std::string print_words(size_t bytes) {
     while (text.size() < bytes) text += words;
     return text.substr(0, bytes);
 }
-
-// Closing the last window asks the program to quit: the request is taken back after the test.
-struct QuitUndone {
-    ~QuitUndone() {
-        rux::ruxapplication_resetquit();
-        if (auto *control = static_cast<t_object *>(gensym("rux")->thing))
-            object_attr_setlong(control, gensym("quitting"), 0);
-    }
-};
 
 // A document written into a private folder, loaded; its window opened with open().
 class Document {
@@ -222,7 +213,6 @@ juce::Image wholeLayout(t_jbox *box, TextfieldComponent *field, const juce::Rect
 class LongTextBoxInWindow : public ::testing::Test {
 protected:
     void SetUp() override { boxcomponent_install(nullptr); }  // the program's box views
-    QuitUndone undone;
 };
 
 // A line of megabytes took some 900 bytes of memory a byte of it to show in a window: the box,
@@ -352,7 +342,6 @@ TEST_F(LongTextBoxInWindow, ADoubleClickIntoItEditsNothingAndSaysWhy) {
 // none of it; once the request has been handed on, the box shows its text there. The signal
 // handler is the process's for good.
 TEST(LongTextBoxQuitIsolated, AQuitAskedWhileTheWindowIsMadeStopsTheLayingOutOfTheText) {
-    QuitUndone undone;
     boxcomponent_install(nullptr);
     const int pipe = plat::signalpipe_install();
     ASSERT_GE(pipe, 0);
