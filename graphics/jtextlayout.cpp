@@ -1,5 +1,6 @@
 // Text layouts: a toolkit glyph arrangement of a text in a rectangle, wrapped or cut to one line,
-// with its own colour; measured, drawn through any context and queried by character.
+// with its own colour; measured, drawn through any context and queried by character. A long text
+// may be laid out only where a context shows it (jtextlayout_seen.h).
 #include <cmath>
 
 #include "graphics/enum_number.h"
