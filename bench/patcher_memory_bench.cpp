@@ -5,7 +5,8 @@
 // program's peak memory per box loading one patcher of 1,000,000 "print" boxes written as JSON
 // and as the older text (goal: the older text no more per box than JSON); the peak per byte of
 // file loading the older text of one 60 MiB line (goal: at most 4 bytes over a 10-box load), and
-// how long the program takes to quit when asked in the middle of that load.
+// how long the program takes to quit when asked in the middle of that load; the same with the
+// document's window on the display named by RUX_BENCH_DISPLAY (else the test display).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -15,9 +16,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kernel/objects/object_internal.h"
 #include "kernel/memory/sysmem.h"
@@ -236,15 +240,28 @@ std::string print_boxes_json(long n) {
     return text + "],\"lines\":[{\"patchline\":{\"source\":[\"lb\",0],\"destination\":[\"pr\",0]}}]}}";
 }
 
-// The program's peak resident memory in MB once it has loaded the text as `leaf`, or -1.
-double program_peak(const std::string &leaf, const std::string &text) {
+// What the program runs with: no display, or (`window`) the display named by RUX_BENCH_DISPLAY,
+// else the test display, where the document opens in its window.
+ruxtest::ProgramOptions program_options(bool window) {
+    ruxtest::ProgramOptions options;
+    if (window) {
+        const char *display = std::getenv("RUX_BENCH_DISPLAY");
+        options.env.emplace_back("DISPLAY", display && *display ? display : RUX_TEST_DISPLAY);
+    }
+    return options;
+}
+
+// The program's peak resident memory in MB once it has loaded the text as `leaf` (and, with a
+// window, once the window's first paints have settled), or -1.
+double program_peak(const std::string &leaf, const std::string &text, bool window = false) {
     ruxtest::TempFolder folder;
     if (folder.path().empty()) return -1;
     const std::string file = folder.path() + "/" + leaf;
     std::ofstream(file) << text;
-    ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+    ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file}, program_options(window));
     if (!program.wait_for("loaded: bang", 600)) return -1;
-    const double peak = static_cast<double>(status_kb(program.pid(), "VmHWM:")) / 1024.0;
+    if (window) std::this_thread::sleep_for(std::chrono::seconds(3));
+    const double peak = program.running() ? static_cast<double>(status_kb(program.pid(), "VmHWM:")) / 1024.0 : -1;
     program.stop(SIGTERM);
     return peak;
 }
@@ -287,17 +304,18 @@ std::string long_line_oldertext(long bytes) {
     return text;
 }
 
-// Peak memory per byte of the file above that of a 10-box load of the older text.
-void BM_ProgramPeakPerByteOlderTextLongLine(benchmark::State &state) {
+// Peak memory per byte of the file above that of a 10-box load of the older text (both with the
+// window when `window`).
+void peak_per_byte_long_line(benchmark::State &state, bool window) {
     const long bytes = state.range(0) << 20;
-    const double base = program_peak("base.pat", print_boxes_oldertext(10));
+    const double base = program_peak("base.pat", print_boxes_oldertext(10), window);
     if (base < 0) {
         state.SkipWithError("the program did not load 10 boxes");
         return;
     }
     for (auto _ : state) {
         const std::string text = long_line_oldertext(bytes);
-        const double peak = program_peak("long.pat", text);
+        const double peak = program_peak("long.pat", text, window);
         if (peak < 0) {
             state.SkipWithError("the program did not load the long line");
             return;
@@ -307,12 +325,19 @@ void BM_ProgramPeakPerByteOlderTextLongLine(benchmark::State &state) {
         state.counters["peak_bytes_per_byte"] = (peak - base) * 1048576.0 / static_cast<double>(text.size());
     }
 }
+
+void BM_ProgramPeakPerByteOlderTextLongLine(benchmark::State &state) { peak_per_byte_long_line(state, false); }
 // Goal: peak_bytes_per_byte at most 4.
 BENCHMARK(BM_ProgramPeakPerByteOlderTextLongLine)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The seconds from a quit signal sent into the load of the 60 MiB line until the program has
-// ended: the longest over signals sent from half a second to five seconds in.
-void BM_ProgramQuitDuringLongLineLoad(benchmark::State &state) {
+void BM_ProgramPeakPerByteOlderTextLongLineWindow(benchmark::State &state) { peak_per_byte_long_line(state, true); }
+// Goal: peak_bytes_per_byte a few bytes, as without the window.
+BENCHMARK(BM_ProgramPeakPerByteOlderTextLongLineWindow)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The seconds from a quit signal sent into the load of the 60 MiB line (and the making of its
+// window when `window`) until the program has ended: the longest over signals sent from half a
+// second to five seconds in.
+void quit_during_long_line(benchmark::State &state, bool window) {
     ruxtest::TempFolder folder;
     if (folder.path().empty()) {
         state.SkipWithError("no folder");
@@ -323,7 +348,7 @@ void BM_ProgramQuitDuringLongLineLoad(benchmark::State &state) {
     for (auto _ : state) {
         double longest = 0;
         for (int tenths = 5; tenths <= 50; tenths += 5) {
-            ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+            ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file}, program_options(window));
             std::this_thread::sleep_for(std::chrono::milliseconds(tenths * 100));
             const auto asked = std::chrono::steady_clock::now();
             program.stop(SIGTERM);
@@ -333,7 +358,13 @@ void BM_ProgramQuitDuringLongLineLoad(benchmark::State &state) {
         state.counters["longest_quit_answer_s"] = longest;
     }
 }
+
+void BM_ProgramQuitDuringLongLineLoad(benchmark::State &state) { quit_during_long_line(state, false); }
 // Goal: longest_quit_answer_s under 1.
 BENCHMARK(BM_ProgramQuitDuringLongLineLoad)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_ProgramQuitDuringLongLineWindow(benchmark::State &state) { quit_during_long_line(state, true); }
+// Goal: longest_quit_answer_s under 1.
+BENCHMARK(BM_ProgramQuitDuringLongLineWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,9 +9,6 @@ namespace rux::graphics {
 
 namespace {
 
-// Antialiasing and hinting may touch a pixel or two beyond a glyph's cell.
-constexpr float kClipMargin = 4.0f;
-
 bool within_limits(const juce::Rectangle<float> &r) {
     return std::isfinite(r.getX()) && std::isfinite(r.getY()) && std::isfinite(r.getRight()) &&
            std::isfinite(r.getBottom()) && r.getX() > -kDeviceCoordinateLimit && r.getY() > -kDeviceCoordinateLimit &&
@@ -28,7 +25,7 @@ bool drawable(const juce::PositionedGlyph &glyph, const juce::AffineTransform &t
 }  // namespace
 
 void draw_glyphs(juce::Graphics &g, const juce::GlyphArrangement &glyphs, const juce::AffineTransform &t) {
-    const juce::Rectangle<float> clip = g.getClipBounds().toFloat().expanded(kClipMargin);
+    const juce::Rectangle<float> clip = g.getClipBounds().toFloat().expanded(kGlyphClipMargin);
     const int n = glyphs.getNumGlyphs();
     const juce::PositionedGlyph *all = glyphs.begin();
     int first_hidden = 0;

@@ -126,9 +126,12 @@ const juce::Path &path_fill_form(const juce::Path &p, juce::Path &scratch);
 // transform) at this opacity; nothing without a source.
 void apply_source(t_jgraphics *g, double opacity);
 
+// How far beyond a glyph's cell antialiasing and hinting may touch pixels, in device pixels.
+constexpr float kGlyphClipMargin = 4.0f;
+
 // Draws the glyphs through the transform, leaving out those that fall outside the clip (with a
-// small margin) or so far off that the toolkit's fixed-point rasteriser cannot hold their
-// coordinates: text placed billions of units away draws nothing instead of overflowing.
+// margin of kGlyphClipMargin) or so far off that the toolkit's fixed-point rasteriser cannot hold
+// their coordinates: text placed billions of units away draws nothing instead of overflowing.
 void draw_glyphs(juce::Graphics &g, const juce::GlyphArrangement &glyphs, const juce::AffineTransform &t);
 
 // Device coordinates the toolkit's fixed-point rasteriser (a pixel is 256 units in a 32-bit

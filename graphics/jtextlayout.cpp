@@ -1,9 +1,11 @@
 // Text layouts: a toolkit glyph arrangement of a text in a rectangle, wrapped or cut to one line,
-// with its own colour; measured, drawn through any context and queried by character.
+// with its own colour; measured, drawn through any context and queried by character. A long text
+// may be laid out only where a context shows it (jtextlayout_seen.h).
 #include <cmath>
 
 #include "graphics/enum_number.h"
 #include "graphics/jgraphics_internal.h"
+#include "graphics/jtextlayout_seen.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"
 #include "platform/plat_text.h"
@@ -17,6 +19,9 @@ namespace {
 
 constexpr int kVerticalBits = JGRAPHICS_TEXT_JUSTIFICATION_BOTTOM | JGRAPHICS_TEXT_JUSTIFICATION_VCENTERED |
                               JGRAPHICS_TEXT_JUSTIFICATION_HJUSTIFIED;
+// The justifications that move wrapped lines from the left edge or the first from the top.
+constexpr int kMovingBits =
+    kVerticalBits | JGRAPHICS_TEXT_JUSTIFICATION_RIGHT | JGRAPHICS_TEXT_JUSTIFICATION_HCENTERED;
 
 // The glyph of a character index, or null outside the laid-out text.
 const juce::PositionedGlyph *glyph_at(t_jtextlayout *layout, long index) {
@@ -125,3 +130,37 @@ RUX_API t_rux_err jtextlayout_getchar(t_jtextlayout *textlayout, long index, int
 }
 
 }  // extern "C"
+
+namespace rux::graphics {
+
+void jtextlayout_set_seen(t_jtextlayout *textlayout, t_jgraphics *g, const char *utf8, size_t size, t_jfont *jfont,
+                          double x, double y, double width, double height,
+                          t_jgraphics_text_justification justification, t_jgraphics_textlayout_flags flags,
+                          LineMarks *marks) {
+    if (!textlayout) return;
+    const int j = enum_number(justification);
+    const int32_t flag_bits = enum_number(flags);
+    const bool oneline = (flag_bits & JGRAPHICS_TEXTLAYOUT_NOWRAP) != 0;
+    // A line cut at the width is placed in the box for any justification but these.
+    const bool placed = oneline ? j != 0 && j != JGRAPHICS_TEXT_JUSTIFICATION_LEFT : (j & kMovingBits) != 0;
+    if (!g || !utf8 || !jfont || size <= kLongTextBytes || placed || width == 0 || height == 0 ||
+        !std::isfinite(width) || !std::isfinite(height)) {
+        jtextlayout_set(textlayout, utf8, jfont, x, y, width, height, justification, flags);
+        return;
+    }
+    juce::GlyphArrangement &a = textlayout->arrangement;
+    a.clear();
+    // What the context shows, in its user space.
+    const t_jgraphics_state *st = g->state.get();
+    const juce::AffineTransform toclip = st->user.followedBy(st->device);
+    if (toclip.isSingularity()) return;
+    const juce::Rectangle<float> seen =
+        jgraphics_target(g).getClipBounds().toFloat().expanded(kGlyphClipMargin).transformedBy(toclip.inverted());
+    const juce::Font &font = font_of(jfont);
+    layout_seen_lines(a, font, utf8, size, static_cast<float>(jgraphics_round(x)),
+                      static_cast<float>(jgraphics_round(font.getAscent() + y)), static_cast<float>(width), oneline,
+                      (flag_bits & JGRAPHICS_TEXTLAYOUT_USEELLIPSIS) == JGRAPHICS_TEXTLAYOUT_USEELLIPSIS, seen.getY(),
+                      seen.getBottom(), marks);
+}
+
+}  // namespace rux::graphics

@@ -30,11 +30,7 @@ struct Glyph {
     bool whitespace;
 };
 
-// A place in the text: the index of a character and the offset of its first byte.
-struct Place {
-    size_t index = 0;
-    size_t byte = 0;
-};
+using Place = TextPlace;
 
 // The characters of the text from some place on, as many as a window holds.
 class Window {
@@ -191,39 +187,111 @@ Place line_end(Window &text, const Place &line, size_t size, float wrapwidth, bo
     return i;
 }
 
+// A zero byte ends the text.
+size_t text_size(const char *utf8, size_t size) {
+    if (!utf8) return 0;
+    for (size_t i = 0; i < size; ++i)
+        if (utf8[i] == 0) return i;
+    return size;
+}
+
 }  // namespace
+
+struct WrappedLines::Walk {
+    Walk(const juce::Font &font, const char *utf8, size_t size, float wrapwidth, bool includewhitespace,
+         float firstbaseline, size_t window)
+        : text(font, utf8, size, window), size(size), wrapwidth(wrapwidth), includewhitespace(includewhitespace),
+          height(font.getHeight()), baseline(firstbaseline), y(firstbaseline) {}
+    Window text;
+    size_t size;
+    float wrapwidth;
+    bool includewhitespace;
+    float height;
+    float baseline;  // the first line's
+    Place line;      // where the next line begins
+    float y;         // and the running baseline there
+    bool stopped = false;
+};
+
+WrappedLines::WrappedLines(const juce::Font &font, const char *utf8, size_t size, float wrapwidth,
+                           bool includewhitespace, float firstbaseline, size_t window)
+    : walk_(std::make_unique<Walk>(font, utf8, text_size(utf8, size), wrapwidth, includewhitespace, firstbaseline,
+                                   window)) {}
+
+WrappedLines::~WrappedLines() = default;
+
+LineStart WrappedLines::next_start() const { return {walk_->line, walk_->y}; }
+
+void WrappedLines::restart(const LineStart &from) {
+    walk_->line = from.place;
+    walk_->y = from.y;
+}
+
+bool WrappedLines::next(WrappedLine &line) {
+    Walk &w = *walk_;
+    if (w.stopped || w.line.byte >= w.size) return false;
+    Extent extent;
+    Place end;
+    try {
+        end = line_end(w.text, w.line, w.size, w.wrapwidth, w.includewhitespace, extent);
+    } catch (const Stopped &) {
+        w.stopped = true;
+        return false;
+    }
+    line.begin = w.line;
+    line.end = end;
+    // As the arrangement moves a line down from the first: by the difference of the baselines.
+    line.baseline = w.baseline + (w.y - w.baseline);
+    line.left = extent.left;
+    line.right = extent.right;
+    line.inked = extent.any;
+    w.y += w.height;
+    w.line = end;
+    return true;
+}
+
+bool WrappedLines::stopped() const { return walk_->stopped; }
+
+size_t cut_line_bytes(const juce::Font &font, const char *utf8, size_t size, float width, size_t window) {
+    size = text_size(utf8, size);
+    Window text(font, utf8, size, window);
+    // Past the width by a character's height: the advances of single windows, added up, may
+    // differ a little from those of the whole text.
+    const float beyond = width + 1.0f + font.getHeight();
+    Place i;
+    float x = 0;
+    try {
+        while (i.byte < size && x <= beyond) {
+            const Glyph &g = text.at(i);
+            x += g.width;
+            i = after(i, g);
+        }
+        for (int more = 0; more < 2 && i.byte < size; ++more) i = after(i, text.at(i));
+    } catch (const Stopped &) {
+    }
+    return i.byte;
+}
 
 WrappedMeasure measure_wrapped_bywindow(const juce::Font &font, const char *utf8, size_t size, float wrapwidth,
                                        bool includewhitespace, size_t window) {
     WrappedMeasure result;
-    if (!utf8) return result;
-    for (size_t i = 0; i < size; ++i)
-        if (utf8[i] == 0) {
-            size = i;
-            break;
-        }
-    Window text(font, utf8, size, window);
     const float ascent = font.getAscent(), height = font.getHeight();
-    // The first line's baseline, as a layout at the top left places it; every line lies a
-    // line's height below the one before.
-    const float baseline = static_cast<float>(jgraphics_round(ascent));
-    float y = baseline, lastbaseline = 0;
+    // The first line's baseline, as a layout at the top left places it.
+    WrappedLines lines(font, utf8, size, wrapwidth, includewhitespace, static_cast<float>(jgraphics_round(ascent)),
+                       window);
     Bounds bounds;
-    try {
-        for (Place line; line.byte < size;) {
-            Extent extent;
-            const Place next = line_end(text, line, size, wrapwidth, includewhitespace, extent);
-            // Lines on one baseline (a font of no height) count once.
-            const float linebaseline = baseline + (y - baseline);
-            if (result.lines == 0 || linebaseline != lastbaseline) ++result.lines;
-            lastbaseline = linebaseline;
-            bounds.add(extent, linebaseline - ascent, height);
-            y += height;
-            line = next;
-        }
-    } catch (const Stopped &) {
-        result.stopped = true;
+    float lastbaseline = 0;
+    for (WrappedLine line; lines.next(line);) {
+        // Lines on one baseline (a font of no height) count once.
+        if (result.lines == 0 || line.baseline != lastbaseline) ++result.lines;
+        lastbaseline = line.baseline;
+        Extent extent;
+        extent.left = line.left;
+        extent.right = line.right;
+        extent.any = line.inked;
+        bounds.add(extent, line.baseline - ascent, height);
     }
+    result.stopped = lines.stopped();
     if (bounds.any) {
         result.width = bounds.right - bounds.left;
         result.height = bounds.bottom - bounds.top;

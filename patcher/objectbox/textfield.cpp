@@ -20,6 +20,7 @@
 #include "rux_post.h"
 #include "rux_string.h"
 #include "rux_sysmem.h"
+#include "graphics/jtextlayout_seen.h"
 #include "kernel/objects/registry.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/boxes/jbox_internal.h"
@@ -64,11 +65,14 @@ t_textfield *textfield_new(t_symbol *, long argc, t_atom *argv) {
 void textfield_free(t_textfield *x) {
     sysmem_freeptr(x->text);
     x->text = nullptr;
+    delete x->marks;
+    x->marks = nullptr;
 }
 
 // After every change of the text: once the box is ready, its rectangles are constrained again
 // and the views hear "textchanged"; the owner always hears "textchanged".
 void changed(t_textfield *x) {
+    if (x->marks) x->marks->forget();
     if (x->ready) {
         auto *box = reinterpret_cast<t_jbox *>(x->owner);
         if (box->patcher) {
@@ -212,9 +216,10 @@ void *textfield_getlayoutinfo(t_textfield *x, long flag, double *w, double *h, l
     return nullptr;
 }
 
-// The text a view shows: the owner's view of it when it has one, the empty text's stand-in when
-// there is nothing to show. `shown_empty` tells whether the stand-in is what is shown.
-std::string textfield_shown(t_textfield *x, t_object *view, bool *shown_empty) {
+// The text a view shows, where it lies: the owner's view of it when it has one, the empty text's
+// stand-in when there is nothing to show. `shown_empty` tells whether the stand-in is what is
+// shown.
+const char *textfield_shown(t_textfield *x, t_object *view, bool *shown_empty) {
     const char *text = x->text;
     if (x->owner && zgetfn(x->owner, PATCHER_SYM("getptr_forview")))
         text = static_cast<const char *>(object_method(x->owner, PATCHER_SYM("getptr_forview"), view));
@@ -233,7 +238,9 @@ t_rect textfield_ownerrect(t_textfield *x, t_object *view) {
     return box->patching_rect;
 }
 
-t_jtextlayout *textfield_makelayout(t_textfield *x, t_object *view, bool *shown_empty) {
+// The layout of the text as the view shows it: for a view painting (`seenby` its context) only
+// the lines it can show of a long text, else the whole text.
+t_jtextlayout *textfield_makelayout(t_textfield *x, t_object *view, bool *shown_empty, t_jgraphics *seenby) {
     t_jgraphics *g = patcherview_get_jgraphics(view);
     t_jrgba bg = {1, 1, 1, 1};
     long ac = 0;
@@ -249,14 +256,22 @@ t_jtextlayout *textfield_makelayout(t_textfield *x, t_object *view, bool *shown_
         jtextlayout_destroy(layout);
         return nullptr;
     }
-    const std::string text = textfield_shown(x, view, shown_empty);
+    const char *text = textfield_shown(x, view, shown_empty);
     const t_rect r = textfield_ownerrect(x, view);
     const double *m = x->textmargins;
     long flags = 0;
     if (!x->wordwrap) flags = JGRAPHICS_TEXTLAYOUT_NOWRAP;
     if (x->useellipsis) flags = JGRAPHICS_TEXTLAYOUT_USEELLIPSIS;
-    jtextlayout_set(layout, text.c_str(), font, 0, 0, r.width - m[0] - m[2], r.height - m[1] - m[3],
-                    static_cast<t_jgraphics_text_justification>(1), static_cast<t_jgraphics_textlayout_flags>(flags));
+    const auto justification = static_cast<t_jgraphics_text_justification>(1);
+    const double width = r.width - m[0] - m[2], height = r.height - m[1] - m[3];
+    if (seenby) {
+        if (!x->marks) x->marks = new graphics::LineMarks;
+        graphics::jtextlayout_set_seen(layout, seenby, text, std::strlen(text), font, 0, 0, width, height,
+                                       justification, static_cast<t_jgraphics_textlayout_flags>(flags), x->marks);
+    } else {
+        jtextlayout_set(layout, text, font, 0, 0, width, height, justification,
+                        static_cast<t_jgraphics_textlayout_flags>(flags));
+    }
     jfont_destroy(font);
     return layout;
 }
@@ -265,20 +280,20 @@ t_jtextlayout *textfield_makelayout(t_textfield *x, t_object *view, bool *shown_
 void *textfield_newtextlayout(t_textfield *x, t_object *view, t_jtextlayout **out) {
     if (out) *out = nullptr;
     bool shown_empty = false;
-    t_jtextlayout *layout = textfield_makelayout(x, view, &shown_empty);
+    t_jtextlayout *layout = textfield_makelayout(x, view, &shown_empty, nullptr);
     if (!layout) return reinterpret_cast<void *>(static_cast<intptr_t>(-1));
     if (out) *out = layout;
     else jtextlayout_destroy(layout);
     return nullptr;
 }
 
-// Draws the text into the view's context; the in-place editor draws it while editing. The empty
-// text's stand-in is grey so it does not pass for the text.
+// Draws the text into the view's context, as much of it as the context shows; the in-place editor
+// draws it while editing. The empty text's stand-in is grey so it does not pass for the text.
 void *textfield_paint(t_textfield *x, t_object *view) {
     t_jgraphics *g = patcherview_get_jgraphics(view);
     if (!g || (view && view == x->editview)) return nullptr;
     bool shown_empty = false;
-    t_jtextlayout *layout = textfield_makelayout(x, view, &shown_empty);
+    t_jtextlayout *layout = textfield_makelayout(x, view, &shown_empty, g);
     if (!layout) return nullptr;
     const t_jrgba grey = {0.5, 0.5, 0.5, 1};
     jtextlayout_settextcolor(layout, shown_empty ? &grey : &x->textcolor);

@@ -7,6 +7,10 @@
 #include "rux_jgraphics.h"
 #include "rux_object.h"
 
+namespace rux::graphics {
+class LineMarks;
+}
+
 namespace rux {
 
 struct t_textfield {
@@ -36,6 +40,7 @@ struct t_textfield {
     char dontsave;
     char visible;
     char ready;
+    graphics::LineMarks *marks;  // where lines of a long text begin, as painted; owned, made at need
 };
 
 // Registers the class "textfield" in "nobox" (once).

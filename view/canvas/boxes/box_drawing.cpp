@@ -1,6 +1,9 @@
 // Box drawing with its two cached layers.
 #include "box_drawing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "rux_attr.h"
 #include "rux_boxlayer.h"
 #include "rux_jbox.h"
@@ -11,6 +14,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "patcher/boxes/jbox_internal.h"
 #include "patcher/document/jpatcher.h"
+#include "view/canvas/painting/kept_image_cache.h"
 
 namespace {
 
@@ -172,17 +176,33 @@ void BoxDrawing::drawFrame(t_jgraphics *g, const Frame &f, const BoxPaintState &
     jgraphics_new_path(g);
 }
 
-void BoxDrawing::paintLayer(t_symbol *name, const Frame &f, bool background, const BoxPaintState &state) {
+void BoxDrawing::drawLayer(t_jgraphics *g, const Frame &f, bool background, const BoxPaintState &state) {
+    if (background && f.fillBackground) {
+        const double b = f.params.border_thickness, corner = f.params.corner_radius;
+        jgraphics_new_path(g);
+        jgraphics_rectangle_rounded(g, b / 2, b / 2, f.rect.width - b, f.rect.height - b, corner, corner);
+        jgraphics_set_source_jrgba(g, &f.params.fill_color);
+        jgraphics_fill(g);
+    }
+    if (!background || !f.frameOnTop) drawFrame(g, f, state);
+}
+
+void BoxDrawing::paintLayer(t_jgraphics *g, t_symbol *name, const Frame &f, bool background,
+                            const BoxPaintState &state) {
     const double w = f.rect.width + 2 * f.c, h = f.rect.height + 2 * f.c;
+    // A box too large for its layer to be kept (one as tall as a text of megabytes) is drawn
+    // where it is seen, each time.
+    const double scale = std::min(state.zoom, 4.0);
+    if (!keptimage_fits(std::trunc(scale * w), std::trunc(scale * h))) {
+        jbox_remove_layer(box_, view_, name);
+        jgraphics_save(g);
+        drawLayer(g, f, background, state);
+        jgraphics_restore(g);
+        return;
+    }
     if (t_jgraphics *lg = jbox_start_layer(box_, view_, name, w, h)) {
         jgraphics_translate(lg, f.c, f.c);
-        if (background && f.fillBackground) {
-            const double b = f.params.border_thickness, corner = f.params.corner_radius;
-            jgraphics_rectangle_rounded(lg, b / 2, b / 2, f.rect.width - b, f.rect.height - b, corner, corner);
-            jgraphics_set_source_jrgba(lg, &f.params.fill_color);
-            jgraphics_fill(lg);
-        }
-        if (!background || !f.frameOnTop) drawFrame(lg, f, state);
+        drawLayer(lg, f, background, state);
         jbox_end_layer(box_, view_, name);
     }
     jbox_paint_layer(box_, view_, name, -f.c, -f.c);
@@ -197,7 +217,7 @@ void BoxDrawing::paintZoomed(juce::Graphics &g, const juce::AffineTransform &zoo
     if (!f.frameOnTop || f.fillBackground) {
         checkBackgroundParams(f);
         if (!f.frameOnTop) checkFrameParams(f);
-        paintLayer(syms().bglayer, f, true, state);
+        paintLayer(context.get(), syms().bglayer, f, true, state);
     }
     if (zgetfn(&f.box->header, syms().paint)) {
         g.saveState();
@@ -224,7 +244,7 @@ void BoxDrawing::paintOverChildrenZoomed(juce::Graphics &g, const juce::AffineTr
     if (!cg) return;
     if (f.frameOnTop) {
         checkFrameParams(f);
-        paintLayer(syms().framelayer, f, false, state);
+        paintLayer(cg, syms().framelayer, f, false, state);
     }
     if (f.locked) return;
     const double width = f.rect.width, height = f.rect.height;

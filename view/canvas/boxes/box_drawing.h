@@ -1,7 +1,7 @@
 // What a box view draws around its box: the background and frame layers (fill, border, inlets
 // and outlets, edit frame, presentation mark, drag highlight), the box's own "paint" between
 // them, and over everything the annotation mark and the selection tint. The two layers are
-// cached images, redrawn only when what they show changes.
+// cached images, redrawn only when what they show changes (but for a box too large to keep them).
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
@@ -47,7 +47,10 @@ private:
     void checkBackgroundParams(const Frame &f);
     void checkFrameParams(const Frame &f);
     void drawFrame(t_jgraphics *g, const Frame &f, const BoxPaintState &state);
-    void paintLayer(t_symbol *name, const Frame &f, bool background, const BoxPaintState &state);
+    // What a layer shows: the fill (the background layer) and the frame, drawn into g.
+    void drawLayer(t_jgraphics *g, const Frame &f, bool background, const BoxPaintState &state);
+    // A layer kept as an image and painted from it into g.
+    void paintLayer(t_jgraphics *g, t_symbol *name, const Frame &f, bool background, const BoxPaintState &state);
 
     t_object *view_;
     t_object *box_;

@@ -1,10 +1,14 @@
 // Editing a box's text in place, as the box view starts, feeds and ends it.
+#include <cstring>
+
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_jbox.h"
 #include "rux_mess.h"
+#include "rux_post.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
+#include "graphics/jtextlayout_longmeasure.h"
 #include "box_component.h"
 #include "box_edit_fit.h"
 #include "box_owner.h"
@@ -23,6 +27,17 @@ bool BoxComponent::isEditing() const { return textfieldComponent && textfieldCom
 bool BoxComponent::beginEditing(const juce::KeyPress *key) {
     if (!textfieldComponent) return false;
     if (!isViewLocked() && !textfieldComponent->getEditWhenUnlocked()) return false;
+    // The toolkit's editor lays out and keeps all of the text it edits, at many times its size
+    // and, for a long word in a narrow box, for minutes on end: a text that long is only shown.
+    if (!isEditing()) {
+        const char *text = static_cast<const char *>(
+            object_method(textfieldComponent->getTextfield(), sym("getptr_forview"), getView()));
+        const size_t bytes = text ? std::strlen(text) : 0;
+        if (bytes > rux::graphics::kLongTextBytes) {
+            object_error(&box->header, "its text of %zu bytes is too long to be edited in its box", bytes);
+            return false;
+        }
+    }
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);
     textfieldComponent->beginEditing(key);

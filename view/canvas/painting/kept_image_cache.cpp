@@ -12,6 +12,12 @@ public:
         const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         const juce::Rectangle<int> bounds = owner.getLocalBounds();
         const juce::Rectangle<int> pixels = bounds * scale;
+        if (!keptimage_fits(pixels.getWidth(), pixels.getHeight())) {
+            image = juce::Image();
+            valid.clear();
+            owner.paintEntireComponent(g, false);
+            return;
+        }
         if (!image.isValid() || image.getBounds() != pixels || scale != imageScale) {
             image = juce::Image(owner.isOpaque() ? juce::Image::RGB : juce::Image::ARGB, std::max(1, pixels.getWidth()),
                                 std::max(1, pixels.getHeight()), !owner.isOpaque());

@@ -6,7 +6,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Buffers the component's painting in a kept image, or stops buffering it.
+// A picture of more pixels than this is not kept: a box as tall as a text of megabytes would keep
+// gigabytes of pixels, of which a window shows a screenful. What it shows is painted where it is
+// seen, each time it is asked for.
+constexpr double kMostKeptPixels = 4194304;  // 16 MiB of 32-bit pixels
+
+inline bool keptimage_fits(double pixelwidth, double pixelheight) {
+    return pixelwidth * pixelheight <= kMostKeptPixels;
+}
+
+// Buffers the component's painting in a kept image (while that image would fit), or stops
+// buffering it.
 void keptimage_setbuffered(juce::Component &c, bool buffered);
 
 // To be called from the component's moved(): a move made while the canvas was hidden keeps what
