@@ -21,9 +21,9 @@ RUX_API double jfont_get_heighttocharheightratio(t_jfont *font);
 RUX_API void jfont_extents(t_jfont *font, t_jgraphics_font_extents *extents);
 /* One line of text; with a null text or width pointer only the height is written. */
 RUX_API void jfont_text_measure(t_jfont *font, const char *utf8, double *width, double *height);
-/* Text wrapped at a width. A text of more than 64 KiB is measured a piece at a time, and such a
-   measure ends early once the program is asked to quit (the sizes are then those of the part
-   measured). */
+/* Text wrapped at a width. A text of more than 64 KiB is measured a window of characters at a
+   time, and such a measure ends early once the program is asked to quit (the sizes are then
+   those of the part measured). */
 RUX_API void jfont_text_measure_wrapped(t_jfont *font, const char *utf8, double wrapwidth, long includewhitespace,
                                         double *width, double *height, long *numlines);
 /* The names of the installed faces as symbols, in a new block from sysmem_newptr that the

@@ -1,4 +1,4 @@
-// The most memory in use (heap_in_use) while a piece of work runs, above what was in use when it
+// The most memory in use (heap_in_use) while some work runs, above what was in use when it
 // began. A thread of its own looks every few hundred microseconds, so it sees a peak that lasts
 // as long as a step of the work does (a copy or a layout of a long text): it may miss a peak that
 // short, never tell one that was not there.
