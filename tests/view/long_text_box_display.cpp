@@ -291,6 +291,55 @@ TEST_F(LongTextBoxInWindow, DrawsWhereItIsSeenWhatALayoutOfTheWholeTextDraws) {
     }
 }
 
+// A box taller than its picture may be kept (over 16384 pixels high, or over 16 MiB of pixels)
+// is drawn where the window shows it, its frame down its left side as at its top: one within
+// the pixels but over the height was neither kept nor drawn, so its frame and fill were missing.
+TEST_F(LongTextBoxInWindow, ATallBoxDrawsItsFrameWhereItIsSeen) {
+    struct Case {
+        const char *name;
+        std::string text;
+        double width;
+    };
+    const Case cases[] = {
+        {"over the height of a picture, within its pixels", print_words(40000), 100},
+        {"over the pixels of a picture", "print " + std::string(rux::graphics::kLongTextBytes + 4000, 'a'), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc("tall.ruxpat", json_long_box(c.text, 10, 10, c.width));
+        ASSERT_TRUE(doc.load());
+        ASSERT_TRUE(doc.open());
+        ASSERT_EQ(linklist_getsize(doc.p->boxes), 1);
+        auto *box = static_cast<t_jbox *>(linklist_getindex(doc.p->boxes, 0));
+        ASSERT_GT(box->patching_rect.height, 17500) << "the box is taller than a picture may be";
+        doc.canvas->scrollToPoint(0, 17000, false);
+        doc.show();
+        auto *v = doc.canvas->boxViewFor<BoxComponent>(&box->header);
+        ASSERT_NE(v, nullptr);
+        PatcherViewport *vp = doc.canvas->getViewport();
+        const juce::Rectangle<int> part =
+            vp->getScreenBounds().withSize(vp->getViewWidth(), vp->getViewHeight()).getIntersection(v->getScreenBounds()) -
+            v->getScreenPosition();
+        ASSERT_GT(part.getHeight(), 100);
+        ASSERT_GT(part.getY(), 16384) << "the window shows the box that deep";
+        juce::Image image(juce::Image::ARGB, std::max(1, part.getWidth()), part.getHeight(), true);
+        {
+            juce::Graphics g(image);
+            g.setOrigin(-part.getPosition());
+            v->paintEntireComponent(g, true);
+        }
+        // The rows with ink in the box's first columns, where its frame stands.
+        int framed = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < std::min(image.getWidth(), 6); ++x)
+                if (image.getPixelAt(x, y).getAlpha() > 0) {
+                    ++framed;
+                    break;
+                }
+        EXPECT_EQ(framed, image.getHeight());
+    }
+}
+
 // The toolkit's editor lays out and keeps all of the text it is given: a box one letter wide of a
 // line of a megabyte, a line a letter, kept it busy for many minutes, the quit unanswered. A
 // double click into a box of a long text begins no editing and says why on the console; a box of

@@ -14,7 +14,7 @@
 #include "graphics/jgraphics_internal.h"
 #include "patcher/boxes/jbox_internal.h"
 #include "patcher/document/jpatcher.h"
-#include "view/canvas/painting/kept_image_cache.h"
+#include "view/canvas/boxes/box_layer.h"
 
 namespace {
 
@@ -192,8 +192,7 @@ void BoxDrawing::paintLayer(t_jgraphics *g, t_symbol *name, const Frame &f, bool
     const double w = f.rect.width + 2 * f.c, h = f.rect.height + 2 * f.c;
     // A box too large for its layer to be kept (one as tall as a text of megabytes) is drawn
     // where it is seen, each time.
-    const double scale = std::min(state.zoom, 4.0);
-    if (!keptimage_fits(std::trunc(scale * w), std::trunc(scale * h))) {
+    if (!boxlayer_keepable(state.zoom, w, h)) {
         jbox_remove_layer(box_, view_, name);
         jgraphics_save(g);
         drawLayer(g, f, background, state);

@@ -13,6 +13,7 @@
 #include "rux_symbol.h"
 #include "graphics/jgraphics_internal.h"
 #include "kernel/attributes/attr_defaults.h"
+#include "view/canvas/painting/kept_image_cache.h"
 
 namespace {
 
@@ -22,6 +23,10 @@ using rux::as_method;
 constexpr double kMaxLayerSide = 16384;
 // Cached images are kept at this pixel scale at the most and stretched above it.
 constexpr double kMaxLayerScale = 4.0;
+
+// The pixel scale of a layer's picture in a view of that zoom, and the pixels of a side.
+double layer_scale(double zoom) { return zoom > kMaxLayerScale ? kMaxLayerScale : zoom; }
+double layer_pixels(double zoom, double side) { return std::trunc(layer_scale(zoom) * side); }
 
 t_class *g_boxlayer = nullptr;
 
@@ -193,6 +198,11 @@ extern "C" void boxlayer_addmethods(t_class *c) {
     class_addmethod(c, as_method(m_removeboxlayer), "removeboxlayer", A_CANT, 0);
 }
 
+bool boxlayer_keepable(double zoom, double width, double height) {
+    const double pw = layer_pixels(zoom, width), ph = layer_pixels(zoom, height);
+    return pw <= kMaxLayerSide && ph <= kMaxLayerSide && keptimage_fits(pw, ph);
+}
+
 extern "C" {
 
 RUX_API t_jgraphics *jbox_start_layer(t_object *box, t_object *view, t_symbol *name, double width, double height) {
@@ -207,8 +217,8 @@ RUX_API t_jgraphics *jbox_start_layer(t_object *box, t_object *view, t_symbol *n
     const double zoom = view_zoom(view);
     // Sizes come from objects and zooms from views: nothing unusable reaches the image.
     if (!usable(width) || !usable(height) || !usable(zoom)) return nullptr;
-    const double scale = zoom > kMaxLayerScale ? kMaxLayerScale : zoom;
-    const double pw = std::trunc(scale * width), ph = std::trunc(scale * height);
+    const double scale = layer_scale(zoom);
+    const double pw = layer_pixels(zoom, width), ph = layer_pixels(zoom, height);
     if (pw > kMaxLayerSide || ph > kMaxLayerSide) return nullptr;
     layer->zoom = zoom;
     if (!layer->invalid && layer->surface && jgraphics_image_surface_get_width(layer->surface) == pw &&

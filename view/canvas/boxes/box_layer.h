@@ -20,6 +20,11 @@ struct t_boxlayer {
     int32_t invalid;        // 1: redraw before the next use
 };
 
+// Whether a layer of that size (canvas units) in a view of that zoom is kept as a picture: its
+// sides within what a layer's picture may have and its pixels within what a kept picture may
+// hold. A box whose layer is not is drawn where it is seen, each time.
+bool boxlayer_keepable(double zoom, double width, double height);
+
 // Registers "boxlayer" in "nobox" (once).
 void boxlayer_initclass();
 // A new layer: no size, no image, invalid; freed with object_free.
