@@ -66,10 +66,8 @@ int replace_file(const std::string &from, const std::string &given, int *delete_
     char target[MAX_PATH_CHARS];
     if (path_maywritefile(given.c_str(), target, sizeof target) != 0) return EPERM;
     const std::string to = target;
-    struct stat source, folder;
-    if (::stat(from.c_str(), &source) != 0) return errno;
-    if (::stat(to.substr(0, to.find_last_of('/') + 1).c_str(), &folder) == 0 && folder.st_dev == source.st_dev)
-        return path_replacewith(from.c_str(), to.c_str());
+    // A rename where it can be one; across file systems (mount points of one disk too) a copy.
+    if (const int err = path_replacewith(from.c_str(), to.c_str()); err != EXDEV) return err;
     char temp[MAX_PATH_CHARS];
     t_sysfile *out = nullptr;
     if (const short err = path_createbeside(to.c_str(), temp, sizeof temp, &out)) return err;
