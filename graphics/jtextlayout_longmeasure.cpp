@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/plat_text.h"
@@ -190,9 +191,8 @@ Place line_end(Window &text, const Place &line, size_t size, float wrapwidth, bo
 // A zero byte ends the text.
 size_t text_size(const char *utf8, size_t size) {
     if (!utf8) return 0;
-    for (size_t i = 0; i < size; ++i)
-        if (utf8[i] == 0) return i;
-    return size;
+    const void *zero = std::memchr(utf8, 0, size);
+    return zero ? static_cast<size_t>(static_cast<const char *>(zero) - utf8) : size;
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ FileStat file_stat(const std::string &name) {
     st.device = (static_cast<uint64_t>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
     st.inode = sx.stx_ino;
     st.modified = sx.stx_mtime.tv_sec;
+    st.modified_ns = sx.stx_mtime.tv_nsec;
     st.created = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : st.modified;
     return st;
 }

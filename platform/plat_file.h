@@ -16,6 +16,7 @@ struct FileStat {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t modified = 0;  // seconds since 1970-01-01 UTC
+    int64_t modified_ns = 0;  // the nanoseconds within that second
     int64_t created = 0;   // the file's birth time where the file system keeps one, else `modified`
 };
 

@@ -39,13 +39,6 @@ struct Waiting {
 };
 thread_local Waiting t_waiting;
 
-bool on_stack(const void *x) {
-    const BusyStack &b = t_busy;
-    for (long i = b.count - 1; i >= 0; --i)
-        if (b.items[i] == x) return true;
-    return false;
-}
-
 std::vector<Doomed>::iterator find_waiting(const void *o) {
     std::vector<Doomed> &w = t_waiting.objects;
     return std::find_if(w.begin(), w.end(), [o](const Doomed &d) { return d.object == o; });
@@ -85,8 +78,6 @@ void busy_grow() {
     b.items = items;
     b.capacity = capacity;
 }
-
-bool object_busy(const void *x) { return t_busy.count > 0 && on_stack(x); }
 
 bool busy_waiting(const void *x) { return t_busy.doomed && waiting(x); }
 

@@ -51,9 +51,6 @@ public:
     BusyScope &operator=(const BusyScope &) = delete;
 };
 
-// Whether one of the object's methods is running on the calling thread.
-bool object_busy(const void *x);
-
 // freeobject's first step: true when the free has been taken over - the object is busy and now
 // waits for its methods (detached), or it was already waiting - and freeobject must stop there.
 bool busy_take_free(t_object *o);

@@ -190,11 +190,21 @@ extern "C" RUX_API t_rux_err atom_gettext(long ac, const t_atom *av, long *texts
     try {
         size_t room = given ? static_cast<size_t>(*textsize - 1) : 0;
         if (!given) {
-            TextOut counted(nullptr, 0);
+            // Counted as it is written into a small block: most texts fit, and are copied from
+            // it; only a longer one is written a second time, into a block of its size.
+            char small[256];
+            TextOut counted(small, sizeof small);
             append_atoms(counted, ac, av, flags);
             room = counted.size();
             made = sysmem_newptr(static_cast<t_ptr_size>(room + 1));
             if (!made) return RUX_ERR_GENERIC;
+            if (room <= sizeof small) {
+                std::memcpy(made, small, room);
+                made[room] = 0;
+                *text = made;
+                *textsize = static_cast<long>(room + 1);
+                return RUX_ERR_NONE;
+            }
         }
         char *block = given ? *text : made;
         TextOut written(block, room);

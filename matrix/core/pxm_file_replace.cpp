@@ -6,7 +6,7 @@ namespace pxm {
 
 ReplaceFile::~ReplaceFile() { discard(); }
 
-bool ReplaceFile::open(const char *name, short path, t_fourcc) {
+bool ReplaceFile::open(const char *name, short path) {
     discard();
     char full[MAX_PATH_CHARS], target[MAX_PATH_CHARS], temp[MAX_PATH_CHARS];
     if (!name || path_topotentialname(path, name, full, 0) != 0) return false;

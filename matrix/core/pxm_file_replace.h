@@ -21,7 +21,7 @@ public:
     // Creates the temporary file for the target `name` in the folder `path` (a symbolic link
     // followed to the file it names): false when it cannot be made, or when the target is a
     // folder, a pipe or a device, which is never replaced (told on the console).
-    bool open(const char *name, short path, t_fourcc type);
+    bool open(const char *name, short path);
     t_sysfile *file() const { return file_; }
     // Closes the temporary file and renames it over the target: false (and the temporary file
     // removed) when either fails.

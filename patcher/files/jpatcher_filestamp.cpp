@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "rux_path.h"
-#include "platform/plat_file_stamp.h"
+#include "platform/plat_file.h"
 
 namespace rux {
 
@@ -12,8 +12,15 @@ namespace {
 
 struct Kept {
     std::string full;
-    plat::FileStamp stamp;
+    plat::FileStat stamp;
 };
+
+// Whether the file is still the one kept: a file replaced by a rename gets a new node; one
+// written in place, a new time of its last change (to the nanosecond) or size.
+bool same_state(const plat::FileStat &a, const plat::FileStat &b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified == b.modified && a.modified_ns == b.modified_ns;
+}
 
 // Patchers are loaded and freed mostly on the main thread, but scripting may make abstractions
 // from the scheduler's thread too.
@@ -36,7 +43,7 @@ std::string full_name(t_jpatcher *x) {
 void jpatcher_filestamp_take(t_jpatcher *x) {
     if (!x) return;
     const std::string full = full_name(x);
-    const plat::FileStamp stamp = full.empty() ? plat::FileStamp{} : plat::file_stamp(full);
+    const plat::FileStat stamp = full.empty() ? plat::FileStat{} : plat::file_stat(full);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (full.empty() || !stamp.exists)
         kept().erase(x);
@@ -58,8 +65,8 @@ bool jpatcher_filestamp_changed(t_jpatcher *x, const std::string &full) {
         k = it->second;
     }
     if (k.full != full) return false;
-    const plat::FileStamp now = plat::file_stamp(full);
-    return now.exists && now != k.stamp;
+    const plat::FileStat now = plat::file_stat(full);
+    return now.exists && !same_state(now, k.stamp);
 }
 
 std::string jpatcher_filestamp_file(t_jpatcher *x) {

@@ -26,8 +26,6 @@ void jnewobj_initclass();
 void *jnewobj_new(t_symbol *s, long argc, t_atom *argv);
 // The box's text was edited: the box is remade from the new text.
 void jnewobj_enter(t_jnewobj *x);
-// The box gives way to a box made from the text, which takes its place, font, name and cords.
-void jnewobj_remake(t_jnewobj *x, const std::string &text);
 // The same from the box's own text: its object is made again (an abstraction reads its file).
 void jnewobj_remakefromtext(t_jnewobj *x);
 // A legacy box line (x, y, width, font word, text ...) as box dictionary entries.

@@ -81,6 +81,9 @@ t_dictionary *saved_attribute_settings(t_object *attr) {
 
 t_object *g_database = nullptr;
 
+// The box gives way to a box made from the text, which takes its place, font, name and cords.
+void jnewobj_remake(t_jnewobj *x, const std::string &text);
+
 }  // namespace
 
 void jnewobj_enter(t_jnewobj *x) {
@@ -112,6 +115,8 @@ void jnewobj_enter(t_jnewobj *x) {
     }
     jnewobj_remake(x, newtext);
 }
+
+namespace {
 
 void jnewobj_remake(t_jnewobj *x, const std::string &newtext) {
     t_jbox *b = &x->box;
@@ -155,6 +160,8 @@ void jnewobj_remake(t_jnewobj *x, const std::string &newtext) {
         object_free(d);
     }
 }
+
+}  // namespace
 
 void jnewobj_remakefromtext(t_jnewobj *x) { jnewobj_remake(x, box_text(&x->box)); }
 

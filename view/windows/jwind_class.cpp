@@ -401,9 +401,7 @@ void *m_iterate(void *, void *fn, void *arg) {
 }
 void *m_movetomainscreen(t_jwind *x) {
     if (!x->window) return nullptr;
-    juce::BorderSize<int> frame;
-    if (auto *peer = x->window->getPeer())
-        if (auto known = peer->getFrameSizeIfPresent()) frame = *known;
+    const juce::BorderSize<int> frame = window_frame(*x->window);
     if (const auto *d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         x->window->setPlacement(x->window->getPlacement().withPosition(d->userArea.getX() + 100 - frame.getLeft(),
                                                                        d->userArea.getY() + 100 - frame.getTop()));

@@ -39,13 +39,6 @@ private:
     plat::MenuBarModelOf &model;
 };
 
-// The frame round the window, as far as the window manager has told it (none: zero).
-juce::BorderSize<int> frame_of(const juce::Component &window) {
-    if (auto *peer = window.getPeer())
-        if (auto frame = peer->getFrameSizeIfPresent()) return *frame;
-    return {};
-}
-
 // Keeps a count up while a callback runs the container's work.
 struct Busy {
     int &count;
@@ -315,7 +308,7 @@ void RuxTopLevelWindow::titleBarClicked(int x, int y) {
 
 juce::Rectangle<int> RuxTopLevelWindow::getPlacement() const {
     if (hiddenPlacement) return *hiddenPlacement;
-    const juce::BorderSize<int> frame = frame_of(*this);
+    const juce::BorderSize<int> frame = rux::window_frame(*this);
     return getBounds().translated(-frame.getLeft(), -frame.getTop());
 }
 
@@ -328,7 +321,7 @@ void RuxTopLevelWindow::setPlacement(juce::Rectangle<int> r) {
         hiddenPlacement = r;
         return;
     }
-    const juce::BorderSize<int> frame = frame_of(*this);
+    const juce::BorderSize<int> frame = rux::window_frame(*this);
     setBounds(r.translated(frame.getLeft(), frame.getTop()));
 }
 
@@ -427,4 +420,10 @@ void RuxTopLevelWindow::setTopmost(bool on) {
 unsigned long RuxTopLevelWindow::nativeId() const {
     auto *peer = getPeer();
     return peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
+}
+
+juce::BorderSize<int> rux::window_frame(const juce::Component &window) {
+    if (auto *peer = window.getPeer())
+        if (auto frame = peer->getFrameSizeIfPresent()) return *frame;
+    return {};
 }

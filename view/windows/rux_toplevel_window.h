@@ -17,6 +17,9 @@
 
 namespace rux {
 struct t_jwind;
+
+// The frame round a window, as far as the window manager has told it (none: zero).
+juce::BorderSize<int> window_frame(const juce::Component &window);
 }
 
 class RuxTopLevelWindow : public rux::toolkit::TitleBarWindow, private juce::AsyncUpdater {

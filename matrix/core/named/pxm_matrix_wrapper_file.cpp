@@ -54,24 +54,20 @@ bool find(MatrixWrapper *x, t_symbol *given, short *path, char *name) {
 }
 
 // Whether a file that did not read ends before the matrix file it begins as: before a header
-// and a matrix chunk's header, or before the length its container gives.
-bool cut_short(t_sysfile *f) {
+// and a matrix chunk's header, or before the length its container gives (`length`, read with
+// the header).
+bool cut_short(t_sysfile *f, uint32_t length) {
     t_ptr_size eof = 0;
-    unsigned char head[8];
-    t_ptr_size count = sizeof head;
     if (sysfile_geteof(f, &eof) != 0) return false;
-    if (eof < kLeastBytes) return true;
-    if (sysfile_setpos(f, SYSFILE_POS_START, 0) != 0 || sysfile_read(f, &count, head) != 0 || count != sizeof head)
-        return false;
-    const uint32_t length = uint32_t{head[4]} << 24 | uint32_t{head[5]} << 16 | uint32_t{head[6]} << 8 | head[7];
-    return eof < length;
+    return eof < kLeastBytes || eof < length;
 }
 
 // Posts why a matrix file did not read: its own fault, or its end coming before its matrix's
 // (then naming it whole).
-void tell_unread(MatrixWrapper *x, t_sysfile *f, bool header_read, const char *name, short path, const char *given) {
+void tell_unread(MatrixWrapper *x, t_sysfile *f, bool header_read, uint32_t length, const char *name, short path,
+                 const char *given) {
     char full[MAX_PATH_CHARS];
-    if (header_read && cut_short(f)) {
+    if (header_read && cut_short(f, length)) {
         if (path_topotentialname(path, name, full, 0) != 0) std::snprintf(full, sizeof full, "%s", given);
         pxm_object_error(x, "pxm.matrix: %s: the matrix file is damaged or cut short", full);
     } else {
@@ -127,7 +123,7 @@ t_rux_err matrix_wrapper_write(MatrixWrapper *x, t_symbol *, long ac, t_atom *av
         return answer(rv, given, -1);
     }
     ReplaceFile out;
-    if (!out.open(name, path, kFileType)) {
+    if (!out.open(name, path)) {
         pxm_object_error(x, "pxm.matrix: could not create file %s", given->name);
         return answer(rv, given, -1);
     }
@@ -166,9 +162,9 @@ t_rux_err matrix_wrapper_read(MatrixWrapper *x, t_symbol *, long ac, t_atom *av,
     if (!x->matrix)
         pxm_object_error(x, "pxm.matrix: error reading file");
     else if (pxm_bin_read_header(f, &version, &size) != PXM_ERR_NONE)
-        tell_unread(x, f, false, name, path, given->name);
+        tell_unread(x, f, false, 0, name, path, given->name);
     else if (pxm_bin_read_matrix(f, x->matrix) != PXM_ERR_NONE)
-        tell_unread(x, f, true, name, path, given->name);
+        tell_unread(x, f, true, size, name, path, given->name);
     else
         status = 1;
     sysfile_close(f);

@@ -223,7 +223,7 @@ PXM_API t_pxm_result pxm_xml_document_write(t_pxm_xml_document *x, t_symbol *, l
     char name[MAX_FILENAME_CHARS];
     if (!target_of(ac, av, path, name)) return PXM_ERR_NONE;
     ReplaceFile out;
-    if (!out.open(name, path, kTextType)) {
+    if (!out.open(name, path)) {
         pxm_object_error(x, "pxm_xml_document_write: could not open file %s", name);
         return PXM_ERR_GENERIC;
     }
