@@ -31,6 +31,7 @@
 #include "platform/plat_inotify.h"
 #include "platform/plat_instance.h"
 #include "platform/plat_pretouch.h"
+#include "platform/threads/plat_quit.h"
 #include "platform/threads/plat_signalpipe.h"
 #include "platform/plat_text.h"
 #include "platform/display/plat_x11_windows.h"
@@ -84,6 +85,8 @@ public:
     // and menus open now end as dismissed, and once their loops have returned the program quits
     // without asking, naming on the console what was not saved.
     void systemRequestedQuit() override {
+        // Long walks and put-off starts stop from here on, the signal read or not.
+        plat::quit_setunderway(true);
         auto &modal = *juce::ModalComponentManager::getInstance();
         for (int i = modal.getNumModalComponents(); --i >= 0;)
             if (juce::Component *c = modal.getModalComponent(i)) c->exitModalState(0);

@@ -9,6 +9,7 @@
 #include "app/ouchstring.h"
 #include "app/eventwindow.h"
 #include "kernel/messages/msgstack.h"
+#include "platform/threads/plat_quit.h"
 #include "patcher/document/jpatcher.h"
 #include "system/preferences/preferences.h"
 #include "tools/console/jruxwindow.h"
@@ -141,12 +142,16 @@ void ruxapplication_quitunasked() {
     ruxapplication_requestquit();
     // Refused (the debugger holds execution, a window forbids its close): the program runs on
     // and asks again before closing a window with changes.
-    if (!g_quitting) g_unasked = false;
+    if (!g_quitting) {
+        g_unasked = false;
+        plat::quit_setunderway(false);
+    }
 }
 
 void ruxapplication_resetquit() {
     g_quitting = false;
     g_unasked = false;
+    plat::quit_setunderway(false);
     msgstack_quitrequested.store(0, std::memory_order_relaxed);
 }
 
@@ -169,6 +174,7 @@ void ruxapplication_requestquit() {
         return;
     }
     g_quitting = true;
+    plat::quit_setunderway(true);
     msgstack_quitrequested.store(1, std::memory_order_relaxed);
     if (t_ruxapplication *app = ruxapplication_find()) object_method(app, gensym("quit"), 1L);
     g_guard = false;

@@ -15,6 +15,7 @@
 #include "rux_sysmem.h"
 #include "kernel/objects/critical.h"
 #include "kernel/objects/oldclass_context.h"
+#include "platform/threads/plat_quit.h"
 #include "system/paths/locatefile.h"
 
 namespace rux {
@@ -30,9 +31,9 @@ std::atomic<short> g_uniqueid{0};
 // Drivers found at start load in the main loop's first turn after start-up, off the way to the
 // first document and its loadbang, and so before any packet can reach the scheduler's poll (a
 // driver delivers none before it is loaded); whatever asks sooner for a port, a driver or the port
-// lists (a MIDI object, the setup window, a message to the MIDI object, the settings written at
-// quit) loads them then. Other threads that ask meanwhile wait for the load; the loading thread's
-// own questions (drivers making their ports) go straight through.
+// lists (a MIDI object, the setup window, a message to the MIDI object) loads them then. A program
+// that is quitting loads none. Other threads that ask meanwhile wait for the load; the loading
+// thread's own questions (drivers making their ports) go straight through.
 std::atomic<bool> g_pending{false};
 short g_pendingfolder = 0;
 bool g_loading = false;
@@ -88,19 +89,35 @@ t_sysmidi *sysmidi_object() { return g_sysmidi; }
 
 t_critical sysmidi_lock() { return critical_slot(&g_lock); }
 
+namespace {
+
+// The deferred start: put off again while a quit is under way, so that a quit that is refused
+// still has the drivers load in the main loop.
+void start_deferred(void *, t_symbol *, short, t_atom *) {
+    if (plat::quit_underway()) {
+        if (g_pending.load(std::memory_order_acquire)) defer_low(nullptr, start_deferred, nullptr, 0, nullptr);
+        return;
+    }
+    sysmidi_startpending();
+}
+
+}  // namespace
+
 void sysmidi_deferdrivers(short folder) {
     {
         std::lock_guard<std::recursive_mutex> guard(pending_lock());
         g_pendingfolder = folder;
         g_pending.store(true, std::memory_order_release);
     }
-    defer_low(nullptr, [](void *, t_symbol *, short, t_atom *) { sysmidi_startpending(); }, nullptr, 0, nullptr);
+    defer_low(nullptr, start_deferred, nullptr, 0, nullptr);
 }
 
 bool sysmidi_driverspending() { return g_pending.load(std::memory_order_acquire); }
 
 void sysmidi_startpending() {
-    if (!g_pending.load(std::memory_order_acquire)) return;
+    // Loading a driver may look for it along the whole search path: a program that is quitting
+    // loads none, and writes no settings for them at its end (nothing of them has changed).
+    if (!g_pending.load(std::memory_order_acquire) || plat::quit_underway()) return;
     std::lock_guard<std::recursive_mutex> guard(pending_lock());
     if (g_loading || !g_pending.load(std::memory_order_relaxed)) return;
     g_loading = true;
@@ -213,7 +230,8 @@ void sysmidi_openports() {
 void sysmidi_shutdown() {
     t_sysmidi *x = g_sysmidi;
     if (!x) return;
-    // The settings files are written as a start that loaded the drivers would write them.
+    // Drivers still waiting for their start load now, unless the program is quitting: then none
+    // loaded, and none has settings to write.
     sysmidi_startpending();
     long n = linklist_getsize(x->drivers);
     for (long i = 0; i < n; ++i)

@@ -10,7 +10,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "platform/plat_file.h"
-#include "platform/threads/plat_signalpipe.h"
+#include "platform/threads/plat_quit.h"
 #include "system/files/filewatcher.h"
 #include "path.h"
 #include "pathcache.h"
@@ -48,8 +48,9 @@ std::vector<std::string> path_subfolders(short folder, bool skip_images) {
     t_fourcc type = 0;
     char name[MAX_FILENAME_CHARS];
     while (path_foldernextfile(iter, &type, name, 0)) {
-        // A quit asked during a walk of a large tree ends it here, between files.
-        if (plat::signalpipe_pending()) break;
+        // A quit asked during a walk of a large tree, or taken up before it, ends it here,
+        // between files.
+        if (plat::quit_underway()) break;
         if (type != kFolderType || name[0] == '.') continue;
         if (skip_images && std::string(name) == "images") continue;
         names.emplace_back(name);
@@ -136,7 +137,7 @@ void pathlist_scan(t_pathlistnode **list, short folder, short root, bool skip_im
     std::vector<Frame> stack;
     stack.push_back({folder, path_subfolders(folder, skip_images)});
     while (!stack.empty()) {
-        if (plat::signalpipe_pending()) return;
+        if (plat::quit_underway()) return;
         Frame &top = stack.back();
         if (top.next >= top.candidates.size()) {
             stack.pop_back();

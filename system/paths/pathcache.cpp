@@ -16,7 +16,7 @@
 #include "system/files/fileformat.h"
 #include "system/files/fileops.h"
 #include "path.h"
-#include "platform/threads/plat_signalpipe.h"
+#include "platform/threads/plat_quit.h"
 
 namespace {
 
@@ -48,11 +48,21 @@ pathcache_fast *g_cache = nullptr;
 // the list meanwhile is simply found or not found in the list then.
 bool g_fillpending = false;
 
+void free_cache(pathcache_fast *c);
+
+// A fill cut short by a quit is dropped and made whole at the next use, should the program run on.
 void fill_pending() {
     if (!g_fillpending) return;
     g_fillpending = false;
-    for (t_pathlistnode *n = *rux::pathlist_search(); n && !plat::signalpipe_pending(); n = n->next)
+    for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next) {
         rux::pathcache_addfolder(n->pathid);
+        if (plat::quit_underway()) {
+            free_cache(g_cache);
+            g_cache = new pathcache_fast;
+            g_fillpending = true;
+            return;
+        }
+    }
 }
 
 std::string lower(const char *text) {
@@ -165,8 +175,9 @@ void pathcache_addfolder(short path) {
     char name[MAX_FILENAME_CHARS];
     // Types by suffix and, for unknown suffixes, by content.
     while (path_foldernextfile(iter, &type, name, 2)) {
-        // Each file may be opened to learn its kind: a quit asked meanwhile ends the reading.
-        if (plat::signalpipe_pending()) break;
+        // Each file may be opened to learn its kind: a quit asked meanwhile, or taken up before,
+        // ends the reading.
+        if (plat::quit_underway()) break;
         if (name[0] == '.') continue;
         add_file(g_cache, path, name, type);
     }

@@ -13,6 +13,7 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "platform/plat_file.h"
+#include "platform/threads/plat_quit.h"
 #include "path.h"
 #include "pathcache.h"
 
@@ -60,6 +61,9 @@ void rescan(short folder, short root, std::set<rux::FolderKey> &visited) {
 }
 
 void *pathwatch_filechanged(t_object *, const char *, long pathword) {
+    // A quit under way cuts folder listings short, and a folder left out of a listing would leave
+    // the search list as vanished: the rescan waits for a program that runs on.
+    if (plat::quit_underway()) return nullptr;
     short path = static_cast<short>(pathword);
     if (!folder_exists(path)) {
         rux::path_removedisappeared(path);

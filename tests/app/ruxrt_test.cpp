@@ -3,6 +3,7 @@
 // a second start hands its file to the running one.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -256,6 +257,80 @@ TEST_F(Ruxrt, AQuitSignalDuringASearchPathWalkStopsTheWalk) {
     for (size_t at = 0; (at = p.output().find(tree + "/f", at)) != std::string::npos; ++at) ++listed;
     EXPECT_LT(listed, folders) << "the walk went on after the quit signal";
     EXPECT_FALSE(read_file(prefs()).empty());
+}
+
+// Whether the process holds a file or folder below `folder` open.
+bool holds_open_below(pid_t pid, const std::string &folder) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    std::vector<std::string> names;
+    if (DIR *d = ::opendir(fds.c_str())) {
+        while (const dirent *e = ::readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    for (const std::string &name : names) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + "/" + name).c_str(), target, sizeof(target) - 1);
+        if (n > 0 && std::string(target, static_cast<size_t>(n)).rfind(folder + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+// A quit signal that arrives while a document walks a large search path, or while the put-off
+// start of the MIDI drivers walks it looking for them, ends the program soon, and the walks do
+// not go on meanwhile: the signal read, the drivers' start (still to come in the first case)
+// is given up rather than walking the whole search path again.
+TEST_F(Ruxrt, AQuitSignalDuringAWalkOfTheSearchPathOrTheDriversStartEndsTheProgramSoon) {
+    TempFolder work;
+    const std::string tree = work.path() + "/tree";
+    ASSERT_EQ(::mkdir(tree.c_str(), 0700), 0);
+    // Folders of files whose kind is learnt from their contents: each is opened as it is cached.
+    for (int i = 0; i < 1500; ++i) {
+        const std::string group = tree + "/g" + std::to_string(i / 50);
+        const std::string folder = group + "/f" + std::to_string(i);
+        ASSERT_TRUE(::mkdir(group.c_str(), 0700) == 0 || errno == EEXIST);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        for (int j = 0; j < 10; ++j) std::ofstream(folder + "/file" + std::to_string(j) + ".dat") << "some text";
+    }
+    // loadbang -> t b b: the search path set to the tree, then "walked" posted.
+    const std::string boxes = box_json("lb", "newobj", "loadbang", 10, 10) + "," +
+                              box_json("t", "newobj", "t b b", 10, 40) + "," +
+                              box_json("send", "newobj", "pack send rux", 100, 70) + "," +
+                              box_json("walk", "newobj", "pack setsearchpath 0 " + tree, 100, 100) + "," +
+                              box_json("done", "newobj", "print walked", 10, 70);
+    const std::string lines = line_json("lb", 0, "t") + "," + line_json("t", 1, "send") + "," +
+                              line_json("send", 0, "walk") + "," + line_json("t", 0, "done");
+    std::ofstream(work.path() + "/walk.ruxpat") << "{\"patcher\":{\"fileversion\":1,\"boxes\":[" + boxes +
+                                                      "],\"lines\":[" + lines + "]}}";
+    struct Case {
+        const char *what;
+        const char *after;      // the signal goes once this is posted and a file of the tree is open
+        bool drivers_given_up;  // the drivers' start had not come yet
+    };
+    const Case cases[] = {
+        {"during the document's walk", kReady, true},
+        {"during the drivers' start", "walked: bang", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder own_config;
+        Program p(own_config.path(), runtime.path(), {work.path() + "/walk.ruxpat"});
+        ASSERT_TRUE(p.wait_for(c.after)) << p.output();
+        bool walking = false;
+        for (int i = 0; i < 60000 && !walking && p.running(); ++i) {
+            walking = holds_open_below(p.pid(), tree);
+            if (!walking) usleep(1000);
+        }
+        ASSERT_TRUE(walking) << p.output();
+        ::kill(p.pid(), SIGTERM);
+        // Within a second as a user sees it; the bound leaves room for the sanitizers' exit.
+        ASSERT_TRUE(p.wait_exit(30)) << "still running: " << p.output();
+        EXPECT_EQ(p.finish(), 0) << p.output();
+        const std::string settings = own_config.path() + "/Orvane/Rux 5 Preferences Files/";
+        EXPECT_FALSE(read_file(settings + "ruxpreferences.ruxpref").empty());
+        // The drivers' settings are written at quit when they loaded, and only then.
+        if (c.drivers_given_up) EXPECT_EQ(read_file(settings + "midi@midi_mme.txt"), "") << "the drivers started";
+    }
 }
 
 // An older text's long load checks for a quit request between boxes too: the boxes after the
