@@ -3,7 +3,7 @@
 // renamed over it, so a failed save keeps the old file; on success the document takes the
 // file's name and folder and it and every patcher saved with it are clean, and the open
 // abstraction instances and bpatchers of that file load it anew. The window's save protocol
-// trusts the answer: 0 saved, non-zero not.
+// trusts the answer: 0 saved, non-zero not (kJwindSaveCancelled: the user kept the file).
 #include <cstdint>
 #include <string>
 
@@ -25,6 +25,7 @@
 #include "patcher/files/jpatcher_reload.h"
 #include "patcher/files/jpatcher_save.h"
 #include "view/canvas/patcherview/patcherview.h"
+#include "view/windows/jwind.h"
 
 namespace rux {
 
@@ -57,7 +58,7 @@ void *m_saveto(t_object *view, const char *name, intptr_t path, intptr_t flag) {
         return answer(-1);
     }
     t_jpatcher *doc = jpatcher_document(p);
-    if (!may_replace(doc, name, static_cast<short>(path))) return answer(-1);
+    if (!may_replace(doc, name, static_cast<short>(path))) return answer(kJwindSaveCancelled);
     t_dictionary *d = dictionary_new();
     if (!d) return answer(-1);
     // The document's window rectangle is the one of the window saved from, when it shows the

@@ -1,24 +1,39 @@
 // SIGTERM ends the program on a display without asking anybody, also while a text window holds
-// changes, while a box's text is being typed and while a save question is up: it names on the
-// console what it did not save, writes nothing, and exits 0.
+// changes, while a box's text is being typed and while a save question is up (or the question
+// before a save replaces a file another program wrote): it names on the console what it did not
+// save, writes nothing, and exits 0.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "common/fake_input.h"
 #include "common/program_run.h"
 
 namespace {
+
+// The window's name. The toolkit names its windows in UTF-8, which XFetchName does not read.
+std::string window_name(Display *d, Window w) {
+    XTextProperty title{};
+    std::string name;
+    if (XGetWMName(d, w, &title) && title.value) {
+        name.assign(reinterpret_cast<const char *>(title.value), title.nitems);
+        XFree(title.value);
+    }
+    return name;
+}
 
 // The id of the top-level window whose name is `name` (or starts with it and goes on with "*"), 0
 // when there is none.
@@ -28,15 +43,10 @@ Window find_window(Display *d, const std::string &name, bool *edited) {
     Window found = 0;
     if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
     for (unsigned i = 0; i < n && !found; ++i) {
-        // The toolkit names its windows in UTF-8, which XFetchName does not read.
-        XTextProperty title{};
-        if (XGetWMName(d, children[i], &title) && title.value) {
-            const std::string t(reinterpret_cast<const char *>(title.value), title.nitems);
-            if (t == name || t == name + "*") {
-                found = children[i];
-                if (edited) *edited = t != name;
-            }
-            XFree(title.value);
+        const std::string t = window_name(d, children[i]);
+        if (t == name || t == name + "*") {
+            found = children[i];
+            if (edited) *edited = t != name;
         }
     }
     if (children) XFree(children);
@@ -47,6 +57,34 @@ Window find_window(Display *d, const std::string &name, bool *edited) {
 bool viewable(Display *d, Window w) {
     XWindowAttributes a;
     return w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
+}
+
+// The process that made the window, or 0.
+pid_t window_pid(Display *d, Window w) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_CARDINAL && format == 32 && count == 1) pid = static_cast<pid_t>(*reinterpret_cast<long *>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// The program's top-level windows on the screen (other programs share the display).
+std::set<Window> shown_windows(Display *d, pid_t program) {
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned n = 0;
+    std::set<Window> shown;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return shown;
+    for (unsigned i = 0; i < n; ++i)
+        if (viewable(d, children[i]) && window_pid(d, children[i]) == program) shown.insert(children[i]);
+    if (children) XFree(children);
+    return shown;
 }
 
 std::string read_whole(const std::string &file) {
@@ -124,12 +162,14 @@ TEST_F(QuitUnsaved, SigtermWhileABoxIsTypedOrAQuestionIsUpAsksNothingAndSavesNot
     } restore{errors};
     struct Case {
         const char *what;
-        KeySym then;  // with Ctrl after the typing, NoSymbol for none
+        KeySym then;   // with Ctrl after the typing, NoSymbol for none
+        bool written;  // another program writes the file first: a save asks before it replaces it
     };
     const Case cases[] = {
-        {"a box being typed", NoSymbol},
-        {"the save question of Ctrl+W up", XK_w},
-        {"the save question of Ctrl+Q up", XK_q},
+        {"a box being typed", NoSymbol, false},
+        {"the save question of Ctrl+W up", XK_w, false},
+        {"the save question of Ctrl+Q up", XK_q, false},
+        {"the question before Ctrl+S replaces a file another program wrote up", XK_s, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,6 +207,13 @@ TEST_F(QuitUnsaved, SigtermWhileABoxIsTypedOrAQuestionIsUpAsksNothingAndSavesNot
             find_window(d, "hello", &edited);
         }
         ASSERT_TRUE(edited) << "the new box makes the window show changes: " << program.output();
+        std::string kept = original;
+        if (c.written) {
+            kept = original + "\n";
+            std::ofstream(file) << kept;
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
         Window question = 0;
         if (c.then != NoSymbol) {
             ASSERT_TRUE(ruxtest::fake_key(w, c.then, {XK_Control_L}));
@@ -178,23 +225,28 @@ TEST_F(QuitUnsaved, SigtermWhileABoxIsTypedOrAQuestionIsUpAsksNothingAndSavesNot
             ASSERT_TRUE(viewable(d, question)) << "the save question: " << program.output();
         }
 
+        const std::set<Window> up = shown_windows(d, program.pid());
         kill(program.pid(), SIGTERM);
-        // Until the end, no question shows (other than the one that was up already).
-        bool asked = false;
+        // Until the end, no question or dialog shows (other than the question that was up).
+        std::string asked;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (program.running() && std::chrono::steady_clock::now() < deadline) {
             program.read_some(100);
-            const Window now = find_window(d, "Rux", nullptr);
-            if (now && now != question && viewable(d, now)) asked = true;
+            for (Window now : shown_windows(d, program.pid()))
+                if (!up.count(now) && asked.empty()) asked = "\"" + window_name(d, now) + "\"";
         }
         const bool ended = !program.running();
         if (!ended) kill(program.pid(), SIGKILL);
         EXPECT_TRUE(ended) << "still running: " << program.output();
         EXPECT_EQ(program.finish(), ended ? 0 : -1) << program.output();
-        EXPECT_FALSE(asked) << "a question showed";
+        EXPECT_EQ(asked, "") << "a window showed";
         EXPECT_NE(program.output().find("quit: changes to \"hello.ruxpat\" were not saved"), std::string::npos)
             << program.output();
-        EXPECT_EQ(read_whole(file), original) << "nothing was saved";
+        EXPECT_EQ(read_whole(file), kept) << "nothing was saved";
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_TRUE(after.st_mtim.tv_sec == before.st_mtim.tv_sec && after.st_mtim.tv_nsec == before.st_mtim.tv_nsec)
+            << "the file was written";
     }
 }
 

@@ -65,8 +65,12 @@ long jwind_close(t_jwind *x);
 // Closes every container (those with a close button first), newest first; -1 as soon as one
 // refuses, else 0.
 long jwind_closeall();
+// The save protocols: 0 when saved, else non-zero. A "saveto" that fails runs Save As, unless it
+// answers kJwindSaveCancelled: the user declined the save in a question of its own (a file
+// changed since it was read), and nothing more is asked.
 long jwind_save(t_jwind *x);
 long jwind_saveas(t_jwind *x);
+constexpr long kJwindSaveCancelled = 1;
 
 // Activation of the container's window: the active flag, the control object's "activewindow"
 // and "activate" -1 or 0 to the contained object.

@@ -226,6 +226,7 @@ long jwind_save(t_jwind *x) {
         void *r = object_method(o, gensym("saveto"), name, reinterpret_cast<void *>(static_cast<intptr_t>(path)),
                                 reinterpret_cast<void *>(static_cast<intptr_t>(fromsave)));
         if (answer_of(r) == 0) return 0;
+        if (answer_of(r) == kJwindSaveCancelled) return -1;
     }
     return jwind_saveas(x);
 }
