@@ -62,8 +62,8 @@ long jwind_foreach(t_jwind_foreachfn fn, void *arg);
 
 // The close protocol: -1 when the close was forbidden, cancelled or its save failed, else 0.
 long jwind_close(t_jwind *x);
-// Closes every container (those with a close button first), newest first; -1 as soon as one
-// refuses, else 0.
+// Closes every container (those with a close button first), newest first, having asked every
+// save question first; -1 when one refuses (Cancel), every window then left as it was, else 0.
 long jwind_closeall();
 // The save protocols: 0 when saved, else non-zero. A "saveto" that fails runs Save As, unless it
 // answers kJwindSaveCancelled: the user declined the save in a question of its own (a file

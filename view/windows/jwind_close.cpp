@@ -7,9 +7,13 @@
 // freed then, so the protocol never runs on freed memory.
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "rux_attr.h"
 #include "rux_class.h"
@@ -88,59 +92,78 @@ bool another_window_visible(t_jwind *x) {
     return false;
 }
 
-long close_steps(t_jwind *x) {
+// Whether closing the window only hides it: the contained object is held elsewhere (a
+// subpatcher's view by its parent), which shows it again.
+bool hides_only(t_jwind *x) {
+    t_object *o = x->assoc;
+    return o && answer_of(object_method(o, gensym("refcountoverride"))) == 0 && x->refcount != 0;
+}
+
+bool forbids_close(t_jwind *x) { return x->assoc && answer_of(object_method(x->assoc, gensym("forbidclose"))); }
+
+// What the save question of a close decided.
+enum class Answer {
+    close,    // nothing to ask, saved, or to be closed as it is
+    discard,  // Don't Save: the changes go when the window closes
+    keep,     // Cancel, a question dismissed without an answer, or a save that failed
+    gone,     // the contained object went while the question was up: nothing is left to close
+};
+
+// Asks what to do with the contained object's unsaved changes, Save saving them at once. With
+// `consult`, the object may answer for itself ("okclose"), as it does for a window of its own.
+Answer ask_to_close(t_jwind *x, bool consult) {
     static t_symbol *const dirty = gensym("dirty");
+    static t_symbol *const okclose = gensym("okclose");
+    t_object *o = x->assoc;
+    if (!o) return Answer::close;
+    // A quit that asks nothing keeps nothing: changes made since it began are named and dropped.
+    if (object_attr_getlong(o, dirty) && ruxapplication_quittingunasked()) {
+        ruxapplication_dropunsaved();
+        object_attr_setlong(o, dirty, 0);
+    }
+    if (!object_attr_getlong(o, dirty)) return Answer::close;
+    if (x->window) x->window->toFront(true);
+    t_symbol *name = nonempty(o, "filename");
+    if (!name) name = nonempty(o, "name");
+    if (!name) name = nonempty(o, "title");
+    const std::string question = jwind_savequestion(name ? name->name : "");
+    if (consult && understands(o, okclose)) {
+        short answer = 0;
+        object_method(o, okclose, const_cast<char *>(question.c_str()), &answer);
+        // A question runs events: the object may have gone meanwhile (the program quit and
+        // closed it), leaving nothing to close.
+        if (x->assoc != o) return Answer::gone;
+        if (answer == 2) return Answer::discard;
+        if (answer == 3) return Answer::close;
+        if (answer == 4) return Answer::keep;
+    }
+    const long advice = wind_advise(&x->ob, "%s", question.c_str());
+    if (x->assoc != o) return Answer::gone;
+    // Only Save and Don't Save close: Cancel, and a question dismissed without an answer, keep
+    // the window with its changes.
+    if (advice == 1) return jwind_save(x) == 0 ? Answer::close : Answer::keep;
+    return advice == 2 ? Answer::discard : Answer::keep;
+}
+
+long close_steps(t_jwind *x) {
     end_text_editing(x);
     t_object *o = x->assoc;
     // Only closing a window that was on screen can leave the screen without document windows.
     const bool wasvisible = x->window && x->window->isVisible();
-    bool hideonly = false;
-    if (o && answer_of(object_method(o, gensym("refcountoverride"))) == 0 && x->refcount != 0) {
-        hideonly = true;
+    if (hides_only(x)) {
         if (x->window) {
             if (understands(o, gensym("hidewindow")))
                 object_method(o, gensym("hidewindow"));
             else
                 x->window->hideContent();
         }
-    }
-    if (!hideonly) {
-        if (o && answer_of(object_method(o, gensym("forbidclose")))) return -1;
-        // A quit that asks nothing keeps nothing: changes made since it began are named and dropped.
-        if (o && object_attr_getlong(o, dirty) && ruxapplication_quittingunasked()) {
-            ruxapplication_dropunsaved();
-            object_attr_setlong(o, dirty, 0);
-        }
-        if (o && object_attr_getlong(o, dirty)) {
-            if (x->window) x->window->toFront(true);
-            t_symbol *name = nonempty(o, "filename");
-            if (!name) name = nonempty(o, "name");
-            if (!name) name = nonempty(o, "title");
-            const std::string question = jwind_savequestion(name ? name->name : "");
-            long choice = 0;
-            if (understands(o, gensym("okclose"))) {
-                short answer = 0;
-                object_method(o, gensym("okclose"), const_cast<char *>(question.c_str()), &answer);
-                choice = answer == 2 ? 2 : answer == 3 ? 3 : answer == 4 ? 4 : 0;
-                // A question runs events: the object may have gone meanwhile (the program quit
-                // and closed it), leaving nothing to close.
-                if (x->assoc != o) return 0;
-            }
-            if (choice == 4) return -1;
-            if (choice == 2) object_attr_setlong(o, dirty, 0);
-            if (choice == 0) {
-                const long advice = wind_advise(&x->ob, "%s", question.c_str());
-                if (x->assoc != o) return 0;
-                // Only Save and Don't Save close: Cancel, and a question dismissed without an
-                // answer, keep the window with its changes.
-                if (advice == 1) {
-                    if (jwind_save(x) != 0) return -1;
-                } else if (advice == 2) {
-                    object_attr_setlong(o, dirty, 0);
-                } else {
-                    return -1;
-                }
-            }
+    } else {
+        if (forbids_close(x)) return -1;
+        switch (ask_to_close(x, true)) {
+            case Answer::gone: return 0;
+            case Answer::keep: return -1;
+            case Answer::discard: object_attr_setlong(o, gensym("dirty"), 0); break;
+            case Answer::close: break;
         }
         // The contained object may free this container meanwhile: it stays until we return.
         if (x->assoc) object_method(x->assoc, gensym("close"));
@@ -170,6 +193,59 @@ bool listed(t_object *w) {
     return false;
 }
 
+// Runs `steps` on the container, which stays alive until they have returned: the contained
+// object normally frees it while it closes, and a question runs events that may free it.
+template <typename Steps>
+auto kept_while(t_jwind *x, Steps steps) {
+    ++x->closedepth;
+    const auto answer = steps();
+    if (--x->closedepth == 0 && x->freepending) object_free(x);
+    return answer;
+}
+
+// The containers in the order closing them all takes: those with a close button first, then the
+// others, newest first within each.
+std::vector<t_jwind *> closing_order() {
+    static t_symbol *const hasclose = gensym("hasclose");
+    const std::vector<t_object *> snapshot = jwind_toplevelowners();
+    std::vector<t_jwind *> order;
+    for (const bool withclose : {true, false})
+        for (t_object *w : snapshot)
+            if (t_jwind *x = jwind_cast(w))
+                if ((object_attr_getlong(x, hasclose) != 0) == withclose) order.push_back(x);
+    return order;
+}
+
+// The document a window shows: its patcher (the windows of one patcher share its changes), else
+// the contained object itself.
+t_object *shown_document(t_jwind *x) {
+    t_object *p = object_attr_getobj(x->assoc, gensym("patcher"));
+    return p ? p : x->assoc;
+}
+
+// Every save question of closing all windows, asked before any window closes or hides, in the
+// order they close, once for a document however many windows show it; Save saves at once.
+// Collects the documents whose changes Don't Save drops. -1 when a window refuses to close.
+long ask_before_closing_all(std::vector<t_object *> &discarded) {
+    const std::vector<t_jwind *> order = closing_order();
+    std::map<t_object *, int> windows;
+    for (t_jwind *x : order)
+        if (x->assoc && !hides_only(x)) ++windows[shown_document(x)];
+    std::set<t_object *> asked;
+    for (t_jwind *x : order) {
+        if (!jwind_alive(x) || !x->assoc || hides_only(x)) continue;
+        if (forbids_close(x)) return -1;
+        t_object *doc = shown_document(x);
+        if (!asked.insert(doc).second) continue;
+        // A document of several windows is asked about as a whole: its own answer ("okclose")
+        // speaks for one window of several.
+        const Answer answer = kept_while(x, [&] { return ask_to_close(x, windows[doc] == 1); });
+        if (answer == Answer::keep) return -1;
+        if (answer == Answer::discard) discarded.push_back(doc);
+    }
+    return 0;
+}
+
 }  // namespace
 
 std::string jwind_savequestion(const char *name) {
@@ -179,10 +255,7 @@ std::string jwind_savequestion(const char *name) {
 
 long jwind_close(t_jwind *x) {
     if (!jwind_alive(x)) return 0;
-    ++x->closedepth;
-    const long answer = close_steps(x);
-    if (--x->closedepth == 0 && x->freepending) object_free(x);
-    return answer;
+    return kept_while(x, [x] { return close_steps(x); });
 }
 
 long jwind_closeall() {
@@ -192,6 +265,10 @@ long jwind_closeall() {
     const std::vector<t_jwind *> editing = jwind_all();
     for (t_jwind *x : editing)
         if (jwind_alive(x)) end_text_editing(x);
+    // Cancel at any question leaves every window as it was: none has closed or hidden yet, and
+    // what Don't Save drops goes only as its window closes.
+    std::vector<t_object *> discarded;
+    if (ask_before_closing_all(discarded)) return -1;
     for (int pass = 0; pass < 2; ++pass) {
         // A snapshot, newest first; each entry is checked before use, since closing one window
         // may free others.
@@ -200,6 +277,8 @@ long jwind_closeall() {
             if (!listed(w)) continue;
             if (t_jwind *x = jwind_cast(w)) {
                 if (pass == 0 && !object_attr_getlong(x, gensym("hasclose"))) continue;
+                if (x->assoc && std::find(discarded.begin(), discarded.end(), shown_document(x)) != discarded.end())
+                    object_attr_setlong(x->assoc, gensym("dirty"), 0);
                 if (jwind_close(x)) return -1;
             } else if (pass == 1 && understands(w, wclose) && object_method(w, wclose)) {
                 return -1;
