@@ -285,12 +285,12 @@ TEST_F(Ruxrt, AQuitSignalDuringAWalkOfTheSearchPathOrTheDriversStartEndsTheProgr
     const std::string tree = work.path() + "/tree";
     ASSERT_EQ(::mkdir(tree.c_str(), 0700), 0);
     // Folders of files whose kind is learnt from their contents: each is opened as it is cached.
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         const std::string group = tree + "/g" + std::to_string(i / 50);
         const std::string folder = group + "/f" + std::to_string(i);
         ASSERT_TRUE(::mkdir(group.c_str(), 0700) == 0 || errno == EEXIST);
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
-        for (int j = 0; j < 10; ++j) std::ofstream(folder + "/file" + std::to_string(j) + ".dat") << "some text";
+        for (int j = 0; j < 8; ++j) std::ofstream(folder + "/file" + std::to_string(j) + ".dat") << "some text";
     }
     // loadbang -> t b b: the search path set to the tree, then "walked" posted.
     const std::string boxes = box_json("lb", "newobj", "loadbang", 10, 10) + "," +

@@ -19,9 +19,8 @@
 #include "editing/patcher_windows.h"
 
 #include "common/framed_display.h"
-#include "common/server_pointer.h"
 #include "common/when_shown.h"
-#include "tools/inspector/inspector.h"
+#include "editing/question_windows.h"
 
 namespace {
 
@@ -54,38 +53,12 @@ struct FileState {
     long long mtime = -1;
 };
 
-unsigned long native(const juce::Component &c) { return reinterpret_cast<uintptr_t>(c.getWindowHandle()); }
-
-// The inspector's window, when it shows.
-RuxTopLevelWindow *inspector_shown() {
-    t_object *w = rux::inspector_window();
-    t_object *view = w ? object_attr_getobj(w, gensym("firstview")) : nullptr;
-    rux::t_jwind *jw = view ? rux::jwind_cast(object_method(view, gensym("getwind"))) : nullptr;
-    return jw && jw->window && jw->window->isShowing() ? jw->window : nullptr;
-}
-
 // How a question is answered: a click on one of its buttons (1 Save, 2 Don't Save, 3 Cancel), or
 // Escape.
 enum class Reply { save, dontsave, cancel, escape };
 
-class QuestionsOnFrames : public ::testing::Test {
+class QuestionsOnFrames : public QuestionWindows {
 protected:
-    void SetUp() override {
-        // The questions' windows go while the steps look at them (the toolkit makes X errors
-        // harmless only inside an application object, which tests have none of).
-        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-        load_interface();
-        boxcomponent_install(nullptr);
-        rux::inspector_initclass();
-        rux::alert_setanswerer(nullptr);  // the questions are the program's own dialogs
-        rux::ouchstring_clearhistory();
-        ASSERT_TRUE(pointer.ready());
-    }
-    void TearDown() override {
-        if (t_object *w = rux::inspector_window()) object_free(w);
-        settle();
-    }
-
     // Unlocked, its "print" box clicked and deleted: the document has changes.
     void change(Document &d) {
         OnScreen s = shown(d.p);
@@ -107,16 +80,7 @@ protected:
             ruxtest::fake_key(native(*q), XK_Escape);
             return;
         }
-        const int button = r == Reply::save ? 1 : r == Reply::dontsave ? 2 : 3;
-        juce::Component *content = q->getContentComponent();
-        juce::Component *b = content ? content->findChildWithID("button" + juce::String(button)) : nullptr;
-        ASSERT_NE(b, nullptr);
-        const juce::Point<int> local = q->getLocalPoint(b, b->getLocalBounds().getCentre());
-        int x = 0, y = 0;
-        pointer.onScreen(native(*q), local.x, local.y, &x, &y);
-        pointer.move(x, y);
-        pointer.press(true);
-        pointer.press(false);
+        click_button(q, r == Reply::save ? 1 : r == Reply::dontsave ? 2 : 3);
     }
 
     // Ctrl and the key in the window, each question that comes then answered in turn; true once
@@ -144,7 +108,6 @@ protected:
     }
 
     Folder folder;
-    ruxtest::ServerPointer pointer;
 };
 
 struct QuitCase {

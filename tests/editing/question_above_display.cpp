@@ -18,16 +18,12 @@
 #include "common/display_wait.h"
 #include "common/fake_input.h"
 #include "common/framed_display.h"
-#include "common/server_pointer.h"
 #include "common/when_shown.h"
-#include "editing/editing_fixture.h"
-#include "tools/inspector/inspector.h"
+#include "editing/question_windows.h"
 
 namespace {
 
 using namespace editingtest;
-
-unsigned long native(const juce::Component &c) { return reinterpret_cast<uintptr_t>(c.getWindowHandle()); }
 
 // The window manager's frame round the window (0 while it has none).
 ::Window frame_of(Display *d, unsigned long window) {
@@ -71,41 +67,14 @@ bool asks_above(Display *d, unsigned long window) {
     return found;
 }
 
-// The middle of one of the open question's buttons, on the screen as the server shows it.
-juce::Point<int> button_on_screen(const ruxtest::ServerPointer &pointer, juce::DialogWindow *question, int button) {
-    juce::Component *content = question->getContentComponent();
-    juce::Component *b = content ? content->findChildWithID("button" + juce::String(button)) : nullptr;
-    if (!b) return {-1, -1};
-    const juce::Point<int> local = question->getLocalPoint(b, b->getLocalBounds().getCentre());
-    juce::Point<int> at;
-    pointer.onScreen(native(*question), local.x, local.y, &at.x, &at.y);
-    return at;
-}
-
 // The question, shown and framed by the window manager.
 juce::DialogWindow *framed_question(Display *d) {
     juce::DialogWindow *q = ruxtest::open_alert();
     return q && q->getPeer() && frame_of(d, native(*q)) ? q : nullptr;
 }
 
-class QuestionOnLayers : public ::testing::Test {
+class QuestionOnLayers : public QuestionWindows {
 protected:
-    void SetUp() override {
-        // The questions' windows go while the steps look at them (the toolkit makes X errors
-        // harmless only inside an application object, which tests have none of).
-        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-        load_interface();
-        boxcomponent_install(nullptr);
-        rux::inspector_initclass();
-        rux::alert_setanswerer(nullptr);  // the questions are the program's own dialogs
-        rux::ouchstring_clearhistory();
-        ASSERT_TRUE(pointer.ready());
-    }
-    void TearDown() override {
-        if (t_object *w = rux::inspector_window()) object_free(w);
-        settle();
-    }
-
     // A copy of the sample patcher, framed, with a change made through its keys: unlocked, all
     // its boxes selected and deleted.
     std::unique_ptr<Document> changed(const std::string &name) {
@@ -121,7 +90,6 @@ protected:
     }
 
     Folder folder;
-    ruxtest::ServerPointer pointer;
     QuitUndone undone;
 };
 
@@ -135,10 +103,7 @@ TEST_F(QuestionOnLayers, DISABLED_TheSaveQuestionStandsAboveTheInspectorAndTakes
     ASSERT_TRUE(ruxtest::fake_key(d->window->nativeId(), XK_i, {XK_Control_L}));
     RuxTopLevelWindow *inspector = nullptr;
     ASSERT_TRUE(ruxtest::display_until([&] {
-        t_object *w = rux::inspector_window();
-        t_object *view = w ? object_attr_getobj(w, gensym("firstview")) : nullptr;
-        rux::t_jwind *jw = view ? rux::jwind_cast(object_method(view, gensym("getwind"))) : nullptr;
-        inspector = jw && jw->window && jw->window->isShowing() ? jw->window : nullptr;
+        inspector = inspector_shown();
         return inspector && frame_of(x, inspector->nativeId());
     }));
     const auto over = d->window->getPlacement().toDouble();
@@ -155,10 +120,7 @@ TEST_F(QuestionOnLayers, DISABLED_TheSaveQuestionStandsAboveTheInspectorAndTakes
          [&] {
              juce::DialogWindow *q = framed_question(x);
              above = stands_above(x, native(*q), inspector->nativeId());
-             const juce::Point<int> dont = button_on_screen(pointer, q, 2);
-             pointer.move(dont.x, dont.y);
-             pointer.press(true);
-             pointer.press(false);
+             click_button(q, 2);
          }},
     });
     ASSERT_TRUE(ruxtest::fake_key(d->window->nativeId(), XK_w, {XK_Control_L}));
@@ -191,10 +153,7 @@ TEST_F(QuestionOnLayers, DISABLED_AWindowsCloseBoxWhileTheQuitQuestionIsUpAsksNo
              e.xclient.data.l[1] = CurrentTime;
              XSendEvent(x, static_cast<::Window>(olderWindow), False, NoEventMask, &e);
              XSync(x, False);
-             const juce::Point<int> cancel = button_on_screen(pointer, framed_question(x), 3);
-             pointer.move(cancel.x, cancel.y);
-             pointer.press(true);
-             pointer.press(false);
+             click_button(framed_question(x), 3);
          }},
     });
     ASSERT_TRUE(ruxtest::fake_key(newer->window->nativeId(), XK_q, {XK_Control_L}));
