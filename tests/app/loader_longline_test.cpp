@@ -11,18 +11,17 @@
 #include <vector>
 
 #include "rux.h"
-#include "rux_binbuf.h"
 #include "rux_loader.h"
 #include "rux_patcher.h"
 #include "app/loading/loader.h"
 #include "app/ouchstring.h"
 #include "tools/console.h"
 #include "common/heap_peak.h"
+#include "common/legacy_paste.h"
 #include "common/patcher_probe.h"
 #include "rux_linklist.h"
 #include "patcher/boxes/jbox_internal.h"
 #include "patcher/document/jpatcher.h"
-#include "patcher/files/jpatcher_legacy.h"
 #include "platform/threads/plat_signalpipe.h"
 #include "../kernel/kernel_test_util.h"
 #include "tests/system/paths/path_test_util.h"
@@ -184,12 +183,7 @@ TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheB
             const std::string json = ruxtest::patcher_json("");
             p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
             ASSERT_NE(p, nullptr);
-            t_binbuf *b = binbuf_new();
-            std::string text = lines;
-            char *at = text.data();
-            binbuf_text(b, &at, static_cast<long>(text.size()));
-            rux::jpatcher_legacypaste(p, b, false);
-            freeobject(b);
+            ruxtest::paste_legacy(p, lines);
             // Pasted boxes hear no loadbang: the loadbang box is clicked, as it were.
             t_jbox *loadbang = box_starting(p, "loadbang");
             ASSERT_NE(loadbang, nullptr);
