@@ -98,7 +98,11 @@ public:
         main_startup();
         ruxapplication_initclass();
         t_ruxapplication *app = ruxapplication_get();
-        ruxapplication_setquitfunction([] { juce::JUCEApplicationBase::quit(); });
+        // The main loop ends: long walks and put-off starts stop, the quit's cleanup among them.
+        ruxapplication_setquitfunction([] {
+            plat::quit_setunderway(true);
+            juce::JUCEApplicationBase::quit();
+        });
         eventtimer_defer(app);
         listen();
         // The banner comes first: what the document posts as it opens follows it.

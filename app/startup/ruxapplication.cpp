@@ -174,7 +174,6 @@ void ruxapplication_requestquit() {
         return;
     }
     g_quitting = true;
-    plat::quit_setunderway(true);
     msgstack_quitrequested.store(1, std::memory_order_relaxed);
     if (t_ruxapplication *app = ruxapplication_find()) object_method(app, gensym("quit"), 1L);
     g_guard = false;
