@@ -63,6 +63,7 @@ protected:
     void change(Document &d) {
         OnScreen s = shown(d.p);
         ASSERT_TRUE(s.ready());
+        ASSERT_TRUE(ruxtest::display_until([&] { return settled_in_frame(*s.window); }));
         raise(s);
         ASSERT_TRUE(ctrl_key(s, XK_e));
         ASSERT_TRUE(ruxtest::display_until([&] { return d.attr("locked") == 0; }));
@@ -89,8 +90,10 @@ protected:
         std::vector<ruxtest::WhenEach::Step> steps;
         for (size_t i = 0; i < replies.size(); ++i) {
             const Reply r = replies[i];
-            steps.push_back({[i] { return rux::alert_history().size() == i + 1 && ruxtest::open_alert() != nullptr; },
-                             [this, r] { reply(ruxtest::open_alert(), r); }});
+            steps.push_back({[this, i] {
+                                 return rux::alert_history().size() == i + 1 && framed_question(pointer.connection());
+                             },
+                             [this, r] { reply(framed_question(pointer.connection()), r); }});
         }
         ruxtest::WhenEach answers(steps);
         if (!ctrl_key(w, key)) return false;
@@ -132,6 +135,7 @@ TEST_F(QuestionsOnFrames, DISABLED_CancelAtAQuitQuestionLeavesEveryWindowAsItWas
         // The subpatcher's window, opened by a double click on its box in the locked document.
         t_jbox *pbox = find_box(a.p, "p sub");
         ASSERT_NE(pbox, nullptr);
+        ASSERT_TRUE(ruxtest::display_until([&] { return settled_in_frame(*a.window); }));
         ASSERT_TRUE(click_at(shown(a.p), pbox->patching_rect.x + 10, pbox->patching_rect.y + 10, 2));
         rux::t_jpatcher *sub = nullptr;
         ASSERT_TRUE(ruxtest::display_until([&] { return (sub = held_by(find_box(a.p, "p sub"))) && shown(sub).ready(); }));

@@ -25,15 +25,6 @@ namespace {
 
 using namespace editingtest;
 
-// The window manager's frame round the window (0 while it has none).
-::Window frame_of(Display *d, unsigned long window) {
-    ::Window root = 0, parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, static_cast<::Window>(window), &root, &parent, &children, &n)) return 0;
-    if (children) XFree(children);
-    return parent == root ? 0 : parent;
-}
-
 // Whether the first window's frame stands above the second's on the screen.
 bool stands_above(Display *d, unsigned long upper, unsigned long lower) {
     const ::Window a = frame_of(d, upper), b = frame_of(d, lower);
@@ -65,12 +56,6 @@ bool asks_above(Display *d, unsigned long window) {
         XFree(data);
     }
     return found;
-}
-
-// The question, shown and framed by the window manager.
-juce::DialogWindow *framed_question(Display *d) {
-    juce::DialogWindow *q = ruxtest::open_alert();
-    return q && q->getPeer() && frame_of(d, native(*q)) ? q : nullptr;
 }
 
 class QuestionOnLayers : public QuestionWindows {

@@ -10,12 +10,28 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "common/server_pointer.h"
+#include "common/when_shown.h"
 #include "editing/editing_fixture.h"
 #include "tools/inspector/inspector.h"
 
 namespace editingtest {
 
 inline unsigned long native(const juce::Component &c) { return reinterpret_cast<uintptr_t>(c.getWindowHandle()); }
+
+// The window manager's frame round the window (0 while it has none).
+inline ::Window frame_of(Display *d, unsigned long window) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, static_cast<::Window>(window), &root, &parent, &children, &n)) return 0;
+    if (children) XFree(children);
+    return parent == root ? 0 : parent;
+}
+
+// The question, shown and framed by the window manager.
+inline juce::DialogWindow *framed_question(Display *d) {
+    juce::DialogWindow *q = ruxtest::open_alert();
+    return q && q->getPeer() && frame_of(d, native(*q)) ? q : nullptr;
+}
 
 // The middle of one of the open question's buttons, on the screen as the server shows it.
 inline juce::Point<int> button_on_screen(const ruxtest::ServerPointer &pointer, juce::DialogWindow *question,
@@ -53,6 +69,15 @@ protected:
     void TearDown() override {
         if (t_object *w = rux::inspector_window()) object_free(w);
         settle();
+    }
+
+    // Whether the window manager has framed the window and the program has heard of it: the
+    // window's place as the program knows it is its place on the screen (clicks are aimed there).
+    bool settled_in_frame(juce::Component &window) {
+        int x = 0, y = 0;
+        if (!frame_of(pointer.connection(), native(window))) return false;
+        pointer.onScreen(native(window), 0, 0, &x, &y);
+        return window.getScreenPosition() == juce::Point<int>(x, y);
     }
 
     // A click of the server's pointer on one of the open question's buttons.
