@@ -93,7 +93,9 @@ void png_bytes(png_structp png, png_bytep out, size_t n) {
 }
 
 StillResult decode_png(const PictureBytes &bytes, const StillTarget &t, const std::function<bool()> &stop) {
-    PngRead read{Stream(bytes)};
+    // Apart from the function's own variables: errors jump back here.
+    const auto state = std::make_unique<PngRead>(PngRead{Stream(bytes)});
+    PngRead &read = *state;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, png_fail, png_quiet);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -254,8 +256,8 @@ StillResult decode_jpeg(const PictureBytes &bytes, const StillTarget &t, const s
     jpeg_start_decompress(&info);
     if (four) read->cmyk.resize(static_cast<size_t>(t.width) * 4);
     while (info.output_scanline < info.output_height) {
+        // The progress monitor asks whether to stop at each row.
         const int64_t y = info.output_scanline;
-        if (y % kRowsBetweenStops == 0) jpeg_progress(reinterpret_cast<j_common_ptr>(&info));
         JSAMPROW row = four ? read->cmyk.data() : row_of(t, y);
         if (jpeg_read_scanlines(&info, &row, 1) != 1) ERREXIT(&info, JERR_BAD_STATE);
         if (four) cmyk_to_argb(read->cmyk.data(), row_of(t, y), t.width, info.saw_Adobe_marker);

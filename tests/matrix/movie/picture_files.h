@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 
 namespace picturefiles {
 
@@ -180,9 +181,43 @@ inline std::string jpeg_header(uint16_t width, uint16_t height) {
     return std::string("\xFF\xD8", 2) + app0 + frame + std::string("\xFF\xD9", 2);
 }
 
-// A JPEG made by libjpeg of the RGB rows `row` gives (3 bytes a pixel), baseline or progressive.
+// A PNG written by libpng: the rows' bytes as the bit depth and colour type have them (16-bit
+// samples most significant byte first), interlaced or not, with a palette and its transparency.
+inline std::string png_written(uint32_t width, uint32_t height, int depth, int colour, bool interlaced,
+                               const std::vector<std::string> &rows, const std::vector<png_color> &palette = {},
+                               const std::string &transparency = std::string()) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return std::string();
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t n) {
+            static_cast<std::string *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, depth, colour, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!transparency.empty())
+        png_set_tRNS(png, info, reinterpret_cast<png_const_bytep>(transparency.data()), static_cast<int>(transparency.size()),
+                     nullptr);
+    png_write_info(png, info);
+    std::vector<png_bytep> pointers;
+    for (const std::string &r : rows) pointers.push_back(reinterpret_cast<png_bytep>(const_cast<char *>(r.data())));
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// A JPEG made by libjpeg of the rows `row` gives (3 bytes a pixel of RGB; 1 of grey, 4 of C,M,Y,K
+// for those colour spaces), baseline or progressive.
 inline std::string jpeg(uint32_t width, uint32_t height, int quality, bool progressive,
-                        const std::function<void(uint32_t, std::string &)> &row) {
+                        const std::function<void(uint32_t, std::string &)> &row, J_COLOR_SPACE space = JCS_RGB) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -192,8 +227,8 @@ inline std::string jpeg(uint32_t width, uint32_t height, int quality, bool progr
     jpeg_mem_dest(&info, &out, &size);
     info.image_width = width;
     info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
+    info.input_components = space == JCS_GRAYSCALE ? 1 : space == JCS_CMYK ? 4 : 3;
+    info.in_color_space = space;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     if (progressive) jpeg_simple_progression(&info);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -177,7 +178,7 @@ std::string rgb_tiff(const std::function<void(Tiff &)> &damage) {
 
 // Pictures that cannot be decoded into a matrix, each made from its bytes: the import answers
 // failure, an error names the file, and the matrix keeps its shape and cells, with or without
-// adapt. The sizes are refused from the header, before a decoder is asked for the pixels; data
+// adapt; a movie object does not read them. The sizes are refused from the header, before a decoder is asked for the pixels; data
 // that the decoder finds damaged behind a sound header is refused when the decoder says so.
 TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMatrix) {
     const std::string scan = damaged_scan(movietest::read_file(small_picture("x5_small.jpg")));
@@ -234,6 +235,17 @@ TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMa
             EXPECT_EQ(m->info.dim[1], 6) << c.file;
             EXPECT_EQ(cells(m), before) << c.file << " adapt " << adapt;
         }
+    }
+    // A movie object reads none of them either, and says why naming the file.
+    for (const auto &c : cases) {
+        const std::string path = in_folder(c.file);
+        Object movie;
+        std::pair<std::string, long> answer;
+        const std::vector<std::string> lines = pxmtest::posts_of([&] { answer = read(movie.get(), path); });
+        EXPECT_EQ(answer, std::make_pair(path, 0L)) << c.file;
+        bool named = false;
+        for (const std::string &line : lines) named = named || line.find(path) != std::string::npos;
+        EXPECT_TRUE(named) << c.file << ": " << ::testing::PrintToString(lines);
     }
 }
 
@@ -384,6 +396,77 @@ TEST_F(WrapperMovies, PicturesLargerThanAMoviesFrameAreReadUpToTheMatrixLimit) {
                                                    " pixels, larger than a movie's frame can be (\"importmovie\" reads it "
                                                    "into a matrix)"}))
             << c.file;
+    }
+}
+
+// Every kind of pixel a PNG or a JPEG holds comes out as A,R,G,B, opaque where the picture has no
+// alpha: grey of 1 and of 8 bits, grey with alpha, a palette with a transparent entry, 16-bit RGB
+// (scaled to 8), an interlaced RGBA picture (its passes put together), grey and C,M,Y,K JPEGs.
+TEST_F(WrapperMovies, EveryKindOfPixelComesOutAsARGB) {
+    object_attr_setlong(w, gensym("adapt"), 1);
+    using Cell = std::array<int, 4>;
+    std::vector<std::string> rgba;
+    for (int y = 0; y < 8; ++y) {
+        std::string row;
+        for (int x = 0; x < 8; ++x)
+            row += {static_cast<char>(x * 32), static_cast<char>(y * 32), static_cast<char>(200), static_cast<char>(100 + x + y)};
+        rgba.push_back(row);
+    }
+    const auto rows_of = [](int n, const std::string &row) { return std::vector<std::string>(static_cast<size_t>(n), row); };
+    const struct {
+        const char *file;
+        std::string bytes;
+        int32_t width, height;
+        std::function<Cell(int32_t, int32_t)> want;
+        int tolerance;
+    } cases[] = {
+        {"x9_grey1.png", png_written(2, 2, 1, PNG_COLOR_TYPE_GRAY, false, {"\x80", "\x40"}), 2, 2,
+         [](int32_t x, int32_t y) {
+             const int v = (x == 0) == (y == 0) ? 255 : 0;
+             return Cell{255, v, v, v};
+         },
+         0},
+        {"x9_grey8.png", png_written(2, 2, 8, PNG_COLOR_TYPE_GRAY, false, {"\x10\x20", "\x30\x40"}), 2, 2,
+         [](int32_t x, int32_t y) {
+             const int v = 0x10 * (1 + x + 2 * y);
+             return Cell{255, v, v, v};
+         },
+         0},
+        {"x9_grey_alpha.png", png_written(2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {std::string("\x50\0\x60\xff", 4)}), 2,
+         1, [](int32_t x, int32_t) { return x == 0 ? Cell{0, 0x50, 0x50, 0x50} : Cell{255, 0x60, 0x60, 0x60}; }, 0},
+        {"x9_palette.png",
+         png_written(2, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {std::string("\0\x01", 2)}, {{255, 0, 0}, {0, 255, 0}}, "\x80"),
+         2, 1, [](int32_t x, int32_t) { return x == 0 ? Cell{128, 255, 0, 0} : Cell{255, 0, 255, 0}; }, 0},
+        {"x9_rgb16.png", png_written(1, 1, 16, PNG_COLOR_TYPE_RGB, false, {std::string("\xAB\xCD\x12\x34\xFF\xFF", 6)}), 1, 1,
+         [](int32_t, int32_t) { return Cell{255, 0xAB, 0x12, 0xFF}; }, 1},
+        {"x9_interlaced.png", png_written(8, 8, 8, PNG_COLOR_TYPE_RGBA, true, rgba), 8, 8,
+         [](int32_t x, int32_t y) { return Cell{100 + x + y, x * 32, y * 32, 200}; }, 0},
+        {"x9_grey.jpg", jpeg(16, 16, 100, false, [](uint32_t, std::string &row) { row.assign(16, '\x60'); }, JCS_GRAYSCALE), 16,
+         16, [](int32_t, int32_t) { return Cell{255, 0x60, 0x60, 0x60}; }, 2},
+        // Stored inverted, as an Adobe marker says: no cyan, all magenta, no yellow, no black.
+        {"x9_cmyk.jpg",
+         jpeg(16, 16, 100, false,
+              [](uint32_t, std::string &row) {
+                  row.clear();
+                  for (int x = 0; x < 16; ++x) row += std::string("\xff\0\xff\xff", 4);
+              },
+              JCS_CMYK),
+         16, 16, [](int32_t, int32_t) { return Cell{255, 255, 0, 255}; }, 3},
+    };
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.file;
+        const std::string path = in_folder(c.file);
+        write_file(path, c.bytes);
+        EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << c.file;
+        ASSERT_EQ(m->info.dim[0], c.width) << c.file;
+        ASSERT_EQ(m->info.dim[1], c.height) << c.file;
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const Cell want = c.want(x, y);
+                for (int32_t plane = 0; plane < 4; ++plane)
+                    EXPECT_NEAR(pxmtest::get<unsigned char>(m, {x, y}, plane), want[static_cast<size_t>(plane)], c.tolerance)
+                        << c.file << " cell " << x << "," << y << " plane " << plane;
+            }
     }
 }
 
