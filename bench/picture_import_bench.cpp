@@ -7,11 +7,14 @@
 // they compress as a photograph does.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <signal.h>
 
 #include <setjmp.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -34,7 +37,6 @@
 #include "rux_atomarray.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
-#include "tests/common/heap_peak.h"
 
 namespace {
 
@@ -155,23 +157,76 @@ bool libpng_decode(const std::string &path) {
     return true;
 }
 
+// The bytes of the heap in use, large blocks (which the allocator maps apart) included.
+long long heap_bytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<long long>(m.uordblks + m.hblkhd);
+}
+
+// The program's resident memory at its peak since the last reset (kB), and the reset.
+long long resident_peak_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+long long resident_kb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    return -1;
+}
+void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The most heap in use while the work runs, above what was in use when it began, looked at every
+// 200 microseconds.
+class HeapPeak {
+public:
+    HeapPeak() : start_(heap_bytes()), most_(start_), watcher_([this] {
+                     while (!done_) {
+                         most_ = std::max<long long>(most_, heap_bytes());
+                         std::this_thread::sleep_for(std::chrono::microseconds(200));
+                     }
+                 }) {}
+    long long end() {
+        done_ = true;
+        watcher_.join();
+        return std::max<long long>(most_, heap_bytes()) - start_;
+    }
+
+private:
+    const long long start_;
+    std::atomic<long long> most_;
+    std::atomic<bool> done_{false};
+    std::thread watcher_;
+};
+
+// The import's peak over the matrix it reads into (which holds the picture before and after):
+// the heap's and the resident memory's, in the matrix's bytes.
 void import_bench(benchmark::State &state, const char *format) {
     const std::string &path = photograph(format);
-    if (path.empty() || !wrapper()) {
-        state.SkipWithError("no photograph or no matrix");
+    if (path.empty() || !wrapper() || !import(path)) {
+        state.SkipWithError("no photograph, no matrix, or the import failed");
         return;
     }
-    double peak = 0;
+    double heap = 0, resident = 0;
     for (auto _ : state) {
-        ruxtest::HeapPeak watch;
-        if (!import(path)) {
+        const long long before_kb = resident_kb();
+        reset_resident_peak();
+        HeapPeak watch;
+        const bool read = import(path);
+        heap = std::max(heap, static_cast<double>(watch.end()));
+        resident = std::max(resident, static_cast<double>(resident_peak_kb() - before_kb) * 1024.0);
+        if (!read) {
             state.SkipWithError("the import failed");
             return;
         }
-        peak = std::max(peak, static_cast<double>(watch.end()));
     }
     const double matrix_bytes = 4.0 * kWidth * kHeight;
-    state.counters["peak_over_matrix_bytes"] = peak / matrix_bytes;
+    state.counters["peak_heap_over_matrix_bytes"] = heap / matrix_bytes;
+    state.counters["peak_resident_over_matrix_bytes"] = resident / matrix_bytes;
 }
 
 void BM_ImportJpeg(benchmark::State &state) { import_bench(state, "jpg"); }
@@ -224,10 +279,10 @@ void quit_bench(benchmark::State &state, const char *format) {
 void BM_QuitDuringImportJpeg(benchmark::State &state) { quit_bench(state, "jpg"); }
 void BM_QuitDuringImportPng(benchmark::State &state) { quit_bench(state, "png"); }
 
-// Goal: BM_ImportJpeg within 1.5 times BM_LibjpegAlone, peak_over_matrix_bytes at most 2.
+// Goal: BM_ImportJpeg within 1.5 times BM_LibjpegAlone, its peaks at most 2 matrices' bytes.
 BENCHMARK(BM_ImportJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
-// Goal: BM_ImportPng within 1.5 times BM_LibpngAlone, peak_over_matrix_bytes at most 2.
+// Goal: BM_ImportPng within 1.5 times BM_LibpngAlone, its peaks at most 2 matrices' bytes.
 BENCHMARK(BM_ImportPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Goal: longest_quit_answer_s under 1.
