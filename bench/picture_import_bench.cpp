@@ -34,7 +34,6 @@
 #include "pxm_matrix.h"
 #include "pxm_object.h"
 #include "rux_atom.h"
-#include "rux_atomarray.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
 
@@ -79,19 +78,7 @@ void *wrapper() {
 }
 
 // "importmovie" of the file: true when it answered 1.
-bool import(const std::string &path) {
-    t_atom name, rv;
-    atom_setsym(&name, gensym(path.c_str()));
-    rv.a_type = A_NOTHING;
-    object_method_typed(wrapper(), gensym("importmovie"), 1, &name, &rv);
-    t_atom_long ok = 0;
-    if (rv.a_type == A_OBJ && rv.a_w.w_obj) {
-        t_atom second;
-        if (atomarray_getindex(reinterpret_cast<t_atomarray *>(rv.a_w.w_obj), 1, &second) == 0) ok = atom_getlong(&second);
-        object_free(rv.a_w.w_obj);
-    }
-    return ok == 1;
-}
+bool import(const std::string &path) { return moviebench::typed_read(wrapper(), "importmovie", path); }
 
 // libjpeg alone: the file's bytes read and decoded into RGB rows of its own.
 bool libjpeg_decode(const std::string &path) {
@@ -163,19 +150,13 @@ long long heap_bytes() {
     return static_cast<long long>(m.uordblks + m.hblkhd);
 }
 
-// The program's resident memory at its peak since the last reset (kB), and the reset.
-long long resident_peak_kb() {
+// A memory figure of the program's status (kB): "VmRSS" now, "VmHWM" its peak since the last
+// reset.
+long long status_kb(const std::string &field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
-    return -1;
-}
-long long resident_kb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+        if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
     return -1;
 }
 void reset_resident_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -213,12 +194,12 @@ void import_bench(benchmark::State &state, const char *format) {
     }
     double heap = 0, resident = 0;
     for (auto _ : state) {
-        const long long before_kb = resident_kb();
+        const long long before_kb = status_kb("VmRSS");
         reset_resident_peak();
         HeapPeak watch;
         const bool read = import(path);
         heap = std::max(heap, static_cast<double>(watch.end()));
-        resident = std::max(resident, static_cast<double>(resident_peak_kb() - before_kb) * 1024.0);
+        resident = std::max(resident, static_cast<double>(status_kb("VmHWM") - before_kb) * 1024.0);
         if (!read) {
             state.SkipWithError("the import failed");
             return;
