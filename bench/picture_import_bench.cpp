@@ -260,12 +260,15 @@ void quit_bench(benchmark::State &state, const char *format) {
 void BM_QuitDuringImportJpeg(benchmark::State &state) { quit_bench(state, "jpg"); }
 void BM_QuitDuringImportPng(benchmark::State &state) { quit_bench(state, "png"); }
 
+// The least of the repetitions, which a busy machine disturbs least.
+double least(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
 // Goal: BM_ImportJpeg within 1.5 times BM_LibjpegAlone, its peaks at most 2 matrices' bytes.
-BENCHMARK(BM_ImportJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
+BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
 // Goal: BM_ImportPng within 1.5 times BM_LibpngAlone, its peaks at most 2 matrices' bytes.
-BENCHMARK(BM_ImportPng)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
+BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
 // Goal: longest_quit_answer_s under 1.
 BENCHMARK(BM_QuitDuringImportJpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuitDuringImportPng)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
