@@ -323,16 +323,25 @@ std::string saved_value(const Saved &s, const char *id, const char *key) {
     return "";
 }
 
+// A document using the abstraction, open in its window; a question is cancelled, and so is a
+// file chooser.
+struct DocumentWindow {
+    explicit DocumentWindow(const std::string &file) : doc(file), top(shown(doc.p)) {}
+    bool ready() const { return doc.ready() && top.ready(); }
+    Document doc;
+    Alerts alerts{3};
+    Choosers choosers{""};
+    OnScreen top;
+};
+
 TEST_F(OlderCopy, AnInstanceLoadedAnewKeepsEveryAttributeSavedWithItsBox) {
     QuitUndone undone;
     abstraction = folder.write("myabs.ruxpat", kAbstraction);
     const std::string file = folder.write("doc.ruxpat", attributed_document());
-    Document doc(file);
-    ASSERT_TRUE(doc.ready());
-    Alerts alerts(3);
-    Choosers choosers("");
-    const OnScreen top = shown(doc.p);
-    ASSERT_TRUE(top.ready());
+    DocumentWindow opened(file);
+    ASSERT_TRUE(opened.ready());
+    Document &doc = opened.doc;
+    const OnScreen &top = opened.top;
     // A step to undo: the second instance moved right by a key.
     raise(top);
     ASSERT_TRUE(ctrl_key(top, XK_e));
@@ -412,12 +421,10 @@ TEST_F(OlderCopy, TextTypedIntoAnInstanceBoxBecomesTheBoxBeforeItIsLoadedAnew) {
         QuitUndone undone;
         abstraction = folder.write("myabs.ruxpat", kAbstraction);
         const std::string file = folder.write("doc.ruxpat", kDocument);
-        Document doc(file);
-        ASSERT_TRUE(doc.ready());
-        Alerts alerts(3);
-        Choosers choosers("");
-        const OnScreen top = shown(doc.p);
-        ASSERT_TRUE(top.ready());
+        DocumentWindow opened(file);
+        ASSERT_TRUE(opened.ready());
+        Document &doc = opened.doc;
+        const OnScreen &top = opened.top;
         t_symbol *const id = gensym("obj-2");
         t_jbox *box = rux::jpatcher_boxwithid(doc.p, id);
         ASSERT_NE(box, nullptr);
