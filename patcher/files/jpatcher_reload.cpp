@@ -82,7 +82,8 @@ t_jpatcher *load_anew(t_jpatcher *q) {
     end_typing(old);
     // Unless the typing made a new box in its place, the box is made again as it is.
     t_jpatcher *still = jpatcher_findbyid(held);
-    if (still && !still->freeing && !still->freed && still->box == box) jnewobj_loadanew(reinterpret_cast<t_jnewobj *>(box));
+    if (still && !still->freeing && !still->freed && still->box == box)
+        jnewobj_loadanew(reinterpret_cast<t_jnewobj *>(box));
     t_jbox *made = parent ? jpatcher_boxwithid(parent, id) : nullptr;
     t_object *o = made ? made->object : nullptr;
     return o && ispatcher(o) ? reinterpret_cast<t_jpatcher *>(o) : nullptr;
