@@ -1,7 +1,7 @@
 // Still pictures: the header checks made before a picture is decoded for a movie, and a still
-// picture read straight into a matrix. A movie's frame lives in an offscreen world whose sides and rows have
-// limits of their own (4092 pixels a row of A,R,G,B); a picture read into a matrix has only the
-// matrix's, and costs no more than the matrix and the decoder's rows.
+// picture read straight into a matrix. A movie's frame lives in an offscreen world whose sides
+// and rows have limits of their own (4092 pixels a row of A,R,G,B); a picture read into a matrix
+// has only the matrix's, and costs no more than the matrix and the decoder's rows.
 #include "matrix/movie/player/pxm_qt_movie_picture.h"
 
 #include "matrix/movie/player/pxm_qt_movie_methods.h"
