@@ -16,7 +16,6 @@
 
 #include "editing/patcher_windows.h"  // first: its JSON reader comes before the X headers
 
-#include "rux_preferences.h"
 #include "common/framed_display.h"
 #include "common/server_pointer.h"
 #include "kernel/kernel_test_util.h"
@@ -78,15 +77,6 @@ struct Offers {
     ~Offers() { rux::dialog_setchooseranswerer(nullptr); }
     std::string into;
     std::vector<rux::ChooserRequest> asked;
-};
-
-// The Save As dialog starts in the folder of the file it offers.
-struct SaveDialogShowsFileLocation {
-    SaveDialogShowsFileLocation() : was(preferences_getchar("savedialogshowsfilelocation")) {
-        preferences_setchar("savedialogshowsfilelocation", 1);
-    }
-    ~SaveDialogShowsFileLocation() { preferences_setchar("savedialogshowsfilelocation", was); }
-    char was;
 };
 
 std::string real(const std::string &path) {
@@ -165,7 +155,6 @@ TEST_F(SaveTarget, DISABLED_AWindowWhoseOwnFileIsGoneSaysSoAndOffersThatFile) {
         {"a bpatcher's New View, its file renamed", true, Own::renamed},
         {"an instance window of an abstraction in the older text", false, Own::older},
     };
-    SaveDialogShowsFileLocation location;
     Alerts alerts(3);  // nothing is asked; were it, it would be cancelled
     for (const OwnFileCase &c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,7 +251,6 @@ TEST_F(SaveTarget, DISABLED_ASubpatcherWindowOffersItsDocumentsName) {
         {"a document whose file was deleted, Ctrl+S in [inner]", Untitled::deleted, false},
         {"a document whose file was deleted, Ctrl+Shift+S in [inner]", Untitled::deleted, true},
     };
-    SaveDialogShowsFileLocation location;
     Alerts alerts(3);  // nothing is asked; were it, it would be cancelled
     for (const DocumentCase &c : cases) {
         SCOPED_TRACE(c.what);

@@ -262,12 +262,15 @@ long jwind_saveas(t_jwind *x) {
 
     char name[MAX_FILENAME_CHARS] = "";
     short path = 0;
-    // The file the window saves into: its patcher's, or for a subpatcher its document's; one that
-    // is gone is offered where it was, while its folder is there.
+    // The file the window saves into: its patcher's, or for a subpatcher its document's. One that
+    // is gone is offered where it was, while its folder is there, whatever folder the dialog
+    // would start in: the user puts it back, and a document finds its abstractions beside it.
     t_symbol *full = nonempty(o, "filepath");
     if (!full) full = nonempty(o, "savefilepath");
-    if (full && (existing_file(full, &path, name) || gone_file(full, &path, name))) {
+    if (full && existing_file(full, &path, name)) {
         saveasdialog_pathset(path, 0);
+    } else if (full && gone_file(full, &path, name)) {
+        saveasdialog_pathset(path, 1);
     } else {
         name[0] = 0;
         t_symbol *given = nonempty(o, "filename");
