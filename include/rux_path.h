@@ -170,16 +170,18 @@ RUX_API short path_mayreadfile(const char *fullname, long kind);
    temporary file and a rename): 0 when it may, with `target` (of `size` bytes; null when not
    wanted) set to the file to replace, a symbolic link followed so that the link keeps pointing at
    the saved file (one that leads nowhere names the file to make); -1, said on the console naming
-   the file, when the target is a link that leads round in a loop, or exists and is no plain file
-   (a folder, a pipe, a device), which the rename would replace. */
+   the file, when the target is a link that leads round in a loop or through more links than the
+   system follows, or exists and is no plain file (a folder, a pipe, a device), which the rename
+   would replace. */
 RUX_API short path_maywritefile(const char *fullname, char *target, long size);
 /* The writer's temporary file: made beside the native full name `target` (in its folder, under a
    hidden name of its own that fits however long the target's name is) and opened for writing in
    `file`, its full name in `temp` (of `size` bytes). 0, or the platform's error number. */
 RUX_API short path_createbeside(const char *target, char *temp, long size, t_sysfile **file);
 /* Puts the written temporary file `temp` (closed) in the place of `target`: it takes the
-   permissions of the file it replaces, and its owner and group where this user may give them,
-   and is renamed over it. 0, or the platform's error number (the target is then as it was and
+   permissions of the file it replaces, and its owner and group where this user may give them
+   (where not, without the set-user-id and set-group-id bits, and the new group with no more than
+   the old mode gave everyone else), and is renamed over it. 0, or the platform's error number (the target is then as it was and
    `temp` is left to the caller). */
 RUX_API short path_replacewith(const char *temp, const char *target);
 /* No resource forks here: these answer -1. */

@@ -33,16 +33,31 @@ std::string fitted(const std::string &leaf, size_t most) {
     return leaf.substr(0, cut);
 }
 
+// The permissions the file `mine` takes from the file `old` it replaces. Where this user could
+// not give it the old owner or group, it loses the set-user-id and set-group-id bits, as the
+// system's own change of owner takes them: a program that ran as its old owner or group would
+// otherwise run, for whoever starts it, as this user or this user's group. A group not kept gets
+// no more than the old mode gave everyone else: what it gave the old group was given to other
+// people.
+mode_t kept_mode(const struct stat &mine, const struct stat &old) {
+    mode_t mode = old.st_mode & 07777;
+    if (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    if (mine.st_gid != old.st_gid) mode &= ~(S_IRWXG & ~((old.st_mode & S_IRWXO) << 3));
+    return mode;
+}
+
 // Gives the file open as `fd` the owner, group and permissions of the file seen by `old`, as far
 // as this user may: a group this user belongs to is given when the owner cannot be.
 void take_attributes(int fd, const struct stat &old) {
     struct stat mine;
-    if (::fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid)) {
+    if (::fstat(fd, &mine) != 0) return;  // it stays this user's alone
+    if (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) {
         if (::fchown(fd, old.st_uid, old.st_gid) != 0 && mine.st_gid != old.st_gid)
             (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        if (::fstat(fd, &mine) != 0) return;
     }
     // After the owner: a change of owner clears the set-user and set-group bits.
-    (void)::fchmod(fd, old.st_mode & 07777);
+    (void)::fchmod(fd, kept_mode(mine, old));
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ namespace plat {
 int file_create_beside(const std::string &target, std::string &temp, int &err);
 
 // Puts the written file `temp` in the place of `target`: it takes the permissions of the file it
-// replaces, and its owner and group where this user may give them, and is renamed over it. On a
-// failure the target is as it was and `temp` is left to the caller.
+// replaces, and its owner and group where this user may give them, and is renamed over it. Where
+// the owner or group cannot be kept, the set-user-id and set-group-id bits are dropped and the new
+// group gets no more than the old mode gave everyone else. On a failure the target is as it was
+// and `temp` is left to the caller.
 int file_put_in_place(const std::string &temp, const std::string &target);
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 // own choosing and drives it: "openfile", "openfilefront" and "closefile", the highlighting of
 // named boxes ("tinge", "showtinge") and the export of a patcher's picture ("exportimage").
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "rux_atom.h"
@@ -26,6 +27,15 @@ namespace {
 
 // Name symbol -> patcher opened under it by "openfilefront"; made on first use.
 t_hashtab *g_openfront = nullptr;
+
+// Patcher -> the names "openfile" bound it to (one file opened twice may give the same
+// patcher). The control object hears the patcher's free, so that its names are let go however
+// the document goes (closed, disposed, its window closed, a quit), and never name memory that
+// another patcher may take next.
+std::unordered_multimap<t_object *, t_symbol *> &g_bound() {
+    static std::unordered_multimap<t_object *, t_symbol *> bound;
+    return bound;
+}
 
 constexpr long kMostTinged = 256;
 
@@ -89,8 +99,11 @@ std::vector<t_object *> named_boxes(long ac, t_atom *av) {
 
 }  // namespace
 
-void *openfile(t_object *, t_symbol *name, t_symbol *file) {
-    openfile_bind(name, file);
+void *openfile(t_object *x, t_symbol *name, t_symbol *file) {
+    t_object *patcher = openfile_bind(name, file);
+    if (!patcher) return nullptr;
+    if (g_bound().count(patcher) == 0) object_attach_byptr_register(x, patcher, gensym("nobox"));
+    g_bound().emplace(patcher, name);
     return nullptr;
 }
 
@@ -116,12 +129,19 @@ void *openfilefront(t_object *x, t_symbol *name, t_symbol *file) {
 }
 
 void *notify(t_object *x, t_symbol *, t_symbol *message, void *sender, void *) {
-    if (message != gensym("free") || !g_openfront || !sender) return nullptr;
+    if (message != gensym("free") || !sender) return nullptr;
     auto *patcher = static_cast<t_object *>(sender);
-    t_symbol *name = object_attr_getsym(patcher, gensym("openfrontname"));
-    if (!name || openfront_lookup(name) != patcher) return nullptr;
-    hashtab_chuckkey(g_openfront, name);
-    object_detach_byptr(x, patcher);
+    const auto bound = g_bound().equal_range(patcher);
+    bool heard = bound.first != bound.second;
+    for (auto it = bound.first; it != bound.second; ++it)
+        if (it->second->thing == patcher) it->second->thing = nullptr;
+    g_bound().erase(bound.first, bound.second);
+    t_symbol *front = g_openfront ? object_attr_getsym(patcher, gensym("openfrontname")) : nullptr;
+    if (front && openfront_lookup(front) == patcher) {
+        hashtab_chuckkey(g_openfront, front);
+        heard = true;
+    }
+    if (heard) object_detach_byptr(x, patcher);
     return nullptr;
 }
 
@@ -131,10 +151,12 @@ void *closefile(t_object *, t_symbol *name) {
         return nullptr;
     }
     auto *patcher = static_cast<t_object *>(name->thing);
+    // Unbound before it goes: a "closefile" sent while it is freed (by its [freebang]) finds
+    // nothing to free twice.
+    name->thing = nullptr;
     // Clean first: it closes without asking to save.
     object_method(patcher, gensym("clean"));
     object_free(patcher);
-    name->thing = nullptr;
     return nullptr;
 }
 

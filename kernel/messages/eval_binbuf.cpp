@@ -69,6 +69,7 @@ void *binbuf_evaluntil(t_binbuf *x, long argc, t_atom *argv, t_object *receiver,
     PackedSource src(x, x->b_typesize);
     Evaluator<PackedSource> evaluator(src, argc, argv, buffer, kEvalBufferAtoms);
     evaluator.stop_when(stop);
+    evaluator.grow_when_full();
     return evaluator.run(receiver);
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdio>
+#include <new>
+#include <vector>
 
 #include "rux_atom.h"
 #include "rux_mess.h"
@@ -30,6 +32,11 @@ public:
     // Asked after each delivered message: true ends the evaluation there (a long file read that
     // the program is asked to quit during).
     void stop_when(bool (*stop)()) { stop_ = stop; }
+
+    // A message longer than the buffer moves it to the heap, twice as large each time, instead
+    // of being dropped (a file's box of thousands of words: dropped, every later cord of the
+    // older text, which numbers boxes by position, would land on another box).
+    void grow_when_full() { grow_ = true; }
 
     void *run(t_object *receiver) {
         void *result = nullptr;
@@ -160,13 +167,29 @@ private:
                 break;
             }
             if (a.a_type == A_COMMA) break;
-            if (n >= capacity_) {
+            if (n >= capacity_ && !grow(n)) {
                 ouchstring("Message stack overflow");
                 return false;
             }
             if (!convert(a, buffer_[n])) return false;
             ++n;
         }
+        return true;
+    }
+
+    // Room for more atoms than the `used` the buffer holds; false when growing is not asked for
+    // or the memory is not there.
+    bool grow(long used) {
+        if (!grow_ || capacity_ <= 0) return false;
+        try {
+            const size_t larger = static_cast<size_t>(capacity_) * 2;
+            if (buffer_ != heap_.data()) heap_.assign(buffer_, buffer_ + used);
+            heap_.resize(larger);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+        buffer_ = heap_.data();
+        capacity_ = static_cast<long>(heap_.size());
         return true;
     }
 
@@ -206,6 +229,8 @@ private:
     t_atom *buffer_;
     long capacity_;
     bool (*stop_)() = nullptr;
+    bool grow_ = false;
+    std::vector<t_atom> heap_;
 };
 
 }  // namespace rux

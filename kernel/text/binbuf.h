@@ -89,8 +89,9 @@ short binbuf_readbinaryfile(t_binbuf *x, const char *filename, short path);
 // The binary form from `length` bytes of a handle into the binbuf (emptied first): 0, -1 for a
 // version word that is not accepted, 1 when the binbuf could not grow.
 short binbuf_readbinaryhandle(t_binbuf *x, t_handle h, long length);
-// Evaluates the binbuf as binbuf_evalbuffer does; `stop`, when given, is asked after each
-// delivered message and ends the evaluation there when it answers true.
+// Evaluates the binbuf as binbuf_evalbuffer does, but a message longer than its 4,096 atoms is
+// delivered whole (the buffer grows); `stop`, when given, is asked after each delivered message
+// and ends the evaluation there when it answers true.
 void *binbuf_evaluntil(t_binbuf *x, long argc, t_atom *argv, t_object *receiver, bool (*stop)());
 
 }  // namespace rux

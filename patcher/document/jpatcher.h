@@ -176,6 +176,9 @@ void jpatcher_free(t_jpatcher *x);
 // The first step of the free: the patcher leaves the loadbang queue and its owner, and its views
 // go (their windows close); it counts as freed from then on. Its boxes and cords stay. Once only.
 void jpatcher_leave(t_jpatcher *x);
+// A patcher's event ("loadbang", "freebang") to one of its boxes: the box's own method of that
+// name, else that of the object the box holds (an object box's [loadbang], [freebang]).
+void jbox_sendevent(t_jbox *b, t_symbol *event);
 // Patchers of the class freed while an object within them runs a method wait for it.
 void jpatcher_waitforbusy(t_class *c);
 

@@ -235,20 +235,27 @@ void jpatcher_setnewest(t_jpatcher *x) { g_newest = x; }
 bool jpatcher_loadingbpatcher() { return g_loadingbpatcher; }
 void jpatcher_setloadingbpatcher(bool on) { g_loadingbpatcher = on; }
 
-// The freebang pass: subpatchers first, then every box's "freebang".
+// The freebang pass: subpatchers first, then every box's "freebang" (reaching the [freebang]
+// objects inside object boxes). A bang may free boxes of the patcher: those are passed over.
 void jpatcher_freebang(t_jpatcher *x) {
     if (x->freebangdone) return;
     x->freebangdone = 1;
+    // Most subpatchers asked of one box, as the patcher walks ask.
+    constexpr long kMostSubpatchers = 4096;
     const std::vector<void *> boxes = jpatcher_items(x->boxes);
     for (void *item : boxes) {
-        auto *box = static_cast<t_object *>(item);
-        long index = 0;
-        while (t_object *sub = static_cast<t_object *>(object_subpatcher(box, &index, nullptr)))
+        auto *b = static_cast<t_jbox *>(item);
+        if (!object_isalive_valid(b)) continue;
+        t_object *holder = b->object ? b->object : &b->header;
+        for (long index = 0; index < kMostSubpatchers && object_isalive_valid(holder);) {
+            auto *sub = static_cast<t_object *>(object_subpatcher(holder, &index, nullptr));
+            if (!sub) break;
             if (object_classname(sub) == gensym("jpatcher")) jpatcher_freebang(reinterpret_cast<t_jpatcher *>(sub));
+        }
     }
     for (void *item : boxes) {
-        auto *box = static_cast<t_object *>(item);
-        if (t_method fn = zgetfn(box, gensym("freebang"))) fn(box);
+        auto *b = static_cast<t_jbox *>(item);
+        if (object_isalive_valid(b)) jbox_sendevent(b, gensym("freebang"));
     }
 }
 

@@ -5,10 +5,12 @@
 #include "rux_atom.h"
 #include "rux_attr.h"
 #include "rux_binbuf.h"
+#include "rux_classic.h"
 #include "rux_jrgba.h"
 #include "rux_sysmem.h"
 #include "app/fonttable.h"
 #include "app/loading/loader_legacyread.h"
+#include "kernel/text/binbuf.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/boxes/jbox_internal.h"
 #include "jpatcher_defaultpath.h"
@@ -93,8 +95,10 @@ void jpatcher_legacypaste(t_jpatcher *x, t_binbuf *text, bool reuse) {
     x->linecount = 0;
     current->thing = x;
     if (reuse) prepared->thing = x;
-    // Evaluated under the lockout, as a file is.
-    binbuf_make(text, 10, args, nullptr);
+    // Evaluated under the lockout, as a file is, a box of thousands of words whole.
+    const char lockout = lockout_set(1);
+    binbuf_evaluntil(text, 10, args, nullptr, nullptr);
+    lockout_set(lockout);
     if (reuse) prepared->thing = nullptr;
     // The pasted text's patcher is not left behind as the current one, nor under "patcher".
     read.finish(nullptr, false, false);

@@ -27,15 +27,6 @@ bool selected(t_jbox *b, int pass) {
     return reporter;
 }
 
-void send_loadbang(t_jbox *b) {
-    if (t_method m = zgetfn(&b->header, PATCHER_SYM("loadbang"))) {
-        m(b);
-        return;
-    }
-    if (b->object && b->object != &b->header)
-        if (t_method m = zgetfn(b->object, PATCHER_SYM("loadbang"))) m(b->object);
-}
-
 void *m_loadbang(t_jpatcher *x) {
     const int32_t serial = serialno();
     if (x->loadbangserial == serial) return nullptr;
@@ -47,7 +38,7 @@ void *m_loadbang(t_jpatcher *x) {
         for (void *item : jpatcher_items(x->boxes)) {
             if (jpatcher_readstopped()) return nullptr;
             auto *b = static_cast<t_jbox *>(item);
-            if (object_isalive_valid(b) && selected(b, pass)) send_loadbang(b);
+            if (object_isalive_valid(b) && selected(b, pass)) jbox_sendevent(b, PATCHER_SYM("loadbang"));
         }
     }
     object_notify(x, gensym("loadbang_end"), nullptr);
@@ -66,6 +57,15 @@ void *m_closebang(t_jpatcher *x) {
 void *m_subpatcher(t_jpatcher *x, long index, void *) { return index == 0 ? x : nullptr; }
 
 }  // namespace
+
+void jbox_sendevent(t_jbox *b, t_symbol *event) {
+    if (t_method m = zgetfn(&b->header, event)) {
+        m(b);
+        return;
+    }
+    if (b->object && b->object != &b->header)
+        if (t_method m = zgetfn(b->object, event)) m(b->object);
+}
 
 void jpatcher_addloadmethods(t_class *c) {
     class_addmethod(c, as_method(m_loadbang), "loadbang", 0);

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "rux_path.h"
 #include "rux_post.h"
@@ -51,24 +54,44 @@ std::string file_refusal(const std::string &fullname, const plat::FileStat &st, 
 
 namespace {
 
-// The file a chain of symbolic links starting at `link` ends at: the first name of the chain
-// that is no link, a missing one included. ELOOP when the chain leads round in a loop (or is
-// longer than the system follows).
-int follow_links(const std::string &link, std::string &named) {
+// Where a chain of symbolic links ends.
+enum class Chain {
+    kEnds,       // at a name that is no link, a missing one included
+    kLoop,       // it meets one of its links again
+    kUnresolved  // at a name whose folders the system does not resolve, or beyond any length followed
+};
+
+// Far beyond the links any system follows in one name: a guard against a chain that grows while
+// it is walked.
+constexpr int kMostWalked = 4096;
+
+// Walks the chain of symbolic links that starts at `link`, `named` becoming the name it ends at.
+// How long a chain may be is the system's to say (see file_writetarget); the walk tells a loop
+// from a chain that is merely long.
+Chain follow_links(const std::string &link, std::string &named) {
     named = link;
-    for (int hops = 0; hops < 40; ++hops) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (int hops = 0; hops <= kMostWalked; ++hops) {
         struct stat sb;
-        if (::lstat(named.c_str(), &sb) != 0) return errno == ELOOP ? ELOOP : 0;
-        if (!S_ISLNK(sb.st_mode)) return 0;
+        if (::lstat(named.c_str(), &sb) != 0) return errno == ELOOP ? Chain::kUnresolved : Chain::kEnds;
+        if (!S_ISLNK(sb.st_mode)) return Chain::kEnds;
+        if (!seen.insert({sb.st_dev, sb.st_ino}).second) return Chain::kLoop;
         std::vector<char> to(static_cast<size_t>(sb.st_size > 0 ? sb.st_size : PATH_MAX) + 1);
         const ssize_t n = ::readlink(named.c_str(), to.data(), to.size());
-        if (n < 0 || static_cast<size_t>(n) >= to.size()) return 0;  // changed meanwhile: its writer tells
+        if (n < 0 || static_cast<size_t>(n) >= to.size()) return Chain::kEnds;  // changed meanwhile: its writer tells
         const std::string next(to.data(), static_cast<size_t>(n));
-        if (next.empty()) return 0;
+        if (next.empty()) return Chain::kEnds;
         // A relative link is read from the link's own folder.
         named = next[0] == '/' ? next : named.substr(0, named.find_last_of('/') + 1) + next;
     }
-    return ELOOP;
+    return Chain::kUnresolved;
+}
+
+// Whether the system resolves the name, to a file or to the place of a missing one, within the
+// number of symbolic links it follows in one name.
+bool system_follows(const std::string &fullname) {
+    struct stat sb;
+    return ::stat(fullname.c_str(), &sb) == 0 || errno != ELOOP;
 }
 
 // The name without links in its folders, for a file that may be missing.
@@ -82,8 +105,12 @@ std::string without_links(const std::string &name) {
     return (folder == "/" ? folder : folder + "/") + name.substr(slash + 1);
 }
 
-void loop_told(const std::string &fullname) {
-    error("%s: can't write: it is a symbolic link that leads round in a loop", fullname.c_str());
+int links_refused(const std::string &fullname, Chain chain) {
+    if (chain == Chain::kLoop)
+        error("%s: can't write: it is a symbolic link that leads round in a loop", fullname.c_str());
+    else
+        error("%s: can't write: it leads through more symbolic links than the system follows", fullname.c_str());
+    return ELOOP;
 }
 
 }  // namespace
@@ -93,17 +120,16 @@ int file_writetarget(std::string &fullname) {
     struct stat sb;
     if (::lstat(fullname.c_str(), &sb) != 0) {
         if (errno != ELOOP) return 0;  // made anew, or its writer tells why not
-        loop_told(fullname);
-        return ELOOP;
+        return links_refused(fullname, Chain::kUnresolved);  // its folders
     }
     if (S_ISLNK(sb.st_mode)) {
         // The file the link names is written and the link kept, a link that leads nowhere
-        // included: the file it names is made.
+        // included: the file it names is made. The chain is followed as far as the system
+        // follows it when the file is opened by this name, and no further.
         std::string named;
-        if (follow_links(fullname, named) == ELOOP) {
-            loop_told(fullname);
-            return ELOOP;
-        }
+        const Chain chain = follow_links(fullname, named);
+        if (chain != Chain::kEnds) return links_refused(fullname, chain);
+        if (!system_follows(fullname)) return links_refused(fullname, Chain::kUnresolved);
         fullname = without_links(named);
         if (::stat(fullname.c_str(), &sb) != 0) return 0;
     }

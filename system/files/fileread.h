@@ -58,10 +58,10 @@ bool file_mayread(const std::string &fullname, const FileKind &kind);
 // For a writer that puts a new file in the place of the one of that native full name (written
 // to a temporary file and renamed over it): follows a symbolic link, so that `fullname` becomes
 // the file the link names and the link keeps pointing at the saved file (a link that leads
-// nowhere gets the file it names made), and refuses a link that leads round in a loop and a
-// target that exists and is no plain file (a folder, a pipe, a device, a socket), which the
-// rename would replace. 0 when it may be written; else ELOOP, EISDIR or ENODEV, having said why
-// on the console.
+// nowhere gets the file it names made) as far as the system follows links in one name, and
+// refuses a link that leads round in a loop or through more links than that, and a target that
+// exists and is no plain file (a folder, a pipe, a device, a socket), which the rename would
+// replace. 0 when it may be written; else ELOOP, EISDIR or ENODEV, having said why on the console.
 int file_writetarget(std::string &fullname);
 
 }  // namespace rux

@@ -1,6 +1,7 @@
 // The older patcher text with one line of megabytes: it loads within a few bytes of memory for
 // each byte of the file, its box holding the line's text, and a quit asked while that line's box
-// is being made stops the load there.
+// is being made stops the load there. A line of thousands of words makes its box, loaded and
+// pasted, and the cords written after it join the boxes they name.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,7 +14,10 @@
 #include "rux_loader.h"
 #include "rux_patcher.h"
 #include "app/loading/loader.h"
+#include "app/ouchstring.h"
+#include "tools/console.h"
 #include "common/heap_peak.h"
+#include "common/legacy_paste.h"
 #include "common/patcher_probe.h"
 #include "rux_linklist.h"
 #include "patcher/boxes/jbox_internal.h"
@@ -66,6 +70,40 @@ t_jbox *probe_box(t_jpatcher *p, const std::string &tag) {
     return nullptr;
 }
 
+// The boxes and cords of a chain loadbang -> "int 5" followed by `words` words -> "print GOT",
+// with the probes "a" (made before the long box) and "b" (after it) joined by a cord written after
+// it: "#P connect" counts boxes back from the last one made, so a box left out moves every such
+// cord onto other boxes.
+std::string many_words_lines(size_t words) {
+    std::string line = "int 5";
+    for (size_t i = 0; i < words; ++i) line += " w";
+    return "#P newex 40 20 60 196617 loadbang;\n#P newex 140 20 60 196617 lprobe a;\n#P newex 40 60 60 196617 " + line +
+           ";\n#P newex 40 100 60 196617 print GOT;\n#P newex 140 100 60 196617 lprobe b;\n"
+           "#P connect 4 0 2 0;\n#P connect 2 0 1 0;\n#P connect 3 0 0 0;\n";
+}
+
+t_jbox *box_starting(t_jpatcher *p, const std::string &start) {
+    for (long i = 0; i < linklist_getsize(p->boxes); ++i) {
+        auto *b = static_cast<t_jbox *>(linklist_getindex(p->boxes, i));
+        if (text_of(b).compare(0, start.size(), start) == 0) return b;
+    }
+    return nullptr;
+}
+
+long count_of(const std::vector<std::string> &lines, const std::string &line) {
+    return static_cast<long>(std::count(lines.begin(), lines.end(), line));
+}
+
+// The console's lines as it shows them, each after the name of the object that posted it.
+std::vector<std::string> shown_lines() {
+    std::vector<std::string> lines;
+    for (const rux::PendingPost &p : rux::console_pending()) {
+        t_symbol *name = p.object ? rux::object_getpostname(p.object) : nullptr;
+        lines.push_back(name ? std::string(name->name) + ": " + p.text : p.text);
+    }
+    return lines;
+}
+
 class OlderTextLongLine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,6 +148,65 @@ TEST_F(OlderTextLongLine, LoadsWithinAFewBytesOfMemoryForEachByteOfTheFile) {
     EXPECT_EQ(std::count(probe_heard().begin(), probe_heard().end(), "b3 new"), 1) << "the boxes after it are made";
     freeobject(p);
     EXPECT_LT(ruxtest::heap_in_use() - in_use, 1 << 20) << "nothing of the text is kept";
+}
+
+// The evaluation of the text built each message in a buffer of 4,096 atoms: a box line of more
+// ("#P newex", four numbers, "int", "5" and 4,090 words) raised a bare "Message stack overflow",
+// its box was missing, and the loadbang reached the print instead of the int. The line at the
+// buffer's edge, one past it, 5,000 words, and the same pasted into a patcher.
+TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheBoxesTheyName) {
+    struct Case {
+        const char *what;
+        size_t words;
+        bool paste;
+    };
+    const Case cases[] = {
+        {"a file, the line fills the buffer", 4089, false},
+        {"a file, one word more", 4090, false},
+        {"a file, 5,000 words", 5000, false},
+        {"pasted, 5,000 words", 5000, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        probe_heard().clear();
+        rux::ouchstring_clearhistory();
+        ruxtest::ConsoleCapture console;
+        const std::string lines = many_words_lines(c.words);
+        t_jpatcher *p = nullptr;
+        struct Freed {
+            t_jpatcher *&p;
+            ~Freed() {
+                if (p) freeobject(reinterpret_cast<t_object *>(p));
+            }
+        } freed{p};
+        if (c.paste) {
+            const std::string json = ruxtest::patcher_json("");
+            p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+            ASSERT_NE(p, nullptr);
+            ruxtest::paste_legacy(p, lines);
+            // Pasted boxes hear no loadbang: the loadbang box is clicked, as it were.
+            t_jbox *loadbang = box_starting(p, "loadbang");
+            ASSERT_NE(loadbang, nullptr);
+            object_method(loadbang->object, gensym("bang"));
+        } else {
+            tree.file("words.pat", "#N vpatcher 10 20 300 400;\n" + lines + "#P pop;\n");
+            p = load("words.pat");
+            ASSERT_NE(p, nullptr);
+        }
+        EXPECT_EQ(count_of(shown_lines(), "GOT: 5"), 1);
+        EXPECT_EQ(count_of(shown_lines(), "GOT: bang"), 0);
+        EXPECT_EQ(rux::ouchstring_history(), std::vector<std::string>{});
+        EXPECT_EQ(linklist_getsize(p->boxes), 5);
+        t_jbox *words = box_starting(p, "int 5 ");
+        EXPECT_NE(words, nullptr) << "the long box is made";
+        if (words) EXPECT_EQ(text_of(words).size(), std::string("int 5").size() + 2 * c.words);
+        ruxtest::t_lprobe *a = ruxtest::find_probe("a");
+        ASSERT_NE(a, nullptr);
+        t_atom seven;
+        atom_setlong(&seven, 7);
+        typedmess(&a->ob, gensym("int"), 1, &seven);
+        EXPECT_EQ(count_of(probe_heard(), "b int 8"), 1) << "the cord written after the long box joins a and b";
+    }
 }
 
 // A quit request (a signal) arrives while the box of a line of a megabyte is being made: the box's

@@ -7,17 +7,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "rux.h"
+#include "rux_loader.h"
 #include "app/rux_control_test_util.h"
 #include "app/control/rux_control_makeamp.h"
 #include "common/open_pipe.h"
+#include "common/freebang_document.h"
 #include "common/patcher_probe.h"
+#include "common/tick_until.h"
 #include "common/unique_name.h"
 #include "common/writer_targets.h"
 #include "kernel/objects/object_internal.h"
+#include "patcher/document/jpatcher.h"
 #include "system/dialogs/dialog.h"
 #include "system/files/fileformat.h"
 #include "system/midi/sysmidi.h"
@@ -88,6 +93,79 @@ TEST_F(ControlDocuments, OpenfileBindsThePatcherAndClosefileFreesIt) {
     send_control("closefile", {S(a)});
     EXPECT_EQ(gensym(a.c_str())->thing, nullptr);
     EXPECT_EQ(ruxtest::find_probe("docprobe"), nullptr) << "the patcher and its boxes are gone";
+}
+
+void *script(rux::t_jpatcher *p, const char *text) {
+    t_atom *av = nullptr;
+    long ac = 0;
+    atom_setparse(&ac, &av, text);
+    void *made = typedmess(&p->ob, gensym("script"), ac, av);
+    sysmem_freeptr(av);
+    return made;
+}
+
+// However a document opened under a name goes, the name is let go with it: "openfile" takes the
+// name again, "closefile" says that nothing is bound and leaves alone a patcher made since (one
+// that might take the freed patcher's memory), and each [freebang] of the document, its
+// subpatchers' too, has fired once. A name left bound to the freed patcher answered "symbol in
+// use" for the rest of the run, and "closefile" freed whatever patcher took its memory next; the
+// patcher's free looked the freebang method up on the boxes, not on their objects.
+TEST_F(ControlDocuments, ANameIsLetGoAndTheFreebangsFireHoweverTheDocumentGoes) {
+    const std::string doc = tree.file("dc.ruxpat", ruxtest::freebang_document());
+    const std::string host_json = patcher_json("");
+    struct Way {
+        const char *what;
+        std::function<void(const std::string &name, rux::t_jpatcher *p)> go;
+    };
+    const Way ways[] = {
+        {"closefile", [](const std::string &n, rux::t_jpatcher *) { send_control("closefile", {S(n)}); }},
+        {"[if] -> [thispatcher] dispose",
+         [](const std::string &, rux::t_jpatcher *p) {
+             t_jbox *go = rux::jpatcher_boxwithid(p, gensym("go"));
+             ASSERT_NE(go, nullptr);
+             t_atom one = L(1);
+             typedmess(go->object, gensym("int"), 1, &one);
+         }},
+        // As its window's close, or a quit's closing of every window, frees it.
+        {"freed by its owner", [](const std::string &, rux::t_jpatcher *p) { object_free(p); }},
+    };
+    for (const Way &w : ways) {
+        SCOPED_TRACE(w.what);
+        ruxtest::probe_heard().clear();
+        const std::string dc = name("docs_dc");
+        t_symbol *bound = gensym(dc.c_str());
+        send_control("openfile", {S(dc), S(doc)});
+        auto *p = static_cast<rux::t_jpatcher *>(bound->thing);
+        ASSERT_NE(p, nullptr);
+        w.go(dc, p);
+        ASSERT_TRUE(ruxtest::tick_until([&] { return !rux_object_isalive(p); })) << "the document goes";
+        EXPECT_EQ(bound->thing, nullptr);
+        for (const char *tag : ruxtest::kFreebangTags)
+            EXPECT_EQ(count_heard(std::string(tag) + "_freed bang"), 1) << tag;
+
+        // A subpatcher made by scripting in another document is no business of the name.
+        auto *host = static_cast<rux::t_jpatcher *>(lowload_jpatcher_frombuffer(host_json.c_str(), static_cast<long>(host_json.size())));
+        ASSERT_NE(host, nullptr);
+        auto *made = static_cast<t_jbox *>(script(host, "newdefault made 10 20 p made"));
+        ASSERT_NE(made, nullptr);
+        t_object *sub = made->object;
+        {
+            ruxtest::ConsoleCapture console;
+            send_control("closefile", {S(dc)});
+            EXPECT_EQ(console.lines(), std::vector<std::string>{"closefile: no patcher associated with " + dc});
+            EXPECT_TRUE(rux_object_isalive(sub)) << "the scripted subpatcher stays under its box";
+            script(host, "delete made");
+            for (const std::string &l : console.lines()) EXPECT_EQ(l.find("bad object"), std::string::npos) << l;
+        }
+        object_free(host);
+
+        ruxtest::ConsoleCapture console;
+        send_control("openfile", {S(dc), S(doc)});
+        EXPECT_FALSE(console.contains("openfile: " + dc + ": symbol in use"));
+        ASSERT_NE(bound->thing, nullptr) << "the name opens the file again";
+        send_control("closefile", {S(dc)});
+        EXPECT_EQ(bound->thing, nullptr);
+    }
 }
 
 TEST_F(ControlDocuments, OpenfileRefusesWhatItCannotOpenAndLeavesTheNameUnbound) {

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,45 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "common/unprivileged.h"
 #include "common/writer_targets.h"
 
 namespace ruxtest {
-
-// While it lives, the file checks of this thread are an unprivileged user's (nobody's) when the
-// process runs privileged; otherwise it changes nothing.
-class Unprivileged {
-public:
-    Unprivileged() : active_(::geteuid() == 0) {
-        if (!active_) return;
-        group_ = static_cast<gid_t>(::setfsgid(kNobody));
-        user_ = static_cast<uid_t>(::setfsuid(kNobody));
-    }
-    ~Unprivileged() {
-        if (!active_) return;
-        ::setfsuid(user_);
-        ::setfsgid(group_);
-    }
-    Unprivileged(const Unprivileged &) = delete;
-    Unprivileged &operator=(const Unprivileged &) = delete;
-
-private:
-    static constexpr unsigned kNobody = 65534;
-    bool active_;
-    uid_t user_ = 0;
-    gid_t group_ = 0;
-};
 
 // A new folder that everyone may enter (so that an unprivileged check reaches what is inside),
 // removed with everything in it when this goes.
 class FailureFolder {
 public:
-    FailureFolder() {
-        const char *root = std::getenv("TMPDIR");
-        std::string tmpl = std::string(root && root[0] == '/' ? root : "/tmp") + "/rux-failing-XXXXXX";
-        std::vector<char> made(tmpl.begin(), tmpl.end());
-        made.push_back(0);
-        char real[PATH_MAX];
-        if (::mkdtemp(made.data()) && ::realpath(made.data(), real)) path_ = real;
+    FailureFolder() : path_(writer_targets_detail::new_folder("rux-failing")) {
         if (!path_.empty()) ::chmod(path_.c_str(), 0755);
     }
     ~FailureFolder() {

@@ -3,18 +3,25 @@
 // names written; a file replaced keeps its permissions (a private one stays private, a read-only
 // one read-only) and, where this user may give them, its owner and group; a link to a missing
 // file keeps the link and makes the file it names; a file whose name is as long as a name may be
-// is written (its temporary name fits too). A named pipe, a link to one, a folder, a link that
-// leads round in a loop and (where this user may make one) a character device are refused, left
-// as they were, with a line naming the file, and the writer answers failure. Each case is made
-// in a folder of its own, which is removed afterwards.
+// is written (its temporary name fits too); a chain of links is followed as far as the system
+// follows one when it opens a file (the test finds how far), and refused beyond. A named pipe, a
+// link to one, a folder, a link that leads round in a loop and (where this user may make one) a
+// character device are refused, left as they were, with a line naming the file, and the writer
+// answers failure. Where this user may give files away, root's files in a folder open to all are
+// rewritten by another user (uid 65534), who cannot keep their owner: the file loses its
+// set-user-id and set-group-id bits, and its new group gets no more than the old mode gave
+// everyone else. Each case is made in a folder of its own, which is removed afterwards.
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +30,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "common/unprivileged.h"
 
 namespace ruxtest {
 
@@ -90,6 +99,54 @@ inline void remove_folder(const std::string &folder) {
     ::rmdir(folder.c_str());
 }
 
+// A new folder of this test's own (in $TMPDIR, else /tmp) by its name without links; empty when
+// it cannot be made.
+inline std::string new_folder(const char *prefix) {
+    const char *root = std::getenv("TMPDIR");
+    std::string tmpl = std::string(root && root[0] == '/' ? root : "/tmp") + "/" + prefix + "-XXXXXX";
+    std::vector<char> made(tmpl.begin(), tmpl.end());
+    made.push_back(0);
+    char real[PATH_MAX];
+    return ::mkdtemp(made.data()) && ::realpath(made.data(), real) ? std::string(real) : std::string();
+}
+
+// The chain of `links` symbolic links in `folder` that starts at `first` and ends at the file
+// `end` (names inside the folder): each link names the next by a relative name.
+inline bool make_chain(const std::string &folder, const std::string &first, int links, const std::string &end) {
+    for (int i = 1; i <= links; ++i) {
+        const std::string name = i == 1 ? first : "chain" + std::to_string(i);
+        const std::string to = i == links ? end : "chain" + std::to_string(i + 1);
+        if (::symlink(to.c_str(), (folder + "/" + name).c_str()) != 0) return false;
+    }
+    return true;
+}
+
+// How many symbolic links in a row the system follows when it opens a file: found by opening
+// ever longer chains until one is refused for its links.
+inline int links_followed() {
+    static const int most = [] {
+        const std::string folder = new_folder("rux-links");
+        if (folder.empty()) return -1;
+        std::ofstream(folder + "/end") << "end";
+        int followed = -1;
+        for (int n = 1; n <= 4096 && followed < 0; ++n) {
+            // Link n leads to link n - 1; the first to the file.
+            const std::string to = n == 1 ? "end" : "l" + std::to_string(n - 1);
+            if (::symlink(to.c_str(), (folder + "/l" + std::to_string(n)).c_str()) != 0) break;
+            const int fd = ::open((folder + "/l" + std::to_string(n)).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+            else if (errno == ELOOP)
+                followed = n - 1;
+            else
+                break;
+        }
+        remove_folder(folder);
+        return followed;
+    }();
+    return most;
+}
+
 }  // namespace writer_targets_detail
 
 // Runs the writer over every kind of target, the target's leaf name being `leaf` (a writer that
@@ -98,37 +155,53 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
     namespace d = writer_targets_detail;
     enum Kind {
         kFile, kPrivateFile, kReadOnlyFile, kLongName242, kLongName255, kLinkToFile, kLinkToMissing, kLinkLoop,
-        kPipe, kLinkToPipe, kFolder, kDevice
+        kLinkChain, kPipe, kLinkToPipe, kFolder, kDevice, kOthersFile
     };
-    const struct {
+    struct Case {
         Kind kind;
-        const char *name;
-    } cases[] = {{kFile, "a plain file"},
-                 {kPrivateFile, "a private file (mode 0600)"},
-                 {kReadOnlyFile, "a read-only file (mode 0444)"},
-                 {kLongName242, "a file of a 242-byte name"},
-                 {kLongName255, "a file of a 255-byte name"},
-                 {kLinkToFile, "a link to a plain file"},
-                 {kLinkToMissing, "a link to a missing file"},
-                 {kLinkLoop, "a link in a loop of links"},
-                 {kPipe, "a named pipe"},
-                 {kLinkToPipe, "a link to a named pipe"},
-                 {kFolder, "a folder"},
-                 {kDevice, "a character device"}};
-    // Where this user may give a file away, the owner and group a replaced file keeps.
+        std::string name;
+        unsigned value;  // kLinkChain: the links in the chain; kOthersFile: the old mode
+        unsigned mode;   // kOthersFile: the mode the rewritten file has
+    };
+    std::vector<Case> cases = {{kFile, "a plain file", 0, 0},
+                               {kPrivateFile, "a private file (mode 0600)", 0, 0},
+                               {kReadOnlyFile, "a read-only file (mode 0444)", 0, 0},
+                               {kLongName242, "a file of a 242-byte name", 0, 0},
+                               {kLongName255, "a file of a 255-byte name", 0, 0},
+                               {kLinkToFile, "a link to a plain file", 0, 0},
+                               {kLinkToMissing, "a link to a missing file", 0, 0},
+                               {kLinkLoop, "a link in a loop of links", 0, 0},
+                               {kPipe, "a named pipe", 0, 0},
+                               {kLinkToPipe, "a link to a named pipe", 0, 0},
+                               {kFolder, "a folder", 0, 0},
+                               {kDevice, "a character device", 0, 0}};
+    // Chains of links about as long as the system follows, and just beyond.
+    const int followed = d::links_followed();
+    ASSERT_GT(followed, 1) << "how many links the system follows";
+    std::vector<int> chains = {39, 40, 41, followed, followed + 1};
+    std::sort(chains.begin(), chains.end());
+    chains.erase(std::unique(chains.begin(), chains.end()), chains.end());
+    for (const int links : chains)
+        cases.push_back({kLinkChain, "a chain of " + std::to_string(links) + " links", static_cast<unsigned>(links), 0});
+    // Where this user may give a file away, root's files rewritten by another user.
     const bool privileged = ::geteuid() == 0;
+    if (privileged) {
+        cases.push_back({kOthersFile, "root's set-user-id file (mode 4755) rewritten by uid 65534", 04755, 0755});
+        cases.push_back({kOthersFile, "root's set-group-id file (mode 2755) rewritten by uid 65534", 02755, 0755});
+        cases.push_back({kOthersFile, "root's group-readable file (mode 0640) rewritten by uid 65534", 0640, 0600});
+        cases.push_back({kOthersFile, "root's file of mode 0664 rewritten by uid 65534", 0664, 0644});
+    }
+    // Where this user may give a file away, the owner and group a replaced file keeps.
     const uid_t other_user = 65534;
     const gid_t other_group = 65534;
     for (const auto &c : cases) {
         SCOPED_TRACE(what + " over " + c.name);
-        const char *root = std::getenv("TMPDIR");
-        std::string tmpl = std::string(root && root[0] == '/' ? root : "/tmp") + "/rux-writer-XXXXXX";
-        std::vector<char> made(tmpl.begin(), tmpl.end());
-        made.push_back(0);
-        ASSERT_NE(::mkdtemp(made.data()), nullptr);
-        char real[PATH_MAX];
-        ASSERT_NE(::realpath(made.data(), real), nullptr);
-        const std::string folder = real;
+        const std::string folder = d::new_folder("rux-writer");
+        ASSERT_FALSE(folder.empty());
+        // Another user writes into a folder open to all.
+        if (c.kind == kOthersFile) {
+            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        }
         const std::string target = folder + "/" +
                                    (c.kind == kLongName242   ? d::long_leaf(leaf, 242)
                                     : c.kind == kLongName255 ? d::long_leaf(leaf, 255)
@@ -147,6 +220,14 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
         case kReadOnlyFile:
             std::ofstream(target) << "old";
             made_it = ::chmod(target.c_str(), 0444) == 0;
+            break;
+        case kOthersFile:
+            std::ofstream(target) << "old";
+            made_it = ::chown(target.c_str(), 0, 0) == 0 && ::chmod(target.c_str(), c.value) == 0;
+            break;
+        case kLinkChain:
+            std::ofstream(other) << "old";
+            made_it = d::make_chain(folder, leaf, static_cast<int>(c.value), "other." + leaf);
             break;
         case kLinkToFile:
             std::ofstream(other) << "old";
@@ -178,7 +259,13 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
         const struct stat old = d::stat_of(target);
         const std::set<std::string> before = folder_entries(folder);
         std::vector<std::string> posted;
-        const bool ok = write(target, posted);
+        bool ok = false;
+        if (c.kind == kOthersFile) {
+            Unprivileged other;
+            ok = write(target, posted);
+        } else {
+            ok = write(target, posted);
+        }
         switch (c.kind) {
         case kFile:
         case kLongName242:
@@ -199,6 +286,32 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
             EXPECT_EQ(now.st_gid, old.st_gid) << "and its group";
             break;
         }
+        case kOthersFile: {
+            EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
+            EXPECT_NE(file_contents(target), "old");
+            EXPECT_FALSE(file_contents(target).empty());
+            const struct stat now = d::stat_of(target);
+            EXPECT_EQ(now.st_uid, other_user) << "the writer owns the file it wrote";
+            EXPECT_EQ(now.st_gid, other_group);
+            EXPECT_EQ(now.st_mode & 07777, c.mode) << std::oct << "mode " << (now.st_mode & 07777);
+            break;
+        }
+        case kLinkChain:
+            if (static_cast<int>(c.value) <= followed) {
+                EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
+                EXPECT_NE(file_contents(other), "old") << "the file at the chain's end is written";
+                EXPECT_FALSE(file_contents(other).empty());
+            } else {
+                EXPECT_FALSE(ok);
+                EXPECT_EQ(file_contents(other), "old") << "left as it was";
+                EXPECT_TRUE(d::told(posted, target + ": can't write: it leads through more symbolic links than the "
+                                                     "system follows"))
+                    << ::testing::PrintToString(posted);
+            }
+            EXPECT_EQ(d::kind_of(target), S_IFLNK) << "the links are kept";
+            EXPECT_EQ(d::link_of(target), c.value > 1 ? "chain2" : "other." + leaf);
+            EXPECT_EQ(d::kind_of(other), S_IFREG);
+            break;
         case kLinkToFile:
             EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
             EXPECT_EQ(d::kind_of(target), S_IFLNK) << "the link is kept";

@@ -17,6 +17,7 @@
 #include "rux_mess.h"
 #include "rux_path.h"
 #include "common/drag_item.h"
+#include "common/legacy_paste.h"
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "kernel/objects/object_internal.h"
@@ -243,13 +244,8 @@ TEST_F(Bpatcher, LegacyArgumentsSetRectOffsetNameAndFlags) {
         {"#P bpatcher 1 2 100 50 0 0 other 1;", {1, 2, 100, 50}, {0, 0}, "other", 0, 1},
     };
     for (const Case &c : cases) {
-        t_binbuf *b = binbuf_new();
-        std::string copy = c.text;
-        char *text = copy.data();
-        binbuf_text(b, &text, static_cast<long>(copy.size()));
         const long before = linklist_getsize(parent->boxes);
-        rux::jpatcher_legacypaste(parent, b, false);
-        freeobject(b);
+        ruxtest::paste_legacy(parent, c.text);
         ASSERT_EQ(linklist_getsize(parent->boxes), before + 1) << c.text;
         t_bpatcher *x = rux::bpatcher_cast(linklist_getindex(parent->boxes, 0));
         ASSERT_NE(x, nullptr) << c.text;
@@ -281,12 +277,7 @@ TEST_F(Bpatcher, EmbeddedLegacyContentsArriveWithPop) {
     const std::string text =
         "#P bpatcher 10 10 100 80 0 0 emb 2;\r#N vpatcher 0 0 100 100;\r#P newex 7 9 50 196617 lprobe embedded;\r"
         "#P pop;\r#BP pop;\r";
-    t_binbuf *b = binbuf_new();
-    std::string copy = text;
-    char *p = copy.data();
-    binbuf_text(b, &p, static_cast<long>(copy.size()));
-    rux::jpatcher_legacypaste(parent, b, false);
-    freeobject(b);
+    ruxtest::paste_legacy(parent, text);
     t_bpatcher *x = nullptr;
     for (t_jbox *box : rux::jpatcher_items<t_jbox>(parent->boxes))
         if (rux::bpatcher_cast(box)) x = rux::bpatcher_cast(box);

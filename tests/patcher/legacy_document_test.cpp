@@ -14,6 +14,7 @@
 #include "rux_jpatcher.h"
 #include "rux_loader.h"
 #include "rux_patcher.h"
+#include "common/legacy_paste.h"
 #include "common/patcher_probe.h"
 #include "patcher/boxes/jbox_internal.h"
 #include "patcher/document/jpatcher_boxes.h"
@@ -77,14 +78,7 @@ void *standin_new(t_symbol *s, long argc, t_atom *argv) {
 }
 
 // The text evaluated into the patcher as a paste evaluates it.
-void paste(t_jpatcher *p, const std::string &text, bool reuse) {
-    t_binbuf *b = binbuf_new();
-    std::string copy = text;
-    char *t = copy.data();
-    binbuf_text(b, &t, static_cast<long>(copy.size()));
-    rux::jpatcher_legacypaste(p, b, reuse);
-    freeobject(b);
-}
+void paste(t_jpatcher *p, const std::string &text, bool reuse) { ruxtest::paste_legacy(p, text, reuse); }
 
 class LegacyDocument : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pxm_bin.h"
 #include "matrix/core/named/pxm_matrix_wrapper.h"
@@ -28,12 +29,20 @@ t_symbol *name_argument(long ac, const t_atom *av) {
 }
 
 // Where a named file is written: a name with folders names its own folder, a plain name lies in
-// the wrapper's folder.
-bool place_of(MatrixWrapper *x, t_symbol *given, short *path, char *name) {
-    // A full name that is a folder's comes back without a leaf: the writer refuses the folder.
-    if (std::strchr(given->name, '/')) return path_frompotentialpathname(given->name, path, name) == 0;
-    *path = x->path;
-    return std::snprintf(name, MAX_PATH_CHARS, "%s", given->name) < MAX_PATH_CHARS;
+// the wrapper's folder. Opens the temporary file that will take the target's place.
+bool open_target(MatrixWrapper *x, t_symbol *given, ReplaceFile &out) {
+    char name[MAX_PATH_CHARS];
+    short path = 0;
+    if (std::strchr(given->name, '/')) {
+        // A full name that is a folder's comes back without a leaf: the writer refuses the folder.
+        if (path_frompotentialpathname(given->name, &path, name) == 0) return out.open(name, path);
+        // Its folder is missing, or no folder: the system says which when the file is made.
+        char native[MAX_PATH_CHARS];
+        return out.open_at(path_nameconform(given->name, native, PATH_STYLE_NATIVE, PATH_TYPE_ABSOLUTE) == 0
+                               ? native
+                               : given->name);
+    }
+    return out.open(given->name, x->path);
 }
 
 // Where a named file is read from: the wrapper's folder, else wherever the search finds it. A
@@ -85,21 +94,30 @@ t_rux_err answer(t_atom *rv, t_symbol *file, long status) {
     return 0;
 }
 
+// ": " and the system's reason for a result that is the system's error number, else nothing
+// (the library's own codes are four characters, far above any error number).
+std::string reason(long err) {
+    return err > 0 && err < 4096 ? std::string(": ") + std::strerror(static_cast<int>(err)) : std::string();
+}
+
 // A matrix file: the header with the size still 0, the matrix, the file cut where it ends and
-// the header again with that size. Posts what failed; true when everything was written.
+// the header again with that size. Posts what failed, with the system's reason where it gave
+// one; true when everything was written.
 bool write_pxf(MatrixWrapper *x, t_sysfile *f, const char *file) {
-    if (pxm_bin_write_header(f, 0) != PXM_ERR_NONE) {
-        pxm_object_error(x, "pxm.matrix: could not write header %s", file);
+    if (const t_pxm_result r = pxm_bin_write_header(f, 0)) {
+        pxm_object_error(x, "pxm.matrix: could not write header %s%s", file, reason(r).c_str());
         return false;
     }
-    if (pxm_bin_write_matrix(f, x->matrix) != PXM_ERR_NONE) {
-        pxm_object_error(x, "pxm.matrix: could not write matrix %s", file);
+    if (const t_pxm_result r = pxm_bin_write_matrix(f, x->matrix)) {
+        pxm_object_error(x, "pxm.matrix: could not write matrix %s%s", file, reason(r).c_str());
         return false;
     }
     t_ptr_size end = 0;
-    if (sysfile_getpos(f, &end) != 0 || sysfile_seteof(f, end) != 0 ||
-        pxm_bin_write_header(f, static_cast<uint32_t>(end)) != PXM_ERR_NONE) {
-        pxm_object_error(x, "pxm.matrix: could not write header %s", file);
+    long r = sysfile_getpos(f, &end);
+    if (!r) r = sysfile_seteof(f, end);
+    if (!r) r = pxm_bin_write_header(f, static_cast<uint32_t>(end));
+    if (r) {
+        pxm_object_error(x, "pxm.matrix: could not write header %s%s", file, reason(r).c_str());
         return false;
     }
     return true;
@@ -111,20 +129,21 @@ void matrix_wrapper_installsniffer() { fileformat_installsniffer(kFileType, snif
 
 t_rux_err matrix_wrapper_write(MatrixWrapper *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
     t_symbol *given = name_argument(ac, av);
-    char name[MAX_PATH_CHARS];
-    short path = 0;
+    ReplaceFile out;
+    bool opened = false;
     if (!given) {
+        char name[MAX_PATH_CHARS];
+        short path = 0;
         std::snprintf(name, sizeof name, "matrix.pxf");
         t_fourcc type = kFileType, types[1] = {kFileType};
         if (saveasdialog_extended(name, &path, &type, types, 1) != 0) return answer(rv, nullptr, 0);
         given = gensym(name);
-    } else if (!place_of(x, given, &path, name)) {
-        pxm_object_error(x, "pxm.matrix: could not create file %s", given->name);
-        return answer(rv, given, -1);
+        opened = out.open(name, path);
+    } else {
+        opened = open_target(x, given, out);
     }
-    ReplaceFile out;
-    if (!out.open(name, path)) {
-        pxm_object_error(x, "pxm.matrix: could not create file %s", given->name);
+    if (!opened) {
+        pxm_object_error(x, "pxm.matrix: could not create file %s%s", given->name, reason(out.error()).c_str());
         return answer(rv, given, -1);
     }
     if (!x->matrix) {
@@ -133,7 +152,7 @@ t_rux_err matrix_wrapper_write(MatrixWrapper *x, t_symbol *, long ac, t_atom *av
     }
     if (!write_pxf(x, out.file(), given->name)) return answer(rv, given, -1);
     if (!out.commit()) {
-        pxm_object_error(x, "pxm.matrix: could not create file %s", given->name);
+        pxm_object_error(x, "pxm.matrix: could not create file %s%s", given->name, reason(out.error()).c_str());
         return answer(rv, given, -1);
     }
     return answer(rv, given, 1);

@@ -3,12 +3,15 @@
 // options, and matrix files read and written by name.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "common/file_failures.h"
 #include "common/test_atoms.h"
 #include "common/writer_targets.h"
 #include "pxm_matrix_util.h"
@@ -372,6 +375,24 @@ TEST_F(NamedMatrix, AWriteReplacesOnlyAPlainFile) {
     });
 }
 
+// A matrix file that cannot be written names its file and the system's reason on the console:
+// its folder missing, a folder this user may not write, a full disk. The old file stays as it
+// was and nothing is left beside it.
+TEST_F(NamedMatrix, AFailedWriteSaysWhy) {
+    Wrapper w = make_wrapper({S("x5_failing"), L(4), S("char"), L(16), L(16)});
+    ruxtest::check_write_failures(
+        "m.pxf", [](const std::string &target) { return target + ": "; },
+        [&](const std::string &target, std::vector<std::string> &posted) {
+            std::vector<std::string> answer;
+            posted = posts_of([&] { answer = ask(w.get(), "write", {S(target.c_str())}); });
+            EXPECT_EQ(answer, (std::vector<std::string>{target, "-1"}));
+            for (const std::string &line : posted) {
+                EXPECT_NE(line.find("pxm.matrix: could not "), std::string::npos) << line;
+            }
+            return answer.size() == 2 && answer[1] == "1";
+        });
+}
+
 TEST_F(NamedMatrix, AFileNameGoesIntoTheWrappersFolder) {
     Wrapper w = make_wrapper({S("x5_folder"), L(1), S("long"), L(2)});
     ask(w.get(), "setall", {L(12)});
@@ -396,7 +417,9 @@ TEST_F(NamedMatrix, AFileNameGoesIntoTheWrappersFolder) {
     const std::vector<std::string> lines = posts_of([&] { answer = ask(w.get(), "write", {S("foo.pxf")}); });
     EXPECT_EQ(answer, (std::vector<std::string>{"foo.pxf", "-1"}));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("pxm.matrix: could not create file foo.pxf"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("pxm.matrix: could not create file foo.pxf: " + std::string(std::strerror(ENOENT))),
+              std::string::npos)
+        << lines[0];
 }
 
 TEST_F(NamedMatrix, WithoutANameTheDialogsAnswerCancelled) {

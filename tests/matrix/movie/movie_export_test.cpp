@@ -3,6 +3,7 @@
 // reaching the file, a failing export keeping an existing file, the current frame and matrices
 // written as images, and the saves with their typed answers.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +106,8 @@ TEST_F(MovieExport, ExportRunsOnItsThreadWhileTheQueueHoldsItsMessages) {
 // "export", on its own thread, replaces plain files only: a pipe, a device or a folder in its
 // place is refused, told and reported as failure; a link to a file is followed, the link kept.
 TEST_F(MovieExport, ExportReplacesOnlyAPlainFile) {
+    // The movie is read by the other user of the table's cases too.
+    ASSERT_EQ(::chmod(movietest::folder().c_str(), 0755), 0);
     Object m;
     setlong(m.get(), "autostart", 0);
     ASSERT_EQ(read(m.get(), "t.mov").second, 1);

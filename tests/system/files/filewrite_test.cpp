@@ -3,6 +3,7 @@
 // and the writer answers failure; a link to a plain file is followed, the link kept.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -73,6 +74,8 @@ TEST(FileWrite, SettingsReplaceOnlyPlainFiles) {
 TEST(FileWrite, CopiesReplaceOnlyPlainFiles) {
     ruxtest::TempTree source;
     source.file("source.txt", "copied");
+    // Read by the other user of the table's cases too.
+    ASSERT_EQ(::chmod(source.root().c_str(), 0755), 0);
     ruxtest::check_writer_targets("path_copyfile", "copy.txt", [&](const std::string &target, auto &posted) {
         std::string leaf;
         const short path = folder_of(target, leaf);
