@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/abstraction_documents.h"
 #include "editing/patcher_windows.h"  // first: its JSON reader comes before the X headers
 
 #include "common/framed_display.h"
@@ -24,41 +25,6 @@ namespace {
 
 using namespace editingtest;
 
-std::string box_json(const char *cls, const char *id, const char *text, double x, double y, double w, double h) {
-    std::string out = std::string("{\"box\":{\"ruxclass\":\"") + cls + "\",\"id\":\"" + id + "\",";
-    if (text) out += std::string("\"text\":\"") + text + "\",";
-    return out + "\"patching_rect\":[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-           std::to_string(h) + "]}}";
-}
-
-std::string line_json(const char *from, const char *to) {
-    return std::string("{\"patchline\":{\"source\":[\"") + from + "\",0],\"destination\":[\"" + to + "\",0]}}";
-}
-
-std::string patcher_json(const char *rect, const std::string &boxes, const std::string &lines) {
-    return std::string("{\"patcher\":{\"fileversion\":1,\"rect\":[") + rect + "],\"defrect\":[" + rect +
-           "],\"boxes\":[" + boxes + "],\"lines\":[" + lines + "]}}";
-}
-
-// The abstraction: inlet, "+ 1", outlet.
-const std::string kAbstraction =
-    patcher_json("60.0, 520.0, 300.0, 200.0",
-                 box_json("inlet", "obj-1", nullptr, 20, 20, 25, 25) + "," + box_json("newobj", "obj-2", "+ 1", 20, 70, 40, 20) +
-                     "," + box_json("outlet", "obj-3", nullptr, 20, 120, 25, 25),
-                 line_json("obj-1", "obj-2") + "," + line_json("obj-2", "obj-3"));
-const std::vector<std::string> kAbstractionTexts = {"(none)", "(none)", "+ 1"};
-// The document using it twice.
-const std::string kInstances =
-    patcher_json("420.0, 100.0, 360.0, 260.0",
-                 box_json("newobj", "obj-1", "int 5", 40, 20, 50, 20) + "," + box_json("newobj", "obj-2", "myabs", 40, 70, 60, 20) +
-                     "," + box_json("newobj", "obj-3", "myabs", 160, 70, 60, 20) + "," +
-                     box_json("newobj", "obj-4", "print", 40, 130, 40, 20),
-                 line_json("obj-1", "obj-2") + "," + line_json("obj-2", "obj-4"));
-// A document showing it in a bpatcher.
-const std::string kBpatcher = patcher_json(
-    "420.0, 100.0, 360.0, 260.0",
-    "{\"box\":{\"ruxclass\":\"bpatcher\",\"id\":\"obj-1\",\"name\":\"myabs.ruxpat\",\"patching_rect\":[20.0,20.0,200.0,170.0]}}",
-    "");
 // An empty document, its window unlocked.
 const std::string kEmpty = "{\"patcher\":{\"fileversion\":1,\"rect\":[420.0,100.0,500.0,360.0],"
                            "\"defrect\":[420.0,100.0,500.0,360.0],\"locked\":0,\"boxes\":[],\"lines\":[]}}";
@@ -94,16 +60,9 @@ rux::t_jpatcher *new_window_patcher(const std::vector<rux::t_jwind *> &before) {
     return nullptr;
 }
 
-// Ctrl+1 with the pointer over the patcher point makes a box there; its text is typed and a click
-// on the empty canvas makes it.
+// A box typed at the patcher point (Ctrl+1 there) is made by a click on the empty canvas.
 ::testing::AssertionResult make_box(const OnScreen &s, rux::t_jpatcher *p, double x, double y, const std::string &text) {
-    raise(s);
-    point_at(s, x, y);
-    if (!ctrl_key(s, XK_1)) return ::testing::AssertionFailure() << "no keys";
-    if (!ruxtest::display_until([&] { return s.canvas->getEditBox() != nullptr; }))
-        return ::testing::AssertionFailure() << "no box is edited in " << s.title();
-    if (!ruxtest::fake_type(s.native(), text)) return ::testing::AssertionFailure() << "no keys";
-    settle(100);
+    if (::testing::AssertionResult typed = type_new_box(s, x, y, text); !typed) return typed;
     if (!click_at(s, x + 200, y + 150)) return ::testing::AssertionFailure() << "no click";
     if (!ruxtest::display_until([&] { return find_box(p, text) != nullptr; }))
         return ::testing::AssertionFailure() << "no box \"" << text << "\" in " << s.title();
@@ -164,7 +123,7 @@ TEST_F(SaveTarget, DISABLED_AWindowWhoseOwnFileIsGoneSaysSoAndOffersThatFile) {
         const std::string source =
             older ? folder.write("myabs.pat", kOlderAbstraction) : folder.write("myabs.ruxpat", kAbstraction);
         const std::string abstraction = folder.path + "/myabs.ruxpat";  // where the copy is saved
-        const std::string text = c.bpatcher ? kBpatcher : kInstances;
+        const std::string text = c.bpatcher ? kBpatcherDocument : kDocument;
         const std::string file = folder.write("a.ruxpat", text);
         auto doc = std::make_unique<Document>(file);
         ASSERT_TRUE(doc->ready());
