@@ -22,7 +22,7 @@
 #include "kernel/text/binbuf.h"
 #include "kernel/memory/sysmem.h"
 #include "rux_loadbang.h"
-#include "objects/classic/loadbang_queue.h"
+#include "objects/classic/patchers/loadbang_queue.h"
 #include "system/files/fileformat.h"
 #include "system/preferences/preferences.h"
 #include "textprefs_loadfile.h"

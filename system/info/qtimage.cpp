@@ -11,7 +11,7 @@
 #include "rux_qtimage.h"
 #include "rux_textprefs.h"
 #include "rux_sysmem.h"
-#include "graphics/image_decode.h"
+#include "graphics/pictures/image_decode.h"
 #include "platform/plat_text.h"
 #include "post.h"
 

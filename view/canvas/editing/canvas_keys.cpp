@@ -14,7 +14,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "graphics/jkeyboard.h"
+#include "graphics/input/jkeyboard.h"
 #include "kernel/messages/msgstack.h"
 #include "patcher/document/jpatcher.h"
 #include "patcher/document/jpatcher_boxes.h"
