@@ -10,31 +10,12 @@
 #include <vector>
 
 #include "editing/patcher_windows.h"
-#include "view/canvas/boxes/textfield_component.h"
 
 namespace {
 
 using namespace editingtest;
 
 const std::vector<std::string> kTop = {"+ 3", "int 5", "loadbang", "p sub", "print"};
-
-std::string edited_text(const OnScreen &s) {
-    auto *b = s.canvas ? dynamic_cast<BoxComponent *>(s.canvas->getEditBox()) : nullptr;
-    return b && b->isEditing() ? b->getTextfieldComponent()->getEditor()->getText().toStdString() : "";
-}
-
-// Ctrl+1 with the pointer over the patcher point makes a box there, whose text is then typed.
-::testing::AssertionResult type_new_box(const OnScreen &s, double x, double y, const std::string &text) {
-    raise(s);
-    point_at(s, x, y);
-    if (!ctrl_key(s, XK_1)) return ::testing::AssertionFailure() << "no keys";
-    if (!ruxtest::display_until([&] { return s.canvas->getEditBox() != nullptr; }))
-        return ::testing::AssertionFailure() << "no box is edited in " << s.title();
-    if (!ruxtest::fake_type(s.native(), text)) return ::testing::AssertionFailure() << "no keys";
-    if (!ruxtest::display_until([&] { return edited_text(s) == text; }))
-        return ::testing::AssertionFailure() << "typed \"" << edited_text(s) << "\"";
-    return ::testing::AssertionSuccess();
-}
 
 // A copy of the sample patcher, unlocked, with a "p sub" box made by keys and a click, whose
 // window opened; and below it, when asked, a "p deeper" box made the same way in [sub].
