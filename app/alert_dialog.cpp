@@ -6,7 +6,7 @@
 
 #include "app/eventwindow.h"
 #include "app/ouchstring.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "platform/plat_text.h"
 
 namespace rux {

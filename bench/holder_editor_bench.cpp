@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/bench_patcher.h"
-#include "graphics/jview_services.h"
+#include "graphics/input/jview_services.h"
 #include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_attr.h"

@@ -6,7 +6,7 @@
 
 #include "rux.h"
 #include "app/objmaker.h"
-#include "objects/classic/opened.h"
+#include "objects/classic/patchers/opened.h"
 #include "system/scheduling/qelem.h"
 
 namespace {

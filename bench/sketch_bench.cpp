@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "graphics/bitwrap.h"
+#include "graphics/pictures/bitwrap.h"
 #include "objects/sketch/sketch.h"
 #include "objects/sketch/sketch_spline.h"
 #include "rux.h"

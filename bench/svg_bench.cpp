@@ -18,7 +18,7 @@
 
 #include "rux.h"
 #include "rux_jsvg.h"
-#include "graphics/jsvg_vet.h"
+#include "graphics/pictures/jsvg_vet.h"
 #include "platform/plat_file.h"
 
 // Text labels are laid out through the system's font configuration and 2-D library, whose

@@ -10,8 +10,8 @@
 #include "rux.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"
-#include "graphics/jfont.h"
-#include "graphics/jfont_typeface.h"
+#include "graphics/text/jfont.h"
+#include "graphics/text/jfont_typeface.h"
 #include "view/canvas/painting/zoomable_component.h"
 
 namespace {

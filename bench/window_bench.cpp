@@ -21,7 +21,7 @@
 
 #include "bench/bench_patcher.h"
 #include "app/startup/main_idletick.h"
-#include "graphics/jview_services.h"
+#include "graphics/input/jview_services.h"
 #include "patcher/document/jpatcher.h"
 #include "rux_atom.h"
 #include "rux_attr.h"

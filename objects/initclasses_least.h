@@ -2,7 +2,7 @@
 #pragma once
 
 extern "C" {
-// The "key" and "keyup" objects (objects/classic/keys.cpp).
+// The "key" and "keyup" objects (objects/classic/patchers/keys.cpp).
 void key_initclass(void);
 void keyup_initclass(void);
 // The patcher-level menu-bar object with its item and receiver classes (objects/menubar/).

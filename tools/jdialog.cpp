@@ -13,7 +13,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "rux_systhread.h"
-#include "graphics/jview_services.h"
+#include "graphics/input/jview_services.h"
 #include "kernel/text/utf8_cut.h"
 #include "view/canvas/patcher_component.h"
 #include "view/windows/modal_editor_window.h"

@@ -6,8 +6,8 @@
 
 #include "rux_preferences.h"
 #include "rux_quittask.h"
-#include "graphics/jfont.h"
-#include "graphics/jfont_typeface.h"
+#include "graphics/text/jfont.h"
+#include "graphics/text/jfont_typeface.h"
 #include "tools/console/jruxwindow.h"
 #include "view/toolkit/placement_hints.h"
 #include "view/toolkit/window_names.h"

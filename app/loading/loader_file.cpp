@@ -15,6 +15,7 @@
 #include "rux_fileformat.h"
 #include "rux_path.h"
 #include "rux_post.h"
+#include "rux_quittask.h"
 #include "rux_symbol.h"
 #include "loader.h"
 #include "loader_json.h"
@@ -22,7 +23,7 @@
 #include "kernel/text/binbuf.h"
 #include "kernel/memory/sysmem.h"
 #include "rux_loadbang.h"
-#include "objects/classic/loadbang_queue.h"
+#include "objects/classic/patchers/loadbang_queue.h"
 #include "system/files/fileformat.h"
 #include "system/preferences/preferences.h"
 #include "textprefs_loadfile.h"
@@ -209,6 +210,8 @@ const char *loader_currentfile() { return g_loading.empty() ? nullptr : g_loadin
 bool loader_stoprequested() { return g_stop || plat::signalpipe_pending(); }
 
 void loader_requeststop(bool on) { g_stop = on; }
+
+extern "C" RUX_API long quittask_requested(void) { return loader_stoprequested() ? 1 : 0; }
 
 void loader_legacymade(void *patcher) {
     if (!g_legacymade.empty() && patcher) g_legacymade.back().patchers.push_back(static_cast<t_object *>(patcher));

@@ -19,7 +19,7 @@
 #include "app/nametab.h"
 #include "app/objmaker.h"
 #include "kernel/memory/sysmem.h"
-#include "objects/classic/opened.h"
+#include "objects/classic/patchers/opened.h"
 #include "system/dialogs/dialog.h"
 #include "system/paths/path.h"
 

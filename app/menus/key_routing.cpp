@@ -3,7 +3,7 @@
 #include "rux_keyrouting.h"
 
 #include "kernel/messages/outlet.h"
-#include "objects/classic/keys.h"
+#include "objects/classic/patchers/keys.h"
 
 namespace rux {
 

@@ -8,7 +8,7 @@
 #include "rux_symbol.h"
 #include "rux_xpcoll.h"
 #include "app/loading/loader.h"
-#include "graphics/bitwrap.h"
+#include "graphics/pictures/bitwrap.h"
 #include "graphics/colour/colour_selector.h"
 #include "patcher/document/jpatcher.h"
 #include "tools/jed/jed.h"

@@ -26,7 +26,7 @@
 #include "app/loading/loader.h"
 #include "main.h"
 #include "ruxapplication.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "platform/plat_file.h"
 #include "platform/plat_inotify.h"
 #include "platform/plat_instance.h"

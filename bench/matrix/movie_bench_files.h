@@ -1,5 +1,5 @@
 // The movies of the movie benchmarks, made with the ffmpeg tool on first use in a private folder
-// removed at exit, and the tool itself run as the baseline.
+// removed at exit, and the tool itself run as the baseline; a file read by a typed message.
 #pragma once
 
 #include <fcntl.h>
@@ -12,9 +12,30 @@
 #include <string>
 #include <vector>
 
+#include "rux_atom.h"
+#include "rux_atomarray.h"
+#include "rux_object.h"
+#include "rux_symbol.h"
+
 extern char **environ;
 
 namespace moviebench {
+
+// Whether the typed message with the file's name ("read" of a movie object, "importmovie" of a
+// named matrix) answered success: the second atom of the list it answers is 1.
+inline bool typed_read(void *x, const char *message, const std::string &path) {
+    t_atom name, rv;
+    atom_setsym(&name, gensym(path.c_str()));
+    rv.a_type = A_NOTHING;
+    object_method_typed(x, gensym(message), 1, &name, &rv);
+    t_atom_long ok = 0;
+    if (rv.a_type == A_OBJ && rv.a_w.w_obj) {
+        t_atom second;
+        if (atomarray_getindex(reinterpret_cast<t_atomarray *>(rv.a_w.w_obj), 1, &second) == 0) ok = atom_getlong(&second);
+        object_free(rv.a_w.w_obj);
+    }
+    return ok == 1;
+}
 
 constexpr int kFrames = 60;
 

@@ -61,19 +61,7 @@ void message(void *x, const char *name, long v) {
     object_method_typed(x, gensym(name), 1, &a, nullptr);
 }
 
-bool read(void *x, const std::string &path) {
-    t_atom name, rv;
-    atom_setsym(&name, gensym(path.c_str()));
-    rv.a_type = A_NOTHING;
-    object_method_typed(x, gensym("read"), 1, &name, &rv);
-    t_atom_long ok = 0;
-    if (rv.a_type == A_OBJ && rv.a_w.w_obj) {
-        t_atom second;
-        if (atomarray_getindex(reinterpret_cast<t_atomarray *>(rv.a_w.w_obj), 1, &second) == 0) ok = atom_getlong(&second);
-        object_free(rv.a_w.w_obj);
-    }
-    return ok == 1;
-}
+bool read(void *x, const std::string &path) { return moviebench::typed_read(x, "read", path); }
 
 t_pxm_result calc(void *x, void *matrix) {
     return static_cast<t_pxm_result>(reinterpret_cast<intptr_t>(pxm_object_method(x, gensym("matrix_calc"), nullptr, matrix)));

@@ -12,7 +12,7 @@
 #include "rux_symbol.h"
 #include "graphics/colour/colour_selector_parts.h"
 #include "graphics/dataview/cell_runners.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "kernel/objects/displayname.h"
 #include "view/ui_startup.h"
 #include "view/windows/rux_lookandfeel.h"

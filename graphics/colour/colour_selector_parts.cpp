@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 
 namespace {
 

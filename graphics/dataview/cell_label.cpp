@@ -11,7 +11,7 @@
 #include "graphics/dataview/cell_runners.h"
 #include "graphics/dataview/dataview_component.h"
 #include "graphics/dataview/jdataview.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "kernel/objects/displayname.h"
 #include "platform/plat_text.h"
 

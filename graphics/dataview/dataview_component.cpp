@@ -7,7 +7,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "graphics/dataview/datatable_component.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "platform/plat_text.h"
 
 using namespace rux;

@@ -7,7 +7,7 @@
 #include "rux_patcherview.h"
 #include "rux_sysmem.h"
 #include "graphics/dataview/datatable_component.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "platform/plat_text.h"
 #include "view/canvas/painting/zoomable_component.h"
 

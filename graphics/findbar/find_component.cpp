@@ -5,7 +5,7 @@
 
 #include "rux_mess.h"
 #include "rux_symbol.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "kernel/objects/displayname.h"
 
 namespace {

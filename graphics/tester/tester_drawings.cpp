@@ -6,7 +6,7 @@
 
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "graphics/tester/jgraphics_tester.h"
 
 namespace rux {

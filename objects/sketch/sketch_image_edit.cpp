@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/bitwrap.h"
+#include "graphics/pictures/bitwrap.h"
 #include "objects/sketch/sketch_image.h"
 #include "rux_post.h"
 

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "graphics/external_data_image.h"
-#include "graphics/jfont.h"
+#include "graphics/pictures/external_data_image.h"
+#include "graphics/text/jfont.h"
 #include "objects/sketch/sketch_shapes.h"
 #include "platform/plat_text.h"
 

@@ -15,7 +15,7 @@
 #include "rux_object.h"
 #include "rux_preferences.h"
 #include "rux_sysmem.h"
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "kernel/objects/obex_quickref.h"
 #include "kernel/objects/object_internal.h"
 #include "patcher/interface/classattr.h"

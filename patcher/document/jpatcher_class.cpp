@@ -25,6 +25,7 @@
 #include "jpatcher.h"
 #include "jpatcher_boxes.h"
 #include "jpatcher_boxlist.h"
+#include "patcher/files/jpatcher_document.h"
 #include "patcher/files/jpatcher_help.h"
 #include "jpatcher_inspector.h"
 #include "jpatcher_connect.h"
@@ -276,12 +277,17 @@ std::string full_path(t_jpatcher *x) {
 t_rux_err get_filepath(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     return attr_give_sym(ac, av, gensym(full_path(x).c_str()));
 }
+// The file a save of the patcher writes: its document's (the patcher itself when it has a file of
+// its own), named also when it is gone, so that a save can say so. The walk up never passes a
+// patcher with a file of its own: an abstraction's or a bpatcher's patcher whose file went is
+// never saved into the file of the document that uses it.
 t_rux_err get_savefilepath(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
-    for (t_jpatcher *p = x; p; p = parent_of(p)) {
-        std::string full = full_path(p);
-        if (!full.empty()) return attr_give_sym(ac, av, gensym(full.c_str()));
-    }
-    return attr_give_sym(ac, av, gensym(""));
+    const t_jpatcher *doc = jpatcher_document(x);
+    char full[MAX_PATH_CHARS] = "";
+    if (doc->filename && doc->filename->name[0] &&
+        path_topotentialname(static_cast<short>(doc->path), doc->filename->name, full, 0) != 0)
+        full[0] = 0;
+    return attr_give_sym(ac, av, gensym(full));
 }
 t_rux_err get_pathname(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     char full[MAX_PATH_CHARS] = "";

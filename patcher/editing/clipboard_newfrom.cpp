@@ -10,7 +10,7 @@
 #include "rux_object.h"
 #include "rux_symbol.h"
 #include "kernel/text/binbuf.h"
-#include "objects/classic/loadbang_queue.h"
+#include "objects/classic/patchers/loadbang_queue.h"
 #include "clipboard.h"
 #include "clipboard_text.h"
 #include "patcher/document/jpatcher.h"

@@ -12,6 +12,7 @@
 #include "rux_symbol.h"
 #include "patcher/document/bpatcher.h"
 #include "patcher/objectbox/newobj.h"
+#include "patcher/objectbox/textfield.h"
 #include "jpatcher_filestamp.h"
 
 namespace rux {
@@ -56,8 +57,18 @@ long show_windows(t_jpatcher *x, long windows) {
     return windows;
 }
 
-// The box's patcher loaded anew from its file; the new patcher, or null.
-t_jpatcher *load_anew(t_object *box) {
+// Text being typed into the box ends first, as a save or a close of its window ends it: the
+// typing becomes the box (one step to undo, the window shows it changed), which then reads the
+// file as it is now; loading the box anew under the editor would drop the typing.
+void end_typing(t_jbox *b) {
+    auto *field = reinterpret_cast<t_textfield *>(b->textfield);
+    t_object *view = field ? field->editview : nullptr;
+    if (view && rux_object_isalive(view)) object_method(view, gensym("endeditbox"));
+}
+
+// The patcher held by a box loaded anew from its file; the new patcher, or null.
+t_jpatcher *load_anew(t_jpatcher *q) {
+    t_object *box = q->box;
     if (t_bpatcher *b = bpatcher_cast(box)) {
         if (b->embed) return nullptr;
         object_method(box, gensym("pupdate"));
@@ -67,7 +78,12 @@ t_jpatcher *load_anew(t_object *box) {
     auto *old = reinterpret_cast<t_jbox *>(box);
     t_jpatcher *parent = reinterpret_cast<t_jpatcher *>(old->patcher);
     t_symbol *id = old->id;
-    jnewobj_remakefromtext(reinterpret_cast<t_jnewobj *>(box));
+    t_symbol *held = q->patcherid;
+    end_typing(old);
+    // Unless the typing made a new box in its place, the box is made again as it is.
+    t_jpatcher *still = jpatcher_findbyid(held);
+    if (still && !still->freeing && !still->freed && still->box == box)
+        jnewobj_loadanew(reinterpret_cast<t_jnewobj *>(box));
     t_jbox *made = parent ? jpatcher_boxwithid(parent, id) : nullptr;
     t_object *o = made ? made->object : nullptr;
     return o && ispatcher(o) ? reinterpret_cast<t_jpatcher *>(o) : nullptr;
@@ -89,7 +105,7 @@ long jpatcher_loadfileanew(t_jpatcher *saved) {
         if (!q || q->freeing || q->freed || jpatcher_filestamp_file(q) != file) continue;
         if (!q->box || q->dirty || q->path == 0 || below(saved, q)) continue;
         const long windows = shown_windows(q);
-        shown += show_windows(load_anew(q->box), windows);
+        shown += show_windows(load_anew(q), windows);
     }
     return shown;
 }

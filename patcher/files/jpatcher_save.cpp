@@ -55,12 +55,13 @@ void write_boxes(t_jpatcher *x, t_dictionary *d, const std::vector<t_jbox *> &al
 
 // Cords are put at the front of the list as they are made: written from the last of the list
 // (the oldest) towards the first, they are made again in the same order when read back, and a
-// file saved, read and saved again stays as it was.
+// file saved, read and saved again stays as it was. A cord still being drawn in a view has one
+// end only: it is no part of the patcher yet, and a file holding it would not read back whole.
 void write_lines(t_jpatcher *x, t_dictionary *d, bool selected_only) {
     std::vector<t_object *> lines;
     const std::vector<t_jpatchline *> all = jpatcher_items<t_jpatchline>(x->lines);
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (!selected_only || (*it)->selectionmark) lines.push_back(&(*it)->ob);
+        if ((*it)->box1 && (*it)->box2 && (!selected_only || (*it)->selectionmark)) lines.push_back(&(*it)->ob);
     write_entries(d, "lines", "patchline", lines, x);
 }
 

@@ -26,8 +26,9 @@ void jnewobj_initclass();
 void *jnewobj_new(t_symbol *s, long argc, t_atom *argv);
 // The box's text was edited: the box is remade from the new text.
 void jnewobj_enter(t_jnewobj *x);
-// The same from the box's own text: its object is made again (an abstraction reads its file).
-void jnewobj_remakefromtext(t_jnewobj *x);
+// The box made again as it would be saved and read back: its object is made anew (an
+// abstraction reads its file), and the box keeps every attribute saved with it.
+void jnewobj_loadanew(t_jnewobj *x);
 // A legacy box line (x, y, width, font word, text ...) as box dictionary entries.
 void jnewobj_fromlegacy(long argc, t_atom *argv, t_dictionary *d, t_symbol *selector, long linecount);
 // Class-name completion of the editor: names beginning with the prefix.

@@ -83,6 +83,8 @@ t_object *g_database = nullptr;
 
 // The box gives way to a box made from the text, which takes its place, font, name and cords.
 void jnewobj_remake(t_jnewobj *x, const std::string &text);
+// The box gives way to the box of the dictionary, which takes its id, place, cords and order.
+void replace_with(t_jbox *b, t_dictionary *d);
 
 }  // namespace
 
@@ -137,6 +139,10 @@ void jnewobj_remake(t_jnewobj *x, const std::string &newtext) {
         }
     }
     dictionary_appendstring(d, PATCHER_SYM("text"), newtext.c_str());
+    replace_with(b, d);
+}
+
+void replace_with(t_jbox *b, t_dictionary *d) {
     t_dictionary *wrapped = dictionary_new();
     t_dictionary *entry = dictionary_new();
     if (wrapped && entry) {
@@ -163,7 +169,26 @@ void jnewobj_remake(t_jnewobj *x, const std::string &newtext) {
 
 }  // namespace
 
-void jnewobj_remakefromtext(t_jnewobj *x) { jnewobj_remake(x, box_text(&x->box)); }
+void jnewobj_loadanew(t_jnewobj *x) {
+    t_jbox *b = &x->box;
+    t_dictionary *d = dictionary_new();
+    if (!d) return;
+    // Everything a save writes of the box, so that none of it is lost to the new one.
+    object_method(b, PATCHER_SYM("appendtodictionary"), d);
+    // The text with its #-arguments as typed: the new box replaces them again and keeps both.
+    if (object_attr_get(b, PATCHER_SYM("frozen_text")))
+        if (t_object *frozen = object_attr_getobj(b, PATCHER_SYM("frozen_text")))
+            if (const char *s = string_getptr(reinterpret_cast<t_string *>(frozen))) {
+                dictionary_deleteentry(d, PATCHER_SYM("text"));
+                dictionary_appendstring(d, PATCHER_SYM("text"), s);
+            }
+    // Its size stays as it is shown, as when its text is retyped.
+    for (const char *key : {"linecount", "presentation_linecount"}) {
+        dictionary_deleteentry(d, gensym(key));
+        dictionary_appendlong(d, gensym(key), -1);
+    }
+    replace_with(b, d);
+}
 
 void jnewobj_jsave(t_jnewobj *x, t_dictionary *d) {
     t_jbox *b = &x->box;

@@ -20,7 +20,7 @@
 #include "rux_post.h"
 #include "rux_string.h"
 #include "rux_sysmem.h"
-#include "graphics/jtextlayout_seen.h"
+#include "graphics/text/jtextlayout_seen.h"
 #include "kernel/objects/registry.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/boxes/jbox_internal.h"

@@ -197,6 +197,11 @@ struct PixMap {
 constexpr int16_t kRowBytesMask = 0x3fff;
 constexpr int16_t kPixMapFlag = static_cast<int16_t>(0x8000);
 
+// Whether an offscreen world of the format (k32ARGB or k2vuy) can be width × height pixels: its
+// sides within a rectangle's 16-bit numbers, its rows (padded to 16 bytes) within the row bytes
+// a pixel map holds.
+bool world_holds(FourCC format, int64_t width, int64_t height);
+
 // A region: its size in bytes and its bounding box.
 struct Region {
     int16_t size = 10;

@@ -3,12 +3,14 @@
 #include "platform/movie/plat_movie_decode.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
 #include "platform/movie/plat_movie_ffmpeg.h"
 #include "platform/movie/plat_movie_samples.h"
 #include "platform/movie/plat_movie_source.h"
+#include "platform/movie/plat_movie_still.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -221,6 +223,55 @@ private:
     std::string bytes_;
 };
 
+// The one picture of a PNG, JPEG or TIFF file, decoded by its format's own library (which tells
+// data cut short or broken, where the movie framework's decoders show the missing part black) into
+// A,R,G,B once, and kept.
+class StillDecoder : public FrameDecoder {
+public:
+    StillDecoder(std::shared_ptr<MediaData> data, const PictureHeader &header)
+        : FrameDecoder(std::move(data)), header_(header) {}
+    ~StillDecoder() override { av_frame_free(&frame_); }
+
+    const AVFrame *frame_at(size_t) override {
+        if (tried_) return frame_;
+        tried_ = true;
+        const HandleRec &in = data_->source->input();
+        const PictureBytes bytes = in.bytes ? PictureBytes(in.bytes) : PictureBytes(in.path);
+        frame_ = av_frame_alloc();
+        if (!frame_) return nullptr;
+        frame_->format = AV_PIX_FMT_ARGB;
+        frame_->width = static_cast<int>(header_.width);
+        frame_->height = static_cast<int>(header_.height);
+        StillTarget target;
+        target.width = frame_->width;
+        target.height = frame_->height;
+        if (av_frame_get_buffer(frame_, 0) == 0) {
+            target.base = frame_->data[0];
+            target.rowbytes = frame_->linesize[0];
+            if (still_decode(bytes, header_, target, [] { return false; }) == StillResult::kOk) return frame_;
+        }
+        av_frame_free(&frame_);
+        return nullptr;
+    }
+
+private:
+    PictureHeader header_;
+    AVFrame *frame_ = nullptr;
+    bool tried_ = false;
+};
+
+// The header of a file holding one picture its format's own library decodes; kNotPicture for
+// any other.
+PictureHeader still_header(const MediaData &data) {
+    const StreamInfo &s = data.source->streams()[static_cast<size_t>(data.stream)];
+    if (!data.source->picture() || s.times.size() != 1) return PictureHeader{};
+    const HandleRec &in = data.source->input();
+    PictureHeader h = picture_header(in.bytes ? PictureBytes(in.bytes) : PictureBytes(in.path));
+    const bool own = h.format == PictureFormat::kPng || h.format == PictureFormat::kJpeg || h.format == PictureFormat::kTiff;
+    if (!own || h.kind != PictureHeader::kPicture || h.width > INT_MAX / 4 || h.height > INT_MAX) return PictureHeader{};
+    return h;
+}
+
 }  // namespace
 
 AVCodecContext *open_decoder(const AVCodecParameters *par, int threads, int num, int den, bool strict) {
@@ -248,6 +299,8 @@ std::unique_ptr<FrameDecoder> FrameDecoder::make(const std::shared_ptr<MediaData
     if (data->source && data->stream >= 0) {
         const AVCodecParameters *par = data->source->codecpar(data->stream);
         if (!par || par->codec_type != AVMEDIA_TYPE_VIDEO || par->width <= 0 || par->height <= 0) return nullptr;
+        const PictureHeader still = still_header(*data);
+        if (still.kind == PictureHeader::kPicture) return std::make_unique<StillDecoder>(data, still);
         AVFormatContext *fmt = nullptr;
         if (open_format(data->source->input(), &fmt) < 0) return nullptr;
         const AVRational tb = fmt->streams[data->stream]->time_base;

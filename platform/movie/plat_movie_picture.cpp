@@ -1,10 +1,12 @@
-// Still pictures' sizes from their headers, read with positioned reads of a few bytes each.
+// Still pictures told by their first bytes, and their sizes from their headers, read with
+// positioned reads of a few bytes each.
 #include "platform/movie/plat_movie_picture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -18,38 +20,6 @@ namespace {
 constexpr int kMostJpegMarkers = 65536;
 // A TIFF's first directory is looked through for its size within this many entries.
 constexpr uint32_t kMostTiffEntries = 4096;
-
-class File {
-public:
-    explicit File(const std::string &path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        struct stat st;
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~File() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    File(const File &) = delete;
-    File &operator=(const File &) = delete;
-    bool plain() const { return fd_ >= 0; }
-    // Exactly `n` bytes at the offset; false when the file ends first.
-    bool at(uint64_t offset, void *out, size_t n) const {
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(fd_, static_cast<char *>(out) + got, n - got, static_cast<off_t>(offset + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) return false;
-            got += static_cast<size_t>(r);
-        }
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 uint32_t be16(const unsigned char *p) { return (uint32_t{p[0]} << 8) | p[1]; }
 uint32_t be32(const unsigned char *p) { return (be16(p) << 16) | be16(p + 2); }
@@ -70,15 +40,18 @@ PictureHeader sized(int64_t width, int64_t height) {
     return h;
 }
 
+// A BMP's info header is one a decoder reads when its size is one of these.
+bool bmp_info_size(uint32_t size) { return size >= 12 && size <= 255; }
+
 // After the signature: the first chunk, which must be the image header, with width and height.
-PictureHeader png(const File &f) {
+PictureHeader png(const PictureBytes &f) {
     unsigned char h[16];
     if (!f.at(8, h, sizeof h) || std::memcmp(h + 4, "IHDR", 4) != 0) return damaged();
     return sized(be32(h + 8), be32(h + 12));
 }
 
 // The logical screen the frames are placed on.
-PictureHeader gif(const File &f) {
+PictureHeader gif(const PictureBytes &f) {
     unsigned char h[4];
     if (!f.at(6, h, sizeof h)) return damaged();
     return sized(le16(h), le16(h + 2));
@@ -86,11 +59,10 @@ PictureHeader gif(const File &f) {
 
 // The info header after the 14 bytes of the file header: a 12-byte one of 16-bit sizes, or a
 // longer one of signed 32-bit sizes (a negative height stores the rows top down).
-PictureHeader bmp(const File &f) {
+PictureHeader bmp(const PictureBytes &f) {
     unsigned char h[12];
     if (!f.at(14, h, 4)) return damaged();
     const uint32_t size = le32(h);
-    if (size < 12 || size > 255) return PictureHeader{};  // no info header a decoder reads
     if (!f.at(14, h, size == 12 ? 8 : 12)) return damaged();
     if (size == 12) return sized(le16(h + 4), le16(h + 6));
     const auto width = static_cast<int32_t>(le32(h + 4)), height = static_cast<int32_t>(le32(h + 8));
@@ -102,7 +74,7 @@ bool frame_header(unsigned char code) {
 }
 
 // The markers up to the first frame header, which holds the height and width.
-PictureHeader jpeg(const File &f) {
+PictureHeader jpeg(const PictureBytes &f) {
     uint64_t at = 2;
     for (int n = 0; n < kMostJpegMarkers; ++n) {
         unsigned char m[2];
@@ -126,7 +98,7 @@ PictureHeader jpeg(const File &f) {
 }
 
 // The first directory's image width and length, each a short or a long.
-PictureHeader tiff(const File &f, bool big_endian) {
+PictureHeader tiff(const PictureBytes &f, bool big_endian) {
     auto u16 = [&](const unsigned char *p) { return big_endian ? be16(p) : le16(p); };
     auto u32 = [&](const unsigned char *p) { return big_endian ? be32(p) : le32(p); };
     unsigned char h[12];
@@ -147,19 +119,91 @@ PictureHeader tiff(const File &f, bool big_endian) {
 
 }  // namespace
 
-PictureHeader picture_header(const std::string &path) {
-    File f(path);
+PictureBytes::PictureBytes(const std::string &path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+PictureBytes::PictureBytes(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
+
+PictureBytes::~PictureBytes() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+size_t PictureBytes::read(uint64_t offset, void *out, size_t n) const {
+    if (bytes_) {
+        if (offset >= bytes_->size()) return 0;
+        n = static_cast<size_t>(std::min<uint64_t>(n, bytes_->size() - offset));
+        std::memcpy(out, bytes_->data() + offset, n);
+        return n;
+    }
+    size_t got = 0;
+    while (got < n && fd_ >= 0) {
+        const ssize_t r = ::pread(fd_, static_cast<char *>(out) + got, n - got, static_cast<off_t>(offset + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+uint64_t PictureBytes::size() const {
+    if (bytes_) return bytes_->size();
+    struct stat st;
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+PictureFormat picture_format(const PictureBytes &f) {
     unsigned char mark[8] = {};
-    if (!f.plain() || !f.at(0, mark, 2)) return PictureHeader{};
-    if (mark[0] == 0xFF && mark[1] == 0xD8) return jpeg(f);
-    if (mark[0] == 'B' && mark[1] == 'M') return bmp(f);
+    const size_t n = f.read(0, mark, sizeof mark);
+    if (n >= 2 && mark[0] == 0xFF && mark[1] == 0xD8) return PictureFormat::kJpeg;
+    if (n >= 2 && mark[0] == 'B' && mark[1] == 'M') {
+        unsigned char info[4];
+        return f.at(14, info, sizeof info) && !bmp_info_size(le32(info)) ? PictureFormat::kNone : PictureFormat::kBmp;
+    }
     // A file of fewer bytes than a PNG's signature that begins as one is a PNG cut short.
-    if (!f.at(0, mark, sizeof mark)) return mark[0] == 0x89 && mark[1] == 'P' ? damaged() : PictureHeader{};
-    if (std::memcmp(mark, "\x89PNG\r\n\x1A\n", 8) == 0) return png(f);
-    if (std::memcmp(mark, "GIF87a", 6) == 0 || std::memcmp(mark, "GIF89a", 6) == 0) return gif(f);
-    if (std::memcmp(mark, "II*\0", 4) == 0) return tiff(f, false);
-    if (std::memcmp(mark, "MM\0*", 4) == 0) return tiff(f, true);
-    return PictureHeader{};
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (n >= 2 && std::memcmp(mark, kPng, std::min<size_t>(n, sizeof kPng)) == 0) return PictureFormat::kPng;
+    if (n >= 6 && (std::memcmp(mark, "GIF87a", 6) == 0 || std::memcmp(mark, "GIF89a", 6) == 0)) return PictureFormat::kGif;
+    if (n >= 4 && (std::memcmp(mark, "II*\0", 4) == 0 || std::memcmp(mark, "MM\0*", 4) == 0)) return PictureFormat::kTiff;
+    return PictureFormat::kNone;
+}
+
+PictureHeader picture_header(const PictureBytes &f) {
+    const PictureFormat format = picture_format(f);
+    PictureHeader h;
+    switch (format) {
+    case PictureFormat::kNone: return h;
+    case PictureFormat::kJpeg: h = jpeg(f); break;
+    case PictureFormat::kBmp: h = bmp(f); break;
+    case PictureFormat::kPng: h = png(f); break;
+    case PictureFormat::kGif: h = gif(f); break;
+    case PictureFormat::kTiff: {
+        unsigned char mark[2];
+        h = f.at(0, mark, sizeof mark) ? tiff(f, mark[0] == 'M') : damaged();
+        break;
+    }
+    }
+    h.format = format;
+    return h;
+}
+
+PictureHeader picture_header(const std::string &path) { return picture_header(PictureBytes(path)); }
+
+const char *picture_reader(PictureFormat format) {
+    switch (format) {
+    case PictureFormat::kPng: return "png_pipe";
+    case PictureFormat::kJpeg: return "jpeg_pipe";
+    case PictureFormat::kBmp: return "bmp_pipe";
+    case PictureFormat::kTiff: return "tiff_pipe";
+    case PictureFormat::kGif: return "gif";
+    case PictureFormat::kNone: break;
+    }
+    return nullptr;
 }
 
 }  // namespace plat::movie

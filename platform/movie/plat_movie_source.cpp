@@ -1,6 +1,8 @@
 // Movie files read through libavformat: their streams and sample tables.
 #include "platform/movie/plat_movie_source.h"
 
+#include "platform/movie/plat_movie_picture.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,7 +28,7 @@ const char kFormats[] =
     "png_pipe,jpeg_pipe,bmp_pipe,tiff_pipe";
 
 // The readers of picture files among them.
-bool picture_format(const char *name) {
+bool picture_reader_name(const char *name) {
     for (const char *f : {"png_pipe", "jpeg_pipe", "bmp_pipe", "tiff_pipe", "gif"})
         if (name && std::strcmp(name, f) == 0) return true;
     return false;
@@ -190,7 +192,15 @@ int open_format(const HandleRec &in, AVFormatContext **out) {
         return AVERROR(EINVAL);
     }
     AVIOContext *custom = *out ? (*out)->pb : nullptr;
-    int r = avformat_open_input(out, name.c_str(), nullptr, &opts);
+    // A picture is read by its format's reader, whatever its name says: probing weighs the name's
+    // suffix too, and for a JPEG whose end lies past the bytes probed (or an animated PNG) it
+    // chooses a reader the allowed ones leave out, and the file would not open.
+    const AVInputFormat *reader = nullptr;
+    if (in.kind != kURLRef) {
+        const PictureBytes bytes = in.bytes ? PictureBytes(in.bytes) : PictureBytes(in.path);
+        if (const char *format = picture_reader(picture_format(bytes))) reader = av_find_input_format(format);
+    }
+    int r = avformat_open_input(out, name.c_str(), reader, &opts);
     av_dict_free(&opts);
     if (r < 0) {
         // A failed open frees the context but leaves its I/O to the caller.
@@ -227,7 +237,7 @@ Err Source::open(const HandleRec &input, std::unique_ptr<Source> &out) {
     int r = open_format(input, &s->fmt_);
     if (r == AVERROR(ENOENT)) return kErrFileNotFound;
     if (r < 0) return kErrNoMovieFound;
-    s->picture_ = s->fmt_->iformat && picture_format(s->fmt_->iformat->name);
+    s->picture_ = s->fmt_->iformat && picture_reader_name(s->fmt_->iformat->name);
 
     bool playable = false;
     for (unsigned i = 0; i < s->fmt_->nb_streams; ++i) {

@@ -32,7 +32,15 @@ void describe(WorldRec &w, FourCC format, const Rect16 &bounds, void *base, int3
 
 bool valid_bounds(const Rect16 &b) { return b.right > b.left && b.bottom > b.top; }
 
+int64_t padded_row(int bpp, int64_t width) { return (width * bpp + 15) & ~int64_t{15}; }
+
 }  // namespace
+
+bool world_holds(FourCC format, int64_t width, int64_t height) {
+    const int bpp = bytes_per_pixel(format);
+    return bpp && width >= 1 && height >= 1 && width <= INT16_MAX && height <= INT16_MAX &&
+           padded_row(bpp, width) <= kRowBytesMask;
+}
 
 Err FfmpegFramework::world_new(World *out, FourCC format, const Rect16 &bounds) {
     if (!out) return kErrParam;
@@ -41,8 +49,8 @@ Err FfmpegFramework::world_new(World *out, FourCC format, const Rect16 &bounds) 
     if (!bpp || !valid_bounds(bounds)) return kErrParam;
     const int width = bounds.right - bounds.left;
     const int height = bounds.bottom - bounds.top;
-    const int32_t rowbytes = (width * bpp + 15) & ~15;
-    if (rowbytes > kRowBytesMask) return kErrParam;
+    if (!world_holds(format, width, height)) return kErrParam;
+    const auto rowbytes = static_cast<int32_t>(padded_row(bpp, width));
     auto *w = new (std::nothrow) WorldRec;
     if (!w) return kErrMemory;
     void *pixels = nullptr;

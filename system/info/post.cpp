@@ -17,7 +17,7 @@
 #include "rux_qelem.h"
 #include "rux_systhread.h"
 #include "kernel/objects/object_internal.h"
-#include "objects/classic/error_subscribers.h"
+#include "objects/classic/messages/error_subscribers.h"
 #include "patcher/files/jpatcher_help.h"
 #include "platform/plat_debugout.h"
 

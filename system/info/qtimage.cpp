@@ -3,6 +3,7 @@
 // has one frame, so the time changes nothing.
 #include <juce_graphics/juce_graphics.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -11,7 +12,7 @@
 #include "rux_qtimage.h"
 #include "rux_textprefs.h"
 #include "rux_sysmem.h"
-#include "graphics/image_decode.h"
+#include "graphics/pictures/image_decode.h"
 #include "platform/plat_text.h"
 #include "post.h"
 
@@ -104,10 +105,12 @@ long import_file(const std::string &full, t_qti_gworld **world, const t_qti_extr
     Placement p = place(picture, extra, given);
     t_qti_gworld *target = given;
     if (!target) {
-        // A world of the picture's box, moved to the origin and at least one pixel each way.
+        // A world of the picture's box, moved to the origin and at least one pixel each way. Its
+        // sides are 16-bit numbers: a larger box makes no world, as memory that runs out makes none
+        // (a world cut to 32767 pixels lost the rest of the picture without a word).
         const int right = std::max(1, p.box.getRight()), bottom = std::max(1, p.box.getBottom());
-        target = qti_gworld_new(static_cast<short>(std::min(right, 32767)),
-                                static_cast<short>(std::min(bottom, 32767)), format);
+        if (right > SHRT_MAX || bottom > SHRT_MAX) return kMemFull;
+        target = qti_gworld_new(static_cast<short>(right), static_cast<short>(bottom), format);
         if (!target) return kMemFull;
         *world = target;
     }

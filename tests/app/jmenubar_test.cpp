@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/jmenu_test_util.h"
-#include "graphics/image_decode.h"
+#include "graphics/pictures/image_decode.h"
 #include "kernel/kernel_test_util.h"
 #include "system/paths/path.h"
 

@@ -6,10 +6,17 @@
 // through the display server as a user's do.
 #include <gtest/gtest.h>
 
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "editing/abstraction_documents.h"
 #include "editing/patcher_windows.h"
 #include "patcher/document/bpatcher.h"
 
@@ -17,42 +24,7 @@ namespace {
 
 using namespace editingtest;
 
-std::string box_json(const char *cls, const char *id, const char *text, double x, double y, double w, double h) {
-    std::string out = std::string("{\"box\":{\"ruxclass\":\"") + cls + "\",\"id\":\"" + id + "\",";
-    if (text) out += std::string("\"text\":\"") + text + "\",";
-    return out + "\"patching_rect\":[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-           std::to_string(h) + "]}}";
-}
-
-std::string line_json(const char *from, const char *to) {
-    return std::string("{\"patchline\":{\"source\":[\"") + from + "\",0],\"destination\":[\"" + to + "\",0]}}";
-}
-
-std::string patcher_json(const char *rect, const std::string &boxes, const std::string &lines) {
-    return std::string("{\"patcher\":{\"fileversion\":1,\"rect\":[") + rect + "],\"defrect\":[" + rect +
-           "],\"boxes\":[" + boxes + "],\"lines\":[" + lines + "]}}";
-}
-
-// The abstraction: inlet, "+ 1", outlet.
-const std::string kAbstraction =
-    patcher_json("60.0, 520.0, 300.0, 200.0",
-                 box_json("inlet", "obj-1", nullptr, 20, 20, 25, 25) + "," + box_json("newobj", "obj-2", "+ 1", 20, 70, 40, 20) +
-                     "," + box_json("outlet", "obj-3", nullptr, 20, 120, 25, 25),
-                 line_json("obj-1", "obj-2") + "," + line_json("obj-2", "obj-3"));
-// The document using it twice.
-const std::string kDocument =
-    patcher_json("420.0, 100.0, 360.0, 260.0",
-                 box_json("newobj", "obj-1", "int 5", 40, 20, 50, 20) + "," + box_json("newobj", "obj-2", "myabs", 40, 70, 60, 20) +
-                     "," + box_json("newobj", "obj-3", "myabs", 160, 70, 60, 20) + "," +
-                     box_json("newobj", "obj-4", "print", 40, 130, 40, 20),
-                 line_json("obj-1", "obj-2") + "," + line_json("obj-2", "obj-4"));
-// A document showing it in a bpatcher.
-const std::string kBpatcherDocument =
-    "{\"patcher\":{\"fileversion\":1,\"rect\":[420.0,100.0,360.0,260.0],\"defrect\":[420.0,100.0,360.0,260.0],"
-    "\"boxes\":[{\"box\":{\"ruxclass\":\"bpatcher\",\"id\":\"obj-1\",\"name\":\"myabs.ruxpat\","
-    "\"patching_rect\":[20.0,20.0,200.0,170.0]}}],\"lines\":[]}}";
-
-const std::vector<std::string> kOld = {"(none)", "(none)", "+ 1"};
+const std::vector<std::string> kOld = kAbstractionTexts;
 const std::vector<std::string> kNew = {"(none)", "(none)", "+ 10"};
 
 // The box texts of a patcher as the file writes them ("(none)" for the inlet and outlet).
@@ -263,6 +235,216 @@ TEST_F(OlderCopy, ASaveNeverWritesAnOlderCopyOverTheFile) {
                                                         ? std::vector<std::string>({"(none)", "(none)", "+ 1", "print mine"})
                                                         : kOld);
         }
+    }
+}
+
+// The attributes a user gives an instance's box, each as its file entry writes it.
+struct Kept {
+    const char *key;
+    const char *json;
+};
+const Kept kKept[] = {
+    {"textcolor", "[0.8, 0.1, 0.1, 1.0]"},
+    {"bgcolor", "[0.9, 0.9, 0.5, 1.0]"},
+    {"color", "[0.2, 0.3, 0.9, 1.0]"},
+    {"fontname", "\"Courier\""},
+    {"fontsize", "16.0"},
+    {"fontface", "2"},
+    {"varname", "\"first\""},
+    {"annotation", "\"adds one\""},
+    {"hint", "\"the first\""},
+    {"hidden", "1"},
+    {"ignoreclick", "1"},
+    {"background", "1"},
+    {"presentation", "1"},
+    {"presentation_rect", "[30.0, 200.0, 90.0, 22.0]"},
+};
+
+// The document using the abstraction twice, its first instance's box given every attribute of
+// the table.
+std::string attributed_document() {
+    std::string first = box_json("newobj", "obj-2", "myabs", 40, 70, 60, 20);
+    std::string extra;
+    for (const Kept &k : kKept) extra += std::string(",\"") + k.key + "\":" + k.json;
+    first.insert(first.size() - 2, extra);
+    return patcher_json("420.0, 100.0, 360.0, 260.0",
+                        box_json("newobj", "obj-1", "int 5", 40, 20, 50, 20) + "," + first + "," +
+                            box_json("newobj", "obj-3", "myabs", 160, 70, 60, 20) + "," +
+                            box_json("newobj", "obj-4", "print", 40, 130, 40, 20),
+                        line_json("obj-1", "obj-2") + "," + line_json("obj-2", "obj-4"));
+}
+
+// The value of a key of the saved box entry of that id, as JSON text ("" when it is missing).
+std::string saved_value(const Saved &s, const char *id, const char *key) {
+    const rapidjson::Value *p = s.patcher({});
+    if (!p || !p->HasMember("boxes")) return "";
+    for (const auto &entry : (*p)["boxes"].GetArray()) {
+        const auto &b = entry["box"];
+        if (!b.HasMember("id") || std::string(b["id"].GetString()) != id || !b.HasMember(key)) continue;
+        rapidjson::StringBuffer out;
+        rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+        b[key].Accept(writer);
+        return out.GetString();
+    }
+    return "";
+}
+
+// A document using the abstraction, open in its window; a question is cancelled, and so is a
+// file chooser.
+struct DocumentWindow {
+    explicit DocumentWindow(const std::string &file) : doc(file), top(shown(doc.p)) {}
+    bool ready() const { return doc.ready() && top.ready(); }
+    Document doc;
+    Alerts alerts{3};
+    Choosers choosers{""};
+    OnScreen top;
+};
+
+TEST_F(OlderCopy, AnInstanceLoadedAnewKeepsEveryAttributeSavedWithItsBox) {
+    QuitUndone undone;
+    abstraction = folder.write("myabs.ruxpat", kAbstraction);
+    const std::string file = folder.write("doc.ruxpat", attributed_document());
+    DocumentWindow opened(file);
+    ASSERT_TRUE(opened.ready());
+    Document &doc = opened.doc;
+    const OnScreen &top = opened.top;
+    // A step to undo: the second instance moved right by a key.
+    raise(top);
+    ASSERT_TRUE(ctrl_key(top, XK_e));
+    ASSERT_TRUE(ruxtest::display_until([&] { return doc.attr("locked") == 0; }));
+    ASSERT_TRUE(click_at(top, 170, 80));
+    ASSERT_TRUE(ruxtest::display_until([&] { return doc.selected() == 1; }));
+    ASSERT_TRUE(ruxtest::fake_key(top.native(), XK_Right));
+    ASSERT_TRUE(ruxtest::display_until([&] { return rux::jpatcher_boxwithid(doc.p, gensym("obj-3"))->patching_rect.x > 160; }));
+    // The document as its own Save writes it, before the abstraction changes.
+    ASSERT_TRUE(ctrl_key(top, XK_s));
+    ASSERT_TRUE(ruxtest::display_until([&] { return !doc.dirty(); })) << "Ctrl+S writes the document";
+    const std::string before = read_file(file);
+    const Saved first(file);
+    for (const Kept &k : kKept) EXPECT_NE(saved_value(first, "obj-2", k.key), "") << k.key << " is saved with the box";
+
+    Owned own;
+    own.open(abstraction);
+    ASSERT_NE(own.p, nullptr);
+    edit_and_save(own.p);
+    if (HasFatalFailure()) return;
+    for (const char *id : {"obj-2", "obj-3"}) {
+        EXPECT_EQ(shown_texts(held_by(rux::jpatcher_boxwithid(doc.p, gensym(id)))), kNew) << id << " loaded anew";
+    }
+    EXPECT_FALSE(doc.dirty()) << "loading anew changes nothing of the document";
+    EXPECT_FALSE(top.edited());
+
+    // Saved again, the document is what it was, byte for byte.
+    const auto stamp = [&] { return std::filesystem::last_write_time(file); };
+    const auto again = stamp();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    raise(top);
+    ASSERT_TRUE(ctrl_key(top, XK_s));
+    ASSERT_TRUE(ruxtest::display_until([&] { return stamp() != again; }));
+    const Saved after(file);
+    for (const Kept &k : kKept) {
+        EXPECT_EQ(saved_value(after, "obj-2", k.key), saved_value(first, "obj-2", k.key)) << k.key;
+    }
+    // Byte for byte up to its cords, which are written again in another order (the cords of a
+    // box made anew come last, as after retyping it): the same cords.
+    const auto boxes_and_cords = [](const std::string &text) {
+        const size_t at = text.find("\"lines\" :");
+        std::vector<std::string> cords;
+        rapidjson::Document d;
+        d.Parse(text.c_str());
+        if (!d.HasParseError() && d.IsObject() && d.HasMember("patcher") && d["patcher"].HasMember("lines")) {
+            for (const auto &entry : d["patcher"]["lines"].GetArray()) {
+                rapidjson::StringBuffer out;
+                rapidjson::Writer<rapidjson::StringBuffer> writer(out);
+                entry.Accept(writer);
+                cords.push_back(out.GetString());
+            }
+        }
+        std::sort(cords.begin(), cords.end());
+        return std::make_pair(text.substr(0, at), cords);
+    };
+    EXPECT_EQ(boxes_and_cords(read_file(file)), boxes_and_cords(before));
+    // The step recorded before names the box made anew.
+    ASSERT_TRUE(ctrl_key(top, XK_z));
+    EXPECT_TRUE(ruxtest::display_until([&] { return rux::jpatcher_boxwithid(doc.p, gensym("obj-3"))->patching_rect.x == 160; }));
+    EXPECT_TRUE(ruxtest::display_until([&] { return top.edited(); })) << "the window differs from its file";
+}
+
+struct TypingCase {
+    const char *what;
+    const char *typed;  // typed at the end of the first instance's box text, not clicked away
+    bool window;        // that instance's window was opened (a double click) before
+};
+
+TEST_F(OlderCopy, TextTypedIntoAnInstanceBoxBecomesTheBoxBeforeItIsLoadedAnew) {
+    const TypingCase cases[] = {
+        {"\" 7\" typed", " 7", false},
+        {"\" 7\" typed, the instance's window open", " 7", true},
+        {"the box opened for typing, nothing typed", "", false},
+    };
+    for (const TypingCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuitUndone undone;
+        abstraction = folder.write("myabs.ruxpat", kAbstraction);
+        const std::string file = folder.write("doc.ruxpat", kDocument);
+        DocumentWindow opened(file);
+        ASSERT_TRUE(opened.ready());
+        Document &doc = opened.doc;
+        const OnScreen &top = opened.top;
+        t_symbol *const id = gensym("obj-2");
+        t_jbox *box = rux::jpatcher_boxwithid(doc.p, id);
+        ASSERT_NE(box, nullptr);
+        if (c.window) {
+            ASSERT_TRUE(click_at(top, box->patching_rect.x + 10, box->patching_rect.y + 10, 2));
+            ASSERT_TRUE(wait_shown(held_by(box)).ready()) << "the instance's window";
+        }
+        raise(top);
+        ASSERT_TRUE(ctrl_key(top, XK_e));
+        ASSERT_TRUE(ruxtest::display_until([&] { return doc.attr("locked") == 0; }));
+        ASSERT_TRUE(click_at(top, box->patching_rect.x + 10, box->patching_rect.y + 10, 2));
+        ASSERT_TRUE(ruxtest::display_until([&] { return top.canvas->getEditBox() != nullptr; }));
+        ASSERT_TRUE(ruxtest::fake_key(top.native(), XK_End));
+        if (c.typed[0]) {
+            ASSERT_TRUE(ruxtest::fake_type(0, c.typed));
+        }
+        settle();
+
+        Owned own;
+        own.open(abstraction);
+        ASSERT_NE(own.p, nullptr);
+        edit_and_save(own.p);
+        if (HasFatalFailure()) return;
+
+        const std::string text = std::string("myabs") + c.typed;
+        const bool typed = c.typed[0] != 0;
+        EXPECT_EQ(top.canvas->getEditBox(), nullptr) << "the typing ended";
+        box = rux::jpatcher_boxwithid(doc.p, id);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(text_of(box), text);
+        EXPECT_EQ(shown_texts(held_by(box)), kNew) << "the box reads the file as it is now";
+        EXPECT_EQ(doc.cords(), 2) << "its cords are kept";
+        EXPECT_EQ(doc.dirty(), typed);
+        EXPECT_EQ(top.edited(), typed) << top.title();
+        if (c.window) {
+            const OnScreen w = wait_shown(held_by(box));
+            ASSERT_TRUE(w.ready()) << "its window shows the new instance";
+            EXPECT_EQ(w.title(), "[myabs]");
+        }
+        if (!typed) continue;
+
+        // The typing is saved, and is one step to undo.
+        raise(top);
+        ASSERT_TRUE(ctrl_key(top, XK_s));
+        ASSERT_TRUE(ruxtest::display_until([&] { return !doc.dirty(); }));
+        EXPECT_EQ(Saved(file).texts(), std::vector<std::string>({"int 5", "myabs", text, "print"}));
+        EXPECT_FALSE(top.edited());
+        ASSERT_TRUE(ctrl_key(top, XK_z));
+        ASSERT_TRUE(ruxtest::display_until([&] { return find_box(doc.p, text) == nullptr; }));
+        box = rux::jpatcher_boxwithid(doc.p, id);
+        EXPECT_EQ(text_of(box), "myabs");
+        EXPECT_EQ(shown_texts(held_by(box)), kNew);
+        EXPECT_EQ(doc.cords(), 2);
+        EXPECT_TRUE(ruxtest::display_until([&] { return top.edited(); })) << "the window differs from its file";
     }
 }
 

@@ -4,6 +4,7 @@
 // file holds, read back as the texts of its boxes.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <X11/Xlib.h>
@@ -19,6 +20,7 @@
 #include "common/fake_input.h"
 #include "editing/box_texts.h"
 #include "editing/editing_fixture.h"
+#include "view/canvas/boxes/textfield_component.h"
 
 namespace editingtest {
 
@@ -90,6 +92,25 @@ inline bool click_at(const OnScreen &s, double x, double y, int clicks = 1) {
     const bool sent = ruxtest::fake_click(at.x, at.y, clicks);
     settle();
     return sent;
+}
+
+// The text being typed into a box of the window ("" when none is).
+inline std::string edited_text(const OnScreen &s) {
+    auto *b = s.canvas ? dynamic_cast<BoxComponent *>(s.canvas->getEditBox()) : nullptr;
+    return b && b->isEditing() ? b->getTextfieldComponent()->getEditor()->getText().toStdString() : "";
+}
+
+// Ctrl+1 with the pointer over the patcher point makes a box there, whose text is then typed.
+inline ::testing::AssertionResult type_new_box(const OnScreen &s, double x, double y, const std::string &text) {
+    raise(s);
+    point_at(s, x, y);
+    if (!ctrl_key(s, XK_1)) return ::testing::AssertionFailure() << "no keys";
+    if (!ruxtest::display_until([&] { return s.canvas->getEditBox() != nullptr; }))
+        return ::testing::AssertionFailure() << "no box is edited in " << s.title();
+    if (!ruxtest::fake_type(s.native(), text)) return ::testing::AssertionFailure() << "no keys";
+    if (!ruxtest::display_until([&] { return edited_text(s) == text; }))
+        return ::testing::AssertionFailure() << "typed \"" << edited_text(s) << "\"";
+    return ::testing::AssertionSuccess();
 }
 
 // The sorted texts of the patcher's boxes.

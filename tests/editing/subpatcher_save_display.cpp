@@ -10,31 +10,12 @@
 #include <vector>
 
 #include "editing/patcher_windows.h"
-#include "view/canvas/boxes/textfield_component.h"
 
 namespace {
 
 using namespace editingtest;
 
 const std::vector<std::string> kTop = {"+ 3", "int 5", "loadbang", "p sub", "print"};
-
-std::string edited_text(const OnScreen &s) {
-    auto *b = s.canvas ? dynamic_cast<BoxComponent *>(s.canvas->getEditBox()) : nullptr;
-    return b && b->isEditing() ? b->getTextfieldComponent()->getEditor()->getText().toStdString() : "";
-}
-
-// Ctrl+1 with the pointer over the patcher point makes a box there, whose text is then typed.
-::testing::AssertionResult type_new_box(const OnScreen &s, double x, double y, const std::string &text) {
-    raise(s);
-    point_at(s, x, y);
-    if (!ctrl_key(s, XK_1)) return ::testing::AssertionFailure() << "no keys";
-    if (!ruxtest::display_until([&] { return s.canvas->getEditBox() != nullptr; }))
-        return ::testing::AssertionFailure() << "no box is edited in " << s.title();
-    if (!ruxtest::fake_type(s.native(), text)) return ::testing::AssertionFailure() << "no keys";
-    if (!ruxtest::display_until([&] { return edited_text(s) == text; }))
-        return ::testing::AssertionFailure() << "typed \"" << edited_text(s) << "\"";
-    return ::testing::AssertionSuccess();
-}
 
 // A copy of the sample patcher, unlocked, with a "p sub" box made by keys and a click, whose
 // window opened; and below it, when asked, a "p deeper" box made the same way in [sub].
@@ -204,6 +185,126 @@ TEST_F(SubpatcherWindow, TextTypedIntoASubpatcherIsSavedWithTheDocument) {
         EXPECT_EQ(edited_text(subwin), "") << "the typed text became the box";
         EXPECT_FALSE(subwin.edited());
         EXPECT_FALSE(shown(d->p).edited());
+    }
+}
+
+enum class Copying { duplicate, copypaste, cutpaste };
+
+struct CopyCase {
+    const char *what;
+    Copying how;
+    bool deeper;  // typed into [deeper] inside [sub]
+};
+
+long count_of(rux::t_jpatcher *p, const std::string &text) {
+    long n = 0;
+    for (const std::string &t : texts_of(p)) n += t == text;
+    return n;
+}
+
+// The texts of the boxes inside a "p sub" box (inside its "p deeper" when asked).
+std::vector<std::string> inside(t_jbox *psub, bool deeper) {
+    rux::t_jpatcher *p = held_by(psub);
+    return texts_of(deeper ? held_by(find_box(p, "p deeper")) : p);
+}
+
+// The same for every "p sub" box of a saved document.
+std::vector<std::vector<std::string>> saved_inside(const std::string &file, bool deeper) {
+    std::vector<std::vector<std::string>> out;
+    const Saved s(file);
+    const rapidjson::Value *top = s.patcher({});
+    if (!top || !top->HasMember("boxes")) return out;
+    const auto texts = [](const rapidjson::Value &p) {
+        std::vector<std::string> t;
+        for (const auto &entry : p["boxes"].GetArray())
+            t.push_back(entry["box"].HasMember("text") ? entry["box"]["text"].GetString() : "(none)");
+        std::sort(t.begin(), t.end());
+        return t;
+    };
+    const auto child = [](const rapidjson::Value &p, const char *text) -> const rapidjson::Value * {
+        for (const auto &entry : p["boxes"].GetArray()) {
+            const auto &b = entry["box"];
+            if (b.HasMember("text") && std::string(b["text"].GetString()) == text && b.HasMember("patcher"))
+                return &b["patcher"];
+        }
+        return nullptr;
+    };
+    for (const auto &entry : (*top)["boxes"].GetArray()) {
+        const auto &b = entry["box"];
+        if (!b.HasMember("text") || std::string(b["text"].GetString()) != "p sub" || !b.HasMember("patcher")) continue;
+        const rapidjson::Value *p = deeper ? child(b["patcher"], "p deeper") : &b["patcher"];
+        out.push_back(p ? texts(*p) : std::vector<std::string>{"(missing)"});
+    }
+    return out;
+}
+
+TEST_F(SubpatcherWindow, CopiesOfABoxHoldTheTextTypedIntoItsSubpatchers) {
+    const CopyCase cases[] = {
+        {"Ctrl+D", Copying::duplicate, false},
+        {"Ctrl+C, Ctrl+V", Copying::copypaste, false},
+        {"Ctrl+X, Ctrl+V", Copying::cutpaste, false},
+        {"Ctrl+D, typed in [deeper]", Copying::duplicate, true},
+        {"Ctrl+C, Ctrl+V, typed in [deeper]", Copying::copypaste, true},
+        {"Ctrl+X, Ctrl+V, typed in [deeper]", Copying::cutpaste, true},
+    };
+    const std::vector<std::string> typed = {"print typed"};
+    for (const CopyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuitUndone undone;
+        open(c.deeper);
+        if (HasFatalFailure()) return;
+        PrivateClipboard clipboard;
+        Alerts alerts(3);
+        Choosers choosers("");
+
+        // Typed into the innermost window and left there; the document window is active again.
+        ASSERT_TRUE(type_new_box(innerwin, 40, 100, "print typed"));
+        raise(top);
+        top.window->toFront(true);
+        ASSERT_TRUE(ruxtest::display_until([&] { return top.window->isActiveWindow(); }));
+        t_jbox *pbox = find_box(d->p, "p sub");
+        ASSERT_NE(pbox, nullptr);
+        ASSERT_TRUE(click_at(top, pbox->patching_rect.x + 8, pbox->patching_rect.y + pbox->patching_rect.height / 2));
+        ASSERT_TRUE(ruxtest::display_until([&] { return d->selected() == 1; }));
+
+        const long copies = c.how == Copying::cutpaste ? 1 : 2;
+        if (c.how == Copying::duplicate) {
+            ASSERT_TRUE(ctrl_key(top, XK_d));
+        } else {
+            ASSERT_TRUE(ctrl_key(top, c.how == Copying::cutpaste ? XK_x : XK_c));
+            if (c.how == Copying::cutpaste) {
+                ASSERT_TRUE(ruxtest::display_until([&] { return count_of(d->p, "p sub") == 0; }));
+            } else {
+                EXPECT_TRUE(ruxtest::display_until([&] { return edited_text(innerwin).empty(); }))
+                    << "the typed text became the box";
+            }
+            raise(top);
+            ASSERT_TRUE(ctrl_key(top, XK_v));
+        }
+        ASSERT_TRUE(ruxtest::display_until([&] { return count_of(d->p, "p sub") == copies; }));
+        for (long i = 0; i < d->boxes(); ++i) {
+            if (text_of(d->box(i)) == "p sub") {
+                EXPECT_EQ(inside(d->box(i), c.deeper), typed);
+            }
+        }
+        EXPECT_TRUE(ruxtest::display_until([&] { return shown(d->p).edited(); }));
+
+        // The file holds the typed box in every copy.
+        raise(top);
+        ASSERT_TRUE(ctrl_key(top, XK_s));
+        ASSERT_TRUE(ruxtest::display_until([&] { return !d->dirty(); }));
+        EXPECT_EQ(saved_inside(file, c.deeper), std::vector<std::vector<std::string>>(static_cast<size_t>(copies), typed));
+
+        // Undo takes the copy back; the box copied keeps what was typed.
+        raise(top);
+        ASSERT_TRUE(ctrl_key(top, XK_z));
+        ASSERT_TRUE(ruxtest::display_until([&] { return count_of(d->p, "p sub") == copies - 1; }));
+        if (c.how == Copying::cutpaste) {
+            ASSERT_TRUE(ctrl_key(top, XK_z));
+            ASSERT_TRUE(ruxtest::display_until([&] { return count_of(d->p, "p sub") == 1; }));
+        }
+        EXPECT_EQ(inside(find_box(d->p, "p sub"), c.deeper), typed);
+        EXPECT_TRUE(ruxtest::display_until([&] { return shown(d->p).edited(); })) << "the window differs from its file";
     }
 }
 

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "fuzz_util.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "rux.h"
 #include "rux_jfont.h"
 #include "rux_jgraphics.h"

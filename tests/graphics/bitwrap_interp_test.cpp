@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "graphics/bitwrap.h"
+#include "graphics/pictures/bitwrap.h"
 #include "kernel/kernel_test_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "graphics/bitwrap.h"
+#include "graphics/pictures/bitwrap.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "rux_jfont.h"
 
 namespace {

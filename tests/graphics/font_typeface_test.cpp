@@ -8,8 +8,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "graphics/jfont.h"
-#include "graphics/jfont_typeface.h"
+#include "graphics/text/jfont.h"
+#include "graphics/text/jfont_typeface.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "rux.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 
 namespace gtest_graphics {
 

@@ -6,7 +6,7 @@
 #include "rux_jsvg.h"
 #include "common/open_pipe.h"
 #include "graphics/graphics_test_util.h"
-#include "graphics/jsvg_vet.h"
+#include "graphics/pictures/jsvg_vet.h"
 #include "kernel/kernel_test_util.h"
 
 // Text in a picture is laid out through the system's font configuration and 2-D library, whose

@@ -1,7 +1,7 @@
 // Key codes and modifier bits between the toolkit and the program, cursors of box components,
 // and what the pointer and display queries answer without a display.
 #include "graphics/graphics_test_util.h"
-#include "graphics/jkeyboard.h"
+#include "graphics/input/jkeyboard.h"
 #include "graphics/test_view.h"
 #include "rux_jkeyboard.h"
 #include "rux_jmonitor.h"

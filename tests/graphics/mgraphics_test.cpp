@@ -5,7 +5,7 @@
 
 #include "rux_atomarray.h"
 #include "graphics/graphics_test_util.h"
-#include "graphics/mgraphics.h"
+#include "graphics/adapters/mgraphics.h"
 #include "kernel/kernel_test_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "graphics/graphics_test_util.h"
-#include "graphics/jgraphics_pattern.h"
+#include "graphics/jgraphics/jgraphics_pattern.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <X11/Xlib.h>
 #undef KeyPress  // the X event code, not the toolkit's class
 
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "graphics/test_view.h"
 #include "rux.h"
 #include "rux_jpopupmenu.h"

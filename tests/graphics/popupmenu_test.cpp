@@ -1,6 +1,6 @@
 // Popup menus as built, and shown without a display.
 #include "graphics/graphics_test_util.h"
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "graphics/test_view.h"
 #include "rux_jfont.h"
 #include "rux_jpopupmenu.h"

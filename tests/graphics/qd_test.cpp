@@ -6,7 +6,7 @@
 #include "rux_qd.h"
 #include "rux_uiconvert.h"
 #include "graphics/graphics_test_util.h"
-#include "graphics/qd.h"
+#include "graphics/adapters/qd.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/heap_peak.h"
-#include "graphics/jfont.h"
-#include "graphics/jtextlayout_longmeasure.h"
+#include "graphics/text/jfont.h"
+#include "graphics/text/jtextlayout_longmeasure.h"
 #include "platform/threads/plat_signalpipe.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/heap_peak.h"
-#include "graphics/jfont.h"
-#include "graphics/jgraphics_internal.h"
-#include "graphics/jtextlayout_seen.h"
+#include "graphics/text/jfont.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
+#include "graphics/text/jtextlayout_seen.h"
 #include "platform/threads/plat_signalpipe.h"
 #include "rux_jfont.h"
 #include "rux_jtextlayout.h"

@@ -3,7 +3,7 @@
 #include "objects_test_util.h"
 
 #include "rux_newobject.h"
-#include "objects/classic/keys.h"
+#include "objects/classic/patchers/keys.h"
 #include "patcher/patcher_test_util.h"
 
 namespace objtest {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "common/stdout_capture.h"
-#include "objects/classic/error_subscribers.h"
+#include "objects/classic/messages/error_subscribers.h"
 #include "tools/console.h"
 
 namespace objtest {

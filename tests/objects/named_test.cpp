@@ -1,7 +1,7 @@
 // send, receive and value: one binding object per name, shared values, refusals and renaming.
 #include "objects_test_util.h"
 
-#include "objects/classic/named.h"
+#include "objects/classic/named/named.h"
 #include "patcher/patcher_test_util.h"
 
 namespace objtest {

@@ -7,7 +7,7 @@
 #include "rux_offscreen.h"
 #include "app/startup/main_idletick.h"
 #include "common/patcher_probe.h"
-#include "objects/classic/opened.h"
+#include "objects/classic/patchers/opened.h"
 #include "objects_test_util.h"
 #include "patcher/document/jpatcher.h"
 #include "platform/plat_file.h"

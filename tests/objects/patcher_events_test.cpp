@@ -8,8 +8,8 @@
 #include "platform/plat_file.h"
 
 #include "app/startup/main_idletick.h"
-#include "objects/classic/loadbang_queue.h"
-#include "objects/classic/patcher_events.h"
+#include "objects/classic/patchers/loadbang_queue.h"
+#include "objects/classic/patchers/patcher_events.h"
 #include "patcher/document/jpatcher.h"
 #include "patcher/patcher_test_util.h"
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <set>
 
-#include "objects/classic/storage.h"
+#include "objects/classic/numbers/storage.h"
 
 namespace objtest {
 namespace {

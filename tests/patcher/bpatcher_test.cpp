@@ -21,7 +21,7 @@
 #include "common/patcher_probe.h"
 #include "common/unique_name.h"
 #include "kernel/objects/object_internal.h"
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "patcher/document/bpatcher.h"
 #include "patcher/boxes/jbox_contextmenu.h"
 #include "patcher/boxes/jbox_internal.h"

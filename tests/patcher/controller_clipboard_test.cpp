@@ -24,7 +24,7 @@
 #include "common/unique_name.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "kernel/objects/displayname.h"
-#include "objects/classic/loadbang_queue.h"
+#include "objects/classic/patchers/loadbang_queue.h"
 #include "patcher/editing/clipboard.h"
 #include "patcher/boxes/jbox_internal.h"
 #include "patcher/editing/jpatchercontroller.h"

@@ -12,7 +12,7 @@
 #include "rux_mess.h"
 #include "rux_outlet.h"
 #include "common/patcher_probe.h"
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "patcher/boxes/jbox_contextmenu.h"
 #include "patcher/document/jpatcher_boxes.h"
 #include "patcher/cords/jpatchline.h"

@@ -19,7 +19,7 @@
 #include "rux_sysmem.h"
 #include "rux_path.h"
 #include "common/stdout_capture.h"
-#include "graphics/qd.h"
+#include "graphics/adapters/qd.h"
 #include "kernel/objects/displayname.h"
 #include "patcher/interface/ui_initclasses.h"
 #include "system/files/fileformat.h"

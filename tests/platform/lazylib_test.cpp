@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include "graphics/image_decode.h"
+#include "graphics/pictures/image_decode.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "common/toolkit_environment.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 
 namespace {
 

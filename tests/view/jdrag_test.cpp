@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/toolkit_environment.h"
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "view/drawing_test_util.h"
 #include "rux_newobject.h"
 #include "tools/clue/jclue.h"

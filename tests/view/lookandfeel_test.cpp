@@ -3,7 +3,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "view/windows/lookandfeel_least.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "common/toolkit_environment.h"
-#include "graphics/jview_services.h"
+#include "graphics/input/jview_services.h"
 #include "view/windows/modal_editor_window.h"
 
 namespace {

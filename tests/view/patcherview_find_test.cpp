@@ -13,7 +13,7 @@
 #include "patcher/patcher_test_util.h"
 #include "rux_jpopupmenu.h"
 #include "rux_sysmem.h"
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "view/canvas/patcherview/patcherview.h"
 #include "view/canvas/patcherview/patcherview_find.h"
 #include "view/windows/patcher_frame_component.h"

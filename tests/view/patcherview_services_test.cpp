@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "rux_jgraphics.h"
 #include "rux_mess.h"
 #include "rux_sysmem.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "platform/display/plat_clipboard.h"
 #include "view/toolkit/rux_text_editor.h"
 #include "view/toolkit/desktop_windows.h"

@@ -21,7 +21,7 @@
 #include "rux_sysmem.h"
 #include "app/loading/loader.h"
 #include "graphics/dataview/jdataview.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "kernel/text/utf8_cut.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "patcher/interface/classattr.h"

@@ -16,7 +16,7 @@
 #include "rux_post.h"
 #include "rux_preferences.h"
 #include "rux_sysmem.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "kernel/objects/object_internal.h"
 #include "patcher/interface/classattr.h"

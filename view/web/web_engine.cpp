@@ -1,7 +1,7 @@
 #include "view/web/web_engine.h"
 
 #include "rux_post.h"
-#include "graphics/jview_services.h"
+#include "graphics/input/jview_services.h"
 #include "view/web/helper_engine.h"
 
 namespace rux {

@@ -17,7 +17,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "app/menus/jmenu.h"
-#include "graphics/jview_services.h"
+#include "graphics/input/jview_services.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "patcher/interface/classattr.h"
 #include "platform/display/plat_x11_windows.h"

@@ -22,6 +22,7 @@
 #include "rux_object.h"
 #include "rux_ouchstring.h"
 #include "rux_path.h"
+#include "rux_post.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "app/startup/ruxapplication.h"
@@ -50,6 +51,17 @@ long answer_of(void *r) { return static_cast<long>(reinterpret_cast<intptr_t>(r)
 t_symbol *nonempty(t_object *o, const char *attr) {
     t_symbol *s = object_attr_getsym(o, gensym(attr));
     return s && s->name[0] ? s : nullptr;
+}
+
+// The folder and name of the window's file, which is there.
+bool existing_file(t_symbol *full, short *path, char *name) {
+    return path_frompathname(full->name, path, name) == 0 && name[0];
+}
+
+// The folder and name of the window's file, which was deleted or renamed since it was read or
+// saved: a full name whose folder is still there. A bare name tells no folder.
+bool gone_file(t_symbol *full, short *path, char *name) {
+    return full->name[0] == '/' && path_frompotentialpathname(full->name, path, name) == 0 && name[0];
 }
 
 // Text being typed into a box becomes the box first, as a click beside it makes it: the file
@@ -301,11 +313,15 @@ long jwind_save(t_jwind *x) {
     if (!full) return jwind_saveas(x);
     short path = 0;
     char name[MAX_FILENAME_CHARS] = "";
-    if (path_frompathname(full->name, &path, name) == 0 && name[0]) {
+    if (existing_file(full, &path, name)) {
         void *r = object_method(o, gensym("saveto"), name, reinterpret_cast<void *>(static_cast<intptr_t>(path)),
                                 reinterpret_cast<void *>(static_cast<intptr_t>(fromsave)));
         if (answer_of(r) == 0) return 0;
         if (answer_of(r) == kJwindSaveCancelled) return -1;
+    } else if (full->name[0] == '/') {
+        // The window's file was deleted or renamed (its folder too, maybe): Save writes nothing in
+        // its place unasked, nor anywhere else; it says so and asks where the contents go.
+        error("%s is gone (deleted or renamed since it was read or saved): choose where to save", full->name);
     }
     return jwind_saveas(x);
 }
@@ -326,11 +342,15 @@ long jwind_saveas(t_jwind *x) {
 
     char name[MAX_FILENAME_CHARS] = "";
     short path = 0;
-    // The file the window saves into: its patcher's, or for a subpatcher its document's.
+    // The file the window saves into: its patcher's, or for a subpatcher its document's. One that
+    // is gone is offered where it was, while its folder is there, whatever folder the dialog
+    // would start in: the user puts it back, and a document finds its abstractions beside it.
     t_symbol *full = nonempty(o, "filepath");
     if (!full) full = nonempty(o, "savefilepath");
-    if (full && path_frompathname(full->name, &path, name) == 0 && name[0]) {
+    if (full && existing_file(full, &path, name)) {
         saveasdialog_pathset(path, 0);
+    } else if (full && gone_file(full, &path, name)) {
+        saveasdialog_pathset(path, 1);
     } else {
         name[0] = 0;
         t_symbol *given = nonempty(o, "filename");

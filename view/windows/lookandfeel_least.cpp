@@ -2,7 +2,7 @@
 // the graphics layer's copy of it.
 #include "view/windows/lookandfeel_least.h"
 
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 
 namespace rux {
 

@@ -4,8 +4,8 @@
 #include "rux_attr.h"
 #include "rux_symbol.h"
 #include "app/eventwindow.h"
-#include "graphics/jfont.h"
-#include "graphics/jview_services.h"
+#include "graphics/text/jfont.h"
+#include "graphics/input/jview_services.h"
 #include "system/preferences/preferences.h"
 #include "view/toolkit/desktop_windows.h"
 

@@ -6,7 +6,7 @@
 #include "rux_mess.h"
 #include "rux_path.h"
 #include "app/menus/jmenu.h"
-#include "graphics/image_decode.h"
+#include "graphics/pictures/image_decode.h"
 #include "platform/plat_text.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/toolbar_caption.h"

@@ -1,5 +1,5 @@
 // The numbered badge the holder's click screen puts over a hovered box.
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/boxes/box_component.h"
 #include "view/windows/jpatcherholder.h"

@@ -1,7 +1,7 @@
 #include "view/windows/rux_lookandfeel.h"
 
 #include "rux_preferences.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "platform/plat_text.h"
 
 namespace {

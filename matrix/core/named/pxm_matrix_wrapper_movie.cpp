@@ -8,6 +8,9 @@
 #include "pxm_library.h"
 #include "pxm_linklist.h"
 #include "matrix/core/named/pxm_matrix_wrapper.h"
+#include "matrix/movie/player/pxm_qt_movie_picture.h"
+#include "rux_dialog.h"
+#include "rux_path.h"
 #include "rux_atom.h"
 #include "rux_atomarray.h"
 #include "rux_object.h"
@@ -72,6 +75,26 @@ t_rux_err matrix_wrapper_importmovie(MatrixWrapper *x, t_symbol *, long ac, t_at
     long status = 0, i = 0;
     if (ac > 0 && av && atom_gettype(av) == A_SYM) file = atom_getsym(av), i = 1;
     const double time = av && i < ac ? atom_getfloat(av + i) : 0;
+    // The file is chosen here rather than by the movie object, so that a still picture goes
+    // straight into the matrix whether it was named or chosen; the answer names it as chosen.
+    t_symbol *chosen = nullptr;
+    if (file == _pxm_sym_nothing && x->matrix) {
+        char name[MAX_PATH_CHARS] = "", full[MAX_PATH_CHARS] = "";
+        short path = 0;
+        t_fourcc type = 0;
+        if (open_dialog(name, &path, &type, nullptr, 0) != 0 || path_topotentialname(path, name, full, 0) != 0) {
+            matrix_wrapper_answer(rv, nullptr, 0);
+            return 0;
+        }
+        chosen = gensym(name);
+        file = gensym(full);
+    }
+    const PictureImport picture =
+        x->matrix ? movie_importpicture(x, file->name, time, x->matrix, x->adapt != 0) : PictureImport::kNotPicture;
+    if (picture != PictureImport::kNotPicture) {
+        matrix_wrapper_answer(rv, chosen ? chosen : file, picture == PictureImport::kRead ? 1 : 0);
+        return 0;
+    }
     void *movie = x->matrix ? sized_like(s.movie, x->matrix) : nullptr;
     if (movie) {
         pxm_attr_setfloat(movie, s.rate, 0);
@@ -101,7 +124,7 @@ t_rux_err matrix_wrapper_importmovie(MatrixWrapper *x, t_symbol *, long ac, t_at
         }
         pxm_object_free(movie);
     }
-    matrix_wrapper_answer(rv, named, status);
+    matrix_wrapper_answer(rv, chosen && named ? chosen : named, status);
     return 0;
 }
 

@@ -178,6 +178,35 @@ bool matrix_fits(const pxm_matrix_info &info) {
     return layout(in, cell_size(type == CellType::Unknown ? CellType::Char : type), bytes);
 }
 
+bool matrix_layout(pxm_matrix_info &info) {
+    if (info.dimcount < 0 || info.dimcount > PXM_MATRIX_MAX_DIMCOUNT || info.planecount < 1 ||
+        info.planecount > PXM_MATRIX_MAX_PLANECOUNT || cell_type(info.type) == CellType::Unknown)
+        return false;
+    for (int32_t &d : info.dim)
+        if (d < 1) d = 1;
+    uint64_t bytes = 0;
+    if (!layout(info, cell_size(cell_type(info.type)), bytes)) return false;
+    info.size = static_cast<int32_t>(bytes);
+    return true;
+}
+
+t_pxm_result matrix_adopt(pxm_matrix *x, const pxm_matrix_info &info, void *raw, long rawsize) {
+    if (!x || !raw || !owns_pointer_data(x) || (info.flags & (PXM_MATRIX_DATA_REFERENCE | PXM_MATRIX_DATA_HANDLE)))
+        return PXM_ERR_INVALID_PTR;
+    char *block = static_cast<char *>(raw);
+    if (rawsize > INT32_MAX || info.size < 0 || align16(block) - block + static_cast<long>(info.size) > rawsize)
+        return PXM_ERR_INVALID_PTR;
+    notify(x, matrix_syms().rebuilding);
+    release_raw(x);
+    x->info = info;
+    x->rawdata = block;
+    x->rawsize = static_cast<int32_t>(rawsize);
+    x->data = align16(block);
+    notify(x, matrix_syms().modified);
+    notify(x, matrix_syms().setinfo);
+    return PXM_ERR_NONE;
+}
+
 t_pxm_result matrix_rebuild(pxm_matrix *x, const pxm_matrix_info *was) {
     if (!x) return PXM_ERR_INVALID_PTR;
     pxm_matrix_info &in = x->info;

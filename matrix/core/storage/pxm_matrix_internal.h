@@ -35,6 +35,14 @@ t_pxm_result matrix_rebuild(pxm_matrix *x, const pxm_matrix_info *was = nullptr)
 // Whether a matrix of the description's type, plane count and dimensions (each at least 1) stays
 // below the size the rebuild refuses.
 bool matrix_fits(const pxm_matrix_info &info);
+// Completes the description as the rebuild would (dimensions below 1 raised to 1, strides and
+// size for its type, plane count and flags); false when the data would reach the size limit.
+bool matrix_layout(pxm_matrix_info &info);
+// A matrix with pointer data takes the description (completed by matrix_layout) and the block of
+// the library's memory (pxm_getbytes) its cells were written into, whose first 16-byte boundary
+// they start at; its own data is released. Notifies "rebuilding", "modified" and "setinfo".
+// INVP, and nothing done, for another kind of matrix or a block too small.
+t_pxm_result matrix_adopt(pxm_matrix *x, const pxm_matrix_info &info, void *raw, long rawsize);
 // Takes type, plane count and dimensions of the description (null: the default one) and
 // rebuilds when they differ from the matrix's.
 t_pxm_result matrix_apply_info(pxm_matrix_info *info, pxm_matrix *x);

@@ -2,6 +2,8 @@
 // the shared ones of pxm_qt_movie.h.
 #pragma once
 
+#include <string>
+
 #include "matrix/movie/player/pxm_qt_movie.h"
 
 namespace pxm {
@@ -38,6 +40,10 @@ long pxm_qt_movie_threadstatus(pxm_qt_movie *x);
 long pxm_qt_movie_setstatus(pxm_qt_movie *x, long bits, long on);
 
 // Opening.
+// Whether the picture file at the native path may be decoded for a movie: a file that is no
+// picture passes; a picture whose header breaks off, gives no pixels, or is larger than a matrix
+// or a movie's frame can hold is refused, the file named with why.
+bool movie_picture_fits(pxm_qt_movie *x, const std::string &full);
 t_pxm_result pxm_qt_movie_locatefile(pxm_qt_movie *x, MovieRequest *r);
 void movie_locatefile_job(pxm_qt_movie *x, void *arg);
 t_pxm_result pxm_qt_movie_importjob(pxm_qt_movie *x, MovieRequest *r);

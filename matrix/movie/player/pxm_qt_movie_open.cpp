@@ -8,7 +8,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "pxm_atom.h"
 #include "pxm_library.h"
@@ -17,8 +16,6 @@
 #include "matrix/movie/player/pxm_qt_movie_methods.h"
 #include "matrix/movie/player/pxm_qt_movie_request.h"
 #include "matrix/movie/pxm_qt_start.h"
-#include "matrix/core/storage/pxm_matrix_internal.h"
-#include "platform/movie/plat_movie_picture.h"
 #include "rux_atom.h"
 #include "rux_dialog.h"
 #include "rux_locatefile.h"
@@ -52,32 +49,8 @@ void retry(pxm_qt_movie *x, MovieRequest *r, t_symbol *selector) {
 
 // Reads a file inside a collective whole into a handle of the framework.
 bool read_collective(pxm_qt_movie *x, MovieRequest *r) {
-    t_sysfile *f = nullptr;
-    if (path_opensysfile(r->name, r->path, &f, PATH_READ_PERM) != 0 || !f) {
-        pxm_object_error(x, "pxm.qt.movie: can't open %s from collective", r->name);
-        return false;
-    }
-    t_ptr_size size = 0;
-    if (sysfile_geteof(f, &size) != 0) {
-        pxm_object_error(x, "pxm.qt.movie: can't get size of %s from collective", r->name);
-        sysfile_close(f);
-        return false;
-    }
-    std::vector<char> bytes;
-    try {
-        bytes.resize(size);
-    } catch (const std::bad_alloc &) {
-        pxm_object_error(x, "pxm.qt.movie: error creating handle for %s in collective", r->name);
-        sysfile_close(f);
-        return false;
-    }
-    t_ptr_size count = size;
-    if (size > 0 && (sysfile_read(f, &count, bytes.data()) != 0 || count != size)) {
-        pxm_object_error(x, "pxm.qt.movie: can't read %s from collective", r->name);
-        sysfile_close(f);
-        return false;
-    }
-    sysfile_close(f);
+    std::string bytes;
+    if (!movie_collective_bytes(x, r->name, r->path, &bytes)) return false;
     if (qt().handle_new(bytes.data(), bytes.size(), &r->collective) != mv::kOk) {
         pxm_object_error(x, "pxm.qt.movie: error creating handle for %s in collective", r->name);
         r->collective = nullptr;
@@ -101,34 +74,6 @@ mv::Err create(MovieRequest *r) {
     if (err != mv::kOk && m) qt().movie_dispose(m);
     r->movie = err == mv::kOk ? m : nullptr;
     return err;
-}
-
-// A still picture is sized by its header before a decoder reads it: one whose header breaks off,
-// gives no pixels or more than a matrix of its pixels can hold is refused with the reason, naming
-// the file. Other files pass.
-bool picture_fits(pxm_qt_movie *x, const std::string &full) {
-    const mv::PictureHeader h = mv::picture_header(full);
-    if (h.kind == mv::PictureHeader::kNotPicture) return true;
-    if (h.kind == mv::PictureHeader::kDamaged) {
-        pxm_object_error(x, "pxm.qt.movie: %s: a damaged picture, its header breaks off before its size", full.c_str());
-        return false;
-    }
-    const auto width = static_cast<long long>(h.width), height = static_cast<long long>(h.height);
-    if (width < 1 || height < 1) {
-        pxm_object_error(x, "pxm.qt.movie: %s: the picture's header gives it no pixels (%lld x %lld)", full.c_str(), width,
-                         height);
-        return false;
-    }
-    pxm_matrix_info info;
-    pxm_matrix_info_default(&info);  // 4 planes of char, as frames come out
-    if (width <= INT32_MAX && height <= INT32_MAX) {
-        info.dim[0] = static_cast<int32_t>(width);
-        info.dim[1] = static_cast<int32_t>(height);
-        if (matrix_fits(info)) return true;
-    }
-    pxm_object_error(x, "pxm.qt.movie: %s: a picture of %lld x %lld pixels, more than a matrix can hold", full.c_str(),
-                     width, height);
-    return false;
 }
 
 // Posts why a file made no movie: a picture whose data its decoder cannot read by the file's
@@ -179,7 +124,7 @@ t_pxm_result pxm_qt_movie_readjob(pxm_qt_movie *x, MovieRequest *r) {
         std::string full;
         mv::Err err = movie_native_path(r->path, r->name, &full) ? static_cast<mv::Err>(mv::kOk) : static_cast<mv::Err>(-1);
         // The decoder opens the file itself, and would wait for ever on a named pipe.
-        if (!err && (path_mayreadfile(full.c_str(), PATH_KIND_MEDIA) != 0 || !picture_fits(x, full))) {
+        if (!err && (path_mayreadfile(full.c_str(), PATH_KIND_MEDIA) != 0 || !movie_picture_fits(x, full))) {
             r->error = -1;
             pxm_qt_movie_report(r, x);
             return PXM_ERR_GENERIC;
@@ -366,6 +311,35 @@ t_pxm_result movie_run_job(pxm_qt_movie *x, MovieRequest *r, t_movie_job job,
 MovieRequest *movie_request_of(long argc, t_atom *argv) {
     if (argc < 1 || !argv || atom_gettype(argv) != A_OBJ) return nullptr;
     return reinterpret_cast<MovieRequest *>(atom_getobj(argv));
+}
+
+bool movie_collective_bytes(void *x, const char *name, short path, std::string *out) {
+    t_sysfile *f = nullptr;
+    if (path_opensysfile(name, path, &f, PATH_READ_PERM) != 0 || !f) {
+        pxm_object_error(x, "pxm.qt.movie: can't open %s from collective", name);
+        return false;
+    }
+    t_ptr_size size = 0;
+    if (sysfile_geteof(f, &size) != 0) {
+        pxm_object_error(x, "pxm.qt.movie: can't get size of %s from collective", name);
+        sysfile_close(f);
+        return false;
+    }
+    try {
+        out->resize(size);
+    } catch (const std::bad_alloc &) {
+        pxm_object_error(x, "pxm.qt.movie: error creating handle for %s in collective", name);
+        sysfile_close(f);
+        return false;
+    }
+    t_ptr_size count = size;
+    if (size > 0 && (sysfile_read(f, &count, out->data()) != 0 || count != size)) {
+        pxm_object_error(x, "pxm.qt.movie: can't read %s from collective", name);
+        sysfile_close(f);
+        return false;
+    }
+    sysfile_close(f);
+    return true;
 }
 
 bool movie_native_path(short path, const char *name, std::string *out) {

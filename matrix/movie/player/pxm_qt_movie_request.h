@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "matrix/movie/player/pxm_qt_movie.h"
 
@@ -54,5 +55,7 @@ t_pxm_result movie_run_job(pxm_qt_movie *x, MovieRequest *r, t_movie_job job,
                            t_pxm_result (*now)(pxm_qt_movie *, MovieRequest *));
 // The full native path of a file, for a data reference; false when the path steps fail.
 bool movie_native_path(short path, const char *name, std::string *out);
+// The bytes of a file inside a collective; false, told naming it, when they cannot be read.
+bool movie_collective_bytes(void *x, const char *name, short path, std::string *out);
 
 }  // namespace pxm

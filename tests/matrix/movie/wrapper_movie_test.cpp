@@ -3,15 +3,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "common/file_failures.h"
 #include "common/writer_targets.h"
 #include "movie_object_util.h"
+#include "picture_files.h"
 
 #include "matrix/core/named/pxm_matrix_wrapper.h"
 #include "rux_atomarray.h"
@@ -20,81 +24,7 @@
 namespace {
 
 using namespace movieobj;
-
-uint32_t crc32_of(const std::string &bytes) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-        c ^= b;
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-    }
-    return ~c;
-}
-
-std::string be32(uint32_t v) {
-    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
-}
-std::string le16(uint32_t v) { return {static_cast<char>(v), static_cast<char>(v >> 8)}; }
-std::string le32(uint32_t v) { return le16(v) + le16(v >> 16); }
-
-std::string png_chunk(const std::string &type, const std::string &data) {
-    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32_of(type + data));
-}
-
-// Bytes in a zlib stream of one stored (not deflated) block.
-std::string zlib_stored(const std::string &bytes) {
-    uint32_t a = 1, b = 0;
-    for (unsigned char c : bytes) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    const auto n = static_cast<uint32_t>(bytes.size());
-    return std::string("\x78\x01\x01", 3) + le16(n) + le16(~n) + bytes + be32(b << 16 | a);
-}
-
-// A PNG of RGBA pixels whose header gives the size, with `idat` as its data: by default one row
-// of one pixel.
-std::string png(uint32_t width, uint32_t height, const std::string &idat = zlib_stored(std::string(5, '\0'))) {
-    return std::string("\x89PNG\r\n\x1A\n", 8) +
-           png_chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\0\0\0", 5)) +
-           png_chunk("IDAT", idat) + png_chunk("IEND", "");
-}
-
-// A GIF whose screen and frame have the size, with a two-colour table and a tiny raster whose
-// codes start at the LZW minimum code size given.
-std::string gif(uint16_t width, uint16_t height, unsigned char lzw_minimum = 2) {
-    return "GIF89a" + le16(width) + le16(height) + std::string("\x80\0\0\0\0\0\xFF\xFF\xFF,", 10) + le16(0) + le16(0) +
-           le16(width) + le16(height) + std::string(1, '\0') + std::string(1, static_cast<char>(lzw_minimum)) +
-           std::string("\x02\x44\x01\0;", 5);
-}
-
-// A TIFF of grey bytes in one strip that its directory places at `offset` (the pixels follow the
-// directory, at byte 122).
-std::string tiff(uint16_t width, uint16_t height, uint32_t offset) {
-    auto entry = [](uint16_t tag, uint16_t type, uint32_t value) {
-        return le16(tag) + le16(type) + le32(1) + (type == 3 ? le16(value) + le16(0) : le32(value));
-    };
-    const uint32_t bytes = uint32_t{width} * height;
-    return std::string("II*\0", 4) + le32(8) + le16(9) + entry(256, 3, width) + entry(257, 3, height) + entry(258, 3, 8) +
-           entry(259, 3, 1) + entry(262, 3, 1) + entry(273, 4, offset) + entry(277, 3, 1) + entry(278, 3, height) +
-           entry(279, 4, bytes) + le32(0) + std::string(bytes, '\x80');
-}
-
-// A JPEG whose frame header gives the size, ending before any table or scan.
-std::string jpeg(uint16_t width, uint16_t height) {
-    const std::string app0 = std::string("\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 18);
-    const std::string frame = std::string("\xFF\xC0\0\x0B\x08", 5) + std::string{static_cast<char>(height >> 8), static_cast<char>(height)} +
-                              std::string{static_cast<char>(width >> 8), static_cast<char>(width)} +
-                              std::string("\x01\x01\x11\0", 4);
-    return std::string("\xFF\xD8", 2) + app0 + frame + std::string("\xFF\xD9", 2);
-}
-
-// A BMP of 24-bit pixels whose info header gives the size (a negative height is top down),
-// with `pixels` bytes of pixels: by default 4.
-std::string bmp(int32_t width, int32_t height, uint32_t pixels = 4) {
-    return "BM" + le32(54 + pixels) + le32(0) + le32(54) + le32(40) + le32(static_cast<uint32_t>(width)) +
-           le32(static_cast<uint32_t>(height)) + le16(1) + le16(24) + le32(0) + le32(pixels) + le32(2835) + le32(2835) +
-           le32(0) + le32(0) + std::string(pixels, '\0');
-}
+using namespace picturefiles;
 
 // The JPEG with the coded data of its scan replaced by bytes that code nothing (and hold no
 // marker); empty when it has no scan.
@@ -223,14 +153,38 @@ TEST_F(WrapperMovies, AMoviesFrameIsReadIntoTheMatrixAtItsOwnSizeWithAdapt) {
 namespace {
 
 using namespace movieobj;
+using namespace picturefiles;
+
+// The RGB bytes of row y of a picture of the width: red rises from left to right, green from top
+// to bottom (over `height` rows), blue stays at 128.
+std::string gradient_row(uint32_t width, uint32_t height, uint32_t y) {
+    std::string row(static_cast<size_t>(width) * 3, '\0');
+    for (uint32_t x = 0; x < width; ++x) {
+        row[x * 3] = static_cast<char>(x * 255 / std::max<uint32_t>(1, width - 1));
+        row[x * 3 + 1] = static_cast<char>(y * 255 / std::max<uint32_t>(1, height - 1));
+        row[x * 3 + 2] = static_cast<char>(128);
+    }
+    return row;
+}
+
+// The TIFF of 8 x 8 RGB pixels in one strip of 192 bytes, damaged as `damage` does.
+std::string rgb_tiff(const std::function<void(Tiff &)> &damage) {
+    Tiff t;
+    t.width = t.height = 8;
+    t.samples = 3;
+    damage(t);
+    return t.bytes();
+}
 
 // Pictures that cannot be decoded into a matrix, each made from its bytes: the import answers
 // failure, an error names the file, and the matrix keeps its shape and cells, with or without
-// adapt. The sizes are refused from the header, before a decoder is asked for the pixels; data
+// adapt; a movie object does not read them. The sizes are refused from the header, before a decoder is asked for the pixels; data
 // that the decoder finds damaged behind a sound header is refused when the decoder says so.
 TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMatrix) {
     const std::string scan = damaged_scan(movietest::read_file(small_picture("x5_small.jpg")));
     ASSERT_FALSE(scan.empty());
+    const std::string stream = deflated_rows(8, 8, 3, [](uint32_t y, std::string &row) { row = gradient_row(8, 8, y); });
+    const std::string half_stream = stream.substr(0, stream.size() / 2);
     const struct {
         const char *file;
         std::string bytes;
@@ -241,7 +195,7 @@ TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMa
         {"x5_square.png", png(65535, 65535)},
         {"x5_wide.png", png(2147483647, 1)},
         {"x5_square.gif", gif(65535, 65535)},
-        {"x5_square.jpg", jpeg(65535, 65535)},
+        {"x5_square.jpg", jpeg_header(65535, 65535)},
         {"x5_huge.bmp", bmp(2000000000, -2000000000)},
         {"x5_not_zlib.png", png(2, 2, "these bytes are no zlib stream")},
         {"x5_lzw0.gif", gif(2, 2, 0)},
@@ -250,6 +204,19 @@ TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMa
         {"x5_strip_past_end.tif", tiff(2, 2, 100000)},
         {"x5_damaged_scan.jpg", scan},
         {"x5_cut_pixels.bmp", bmp(2, 2, 4)},
+        // A matrix of the size would take 1 GiB, which none may.
+        {"x5_over_the_limit.png", png(16384, 16384)},
+        // Rows whose data ends inside them: a PNG whose one data chunk holds the first half of its
+        // stream (its checksum right, the end after it), a TIFF strip of 96 of the 192 bytes its
+        // rows take, and one whose file ends 96 bytes into the strip.
+        {"x5_half_stream.png", png_with(8, 8, 2, half_stream)},
+        {"x5_short_strip.tif", rgb_tiff([](Tiff &t) {
+             t.counts = {96};
+             t.pixels = std::string(96, '\x80');
+         })},
+        {"x5_strip_cut.tif", rgb_tiff([](Tiff &t) { t.pixels = std::string(96, '\x80'); })},
+        // A TIFF whose directory lists no strip at all.
+        {"x5_no_strips.tif", rgb_tiff([](Tiff &t) { t.omit_strips = true; })},
     };
     const std::string before = cells(m);
     for (long adapt : {0L, 1L}) {
@@ -268,6 +235,17 @@ TEST_F(WrapperMovies, APictureThatCannotBeDecodedFailsNamingTheFileAndKeepsTheMa
             EXPECT_EQ(m->info.dim[1], 6) << c.file;
             EXPECT_EQ(cells(m), before) << c.file << " adapt " << adapt;
         }
+    }
+    // A movie object reads none of them either, and says why naming the file.
+    for (const auto &c : cases) {
+        const std::string path = in_folder(c.file);
+        Object movie;
+        std::pair<std::string, long> answer;
+        const std::vector<std::string> lines = pxmtest::posts_of([&] { answer = read(movie.get(), path); });
+        EXPECT_EQ(answer, std::make_pair(path, 0L)) << c.file;
+        bool named = false;
+        for (const std::string &line : lines) named = named || line.find(path) != std::string::npos;
+        EXPECT_TRUE(named) << c.file << ": " << ::testing::PrintToString(lines);
     }
 }
 
@@ -305,6 +283,190 @@ TEST_F(WrapperMovies, PicturesOfSizesAMatrixHoldsAreRead) {
         EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << c.file;
         EXPECT_EQ(m->info.dim[0], 2) << c.file;
         EXPECT_EQ(m->info.dim[1], 2) << c.file;
+    }
+}
+
+// Pictures open by what their bytes are, whatever their names say: JPEGs larger than the bytes a
+// reader is chosen by (made by the ffmpeg tool, and by libjpeg baseline and progressive) and an
+// animated PNG (read as its first picture), named with their own suffixes, another kind's suffix
+// or none; read into a matrix, and by a movie object.
+TEST_F(WrapperMovies, PicturesOpenByTheirBytesWhateverTheirNames) {
+    object_attr_setlong(w, gensym("adapt"), 1);
+    auto gradient = [](uint32_t width, uint32_t height) {
+        return [=](uint32_t y, std::string &row) { row = gradient_row(width, height, y); };
+    };
+    const std::string made_jpeg = movietest::made("x9_made.jpg", {"-f", "lavfi", "-i", "testsrc2=size=640x480", "-frames:v", "1"});
+    const std::string made_apng =
+        movietest::made("x9_made.apng", {"-f", "lavfi", "-i", "testsrc2=size=64x48:rate=5", "-frames:v", "3", "-f", "apng"});
+    ASSERT_FALSE(made_jpeg.empty());
+    ASSERT_FALSE(made_apng.empty());
+    const struct {
+        const char *kind;
+        std::string bytes;
+        int32_t width, height;
+        bool gradient;  // made from gradient_row
+        std::vector<std::string> names;
+    } pictures[] = {
+        {"ffmpeg", movietest::read_file(made_jpeg), 640, 480, false, {".jpg", ".jpeg", ".JPG", "", ".png"}},
+        {"baseline", jpeg(1024, 768, 90, false, gradient(1024, 768)), 1024, 768, true, {".jpg", ".JPG", ""}},
+        {"progressive", jpeg(800, 600, 90, true, gradient(800, 600)), 800, 600, true, {".jpeg", ""}},
+        {"animated", movietest::read_file(made_apng), 64, 48, false, {".png", ".apng", "", ".jpg"}},
+    };
+    for (const auto &p : pictures) {
+        if (p.width > 64) ASSERT_GT(p.bytes.size(), 4096u) << p.kind << ": its end lies past the bytes a reader is chosen by";
+        for (const std::string &suffix : p.names) {
+            const std::string path = in_folder(std::string("x9_") + p.kind + suffix);
+            write_file(path, p.bytes);
+            const std::string what = std::string(p.kind) + " as \"" + suffix + "\"";
+            EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << what;
+            EXPECT_EQ(m->info.dim[0], p.width) << what;
+            EXPECT_EQ(m->info.dim[1], p.height) << what;
+            if (p.gradient) {
+                // Opaque, red rising to the right, green downwards, blue at the middle.
+                for (const auto &[x, y] : std::vector<std::pair<int32_t, int32_t>>{{16, 16}, {p.width - 16, 16}, {16, p.height - 16}}) {
+                    std::vector<int> cell;
+                    for (int32_t plane = 0; plane < 4; ++plane) cell.push_back(pxmtest::get<unsigned char>(m, {x, y}, plane));
+                    const std::vector<int> want = {255, x * 255 / (p.width - 1), y * 255 / (p.height - 1), 128};
+                    for (size_t k = 0; k < 4; ++k) EXPECT_NEAR(cell[k], want[k], 8) << what << " cell " << x << "," << y;
+                }
+            }
+            Object movie;
+            EXPECT_EQ(read(movie.get(), path), std::make_pair(path, 1L)) << what;
+        }
+    }
+}
+
+// Pictures larger than a movie's frame can be are read into the matrix, up to what a matrix
+// holds: 32,768 rows, a row of 33,000 pixels, rows wider than a frame's in every picture format;
+// with adapt the matrix takes their size, without it they are scaled into the matrix's. A movie
+// object refuses them before decoding, naming the file and why.
+TEST_F(WrapperMovies, PicturesLargerThanAMoviesFrameAreReadUpToTheMatrixLimit) {
+    Tiff wide_tiff;
+    wide_tiff.width = 5000;
+    wide_tiff.height = 3;
+    wide_tiff.samples = 3;
+    wide_tiff.rows = 1;
+    wide_tiff.pixels = std::string(5000 * 3 * 3, '\xff');
+    // White made by the ffmpeg tool (a GIF's palette made from the picture, so that it holds white).
+    const auto white = [](const char *file, const char *size) {
+        return movietest::read_file(movietest::made(file, {"-f", "lavfi", "-i", std::string("color=c=white:r=1:d=1:size=") + size,
+                                                           "-frames:v", "1", "-vf",
+                                                           "split[a][b];[a]palettegen[p];[b][p]paletteuse"}));
+    };
+    const struct {
+        const char *file;
+        std::string bytes;
+        int32_t width, height;
+    } cases[] = {
+        {"x11_tall.png", png_plain(4, 32768, 0, 255), 4, 32768},
+        {"x11_long.png", png_plain(33000, 2, 0, 255), 33000, 2},
+        {"x12_wide.png", png_plain(5000, 3, 2, 255), 5000, 3},
+        {"x12_wide.jpg", jpeg(5000, 3, 95, false, [](uint32_t, std::string &row) { row.assign(5000 * 3, '\xff'); }), 5000, 3},
+        {"x12_wide.tif", wide_tiff.bytes(), 5000, 3},
+        {"x12_wide.bmp", white("x12_wide.bmp", "5000x4"), 5000, 4},
+        {"x12_wide.gif", white("x12_wide.gif", "5000x4"), 5000, 4},
+    };
+    pxm_matrix_info small = m->info;
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.file;
+        const std::string path = in_folder(c.file);
+        write_file(path, c.bytes);
+        const auto all_white = [&] {
+            const std::string all = cells(m);
+            return !all.empty() && std::all_of(all.begin(), all.end(), [](char b) { return static_cast<unsigned char>(b) >= 250; });
+        };
+        object_attr_setlong(w, gensym("adapt"), 1);
+        EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << c.file;
+        EXPECT_EQ(m->info.dim[0], c.width) << c.file;
+        EXPECT_EQ(m->info.dim[1], c.height) << c.file;
+        EXPECT_TRUE(all_white()) << c.file;
+        object_attr_setlong(w, gensym("adapt"), 0);
+        pxm_object_method(m, gensym("setinfo"), &small);
+        EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << c.file;
+        EXPECT_EQ(m->info.dim[0], 8) << c.file;
+        EXPECT_EQ(m->info.dim[1], 6) << c.file;
+        EXPECT_TRUE(all_white()) << c.file;
+
+        Object movie;
+        std::pair<std::string, long> answer;
+        const std::vector<std::string> lines = pxmtest::posts_of([&] { answer = read(movie.get(), path); });
+        EXPECT_EQ(answer, std::make_pair(path, 0L)) << c.file;
+        EXPECT_EQ(lines, (std::vector<std::string>{"pxm.qt.movie: " + path + ": a picture of " + std::to_string(c.width) + " x " +
+                                                   std::to_string(c.height) +
+                                                   " pixels, larger than a movie's frame can be (\"importmovie\" reads it "
+                                                   "into a matrix)"}))
+            << c.file;
+    }
+}
+
+// Every kind of pixel a PNG or a JPEG holds comes out as A,R,G,B, opaque where the picture has no
+// alpha: grey of 1 and of 8 bits, grey with alpha, a palette with a transparent entry, 16-bit RGB
+// (scaled to 8), an interlaced RGBA picture (its passes put together), grey and C,M,Y,K JPEGs.
+TEST_F(WrapperMovies, EveryKindOfPixelComesOutAsARGB) {
+    object_attr_setlong(w, gensym("adapt"), 1);
+    using Cell = std::array<int, 4>;
+    std::vector<std::string> rgba;
+    for (int y = 0; y < 8; ++y) {
+        std::string row;
+        for (int x = 0; x < 8; ++x)
+            row += {static_cast<char>(x * 32), static_cast<char>(y * 32), static_cast<char>(200), static_cast<char>(100 + x + y)};
+        rgba.push_back(row);
+    }
+    const auto rows_of = [](int n, const std::string &row) { return std::vector<std::string>(static_cast<size_t>(n), row); };
+    const struct {
+        const char *file;
+        std::string bytes;
+        int32_t width, height;
+        std::function<Cell(int32_t, int32_t)> want;
+        int tolerance;
+    } cases[] = {
+        {"x9_grey1.png", png_written(2, 2, 1, PNG_COLOR_TYPE_GRAY, false, {"\x80", "\x40"}), 2, 2,
+         [](int32_t x, int32_t y) {
+             const int v = (x == 0) == (y == 0) ? 255 : 0;
+             return Cell{255, v, v, v};
+         },
+         0},
+        {"x9_grey8.png", png_written(2, 2, 8, PNG_COLOR_TYPE_GRAY, false, {"\x10\x20", "\x30\x40"}), 2, 2,
+         [](int32_t x, int32_t y) {
+             const int v = 0x10 * (1 + x + 2 * y);
+             return Cell{255, v, v, v};
+         },
+         0},
+        {"x9_grey_alpha.png", png_written(2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, false, {std::string("\x50\0\x60\xff", 4)}), 2,
+         1, [](int32_t x, int32_t) { return x == 0 ? Cell{0, 0x50, 0x50, 0x50} : Cell{255, 0x60, 0x60, 0x60}; }, 0},
+        {"x9_palette.png",
+         png_written(2, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {std::string("\0\x01", 2)}, {{255, 0, 0}, {0, 255, 0}}, "\x80"),
+         2, 1, [](int32_t x, int32_t) { return x == 0 ? Cell{128, 255, 0, 0} : Cell{255, 0, 255, 0}; }, 0},
+        {"x9_rgb16.png", png_written(1, 1, 16, PNG_COLOR_TYPE_RGB, false, {std::string("\xAB\xCD\x12\x34\xFF\xFF", 6)}), 1, 1,
+         [](int32_t, int32_t) { return Cell{255, 0xAB, 0x12, 0xFF}; }, 1},
+        {"x9_interlaced.png", png_written(8, 8, 8, PNG_COLOR_TYPE_RGBA, true, rgba), 8, 8,
+         [](int32_t x, int32_t y) { return Cell{100 + x + y, x * 32, y * 32, 200}; }, 0},
+        {"x9_grey.jpg", jpeg(16, 16, 100, false, [](uint32_t, std::string &row) { row.assign(16, '\x60'); }, JCS_GRAYSCALE), 16,
+         16, [](int32_t, int32_t) { return Cell{255, 0x60, 0x60, 0x60}; }, 2},
+        // Stored inverted, as an Adobe marker says: no cyan, all magenta, no yellow, no black.
+        {"x9_cmyk.jpg",
+         jpeg(16, 16, 100, false,
+              [](uint32_t, std::string &row) {
+                  row.clear();
+                  for (int x = 0; x < 16; ++x) row += std::string("\xff\0\xff\xff", 4);
+              },
+              JCS_CMYK),
+         16, 16, [](int32_t, int32_t) { return Cell{255, 255, 0, 255}; }, 3},
+    };
+    for (const auto &c : cases) {
+        ASSERT_FALSE(c.bytes.empty()) << c.file;
+        const std::string path = in_folder(c.file);
+        write_file(path, c.bytes);
+        EXPECT_EQ(words(typed(w, "importmovie", {sym(path.c_str())})), (std::vector<std::string>{path, "1"})) << c.file;
+        ASSERT_EQ(m->info.dim[0], c.width) << c.file;
+        ASSERT_EQ(m->info.dim[1], c.height) << c.file;
+        for (int32_t y = 0; y < c.height; ++y)
+            for (int32_t x = 0; x < c.width; ++x) {
+                const Cell want = c.want(x, y);
+                for (int32_t plane = 0; plane < 4; ++plane)
+                    EXPECT_NEAR(pxmtest::get<unsigned char>(m, {x, y}, plane), want[static_cast<size_t>(plane)], c.tolerance)
+                        << c.file << " cell " << x << "," << y << " plane " << plane;
+            }
     }
 }
 

@@ -154,6 +154,25 @@ TEST_F(QtImage, FailuresAnswerTheirCodes) {
     EXPECT_EQ(qtimage_open(nullptr, tree.id(), &w.w, nullptr), -50);
 }
 
+// A picture whose side is more than a world's 16-bit sides hold makes no world, as a world that
+// cannot be had makes none; one of 32767 pixels is read whole.
+TEST_F(QtImage, APictureLargerThanAWorldHoldsMakesNone) {
+    juce::PNGImageFormat png;
+    TempTree tree;
+    for (const int rows : {32767, 32768}) {
+        SCOPED_TRACE(rows);
+        write(png, juce::Image(juce::Image::RGB, 4, rows, true), tree.at("tall.png"));
+        World w;
+        EXPECT_EQ(qtimage_open("tall.png", tree.id(), &w.w, nullptr), rows <= 32767 ? 0 : -108);
+        if (rows <= 32767) {
+            ASSERT_NE(w.w, nullptr);
+            EXPECT_EQ(w.height(), rows);
+        } else {
+            EXPECT_EQ(w.w, nullptr);
+        }
+    }
+}
+
 // The bytes of a picture written by the toolkit.
 std::string encoded(juce::ImageFileFormat &format, const juce::Image &img) {
     juce::MemoryOutputStream out;

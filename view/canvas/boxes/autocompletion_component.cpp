@@ -5,7 +5,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "graphics/jview_services.h"
+#include "graphics/input/jview_services.h"
 #include "platform/plat_text.h"
 #include "tools/clue/jclue.h"
 #include "box_edit_fit.h"

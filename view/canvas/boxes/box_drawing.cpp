@@ -11,7 +11,7 @@
 #include "rux_patcherview.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "patcher/boxes/jbox_internal.h"
 #include "patcher/document/jpatcher.h"
 #include "view/canvas/boxes/box_layer.h"

@@ -11,7 +11,7 @@
 #include "rux_jbox.h"
 #include "rux_patcherview.h"
 #include "rux_symbol.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "view/canvas/painting/kept_image_cache.h"
 

@@ -1,7 +1,7 @@
 // The one caption bubble that the "showcaption" notification puts under a component.
 #include <memory>
 
-#include "graphics/jview_services.h"
+#include "graphics/input/jview_services.h"
 #include "box_component.h"
 #include "view/canvas/toolbar_caption.h"
 

@@ -8,7 +8,7 @@
 #include "rux_post.h"
 #include "rux_preferences.h"
 #include "rux_symbol.h"
-#include "graphics/jtextlayout_longmeasure.h"
+#include "graphics/text/jtextlayout_longmeasure.h"
 #include "box_component.h"
 #include "box_edit_fit.h"
 #include "box_owner.h"

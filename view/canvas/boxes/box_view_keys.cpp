@@ -9,7 +9,7 @@
 #include "rux_mess.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "graphics/jkeyboard.h"
+#include "graphics/input/jkeyboard.h"
 #include "platform/plat_text.h"
 #include "tools/clue/jclue.h"
 #include "box_component.h"

@@ -5,7 +5,7 @@
 #include "rux_mess.h"
 #include "rux_patcherview.h"
 #include "rux_symbol.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "box_component.h"
 #include "textfield_component.h"
 

@@ -4,7 +4,7 @@
 #include "rux_atom.h"
 #include "rux_object.h"
 #include "rux_symbol.h"
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "tools/clue/jclue.h"
 #include "view/canvas/editing/canvas_edit_util.h"
 #include "view/canvas/patcher_component.h"

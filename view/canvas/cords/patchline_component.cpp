@@ -8,7 +8,7 @@
 #include "rux_patcherview.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "kernel/messages/msgstack.h"
 #include "patcher/cords/jpatchline.h"
 #include "view/canvas/patcher_canvas_parts.h"

@@ -47,6 +47,12 @@ juce::TextEditor *edit_editor(SelectableComponent *editBox) {
 
 enum class Clip { cut, copy, paste, clear };
 
+// Text still typed into a box of the subpatchers of boxes that are copied or go becomes that box
+// first, so the copy holds what their windows show.
+void end_typing_below(const std::vector<t_atom> &boxes) {
+    for (const t_atom &a : boxes) rux::patcherview_endeditingbelow(static_cast<t_object *>(atom_getobj(&a)));
+}
+
 }  // namespace
 
 // Who takes a clipboard command: the focused box's object (locked), the text editor, or nobody
@@ -78,7 +84,7 @@ void PatcherComponent::cut() {
     if (clip_elsewhere(*this, Clip::cut)) return;
     std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     if (boxes.empty() || !controller) return;
-    for (const t_atom &a : boxes) rux::patcherview_endeditingbelow(static_cast<t_object *>(atom_getobj(&a)));
+    end_typing_below(boxes);
     AsCurrentView current(canvasedit::controller(controller), view);
     jpatchercontroller_cut(controller, sym("cut"), static_cast<long>(boxes.size()), boxes.data());
 }
@@ -87,6 +93,7 @@ void PatcherComponent::copy(bool compressed) {
     if (clip_elsewhere(*this, Clip::copy)) return;
     std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     if (boxes.empty() || !controller) return;
+    end_typing_below(boxes);
     jpatchercontroller_copy(controller, static_cast<long>(boxes.size()), boxes.data(), compressed ? 1 : 0);
 }
 
@@ -119,6 +126,7 @@ void PatcherComponent::duplicate() {
         if (SelectableComponent *left = endEditBox()) selectedBoxes.addToSelection(left);
     std::vector<t_atom> boxes = canvasedit::boxAtoms(selectedBoxes);
     if (boxes.empty()) return;
+    end_typing_below(boxes);
     t_rect r = {0, 0, 0, 0};
     rux::jpatcher_getboxesrect(view, p, static_cast<long>(boxes.size()), boxes.data(), &r);
     double *last = gesture.lastDuplicate;

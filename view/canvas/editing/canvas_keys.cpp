@@ -14,7 +14,7 @@
 #include "rux_preferences.h"
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
-#include "graphics/jkeyboard.h"
+#include "graphics/input/jkeyboard.h"
 #include "kernel/messages/msgstack.h"
 #include "patcher/document/jpatcher.h"
 #include "patcher/document/jpatcher_boxes.h"
@@ -159,10 +159,14 @@ bool PatcherComponent::keyPressed(const juce::KeyPress &key) {
     const juce::ModifierKeys mods = key.getModifiers();
     gesture.liveModifiers = mods;
     bool handled = false;
-    // While a cord is drawn every key is taken; Escape drops the cord.
+    // While a cord is drawn every key is taken; Escape drops the cord. A command key (Save, Undo,
+    // Close ...) drops it too, as Control with the mouse does, and goes on to the menus: a cord
+    // drawn segment by segment waits unseen after a Shift+click, and the commands must not die
+    // with it nor find a cord with one end in the patcher.
     if (gesture.draggedCord) {
-        if (code == juce::KeyPress::escapeKey) endCord();
-        return true;
+        const bool command = mods.isCommandDown();
+        if (command || code == juce::KeyPress::escapeKey) endCord();
+        return !command;
     }
     // Escape ends a text edit wherever the key arrives.
     if (code == juce::KeyPress::escapeKey && editBox) {

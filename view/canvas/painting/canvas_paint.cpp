@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "graphics/jfont.h"
+#include "graphics/text/jfont.h"
 #include "patcher/document/jpatcher.h"
 #include "platform/plat_text.h"
 #include "rux_attr.h"

@@ -15,6 +15,7 @@
 #include "kernel/attributes/attr_defaults.h"
 #include "kernel/text/utf8_cut.h"
 #include "patcher/interface/classattr.h"
+#include "patcher/files/jpatcher_document.h"
 #include "patcher/files/jpatcher_help.h"
 #include "view/canvas/boxes/box_component.h"
 #include "view/canvas/patcher_canvas_parts.h"
@@ -303,10 +304,14 @@ t_rux_err get_titleoverride(View *x, t_object *, long *ac, t_atom **av) {
 }
 
 // "name", "filepath", "savefilepath", "filename": the owner's when it answers, else the patcher's.
+// A window saves the document its patcher belongs to: a subpatcher's names that document, so
+// that Save As offers the document's name there, as in the document's own window.
 t_rux_err get_fileattr(View *x, t_object *attr, long *ac, t_atom **av) {
     t_symbol *name = name_of(attr);
     if (answers_attr(x->owner, name)) return object_attr_getvalueof(x->owner, name, ac, av);
-    if (t_jpatcher *p = patcherview_livepatcher(x)) return object_attr_getvalueof(p, name, ac, av);
+    t_jpatcher *p = patcherview_livepatcher(x);
+    if (p && (name == gensym("name") || name == gensym("filename"))) p = jpatcher_document(p);
+    if (p) return object_attr_getvalueof(p, name, ac, av);
     return attr_give_sym(ac, av, nullptr);
 }
 

@@ -20,7 +20,7 @@
 #include "rux_symbol.h"
 #include "rux_sysmem.h"
 #include "graphics/findbar/find_component.h"
-#include "graphics/jpopupmenu.h"
+#include "graphics/input/jpopupmenu.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "kernel/text/utf8_cut.h"
 #include "patcher/document/jpatcher_boxes.h"

@@ -9,7 +9,7 @@
 #include "rux_attr.h"
 #include "rux_class.h"
 #include "rux_sysmem.h"
-#include "graphics/jgraphics_internal.h"
+#include "graphics/jgraphics/jgraphics_internal.h"
 #include "kernel/attributes/attr_defaults.h"
 #include "view/canvas/boxes/box_component.h"
 #include "view/canvas/patcher_component.h"
