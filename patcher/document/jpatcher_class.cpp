@@ -268,11 +268,13 @@ t_rux_err get_fulltitle(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
 t_rux_err get_filename(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     return attr_give_sym(ac, av, x->filename && x->filename->name[0] ? x->filename : x->title);
 }
-std::string full_path(t_jpatcher *x) {
+// The full name of the patcher's file; with `gone_too`, also of one deleted or renamed since.
+std::string full_path(const t_jpatcher *x, bool gone_too = false) {
     if (!x->filename || !x->filename->name[0]) return std::string();
     char full[MAX_PATH_CHARS];
-    if (path_topathname(static_cast<short>(x->path), x->filename->name, full) != 0) return std::string();
-    return full;
+    const short err = gone_too ? path_topotentialname(static_cast<short>(x->path), x->filename->name, full, 0)
+                               : path_topathname(static_cast<short>(x->path), x->filename->name, full);
+    return err == 0 ? std::string(full) : std::string();
 }
 t_rux_err get_filepath(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     return attr_give_sym(ac, av, gensym(full_path(x).c_str()));
@@ -282,12 +284,7 @@ t_rux_err get_filepath(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
 // patcher with a file of its own: an abstraction's or a bpatcher's patcher whose file went is
 // never saved into the file of the document that uses it.
 t_rux_err get_savefilepath(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
-    const t_jpatcher *doc = jpatcher_document(x);
-    char full[MAX_PATH_CHARS] = "";
-    if (doc->filename && doc->filename->name[0] &&
-        path_topotentialname(static_cast<short>(doc->path), doc->filename->name, full, 0) != 0)
-        full[0] = 0;
-    return attr_give_sym(ac, av, gensym(full));
+    return attr_give_sym(ac, av, gensym(full_path(jpatcher_document(x), true).c_str()));
 }
 t_rux_err get_pathname(t_jpatcher *x, t_object *, long *ac, t_atom **av) {
     char full[MAX_PATH_CHARS] = "";

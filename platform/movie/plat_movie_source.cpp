@@ -29,8 +29,9 @@ const char kFormats[] =
 
 // The readers of picture files among them.
 bool picture_reader_name(const char *name) {
-    for (const char *f : {"png_pipe", "jpeg_pipe", "bmp_pipe", "tiff_pipe", "gif"})
-        if (name && std::strcmp(name, f) == 0) return true;
+    for (const PictureFormat f :
+         {PictureFormat::kPng, PictureFormat::kJpeg, PictureFormat::kBmp, PictureFormat::kTiff, PictureFormat::kGif})
+        if (name && std::strcmp(name, picture_reader(f)) == 0) return true;
     return false;
 }
 
