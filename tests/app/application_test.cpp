@@ -248,7 +248,11 @@ TEST_F(Toolkit, AtRestNoTickComesUntilWorkIsSet) {
     g_runs = 0;
     t_qelem *q = qelem_new(nullptr, count_run);
     std::thread([q] { qelem_set(q); }).join();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    // The wake is not timed here: a busy machine may take a while to schedule the threads, but a
+    // wake that is lost never comes.
+    for (int waited = 0; g_runs == 0 && waited < 5000; waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     EXPECT_EQ(g_runs, 1);
     EXPECT_GE(serialno() - before, 1);
     rux::eventwindow_destroy(app);
