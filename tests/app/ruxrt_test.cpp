@@ -276,6 +276,14 @@ bool holds_open_below(pid_t pid, const std::string &folder) {
     return false;
 }
 
+// Whether the process is stopped by a signal.
+bool held_still(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    return end != std::string::npos && end + 2 < text.size() && (text[end + 2] == 'T' || text[end + 2] == 't');
+}
+
 // A quit signal that arrives while a document walks a large search path, or while the put-off
 // start of the MIDI drivers walks it looking for them, ends the program soon, and the walks do
 // not go on meanwhile: the signal read, the drivers' start (still to come in the first case)
@@ -302,10 +310,15 @@ TEST_F(Ruxrt, AQuitSignalDuringAWalkOfTheSearchPathOrTheDriversStartEndsTheProgr
                               line_json("send", 0, "walk") + "," + line_json("t", 0, "done");
     std::ofstream(work.path() + "/walk.ruxpat") << "{\"patcher\":{\"fileversion\":1,\"boxes\":[" + boxes +
                                                       "],\"lines\":[" + lines + "]}}";
+    // "walked" is posted as soon as the document's walk ends, and the drivers' put-off start can
+    // only come after it: a program stopped while it holds a file of the tree open and has not
+    // posted it yet is in the document's walk. A busy machine may run the whole of that walk
+    // between two looks of this test; such a run is started again.
+    const std::string walked = "walked: bang";
     struct Case {
         const char *what;
-        const char *after;      // the signal goes once this is posted and a file of the tree is open
-        bool drivers_given_up;  // the drivers' start had not come yet
+        const char *after;   // the signal goes once this is posted and a file of the tree is open
+        bool in_documents_walk;  // and before "walked" is: the drivers' start is still to come
     };
     const Case cases[] = {
         {"during the document's walk", kReady, true},
@@ -313,23 +326,40 @@ TEST_F(Ruxrt, AQuitSignalDuringAWalkOfTheSearchPathOrTheDriversStartEndsTheProgr
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder own_config;
-        Program p(own_config.path(), runtime.path(), {work.path() + "/walk.ruxpat"});
-        ASSERT_TRUE(p.wait_for(c.after)) << p.output();
-        bool walking = false;
-        for (int i = 0; i < 60000 && !walking && p.running(); ++i) {
-            walking = holds_open_below(p.pid(), tree);
-            if (!walking) usleep(1000);
+        bool signalled = false;
+        for (int attempt = 0; attempt < 20 && !signalled; ++attempt) {
+            TempFolder own_config;
+            Program p(own_config.path(), runtime.path(), {work.path() + "/walk.ruxpat"});
+            ASSERT_TRUE(p.wait_for(c.after)) << p.output();
+            bool walking = false;
+            for (int i = 0; i < 60000 && !walking && p.running(); ++i) {
+                walking = holds_open_below(p.pid(), tree);
+                if (!walking) usleep(1000);
+            }
+            // Whether the document's walk went on is told from a program held still.
+            ::kill(p.pid(), SIGSTOP);
+            while (p.running() && !held_still(p.pid())) usleep(1000);
+            for (size_t had = std::string::npos; had != p.output().size();) {
+                had = p.output().size();
+                p.read_some(20);
+            }
+            const bool in_time = walking && holds_open_below(p.pid(), tree) &&
+                                 (p.output().find(walked) == std::string::npos) == c.in_documents_walk;
+            ::kill(p.pid(), SIGTERM);
+            ::kill(p.pid(), SIGCONT);
+            // Within a second as a user sees it; the bound leaves room for the sanitizers' exit.
+            ASSERT_TRUE(p.wait_exit(30)) << "still running: " << p.output();
+            EXPECT_EQ(p.finish(), 0) << p.output();
+            if (!in_time) continue;
+            signalled = true;
+            const std::string settings = own_config.path() + "/Orvane/Rux 5 Preferences Files/";
+            EXPECT_FALSE(read_file(settings + "ruxpreferences.ruxpref").empty());
+            // The drivers' settings are written at quit when they loaded, and only then.
+            if (c.in_documents_walk) {
+                EXPECT_EQ(read_file(settings + "midi@midi_mme.txt"), "") << "the drivers started";
+            }
         }
-        ASSERT_TRUE(walking) << p.output();
-        ::kill(p.pid(), SIGTERM);
-        // Within a second as a user sees it; the bound leaves room for the sanitizers' exit.
-        ASSERT_TRUE(p.wait_exit(30)) << "still running: " << p.output();
-        EXPECT_EQ(p.finish(), 0) << p.output();
-        const std::string settings = own_config.path() + "/Orvane/Rux 5 Preferences Files/";
-        EXPECT_FALSE(read_file(settings + "ruxpreferences.ruxpref").empty());
-        // The drivers' settings are written at quit when they loaded, and only then.
-        if (c.drivers_given_up) EXPECT_EQ(read_file(settings + "midi@midi_mme.txt"), "") << "the drivers started";
+        EXPECT_TRUE(signalled) << "the walk was never caught";
     }
 }
 
