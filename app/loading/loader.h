@@ -99,6 +99,10 @@ void loader_requeststop(bool on);
 bool loader_refusenotregular(const char *name, short path);
 // The older formats' patcher maker tells the reading under way of each patcher it makes.
 void loader_legacymade(void *patcher);
+// Whether the patcher is one the older text under way made and closed ("pop") that nothing holds
+// yet: the subpatcher that a box line of the text may take. Never a patcher of another read, one
+// still open, or one a box, a bpatcher or a host already holds.
+bool loader_legacyloose(void *patcher);
 // Whether "#N vpatcher" may open one more patcher: patchers of the older text nest no deeper than
 // the JSON reader's bound. A read that met too deep a nesting makes no more patchers and loads
 // nothing; outside a read the refusal is told here.

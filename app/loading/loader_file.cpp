@@ -2,6 +2,7 @@
 // by the file's type (JSON patcher text, the older text and binary formats, plain text), a
 // patcher that would load itself is refused, and when the outermost load ends the loadbang
 // queue runs.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -215,6 +216,16 @@ extern "C" RUX_API long quittask_requested(void) { return loader_stoprequested()
 
 void loader_legacymade(void *patcher) {
     if (!g_legacymade.empty() && patcher) g_legacymade.back().patchers.push_back(static_cast<t_object *>(patcher));
+}
+
+bool loader_legacyloose(void *patcher) {
+    auto *o = static_cast<t_object *>(patcher);
+    if (g_legacymade.empty() || !is_patcher(o)) return false;
+    auto *p = reinterpret_cast<t_jpatcher *>(o);
+    if (p->importing || p->box || p->assoc) return false;
+    // The patcher closed last is made late: look from the end.
+    const std::vector<t_object *> &made = g_legacymade.back().patchers;
+    return std::find(made.rbegin(), made.rend(), o) != made.rend();
 }
 
 bool loader_legacyholds(t_atom_long count, const char *what) {

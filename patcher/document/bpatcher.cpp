@@ -434,9 +434,11 @@ void *m_hittest(t_bpatcher *x, t_object *view, double px, double py) {
 
 void *m_paint(t_bpatcher *, t_object *) { return nullptr; }
 
-// Embedded legacy contents: the patcher the preceding "pop" closed.
+// Embedded legacy contents: the patcher the preceding "pop" closed, unless a box of the text
+// took it already (one patcher in two boxes would be freed twice).
 void *m_pop(t_bpatcher *x, long) {
-    bpatcher_setpatcher(x, reinterpret_cast<t_object *>(jpatcher_newest()));
+    t_jpatcher *closed = jpatcher_newest();
+    bpatcher_setpatcher(x, loader_legacyloose(closed) ? reinterpret_cast<t_object *>(closed) : nullptr);
     t_symbol *s = embed_symbol();
     if (s->thing == x) s->thing = x->nextembed;
     x->nextembed = nullptr;

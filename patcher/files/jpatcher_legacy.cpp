@@ -95,6 +95,9 @@ void *legacybox(t_jpatcher *x, t_symbol *s, long ac, t_atom *av) {
 void *m_pop(t_jpatcher *x, long visible) {
     if (visible && !jpatcher_loadingbpatcher()) jpatcher_vis(x, true);
     jpatcher_closeconstruction(x);
+    // The text writes a subpatcher before its box: the "newobj" box line that follows keeps what
+    // was made last, which is this patcher.
+    if (void **newest = static_cast<void **>(PATCHER_SYM("g_rux_newest")->thing)) *newest = x;
     return x;
 }
 

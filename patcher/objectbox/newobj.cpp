@@ -66,10 +66,13 @@ bool holds_own_patcher(t_jbox *b, void *inner) {
 // the line wraps the object an earlier "#N" line made, and when something else was made in between
 // (another box, a cord, a box's object), a second holder would free it a second time. (The box
 // being made is never the newest: the maker records a box when its constructor has returned.)
+// A patcher is taken only when it is the subpatcher the text just closed and nothing holds yet:
+// never a document, another read's patcher, nor one a box or a bpatcher holds.
 bool held_elsewhere(t_jbox *b, void *inner) {
     if (!inner) return false;
     t_class *c = object_class(inner);
     if (!c) return true;
+    if (c->name == PATCHER_SYM("jpatcher")) return !loader_legacyloose(inner);
     if (c->flags & CLASS_FLAG_UIOBJECT) {
         auto *other = static_cast<t_jbox *>(inner);
         auto *p = reinterpret_cast<t_jpatcher *>(other->patcher);

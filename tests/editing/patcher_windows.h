@@ -24,6 +24,15 @@
 
 namespace editingtest {
 
+// What a test of windows driven through the display server needs: the program's menus and keys,
+// its own box views (tests of others put stand-ins in), and the server's test extension. False
+// without the extension: the test is skipped.
+inline bool windows_ready() {
+    load_interface();
+    boxcomponent_install(nullptr);
+    return ruxtest::FakeInput::get().usable();
+}
+
 // A window showing a patcher.
 struct OnScreen {
     t_object *view = nullptr;

@@ -382,6 +382,35 @@ TEST_F(ControllerClipboard, OlderTextPastesIntoThePatcher) {
     EXPECT_EQ(cords(p), 2);
 }
 
+// The older text writes a subpatcher before its box ("#N vpatcher" ... "#P pop", then "#P newobj
+// ... p NAME"): pasted, as lines or inside a whole patcher, the box holds those contents, and an
+// undo takes box and subpatcher away again.
+TEST_F(ControllerClipboard, AnOlderSubpatcherPastesWithItsContents) {
+    t_jpatcher *p = four();
+    ASSERT_NE(p, nullptr);
+    const std::string sub = "#N vpatcher 10 10 300 300;\r#P inlet 20 20 15;\r#P newex 40 30 50 196617 lprobe inside;\r"
+                            "#P connect 1 0 0 0;\r#P pop;\r#P newobj 40 30 50 196617 p lgsub;\r";
+    for (const std::string &text : {sub, "rux v2;\r#N vpatcher 10 10 300 300;\r" + sub + "#P pop;\r"}) {
+        SCOPED_TRACE(text);
+        board.setText(text);
+        const long patchers = rux::jpatcher_count();
+        ASSERT_EQ(jpatchercontroller_paste(controller(p)), 0);
+        ASSERT_EQ(boxes(p), 5);
+        t_jbox *b = others(p, {"a", "b", "c", "d"}).front();
+        EXPECT_FALSE(b->bogus);
+        ASSERT_TRUE(b->object && ispatcher(b->object));
+        auto *inner = reinterpret_cast<t_jpatcher *>(b->object);
+        ASSERT_EQ(boxes(inner), 2);
+        EXPECT_NE(withtext(others(inner, {}), "inside"), nullptr);
+        EXPECT_EQ(cords(inner), 1);
+        EXPECT_EQ(rux::jbox_inletcount(b), 1) << "its inlet box is the box's inlet";
+        EXPECT_EQ(rux::jpatcher_count(), patchers + 1);
+        ASSERT_EQ(reinterpret_cast<intptr_t>(object_method(p->controller, gensym("undo"))), 0);
+        EXPECT_EQ(boxes(p), 4);
+        EXPECT_EQ(rux::jpatcher_count(), patchers);
+    }
+}
+
 // A whole patcher of the older text ends with "#P pop", which closes the construction of the
 // patcher it is pasted into and so puts that patcher in the loadbang queue. Pasted twice, the
 // patcher must not be linked to itself there: every later walk of the queue (a patcher freed
