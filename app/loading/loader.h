@@ -2,6 +2,7 @@
 // state, shared by the loading entry points, the object maker and the start-up.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "rux_fileformat.h"
@@ -85,6 +86,12 @@ void *loader_loadabstraction(long argc, t_atom *argv, const char *name, short pa
 void loader_clearstack();
 // Enters the classic patcher maker "vpatcher" in the object maker (start-up).
 void loader_initmakers();
+// What a caller of fileload_made does with the document it loaded before the document's
+// loadbangs are sent (a name it binds the document to is then taken when they run).
+using t_loadmade = std::function<void(void *document)>;
+// fileload_extended, handing the document to `made` (when it is not empty) before its loadbangs.
+void *fileload_made(const char *name, short path, t_fourcc type, long argc, t_atom *argv, long *err,
+                    const t_loadmade &made);
 // Like fileload_extended with the placeholder arguments, keeping the loading stack.
 void *fileload_typed(short path, const char *name, t_fourcc type);
 // The file being loaded, innermost first: its name, or null when no file loads.

@@ -267,7 +267,10 @@ void fileload_setloader(t_fileloader loader) { g_override = loader; }
 
 void loader_clearstack() { g_loading.clear(); }
 
-void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_atom *argv, bool openothers) {
+namespace {
+
+void *load_file(const char *name, short path, t_fourcc type, long argc, t_atom *argv, bool openothers,
+                const t_loadmade *made) {
     if (!name) return nullptr;
     bool json = false, xml = false;
     if (type == kText) {
@@ -354,8 +357,15 @@ void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_
     if (!g_loading.empty()) g_loading.pop_back();
     if (lockoutsaved) lockout_set(savedlockout);
     g_collectiveload = savedcollective;
+    if (x && made && *made) (*made)(x);
     end_load(outermost);
     return x;
+}
+
+}  // namespace
+
+void *loader_loadfile(const char *name, short path, t_fourcc type, long argc, t_atom *argv, bool openothers) {
+    return load_file(name, path, type, argc, argv, openothers, nullptr);
 }
 
 void *loader_loadabstraction(long argc, t_atom *argv, const char *name, short path, t_fourcc type) {
@@ -381,13 +391,8 @@ void *fileload_typed(short path, const char *name, t_fourcc type) {
     return x;
 }
 
-}  // namespace rux
-
-using namespace rux;
-
-extern "C" {
-
-RUX_API void *fileload_extended(const char *name, short path, t_fourcc type, long argc, t_atom *argv, long *err) {
+void *fileload_made(const char *name, short path, t_fourcc type, long argc, t_atom *argv, long *err,
+                    const t_loadmade &made) {
     if (err) *err = 0;
     if (!name) return nullptr;
     std::string cut(name, strnlen(name, 511));
@@ -397,12 +402,26 @@ RUX_API void *fileload_extended(const char *name, short path, t_fourcc type, lon
         const t_fourcc types[] = {kRuxb, kText};
         fileformat_gettype(&type, cut.c_str(), path, types, 2, 1);
     }
-    if (g_override) return g_override(cut.c_str(), path, type, argc, argv);
+    if (g_override) {
+        void *x = g_override(cut.c_str(), path, type, argc, argv);
+        if (x && made) made(x);
+        return x;
+    }
     g_collectiveload = path > 0;
     loader_clearstack();
-    void *x = loader_loadfile(cut.c_str(), path, type, argc, argv, true);
+    void *x = load_file(cut.c_str(), path, type, argc, argv, true, &made);
     g_collectiveload = false;
     return x;
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" {
+
+RUX_API void *fileload_extended(const char *name, short path, t_fourcc type, long argc, t_atom *argv, long *err) {
+    return fileload_made(name, path, type, argc, argv, err, nullptr);
 }
 
 RUX_API void *fileload(const char *name, short path) { return fileload_type(name, path, 0); }

@@ -17,11 +17,32 @@
 
 namespace {
 std::atomic<long> g_depth{0};
-}
+
+// The objects this thread is freeing, a chain through the frees under way on its stack,
+// innermost first (a free method frees what its object holds).
+struct Freeing;
+thread_local const Freeing *t_freeing = nullptr;
+
+struct Freeing {
+    const void *object;
+    const Freeing *outer;
+    explicit Freeing(const void *o) : object(o), outer(t_freeing) { t_freeing = this; }
+    ~Freeing() { t_freeing = outer; }
+    Freeing(const Freeing &) = delete;
+    Freeing &operator=(const Freeing &) = delete;
+};
+}  // namespace
 
 namespace rux {
 
+bool object_freeing(const void *x) {
+    for (const Freeing *f = t_freeing; f; f = f->outer)
+        if (f->object == x) return true;
+    return false;
+}
+
 void freeobject_now(t_object *o) {
+    const Freeing freeing(o);
     t_class *c = object_class_of(o);
     critical_enter(nullptr);
     ++g_depth;

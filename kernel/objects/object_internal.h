@@ -58,6 +58,11 @@ bool object_isalive(const void *x);
 // Alive and carrying the magic word.
 inline bool object_isalive_valid(const void *x) { return object_isalive(x) && object_valid(x); }
 
+// True while this thread frees the object, from the unregistration that tells its clients "free"
+// until its memory is given back. A "free" notice heard while it is false came of a registration
+// that ended while the object lives on.
+bool object_freeing(const void *x);
+
 // Frees an object that a container owns. Called from inside another free on the same thread it
 // only queues the object, and the outermost call frees the queue in a loop, so that freeing nested
 // containers takes no stack per level. Objects no longer alive when their turn comes are passed.

@@ -143,6 +143,44 @@ void clear_registration(t_object *x) {
     }
 }
 
+// Takes the client table from the record without telling the clients anything.
+t_hashtab *take_clients(t_reg_object *rec) {
+    t_hashtab *clients = rec->clients;
+    rec->clients = nullptr;
+    return clients;
+}
+
+void free_client_table(t_hashtab *clients) {
+    if (!clients) return;
+    hashtab_flags(clients, ITEM_FLAG_REFERENCE);
+    freeobject(clients);
+}
+
+// The name given back: a unique name waits in the pool for reuse.
+void give_back(t_symbol *name) {
+    if (!is_unique_name(name)) return;
+    unique_giveback(name);
+    if (main_debugswitch) post("object_unregister: slating unique sym %s for reuse", name->name);
+}
+
+// Whether unregistering the object would end its registration: its last registration, and no
+// retain beyond its own.
+bool last_registration(t_object *o, t_reg_object *rec) {
+    t_obex_record *r = obex_record_unsettled(o);
+    return rec && rec->refcount <= 1 && (!r || r->retaincount.load() <= 1);
+}
+
+// The object leaves its name for another while it lives: nothing is freed, so no one hears
+// "free"; its clients are answered, to be attached under the new name.
+t_hashtab *leave_name(t_object *o, t_symbol *name_space, t_symbol *name, t_reg_object *rec) {
+    t_hashtab *clients = take_clients(rec);
+    clear_registration(o);
+    hashtab_delete(g_pointers, reinterpret_cast<t_symbol *>(o));
+    if (t_hashtab *table = reg_object_namespace_lookup(name_space)) hashtab_delete(table, name);
+    give_back(name);
+    return clients;
+}
+
 }  // namespace
 
 t_rux_err registry_init() {
@@ -207,7 +245,9 @@ RUX_API void *object_register(t_symbol *name_space, t_symbol *s, void *x) {
     CriticalGuard guard(nullptr);
 
     bool still_registered = false;
+    t_hashtab *clients = nullptr;  // of the name the object leaves for this one
     t_symbol *old_ns = nullptr, *old_name = nullptr;
+    t_object *existing = nullptr;
     if (object_findregisteredbyptr(&old_ns, &old_name, o) == RUX_ERR_NONE) {
         if (old_ns != name_space) {
             error("object_register: object already registered in %s, cannot reregister in %s", old_ns->name,
@@ -219,10 +259,21 @@ RUX_API void *object_register(t_symbol *name_space, t_symbol *s, void *x) {
             if (t_reg_object *rec = record_of(name_space, s)) ++rec->refcount;
             return o;
         }
-        still_registered = object_unregister(o) != RUX_ERR_NONE;
+        // Its last registration: given a new name while it lives, the object keeps its clients,
+        // which go on hearing it under that name; nothing is freed, so no one hears "free". When
+        // the name is taken the object is freed below, its registration with it (it and its
+        // clients hear "free" once, as it goes). With registrations left, they are counted down
+        // and a copy of it takes the name.
+        t_reg_object *old = record_of(old_ns, old_name);
+        if (last_registration(o, old)) {
+            if (hashtab_lookup(table, s, &existing) != RUX_ERR_NONE || !existing)
+                clients = leave_name(o, old_ns, old_name, old);
+        } else {
+            still_registered = object_unregister(o) != RUX_ERR_NONE;
+        }
     }
 
-    t_object *existing = nullptr;
+    existing = nullptr;
     if (hashtab_lookup(table, s, &existing) == RUX_ERR_NONE && existing) {
         auto *rec = reinterpret_cast<t_reg_object *>(existing);
         if (object_classname(rec->object) != object_classname(o)) {
@@ -241,7 +292,11 @@ RUX_API void *object_register(t_symbol *name_space, t_symbol *s, void *x) {
         object_obex_enforce(o);
     }
     t_reg_object *rec = reg_object_new(s, o);
-    if (!rec) return nullptr;
+    if (!rec) {
+        free_client_table(clients);
+        return nullptr;
+    }
+    rec->clients = clients;
     hashtab_store(table, s, &rec->ob);
     set_registration(o, name_space, s);
     auto *pmap = static_cast<t_reg_object_pmap *>(object_alloc(g_pmap_class));
@@ -274,14 +329,14 @@ RUX_API t_rux_err object_unregister(void *x) {
                 post("unregistering: %s in %lx. ref count now %ld", name->name,
                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(name_space)), rec->refcount);
             if (!used_up || rec->refcount > 0) return RUX_ERR_GENERIC;
+            const bool told = (r->regflags & kClientsAttached) != 0;
             object_notify(o, sym("free"), nullptr);
+            // Told once: the record's free would tell them again.
+            if (told) free_client_table(take_clients(rec));
             clear_registration(o);
             hashtab_delete(g_pointers, reinterpret_cast<t_symbol *>(o));
             hashtab_delete(table, name);
-            if (is_unique_name(name)) {
-                unique_giveback(name);
-                if (main_debugswitch) post("object_unregister: slating unique sym %s for reuse", name->name);
-            }
+            give_back(name);
             return RUX_ERR_NONE;
         }
     }

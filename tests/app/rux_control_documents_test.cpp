@@ -128,6 +128,15 @@ TEST_F(ControlDocuments, ANameIsLetGoAndTheFreebangsFireHoweverTheDocumentGoes) 
          }},
         // As its window's close, or a quit's closing of every window, frees it.
         {"freed by its owner", [](const std::string &, rux::t_jpatcher *p) { object_free(p); }},
+        // As a plug-in that registered it under a name of its own and then gave that up: its
+        // registration ends (and its clients are told "free") while it lives.
+        {"its registration ended while it lives, then freed by its owner",
+         [](const std::string &n, rux::t_jpatcher *p) {
+             ASSERT_EQ(object_register(gensym("nobox"), symbol_unique(), p), p);
+             EXPECT_EQ(object_unregister(p), 0);
+             EXPECT_EQ(gensym(n.c_str())->thing, p) << "the name stays bound while the document lives";
+             object_free(p);
+         }},
     };
     for (const Way &w : ways) {
         SCOPED_TRACE(w.what);
@@ -165,6 +174,48 @@ TEST_F(ControlDocuments, ANameIsLetGoAndTheFreebangsFireHoweverTheDocumentGoes) 
         ASSERT_NE(bound->thing, nullptr) << "the name opens the file again";
         send_control("closefile", {S(dc)});
         EXPECT_EQ(bound->thing, nullptr);
+    }
+}
+
+// Boxes that send the control object "openfile NAME FILE" at load: [loadbang] -> [pack send rux]
+// -> [pack openfile NAME FILE], whose "send rux" sends its contents to the control object.
+std::string openfile_at_load(const std::string &name, const std::string &file) {
+    return newobj_json("lb", "loadbang") + "," + newobj_json("send", "pack send rux", 10, 40) + "," +
+           newobj_json("open", "pack openfile " + name + " " + file, 10, 70);
+}
+const std::string kOpenfileAtLoadLines = ruxtest::line_json("lb", 0, "send", 0) + "," + ruxtest::line_json("send", 0, "open", 0);
+
+// The name "openfile" gives is taken before the document's loadbang runs: an "openfile" of that
+// name from the loadbang is refused as for any name in use, and opens nothing. Taken once the
+// load returned, the name was bound twice (the second document left open under no name once
+// "closefile" closed the first), and a document opening itself under its own name nested loads
+// until the stack overflowed.
+TEST_F(ControlDocuments, TheNameIsTakenBeforeTheDocumentsLoadbangRuns) {
+    const std::string second = tree.file("o_n2.ruxpat", patcher_json(newobj_json("p2", "lprobe second")));
+    for (const bool itself : {false, true}) {
+        SCOPED_TRACE(itself ? "the document opens itself under its name" : "the document opens another under its name");
+        ruxtest::probe_heard().clear();
+        const std::string on = name("docs_on");
+        const std::string first = tree.at(itself ? "o_self.ruxpat" : "o_n.ruxpat");
+        tree.file(itself ? "o_self.ruxpat" : "o_n.ruxpat",
+                  patcher_json(openfile_at_load(on, itself ? first : second) + "," + newobj_json("p1", "lprobe first", 100),
+                               kOpenfileAtLoadLines));
+        ruxtest::ConsoleCapture console;
+        send_control("openfile", {S(on), S(first)});
+        const std::vector<std::string> said = console.lines();
+        EXPECT_EQ(std::count(said.begin(), said.end(), "openfile: " + on + ": symbol in use"), 1);
+        for (const std::string &l : said) EXPECT_EQ(l.find("overflow"), std::string::npos) << l;
+        EXPECT_EQ(count_heard("first new"), 1) << "one document is opened";
+        EXPECT_EQ(count_heard("second new"), 0) << "the other is not";
+        ruxtest::t_lprobe *probe = ruxtest::find_probe("first");
+        ASSERT_NE(probe, nullptr);
+        EXPECT_EQ(gensym(on.c_str())->thing, probe->patcher) << "the name names the first";
+
+        console.clear();
+        send_control("closefile", {S(on)});
+        EXPECT_EQ(ruxtest::find_probe("first"), nullptr) << "closed";
+        send_control("closefile", {S(on)});
+        EXPECT_EQ(console.lines(), std::vector<std::string>{"closefile: no patcher associated with " + on});
     }
 }
 

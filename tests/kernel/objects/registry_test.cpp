@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,6 +149,81 @@ TEST_F(Registry, ClientsHearNotificationsOnce) {
     freeobject(a);
     freeobject(c1);
     freeobject(c2);
+}
+
+// What the object and its client hear at each step of the object's registrations, and whether it
+// is still there. An object given a new name while it lives is not freed: neither it nor its
+// clients hear "free" then, and both go on hearing its notices under the new name; when the
+// object goes, each hears "free" once. A client that frees what it keeps on "free" would
+// otherwise free it while the object lives (and once more at its end).
+TEST_F(Registry, FreeIsHeardOnceWhenTheObjectGoesAndNeverWhileItLives) {
+    t_symbol *nobox = gensym("nobox"), *n1 = gensym("registry_t1"), *n2 = gensym("registry_t2"),
+             *held = gensym("registry_t3");
+    struct Objects {
+        t_named *a, *b;
+    };
+    struct Step {
+        const char *what;
+        std::function<void(Objects &)> act;
+        std::multiset<std::string> heard;
+        bool alive;
+    };
+    const std::function<void(Objects &)> free_a = [](Objects &o) { freeobject(o.a); };
+    const struct {
+        const char *what;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"freed",
+         {{"freed", free_a, {"1 registry_t1 free self", "7 registry_t1 free"}, false}}},
+        {"given another name, then freed",
+         {{"named again", [&](Objects &o) { EXPECT_EQ(object_register(nobox, n2, o.a), o.a); }, {}, true},
+          {"notifies",
+           [](Objects &o) { object_notify(o.a, gensym("modified"), nullptr); },
+           {"1 registry_t2 modified self", "7 registry_t2 modified"},
+           true},
+          {"freed", free_a, {"1 registry_t2 free self", "7 registry_t2 free"}, false}}},
+        {"registered twice under its name",
+         {{"registered again", [&](Objects &o) { EXPECT_EQ(object_register(nobox, n1, o.a), o.a); }, {}, true},
+          {"unregistered once", [](Objects &o) { EXPECT_EQ(object_unregister(o.a), -1); }, {}, true},
+          {"freed", free_a, {"1 registry_t1 free self", "7 registry_t1 free"}, false}}},
+        {"its last registration ended",
+         {{"unregistered", [](Objects &o) { EXPECT_EQ(object_unregister(o.a), 0); },
+           {"1 registry_t1 free self", "7 registry_t1 free"}, true}}},
+        {"given a name another object holds",
+         {{"named as the other",
+           [&](Objects &o) { EXPECT_EQ(object_register(nobox, held, o.a), o.b); },
+           {"1 registry_t1 free self", "7 registry_t1 free"},
+           false}}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        Objects o{make(named_class(), 1), make(named_class(), 2)};
+        t_named *client = make(named_class(), 7);
+        ASSERT_EQ(object_register(nobox, n1, o.a), o.a);
+        ASSERT_EQ(object_register(nobox, held, o.b), o.b);
+        object_attach(nobox, n1, o.a);  // it hears its own notices
+        object_attach_byptr(client, o.a);
+        g_heard.clear();
+        for (const Step &step : k.steps) {
+            SCOPED_TRACE(step.what);
+            step.act(o);
+            EXPECT_EQ(std::multiset<std::string>(g_heard.begin(), g_heard.end()), step.heard);
+            EXPECT_EQ(rux::object_isalive(o.a), step.alive);
+            g_heard.clear();
+        }
+        if (rux::object_isalive(o.a)) {
+            object_detach_byptr(client, o.a);
+            object_detach(nobox, n1, o.a);
+            while (object_unregister(o.a) != 0) {}
+            freeobject(o.a);
+        }
+        object_unregister(o.b);
+        freeobject(o.b);
+        freeobject(client);
+        EXPECT_EQ(object_findregistered(nobox, n1), nullptr);
+        EXPECT_EQ(object_findregistered(nobox, n2), nullptr);
+        EXPECT_EQ(object_findregistered(nobox, held), nullptr);
+    }
 }
 
 TEST_F(Registry, AttachingByPointerNeedsARegistration) {
