@@ -50,10 +50,16 @@ FileStat file_stat(const std::string &name) {
     return st;
 }
 
-bool folder_list(const std::string &folder, std::vector<std::string> &names) {
+bool folder_list(const std::string &folder, std::vector<std::string> &names, bool (*stop)()) {
     DIR *d = opendir(folder.c_str());
     if (!d) return false;
+    size_t read = 0;
     while (struct dirent *e = readdir(d)) {
+        if (stop && ++read % kListingBatch == 0 && stop()) {
+            closedir(d);
+            names.clear();
+            return false;
+        }
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         names.emplace_back(e->d_name);
     }

@@ -2,6 +2,7 @@
 // can fail answers 0 for success or the platform's error number (errno).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,8 +24,11 @@ struct FileStat {
 // Information on the named file or folder, following symbolic links.
 FileStat file_stat(const std::string &name);
 
-// The names of a folder's entries, "." and ".." left out; false when it cannot be listed.
-bool folder_list(const std::string &folder, std::vector<std::string> &names);
+// The names of a folder's entries, "." and ".." left out; false when it cannot be listed. With
+// `stop`, `stop` is asked after every kListingBatch entries read: once it answers true the
+// listing ends there, answering false with no names.
+constexpr size_t kListingBatch = 256;
+bool folder_list(const std::string &folder, std::vector<std::string> &names, bool (*stop)() = nullptr);
 
 // Opens a file: `read` and `write` choose the access, `create` makes a missing file (mode
 // 0666 less the umask). Answers the descriptor, or -1 with `err` set: EISDIR for a folder and,

@@ -18,8 +18,18 @@ int file_create_beside(const std::string &target, std::string &temp, int &err);
 // Puts the written file `temp` in the place of `target`: it takes the permissions of the file it
 // replaces, and its owner and group where this user may give them, and is renamed over it. Where
 // the owner or group cannot be kept, the set-user-id and set-group-id bits are dropped and the new
-// group gets no more than the old mode gave everyone else. On a failure the target is as it was
-// and `temp` is left to the caller.
+// group gets no more than the old mode gave everyone else. It takes the old file's access control
+// list (or has none where the old file had none, whatever its folder's default) and its other
+// extended attributes, except those that describe the old contents (a program file's
+// capabilities, the system's integrity measures); where one of them cannot be read or given, the
+// write fails, told (file_set_tell). On a failure the target is as it was and `temp` is left to
+// the caller.
 int file_put_in_place(const std::string &temp, const std::string &target);
+
+// Where file_put_in_place tells, in a line naming the file, why it did not put a file in place
+// when the system's error alone would not say (an attribute that could not be kept): the
+// runtime's console. Without one nothing is told.
+using FileTell = void (*)(const char *line);
+void file_set_tell(FileTell tell);
 
 }  // namespace plat

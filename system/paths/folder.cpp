@@ -1,5 +1,6 @@
 // Folder iteration: every entry of a folder read at once, sorted by name without regard to
-// ASCII case, and handed out one at a time with its type.
+// ASCII case, and handed out one at a time with its type. The walks that stop on a quit read a
+// large folder a few hundred entries at a time, asking between them.
 #include <algorithm>
 #include <cctype>
 #include <mutex>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/plat_file.h"
+#include "platform/threads/plat_quit.h"
 #include "system/files/fileformat.h"
 #include "system/files/fileops.h"
 #include "path.h"
@@ -44,18 +46,25 @@ struct t_folderiter {
     size_t next = 0;
 };
 
-extern "C" {
+namespace {
 
-RUX_API t_folderiter *path_openfolder(short path) {
+// Every entry of the folder, looked at and sorted; with `stop`, nothing once `stop` answers true,
+// which is asked after every few hundred entries read and again after as many looked at.
+t_folderiter *open_folder(short path, bool (*stop)()) {
     if (path > 0) return nullptr;
     t_pathspec *rec = path_indexlookup(path);
     if (!rec || !rec->name) return nullptr;
     std::string folder = rec->name->name;
     std::vector<std::string> names;
-    if (!plat::folder_list(folder, names)) return nullptr;
+    if (!plat::folder_list(folder, names, stop)) return nullptr;
     auto *iter = new t_folderiter;
     iter->rec = *rec;
-    for (const std::string &n : names) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (stop && (i + 1) % plat::kListingBatch == 0 && stop()) {
+            delete iter;
+            return nullptr;
+        }
+        const std::string &n = names[i];
         if (n == ".DS_Store") continue;
         Entry e;
         e.leaf = n;
@@ -69,6 +78,18 @@ RUX_API t_folderiter *path_openfolder(short path) {
               [](const Entry &a, const Entry &b) { return caseblind_less(a.leaf, b.leaf); });
     return iter;
 }
+
+}  // namespace
+
+namespace rux {
+
+t_folderiter *path_openfolder_unlessquitting(short path) { return open_folder(path, plat::quit_underway); }
+
+}  // namespace rux
+
+extern "C" {
+
+RUX_API t_folderiter *path_openfolder(short path) { return open_folder(path, nullptr); }
 
 RUX_API short path_foldernextfile(t_folderiter *iter, t_fourcc *type, char *name, short flags) {
     if (!iter) return 0;

@@ -53,6 +53,12 @@ void path_startup_lists(const std::string &appfolder);
 void path_setsupportpath(short path);
 bool path_isstandalone();
 
+// --- folder iteration (folder.cpp)
+// path_openfolder for the walks nobody waits for (search-list scans, rescans, the file cache):
+// null, having read no further, once a quit is under way (plat::quit_underway), which is asked
+// between every few hundred entries read and looked at.
+t_folderiter *path_openfolder_unlessquitting(short path);
+
 // --- lists (path_lists.cpp)
 t_pathlistnode **pathlist_search();
 t_pathlistnode **pathlist_startup();
@@ -73,7 +79,8 @@ void pathlist_cleardefault();
 using FolderKey = std::pair<uint64_t, uint64_t>;
 bool path_folderkey(short folder, FolderKey &key);
 // The names of a folder's subfolders in iteration order, hidden ones left out, and a subfolder
-// named "images" too with `skip_images`.
+// named "images" too with `skip_images`. A quit under way cuts the list short (or leaves it
+// empty): a caller that takes a missing name for a vanished folder asks plat::quit_underway.
 std::vector<std::string> path_subfolders(short folder, bool skip_images);
 // Scans the subfolders of `folder` into the list, depth first: nodes {id, root, folder, 1}.
 // With `skip_images` a subfolder named "images" is left out with everything below it.

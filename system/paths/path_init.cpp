@@ -3,9 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "rux_post.h"
 #include "rux_symbol.h"
 #include "app/appinfo.h"
 #include "platform/plat_file.h"
+#include "platform/plat_file_beside.h"
 #include "path.h"
 #include "pathwatch.h"
 
@@ -101,6 +103,9 @@ extern "C" {
 RUX_API void path_init(void) {
     if (g_started) return;
     g_started = true;
+    // Why a file written was not put in place of the old one, where the system's error alone
+    // would not say, goes to the console.
+    plat::file_set_tell([](const char *line) { error("%s", line); });
     pathwatch_init();
     gensym("<none>");
     pathtable_init();

@@ -43,13 +43,13 @@ namespace rux {
 
 std::vector<std::string> path_subfolders(short folder, bool skip_images) {
     std::vector<std::string> names;
-    t_folderiter *iter = path_openfolder(folder);
+    // A quit asked during a walk of a large tree, or taken up before it, ends it while the
+    // folder is read, or here, between files.
+    t_folderiter *iter = path_openfolder_unlessquitting(folder);
     if (!iter) return names;
     t_fourcc type = 0;
     char name[MAX_FILENAME_CHARS];
     while (path_foldernextfile(iter, &type, name, 0)) {
-        // A quit asked during a walk of a large tree, or taken up before it, ends it here,
-        // between files.
         if (plat::quit_underway()) break;
         if (type != kFolderType || name[0] == '.') continue;
         if (skip_images && std::string(name) == "images") continue;

@@ -50,19 +50,12 @@ bool g_fillpending = false;
 
 void free_cache(pathcache_fast *c);
 
-// A fill cut short by a quit is dropped and made whole at the next use, should the program run on.
 void fill_pending() {
     if (!g_fillpending) return;
     g_fillpending = false;
-    for (t_pathlistnode *n = *rux::pathlist_search(); n; n = n->next) {
+    // A folder cut short leaves the fill pending again.
+    for (t_pathlistnode *n = *rux::pathlist_search(); n && !g_fillpending; n = n->next)
         rux::pathcache_addfolder(n->pathid);
-        if (plat::quit_underway()) {
-            free_cache(g_cache);
-            g_cache = new pathcache_fast;
-            g_fillpending = true;
-            return;
-        }
-    }
 }
 
 std::string lower(const char *text) {
@@ -169,19 +162,25 @@ void pathcache_free() {
 
 void pathcache_addfolder(short path) {
     if (!g_cache || g_fillpending) return;
-    t_folderiter *iter = path_openfolder(path);
-    if (!iter) return;
+    // A quit asked while the folder is read, or taken up before, ends the reading.
+    t_folderiter *iter = path_openfolder_unlessquitting(path);
     t_fourcc type = 0;
     char name[MAX_FILENAME_CHARS];
     // Types by suffix and, for unknown suffixes, by content.
-    while (path_foldernextfile(iter, &type, name, 2)) {
-        // Each file may be opened to learn its kind: a quit asked meanwhile, or taken up before,
-        // ends the reading.
+    while (iter && path_foldernextfile(iter, &type, name, 2)) {
+        // Each file may be opened to learn its kind: so may a quit asked meanwhile.
         if (plat::quit_underway()) break;
         if (name[0] == '.') continue;
         add_file(g_cache, path, name, type);
     }
     path_closefolder(iter);
+    // A folder cut short by a quit would leave its files unfound: the cache is dropped and made
+    // whole at its next use, should the program run on.
+    if (plat::quit_underway()) {
+        free_cache(g_cache);
+        g_cache = new pathcache_fast;
+        g_fillpending = true;
+    }
 }
 
 void pathcache_removefolder(short path) {

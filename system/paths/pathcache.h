@@ -14,7 +14,8 @@ namespace rux {
 
 // True once the cache has been built.
 bool pathcache_exists();
-// Adds the files of a folder of the search list; drops them again.
+// Adds the files of a folder of the search list (a quit under way leaves the whole cache to be
+// read again at its next use instead); drops them again.
 void pathcache_addfolder(short path);
 void pathcache_removefolder(short path);
 // Looks the name up (a buffer of MAX_PATH_CHARS bytes, which receives the name as found on

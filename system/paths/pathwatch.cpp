@@ -78,6 +78,9 @@ void *pathwatch_filechanged(t_object *, const char *, long pathword) {
         rux::FolderKey key;
         if (rux::path_folderkey(path, key)) visited.insert(key);
         rescan(path, node->rootid, visited);
+        // A quit that came meanwhile cut the listings short: what they left out has not vanished,
+        // and the folder's files are read again, should the program run on, at its next change.
+        if (plat::quit_underway()) return nullptr;
         if ((node = search_node(path))) node->rescan = 0;
         // Whatever is still marked has vanished.
         std::vector<short> vanished;
@@ -86,7 +89,7 @@ void *pathwatch_filechanged(t_object *, const char *, long pathword) {
         for (short id : vanished)
             if (search_node(id)) rux::path_removedisappeared(id);
     }
-    if (rux::pathcache_exists()) {
+    if (rux::pathcache_exists() && !plat::quit_underway()) {
         rux::pathcache_removefolder(path);
         rux::pathcache_addfolder(path);
     }

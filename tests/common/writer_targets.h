@@ -10,7 +10,12 @@
 // answers failure. Where this user may give files away, root's files in a folder open to all are
 // rewritten by another user (uid 65534), who cannot keep their owner: the file loses its
 // set-user-id and set-group-id bits, and its new group gets no more than the old mode gave
-// everyone else. Each case is made in a folder of its own, which is removed afterwards.
+// everyone else. A file replaced keeps its access control list (where another user may not read
+// it, that user still may not), takes no default ACL its folder was given after it was made, and
+// keeps its other extended attributes; rewritten by another user, the ACL's entry of the owning
+// group gives no more than its entry of everyone else. A file carrying an attribute the writer may
+// not give the new file is left as it was, told. Each case is made in a folder of its own, which
+// is removed afterwards.
 #pragma once
 
 #include <dirent.h>
@@ -18,15 +23,20 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -147,6 +157,55 @@ inline int links_followed() {
     return most;
 }
 
+// An access or default ACL in the form the system stores it under "system.posix_acl_access" or
+// "system.posix_acl_default": version 2, then entries {tag, permissions, id}, little-endian.
+struct AclEntry {
+    unsigned tag;  // kUserObj ...
+    unsigned perm;
+    unsigned id;
+};
+constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr unsigned kNoId = 0xffffffffu;
+
+inline std::string acl(std::initializer_list<AclEntry> entries) {
+    std::string out;
+    auto put = [&out](unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    put(2, 4);
+    for (const AclEntry &e : entries) {
+        put(e.tag, 2);
+        put(e.perm, 2);
+        put(e.id, 4);
+    }
+    return out;
+}
+
+// Every extended attribute of the file, by name.
+inline std::map<std::string, std::string> attributes_of(const std::string &name) {
+    std::map<std::string, std::string> out;
+    char names[65536];
+    const ssize_t n = ::listxattr(name.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[65536];
+        const ssize_t v = ::getxattr(name.c_str(), names + at, value, sizeof value);
+        if (v >= 0) out[names + at] = std::string(value, static_cast<size_t>(v));
+    }
+    return out;
+}
+
+inline bool set_attribute(const std::string &name, const char *attr, const std::string &value) {
+    return ::setxattr(name.c_str(), attr, value.data(), value.size(), 0) == 0;
+}
+
+// Whether uid 65534 may open the file for reading.
+inline bool nobody_reads(const std::string &name) {
+    Unprivileged nobody;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+    return fd >= 0;
+}
+
 }  // namespace writer_targets_detail
 
 // Runs the writer over every kind of target, the target's leaf name being `leaf` (a writer that
@@ -155,13 +214,18 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
     namespace d = writer_targets_detail;
     enum Kind {
         kFile, kPrivateFile, kReadOnlyFile, kLongName242, kLongName255, kLinkToFile, kLinkToMissing, kLinkLoop,
-        kLinkChain, kPipe, kLinkToPipe, kFolder, kDevice, kOthersFile
+        kLinkChain, kPipe, kLinkToPipe, kFolder, kDevice, kOthersFile, kAttributesKept, kOthersAclFile,
+        kUnsettableAttribute
     };
     struct Case {
         Kind kind;
         std::string name;
-        unsigned value;  // kLinkChain: the links in the chain; kOthersFile: the old mode
+        unsigned value;  // kLinkChain: the links in the chain; kOthersFile and the attributes' kinds: the old mode
         unsigned mode;   // kOthersFile: the mode the rewritten file has
+        // The attributes' kinds: the old file's extended attributes, and the default ACL its folder
+        // is given once the file is made.
+        std::map<std::string, std::string> attributes = {};
+        std::string folder_acl = "";
     };
     std::vector<Case> cases = {{kFile, "a plain file", 0, 0},
                                {kPrivateFile, "a private file (mode 0600)", 0, 0},
@@ -191,6 +255,51 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
         cases.push_back({kOthersFile, "root's group-readable file (mode 0640) rewritten by uid 65534", 0640, 0600});
         cases.push_back({kOthersFile, "root's file of mode 0664 rewritten by uid 65534", 0664, 0644});
     }
+    // Access control lists and other extended attributes, where the disk keeps them.
+    bool attributes_kept = false;
+    {
+        const std::string probe = d::new_folder("rux-writer");
+        std::ofstream(probe + "/probe") << "probe";
+        attributes_kept = d::set_attribute(probe + "/probe", "user.probe", "1") &&
+                          d::set_attribute(probe + "/probe", "system.posix_acl_access",
+                                           d::acl({{d::kUserObj, 6, d::kNoId}, {d::kUser, 0, 65534},
+                                                   {d::kGroupObj, 4, d::kNoId}, {d::kMask, 4, d::kNoId},
+                                                   {d::kOther, 4, d::kNoId}}));
+        d::remove_folder(probe);
+    }
+    if (!attributes_kept) {
+        std::cerr << "[ SKIPPED ] the access control list and extended attribute cases: the disk of the test's "
+                     "temporary folder keeps none\n";
+    } else {
+        const char *const access = "system.posix_acl_access";
+        // user::rw- user:65534:--- group::r-- mask::r-- other::(others)
+        auto keeping_nobody_out = [](unsigned others) {
+            return d::acl({{d::kUserObj, 6, d::kNoId}, {d::kUser, 0, 65534}, {d::kGroupObj, 4, d::kNoId},
+                           {d::kMask, 4, d::kNoId}, {d::kOther, others, d::kNoId}});
+        };
+        // A value longer than the room the disk gives attributes beside the file's own record,
+        // with bytes of every kind.
+        std::string big;
+        for (int i = 0; i < 600; ++i) big += static_cast<char>(i * 7);
+        cases.push_back({kAttributesKept, "a file (mode 0644) whose access control list keeps uid 65534 out", 0644,
+                         0644, {{access, keeping_nobody_out(4)}}});
+        cases.push_back({kAttributesKept,
+                         "a file (mode 0640) in a folder given a default ACL user:65534:rw- after the file was made",
+                         0640, 0640, {},
+                         d::acl({{d::kUserObj, 7, d::kNoId}, {d::kUser, 6, 65534}, {d::kGroupObj, 5, d::kNoId},
+                                 {d::kMask, 7, d::kNoId}, {d::kOther, 5, d::kNoId}})});
+        cases.push_back({kAttributesKept, "a file with user attributes and an access control list", 0640, 0640,
+                         {{access, keeping_nobody_out(0)}, {"user.comment", "kept"}, {"user.big", big}}});
+        if (privileged) {
+            cases.push_back({kOthersAclFile, "root's file (mode 0664) whose ACL lets uid 1234 write, rewritten by uid 65534",
+                             0664, 0664,
+                             {{access, d::acl({{d::kUserObj, 6, d::kNoId}, {d::kUser, 6, 1234}, {d::kGroupObj, 6, d::kNoId},
+                                               {d::kMask, 6, d::kNoId}, {d::kOther, 4, d::kNoId}})}}});
+            cases.push_back({kUnsettableAttribute,
+                             "root's file with an attribute only an administrator may set, rewritten by uid 65534", 0666,
+                             0666, {{"security.rux_test", "label"}}});
+        }
+    }
     // Where this user may give a file away, the owner and group a replaced file keeps.
     const uid_t other_user = 65534;
     const gid_t other_group = 65534;
@@ -198,9 +307,11 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
         SCOPED_TRACE(what + " over " + c.name);
         const std::string folder = d::new_folder("rux-writer");
         ASSERT_FALSE(folder.empty());
-        // Another user writes into a folder open to all.
-        if (c.kind == kOthersFile) {
-            ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+        // Another user writes into a folder open to all, or may read what the folder holds where
+        // a file allows it.
+        const bool by_other = c.kind == kOthersFile || c.kind == kOthersAclFile || c.kind == kUnsettableAttribute;
+        if (by_other || c.kind == kAttributesKept) {
+            ASSERT_EQ(::chmod(folder.c_str(), by_other ? 0777 : 0755), 0);
         }
         const std::string target = folder + "/" +
                                    (c.kind == kLongName242   ? d::long_leaf(leaf, 242)
@@ -224,6 +335,15 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
         case kOthersFile:
             std::ofstream(target) << "old";
             made_it = ::chown(target.c_str(), 0, 0) == 0 && ::chmod(target.c_str(), c.value) == 0;
+            break;
+        case kAttributesKept:
+        case kOthersAclFile:
+        case kUnsettableAttribute:
+            std::ofstream(target) << "old";
+            made_it = (!by_other || ::chown(target.c_str(), 0, 0) == 0) && ::chmod(target.c_str(), c.value) == 0;
+            for (const auto &a : c.attributes) made_it = made_it && d::set_attribute(target, a.first.c_str(), a.second);
+            if (!c.folder_acl.empty())
+                made_it = made_it && d::set_attribute(folder, "system.posix_acl_default", c.folder_acl);
             break;
         case kLinkChain:
             std::ofstream(other) << "old";
@@ -257,10 +377,11 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
             FAIL() << "could not make the target";
         }
         const struct stat old = d::stat_of(target);
+        const std::map<std::string, std::string> old_attributes = d::attributes_of(target);
         const std::set<std::string> before = folder_entries(folder);
         std::vector<std::string> posted;
         bool ok = false;
-        if (c.kind == kOthersFile) {
+        if (by_other) {
             Unprivileged other;
             ok = write(target, posted);
         } else {
@@ -296,6 +417,46 @@ inline void check_writer_targets(const std::string &what, const std::string &lea
             EXPECT_EQ(now.st_mode & 07777, c.mode) << std::oct << "mode " << (now.st_mode & 07777);
             break;
         }
+        case kAttributesKept: {
+            EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
+            EXPECT_NE(file_contents(target), "old");
+            EXPECT_FALSE(file_contents(target).empty());
+            const struct stat now = d::stat_of(target);
+            EXPECT_EQ(now.st_mode & 07777, c.mode) << std::oct << "mode " << (now.st_mode & 07777);
+            // Every attribute it had, the ACL among them, with its value; nothing else (a file that
+            // had no ACL has none).
+            EXPECT_EQ(d::attributes_of(target), old_attributes);
+            if (privileged) {
+                EXPECT_FALSE(d::nobody_reads(target)) << "uid 65534 may read the file";
+                std::ofstream(folder + "/open") << "open";
+                EXPECT_TRUE(d::nobody_reads(folder + "/open")) << "uid 65534 may read what is open to all";
+                ::unlink((folder + "/open").c_str());
+            }
+            break;
+        }
+        case kOthersAclFile: {
+            EXPECT_TRUE(ok) << ::testing::PrintToString(posted);
+            EXPECT_NE(file_contents(target), "old");
+            const struct stat now = d::stat_of(target);
+            EXPECT_EQ(now.st_uid, other_user) << "the writer owns the file it wrote";
+            EXPECT_EQ(now.st_gid, other_group);
+            EXPECT_EQ(now.st_mode & 07777, c.mode) << std::oct << "mode " << (now.st_mode & 07777);
+            // Uid 1234 may still write; the new group, as everyone else, only read.
+            std::map<std::string, std::string> expected = old_attributes;
+            expected["system.posix_acl_access"] =
+                d::acl({{d::kUserObj, 6, d::kNoId}, {d::kUser, 6, 1234}, {d::kGroupObj, 4, d::kNoId},
+                        {d::kMask, 6, d::kNoId}, {d::kOther, 4, d::kNoId}});
+            EXPECT_EQ(d::attributes_of(target), expected);
+            break;
+        }
+        case kUnsettableAttribute:
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(file_contents(target), "old") << "left as it was";
+            EXPECT_EQ(d::attributes_of(target), old_attributes);
+            EXPECT_TRUE(d::told(posted, target + ": can't write: its extended attribute \"security.rux_test\" could not "
+                                                 "be kept (" + std::strerror(EPERM) + "); the file is left as it was"))
+                << ::testing::PrintToString(posted);
+            break;
         case kLinkChain:
             if (static_cast<int>(c.value) <= followed) {
                 EXPECT_TRUE(ok) << ::testing::PrintToString(posted);

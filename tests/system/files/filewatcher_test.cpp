@@ -2,10 +2,14 @@
 // through the watchers' qelems at the next tick.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,7 +19,10 @@
 #include "tests/system/paths/path_test_util.h"
 #include "../../kernel/kernel_test_util.h"
 #include "app/startup/main_idletick.h"
+#include "common/heap_in_use.h"
+#include "common/heap_peak.h"
 #include "common/tick_until.h"
+#include "platform/threads/plat_signalpipe.h"
 #include "system/files/filewatcher.h"
 #include "system/paths/path.h"
 #include "system/paths/pathcache.h"
@@ -166,6 +173,73 @@ TEST(SearchPathWatch, FoldersAddedAndRemovedUnderAWatchedFolderFollowAfterATick)
     EXPECT_TRUE(tick_until([&] { return cached("zqlate.txt") == top; }));
     path_removepath(top);
     EXPECT_FALSE(in_search(old));
+}
+
+// A quit signal that comes while a watched folder of many files is read again (a file appeared
+// in it) stops the reading of its entries at once, rather than after every entry has been
+// looked at: the memory of the folder's whole listing is never taken. What the rescan did not
+// get to see is not taken as gone: the subfolders stay in the search list and the folder's
+// files in the cache. Once the signal has been handed on, a new file is found as before. The
+// signal handler is the process's for good.
+TEST(SearchPathWatchQuitIsolated, AQuitDuringTheRescanOfALargeFolderStopsItsListing) {
+    TempTree tree;
+    const std::string top_folder = tree.folder("top");
+    for (const char *sub : {"top/sub1/deeper", "top/sub2"}) tree.folder(sub);
+    constexpr int kFiles = 40000;
+    for (int i = 0; i < kFiles; ++i) {
+        char leaf[32];
+        std::snprintf(leaf, sizeof leaf, "/f%05d.txt", i);
+        std::ofstream(top_folder + leaf);
+    }
+    const short top = tree.id("top");
+    path_build(rux::pathlist_search(), top, 1);
+    const std::vector<short> subs = {tree.id("top/sub1"), tree.id("top/sub1/deeper"), tree.id("top/sub2")};
+    for (short sub : subs) ASSERT_TRUE(in_search(sub));
+    ASSERT_EQ(cached("f00000.txt"), top);
+    settle();
+
+    // The memory a whole rescan of the folder takes at its most.
+    tree.file("top/zqfirst.txt");
+    long long whole = 0;
+    {
+        ruxtest::HeapPeak peak;
+        ASSERT_TRUE(tick_until([&] { return cached("zqfirst.txt") == top; }));
+        whole = peak.end();
+    }
+    ASSERT_GT(whole, kFiles * 32LL) << "the listing holds every entry";
+
+    const int pipe = plat::signalpipe_install();
+    ASSERT_GE(pipe, 0);
+    const long long in_use = ruxtest::heap_in_use();
+    std::atomic<bool> raised{false};
+    long long most = 0;
+    {
+        ruxtest::HeapPeak peak;
+        // The signal goes once the listing has taken an eighth of what the whole one takes.
+        std::thread signaller([&] {
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (ruxtest::heap_in_use() - in_use < whole / 8 && std::chrono::steady_clock::now() < give_up)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            raised = ::raise(SIGTERM) == 0;
+        });
+        tree.file("top/zqsecond.txt");
+        EXPECT_TRUE(tick_until([&] { return raised.load(); }));
+        signaller.join();
+        main_idletick();
+        most = peak.end();
+    }
+    ASSERT_TRUE(raised);
+    EXPECT_LT(most, whole / 2) << "the listing went on after the signal (" << most << " of " << whole << " bytes)";
+    for (short sub : subs) EXPECT_TRUE(in_search(sub)) << "a subfolder the rescan did not reach was taken as gone";
+    EXPECT_EQ(cached("f00000.txt"), top) << "the folder's files left the cache";
+    EXPECT_EQ(cached("zqfirst.txt"), top);
+
+    while (plat::signalpipe_next(pipe) != 0) {
+    }
+    tree.file("top/zqthird.txt");
+    EXPECT_TRUE(tick_until([&] { return cached("zqthird.txt") == top; }));
+    for (short sub : subs) EXPECT_TRUE(in_search(sub));
+    path_removepath(top);
 }
 
 }  // namespace
