@@ -21,16 +21,30 @@ using namespace movieobj;
 using namespace picturefiles;
 using namespace picturewriters;
 
-class PictureDecodeQuitIsolated : public qttest::Started {};
+// The quit signal read through the signal pipe, in the folder of the tests' pictures.
+class PictureDecodeQuitIsolated : public qttest::Started {
+protected:
+    void SetUp() override {
+        pipe = plat::signalpipe_install();
+        ASSERT_GE(pipe, 0);
+        ASSERT_NE(movies_path(), 0);
+    }
+    int pipe = -1;
+};
+
+// A named matrix of 8 x 6 cells of 4 planes of char that takes the size of what it imports.
+void *adapting_wrapper(const char *name) {
+    std::vector<t_atom> args = {sym(name), lng(4), sym("char"), lng(8), lng(6)};
+    void *w = object_new_typed(gensym("pixmo"), gensym("pxm_matrix_wrapper"), static_cast<long>(args.size()), args.data());
+    if (w) object_attr_setlong(w, gensym("adapt"), 1);
+    return w;
+}
 
 // The signal comes once the decode is under way (the memory for the picture's cells taken) and
 // well before it could end: the import answers failure, says why naming the file, and leaves the
 // matrix as it was. Once the request has been handed on, the same picture is read whole. PNG,
 // TIFF (strips of a few rows) and a progressive JPEG, each read by its own library.
 TEST_F(PictureDecodeQuitIsolated, AQuitAskedWhileAPictureDecodesStopsTheDecode) {
-    const int pipe = plat::signalpipe_install();
-    ASSERT_GE(pipe, 0);
-    ASSERT_NE(movies_path(), 0);
     constexpr uint32_t kSide = 3000;
     Tiff tiff;
     tiff.width = tiff.height = kSide;
@@ -45,11 +59,9 @@ TEST_F(PictureDecodeQuitIsolated, AQuitAskedWhileAPictureDecodesStopsTheDecode) 
         {"x8_quit.jpg", jpeg(kSide, kSide, 90, true,
                              [](uint32_t y, std::string &row) { row.assign(size_t{kSide} * 3, static_cast<char>(y % 251)); })},
     };
-    std::vector<t_atom> args = {sym("x8_quit_wrapper"), lng(4), sym("char"), lng(8), lng(6)};
-    void *w = object_new_typed(gensym("pixmo"), gensym("pxm_matrix_wrapper"), static_cast<long>(args.size()), args.data());
+    void *w = adapting_wrapper("x8_quit_wrapper");
     ASSERT_NE(w, nullptr);
     auto *m = static_cast<pxm_matrix *>(pxm_object_method(w, gensym("getmatrix")));
-    object_attr_setlong(w, gensym("adapt"), 1);
     const pxm_matrix_info small = m->info;
     const long long cells_bytes = 4LL * kSide * kSide;
     for (const auto &p : pictures) {
@@ -93,9 +105,6 @@ TEST_F(PictureDecodeQuitIsolated, AQuitAskedWhileAPictureDecodesStopsTheDecode) 
 // start) stops the decode soon: the import answers failure naming the file and keeps the matrix.
 // Each picture is first read whole, which times the import.
 TEST_F(PictureDecodeQuitIsolated, AQuitStopsTheDecodeOfBmpGifAndOneStripTiff) {
-    const int pipe = plat::signalpipe_install();
-    ASSERT_GE(pipe, 0);
-    ASSERT_NE(movies_path(), 0);
     constexpr uint32_t kSide = 3000;
     GifWritten gif;
     gif.width = gif.height = static_cast<int>(kSide);
@@ -116,11 +125,9 @@ TEST_F(PictureDecodeQuitIsolated, AQuitStopsTheDecodeOfBmpGifAndOneStripTiff) {
         {"quit_lines.gif", gif.bytes()},
         {"quit_one_strip.tif", tiff.bytes()},
     };
-    std::vector<t_atom> args = {sym("quit_routes_wrapper"), lng(4), sym("char"), lng(8), lng(6)};
-    void *w = object_new_typed(gensym("pixmo"), gensym("pxm_matrix_wrapper"), static_cast<long>(args.size()), args.data());
+    void *w = adapting_wrapper("quit_routes_wrapper");
     ASSERT_NE(w, nullptr);
     auto *m = static_cast<pxm_matrix *>(pxm_object_method(w, gensym("getmatrix")));
-    object_attr_setlong(w, gensym("adapt"), 1);
     const pxm_matrix_info small = m->info;
     for (const auto &p : pictures) {
         ASSERT_FALSE(p.bytes.empty()) << p.file;
