@@ -1,5 +1,6 @@
 // "importmovie" of a 6000 x 4000 photograph into a 4-plane char matrix of its size, as a JPEG and
-// as the same picture in PNG, against the decoder library alone (libjpeg, libpng) decoding the
+// as the same picture in PNG, and of a 4000 x 3000 one as a 24-bit BMP and as its 256-colour GIF,
+// against a decoder library alone (libjpeg, libpng, stb_image's BMP reader, giflib) decoding the
 // same file in the same run into memory of its own. Goals: the import within 1.5 times the
 // library's time; the memory the import takes at its peak (above the matrix it reads into) within
 // twice the matrix's bytes; a quit asked during the import answered (the import ended) within a
@@ -20,12 +21,16 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <stb_image.h>
 
 #include "app/startup/main_idletick.h"
 #include "bench/matrix/movie_bench_files.h"
@@ -39,19 +44,30 @@
 
 namespace {
 
-constexpr int kWidth = 6000, kHeight = 4000;
+// The photograph's size in each format.
+struct Size {
+    int width, height;
+};
+Size size_of(const std::string &format) { return format == "bmp" || format == "gif" ? Size{4000, 3000} : Size{6000, 4000}; }
 
-// The photograph in the format ("jpg" or "png"); empty when the tool cannot make it.
+// The photograph in the format ("jpg", "png", "bmp" of 24 bits, "gif" of 256 colours); empty when
+// the tool cannot make it.
 const std::string &photograph(const std::string &format) {
-    static std::string jpg, png;
-    std::string &path = format == "png" ? png : jpg;
+    static std::map<std::string, std::string> made;
+    std::string &path = made[format];
     if (!path.empty() || moviebench::folder().empty()) return path;
-    const std::string made = moviebench::folder() + "/photograph." + format;
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
-                                     "testsrc2=size=6000x4000,noise=alls=14:allf=u", "-frames:v", "1"};
+    const Size size = size_of(format);
+    const std::string file = moviebench::folder() + "/photograph." + format;
+    // One picture a second for one second: the palette of a GIF is made once its input ends.
+    const std::string source = "testsrc2=size=" + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                               (format == "gif" ? ":rate=1:duration=1" : "") + ",noise=alls=14:allf=u";
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", source, "-frames:v", "1"};
     if (format == "jpg") args.insert(args.end(), {"-q:v", "2"});
-    args.push_back(made);
-    if (moviebench::run(args) == 0) path = made;
+    if (format == "bmp") args.insert(args.end(), {"-pix_fmt", "bgr24"});
+    // The palette made from the picture, as a tool that writes a GIF of a photograph makes it.
+    if (format == "gif") args.insert(args.end(), {"-vf", "split[a][b];[a]palettegen=max_colors=256:reserve_transparent=0[p];[b][p]paletteuse"});
+    args.push_back(file);
+    if (moviebench::run(args) == 0) path = file;
     return path;
 }
 
@@ -60,25 +76,33 @@ std::string bytes_of(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A named matrix wrapper over a 4-plane char matrix of the photograph's size, in the library
-// started with its movie framework (which starts at the first idle ticks after the library).
-void *wrapper() {
-    static void *w = [] {
+// A named matrix wrapper over a 4-plane char matrix of the size, in the library started with its
+// movie framework (which starts at the first idle ticks after the library).
+void *wrapper(Size size) {
+    static std::map<std::pair<int, int>, void *> made;
+    void *&w = made[{size.width, size.height}];
+    if (w) return w;
+    static const bool started = [] {
         pxm_library_start();
         for (int i = 0; i < 4; ++i) main_idletick();
-        t_atom args[5];
-        atom_setsym(args, gensym("picture_import_bench"));
-        atom_setlong(args + 1, 4);
-        atom_setsym(args + 2, gensym("char"));
-        atom_setlong(args + 3, kWidth);
-        atom_setlong(args + 4, kHeight);
-        return object_new_typed(gensym("pixmo"), gensym("pxm_matrix_wrapper"), 5, args);
+        return true;
     }();
+    (void)started;
+    t_atom args[5];
+    const std::string name = "picture_import_bench_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+    atom_setsym(args, gensym(name.c_str()));
+    atom_setlong(args + 1, 4);
+    atom_setsym(args + 2, gensym("char"));
+    atom_setlong(args + 3, size.width);
+    atom_setlong(args + 4, size.height);
+    w = object_new_typed(gensym("pixmo"), gensym("pxm_matrix_wrapper"), 5, args);
     return w;
 }
 
-// "importmovie" of the file: true when it answered 1.
-bool import(const std::string &path) { return moviebench::typed_read(wrapper(), "importmovie", path); }
+// "importmovie" of the photograph's file: true when it answered 1.
+bool import(const std::string &format) {
+    return moviebench::typed_read(wrapper(size_of(format)), "importmovie", photograph(format));
+}
 
 // libjpeg alone: the file's bytes read and decoded into RGB rows of its own.
 bool libjpeg_decode(const std::string &path) {
@@ -144,6 +168,54 @@ bool libpng_decode(const std::string &path) {
     return true;
 }
 
+// stb_image alone: the file's bytes read and decoded into rows of R,G,B,A of its own.
+bool stb_decode(const std::string &path) {
+    const std::string bytes = bytes_of(path);
+    int width = 0, height = 0, channels = 0;
+    stbi_uc *pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc *>(bytes.data()), static_cast<int>(bytes.size()),
+                                            &width, &height, &channels, 4);
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+    return pixels != nullptr;
+}
+
+// giflib alone: the file's bytes read, its pictures decoded (DGifSlurp) and the first one's
+// colours looked up into rows of R,G,B,A of its own.
+bool giflib_decode(const std::string &path) {
+    struct Source {
+        std::string bytes;
+        size_t at = 0;
+    } source{bytes_of(path)};
+    int error = 0;
+    GifFileType *gif = DGifOpen(&source, [](GifFileType *g, GifByteType *out, int n) {
+        auto *s = static_cast<Source *>(g->UserData);
+        const size_t k = std::min(static_cast<size_t>(n), s->bytes.size() - s->at);
+        std::memcpy(out, s->bytes.data() + s->at, k);
+        s->at += k;
+        return static_cast<int>(k);
+    }, &error);
+    if (!gif) return false;
+    bool ok = DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0;
+    if (ok) {
+        const SavedImage &first = gif->SavedImages[0];
+        const ColorMapObject *colours = first.ImageDesc.ColorMap ? first.ImageDesc.ColorMap : gif->SColorMap;
+        ok = colours != nullptr;
+        const size_t count = size_t{static_cast<unsigned>(first.ImageDesc.Width)} * static_cast<unsigned>(first.ImageDesc.Height);
+        std::vector<unsigned char> pixels(ok ? count * 4 : 0);
+        for (size_t i = 0; ok && i < count; ++i) {
+            const GifColorType &c = colours->Colors[first.RasterBits[i] % colours->ColorCount];
+            unsigned char *p = pixels.data() + 4 * i;
+            p[0] = c.Red;
+            p[1] = c.Green;
+            p[2] = c.Blue;
+            p[3] = 255;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    DGifCloseFile(gif, &error);
+    return ok;
+}
+
 // The bytes of the heap in use, large blocks (which the allocator maps apart) included.
 long long heap_bytes() {
     const struct mallinfo2 m = mallinfo2();
@@ -188,7 +260,7 @@ private:
 // the heap's and the resident memory's, in the matrix's bytes.
 void import_bench(benchmark::State &state, const char *format) {
     const std::string &path = photograph(format);
-    if (path.empty() || !wrapper() || !import(path)) {
+    if (path.empty() || !wrapper(size_of(format)) || !import(format)) {
         state.SkipWithError("no photograph, no matrix, or the import failed");
         return;
     }
@@ -197,7 +269,7 @@ void import_bench(benchmark::State &state, const char *format) {
         const long long before_kb = status_kb("VmRSS");
         reset_resident_peak();
         HeapPeak watch;
-        const bool read = import(path);
+        const bool read = import(format);
         heap = std::max(heap, static_cast<double>(watch.end()));
         resident = std::max(resident, static_cast<double>(status_kb("VmHWM") - before_kb) * 1024.0);
         if (!read) {
@@ -205,35 +277,39 @@ void import_bench(benchmark::State &state, const char *format) {
             return;
         }
     }
-    const double matrix_bytes = 4.0 * kWidth * kHeight;
+    const Size size = size_of(format);
+    const double matrix_bytes = 4.0 * size.width * size.height;
     state.counters["peak_heap_over_matrix_bytes"] = heap / matrix_bytes;
     state.counters["peak_resident_over_matrix_bytes"] = resident / matrix_bytes;
 }
 
+// A library alone on the photograph's file.
+void alone_bench(benchmark::State &state, const char *format, bool (*decode)(const std::string &)) {
+    const std::string &path = photograph(format);
+    for (auto _ : state)
+        if (path.empty() || !decode(path)) state.SkipWithError("the library could not decode the photograph");
+}
+
 void BM_ImportJpeg(benchmark::State &state) { import_bench(state, "jpg"); }
-void BM_LibjpegAlone(benchmark::State &state) {
-    const std::string &path = photograph("jpg");
-    for (auto _ : state)
-        if (path.empty() || !libjpeg_decode(path)) state.SkipWithError("libjpeg could not decode the photograph");
-}
+void BM_LibjpegAlone(benchmark::State &state) { alone_bench(state, "jpg", libjpeg_decode); }
 void BM_ImportPng(benchmark::State &state) { import_bench(state, "png"); }
-void BM_LibpngAlone(benchmark::State &state) {
-    const std::string &path = photograph("png");
-    for (auto _ : state)
-        if (path.empty() || !libpng_decode(path)) state.SkipWithError("libpng could not decode the photograph");
-}
+void BM_LibpngAlone(benchmark::State &state) { alone_bench(state, "png", libpng_decode); }
+void BM_ImportBmp(benchmark::State &state) { import_bench(state, "bmp"); }
+void BM_StbBmpAlone(benchmark::State &state) { alone_bench(state, "bmp", stb_decode); }
+void BM_ImportGif(benchmark::State &state) { import_bench(state, "gif"); }
+void BM_GiflibAlone(benchmark::State &state) { alone_bench(state, "gif", giflib_decode); }
 
 // The seconds from a quit signal sent into the import (a quarter, half and three quarters of the
 // way through an import's time) until the import has ended, the longest of them.
 void quit_bench(benchmark::State &state, const char *format) {
     const std::string &path = photograph(format);
     const int pipe = plat::signalpipe_install();
-    if (path.empty() || !wrapper() || pipe < 0) {
+    if (path.empty() || !wrapper(size_of(format)) || pipe < 0) {
         state.SkipWithError("no photograph, matrix or signal pipe");
         return;
     }
     const auto began = std::chrono::steady_clock::now();
-    import(path);
+    import(format);
     const double whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     for (auto _ : state) {
         double longest = 0;
@@ -244,7 +320,7 @@ void quit_bench(benchmark::State &state, const char *format) {
                 asked = std::chrono::steady_clock::now();
                 ::raise(SIGTERM);
             });
-            const bool read = import(path);
+            const bool read = import(format);
             const auto ended = std::chrono::steady_clock::now();
             signaller.join();
             while (plat::signalpipe_next(pipe) != 0) {
@@ -259,6 +335,8 @@ void quit_bench(benchmark::State &state, const char *format) {
 
 void BM_QuitDuringImportJpeg(benchmark::State &state) { quit_bench(state, "jpg"); }
 void BM_QuitDuringImportPng(benchmark::State &state) { quit_bench(state, "png"); }
+void BM_QuitDuringImportBmp(benchmark::State &state) { quit_bench(state, "bmp"); }
+void BM_QuitDuringImportGif(benchmark::State &state) { quit_bench(state, "gif"); }
 
 // The least of the repetitions, which a busy machine disturbs least.
 double least(const std::vector<double> &v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
@@ -269,8 +347,16 @@ BENCHMARK(BM_LibjpegAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Comput
 // Goal: BM_ImportPng within 1.5 times BM_LibpngAlone, its peaks at most 2 matrices' bytes.
 BENCHMARK(BM_ImportPng)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
 BENCHMARK(BM_LibpngAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
+// Goal: BM_ImportBmp within 1.5 times BM_StbBmpAlone, its peaks at most 2 matrices' bytes.
+BENCHMARK(BM_ImportBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
+BENCHMARK(BM_StbBmpAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
+// Goal: BM_ImportGif within 1.5 times BM_GiflibAlone, its peaks at most 2 matrices' bytes.
+BENCHMARK(BM_ImportGif)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
+BENCHMARK(BM_GiflibAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", least);
 // Goal: longest_quit_answer_s under 1.
 BENCHMARK(BM_QuitDuringImportJpeg)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_QuitDuringImportPng)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuitDuringImportBmp)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_QuitDuringImportGif)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace plat::movie {
 
@@ -97,7 +98,8 @@ PictureHeader jpeg(const PictureBytes &f) {
     return damaged();
 }
 
-// The first directory's image width and length, each a short or a long.
+// The first directory's image width and length, each a short or a long, as the picture shows:
+// exchanged when its orientation stores its rows as columns.
 PictureHeader tiff(const PictureBytes &f, bool big_endian) {
     auto u16 = [&](const unsigned char *p) { return big_endian ? be16(p) : le16(p); };
     auto u32 = [&](const unsigned char *p) { return big_endian ? be32(p) : le32(p); };
@@ -106,14 +108,15 @@ PictureHeader tiff(const PictureBytes &f, bool big_endian) {
     const uint64_t directory = u32(h);
     if (!f.at(directory, h, 2)) return damaged();
     const uint32_t entries = u16(h);
-    int64_t width = -1, height = -1;
-    for (uint32_t i = 0; i < entries && i < kMostTiffEntries && (width < 0 || height < 0); ++i) {
+    int64_t width = -1, height = -1, orientation = 1;
+    for (uint32_t i = 0; i < entries && i < kMostTiffEntries; ++i) {
         if (!f.at(directory + 2 + 12 * uint64_t{i}, h, sizeof h)) return damaged();
         const uint32_t tag = u16(h), type = u16(h + 2);
-        if ((tag != 256 && tag != 257) || (type != 3 && type != 4)) continue;
-        (tag == 256 ? width : height) = type == 3 ? u16(h + 8) : u32(h + 8);
+        if ((tag != 256 && tag != 257 && tag != 274) || (type != 3 && type != 4)) continue;
+        (tag == 256 ? width : tag == 257 ? height : orientation) = type == 3 ? u16(h + 8) : u32(h + 8);
     }
     if (width < 0 || height < 0) return damaged();
+    if (orientation >= 5 && orientation <= 8) std::swap(width, height);
     return sized(width, height);
 }
 

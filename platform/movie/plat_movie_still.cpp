@@ -1,6 +1,5 @@
 // Still pictures decoded into A,R,G,B rows: libpng, libjpeg and libtiff read the picture's bytes a
-// block at a time and hand over a few rows at a time; BMP and GIF go through the movie
-// framework's own readers and decoders (their first picture, drawn into the rows).
+// block at a time and hand over a few rows at a time (BMP and GIF have files of their own).
 #include "platform/movie/plat_movie_still.h"
 
 #include <algorithm>
@@ -16,65 +15,19 @@
 #include <png.h>
 #include <tiffio.h>
 
-#include "platform/movie/plat_movie_decode.h"
-#include "platform/movie/plat_movie_source.h"
+#include "platform/movie/plat_movie_still_internal.h"
 
 namespace plat::movie {
 
 namespace {
 
-// Rows decoded between two questions whether to stop: a few milliseconds of work at most.
-constexpr int32_t kRowsBetweenStops = 32;
-// Bytes read from the picture at a time.
-constexpr size_t kReadBlock = size_t{1} << 16;
 // The most a decoder may hold besides the pixels (a progressive JPEG's coefficients, a TIFF's
 // strip): as much as the largest matrix of pixels.
 constexpr long kMostDecoderMemory = 1L << 30;
 
-uint8_t *row_of(const StillTarget &t, int64_t y) { return t.base + y * t.rowbytes; }
-
-// The picture's bytes in order, read a block at a time.
-class Stream {
-public:
-    explicit Stream(const PictureBytes &bytes) : bytes_(bytes), buffer_(kReadBlock) {}
-    // The bytes not yet taken of the current block, a new block read when it is used up: their
-    // count, 0 at the end.
-    size_t fill() {
-        if (pos_ == end_) {
-            end_ = bytes_.read(at_, buffer_.data(), buffer_.size());
-            at_ += end_;
-            pos_ = 0;
-        }
-        return end_ - pos_;
-    }
-    const unsigned char *data() const { return buffer_.data() + pos_; }
-    void consume(size_t n) { pos_ += std::min(n, end_ - pos_); }
-    void skip(uint64_t n) {
-        const size_t here = std::min<uint64_t>(n, end_ - pos_);
-        pos_ += here;
-        at_ += n - here;
-    }
-    // Exactly `n` bytes; false when the bytes end first.
-    bool take(void *out, size_t n) {
-        auto *o = static_cast<unsigned char *>(out);
-        while (n > 0) {
-            const size_t have = fill();
-            if (have == 0) return false;
-            const size_t k = std::min(have, n);
-            std::memcpy(o, data(), k);
-            consume(k);
-            o += k;
-            n -= k;
-        }
-        return true;
-    }
-
-private:
-    const PictureBytes &bytes_;
-    std::vector<unsigned char> buffer_;
-    uint64_t at_ = 0;
-    size_t pos_ = 0, end_ = 0;
-};
+using still::kRowsBetweenStops;
+using still::row_of;
+using still::Stream;
 
 // ---- PNG ----------------------------------------------------------------------------------------
 
@@ -305,91 +258,219 @@ int tiff_error(TIFF *, void *read, const char *, const char *, va_list) {
 }
 int tiff_warning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
 
-StillResult decode_tiff(const PictureBytes &bytes, const StillTarget &t, const std::function<bool()> &stop) {
-    TiffRead read{bytes};
+// A handle on the picture's first directory, read through `read`; null when libtiff cannot open it.
+TIFF *tiff_open(TiffRead &read) {
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
-    if (!options) return StillResult::kMemory;
+    if (!options) return nullptr;
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_error, &read);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_warning, &read);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMostDecoderMemory);
     TIFF *tif = TIFFClientOpenExt("picture", "rm", &read, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
                                   tiff_unmap, options);
     TIFFOpenOptionsFree(options);
-    if (!tif) return StillResult::kDamaged;
-    char why[1024];
-    TIFFRGBAImage image;
-    uint32_t width = 0, height = 0, step = 1;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-    if (width != static_cast<uint32_t>(t.width) || height != static_cast<uint32_t>(t.height) || read.failed ||
-        !TIFFRGBAImageOK(tif, why) || !TIFFRGBAImageBegin(&image, tif, 1, why)) {
-        TIFFClose(tif);
-        return StillResult::kDamaged;
+    return tif;
+}
+
+// Where the stored pixels of a picture show, by its orientation: the stored columns from the
+// right, the stored rows from the bottom, and the stored rows shown as columns.
+struct TiffLayout {
+    TiffLayout(uint16_t orientation, uint32_t width, uint32_t height) : width(width), height(height) {
+        across = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT ||
+                 orientation == ORIENTATION_RIGHTBOT || orientation == ORIENTATION_LEFTBOT;
+        down = orientation == ORIENTATION_BOTRIGHT || orientation == ORIENTATION_BOTLEFT ||
+               orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
+        transposed = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
     }
-    image.req_orientation = ORIENTATION_TOPLEFT;
-    // Whole strips (or rows of tiles) at a time, so that none is decoded twice.
-    if (TIFFIsTiled(tif)) TIFFGetField(tif, TIFFTAG_TILELENGTH, &step);
-    else TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &step);
-    step = std::clamp<uint32_t>(step, 1, height);
-    const uint32_t rows = std::min(height, std::max<uint32_t>(1, kRowsBetweenStops / step) * step);
+    uint32_t shown_width() const { return transposed ? height : width; }
+    uint32_t shown_height() const { return transposed ? width : height; }
+    uint32_t width, height;  // as stored
+    bool across = false, down = false, transposed = false;
+};
+
+// A pixel of libtiff's (R in the low byte, then G, B and A) as A,R,G,B; colours premultiplied by
+// their alpha made straight again.
+inline void tiff_pixel(uint8_t *out, uint32_t p, bool straighten) {
+    const unsigned a = TIFFGetA(p);
+    unsigned r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
+    if (straighten && a != 0 && a != 255) {
+        r = std::min(255u, (r * 255 + a / 2) / a);
+        g = std::min(255u, (g * 255 + a / 2) / a);
+        b = std::min(255u, (b * 255 + a / 2) / a);
+    }
+    out[0] = static_cast<uint8_t>(a);
+    out[1] = static_cast<uint8_t>(r);
+    out[2] = static_cast<uint8_t>(g);
+    out[3] = static_cast<uint8_t>(b);
+}
+
+// Stored rows `first` on (`n` of them, each of the stored width) put where the layout shows them.
+void tiff_place(const uint32_t *raster, uint32_t first, uint32_t n, const TiffLayout &l, bool straighten,
+                const StillTarget &t) {
+    const auto shown = [](bool reversed, uint32_t at, uint32_t side) { return reversed ? side - 1 - at : at; };
+    if (!l.transposed) {
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t *in = raster + static_cast<size_t>(k) * l.width;
+            uint8_t *out = row_of(t, shown(l.down, first + k, l.height));
+            if (l.across)
+                for (uint32_t x = 0; x < l.width; ++x) tiff_pixel(out + 4 * static_cast<size_t>(x), in[l.width - 1 - x], straighten);
+            else
+                for (uint32_t x = 0; x < l.width; ++x) tiff_pixel(out + 4 * static_cast<size_t>(x), in[x], straighten);
+        }
+        return;
+    }
+    // Each stored row a column: the rows' pixels of one stored column lie side by side in a row.
+    for (uint32_t x = 0; x < l.width; ++x) {
+        uint8_t *out = row_of(t, shown(l.across, x, l.width));
+        for (uint32_t k = 0; k < n; ++k)
+            tiff_pixel(out + 4 * static_cast<size_t>(shown(l.down, first + k, l.height)),
+                       raster[static_cast<size_t>(k) * l.width + x], straighten);
+    }
+}
+
+// The sample planes libtiff's reader takes a separate picture's colour and alpha from.
+int tiff_colour_planes(uint16_t photometric) {
+    return photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK ||
+                   photometric == PHOTOMETRIC_PALETTE
+               ? 1
+               : 3;
+}
+
+// Strips read a row at a time, each plane's through a handle of its own so that every strip is
+// decoded once, in order: a strip of the whole picture is never decoded whole. libtiff's reader
+// turns each row into pixels.
+StillResult tiff_by_rows(const PictureBytes &bytes, TIFF *tif, TIFFRGBAImage &image, const TiffLayout &l, bool straighten,
+                         const StillTarget &t, const std::function<bool()> &stop, bool &failed) {
+    const int colours = image.isContig ? 1 : tiff_colour_planes(image.photometric);
+    const int planes = image.isContig ? 1 : colours + (image.alpha ? 1 : 0);
+    std::vector<std::unique_ptr<TiffRead>> reads;
+    std::vector<TIFF *> handles = {tif};
+    const auto close_others = [&] {
+        for (size_t i = 1; i < handles.size(); ++i)
+            if (handles[i]) TIFFClose(handles[i]);
+    };
+    for (int p = 1; p < planes; ++p) {
+        reads.push_back(std::make_unique<TiffRead>(TiffRead{bytes}));
+        handles.push_back(tiff_open(*reads.back()));
+        if (!handles.back()) {
+            close_others();
+            return StillResult::kDamaged;
+        }
+    }
+    const tmsize_t scanline = TIFFScanlineSize(tif);
     StillResult result = StillResult::kOk;
     std::vector<uint32_t> raster;
+    std::vector<unsigned char> rows;
     try {
-        raster.resize(static_cast<size_t>(width) * rows);
+        raster.resize(static_cast<size_t>(l.width) * kRowsBetweenStops);
+        rows.resize(static_cast<size_t>(scanline) * kRowsBetweenStops * planes);
     } catch (const std::bad_alloc &) {
         result = StillResult::kMemory;
     }
-    for (uint32_t y = 0; y < height && result == StillResult::kOk; y += rows) {
+    const auto others_failed = [&] {
+        return std::any_of(reads.begin(), reads.end(), [](const std::unique_ptr<TiffRead> &r) { return r->failed; });
+    };
+    for (uint32_t y = 0; y < l.height && result == StillResult::kOk; y += kRowsBetweenStops) {
         if (stop()) {
             result = StillResult::kStopped;
             break;
         }
-        const uint32_t n = std::min(rows, height - y);
-        image.row_offset = static_cast<int>(y);
-        image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&image, raster.data(), width, n) || read.failed) {
-            result = StillResult::kDamaged;
-            break;
-        }
-        // Each pixel a word of R in its low byte, then G, B and A.
-        for (uint32_t k = 0; k < n; ++k) {
-            const uint32_t *in = raster.data() + static_cast<size_t>(k) * width;
-            uint8_t *out = row_of(t, y + k);
-            for (uint32_t x = 0; x < width; ++x, out += 4) {
-                const uint32_t p = in[x];
-                out[0] = static_cast<uint8_t>(TIFFGetA(p));
-                out[1] = static_cast<uint8_t>(TIFFGetR(p));
-                out[2] = static_cast<uint8_t>(TIFFGetG(p));
-                out[3] = static_cast<uint8_t>(TIFFGetB(p));
+        const uint32_t n = std::min<uint32_t>(kRowsBetweenStops, l.height - y);
+        for (uint32_t k = 0; k < n && result == StillResult::kOk; ++k) {
+            unsigned char *plane[4] = {};
+            for (int p = 0; p < planes; ++p) {
+                plane[p] = rows.data() + (static_cast<size_t>(p) * kRowsBetweenStops + k) * scanline;
+                if (TIFFReadScanline(handles[static_cast<size_t>(p)], plane[p], y + k, static_cast<uint16_t>(p)) < 0)
+                    result = StillResult::kDamaged;
+            }
+            if (result != StillResult::kOk || failed || others_failed()) {
+                result = StillResult::kDamaged;
+                break;
+            }
+            uint32_t *out = raster.data() + static_cast<size_t>(k) * l.width;
+            if (image.isContig) {
+                image.put.contig(&image, out, 0, y + k, l.width, 1, 0, 0, plane[0]);
+            } else {
+                unsigned char *alpha = image.alpha ? plane[colours] : nullptr;
+                if (colours == 1) image.put.separate(&image, out, 0, y + k, l.width, 1, 0, 0, plane[0], plane[0], plane[0], alpha);
+                else image.put.separate(&image, out, 0, y + k, l.width, 1, 0, 0, plane[0], plane[1], plane[2], alpha);
             }
         }
+        if (result == StillResult::kOk) tiff_place(raster.data(), y, n, l, straighten, t);
     }
-    TIFFRGBAImageEnd(&image);
-    TIFFClose(tif);
+    close_others();
     return result;
 }
 
-// ---- BMP and GIF ----------------------------------------------------------------------------------
+// Tiles, and pictures whose rows libtiff's reader takes only by strips: whole strips (or rows of
+// tiles) at a time, so that none is decoded twice.
+StillResult tiff_by_blocks(TIFF *tif, TIFFRGBAImage &image, const TiffLayout &l, bool straighten, const StillTarget &t,
+                           const std::function<bool()> &stop, bool &failed) {
+    uint32_t step = 1;
+    if (TIFFIsTiled(tif)) TIFFGetField(tif, TIFFTAG_TILELENGTH, &step);
+    else TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &step);
+    step = std::clamp<uint32_t>(step, 1, l.height);
+    const uint32_t rows = std::min(l.height, std::max<uint32_t>(1, kRowsBetweenStops / step) * step);
+    std::vector<uint32_t> raster;
+    try {
+        raster.resize(static_cast<size_t>(l.width) * rows);
+    } catch (const std::bad_alloc &) {
+        return StillResult::kMemory;
+    }
+    for (uint32_t y = 0; y < l.height; y += rows) {
+        if (stop()) return StillResult::kStopped;
+        const uint32_t n = std::min(rows, l.height - y);
+        image.row_offset = static_cast<int>(y);
+        image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&image, raster.data(), l.width, n) || failed) return StillResult::kDamaged;
+        tiff_place(raster.data(), y, n, l, straighten, t);
+    }
+    return StillResult::kOk;
+}
 
-// The first picture through the movie framework's reader of the format and its decoder, which
-// refuses a picture it finds damaged.
-StillResult decode_first_picture(const PictureBytes &bytes, const StillTarget &t, const std::function<bool()> &stop) {
-    HandleRec input;
-    input.kind = bytes.bytes() ? kHandleRef : kAliasRef;
-    input.bytes = bytes.bytes();
-    input.path = bytes.path();
-    std::unique_ptr<Source> opened;
-    if (const Err err = Source::open(input, opened)) return err == kErrMemory ? StillResult::kMemory : StillResult::kDamaged;
-    auto data = std::make_shared<MediaData>();
-    data->stream = opened->video_stream();
-    data->source = std::move(opened);
-    std::unique_ptr<FrameDecoder> decoder = data->stream >= 0 ? FrameDecoder::make(data, 0) : nullptr;
-    if (stop()) return StillResult::kStopped;
-    const AVFrame *frame = decoder ? decoder->frame_at(0) : nullptr;
-    if (!frame) return StillResult::kDamaged;
-    if (t.rowbytes > INT_MAX) return StillResult::kMemory;
-    const Err err = decoder->draw(frame, t.base, static_cast<int>(t.rowbytes), t.width, t.height, k32ARGB);
-    return err == kOk ? StillResult::kOk : err == kErrMemory ? StillResult::kMemory : StillResult::kDamaged;
+// Tells libtiff's reader that unassociated alpha is associated, so that it hands the colours
+// over as they are stored instead of multiplying them by their alpha; true when it did.
+bool tiff_keep_straight_colours(TIFF *tif) {
+    uint16_t count = 0;
+    uint16_t *kinds = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || !kinds ||
+        kinds[0] != EXTRASAMPLE_UNASSALPHA)
+        return false;
+    std::vector<uint16_t> told(kinds, kinds + count);
+    told[0] = EXTRASAMPLE_ASSOCALPHA;
+    return TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, told.data()) == 1;
+}
+
+StillResult decode_tiff(const PictureBytes &bytes, const StillTarget &t, const std::function<bool()> &stop) {
+    TiffRead read{bytes};
+    TIFF *tif = tiff_open(read);
+    if (!tif) return StillResult::kDamaged;
+    char why[1024];
+    TIFFRGBAImage image;
+    uint32_t width = 0, height = 0;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const TiffLayout layout(orientation, width, height);
+    const bool unassociated = tiff_keep_straight_colours(tif);
+    if (layout.shown_width() != static_cast<uint32_t>(t.width) || layout.shown_height() != static_cast<uint32_t>(t.height) ||
+        read.failed || !TIFFRGBAImageOK(tif, why) || !TIFFRGBAImageBegin(&image, tif, 1, why)) {
+        TIFFClose(tif);
+        return StillResult::kDamaged;
+    }
+    // The rows and columns as they are stored: they are put where they show here.
+    image.req_orientation = image.orientation;
+    // Colours the file holds multiplied by their alpha come out straight, as every other picture's.
+    const bool straighten = image.alpha == EXTRASAMPLE_ASSOCALPHA && !unassociated;
+    const bool by_rows = !TIFFIsTiled(tif) && image.photometric != PHOTOMETRIC_YCBCR &&
+                         (image.isContig || image.photometric == PHOTOMETRIC_MINISWHITE ||
+                          image.photometric == PHOTOMETRIC_MINISBLACK || image.photometric == PHOTOMETRIC_PALETTE ||
+                          image.photometric == PHOTOMETRIC_RGB);
+    const StillResult result = by_rows ? tiff_by_rows(bytes, tif, image, layout, straighten, t, stop, read.failed)
+                                       : tiff_by_blocks(tif, image, layout, straighten, t, stop, read.failed);
+    TIFFRGBAImageEnd(&image);
+    TIFFClose(tif);
+    return result;
 }
 
 }  // namespace
@@ -404,8 +485,8 @@ StillResult still_decode(const PictureBytes &bytes, const PictureHeader &header,
     case PictureFormat::kPng: return decode_png(bytes, target, stop);
     case PictureFormat::kJpeg: return decode_jpeg(bytes, target, stop);
     case PictureFormat::kTiff: return decode_tiff(bytes, target, stop);
-    case PictureFormat::kBmp:
-    case PictureFormat::kGif: return decode_first_picture(bytes, target, stop);
+    case PictureFormat::kBmp: return still::decode_bmp(bytes, target, stop);
+    case PictureFormat::kGif: return still::decode_gif(bytes, target, stop);
     case PictureFormat::kNone: break;
     }
     return StillResult::kDamaged;

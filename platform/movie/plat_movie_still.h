@@ -1,8 +1,9 @@
-// Still pictures decoded into 32-bit A,R,G,B pixels of their own size: PNG, JPEG and TIFF with
-// their formats' own libraries a few rows at a time, so that the decoding stops between rows when
-// it is asked to (a quit) and goes straight into the memory it is given; a BMP and a GIF's first
-// picture with the movie framework's decoders. A picture its decoder finds damaged (data cut
-// short or broken, as each library tells it) is refused whole, never shown part black.
+// Still pictures decoded into 32-bit A,R,G,B pixels of their own size, a few rows at a time, so
+// that the decoding stops between rows when it is asked to (a quit) and goes straight into the
+// memory it is given: PNG, JPEG, TIFF and a GIF's first picture with their formats' own libraries,
+// BMP read here. Colours come out straight (not multiplied by their alpha), and the picture as
+// its orientation shows it. A picture its decoder finds damaged (data cut short or broken, as
+// each library tells it) is refused whole, never shown part black.
 #pragma once
 
 #include <cstddef>
