@@ -21,7 +21,9 @@ inline long long heap_in_use() {
 #ifdef RUXTEST_ASAN
     long long heap = static_cast<long long>(__sanitizer_get_current_allocated_bytes());
 #else
-    long long heap = static_cast<long long>(mallinfo2().uordblks);
+    // Blocks too large for the heap's arenas are mapped on their own: counted apart.
+    const struct mallinfo2 info = mallinfo2();
+    long long heap = static_cast<long long>(info.uordblks) + static_cast<long long>(info.hblkhd);
 #endif
     for (int pool = 0; pool < 2; ++pool) {
         const rux::PoolStats s = rux::getbytes_poolstats(pool, false);
