@@ -2,7 +2,8 @@
 // subpatcher loads its open instances anew: every window shown before (an instance's own window,
 // its subpatcher's) is shown again, and no other, whatever the file says of the windows its
 // subpatchers had when it was written; an undo that makes an instance's box again opens nothing.
-// Keys and clicks go through the display server as a user's do.
+// A cord waiting for its next point from an instance's box meanwhile goes on from the box as it
+// is now. Keys and clicks go through the display server as a user's do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,9 @@
 
 #include "editing/abstraction_documents.h"
 #include "editing/patcher_windows.h"  // first: its JSON reader comes before the X headers
+
+#include "kernel/kernel_test_util.h"
+#include "patcher/cords/jpatchline.h"
 
 namespace {
 
@@ -235,6 +239,95 @@ TEST_F(InstanceWindows, ASaveAReloadOrAnUndoShowsTheWindowsShownBefore) {
             ASSERT_NE(again.p, nullptr);
             EXPECT_EQ(titles_settled(), std::vector<std::string>({"[inner]", "myabs"}));
         }
+    }
+}
+
+struct WaitingCase {
+    const char *what;
+    bool outletkept;  // the abstraction is saved with its outlet, else without it
+};
+
+// A cord from the second instance's outlet waits for its next point while the abstraction is
+// saved from its own window (the box is made anew under it); then a click on the inlet of
+// "print".
+TEST_F(InstanceWindows, ACordWaitingFromAnInstanceGoesOnFromTheBoxAsItIsNow) {
+    const WaitingCase cases[] = {
+        {"\"+ 1\" retyped and saved: the box keeps its outlet", true},
+        {"the outlet deleted and saved: the box has none", false},
+    };
+    ruxtest::ServerPointer pointer;
+    ASSERT_TRUE(pointer.ready());
+    for (const WaitingCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        QuitUndone undone;
+        Alerts alerts(3);  // nothing is asked; were it, it would be cancelled
+        const std::string abstraction = folder.write("myabs.ruxpat", kAbstraction);
+        Document a(folder.write("a.ruxpat", kDocument));
+        ASSERT_TRUE(a.ready());
+        const OnScreen top = shown(a.p);
+        Owned own(abstraction);
+        ASSERT_NE(own.p, nullptr);
+        const OnScreen ownwin = wait_shown(own.p);
+        ASSERT_TRUE(ownwin.ready());
+
+        // Shift+click on the outlet of the second instance: a cord waits for its next point.
+        ASSERT_TRUE(unlock(top));
+        t_jbox *from = rux::jpatcher_boxwithid(a.p, gensym("obj-3"));
+        t_jbox *print = rux::jpatcher_boxwithid(a.p, gensym("obj-4"));
+        ASSERT_TRUE(from && print);
+        t_rect io{};
+        jbox_getiorect(from, a.view, 0, 1, &io, nullptr);
+        raise(top);
+        shift_click(pointer, screen_point(top, from->patching_rect.x + io.x + io.width / 2,
+                                          from->patching_rect.y + io.y + io.height / 2));
+        ASSERT_TRUE(ruxtest::display_until([&] { return a.cords() == 3; })) << "a cord waits";
+        ASSERT_NE(a.canvas->gesture.draggedCord, nullptr);
+
+        // The abstraction changes in its own window and is saved there.
+        ruxtest::ConsoleCapture console;
+        ASSERT_TRUE(unlock(ownwin));
+        if (c.outletkept) {
+            ASSERT_TRUE(append_to_box(ownwin, own.p, "+ 1", "0"));
+        } else {
+            t_jbox *outlet = rux::jpatcher_boxwithid(own.p, gensym("obj-3"));
+            ASSERT_NE(outlet, nullptr);
+            ASSERT_TRUE(click_at(ownwin, outlet->patching_rect.x + 12, outlet->patching_rect.y + 12));
+            ASSERT_TRUE(ruxtest::display_until([&] { return ownwin.canvas->getSelectedBoxes().getNumSelected() == 1; }));
+            ASSERT_TRUE(ruxtest::fake_key(ownwin.native(), XK_Delete));
+            ASSERT_TRUE(ruxtest::display_until([&] { return rux::jpatcher_boxwithid(own.p, gensym("obj-3")) == nullptr; }));
+        }
+        ASSERT_TRUE(ctrl_key(ownwin, XK_s));
+        ASSERT_TRUE(ruxtest::display_until([&] { return !own.p->dirty; })) << "saved";
+        from = rux::jpatcher_boxwithid(a.p, gensym("obj-3"));
+        ASSERT_NE(from, nullptr);
+        ASSERT_NE(held_by(from), nullptr);
+        EXPECT_EQ(find_box(held_by(from), "+ 10") != nullptr, c.outletkept) << "the box was made anew";
+
+        if (!c.outletkept) {
+            // Nothing to go on from: the wait ends with its cord, and the box's old cord to
+            // "print" goes with the outlet.
+            EXPECT_TRUE(ruxtest::display_until([&] { return a.canvas->gesture.draggedCord == nullptr; }));
+            EXPECT_EQ(a.cords(), 1);
+        } else if (!a.canvas->gesture.draggedCord) {
+            // A click on the inlet would open its menu instead.
+            ADD_FAILURE() << "the cord no longer waits";
+        } else {
+            // A click on the inlet of "print".
+            t_rect in{};
+            jbox_getiorect(print, a.view, 0, 0, &in, nullptr);
+            raise(top);
+            ASSERT_TRUE(click_at(top, print->patching_rect.x + in.x + in.width / 2, print->patching_rect.y + in.y + in.height / 2));
+            EXPECT_TRUE(ruxtest::display_until([&] { return a.canvas->gesture.draggedCord == nullptr; })) << "it ended";
+            long joined = 0;
+            for (long i = 0; i < linklist_getsize(a.p->lines); ++i) {
+                auto *cord = static_cast<rux::t_jpatchline *>(linklist_getindex(a.p->lines, i));
+                if (cord->box1 == from && cord->box2 == print && cord->outletnum == 0 && cord->inletnum == 0 && cord->connected)
+                    ++joined;
+            }
+            EXPECT_EQ(joined, 1) << "a cord from the box as it is now";
+            EXPECT_EQ(a.cords(), 3) << "the first instance's cords and the new one";
+        }
+        for (const std::string &line : console.lines()) EXPECT_EQ(line.find("patch cord"), std::string::npos) << line;
     }
 }
 
