@@ -119,7 +119,8 @@ TEST_F(InstanceWindows, ASaveAReloadOrAnUndoShowsTheWindowsShownBefore) {
             b = std::make_unique<Document>(folder.write("b.ruxpat", kSecond));
             ASSERT_TRUE(b->ready());
         }
-        ASSERT_EQ(titles(), std::vector<std::string>(c.second ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"}));
+        const std::vector<std::string> opened = c.second ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a"};
+        ASSERT_EQ(titles(), opened);
 
         // The first instance's window and its [inner], by double clicks.
         OnScreen instance, instanceinner;
