@@ -261,6 +261,35 @@ long jpatchline_complete(t_jpatchline *x, t_jbox *box, long index) {
     return jpatchline_plugin(x);
 }
 
+void jpatchline_letgoofbox(t_jpatchline *x) {
+    if (!x || (x->box1 && x->box2)) return;
+    if (x->patcher && jpatcher_cordindex_remove(x->patcher, x)) jpatcher_spatial_cordremoved(x->patcher, x);
+    x->box1 = x->box2 = nullptr;
+    x->outlet = nullptr;
+    x->inlet = nullptr;
+}
+
+bool jpatchline_takebox(t_jpatchline *x, t_jbox *box) {
+    if (!x || !box || x->box1 || x->box2) return false;
+    // Drawn from an outlet the cord has no inlet number yet, and the other way round.
+    const bool fromoutlet = x->inletnum < 0;
+    void *end = fromoutlet ? jbox_getoutlet(box, x->outletnum) : jbox_getinlet(box, x->inletnum);
+    if (!end) return false;
+    if (fromoutlet) {
+        x->box1 = box;
+        x->outlet = static_cast<t_outlet *>(end);
+    } else {
+        x->box2 = box;
+        x->inlet = end;
+    }
+    if (x->patcher && x->patcher->lines) {
+        jpatcher_cordindex_add(x->patcher, x);
+        jpatcher_spatial_cordadded(x->patcher, x);
+    }
+    jpatchline_invalidate(x);
+    return true;
+}
+
 long jpatchline_completeconnection(t_jpatchline *x, t_jbox *box, long index) {
     if (jpatchline_complete(x, box, index) != 0) return -1;
     jpatchline_choosepaintmethod(x);

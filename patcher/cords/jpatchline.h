@@ -66,6 +66,12 @@ void jpatchline_initclass();
 
 // Supplies the missing end (box and index) and connects: 0, or -1 with the failure posted.
 long jpatchline_completeconnection(t_jpatchline *x, t_jbox *box, long index);
+// A cord still being drawn has one end, at an outlet (inlet) of a box. While that box is
+// replaced, the cord lets go of it (the box's going does not take the cord along), then takes
+// the box made in its place at the same outlet (inlet) number: false, the cord left without a
+// box, when that box has none of that number.
+void jpatchline_letgoofbox(t_jpatchline *x);
+bool jpatchline_takebox(t_jpatchline *x, t_jbox *box);
 // Makes the kernel connection of a cord whose boxes and indices are set: 0 or -1.
 long jpatchline_plugin(t_jpatchline *x);
 // Re-reads the inlet (outlet) number from the stored inlet (outlet) after the box's inlets

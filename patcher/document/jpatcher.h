@@ -235,6 +235,18 @@ void jpatcher_setnewest(t_jpatcher *x);
 // Set by the bpatcher while it loads its patcher: no patcher shows itself meanwhile.
 bool jpatcher_loadingbpatcher();
 void jpatcher_setloadingbpatcher(bool on);
+// Whether a patcher made now from a file dictionary shows itself when its "visible" says so: not
+// while a bpatcher loads, nor while windows are held.
+bool jpatcher_showsbyvisible();
+// While one lives, patchers are made again in place of others (a box loaded anew from its file,
+// a box an undo or redo makes again): the windows shown are the ones shown before, whatever a
+// file written with a subpatcher's window open says.
+struct WindowsHeld {
+    WindowsHeld();
+    ~WindowsHeld();
+    WindowsHeld(const WindowsHeld &) = delete;
+    WindowsHeld &operator=(const WindowsHeld &) = delete;
+};
 // Closes the construction of a patcher: "#P" and "#B" back, queued for loadbang.
 void jpatcher_closeconstruction(t_jpatcher *x);
 

@@ -339,6 +339,13 @@ long m_replace(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
         // While the program is asked to quit no box is made: the old one stays rather than
         // giving way to nothing.
         if (jpatcher_readstopped()) return answer(rv, -1);
+        // A cord still being drawn from the box is none of its cords to make again: it waits
+        // on, from the box made in its place.
+        std::vector<t_jpatchline *> waiting;
+        for (t_jpatchline *c : jpatcher_cordsof(x, b))
+            if (!c->box1 || !c->box2) waiting.push_back(c);
+        for (t_jpatchline *c : waiting) jpatchline_letgoofbox(c);
+        t_symbol *const id = b->id;
         std::vector<t_atom> cords = cord_entries_of(x, b);
         const t_rect old = b->patching_rect, oldp = b->presentation_rect;
         const bool shown = b->presentation != 0;
@@ -385,6 +392,10 @@ long m_replace(t_jpatcher *x, t_symbol *, long ac, t_atom *av, t_atom *rv) {
                                    reinterpret_cast<t_object *>(atomarray_new(static_cast<long>(cords.size()), cords.data())));
         result = jpatcher_readcontents(x, d);
         dictionary_deleteentry(d, PATCHER_SYM("lines"));
+        // Where the new box has no such outlet (inlet), the drawing ends with the cord.
+        t_jbox *made = jpatcher_boxwithid(x, id);
+        for (t_jpatchline *c : waiting)
+            if (!jpatchline_takebox(c, made)) object_free(c);
     }
     return answer(rv, result);
 }

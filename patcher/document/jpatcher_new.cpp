@@ -46,6 +46,7 @@ long g_instances = 0;
 long g_bytes = 0;
 t_jpatcher *g_newest = nullptr;
 bool g_loadingbpatcher = false;
+int g_windowsheld = 0;
 
 // The redraw qelem's task: every box with a pending redraw is told once.
 void jpatcher_runredraws(void *arg) { jpatcher_redraws_run(static_cast<t_jpatcher *>(arg)); }
@@ -212,7 +213,7 @@ t_jpatcher *jpatcher_new(t_symbol *, long argc, t_atom *argv) {
     // The lock state the document was saved with: views made from now on start in it (the
     // attribute below reaches only the views that already exist).
     x->locked = locked != 0 ? 1 : 0;
-    if (visible && !jpatcher_loadingbpatcher()) jpatcher_vis(x, true);
+    if (visible && jpatcher_showsbyvisible()) jpatcher_vis(x, true);
     object_attr_setlong(x, gensym("locked"), locked);
     object_attr_setlong(x, gensym("presentation"), x->presentation);
     if (d) jpatcher_closeconstruction(x);
@@ -234,6 +235,9 @@ t_jpatcher *jpatcher_newest() { return g_newest; }
 void jpatcher_setnewest(t_jpatcher *x) { g_newest = x; }
 bool jpatcher_loadingbpatcher() { return g_loadingbpatcher; }
 void jpatcher_setloadingbpatcher(bool on) { g_loadingbpatcher = on; }
+bool jpatcher_showsbyvisible() { return !g_loadingbpatcher && g_windowsheld == 0; }
+WindowsHeld::WindowsHeld() { ++g_windowsheld; }
+WindowsHeld::~WindowsHeld() { --g_windowsheld; }
 
 // The freebang pass: subpatchers first, then every box's "freebang" (reaching the [freebang]
 // objects inside object boxes). A bang may free boxes of the patcher: those are passed over.

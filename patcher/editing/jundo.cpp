@@ -124,7 +124,12 @@ long replay(t_jundo *x, t_jundo_commandgroup **from, t_jundo_commandgroup **slot
         x->undoing = x->undoinprogress = 1;
     else
         x->redoing = 1;
-    jundo_commandgroup_execute(taken, x->owner);
+    {
+        // Boxes made again come back without windows: the file of an abstraction saved with a
+        // subpatcher's window open would show that window otherwise.
+        WindowsHeld held;
+        jundo_commandgroup_execute(taken, x->owner);
+    }
     object_free(taken);
     *slot = real;
     bool dropped = false;

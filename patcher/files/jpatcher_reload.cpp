@@ -1,6 +1,7 @@
 #include "jpatcher_reload.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rux_atom.h"
@@ -18,6 +19,11 @@
 namespace rux {
 
 namespace {
+
+// Deeper nesting than this is a patcher inside itself.
+constexpr int kMostDepth = 256;
+// Most patchers asked of one box.
+constexpr long kMostHeld = 4096;
 
 t_jpatcher *parent_of(t_jpatcher *x) {
     return reinterpret_cast<t_jpatcher *>(jpatcher_getparentpatcher(reinterpret_cast<t_object *>(x)));
@@ -55,6 +61,53 @@ long show_windows(t_jpatcher *x, long windows) {
             object_method(view, gensym("vis"));
     }
     return windows;
+}
+
+// A patcher held below another, named by the ids of the boxes on the way down and which of a
+// box's patchers it is; and how many windows it showed.
+struct Shown {
+    std::vector<std::pair<t_symbol *, long>> path;
+    long windows = 0;
+};
+
+// The patchers a box holds, with their index among them.
+template <typename Fn>
+void each_held(t_jbox *b, Fn fn) {
+    t_object *holder = b->object ? b->object : &b->header;
+    for (long index = 0; index < kMostHeld;) {
+        const long at = index;
+        auto *sub = static_cast<t_object *>(object_subpatcher(holder, &index, nullptr));
+        if (!sub) break;
+        if (ispatcher(sub)) fn(reinterpret_cast<t_jpatcher *>(sub), at);
+    }
+}
+
+// Every patcher at or below x that shows a window, parents before the patchers they hold.
+void collect_shown(t_jpatcher *x, std::vector<std::pair<t_symbol *, long>> &path, std::vector<Shown> &out, int depth) {
+    if (!x || depth > kMostDepth) return;
+    if (const long n = shown_windows(x)) out.push_back({path, n});
+    for (t_jbox *b : jpatcher_items<t_jbox>(x->boxes)) {
+        if (!b) continue;
+        each_held(b, [&](t_jpatcher *sub, long at) {
+            path.emplace_back(b->id, at);
+            collect_shown(sub, path, out, depth + 1);
+            path.pop_back();
+        });
+    }
+}
+
+// The patcher at the path below x, or null when what is there now has none.
+t_jpatcher *at_path(t_jpatcher *x, const std::vector<std::pair<t_symbol *, long>> &path) {
+    for (const auto &[id, index] : path) {
+        t_jbox *b = x ? jpatcher_boxwithid(x, id) : nullptr;
+        if (!b) return nullptr;
+        t_jpatcher *found = nullptr;
+        each_held(b, [&](t_jpatcher *sub, long at) {
+            if (at == index && !found) found = sub;
+        });
+        x = found;
+    }
+    return x;
 }
 
 // Text being typed into the box ends first, as a save or a close of its window ends it: the
@@ -104,8 +157,17 @@ long jpatcher_loadfileanew(t_jpatcher *saved) {
         t_jpatcher *q = jpatcher_findbyid(id);
         if (!q || q->freeing || q->freed || jpatcher_filestamp_file(q) != file) continue;
         if (!q->box || q->dirty || q->path == 0 || below(saved, q)) continue;
-        const long windows = shown_windows(q);
-        shown += show_windows(load_anew(q), windows);
+        // The windows shown before, and only they, are shown again: the file may say that a
+        // subpatcher's window was open where it was written.
+        std::vector<Shown> before;
+        std::vector<std::pair<t_symbol *, long>> path;
+        collect_shown(q, path, before, 0);
+        t_jpatcher *made = nullptr;
+        {
+            WindowsHeld held;
+            made = load_anew(q);
+        }
+        for (const Shown &s : before) shown += show_windows(at_path(made, s.path), s.windows);
     }
     return shown;
 }

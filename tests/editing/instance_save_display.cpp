@@ -36,22 +36,6 @@ std::vector<std::string> shown_texts(rux::t_jpatcher *p) {
     return out;
 }
 
-// A file opened in a window of its own, freed at the end without a question.
-struct Owned {
-    void open(const std::string &file) {
-        short path = 0;
-        char name[MAX_FILENAME_CHARS] = "";
-        if (path_frompathname(file.c_str(), &path, name) != 0) return;
-        p = static_cast<rux::t_jpatcher *>(fileload(name, path));
-        if (p && (!p->views || !linklist_getsize(p->views))) rux::jpatcher_vis(p, true);
-    }
-    ~Owned() {
-        if (p && rux_object_isalive(p)) freeobject(reinterpret_cast<t_object *>(p));
-        settle();
-    }
-    rux::t_jpatcher *p = nullptr;
-};
-
 // The top-level patcher of the file name shown in a window, or null.
 rux::t_jpatcher *window_patcher(const std::string &name) {
     for (rux::t_jwind *x : rux::jwind_all()) {
@@ -91,14 +75,7 @@ protected:
         raise(w);
         ASSERT_TRUE(ctrl_key(w, XK_e));
         ASSERT_TRUE(ruxtest::display_until([&] { return object_attr_getlong(w.view, gensym("locked")) == 0; }));
-        t_jbox *plus = find_box(own, "+ 1");
-        ASSERT_NE(plus, nullptr);
-        ASSERT_TRUE(click_at(w, plus->patching_rect.x + 10, plus->patching_rect.y + 10, 2));
-        ASSERT_TRUE(ruxtest::display_until([&] { return w.canvas->getEditBox() != nullptr; }));
-        ASSERT_TRUE(ruxtest::fake_key(w.native(), XK_End));
-        ASSERT_TRUE(ruxtest::fake_type(0, "0"));
-        ASSERT_TRUE(click_at(w, 200, 150));
-        ASSERT_TRUE(ruxtest::display_until([&] { return find_box(own, "+ 10") != nullptr; }));
+        ASSERT_TRUE(append_to_box(w, own, "+ 1", "0"));
         ASSERT_TRUE(ctrl_key(w, XK_s));
         ASSERT_TRUE(ruxtest::display_until([&] { return !own->dirty; }));
         ASSERT_EQ(Saved(abstraction).texts(), kNew);

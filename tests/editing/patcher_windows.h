@@ -18,6 +18,7 @@
 
 #include "common/display_wait.h"
 #include "common/fake_input.h"
+#include "common/server_pointer.h"
 #include "editing/box_texts.h"
 #include "editing/editing_fixture.h"
 #include "view/canvas/boxes/textfield_component.h"
@@ -70,6 +71,28 @@ inline OnScreen wait_shown(rux::t_jpatcher *p) {
     return s;
 }
 
+// A file opened in a window of its own, freed at the end without a question.
+struct Owned {
+    Owned() = default;
+    explicit Owned(const std::string &file) { open(file); }
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+    ~Owned() { close(); }
+    void open(const std::string &file) {
+        short path = 0;
+        char name[MAX_FILENAME_CHARS] = "";
+        if (path_frompathname(file.c_str(), &path, name) != 0) return;
+        p = static_cast<rux::t_jpatcher *>(fileload(name, path));
+        if (p && (!p->views || !linklist_getsize(p->views))) rux::jpatcher_vis(p, true);
+    }
+    void close() {
+        if (p && rux_object_isalive(p)) freeobject(reinterpret_cast<t_object *>(p));
+        p = nullptr;
+        settle();
+    }
+    rux::t_jpatcher *p = nullptr;
+};
+
 // The window comes above the others, as a click on its title bar brings it.
 inline void raise(const OnScreen &s) {
     if (!s.window) return;
@@ -120,6 +143,46 @@ inline ::testing::AssertionResult type_new_box(const OnScreen &s, double x, doub
     if (!ruxtest::display_until([&] { return edited_text(s) == text; }))
         return ::testing::AssertionFailure() << "typed \"" << edited_text(s) << "\"";
     return ::testing::AssertionSuccess();
+}
+
+// A box typed at the patcher point (Ctrl+1 there) is made by a click on the empty canvas.
+inline ::testing::AssertionResult make_box(const OnScreen &s, rux::t_jpatcher *p, double x, double y, const std::string &text) {
+    if (::testing::AssertionResult typed = type_new_box(s, x, y, text); !typed) return typed;
+    if (!click_at(s, x + 200, y + 150)) return ::testing::AssertionFailure() << "no click";
+    if (!ruxtest::display_until([&] { return find_box(p, text) != nullptr; }))
+        return ::testing::AssertionFailure() << "no box \"" << text << "\" in " << s.title();
+    return ::testing::AssertionSuccess();
+}
+
+// In the unlocked window: a double click edits the text of the box, the text typed goes at its
+// end, a click on the empty canvas makes the box of the new text.
+inline ::testing::AssertionResult append_to_box(const OnScreen &w, rux::t_jpatcher *p, const std::string &text,
+                                                const std::string &typed) {
+    t_jbox *box = find_box(p, text);
+    if (!box) return ::testing::AssertionFailure() << "no box \"" << text << "\" in " << w.title();
+    if (!click_at(w, box->patching_rect.x + 10, box->patching_rect.y + 10, 2)) return ::testing::AssertionFailure() << "no click";
+    if (!ruxtest::display_until([&] { return w.canvas->getEditBox() != nullptr; }))
+        return ::testing::AssertionFailure() << "\"" << text << "\" is not edited";
+    if (!ruxtest::fake_key(w.native(), XK_End) || !ruxtest::fake_type(0, typed) || !click_at(w, 200, 150))
+        return ::testing::AssertionFailure() << "no keys";
+    if (!ruxtest::display_until([&] { return find_box(p, text + typed) != nullptr; }))
+        return ::testing::AssertionFailure() << "no box \"" << text + typed << "\" in " << w.title();
+    return ::testing::AssertionSuccess();
+}
+
+// A press and release of the server's pointer at the screen point with Shift held.
+inline void shift_click(ruxtest::ServerPointer &pointer, juce::Point<int> at) {
+    Display *display = pointer.connection();
+    const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
+    ruxtest::FakeInput::get().key(display, shift, True, 0);
+    XSync(display, False);
+    pointer.move(at.x, at.y);
+    ruxtest::display_catch_up();
+    pointer.press(true);
+    pointer.press(false);
+    ruxtest::FakeInput::get().key(display, shift, False, 0);
+    XSync(display, False);
+    ruxtest::display_catch_up();
 }
 
 // The sorted texts of the patcher's boxes.

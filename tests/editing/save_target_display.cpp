@@ -18,7 +18,6 @@
 #include "editing/patcher_windows.h"  // first: its JSON reader comes before the X headers
 
 #include "common/framed_display.h"
-#include "common/server_pointer.h"
 #include "kernel/kernel_test_util.h"
 
 namespace {
@@ -58,15 +57,6 @@ rux::t_jpatcher *new_window_patcher(const std::vector<rux::t_jwind *> &before) {
         if (std::find(before.begin(), before.end(), w) == before.end() && w->assoc)
             if (auto *p = reinterpret_cast<rux::t_jpatcher *>(object_attr_getobj(w->assoc, gensym("patcher")))) return p;
     return nullptr;
-}
-
-// A box typed at the patcher point (Ctrl+1 there) is made by a click on the empty canvas.
-::testing::AssertionResult make_box(const OnScreen &s, rux::t_jpatcher *p, double x, double y, const std::string &text) {
-    if (::testing::AssertionResult typed = type_new_box(s, x, y, text); !typed) return typed;
-    if (!click_at(s, x + 200, y + 150)) return ::testing::AssertionFailure() << "no click";
-    if (!ruxtest::display_until([&] { return find_box(p, text) != nullptr; }))
-        return ::testing::AssertionFailure() << "no box \"" << text << "\" in " << s.title();
-    return ::testing::AssertionSuccess();
 }
 
 // A document made in a window of its own goes without a question at the end of a case.
@@ -284,21 +274,6 @@ const std::string kTwoBoxes =
     "\"locked\":0,\"boxes\":[" +
     box_json("newobj", "obj-1", "int 5", 60, 60, 50, 20) + "," + box_json("newobj", "obj-2", "print", 60, 120, 40, 20) +
     "],\"lines\":[]}}";
-
-// A press and release of the server's pointer at the screen point with Shift held.
-void shift_click(ruxtest::ServerPointer &pointer, juce::Point<int> at) {
-    Display *display = pointer.connection();
-    const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
-    ruxtest::FakeInput::get().key(display, shift, True, 0);
-    XSync(display, False);
-    pointer.move(at.x, at.y);
-    ruxtest::display_catch_up();
-    pointer.press(true);
-    pointer.press(false);
-    ruxtest::FakeInput::get().key(display, shift, False, 0);
-    XSync(display, False);
-    ruxtest::display_catch_up();
-}
 
 struct PendingCase {
     const char *what;
