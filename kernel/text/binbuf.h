@@ -54,6 +54,11 @@ t_rux_err binbuf_addatoms(t_binbuf *x, long n, const t_atom *av, bool grow, bool
 // Set whenever a binbuf cannot grow; the text and binary readers test it.
 extern bool binbuf_error;
 
+// No fewer atoms than readatom reads from the first `size` bytes of the text (up to a zero):
+// one for each separator and each start of a word, and one more for every token's worth of
+// characters, where a long word is cut.
+long readatom_atmost(const char *text, long size);
+
 // The tokenizer's mode: false the first (quoted parts are symbols), true the second, that of
 // legacy patcher text and the clipboard. Answers the mode in force before.
 bool readatom_setlegacymode(bool legacy);

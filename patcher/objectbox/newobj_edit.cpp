@@ -22,6 +22,7 @@
 #include "rux_sysmem.h"
 #include "patcher/boxes/attr_name_order.h"
 #include "kernel/objects/object_internal.h"
+#include "kernel/text/atombuf_internal.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/document/jpatcher.h"
 #include "newobj_internal.h"
@@ -108,10 +109,7 @@ void jnewobj_enter(t_jnewobj *x) {
             object_attr_setobj(b, PATCHER_SYM("frozen_text"), nullptr);
             if (frozen) object_free(frozen);
         }
-        std::vector<char> copy(newtext.begin(), newtext.end());
-        copy.push_back(0);
-        char *p = copy.data();
-        atombuf_text(&b->textatoms, &p, static_cast<long>(newtext.size()));
+        atombuf_readtext(&b->textatoms, newtext.c_str(), static_cast<long>(newtext.size()));
         if (b->textatoms) atoms_eval(b->textatoms->a_argv, b->textatoms->a_argc, 0, nullptr, b->object);
         return;
     }
