@@ -22,9 +22,11 @@
 #include "rux_sysmem.h"
 #include "patcher/boxes/attr_name_order.h"
 #include "kernel/objects/object_internal.h"
+#include "kernel/text/atom_internal.h"
 #include "kernel/text/atombuf_internal.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/document/jpatcher.h"
+#include "patcher/files/jpatcher_readpass.h"
 #include "newobj_internal.h"
 
 namespace rux {
@@ -275,7 +277,9 @@ void jnewobj_fromlegacy(long argc, t_atom *argv, t_dictionary *d, t_symbol *sele
     if (argc > 4) {
         char *text = nullptr;
         long size_text = 0;
-        if (atom_gettext(argc - 4, argv + 4, &size_text, &text, 0) == RUX_ERR_NONE && text) {
+        // A document whose read is stopped makes no box: the words of a long line are not
+        // written out.
+        if (atom_gettext_until(argc - 4, argv + 4, &size_text, &text, 0, jpatcher_readstopped) == RUX_ERR_NONE && text) {
             // The entry takes the text as it is, not a copy: a line may hold megabytes.
             t_object *s = reinterpret_cast<t_object *>(string_new(nullptr));
             if (s) {
