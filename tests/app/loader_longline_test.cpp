@@ -157,7 +157,8 @@ TEST_F(OlderTextLongLine, LoadsWithinAFewBytesOfMemoryForEachByteOfTheFile) {
 // The evaluation of the text built each message in a buffer of 4,096 atoms: a box line of more
 // ("#P newex", four numbers, "int", "5" and 4,090 words) raised a bare "Message stack overflow",
 // its box was missing, and the loadbang reached the print instead of the int. The line at the
-// buffer's edge, one past it, 5,000 words, and the same pasted into a patcher.
+// buffer's edge, one past it, 5,000 words, the same pasted into a patcher, and a line of
+// millions.
 TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheBoxesTheyName) {
     struct Case {
         const char *what;
@@ -169,6 +170,9 @@ TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheB
         {"a file, one word more", 4090, false},
         {"a file, 5,000 words", 5000, false},
         {"pasted, 5,000 words", 5000, true},
+        // The file's atoms up to the end of that line are dropped once its message is made, and
+        // the evaluation goes on after them.
+        {"a file, a million and a half words", 3L << 19, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
