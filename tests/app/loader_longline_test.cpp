@@ -108,6 +108,22 @@ std::vector<std::string> shown_lines() {
     return lines;
 }
 
+// Frees the patcher it holds when it goes.
+struct Owned {
+    t_jpatcher *p = nullptr;
+    ~Owned() {
+        if (p) freeobject(reinterpret_cast<t_object *>(p));
+    }
+};
+
+// A new empty patcher with the older text pasted into it.
+t_jpatcher *pasted_into_empty(const std::string &lines) {
+    const std::string json = ruxtest::patcher_json("");
+    auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+    if (p) ruxtest::paste_legacy(p, lines);
+    return p;
+}
+
 class OlderTextLongLine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -180,18 +196,11 @@ TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheB
         rux::ouchstring_clearhistory();
         ruxtest::ConsoleCapture console;
         const std::string lines = many_words_lines(c.words);
-        t_jpatcher *p = nullptr;
-        struct Freed {
-            t_jpatcher *&p;
-            ~Freed() {
-                if (p) freeobject(reinterpret_cast<t_object *>(p));
-            }
-        } freed{p};
+        Owned owned;
+        t_jpatcher *&p = owned.p;
         if (c.paste) {
-            const std::string json = ruxtest::patcher_json("");
-            p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+            p = pasted_into_empty(lines);
             ASSERT_NE(p, nullptr);
-            ruxtest::paste_legacy(p, lines);
             // Pasted boxes hear no loadbang: the loadbang box is clicked, as it were.
             t_jbox *loadbang = box_starting(p, "loadbang");
             ASSERT_NE(loadbang, nullptr);
@@ -270,21 +279,13 @@ TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsKeepsEveryWord) {
         const std::string first_text = typed ? std::string(c.first) : text;
         probe_heard().clear();
         ruxtest::ConsoleCapture console;
-        t_jpatcher *p = nullptr;
-        struct Freed {
-            t_jpatcher *&p;
-            ~Freed() {
-                if (p) freeobject(reinterpret_cast<t_object *>(p));
-            }
-        } freed{p};
+        Owned owned;
+        t_jpatcher *&p = owned.p;
         if (c.way == Way::LoadOlderText) {
             tree.file("words.pat", "#N vpatcher 10 20 300 400;\n#P newex 40 60 60 196617 " + text + ";\n#P pop;\n");
             p = load("words.pat");
         } else if (c.way == Way::PasteOlderText) {
-            const std::string empty = ruxtest::patcher_json("");
-            p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(empty.c_str(), static_cast<long>(empty.size())));
-            ASSERT_NE(p, nullptr);
-            ruxtest::paste_legacy(p, "#P newex 40 60 60 196617 " + text + ";\n");
+            p = pasted_into_empty("#P newex 40 60 60 196617 " + text + ";\n");
         } else {
             tree.file("words.ruxpat", ruxtest::patcher_json(ruxtest::newobj_json("long", first_text)));
             p = load("words.ruxpat");
