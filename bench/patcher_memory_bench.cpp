@@ -6,9 +6,13 @@
 // and as the older text (goal: the older text no more per box than JSON); the peak per byte of
 // file loading the older text of one 60 MiB line (goal: at most 4 bytes over a 10-box load), and
 // how long the program takes to quit when asked in the middle of that load; the same with the
-// document's window on the display named by RUX_BENCH_DISPLAY (else the test display).
+// document's window on the display named by RUX_BENCH_DISPLAY (else the test display). Last, the
+// older text of one box of 16 Mi one-letter words (32 MiB): the program's peak (goal: within 16
+// bytes a byte of the file plus 200 MiB) and how long it takes to quit when asked at any point
+// of that load (goal: within a second).
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
@@ -252,14 +256,17 @@ ruxtest::ProgramOptions program_options(bool window) {
 }
 
 // The program's peak resident memory in MB once it has loaded the text as `leaf` (and, with a
-// window, once the window's first paints have settled), or -1.
-double program_peak(const std::string &leaf, const std::string &text, bool window = false) {
+// window, once the window's first paints have settled), or -1; `seconds`, when given, gets the
+// time from the program's start to the end of the load.
+double program_peak(const std::string &leaf, const std::string &text, bool window = false, double *seconds = nullptr) {
     ruxtest::TempFolder folder;
     if (folder.path().empty()) return -1;
     const std::string file = folder.path() + "/" + leaf;
     std::ofstream(file) << text;
+    const auto start = std::chrono::steady_clock::now();
     ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file}, program_options(window));
     if (!program.wait_for("loaded: bang", 600)) return -1;
+    if (seconds) *seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (window) std::this_thread::sleep_for(std::chrono::seconds(3));
     const double peak = program.running() ? static_cast<double>(status_kb(program.pid(), "VmHWM:")) / 1024.0 : -1;
     program.stop(SIGTERM);
@@ -366,5 +373,89 @@ BENCHMARK(BM_ProgramQuitDuringLongLineLoad)->Iterations(1)->Unit(benchmark::kMil
 void BM_ProgramQuitDuringLongLineWindow(benchmark::State &state) { quit_during_long_line(state, true); }
 // Goal: longest_quit_answer_s under 1.
 BENCHMARK(BM_ProgramQuitDuringLongLineWindow)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+// The file's contents written out to the disk: a quit that writes the settings does not wait
+// for the file just made (a journal's commit takes it along).
+void settle(const std::string &file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// One box of the older text whose line holds `words` one-letter words (a text of two bytes a
+// word), then a loadbang cabled to "print loaded".
+std::string many_words_oldertext(long words) {
+    std::string text = "#N vpatcher 10 10 800 600;\n#P newex 1 1 1 196617 print";
+    text.reserve(text.size() + 2 * static_cast<size_t>(words) + 128);
+    for (long i = 0; i < words; ++i) text += " a";
+    text += ";\n#P newex 10 10 60 196617 loadbang;\n#P newex 10 40 60 196617 print loaded;\n#P connect 1 0 0 0;\n"
+            "#P pop;\n";
+    return text;
+}
+
+// The program's peak memory loading the older text of one box of Mi one-letter words (the
+// argument), beside its goal, and the time from its start to the end of the load.
+void BM_ProgramPeakOlderTextManyWords(benchmark::State &state) {
+    const std::string text = many_words_oldertext(state.range(0) << 20);
+    const double file_mb = static_cast<double>(text.size()) / 1048576.0;
+    for (auto _ : state) {
+        double seconds = 0;
+        const double peak = program_peak("words.pat", text, false, &seconds);
+        if (peak < 0) {
+            state.SkipWithError("the program did not load the box of many words");
+            return;
+        }
+        state.counters["peak_MB"] = peak;
+        state.counters["goal_MB"] = 16 * file_mb + 200;
+        state.counters["peak_bytes_per_byte"] = peak / file_mb;
+        state.counters["load_s"] = seconds;
+    }
+}
+// Goal: peak_MB within goal_MB (16 bytes a byte of the file plus 200 MiB).
+BENCHMARK(BM_ProgramPeakOlderTextManyWords)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The seconds from a quit signal sent into the load of that box until the program has ended:
+// the longest over signals sent at every tenth of the load's time (reading the file, evaluating
+// its lines, making the box).
+void BM_ProgramQuitDuringManyWordsLoad(benchmark::State &state) {
+    ruxtest::TempFolder folder;
+    if (folder.path().empty()) {
+        state.SkipWithError("no folder");
+        return;
+    }
+    const std::string file = folder.path() + "/words.pat";
+    std::ofstream(file) << many_words_oldertext(state.range(0) << 20);
+    // On the disk before the first start: the settings written at the quit must not wait for it.
+    settle(file);
+    double whole = 0;
+    {
+        const auto start = std::chrono::steady_clock::now();
+        ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+        if (!program.wait_for("loaded: bang", 600)) {
+            state.SkipWithError("the program did not load the box of many words");
+            return;
+        }
+        whole = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        program.stop(SIGTERM);
+    }
+    for (auto _ : state) {
+        double longest = 0;
+        for (int tenth = 0; tenth < 10; ++tenth) {
+            const auto start = std::chrono::steady_clock::now();
+            ruxtest::Program program(RUXRT_PATH, folder.path(), folder.path(), {file});
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(whole * (tenth + 0.5) / 10));
+            const auto asked = std::chrono::steady_clock::now();
+            program.stop(SIGTERM);
+            const double answered = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+            if (answered > longest) longest = answered;
+        }
+        state.counters["longest_quit_answer_s"] = longest;
+        state.counters["load_s"] = whole;
+    }
+}
+// Goal: longest_quit_answer_s under 1.
+BENCHMARK(BM_ProgramQuitDuringManyWordsLoad)->Arg(16)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -106,7 +106,8 @@ void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long a
     const bool prefs = textpreferences_reading();
     bool savedmode = false;
     if (!prefs) savedmode = readatom_setlegacymode(true);
-    const short err = binbuf_read(b, name, path, type == kRuxb ? 1 : 0);
+    // A settings file is read to its end: what a quit stopped would be written back short.
+    const short err = binbuf_readuntil(b, name, path, type == kRuxb ? 1 : 0, prefs ? nullptr : loader_stoprequested, stopped);
     if (!prefs) readatom_setlegacymode(savedmode);
     if (err) return nullptr;
     *savedlockout = lockout_set(1);
@@ -115,13 +116,13 @@ void *read_text(t_binbuf *b, const char *name, short path, t_fourcc type, long a
         g_rux_memislow = 0;
         *format = type == kRuxb ? 1 : 0;
         LegacyRead read(b->b_count);
-        // A settings file is read to its end: what a quit stopped would be written back short.
-        binbuf_evalfile(b, argc, argv, prefs ? nullptr : legacy_stop);
-        *stopped = !prefs && loader_stoprequested();
         // A table makes no patcher, nor does a settings file.
         t_atom first;
         long t = 0, v = 0;
         const bool table = binbuf_getatom(b, &t, &v, &first) == 0 && first.a_type == A_SYM && first.a_w.w_sym == gensym("table");
+        // The text is evaluated once, what was evaluated dropped as the evaluation goes on.
+        binbuf_evalfile(b, argc, argv, prefs ? nullptr : legacy_stop, true);
+        *stopped = !prefs && loader_stoprequested();
         return read.finish(name, !prefs && !table, !prefs && !table);
     }
     if (prefs) {

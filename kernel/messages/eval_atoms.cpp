@@ -22,10 +22,30 @@ public:
         a = av_[i_++];
         return true;
     }
+    long left_in_message() const { return end_of_message() - i_; }
+    // The message that began with the atom handed out last, where it stands in the list, and its
+    // length; the list is read on after the separator that ends it.
+    t_atom *lend(long &n, bool &ended_by_semicolon) {
+        const long start = i_ - 1, end = end_of_message();
+        n = end - start;
+        i_ = end;
+        if (i_ < ac_ && (av_[i_].a_type == A_SEMI || av_[i_].a_type == A_COMMA)) {
+            ended_by_semicolon = av_[i_].a_type == A_SEMI;
+            ++i_;
+        }
+        return const_cast<t_atom *>(av_ + start);
+    }
     const char *text(const t_atom &a) { return atom_string(&a); }
+    void built() {}
     void delivered() {}
 
 private:
+    long end_of_message() const {
+        long i = i_;
+        while (i < ac_ && av_[i].a_type != A_SEMI && av_[i].a_type != A_COMMA && av_[i].a_type != A_NOTHING) ++i;
+        return i;
+    }
+
     const t_atom *av_;
     long ac_;
     long i_ = 0;
@@ -43,8 +63,15 @@ RUX_API void *atoms_eval(const t_atom *av, long ac, long argc, const t_atom *arg
     if (!av || ac <= 0) return nullptr;
     t_atom local[kStackAtoms];
     t_atom *buffer = local;
-    const long capacity = ac + 1;
-    if (capacity > kStackAtoms) {
+    long capacity = ac + 1;
+    // A long list none of whose atoms is replaced needs no copy: its messages that fit go
+    // through the stack area, the longer ones are handed on where they stand.
+    bool lend = capacity > kStackAtoms;
+    for (long i = 0; lend && i < ac && av[i].a_type != A_NOTHING; ++i)
+        lend = av[i].a_type == A_SEMI || av[i].a_type == A_COMMA || Evaluator<AtomSource>::plain(av[i]);
+    if (lend) {
+        capacity = kStackAtoms;
+    } else if (capacity > kStackAtoms) {
         buffer = reinterpret_cast<t_atom *>(sysmem_newptr(static_cast<t_ptr_size>(capacity) * sizeof(t_atom)));
         if (!buffer) {
             error("atoms_eval: out of memory");
@@ -53,6 +80,7 @@ RUX_API void *atoms_eval(const t_atom *av, long ac, long argc, const t_atom *arg
     }
     AtomSource src(av, ac);
     Evaluator<AtomSource> evaluator(src, argc, argv, buffer, capacity);
+    if (lend) evaluator.lend_when_full();
     void *result = evaluator.run(receiver);
     if (buffer != local) sysmem_freeptr(buffer);
     return result;

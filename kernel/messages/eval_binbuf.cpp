@@ -15,6 +15,9 @@ namespace {
 constexpr long kEvalBufferAtoms = 4096;
 // binbuf_vinsert makes at most this many atoms.
 constexpr int kVinsertMax = 30;
+// A binbuf evaluated once drops what it evaluated when that is at least this many atoms (and
+// half of it): often enough to matter, seldom enough that the moves cost little.
+constexpr long kDropAtoms = 1L << 20;
 
 // Walks the packed data in place with a type index and a value offset from the start of the
 // data. A delivered message may append to the binbuf (moving its data, and its values when the
@@ -22,7 +25,8 @@ constexpr int kVinsertMax = 30;
 class PackedSource {
 public:
     static constexpr bool kAtomList = false;
-    PackedSource(t_binbuf *x, long valueoffset) : x_(x), value_(valueoffset), typesize_(x->b_typesize) {}
+    PackedSource(t_binbuf *x, long valueoffset, bool dropping = false)
+        : x_(x), value_(valueoffset), typesize_(x->b_typesize), dropping_(dropping) {}
 
     bool next(t_atom &a) {
         if (gone_) return false;
@@ -49,7 +53,27 @@ public:
         return true;
     }
 
+    long left_in_message() const {
+        const char *data = *x_->b_data;
+        long t = type_;
+        while (t >= 0 && t < x_->b_count) {
+            const auto type = static_cast<unsigned char>(data[t]);
+            if (!type || type == A_SEMI || type == A_COMMA) break;
+            ++t;
+        }
+        return t - type_;
+    }
+
     const char *text(const t_atom &a) { return atom_valuetext(a.a_type, &a.a_w); }
+
+    void built() {
+        if (!dropping_ || type_ < kDropAtoms || type_ < x_->b_count - type_) return;
+        if (binbuf_dropfront(x_, type_, value_ - typesize_) != RUX_ERR_NONE) return;
+        type_ = 0;
+        typesize_ = x_->b_typesize;
+        value_ = typesize_;
+    }
+
     void delivered() { check_alive_ = true; }
 
 private:
@@ -57,16 +81,17 @@ private:
     long type_ = 0;
     long value_;
     int32_t typesize_;
+    bool dropping_;
     bool check_alive_ = false;
     bool gone_ = false;
 };
 
 }  // namespace
 
-void *binbuf_evaluntil(t_binbuf *x, long argc, t_atom *argv, t_object *receiver, bool (*stop)()) {
+void *binbuf_evaluntil(t_binbuf *x, long argc, t_atom *argv, t_object *receiver, bool (*stop)(), bool dropping) {
     if (!binbuf_valid(x)) return nullptr;
     t_atom buffer[kEvalBufferAtoms];
-    PackedSource src(x, x->b_typesize);
+    PackedSource src(x, x->b_typesize, dropping);
     Evaluator<PackedSource> evaluator(src, argc, argv, buffer, kEvalBufferAtoms);
     evaluator.stop_when(stop);
     evaluator.grow_when_full();

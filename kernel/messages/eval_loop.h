@@ -3,9 +3,10 @@
 // commas, finds each message's receiver, replaces dollar arguments and delivers the message.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "rux_atom.h"
 #include "rux_mess.h"
@@ -20,23 +21,49 @@ namespace rux {
 // A source provides:
 //   bool next(t_atom &a): the next atom, consumed; false at the end or at a nothing atom,
 //       which stay where they are;
+//   long left_in_message(): how many atoms follow before the next separator, nothing atom or
+//       the end (a message's length, known before its atoms are copied);
 //   const char *text(const t_atom &a): the atom's text for messages;
+//   void built(): called once a message's atoms are copied, before it is delivered;
 //   void delivered(): called after each delivered message;
 //   static constexpr bool kAtomList: true for atoms_eval, whose messages differ.
 template <class Source>
 class Evaluator {
+    // How many atoms of a message are copied between two questions to `stop`.
+    static constexpr long kStopEvery = 65536;
+
 public:
     Evaluator(Source &src, long argc, const t_atom *argv, t_atom *buffer, long capacity)
         : src_(src), argc_(argv ? argc : 0), argv_(argv), buffer_(buffer), capacity_(capacity) {}
 
-    // Asked after each delivered message: true ends the evaluation there (a long file read that
-    // the program is asked to quit during).
+    // Asked after each delivered message, and now and then while a long message is copied:
+    // true ends the evaluation there (a long file read that the program is asked to quit
+    // during), the message being copied not delivered.
     void stop_when(bool (*stop)()) { stop_ = stop; }
 
-    // A message longer than the buffer moves it to the heap, twice as large each time, instead
+    // A message longer than the buffer moves it to a heap block of the message's length instead
     // of being dropped (a file's box of thousands of words: dropped, every later cord of the
-    // older text, which numbers boxes by position, would land on another box).
+    // older text, which numbers boxes by position, would land on another box). The block is
+    // made once, at its size: a line of millions of words is neither copied nor held twice
+    // over while it grows.
     void grow_when_full() { grow_ = true; }
+
+    // Whether an atom goes into a message as it is: nothing replaces it and it is no error.
+    static bool plain(const t_atom &a) {
+        switch (a.a_type) {
+        case A_LONG:
+        case A_FLOAT: return true;
+        case A_SYM:
+            return !Source::kAtomList ||
+                   !(typed_placeholder(a.a_w.w_sym, 'i') || typed_placeholder(a.a_w.w_sym, 'f'));
+        default: return false;
+        }
+    }
+
+    // A message longer than the buffer, from a source whose atoms are all plain, is delivered
+    // from the source's own atoms (the source's lend) rather than from a copy of them: the box
+    // of millions of words whose text makes its object would otherwise be held twice over.
+    void lend_when_full() { lend_ = true; }
 
     void *run(t_object *receiver) {
         void *result = nullptr;
@@ -54,12 +81,20 @@ public:
             }
             bool ended_by_semicolon = false;
             long n = 0;
-            if (!build(a, n, ended_by_semicolon)) {
-                if (skip()) receiver = nullptr;
-                continue;
+            t_atom *message = nullptr;
+            if constexpr (Source::kAtomList)
+                if (lend_ && 1 + src_.left_in_message() > capacity_) message = src_.lend(n, ended_by_semicolon);
+            if (!message) {
+                if (!build(a, n, ended_by_semicolon)) {
+                    if (stopped_) break;
+                    if (skip()) receiver = nullptr;
+                    continue;
+                }
+                message = buffer_;
             }
             if (n > 0) {
-                result = deliver(receiver, n);
+                src_.built();
+                result = deliver(receiver, message, n);
                 src_.delivered();
                 if (stop_ && stop_()) break;
             }
@@ -167,42 +202,43 @@ private:
                 break;
             }
             if (a.a_type == A_COMMA) break;
-            if (n >= capacity_ && !grow(n)) {
+            if (n >= capacity_ && !grow(n, n + 1 + src_.left_in_message())) {
                 ouchstring("Message stack overflow");
                 return false;
             }
             if (!convert(a, buffer_[n])) return false;
-            ++n;
+            if (++n % kStopEvery == 0 && stop_ && stop_()) {
+                stopped_ = true;
+                return false;
+            }
         }
         return true;
     }
 
-    // Room for more atoms than the `used` the buffer holds; false when growing is not asked for
-    // or the memory is not there.
-    bool grow(long used) {
+    // Room for the `needed` atoms of a message of which the buffer holds `used`; false when
+    // growing is not asked for or the memory is not there. A block too small for a later
+    // message gives way to one of its size (its atoms are not set: nothing is written twice).
+    bool grow(long used, long needed) {
         if (!grow_ || capacity_ <= 0) return false;
-        try {
-            const size_t larger = static_cast<size_t>(capacity_) * 2;
-            if (buffer_ != heap_.data()) heap_.assign(buffer_, buffer_ + used);
-            heap_.resize(larger);
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-        buffer_ = heap_.data();
-        capacity_ = static_cast<long>(heap_.size());
+        std::unique_ptr<t_atom[]> larger(new (std::nothrow) t_atom[static_cast<size_t>(needed)]);
+        if (!larger) return false;
+        std::copy(buffer_, buffer_ + used, larger.get());
+        heap_ = std::move(larger);
+        buffer_ = heap_.get();
+        capacity_ = needed;
         return true;
     }
 
-    void *deliver(t_object *receiver, long n) {
+    void *deliver(t_object *receiver, t_atom *message, long n) {
         static t_symbol *const s_int = gensym("int");
         static t_symbol *const s_float = gensym("float");
         static t_symbol *const s_list = gensym("list");
         t_symbol *selector;
-        t_atom *args = buffer_;
+        t_atom *args = message;
         long count = n;
-        switch (buffer_[0].a_type) {
+        switch (message[0].a_type) {
         case A_SYM:
-            selector = buffer_[0].a_w.w_sym;
+            selector = message[0].a_w.w_sym;
             if (!selector) {
                 error("badly formed message");
                 return nullptr;
@@ -230,7 +266,9 @@ private:
     long capacity_;
     bool (*stop_)() = nullptr;
     bool grow_ = false;
-    std::vector<t_atom> heap_;
+    bool lend_ = false;
+    bool stopped_ = false;
+    std::unique_ptr<t_atom[]> heap_;
 };
 
 }  // namespace rux

@@ -156,22 +156,23 @@ void append_atom(TextOut &out, const t_atom &a, long flags) {
     }
 }
 
-// The atoms' text into `out`.
-void append_atoms(TextOut &out, long ac, const t_atom *av, long flags) {
+// How many atoms are written between two questions to `stop`.
+constexpr long kStopEvery = 65536;
+
+// The atoms' text into `out`; false when `stop` (asked now and then, when given) ended it.
+bool append_atoms(TextOut &out, long ac, const t_atom *av, long flags, bool (*stop)()) {
     const char *separator = (flags & ATOM_TEXT_COMMASEP) ? ", " : " ";
     for (long i = 0; i < ac; ++i) {
+        if (stop && i % kStopEvery == kStopEvery - 1 && stop()) return false;
         if (i > 0 && av[i].a_type != A_COMMA) out += separator;
         append_atom(out, av[i], flags);
     }
+    return true;
 }
 
 }  // namespace
 
-}  // namespace rux
-
-using namespace rux;
-
-extern "C" RUX_API t_rux_err atom_gettext(long ac, const t_atom *av, long *textsize, char **text, long flags) {
+t_rux_err atom_gettext_until(long ac, const t_atom *av, long *textsize, char **text, long flags, bool (*stop)()) {
     if (!textsize || !text) return RUX_ERR_GENERIC;
     const bool given = *text && *textsize > 0;
     if (ac == 0) {
@@ -194,7 +195,7 @@ extern "C" RUX_API t_rux_err atom_gettext(long ac, const t_atom *av, long *texts
             // it; only a longer one is written a second time, into a block of its size.
             char small[256];
             TextOut counted(small, sizeof small);
-            append_atoms(counted, ac, av, flags);
+            if (!append_atoms(counted, ac, av, flags, stop)) return RUX_ERR_GENERIC;
             room = counted.size();
             made = sysmem_newptr(static_cast<t_ptr_size>(room + 1));
             if (!made) return RUX_ERR_GENERIC;
@@ -208,7 +209,10 @@ extern "C" RUX_API t_rux_err atom_gettext(long ac, const t_atom *av, long *texts
         }
         char *block = given ? *text : made;
         TextOut written(block, room);
-        append_atoms(written, ac, av, flags);
+        if (!append_atoms(written, ac, av, flags, stop)) {
+            sysmem_freeptr(made);
+            return RUX_ERR_GENERIC;
+        }
         const size_t len = std::min(room, written.size());
         block[len] = 0;
         if (made) {
@@ -220,4 +224,12 @@ extern "C" RUX_API t_rux_err atom_gettext(long ac, const t_atom *av, long *texts
         return RUX_ERR_GENERIC;
     }
     return RUX_ERR_NONE;
+}
+
+}  // namespace rux
+
+using namespace rux;
+
+extern "C" RUX_API t_rux_err atom_gettext(long ac, const t_atom *av, long *textsize, char **text, long flags) {
+    return atom_gettext_until(ac, av, textsize, text, flags, nullptr);
 }

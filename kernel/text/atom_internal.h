@@ -35,6 +35,10 @@ bool atoms_totext_bounded(char *text, size_t size, long ac, const t_atom *av);
 // first `capacity` are kept).
 bool atoms_fromtext_bounded(const char *text, long *ac, t_atom *av, long capacity);
 
+// atom_gettext, ended with an error (and no text made) when `stop`, asked now and then over a
+// long list when given, answers true.
+t_rux_err atom_gettext_until(long ac, const t_atom *av, long *textsize, char **text, long flags, bool (*stop)());
+
 // Marks an atom array as the owner of the objects its atoms hold: they are freed with it.
 void atomarray_setowns(t_atomarray *x, bool owns);
 

@@ -8,8 +8,13 @@ namespace rux {
 
 // A buffer of `n` atoms (negative counts as 0), atoms not set.
 t_atombuf *atombuf_alloc(long n);
-// atombuf_text of a text that is only read (a box's text need not be copied to be read).
-t_rux_err atombuf_readtext(t_atombuf **x, const char *text, long size);
+// Replaces the buffer with every atom of a text that is only read (a box's text, which may hold
+// millions of words, all kept). `stop`, when given, is asked now and then during a long text:
+// true leaves the buffer as it was and answers an error.
+t_rux_err atombuf_readtext(t_atombuf **x, const char *text, long size, bool (*stop)() = nullptr);
+// Whether the tokenizer makes of the text exactly the `ac` atoms, each `same` as its own.
+bool atombuf_textgives(const char *text, long size, const t_atom *av, long ac,
+                       bool (*same)(const t_atom &, const t_atom &));
 // A buffer of the binbuf's atoms in order.
 t_atombuf *atombuf_frombinbuf(t_binbuf *b);
 // atombuf_replacepoundargs with a chosen marker and keep flag.

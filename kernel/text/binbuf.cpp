@@ -1,5 +1,6 @@
 // Binbufs: atom lists in a packed form (one type byte per atom, then the values), filled a
 // message at a time and read back with an iterator.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -210,6 +211,51 @@ t_rux_err binbuf_addatoms(t_binbuf *x, long n, const t_atom *av, bool grow, bool
     x->b_typesize = static_cast<int32_t>(typesize);
     x->b_used = static_cast<int32_t>(used);
     data[x->b_count] = 0;
+    return RUX_ERR_NONE;
+}
+
+void binbuf_reserve(t_binbuf *x, long atoms) {
+    if (atoms <= 0) return;
+    const int64_t typesize = roundup4(int64_t{x->b_count} + atoms + 1);
+    const int64_t values = int64_t{x->b_used} - x->b_typesize;
+    const int64_t room = std::max<int64_t>(typesize, x->b_typesize) + values + int64_t{atoms} * 8;
+    if (room > INT32_MAX || sysmem_resizehandle(x->b_data, static_cast<t_ptr_size>(room)) != RUX_ERR_NONE) {
+        // Not reserved: the atoms still go in as they come, the binbuf growing with them.
+        sysmem_resizehandle(x->b_data, static_cast<t_ptr_size>(x->b_used));
+        return;
+    }
+    if (typesize > x->b_typesize) {
+        char *data = data_of(x);
+        std::memmove(data + typesize, data + x->b_typesize, static_cast<size_t>(values));
+        std::memset(data + x->b_typesize, 0, static_cast<size_t>(typesize - x->b_typesize));
+        x->b_typesize = static_cast<int32_t>(typesize);
+        x->b_used = static_cast<int32_t>(typesize + values);
+    }
+    // The handle keeps the room it has made when its size comes down to what is in use.
+    sysmem_resizehandle(x->b_data, static_cast<t_ptr_size>(x->b_used));
+}
+
+t_rux_err binbuf_dropfront(t_binbuf *x, long types, long values) {
+    if (types <= 0) return RUX_ERR_NONE;
+    const int64_t count = int64_t{x->b_count} - types;
+    const int64_t rest = int64_t{x->b_used} - x->b_typesize - values;
+    if (count < 0 || values < 0 || rest < 0) return RUX_ERR_GENERIC;
+    const int64_t typesize = roundup4(count + 1);
+    t_handle fresh = sysmem_newhandle(static_cast<t_ptr_size>(typesize + rest));
+    if (!fresh || !*fresh) {
+        if (fresh) sysmem_freehandle(fresh);
+        return RUX_ERR_OUT_OF_MEMORY;
+    }
+    const char *from = data_of(x);
+    char *to = *fresh;
+    std::memcpy(to, from + types, static_cast<size_t>(count));
+    std::memset(to + count, 0, static_cast<size_t>(typesize - count));
+    std::memcpy(to + typesize, from + x->b_typesize + values, static_cast<size_t>(rest));
+    sysmem_freehandle(x->b_data);
+    x->b_data = fresh;
+    x->b_count = static_cast<int32_t>(count);
+    x->b_typesize = static_cast<int32_t>(typesize);
+    x->b_used = static_cast<int32_t>(typesize + rest);
     return RUX_ERR_NONE;
 }
 

@@ -51,8 +51,23 @@ void binbuf_clear(t_binbuf *x);
 // to the exact size (otherwise its room doubles). 0, or -1 after "couldn't grow binbuf to %ld".
 t_rux_err binbuf_addatoms(t_binbuf *x, long n, const t_atom *av, bool grow, bool handle);
 
+// Makes room for `atoms` more atoms at once, for their types and for values of the largest
+// size: a text of millions of atoms is not copied and moved again and again as it is read. A
+// binbuf that cannot have the room is left as it was.
+void binbuf_reserve(t_binbuf *x, long atoms);
+
+// Drops the first `types` atoms, whose values take the first `values` bytes of the values
+// area: the rest moves into a block of its own size and the binbuf's block is given back. 0, or
+// an error with the binbuf as it was when the new block cannot be made.
+t_rux_err binbuf_dropfront(t_binbuf *x, long types, long values);
+
 // Set whenever a binbuf cannot grow; the text and binary readers test it.
 extern bool binbuf_error;
+
+// No fewer atoms than readatom reads from the first `size` bytes of the text (up to a zero):
+// one for each separator and each start of a word, and one more for every token's worth of
+// characters, where a long word is cut.
+long readatom_atmost(const char *text, long size);
 
 // The tokenizer's mode: false the first (quoted parts are symbols), true the second, that of
 // legacy patcher text and the clipboard. Answers the mode in force before.
@@ -78,6 +93,13 @@ void binbuf_atomtext(std::string &out, const t_atom &a);
 // comma and none after a semicolon, which ends with CR LF.
 void binbuf_atomstext(std::string &out, long ac, const t_atom *av);
 
+// binbuf_text, ended as binbuf_readuntil's reading is.
+short binbuf_textuntil(t_binbuf *x, char **text, long size, bool (*stop)(), bool *stopped);
+// binbuf_read, but a text's reading is ended when `stop` (asked now and then, when given)
+// answers true: the binbuf is then left empty, nothing is posted, *stopped is set and the answer
+// is not 0.
+short binbuf_readuntil(t_binbuf *x, const char *filename, short path, short binary, bool (*stop)(), bool *stopped);
+
 // Formats of the last binbuf_read: 0 text, 1 the older binary format (refused), 2 binary.
 enum { BINBUF_READ_TEXT = 0, BINBUF_READ_OLDBINARY = 1, BINBUF_READ_BINARY = 2 };
 int binbuf_lastreadformat();
@@ -91,8 +113,12 @@ short binbuf_readbinaryfile(t_binbuf *x, const char *filename, short path);
 short binbuf_readbinaryhandle(t_binbuf *x, t_handle h, long length);
 // Evaluates the binbuf as binbuf_evalbuffer does, but a message longer than its 4,096 atoms is
 // delivered whole (the buffer grows); `stop`, when given, is asked after each delivered message
-// and ends the evaluation there when it answers true.
-void *binbuf_evaluntil(t_binbuf *x, long argc, t_atom *argv, t_object *receiver, bool (*stop)());
+// and ends the evaluation there when it answers true. With `dropping` the binbuf is evaluated
+// once, as a file's text is: once the atoms already evaluated are many (a line of millions of
+// words), they are dropped from it before the message is delivered, so that the message does
+// not stand beside its packed atoms; the binbuf is left holding what was not evaluated.
+void *binbuf_evaluntil(t_binbuf *x, long argc, t_atom *argv, t_object *receiver, bool (*stop)(),
+                       bool dropping = false);
 
 }  // namespace rux
 
@@ -101,8 +127,8 @@ extern "C" {
 short binbuf_getlong(t_binbuf *x, long *typeindex, long *valueoffset, t_atom_long *value);
 // Evaluates a file's binbuf with the caller's arguments as they are (argv[0] the instance
 // atom) and no receiver; a table is not evaluated (null). `stop`, when given, is asked between
-// messages and ends the evaluation when it answers true.
-void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv, bool (*stop)() = nullptr);
+// messages and ends the evaluation when it answers true; `dropping` as for binbuf_evaluntil.
+void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv, bool (*stop)() = nullptr, bool dropping = false);
 // Evaluates with the arguments padded to ten (argv[0] becomes $1).
 void *binbuf_evalargs(t_binbuf *x, long argc, t_atom *argv, t_object *receiver);
 // True when the first atom is one of the symbols "rux", "#N", "new" or "table".

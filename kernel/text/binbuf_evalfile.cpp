@@ -39,9 +39,9 @@ RUX_API void *binbuf_make(t_binbuf *x, long argc, t_atom *argv, t_object *receiv
     return result;
 }
 
-void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv, bool (*stop)()) {
+void *binbuf_evalfile(t_binbuf *x, long argc, t_atom *argv, bool (*stop)(), bool dropping) {
     if (!binbuf_valid(x) || first_symbol_is(x, {"table"})) return nullptr;
-    return binbuf_evaluntil(x, argc, argv, nullptr, stop);
+    return binbuf_evaluntil(x, argc, argv, nullptr, stop, dropping);
 }
 
 void *binbuf_evalargs(t_binbuf *x, long argc, t_atom *argv, t_object *receiver) {

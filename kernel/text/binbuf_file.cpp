@@ -18,7 +18,7 @@ namespace {
 
 int g_lastreadformat = BINBUF_READ_TEXT;
 
-short read_text_file(t_binbuf *x, const char *filename, short path) {
+short read_text_file(t_binbuf *x, const char *filename, short path, bool (*stop)(), bool *stopped) {
     int openerr = 0;
     t_sysfile *f = file_openforreading(filename, path, kDocumentFile, &openerr);
     if (!f) {
@@ -30,15 +30,20 @@ short read_text_file(t_binbuf *x, const char *filename, short path) {
     sysfile_close(f);
     if (err != 0 || !h) {
         if (h) sysmem_freehandle(h);
+        // A read cut short by a quit is no damage to tell.
+        if (stop && stop()) {
+            *stopped = true;
+            return 1;
+        }
         int code = err ? static_cast<int>(err) : -1;
         error("%s: can't load, error %d", filename, code);
         return static_cast<short>(code);
     }
-    short result = binbuf_text(x, h, static_cast<long>(sysmem_handlesize(h)));
+    short result = binbuf_textuntil(x, h, static_cast<long>(sysmem_handlesize(h)), stop, stopped);
     sysmem_freehandle(h);
     g_lastreadformat = BINBUF_READ_TEXT;
     if (result) {
-        error("%s: can't load, out of memory", filename);
+        if (!*stopped) error("%s: can't load, out of memory", filename);
         return 1;
     }
     return 0;
@@ -66,6 +71,13 @@ short write_text_file(t_binbuf *x, const char *filename, short path) {
 
 }  // namespace
 
+short binbuf_readuntil(t_binbuf *x, const char *filename, short path, short binary, bool (*stop)(), bool *stopped) {
+    *stopped = false;
+    if (!binbuf_valid(x) || !filename) return 1;
+    binbuf_clear(x);
+    return binary ? binbuf_readbinaryfile(x, filename, path) : read_text_file(x, filename, path, stop, stopped);
+}
+
 int binbuf_lastreadformat() { return g_lastreadformat; }
 void binbuf_setlastreadformat(int format) { g_lastreadformat = format; }
 
@@ -76,9 +88,8 @@ using namespace rux;
 extern "C" {
 
 RUX_API short binbuf_read(t_binbuf *x, const char *filename, short path, short binary) {
-    if (!binbuf_valid(x) || !filename) return 1;
-    binbuf_clear(x);
-    return binary ? binbuf_readbinaryfile(x, filename, path) : read_text_file(x, filename, path);
+    bool stopped = false;
+    return binbuf_readuntil(x, filename, path, binary, nullptr, &stopped);
 }
 
 RUX_API short binbuf_write(t_binbuf *x, const char *filename, short path, short binary) {

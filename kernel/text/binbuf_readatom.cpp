@@ -105,6 +105,25 @@ bool read_number(const char *token, size_t len, t_atom *ap) {
 
 }  // namespace
 
+long readatom_atmost(const char *text, long size) {
+    if (!text || size <= 0) return 0;
+    long n = size / static_cast<long>(kTokenMax) + 1;
+    bool in_word = false;
+    for (long i = 0; i < size && text[i]; ++i) {
+        const char c = text[i];
+        if (c == ';' || c == ',') {
+            ++n;
+            in_word = false;
+        } else if (is_space(c)) {
+            in_word = false;
+        } else if (!in_word) {
+            ++n;
+            in_word = true;
+        }
+    }
+    return n;
+}
+
 bool readatom_setlegacymode(bool legacy) { return g_legacy.exchange(legacy); }
 
 bool readatom_legacymode() { return g_legacy.load(); }

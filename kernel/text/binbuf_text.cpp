@@ -52,7 +52,8 @@ bool convert_macroman(const char *src, long size, Converted &out) {
     return true;
 }
 
-short read_text(t_binbuf *x, char **text, long size, bool separators_as_symbols) {
+short read_text(t_binbuf *x, char **text, long size, bool separators_as_symbols, bool (*stop)() = nullptr,
+                bool *stopped = nullptr) {
     if (!binbuf_valid(x)) return 1;
     binbuf_error = false;
     if (!text || !*text || size <= 0) return 0;
@@ -62,6 +63,7 @@ short read_text(t_binbuf *x, char **text, long size, bool separators_as_symbols)
         src = converted.text;
         size = converted.size;
     }
+    binbuf_reserve(x, readatom_atmost(src, size));
     char *token = sysmem_newptr(kTokenBuffer);
     t_atom *batch = reinterpret_cast<t_atom *>(sysmem_newptr(kBatch * sizeof(t_atom)));
     bool failed = !token || !batch;
@@ -80,6 +82,10 @@ short read_text(t_binbuf *x, char **text, long size, bool separators_as_symbols)
         if (n == kBatch || (!more && n > 0)) {
             if (binbuf_addatoms(x, n, batch, true, true) != RUX_ERR_NONE || binbuf_error) failed = true;
             n = 0;
+            if (more && stop && stop()) {
+                *stopped = failed = true;
+                break;
+            }
         }
         if (!more) break;
     }
@@ -94,6 +100,13 @@ short read_text(t_binbuf *x, char **text, long size, bool separators_as_symbols)
 
 }  // namespace
 
+short binbuf_textuntil(t_binbuf *x, char **text, long size, bool (*stop)(), bool *stopped) {
+    *stopped = false;
+    if (!binbuf_valid(x)) return 1;
+    binbuf_clear(x);
+    return read_text(x, text, size, false, stop, stopped);
+}
+
 }  // namespace rux
 
 using namespace rux;
@@ -101,9 +114,8 @@ using namespace rux;
 extern "C" {
 
 RUX_API short binbuf_text(t_binbuf *x, char **text, long size) {
-    if (!binbuf_valid(x)) return 1;
-    binbuf_clear(x);
-    return read_text(x, text, size, false);
+    bool stopped = false;
+    return binbuf_textuntil(x, text, size, nullptr, &stopped);
 }
 
 RUX_API short binbuf_addtext(t_binbuf *x, char **text, long size) { return read_text(x, text, size, true); }

@@ -96,9 +96,11 @@ void append_rect(t_dictionary *d, const char *key, const t_rect &r) {
 
 // The box text "#1 foo" of a patcher opened with arguments becomes "7 foo"; the text as written
 // stays in the box's invisible "frozen_text", so that saving writes it back. True when the atoms
-// are those the text gives as it is (read, and no argument put in).
+// are those the text gives as it is (read, and no argument put in). Every word is kept; a text
+// of millions of words stops being read when the read of its document is stopped.
 bool read_text(t_jbox *b, const char *text, long argc, t_atom *argv) {
-    if (atombuf_readtext(&b->textatoms, text, static_cast<long>(std::strlen(text))) != RUX_ERR_NONE) return false;
+    if (atombuf_readtext(&b->textatoms, text, static_cast<long>(std::strlen(text)), jpatcher_readstopped) != RUX_ERR_NONE)
+        return false;
     if (argc > 0 && b->textatoms && atombuf_replacepoundargs(b->textatoms, argc, argv)) {
         object_addattr(b, attribute_new("frozen_text", PATCHER_SYM("object"), 0, nullptr, nullptr));
         object_attr_setobj(b, PATCHER_SYM("frozen_text"), reinterpret_cast<t_object *>(string_new(text)));

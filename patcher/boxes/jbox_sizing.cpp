@@ -306,12 +306,8 @@ bool same_atom(const t_atom &a, const t_atom &b) {
 
 bool jbox_textgivesatoms(const char *text, const t_atombuf *atoms) {
     if (!text || !atoms) return false;
-    t_atombuf *read = nullptr;
-    if (atombuf_readtext(&read, text, static_cast<long>(std::strlen(text))) != RUX_ERR_NONE || !read) return false;
-    bool same = read->a_argc == atoms->a_argc;
-    for (int32_t i = 0; same && i < atoms->a_argc; ++i) same = same_atom(read->a_argv[i], atoms->a_argv[i]);
-    atombuf_free(read);
-    return same;
+    // Compared atom by atom as they are read: the atoms of a long text are not made a second time.
+    return atombuf_textgives(text, static_cast<long>(std::strlen(text)), atoms->a_argv, atoms->a_argc, same_atom);
 }
 
 void jbox_textatoms_totextfield(t_jbox *b) {

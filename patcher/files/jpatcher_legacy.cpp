@@ -42,7 +42,6 @@ void *legacybox(t_jpatcher *x, t_symbol *s, long ac, t_atom *av) {
         atom_setsym(&t, PATCHER_SYM("twobytecomment"));
         args.push_back(t);
     }
-    for (long i = 0; i < ac && av; ++i) args.push_back(av[i]);
     // Where a box that cannot be made stands: the line's x and y, 0 when the line is short.
     const double legacy_x = ac > 0 && av ? atom_getfloat(av) : 0;
     const double legacy_y = ac > 1 && av ? atom_getfloat(av + 1) : 0;
@@ -55,12 +54,15 @@ void *legacybox(t_jpatcher *x, t_symbol *s, long ac, t_atom *av) {
             dictionary_readonly(d, 1);
             dictionary_appendobject_flags(d, PATCHER_SYM("#P"), reinterpret_cast<t_object *>(x), 1);
             atom_setobj(&args[0], d);
+            // The line's words become the dictionary's text straight from the message: a line of
+            // millions of words is not copied on the way.
             if (s == PATCHER_SYM("newex") || s == PATCHER_SYM("newobj")) {
-                jnewobj_fromlegacy(static_cast<long>(args.size()) - 1, args.data() + 1, d, s, x->linecount);
-                args.resize(1);
+                jnewobj_fromlegacy(av ? ac : 0, av, d, s, x->linecount);
+                ac = 0;
             }
         }
     }
+    if (av && ac > 0) args.insert(args.end(), av, av + ac);
     // A line read while the program was asked to quit makes no box: the load ends with it (a
     // long line's box takes long to make).
     const bool stopped = jpatcher_readstopped();

@@ -22,8 +22,11 @@
 #include "rux_sysmem.h"
 #include "patcher/boxes/attr_name_order.h"
 #include "kernel/objects/object_internal.h"
+#include "kernel/text/atom_internal.h"
+#include "kernel/text/atombuf_internal.h"
 #include "patcher/interface/classattr.h"
 #include "patcher/document/jpatcher.h"
+#include "patcher/files/jpatcher_readpass.h"
 #include "newobj_internal.h"
 
 namespace rux {
@@ -108,10 +111,7 @@ void jnewobj_enter(t_jnewobj *x) {
             object_attr_setobj(b, PATCHER_SYM("frozen_text"), nullptr);
             if (frozen) object_free(frozen);
         }
-        std::vector<char> copy(newtext.begin(), newtext.end());
-        copy.push_back(0);
-        char *p = copy.data();
-        atombuf_text(&b->textatoms, &p, static_cast<long>(newtext.size()));
+        atombuf_readtext(&b->textatoms, newtext.c_str(), static_cast<long>(newtext.size()));
         if (b->textatoms) atoms_eval(b->textatoms->a_argv, b->textatoms->a_argc, 0, nullptr, b->object);
         return;
     }
@@ -277,7 +277,9 @@ void jnewobj_fromlegacy(long argc, t_atom *argv, t_dictionary *d, t_symbol *sele
     if (argc > 4) {
         char *text = nullptr;
         long size_text = 0;
-        if (atom_gettext(argc - 4, argv + 4, &size_text, &text, 0) == RUX_ERR_NONE && text) {
+        // A document whose read is stopped makes no box: the words of a long line are not
+        // written out.
+        if (atom_gettext_until(argc - 4, argv + 4, &size_text, &text, 0, jpatcher_readstopped) == RUX_ERR_NONE && text) {
             // The entry takes the text as it is, not a copy: a line may hold megabytes.
             t_object *s = reinterpret_cast<t_object *>(string_new(nullptr));
             if (s) {

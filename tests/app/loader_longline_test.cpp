@@ -22,6 +22,10 @@
 #include "rux_linklist.h"
 #include "patcher/boxes/jbox_internal.h"
 #include "patcher/document/jpatcher.h"
+#include "patcher/document/jpatcher_boxes.h"
+#include "patcher/files/jpatcher_save.h"
+#include "rux_atomarray.h"
+#include "rux_dictionary.h"
 #include "platform/threads/plat_signalpipe.h"
 #include "../kernel/kernel_test_util.h"
 #include "tests/system/paths/path_test_util.h"
@@ -104,6 +108,22 @@ std::vector<std::string> shown_lines() {
     return lines;
 }
 
+// Frees the patcher it holds when it goes.
+struct Owned {
+    t_jpatcher *p = nullptr;
+    ~Owned() {
+        if (p) freeobject(reinterpret_cast<t_object *>(p));
+    }
+};
+
+// A new empty patcher with the older text pasted into it.
+t_jpatcher *pasted_into_empty(const std::string &lines) {
+    const std::string json = ruxtest::patcher_json("");
+    auto *p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+    if (p) ruxtest::paste_legacy(p, lines);
+    return p;
+}
+
 class OlderTextLongLine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,7 +173,8 @@ TEST_F(OlderTextLongLine, LoadsWithinAFewBytesOfMemoryForEachByteOfTheFile) {
 // The evaluation of the text built each message in a buffer of 4,096 atoms: a box line of more
 // ("#P newex", four numbers, "int", "5" and 4,090 words) raised a bare "Message stack overflow",
 // its box was missing, and the loadbang reached the print instead of the int. The line at the
-// buffer's edge, one past it, 5,000 words, and the same pasted into a patcher.
+// buffer's edge, one past it, 5,000 words, the same pasted into a patcher, and a line of
+// millions.
 TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheBoxesTheyName) {
     struct Case {
         const char *what;
@@ -165,6 +186,9 @@ TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheB
         {"a file, one word more", 4090, false},
         {"a file, 5,000 words", 5000, false},
         {"pasted, 5,000 words", 5000, true},
+        // The file's atoms up to the end of that line are dropped once its message is made, and
+        // the evaluation goes on after them.
+        {"a file, a million and a half words", 3L << 19, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,18 +196,11 @@ TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheB
         rux::ouchstring_clearhistory();
         ruxtest::ConsoleCapture console;
         const std::string lines = many_words_lines(c.words);
-        t_jpatcher *p = nullptr;
-        struct Freed {
-            t_jpatcher *&p;
-            ~Freed() {
-                if (p) freeobject(reinterpret_cast<t_object *>(p));
-            }
-        } freed{p};
+        Owned owned;
+        t_jpatcher *&p = owned.p;
         if (c.paste) {
-            const std::string json = ruxtest::patcher_json("");
-            p = static_cast<t_jpatcher *>(lowload_jpatcher_frombuffer(json.c_str(), static_cast<long>(json.size())));
+            p = pasted_into_empty(lines);
             ASSERT_NE(p, nullptr);
-            ruxtest::paste_legacy(p, lines);
             // Pasted boxes hear no loadbang: the loadbang box is clicked, as it were.
             t_jbox *loadbang = box_starting(p, "loadbang");
             ASSERT_NE(loadbang, nullptr);
@@ -206,6 +223,106 @@ TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsIsMadeAndTheCordsAfterItJoinTheB
         atom_setlong(&seven, 7);
         typedmess(&a->ob, gensym("int"), 1, &seven);
         EXPECT_EQ(count_of(probe_heard(), "b int 8"), 1) << "the cord written after the long box joins a and b";
+    }
+}
+
+// The box's text as a save writes it ("text" of the box's entry), or "(none)".
+std::string saved_text(t_jpatcher *p, const t_jbox *b) {
+    t_dictionary *d = dictionary_new();
+    std::string text = "(none)";
+    t_object *patcher = nullptr, *boxes = nullptr;
+    if (rux::jpatcher_appendtodictionary(p, d) == 0 && dictionary_getdictionary(d, gensym("patcher"), &patcher) == 0 &&
+        dictionary_getatomarray(reinterpret_cast<t_dictionary *>(patcher), gensym("boxes"), &boxes) == 0) {
+        long n = 0;
+        t_atom *av = nullptr;
+        atomarray_getatoms(reinterpret_cast<t_atomarray *>(boxes), &n, &av);
+        for (long i = 0; i < n; ++i) {
+            t_object *entry = nullptr;
+            t_symbol *id = nullptr;
+            const char *saved = nullptr;
+            auto *outer = reinterpret_cast<t_dictionary *>(atom_getobj(av + i));
+            if (dictionary_getdictionary(outer, gensym("box"), &entry) != 0) continue;
+            auto *box = reinterpret_cast<t_dictionary *>(entry);
+            if (dictionary_getsym(box, gensym("id"), &id) == 0 && id == b->id &&
+                dictionary_getstring(box, gensym("text"), &saved) == 0 && saved)
+                text = saved;
+        }
+    }
+    object_free(d);
+    return text;
+}
+
+// A box of more than the 4,096 atoms the exported text reader keeps for plug-ins read its text
+// through that reader: its object got the first 4,096 words, a save wrote only those, and the
+// console showed the bare line "atombuf_text". Every word is kept, whichever way the box comes
+// (a subpatcher box retyped keeps its subpatcher and takes the words as its text).
+TEST_F(OlderTextLongLine, ABoxOfThousandsOfWordsKeepsEveryWord) {
+    std::string words;
+    for (int i = 0; i < 5000; ++i) words += " w" + std::to_string(i);
+    enum class Way { LoadJson, LoadOlderText, PasteOlderText, DuplicateJson, Retype, RetypeSubpatcher };
+    const struct {
+        const char *what;
+        Way way;
+        const char *first;  // the words before the 5,000
+    } cases[] = {
+        {"a JSON document", Way::LoadJson, "lprobe t"},
+        {"an older-text document", Way::LoadOlderText, "lprobe t"},
+        {"older text pasted into a patcher", Way::PasteOlderText, "lprobe t"},
+        {"a JSON document's box duplicated", Way::DuplicateJson, "lprobe t"},
+        {"a box retyped", Way::Retype, "lprobe t"},
+        {"a subpatcher box retyped", Way::RetypeSubpatcher, "p sub"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = c.first + words;
+        const bool typed = c.way == Way::Retype || c.way == Way::RetypeSubpatcher;
+        const std::string first_text = typed ? std::string(c.first) : text;
+        probe_heard().clear();
+        ruxtest::ConsoleCapture console;
+        Owned owned;
+        t_jpatcher *&p = owned.p;
+        if (c.way == Way::LoadOlderText) {
+            tree.file("words.pat", "#N vpatcher 10 20 300 400;\n#P newex 40 60 60 196617 " + text + ";\n#P pop;\n");
+            p = load("words.pat");
+        } else if (c.way == Way::PasteOlderText) {
+            p = pasted_into_empty("#P newex 40 60 60 196617 " + text + ";\n");
+        } else {
+            tree.file("words.ruxpat", ruxtest::patcher_json(ruxtest::newobj_json("long", first_text)));
+            p = load("words.ruxpat");
+        }
+        ASSERT_NE(p, nullptr);
+        t_jbox *b = box_starting(p, first_text);
+        ASSERT_NE(b, nullptr);
+        if (c.way == Way::DuplicateJson) {
+            ruxtest::probes().clear();
+            t_atom id;
+            atom_setsym(&id, b->id);
+            object_method(p->controller, gensym("duplicate"), gensym("duplicate"), 1L, &id);
+            ASSERT_EQ(linklist_getsize(p->boxes), 2);
+            b = static_cast<t_jbox *>(linklist_getindex(p->boxes, 0));
+            if (b && b->id == gensym("long")) b = static_cast<t_jbox *>(linklist_getindex(p->boxes, 1));
+            ASSERT_NE(b, nullptr);
+        } else if (typed) {
+            ruxtest::probes().clear();
+            t_object *sub = b->object;
+            object_method(b->textfield, gensym("settext"), const_cast<char *>(text.c_str()));
+            object_method(b, gensym("enter"));
+            b = rux::jpatcher_boxwithid(p, gensym("long"));
+            ASSERT_NE(b, nullptr);
+            if (c.way == Way::RetypeSubpatcher) EXPECT_EQ(b->object, sub) << "the subpatcher stays";
+        }
+        EXPECT_EQ(text_of(b), text);
+        ASSERT_NE(b->textatoms, nullptr);
+        EXPECT_EQ(b->textatoms->a_argc, 5002);
+        if (c.way != Way::RetypeSubpatcher) {
+            const ruxtest::t_lprobe *probe = ruxtest::find_probe("t");
+            ASSERT_NE(probe, nullptr);
+            EXPECT_EQ(probe->argc, 5001) << "the object is made with every word";
+            EXPECT_STREQ(probe->last->name, "w4999");
+        }
+        EXPECT_EQ(saved_text(p, b), text);
+        for (const rux::PendingPost &post : rux::console_pending())
+            EXPECT_NE(post.object, nullptr) << "a line that names nothing: " << post.text;
     }
 }
 

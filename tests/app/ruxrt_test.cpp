@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -384,6 +385,66 @@ TEST_F(Ruxrt, AQuitSignalDuringALongOlderTextLoadStopsTheLoadBetweenBoxes) {
     EXPECT_EQ(p.output().find("nosuchclass" + std::to_string(n - 1)), std::string::npos) << "the load went on";
     EXPECT_EQ(p.output().find("lastclass"), std::string::npos) << "the load went on";
     EXPECT_FALSE(read_file(prefs()).empty());
+}
+
+// An older text whose one line holds millions of words: a quit signal while the file is read,
+// while its words are read, while the line is evaluated and while the line's box is made ends
+// the program soon. The reading of the words, the line's message, its text and the box's atoms
+// each took seconds in which no quit was asked after, and a file read that the signal cut
+// short was told as a damaged file ("can't load, error 4").
+TEST_F(Ruxrt, AQuitSignalAtAnyPointOfTheLoadOfALineOfMillionsOfWordsEndsTheProgramSoon) {
+    TempFolder work;
+    // "beforeline" names no object: the evaluation tells so just before it reaches the long
+    // line, whose box tells that its class is missing once its words are read.
+    std::string text = "#N vpatcher 10 10 800 600;\nbeforeline;\n#P newex 10 40 60 196617 longclass";
+    const long words = 8L << 20;
+    text.reserve(text.size() + 2 * words + 200);
+    for (long i = 0; i < words; ++i) text += " a";
+    text += ";\n#P newex 10 70 60 196617 loadbang;\n#P newex 10 100 60 196617 print loaded;\n#P connect 1 0 0 0;\n"
+            "#P pop;\n";
+    const std::string file = work.path() + "/words.pat";
+    std::ofstream(file) << text;
+    // On the disk first: the settings written at the quit do not wait for it.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::fsync(fd);
+    ::close(fd);
+    struct Case {
+        const char *what;
+        const char *after;  // the signal goes once this is posted,
+        bool read;          // and the file has been read,
+        int later_ms;       // and this long after
+    } cases[] = {
+        {"reading the file", kReady, false, 0},
+        {"reading its words", kReady, true, 0},
+        {"evaluating the long line", "beforeline: no such object", false, 0},
+        {"evaluating the long line, a second on", "beforeline: no such object", false, 1000},
+        {"making the line's box", "longclass: No such object", false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder own_config;
+        Program p(own_config.path(), runtime.path(), {file});
+        ASSERT_TRUE(p.wait_for(c.after, 300)) << p.output();
+        if (c.read) {
+            bool opened = false;
+            for (int i = 0; i < 60000 && p.running(); ++i) {
+                const bool held = holds_open_below(p.pid(), work.path());
+                if (opened && !held) break;
+                opened = opened || held;
+                usleep(500);
+            }
+        }
+        usleep(c.later_ms * 1000);
+        ::kill(p.pid(), SIGTERM);
+        // Within a second as a user sees it; the bound leaves room for the sanitizers' exit.
+        ASSERT_TRUE(p.wait_exit(3)) << "still running: " << p.output();
+        EXPECT_EQ(p.finish(), 0) << p.output();
+        EXPECT_NE(p.output().find("words.pat: loading stopped: the program is quitting"), std::string::npos) << p.output();
+        EXPECT_EQ(p.output().find("can't load"), std::string::npos) << p.output();
+        const std::string settings = own_config.path() + "/Orvane/Rux 5 Preferences Files/";
+        EXPECT_FALSE(read_file(settings + "ruxpreferences.ruxpref").empty());
+    }
 }
 
 // A document a user may be given that the program must not hang or crash on: each is told on

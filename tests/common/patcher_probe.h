@@ -1,7 +1,8 @@
 // A small object class for loading tests: "lprobe" in the box namespace records what it hears
 // ("<tag> new", "<tag> loadbang", "<tag> int <n>", "<tag> bang") with the tag given as its first argument,
-// remembers the patcher that was being built when it was made, and sends n + 1 out of its
-// outlet for every int. It has two inlets and one outlet.
+// remembers the patcher that was being built when it was made, how many arguments it was made
+// with and the text of the last one, and sends n + 1 out of its outlet for every int. It has
+// two inlets and one outlet.
 #pragma once
 
 #include <cstdio>
@@ -25,6 +26,8 @@ struct t_lprobe {
     t_object *patcher;
     t_outlet *out;
     long in1;
+    long argc;        // the arguments it was made with, the tag among them
+    t_symbol *last;   // the text of the last of them ("-" without arguments)
 };
 
 inline std::vector<std::string> &probe_heard() {
@@ -59,6 +62,17 @@ inline void *probe_new(t_symbol *, long argc, t_atom *argv) {
         }
     }
     x->tag = gensym(text);
+    x->argc = argc;
+    x->last = gensym("-");
+    if (argc > 0) {
+        long len = 0;
+        char *s = nullptr;
+        atom_gettext(1, argv + argc - 1, &len, &s, 0);
+        if (s) {
+            x->last = gensym(s);
+            sysmem_freeptr(s);
+        }
+    }
     x->patcher = static_cast<t_object *>(gensym("#P")->thing);
     intin(x, 1);
     x->out = outlet_new(x, nullptr);

@@ -31,8 +31,12 @@ std::string atoms_text(long ac, const t_atom *av) {
     return out;
 }
 
+// Where the arguments of each message a listener received stood.
+std::vector<const t_atom *> g_argvs;
+
 void *listener_anything(t_listener *x, t_symbol *s, long ac, t_atom *av) {
     g_heard.push_back(std::string(x->name) + ": " + s->name + atoms_text(ac, av));
+    g_argvs.push_back(av);
     return reinterpret_cast<void *>(100 + ac);
 }
 
@@ -261,6 +265,35 @@ TEST_F(Eval, LongListsUseAHeapBufferAndFreeIt) {
     ASSERT_EQ(g_heard.size(), 1u);
     EXPECT_EQ(g_heard[0].substr(0, 24), "eval_a: many 1:0 1:1 1:2");
     EXPECT_EQ(g_heard[0].substr(g_heard[0].size() - 6), " 1:297");
+}
+
+// A long list whose atoms need no replacing goes without a copy: its long messages are handed on
+// where they stand, the short ones through the stack area, and the separators end and keep
+// receivers as in any list. With one atom that is replaced, the list is copied as before.
+TEST_F(Eval, LongListsOfPlainAtomsAreDeliveredAsTheyStand) {
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "a placeholder in the list" : "plain atoms only");
+        std::vector<t_atom> stream = {S("eval_a"), S("long")};
+        for (int i = 0; i < 300; ++i) stream.push_back(L(i));
+        stream.insert(stream.end(), {COMMA(), S("short"), replaced ? S("#i1") : L(1), SEMI(), S("eval_b"), S("words")});
+        for (int i = 0; i < 400; ++i) stream.push_back(S("w"));
+        stream.insert(stream.end(), {SEMI(), S("eval_a"), F(2.5f)});
+        g_heard.clear();
+        g_argvs.clear();
+        t_atom instance = L(0);
+        EXPECT_EQ(atoms_eval(stream.data(), static_cast<long>(stream.size()), 1, &instance, nullptr),
+                  reinterpret_cast<void *>(101));
+        ASSERT_EQ(g_heard.size(), 4u);
+        ASSERT_EQ(g_argvs.size(), 4u);
+        EXPECT_EQ(g_argvs[0] == stream.data() + 2, !replaced) << "the long message's own atoms";
+        EXPECT_EQ(g_argvs[2] == stream.data() + 308, !replaced);
+        EXPECT_EQ(g_heard[0].substr(0, 24), "eval_a: long 1:0 1:1 1:2");
+        EXPECT_EQ(g_heard[0].substr(g_heard[0].size() - 6), " 1:299");
+        EXPECT_EQ(g_heard[0].size(), std::string("eval_a: long").size() + 300 * 4 + 90 + 200 * 2);
+        EXPECT_EQ(g_heard[1], "eval_a: short 1:" + std::string(replaced ? "0" : "1"));
+        EXPECT_EQ(g_heard[2].size(), std::string("eval_b: words").size() + 400 * 4);
+        EXPECT_EQ(g_heard[3], "eval_a: float 2:2.50");
+    }
 }
 
 TEST_F(Eval, AFullMessageBufferRaisesTheAlertAndDropsTheMessage) {

@@ -133,6 +133,63 @@ TEST(Atombuf, TextBeyondTheLimitIsReported) {
     atombuf_free(b);
 }
 
+// The reader boxes read their own text with keeps every atom, posts nothing, and makes the
+// same atoms as the tokenizer whatever the text holds: words cut at the token's length, quoted
+// parts with spaces (fewer atoms than words), separators and escapes.
+TEST(Atombuf, TheBoxesReaderKeepsEveryAtom) {
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "w" + std::to_string(i) + " ";
+    std::string quoted = "a \"";
+    for (int i = 0; i < 1000; ++i) quoted += " b";
+    quoted += "\" c";
+    const std::string cut(70000, 'x');
+    struct Case {
+        const char *what;
+        std::string text;
+        long count;
+        std::string last;  // the last atom's text
+    } cases[] = {
+        {"5,000 words", many, 5000, "w4999"},
+        {"a quoted part of 1,000 words", quoted, 3, "c"},
+        {"a word cut twice", cut, 3, std::string(70000 - 2 * 32767, 'x')},
+        {"separators and escapes", "a;b,c \\; d\\ e", 7, "d e"},
+        {"nothing", "", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ruxtest::ConsoleCapture console;
+        t_atombuf *b = atombuf_new(0, nullptr);
+        ASSERT_EQ(rux::atombuf_readtext(&b, c.text.c_str(), static_cast<long>(c.text.size())), RUX_ERR_NONE);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->a_argc, c.count);
+        if (b->a_argc > 0) EXPECT_EQ(atom_string(b->a_argv + b->a_argc - 1), c.last);
+        EXPECT_TRUE(console.lines().empty());
+        // The same atoms as the tokenizer makes, the block no larger than a few more than those.
+        EXPECT_TRUE(rux::atombuf_textgives(c.text.c_str(), static_cast<long>(c.text.size()), b->a_argv, b->a_argc,
+                                           [](const t_atom &x, const t_atom &y) {
+                                               return x.a_type == y.a_type && x.a_w.w_obj == y.a_w.w_obj;
+                                           }));
+        EXPECT_LE(sysmem_ptrsize(b), sizeof(t_atombuf) + (static_cast<size_t>(c.count) + 256) * sizeof(t_atom));
+        atombuf_free(b);
+    }
+}
+
+// A text whose read is stopped leaves the buffer as it was.
+TEST(Atombuf, TheBoxesReaderStopsWhenAsked) {
+    std::string many;
+    for (int i = 0; i < 200000; ++i) many += "w ";
+    t_atom kept = asym("kept");
+    t_atombuf *b = atombuf_new(1, &kept);
+    static int asked = 0;
+    asked = 0;
+    EXPECT_NE(rux::atombuf_readtext(&b, many.c_str(), static_cast<long>(many.size()), [] { return ++asked == 2; }),
+              RUX_ERR_NONE);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(b->a_argc, 1);
+    EXPECT_EQ(b->a_argv[0].a_w.w_sym, gensym("kept"));
+    atombuf_free(b);
+}
+
 TEST(Atombuf, SetConvertsSymbols) {
     t_atom av[5] = {asym(";"), asym("$1"), asym("$1x"), asym("a\\b"), asym(",x")};
     t_atombuf *b = atombuf_new(5, av);
