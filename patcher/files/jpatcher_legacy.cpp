@@ -95,7 +95,8 @@ void *legacybox(t_jpatcher *x, t_symbol *s, long ac, t_atom *av) {
 }
 
 void *m_pop(t_jpatcher *x, long visible) {
-    if (visible && !jpatcher_loadingbpatcher()) jpatcher_vis(x, true);
+    // Written while its window was open: it opens, as a document's "visible" patcher does.
+    if (visible && jpatcher_showsbyvisible()) jpatcher_vis(x, true);
     jpatcher_closeconstruction(x);
     // The text writes a subpatcher before its box: the "newobj" box line that follows keeps what
     // was made last, which is this patcher.

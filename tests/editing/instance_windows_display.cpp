@@ -243,6 +243,41 @@ TEST_F(InstanceWindows, ASaveAReloadOrAnUndoShowsTheWindowsShownBefore) {
     }
 }
 
+// An abstraction in the older text, written while its subpatcher's window was open ("pop 1"):
+// each instance shows that window as the document opens, as the file asks; an instance box
+// deleted and made again by Ctrl+Z opens none.
+TEST_F(InstanceWindows, AnUndoOpensNoWindowAnOlderTextAbstractionWasWrittenWith) {
+    QuitUndone undone;
+    folder.write("myabs.pat", "rux v2;\r#N vpatcher 60 520 360 720;\r#N vpatcher 700 300 1120 660;\r"
+                              "#P newex 20 20 60 196617 print in;\r#P pop 1;\r"
+                              "#P newobj 120 70 60 196617 p inner;\r#P inlet 20 20 15;\r"
+                              "#P newex 20 70 40 196617 + 1;\r#P outlet 20 120 15;\r"
+                              "#P connect 2 0 1 0;\r#P connect 1 0 0 0;\r#P pop;\r");
+    auto a = std::make_unique<Document>(folder.write("a.ruxpat", kDocument));
+    ASSERT_TRUE(a->ready());
+    const OnScreen top = shown(a->p);
+    ASSERT_TRUE(top.ready());
+    for (const char *id : {"obj-2", "obj-3"}) {
+        rux::t_jpatcher *instance = held_by(rux::jpatcher_boxwithid(a->p, gensym(id)));
+        ASSERT_NE(instance, nullptr) << id;
+        ASSERT_NE(held_by(find_box(instance, "p inner")), nullptr) << id << " holds its subpatcher";
+    }
+    EXPECT_EQ(titles_settled(), std::vector<std::string>({"[inner]", "[inner]", "a"}));
+    t_jbox *gone = rux::jpatcher_boxwithid(a->p, gensym("obj-3"));
+    ASSERT_TRUE(unlock(top));
+    ASSERT_TRUE(click_at(top, gone->patching_rect.x + 30, gone->patching_rect.y + 10));
+    ASSERT_TRUE(ruxtest::display_until([&] { return a->selected() == 1; }));
+    ASSERT_TRUE(ruxtest::fake_key(top.native(), XK_Delete));
+    ASSERT_TRUE(ruxtest::display_until([&] { return a->boxes() == 3; })) << "deleted";
+    const std::vector<std::string> deleted = titles_settled();
+    EXPECT_EQ(deleted, std::vector<std::string>({"[inner]", "a"}));
+    ASSERT_TRUE(ctrl_key(top, XK_z));
+    ASSERT_TRUE(ruxtest::display_until([&] { return a->boxes() == 4; })) << "made again";
+    EXPECT_EQ(titles_settled(), deleted);
+    a.reset();
+    EXPECT_EQ(titles_settled(), std::vector<std::string>{}) << "every window went with its document";
+}
+
 struct WaitingCase {
     const char *what;
     bool outletkept;  // the abstraction is saved with its outlet, else without it
