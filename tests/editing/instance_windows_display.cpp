@@ -69,6 +69,21 @@ bool unlock(const OnScreen &w) {
     return ctrl_key(w, XK_e) && ruxtest::display_until([&] { return object_attr_getlong(w.view, gensym("locked")) == 0; });
 }
 
+// The box of the document's four deleted by a click and the Delete key in its window, then made
+// again by Ctrl+Z: the windows shown once it was deleted, which are those shown once it is back.
+void delete_and_undo(Document &a, const OnScreen &top, t_jbox *gone, std::vector<std::string> &deleted) {
+    ASSERT_NE(gone, nullptr);
+    ASSERT_TRUE(unlock(top));
+    ASSERT_TRUE(click_at(top, gone->patching_rect.x + 30, gone->patching_rect.y + 10));
+    ASSERT_TRUE(ruxtest::display_until([&] { return a.selected() == 1; }));
+    ASSERT_TRUE(ruxtest::fake_key(top.native(), XK_Delete));
+    ASSERT_TRUE(ruxtest::display_until([&] { return a.boxes() == 3; })) << "deleted";
+    deleted = titles_settled();
+    ASSERT_TRUE(ctrl_key(top, XK_z));
+    ASSERT_TRUE(ruxtest::display_until([&] { return a.boxes() == 4; })) << "made again";
+    EXPECT_EQ(titles_settled(), deleted);
+}
+
 enum class Act {
     ownsave,       // a box typed in the abstraction's own [inner], Ctrl+S there, and again
     otherprogram,  // the file rewritten by another program, then the same with Replace
@@ -210,15 +225,9 @@ TEST_F(InstanceWindows, ASaveAReloadOrAnUndoShowsTheWindowsShownBefore) {
             // its own box goes instead, which closes them.
             t_jbox *gone = rux::jpatcher_boxwithid(a->p, gensym(c.instancewindows ? "obj-2" : "obj-3"));
             ASSERT_NE(gone, nullptr);
-            ASSERT_TRUE(unlock(top));
-            ASSERT_TRUE(click_at(top, gone->patching_rect.x + 30, gone->patching_rect.y + 10));
-            ASSERT_TRUE(ruxtest::display_until([&] { return a->selected() == 1; }));
-            ASSERT_TRUE(ruxtest::fake_key(top.native(), XK_Delete));
-            ASSERT_TRUE(ruxtest::display_until([&] { return a->boxes() == 3; })) << "deleted";
-            const std::vector<std::string> deleted = titles_settled();
-            ASSERT_TRUE(ctrl_key(top, XK_z));
-            ASSERT_TRUE(ruxtest::display_until([&] { return a->boxes() == 4; })) << "made again";
-            EXPECT_EQ(titles_settled(), deleted);
+            std::vector<std::string> deleted;
+            delete_and_undo(*a, top, gone, deleted);
+            if (HasFatalFailure()) return;
             break;
         }
         }
@@ -263,17 +272,10 @@ TEST_F(InstanceWindows, AnUndoOpensNoWindowAnOlderTextAbstractionWasWrittenWith)
         ASSERT_NE(held_by(find_box(instance, "p inner")), nullptr) << id << " holds its subpatcher";
     }
     EXPECT_EQ(titles_settled(), std::vector<std::string>({"[inner]", "[inner]", "a"}));
-    t_jbox *gone = rux::jpatcher_boxwithid(a->p, gensym("obj-3"));
-    ASSERT_TRUE(unlock(top));
-    ASSERT_TRUE(click_at(top, gone->patching_rect.x + 30, gone->patching_rect.y + 10));
-    ASSERT_TRUE(ruxtest::display_until([&] { return a->selected() == 1; }));
-    ASSERT_TRUE(ruxtest::fake_key(top.native(), XK_Delete));
-    ASSERT_TRUE(ruxtest::display_until([&] { return a->boxes() == 3; })) << "deleted";
-    const std::vector<std::string> deleted = titles_settled();
+    std::vector<std::string> deleted;
+    delete_and_undo(*a, top, rux::jpatcher_boxwithid(a->p, gensym("obj-3")), deleted);
+    if (HasFatalFailure()) return;
     EXPECT_EQ(deleted, std::vector<std::string>({"[inner]", "a"}));
-    ASSERT_TRUE(ctrl_key(top, XK_z));
-    ASSERT_TRUE(ruxtest::display_until([&] { return a->boxes() == 4; })) << "made again";
-    EXPECT_EQ(titles_settled(), deleted);
     a.reset();
     EXPECT_EQ(titles_settled(), std::vector<std::string>{}) << "every window went with its document";
 }
