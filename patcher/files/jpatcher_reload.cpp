@@ -98,9 +98,10 @@ void collect_shown(t_jpatcher *x, std::vector<std::pair<t_symbol *, long>> &path
 
 // The patcher at the path below x, or null when what is there now has none.
 t_jpatcher *at_path(t_jpatcher *x, const std::vector<std::pair<t_symbol *, long>> &path) {
-    for (const auto &[id, index] : path) {
-        t_jbox *b = x ? jpatcher_boxwithid(x, id) : nullptr;
+    for (const auto &step : path) {
+        t_jbox *b = x ? jpatcher_boxwithid(x, step.first) : nullptr;
         if (!b) return nullptr;
+        const long index = step.second;
         t_jpatcher *found = nullptr;
         each_held(b, [&](t_jpatcher *sub, long at) {
             if (at == index && !found) found = sub;
